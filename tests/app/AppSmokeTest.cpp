@@ -1,0 +1,55 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// Waits up to `limit` for the child to end; answers whether it ended, with its status.
+bool WaitFor(pid_t pid, int& status, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
+{
+    const QString exe = kvtest::BinDir() + QStringLiteral("/Kurvex");
+    ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
+
+    const QByteArray path = exe.toLocal8Bit();
+    char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ));
+
+    int status = 0;
+    const bool endedEarly = WaitFor(pid, status, std::chrono::seconds(2));
+    if (endedEarly) {
+        FAIL() << "Kurvex ended within two seconds, status " << status;
+    }
+
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    ASSERT_TRUE(WaitFor(pid, status, std::chrono::seconds(10))) << "Kurvex did not end on SIGTERM";
+    const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(byTerm || cleanExit) << "status " << status;
+}
