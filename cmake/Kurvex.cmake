@@ -5,7 +5,12 @@
 # so code includes headers as "rtl/StringList.h" style paths relative to the repository root.
 function(kv_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} STATIC ${ARG_SOURCES})
+  # A folder may still hold only headers; a static library needs one object.
+  set(kv_empty "${CMAKE_BINARY_DIR}/generated/kv_empty.cpp")
+  if(NOT EXISTS "${kv_empty}")
+    file(WRITE "${kv_empty}" "// intentionally empty\n")
+  endif()
+  add_library(${target} STATIC ${ARG_SOURCES} "${kv_empty}")
   target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
   if(ARG_LIBS)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
@@ -31,4 +36,18 @@ function(kv_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# kv_glob_library(<target> LIBS ...): a static library of every .h/.cpp in the calling folder.
+function(kv_glob_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  kv_library(${target} SOURCES ${sources} LIBS ${ARG_LIBS})
+endfunction()
+
+# kv_glob_test(<name> LIBS ...): one test program of every .cpp in the calling folder.
+function(kv_glob_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  kv_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
