@@ -29,6 +29,19 @@ bool WaitFor(pid_t pid, int& status, std::chrono::milliseconds limit)
     return false;
 }
 
+// Ends the child if a failed assertion leaves the test early, so no program outlives it.
+struct ChildGuard
+{
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 } // namespace
 
 TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
@@ -40,15 +53,17 @@ TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
     char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(0, posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ));
+    ChildGuard guard{pid};
 
     int status = 0;
-    const bool endedEarly = WaitFor(pid, status, std::chrono::seconds(2));
-    if (endedEarly) {
+    if (WaitFor(pid, status, std::chrono::seconds(2))) {
+        guard.pid = 0;
         FAIL() << "Kurvex ended within two seconds, status " << status;
     }
 
     ASSERT_EQ(0, kill(pid, SIGTERM));
     ASSERT_TRUE(WaitFor(pid, status, std::chrono::seconds(10))) << "Kurvex did not end on SIGTERM";
+    guard.pid = 0;
     const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(byTerm || cleanExit) << "status " << status;
