@@ -69,7 +69,9 @@ bspline::~bspline() = default;
 
 void bspline::MakeSubstituteIfTooFew(const double* x, const double* y, int n, bool closed, bool normalise)
 {
-    if (PointCount >= 5)
+    // The open curve's four end pieces need five control points; the closed curve wraps
+    // around its copies and needs only three.
+    if (PointCount >= (closed ? 3 : 5))
         return;
     if (PointCount >= 3)
         Substitute = std::make_unique<spline>(x, y, n, closed, true, normalise);

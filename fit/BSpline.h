@@ -8,8 +8,9 @@ namespace kv::fit {
 // first point and ends at the last; the closed curve is the periodic B-spline of the point
 // polygon. Always parametric.
 //
-// Fewer than five distinct points leave the end pieces without the control points they need;
-// such a curve is drawn as a cubic spline through the points (a polyline below three).
+// An open curve with fewer than five distinct points leaves the end pieces without the control
+// points they need; it is drawn as a cubic spline through the points instead (a polyline
+// below three points, which is also what a closed curve of fewer than three becomes).
 class bspline : public inter2d {
 public:
     bspline(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise);

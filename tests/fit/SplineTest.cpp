@@ -171,6 +171,20 @@ TEST(BSpline, ClosedSquareStartsAtTheBlendOfItsCorners)
     EXPECT_NEAR(a.y, z.y, 1e-12);
 }
 
+TEST(BSpline, ClosedSquareOfFourCornersIsAProperBSpline)
+{
+    const double x[] = {0, 1, 1, 0};
+    const double y[] = {0, 0, 1, 1};
+    bspline b(x, y, 4, true, true, true);
+    ASSERT_EQ(b.Fallback(), nullptr);
+    const Pt p = AtParam(b, 0);
+    EXPECT_NEAR(p.x, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(p.y, 1.0 / 6, 1e-12);
+    const Pt z = At(b, 1);
+    EXPECT_NEAR(z.x, 1.0 / 6, 1e-12);
+    EXPECT_NEAR(z.y, 1.0 / 6, 1e-12);
+}
+
 TEST(BSpline, PointsOnALineStayOnIt)
 {
     const double x[] = {0, 1, 2, 3, 4};
