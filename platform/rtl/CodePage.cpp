@@ -1,5 +1,7 @@
 #include "platform/rtl/CodePage.h"
 
+#include <QStringDecoder>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -453,7 +455,11 @@ QString DecodeBytes(const char* data, qsizetype size, int codePage)
     if (size <= 0)
         return {};
     switch (codePage) {
-    case CodePages::Utf8: return QString::fromUtf8(data, size);
+    case CodePages::Utf8: {
+        // QString::fromUtf8 swallows a leading mark; here the caller decides about marks.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data, size));
+    }
     case CodePages::Utf16Le: return DecodeUtf16(data, size, false);
     case CodePages::Utf16Be: return DecodeUtf16(data, size, true);
     case CodePages::Utf32Le: return DecodeUtf32(data, size, false);
