@@ -10,6 +10,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 
 bool IsValidValue(double x)
 {
@@ -60,7 +62,87 @@ TDoubleTbl::TDoubleTbl(int colCount)
 
 TDoubleTbl::~TDoubleTbl()
 {
-    std::free(m_cells);
+    FreeCells(m_cells, m_capacity, m_mapped);
+}
+
+namespace {
+
+// Blocks from this size on get pages of their own: they grow by remapping (no copy, never the
+// old and the new block at once) and may use huge pages, which saves most page faults.
+constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
+
+std::size_t PageRound(std::size_t bytes)
+{
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+void AdviseHugePages(void* p, std::size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+} // namespace
+
+double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
+{
+    const std::size_t bytes = doubles * sizeof(double);
+    mapped = bytes >= MapThresholdBytes;
+    void* p;
+    if (mapped) {
+        p = mmap(nullptr, PageRound(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(p, PageRound(bytes));
+    } else {
+        p = std::malloc(std::max<std::size_t>(bytes, sizeof(double)));
+        if (p == nullptr)
+            throw std::bad_alloc();
+    }
+    return static_cast<double*>(p);
+}
+
+void TDoubleTbl::FreeCells(double* cells, std::size_t doubles, bool mapped)
+{
+    if (cells == nullptr)
+        return;
+    if (mapped)
+        munmap(cells, PageRound(doubles * sizeof(double)));
+    else
+        std::free(cells);
+}
+
+void TDoubleTbl::Reserve(std::size_t doubles)
+{
+    if (doubles <= m_capacity)
+        return;
+    const std::size_t bytes = doubles * sizeof(double);
+    if (m_mapped) {
+        void* p = mremap(m_cells, PageRound(m_capacity * sizeof(double)), PageRound(bytes), MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        AdviseHugePages(p, PageRound(bytes));
+        m_cells = static_cast<double*>(p);
+    } else if (bytes < MapThresholdBytes) {
+        auto* p = static_cast<double*>(std::realloc(m_cells, bytes));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        m_cells = p;
+    } else {
+        bool mapped = false;
+        double* p = AllocateCells(doubles, mapped);
+        if (m_cells != nullptr)
+            std::memcpy(p, m_cells, static_cast<std::size_t>(m_rowCount) * static_cast<std::size_t>(m_stride) * sizeof(double));
+        FreeCells(m_cells, m_capacity, m_mapped);
+        m_cells = p;
+        m_mapped = mapped;
+    }
+    m_capacity = doubles;
 }
 
 void TDoubleTbl::Restride(int stride)
@@ -68,17 +150,17 @@ void TDoubleTbl::Restride(int stride)
     // A reader gave a row wider than the ones before: rare, so every row moves once.
     const std::size_t rows = static_cast<std::size_t>(m_rowCount);
     const std::size_t newCapacity = std::max<std::size_t>(rows * static_cast<std::size_t>(stride), 1);
-    auto* cells = static_cast<double*>(std::malloc(newCapacity * sizeof(double)));
-    if (cells == nullptr)
-        throw std::bad_alloc();
+    bool mapped = false;
+    double* cells = AllocateCells(newCapacity, mapped);
     for (std::size_t r = 0; r < rows; ++r) {
         double* to = cells + r * static_cast<std::size_t>(stride);
         std::memcpy(to, Row(static_cast<int>(r)), static_cast<std::size_t>(m_stride) * sizeof(double));
         std::fill(to + m_stride, to + stride, MissingValue);
     }
-    std::free(m_cells);
+    FreeCells(m_cells, m_capacity, m_mapped);
     m_cells = cells;
     m_capacity = newCapacity;
+    m_mapped = mapped;
     m_stride = stride;
 }
 
@@ -93,16 +175,8 @@ int TDoubleTbl::AddRow(const double* values, int count)
         Restride(width);
 
     const std::size_t needed = (static_cast<std::size_t>(m_rowCount) + 1) * static_cast<std::size_t>(m_stride);
-    if (needed > m_capacity) {
-        // realloc: a big block grows by remapping its pages, so growing never holds the old
-        // and the new copy at once.
-        const std::size_t grown = std::max(needed, m_capacity + m_capacity / 2 + 1024);
-        auto* cells = static_cast<double*>(std::realloc(m_cells, grown * sizeof(double)));
-        if (cells == nullptr)
-            throw std::bad_alloc();
-        m_cells = cells;
-        m_capacity = grown;
-    }
+    if (needed > m_capacity)
+        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
     double* row = Row(m_rowCount);
     // Calculated cells hold "no value" until a recalculation computes them.
     std::fill(row, row + CalcColumns, MissingValue);

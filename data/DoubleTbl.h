@@ -82,10 +82,14 @@ private:
     void RefreshExtremes(int col);
     void RefreshAllExtremes();
     void Restride(int stride);
+    void Reserve(std::size_t doubles);
+    static double* AllocateCells(std::size_t doubles, bool& mapped);
+    static void FreeCells(double* cells, std::size_t doubles, bool mapped);
     double* Row(int row) const { return m_cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_stride); }
 
     double* m_cells = nullptr;
     std::size_t m_capacity = 0; // doubles allocated
+    bool m_mapped = false;      // big blocks are mapped pages of their own
     int m_rowCount = 0;
     int m_stride = 0; // cells per row
     std::vector<double> m_max;

@@ -168,6 +168,14 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
     }
     for (int i = 0; i < 100000; i += 997)
         ASSERT_EQ(big.GetValue(i, 5), i * 0.5);
+    // ... and so does a wider row arriving in a big table.
+    const double three[] = {1, 2, 3};
+    ASSERT_EQ(big.AddRow(three, 3), 100000);
+    for (int i = 0; i < 100000; i += 997) {
+        ASSERT_EQ(big.GetValue(i, 5), i * 0.5);
+        ASSERT_EQ(big.GetValue(i, 7), M);
+    }
+    EXPECT_EQ(big.GetValue(100000, 7), 3);
 }
 
 struct TRecalcCase
