@@ -101,7 +101,8 @@ void CommandThreadRun(const QString& commandLine, const QString& workFolder)
 }
 
 // Exec lines of desktop entries use field codes; the file or address becomes "%1" as in the
-// commands the rest of the program handles, the other codes go.
+// commands the rest of the program handles, the other field codes go, and any other "%" text
+// (an environment folder token, say) stays.
 QString ExecLineToCommand(const QString& exec)
 {
     QString out;
@@ -111,11 +112,18 @@ QString ExecLineToCommand(const QString& exec)
             out += c;
             continue;
         }
-        const QChar code = exec[++i];
-        if (code == QLatin1Char('%'))
+        const QChar code = exec[i + 1];
+        if (code == QLatin1Char('%')) {
             out += QLatin1Char('%');
-        else if (QStringLiteral("fFuU").contains(code))
+            ++i;
+        } else if (QStringLiteral("fFuU").contains(code)) {
             out += QStringLiteral("%1");
+            ++i;
+        } else if (QStringLiteral("ickdDnNvm").contains(code)) {
+            ++i; // codes that stand for nothing we pass on
+        } else {
+            out += c; // not a field code: plain text such as %PROGRAMFILES%
+        }
     }
     return out.trimmed();
 }
