@@ -5,6 +5,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -80,6 +82,16 @@ TEST_F(SysFactsTest, VersionStringsOfOtherFiles)
         TScopedEnv env(LangEnv(c.lang));
         EXPECT_EQ(GetVersionInfoText(QStringLiteral("FileDescription"), c.file), QString::fromUtf8(c.expected));
     }
+}
+
+TEST_F(SysFactsTest, TheBuiltProgramCarriesItsVersionBlock)
+{
+    TScopedEnv env(LangEnv("en_US.UTF-8"));
+    const QString program = kvtest::BinDir() + QStringLiteral("/Kurvex");
+    ASSERT_TRUE(QFileInfo(program).isFile()) << program.toStdString();
+    EXPECT_EQ(GetVersionInfoText(QStringLiteral("ProductName"), program), QStringLiteral("Kurvex"));
+    EXPECT_EQ(GetVersionInfoText(QString(), program), QStringLiteral(KURVEX_FILE_VERSION));
+    EXPECT_EQ(GetVersionInfoText(QStringLiteral("CompanyName"), program), QStringLiteral("VESTRA"));
 }
 
 TEST_F(SysFactsTest, ProgramPathDropsDotFolders)
