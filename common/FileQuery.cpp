@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <memory>
