@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -128,7 +129,8 @@ int RunFileCheckThread(const QString& path, std::uint32_t timeoutMs, int mode)
 {
     const std::uint32_t start = GetTickCount32();
     auto state = std::make_shared<TFileAgeState>();
-    state->Path = path;
+    // The worker may outlive this call: give it a buffer of its own.
+    state->Path = QString(path.constData(), path.size());
     state->Mode = mode;
     state->Query = CurrentQuery();
     const int initial = state->Answer.load();

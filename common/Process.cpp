@@ -17,13 +17,21 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
 
-// The command line the command workers started last; read and replaced as one step.
+// The command line the command workers started last; read and replaced as one step. Kept as a
+// plain copy, so no text buffer is shared with (and freed from) another thread.
 std::mutex g_lastCommandMutex;
-QString g_lastCommand;
+std::u16string g_lastCommand;
+
+// A copy that shares no buffer with the original, for text handed to another thread.
+QString DeepCopy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
 std::atomic<int> g_activeCommandThreads{0};
 
 std::mutex g_lookupMutex;
@@ -86,12 +94,13 @@ void CommandThreadRun(const QString& commandLine, const QString& workFolder)
 {
     {
         std::lock_guard<std::mutex> lock(g_lastCommandMutex);
-        if (commandLine == g_lastCommand) {
+        const std::u16string command = commandLine.toStdU16String();
+        if (command == g_lastCommand) {
             --g_activeCommandThreads;
             return;
         }
         // Set before the start: a command line that fails is not tried again this way.
-        g_lastCommand = commandLine;
+        g_lastCommand = command;
     }
     const TSpawnResult spawned = SpawnProcess(SplitCommandLine(commandLine), workFolder);
     --g_activeCommandThreads;
@@ -101,7 +110,8 @@ void CommandThreadRun(const QString& commandLine, const QString& workFolder)
 }
 
 // Exec lines of desktop entries use field codes; the file or address becomes "%1" as in the
-// commands the rest of the program handles, the other codes go.
+// commands the rest of the program handles, the other field codes go, and any other "%" text
+// (an environment folder token, say) stays.
 QString ExecLineToCommand(const QString& exec)
 {
     QString out;
@@ -111,11 +121,18 @@ QString ExecLineToCommand(const QString& exec)
             out += c;
             continue;
         }
-        const QChar code = exec[++i];
-        if (code == QLatin1Char('%'))
+        const QChar code = exec[i + 1];
+        if (code == QLatin1Char('%')) {
             out += QLatin1Char('%');
-        else if (QStringLiteral("fFuU").contains(code))
+            ++i;
+        } else if (QStringLiteral("fFuU").contains(code)) {
             out += QStringLiteral("%1");
+            ++i;
+        } else if (QStringLiteral("ickdDnNvm").contains(code)) {
+            ++i; // codes that stand for nothing we pass on
+        } else {
+            out += c; // not a field code: plain text such as %PROGRAMFILES%
+        }
     }
     return out.trimmed();
 }
@@ -219,7 +236,7 @@ int RunCommand(const QString& commandLine, bool wait, int showState, bool onThre
     if (wait || !onThread)
         return ExecProcess(commandLine, showState, wait, workFolder).Started ? 1 : 0;
     ++g_activeCommandThreads;
-    std::thread(CommandThreadRun, commandLine, workFolder).detach();
+    std::thread(CommandThreadRun, DeepCopy(commandLine), DeepCopy(workFolder)).detach();
     return 1;
 }
 

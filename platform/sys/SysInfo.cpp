@@ -186,9 +186,19 @@ QString NetworkSourceOfPath(const QString& path, const QString& mountInfoText)
     return source;
 }
 
+namespace {
+std::function<QString()> g_mountInfoSource;
+}
+
+void SetMountInfoSource(std::function<QString()> source)
+{
+    g_mountInfoSource = std::move(source);
+}
+
 QString NetworkSourceOfPath(const QString& path)
 {
-    return NetworkSourceOfPath(path, ReadSmallFile(QStringLiteral("/proc/self/mountinfo")));
+    const QString table = g_mountInfoSource ? g_mountInfoSource() : ReadSmallFile(QStringLiteral("/proc/self/mountinfo"));
+    return NetworkSourceOfPath(path, table);
 }
 
 QString SystemErrorText(int code)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // True when the user's language is Japanese: the first of LC_ALL, LC_MESSAGES and LANG that
@@ -26,6 +27,8 @@ QString CurrentOSVersionText();
 QString NetworkSourceOfPath(const QString& path, const QString& mountInfoText);
 // The same against /proc/self/mountinfo.
 QString NetworkSourceOfPath(const QString& path);
+// Tests stand in a mount table of their own; an empty function restores the system's.
+void SetMountInfoSource(std::function<QString()> source);
 
 // The system's text for an error number; empty when it has none.
 QString SystemErrorText(int code);

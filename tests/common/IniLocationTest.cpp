@@ -109,6 +109,19 @@ TEST_F(IniLocationTest, SameFolderSwitch)
     EXPECT_EQ(GetIniFileName(false, kMakerFolder, true), Beside());
 }
 
+TEST_F(IniLocationTest, ProgramOnANetworkShareNeverKeepsItsSettingsThere)
+{
+    const QString mounts = QStringLiteral("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 22 0:50 / ") + ProgDir() +
+                           QStringLiteral(" rw - nfs4 server:/apps rw\n");
+    SetMountInfoSource([mounts] { return mounts; });
+    WriteCommon("[Kurvex]\ninisamedir=1\n");
+    m_dir.Write(QStringLiteral("prog/Kurvex.ini"), "from the share");
+    EXPECT_EQ(GetDriveUNCName(Beside()), QStringLiteral("server:/apps"));
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), PerUser());
+    EXPECT_EQ(ReadAll(PerUser()), QByteArray("from the share"));
+    SetMountInfoSource({});
+}
+
 TEST_F(IniLocationTest, PerUserBaseFallsBackToHomeThenTemp)
 {
     UseEnv({{"HOME", m_dir.File("home")}});

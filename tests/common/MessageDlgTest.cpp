@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -271,6 +272,99 @@ TEST_F(MessageDlgTest, KeptInsideTheMonitorWorkArea)
     EXPECT_TRUE(area.contains(boxRect)) << boxRect.x() << "," << boxRect.y();
     EXPECT_EQ(boxRect.right(), area.right());
     EXPECT_EQ(boxRect.bottom(), area.bottom());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageDlgTest, WithoutOwnerCentredOverTheActiveWindowElseTheScreen)
+{
+    QWidget active;
+    active.setGeometry(100, 120, 500, 400);
+    active.show();
+    QApplication::setActiveWindow(&active);
+    QRect boxRect;
+    WhenBoxShown([&](QMessageBox* box) {
+        boxRect = box->frameGeometry();
+        box->close();
+    });
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    ShowMessageDlg(QStringLiteral("over the active window"), mtInformation, mbOKOnly, nullptr);
+    const QRect ref = active.frameGeometry();
+    EXPECT_EQ(boxRect.left(), ref.left() + (ref.width() - boxRect.width()) / 2);
+    EXPECT_EQ(boxRect.top(), ref.top() + (ref.height() - boxRect.height()) / 2);
+
+    active.hide();
+    QApplication::setActiveWindow(nullptr);
+    WhenBoxShown([&](QMessageBox* box) {
+        boxRect = box->frameGeometry();
+        box->close();
+    });
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    ShowMessageDlg(QStringLiteral("on the screen"), mtInformation, mbOKOnly, nullptr);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(boxRect.left(), (screen.width() - boxRect.width()) / 2);
+    EXPECT_EQ(boxRect.top(), (screen.height() - boxRect.height()) / 2);
+}
+
+TEST_F(MessageDlgTest, AtTheCursorNearTheEdgeMovesIntoTheWorkArea)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    auto showAt = [](QPoint cursor) {
+        QCursor::setPos(cursor);
+        QRect boxRect;
+        WhenBoxShown([&](QMessageBox* box) {
+            boxRect = box->frameGeometry();
+            box->close();
+        });
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        ShowMessageDlgAtCursor(QStringLiteral("at the pointer"), mtWarning, mbOKOnly);
+        return boxRect;
+    };
+    const QPoint inside(area.left() + 10, area.top() + 20);
+    QCursor::setPos(inside);
+    if (QCursor::pos() != inside)
+        GTEST_SKIP() << "the platform cannot move the pointer";
+    const QRect plain = showAt(inside);
+    EXPECT_EQ(plain.topLeft(), inside);
+    const int w = plain.width();
+    const int h = plain.height();
+
+    // Near the bottom-right corner, centre still on the monitor: pulled back inside.
+    const QRect corner = showAt(QPoint(area.right() - w / 2 - 5, area.bottom() - h / 2 - 5));
+    EXPECT_EQ(corner.right(), area.right());
+    EXPECT_EQ(corner.bottom(), area.bottom());
+    // So close to the edge that the centre lies off every monitor: the top-left corner.
+    const QRect off = showAt(QPoint(area.right() - 2, area.bottom() - 2));
+    EXPECT_EQ(off.topLeft(), QPoint(0, 0));
+}
+
+TEST_F(MessageDlgTest, AnswerBeforeTheCountdownEndsAndNoCountdownWithoutSeconds)
+{
+    TScopedEnv env(EnglishEnv);
+    QString caption;
+    WhenBoxShown([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        ButtonWithText(box, QStringLiteral("&No"))->click();
+    });
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(ShowMessageDlgAtCursorDef(QStringLiteral("q"), mtConfirmation, mbYesNo, mbYes, 5), mrNo);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(caption, QStringLiteral("Confirm (remain 5 sec)"));
+
+    QString text;
+    WhenBoxShown([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        box->close();
+    });
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    EXPECT_EQ(ShowMessageDlg(QStringLiteral("plain"), mtInformation, mbOKOnly, nullptr, 0), mrCancel);
+    EXPECT_EQ(caption, QStringLiteral("Information"));
+    EXPECT_EQ(text, QStringLiteral("plain"));
 }
 
 } // namespace
