@@ -463,7 +463,8 @@ qint32 DateTimeToFileDate(double dateTime)
     CivilFromDays(days + kSerialEpoch, year, month, day);
     const int seconds = static_cast<int>(ms / 1000);
     const qint32 packed = PackFileDate(year, month, day, seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return packed < 0 ? 0 : packed;
+    // Dates from 2044 on set the top bit, so only -1 (an impossible month 15) means failure.
+    return packed == -1 ? 0 : packed;
 }
 
 bool MatchesMask(const QString& fileName, const QString& masks)

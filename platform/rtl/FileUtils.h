@@ -48,13 +48,15 @@ bool MoveFile(const QString& source, const QString& destination);
 
 // The file's modification time as the packed 32-bit local date-time: date in the high 16 bits
 // (year - 1980 << 9 | month << 5 | day), time in the low 16 (hour << 11 | minute << 5 |
-// seconds / 2). -1 when the file does not exist or its date lies outside 1980..2107.
+// seconds / 2); from 2044 on the value is negative. -1 (never a valid date) when the file does
+// not exist or its date lies outside 1980..2107.
 qint32 FileAge(const QString& fileName);
 // The modification time as days since 30 December 1899 in local time, to the second;
 // false (dateTime untouched) when the file does not exist.
 bool FileAge(const QString& fileName, double& dateTime);
 // Conversions between a packed date-time and days since 30 December 1899 (time of day as the
-// fraction). FileDateToDateTime gives 0 for a packed value whose fields are out of range.
+// fraction). FileDateToDateTime gives 0 for a packed value whose fields are out of range;
+// DateTimeToFileDate gives 0 outside 1980..2107. PackFileDate gives -1 outside those years.
 double FileDateToDateTime(qint32 fileDate);
 qint32 DateTimeToFileDate(double dateTime);
 qint32 PackFileDate(int year, int month, int day, int hour, int minute, int second);
