@@ -189,7 +189,7 @@ TEST(MemIniFile, NumbersAndBooleans)
         const char* key;
         int expected;
     } ints[] = {
-        {"dec", 12}, {"neg", -3}, {"float", 77},
+        {"dec", 12}, {"neg", -3}, {"dollar", 31}, {"hex", 16}, {"float", 77},
         {"word", 77}, {"empty", 77}, {"huge", 77}, {"missing", 77},
     };
     for (const auto& c : ints)
