@@ -195,7 +195,7 @@ void TStringList::SetValues(const QString& name, const QString& value)
     if (index < 0)
         Add(name + kNameValueSeparator + value);
     else
-        m_items[static_cast<size_t>(index)].text = name + kNameValueSeparator + value;
+        ReplaceText(index, name + kNameValueSeparator + value);
 }
 
 QString TStringList::ValueFromIndex(int index) const
@@ -211,7 +211,19 @@ void TStringList::SetValueFromIndex(int index, const QString& value)
         Delete(index);
         return;
     }
-    m_items[static_cast<size_t>(index)].text = Names(index) + kNameValueSeparator + value;
+    ReplaceText(index, Names(index) + kNameValueSeparator + value);
+}
+
+void TStringList::ReplaceText(int index, const QString& s)
+{
+    if (!m_sorted) {
+        m_items[static_cast<size_t>(index)].text = s;
+        return;
+    }
+    // A sorted list takes the new text at its sorted place, with the entry's object.
+    void* object = m_items[static_cast<size_t>(index)].object;
+    Delete(index);
+    AddObject(s, object);
 }
 
 void TStringList::Sort()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <unistd.h>
@@ -308,6 +309,28 @@ TEST(MemIniFile, SaveReplacesTheFileAsAWhole)
     // Nothing is left behind beside the file.
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{u"hardlink.ini"_qs, u"settings.ini"_qs}));
+}
+
+TEST(MemIniFile, SaveKeepsALinkedFileAndItsPermissions)
+{
+    // Settings kept elsewhere and linked into place must stay linked, and a file readable
+    // by its owner only must not become readable by others.
+    kvtest::TempDir dir;
+    const QString target = dir.Write(u"real.ini"_qs, "[s]\r\nk=1\r\n");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString link = dir.File(u"link.ini"_qs);
+    ASSERT_TRUE(QFile::link(u"real.ini"_qs, link));
+
+    TMemIniFile ini(link);
+    ini.WriteString(u"s"_qs, u"k"_qs, u"2"_qs);
+    ASSERT_TRUE(ini.UpdateFile());
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), QByteArray("[s]\r\nk=2\r\n\r\n"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(target) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(target) & QFileDevice::WriteOwner);
 }
 
 TEST(MemIniFile, FailedSaveIsReported)
