@@ -128,7 +128,7 @@ int TStringList::IndexOf(const QString& s) const
         return Find(s, index) ? index : -1;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (CompareStrings(m_items[static_cast<size_t>(i)].text, s) == 0)
+        if (SameEntry(m_items[static_cast<size_t>(i)].text, s))
             return i;
     }
     return -1;
@@ -165,7 +165,7 @@ int TStringList::IndexOfName(const QString& name) const
     for (int i = 0; i < Count(); ++i) {
         const QString& text = m_items[static_cast<size_t>(i)].text;
         const qsizetype sep = text.indexOf(kNameValueSeparator);
-        if (sep >= 0 && CompareStrings(text.left(sep), name) == 0)
+        if (sep >= 0 && SameEntry(QStringView(text).left(sep), name))
             return i;
     }
     return -1;
@@ -275,6 +275,13 @@ void TStringList::SetCaseSensitive(bool caseSensitive)
     m_caseSensitive = caseSensitive;
     if (m_sorted)
         Sort();
+}
+
+bool TStringList::SameEntry(QStringView a, QStringView b) const
+{
+    // Equality alone needs no collation: the comparison is zero exactly for texts equal
+    // with or without regard to case.
+    return a.compare(b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
 int TStringList::CompareStrings(const QString& a, const QString& b) const

@@ -129,6 +129,7 @@ private:
     void CheckIndex(int index) const;
     void InsertItem(int index, const QString& s, void* object);
     void ReplaceText(int index, const QString& s);
+    bool SameEntry(QStringView a, QStringView b) const;
     // Comma-text join and parse under explicit settings.
     QString JoinDelimited(QChar delimiter, QChar quote, bool strict) const;
     void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict);
