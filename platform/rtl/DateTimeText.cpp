@@ -655,7 +655,8 @@ QString FormatDateTime(const QString& format, TDateTime value)
 
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& settings)
 {
-    if (!std::isfinite(value) || value <= MinDateTime - 1 || value >= MaxDateTime + 1) {
+    if (!std::isfinite(value) || std::trunc(value) < MinDateTime ||
+        std::trunc(value) > std::trunc(MaxDateTime)) {
         throw EConvertError(QStringLiteral("%1 is not a date and time of the calendar")
                                 .arg(value, 0, 'g', 15));
     }

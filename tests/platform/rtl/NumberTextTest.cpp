@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -296,6 +300,41 @@ TEST(StrToFloat, LongTextsStillConvert)
     EXPECT_TRUE(TryStrToFloat(std::string_view(WithComma(text.c_str())), v, ','));
     EXPECT_DOUBLE_EQ(v, 1.0);
     EXPECT_FALSE(TryStrToFloat(QString::fromStdString(text + "x"), v, PointLocale()));
+}
+
+TEST(StrToFloat, EveryTextConvertsToTheNearestDouble)
+{
+    // Short texts take a quick exact route, long ones the general parser; both must give the
+    // correctly rounded double, which the C library's conversion also gives.
+    const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    ASSERT_NE(cLocale, locale_t(0));
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = (rng() & 1) ? "-" : "";
+        const int intDigits = int(rng() % 12);
+        const int fracDigits = int(rng() % 12);
+        for (int k = 0; k < intDigits; ++k) {
+            text += char('0' + rng() % 10);
+        }
+        if (intDigits == 0 || fracDigits > 0) {
+            text += '.';
+            for (int k = 0; k < std::max(fracDigits, 1); ++k) {
+                text += char('0' + rng() % 10);
+            }
+        }
+        if (rng() % 3 == 0) {
+            text += 'e' + std::to_string(int(rng() % 61) - 30);
+        }
+        const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+        double q = 0;
+        double b = 0;
+        ASSERT_TRUE(TryStrToFloat(QString::fromStdString(text), q, PointLocale())) << text;
+        ASSERT_TRUE(TryStrToFloat(std::string_view(text), b, '.')) << text;
+        ASSERT_EQ(q, expected) << text;
+        ASSERT_EQ(b, expected) << text;
+        ASSERT_EQ(std::signbit(q), std::signbit(expected)) << text;
+    }
+    freelocale(cLocale);
 }
 
 TEST(StrToFloat, RaisingAndDefaultForms)
