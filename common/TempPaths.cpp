@@ -51,12 +51,17 @@ QString MakeTempFileName(const QString& prefix, const QString& extension)
     return MakeTempFileName(prefix, extension, DefaultTempNameSources());
 }
 
-QString MakeTempFileName(const QString& prefix, const QString& extension, const TTempNameSources& sources)
+QString MakeTempFileName(const QString& prefix, const QString& extension, const TTempNameSources& given)
 {
+    TTempNameSources sources = DefaultTempNameSources();
+    if (given.TickCount)
+        sources.TickCount = given.TickCount;
+    if (given.Random)
+        sources.Random = given.Random;
     const QString dir = GetTempDir();
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
         const quint32 tick = sources.TickCount();
-        const int byte = sources.Random() % 256;
+        const unsigned byte = static_cast<unsigned>(sources.Random()) % 256u;
         const QString name = dir + prefix + QStringLiteral("%1").arg(tick, 8, 16, QLatin1Char('0')).toUpper() +
                              QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper() + extension;
         // O_EXCL also refuses a symbolic link planted under the name, dangling or not.
