@@ -26,7 +26,8 @@ class TMemIniFile
 {
 public:
     // Binds to the path and reads the file when one exists there. Raises EFileError when
-    // a file exists but cannot be read.
+    // a file exists but cannot be read. The encoding given is the document's as long as no
+    // file has been read (a file read brings its own); without one it is the ANSI code page.
     explicit TMemIniFile(const QString& fileName = QString());
     TMemIniFile(const QString& fileName, const TEncoding& encoding);
 

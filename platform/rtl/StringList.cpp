@@ -1,7 +1,6 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/StrUtils.h"
-
 #include "platform/rtl/Streams.h"
 
 #include <QFile>

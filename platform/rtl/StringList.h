@@ -37,6 +37,7 @@ public:
 
     const QString& Strings(int index) const;
     const QString& operator[](int index) const { return Strings(index); }
+    // Raises EStringListError on a sorted list: the new text might belong elsewhere.
     void SetStrings(int index, const QString& s);
     void* Objects(int index) const;
     void SetObjects(int index, void* object);
@@ -65,12 +66,14 @@ public:
     int IndexOfName(const QString& name) const;
     QString Names(int index) const;
     QString Values(const QString& name) const;
-    // An empty value removes the entry; a new name is added at the end.
+    // An empty value removes the entry; a new name is added at the end (in order when the
+    // list is sorted, where a changed entry also moves to its sorted place).
     void SetValues(const QString& name, const QString& value);
     QString ValueFromIndex(int index) const;
     void SetValueFromIndex(int index, const QString& value);
 
     void Sort();
+    // Ignored on a sorted list, whose binary search needs the list's own order.
     void CustomSort(const TStringListSortCompare& compare);
     bool Sorted() const { return m_sorted; }
     void SetSorted(bool sorted);
