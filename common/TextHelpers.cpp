@@ -18,7 +18,7 @@ namespace {
 QChar PathSeparatorOf(const QString& path)
 {
     return (path.contains(QLatin1Char('\\')) && !path.contains(QLatin1Char('/'))) ? QLatin1Char('\\')
-                                                                                   : QLatin1Char('/');
+                                                                                  : QLatin1Char('/');
 }
 
 // Drops leading folders one at a time ("C:\A\B\x" -> "C:\...\B\x" -> "C:\...\x" ->
@@ -75,8 +75,8 @@ QString CutAtEnd(const QString& path, int maxWidth, const TTextWidth& width)
 
 } // namespace
 
-void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth,
-                    const TTextWidth& width, bool shortenAsPath)
+void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth, const TTextWidth& width,
+                    bool shortenAsPath)
 {
     if (!action)
         return;
@@ -99,8 +99,8 @@ void SetPathCaption(QAction* action, const QString& path, int number, int maxWid
     } else {
         shown = CutAtEnd(path, maxWidth, measure);
     }
-    action->setText(QLatin1Char('&') + QString::number(static_cast<uint>(number), 16).toUpper()
-                    + QLatin1Char(' ') + EscapeAmpersands(shown));
+    action->setText(QLatin1Char('&') + QString::number(static_cast<uint>(number), 16).toUpper() +
+                    QLatin1Char(' ') + EscapeAmpersands(shown));
     action->setVisible(true);
 }
 

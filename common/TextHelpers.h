@@ -16,8 +16,8 @@ using TTextWidth = std::function<int(const QString& text)>;
 // the entry made visible. Without a width function the application font measures. With
 // shortenAsPath the leading folders give way to "..." (the file name is never cut);
 // without it the text is cut at the end and "..." appended.
-void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth,
-                    const TTextWidth& width, bool shortenAsPath);
+void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth, const TTextWidth& width,
+                    bool shortenAsPath);
 
 // Moves text to the top of a most-recently-used list (inserting it when the list's own
 // comparison does not find it) and trims the list to max entries when max > 0. An empty

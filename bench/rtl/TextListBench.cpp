@@ -15,7 +15,8 @@ namespace {
 // cell with blanks and one with a doubled quote.
 QString GridRow(int i)
 {
-    return QStringLiteral("%1,\"Block %1 of run\",1,0,,3.25,-1,\"say \"\"x\"\"\",data%1.csv,,,0,1,255,65280,2,1,0,12,\"\"")
+    return QStringLiteral("%1,\"Block %1 of run\",1,0,,3.25,-1,\"say "
+                          "\"\"x\"\"\",data%1.csv,,,0,1,255,65280,2,1,0,12,\"\"")
         .arg(i);
 }
 

@@ -126,7 +126,8 @@ void TMemIniFile::Clear()
     m_sectionIndex.clear();
 }
 
-QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
+QString TMemIniFile::ReadString(const QString& section, const QString& ident,
+                                const QString& defaultValue) const
 {
     const TSection* s = FindSection(section);
     if (!s)

@@ -64,7 +64,8 @@ int AnsiCompareText(const QString& a, const QString& b)
 {
     if (QString::compare(a, b, Qt::CaseInsensitive) == 0)
         return 0;
-    return Tiebreak(QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()), a, b, Qt::CaseInsensitive);
+    return Tiebreak(QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()), a, b,
+                    Qt::CaseInsensitive);
 }
 
 int AnsiCompareStr(const QString& a, const QString& b)

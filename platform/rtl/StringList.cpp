@@ -249,8 +249,7 @@ void TStringList::SortItems(const TStringListSortCompare& compare)
     // sort keeps equal entries in their order, so sorting twice changes nothing.
     std::vector<int> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compare(*this, a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
     std::vector<TItem> sorted;
     sorted.reserve(m_items.size());
     for (int i : order)

@@ -19,7 +19,12 @@ public:
 };
 
 // How a sorted list treats a text it already holds.
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
+enum class TDuplicates
+{
+    dupIgnore,
+    dupAccept,
+    dupError
+};
 
 // An ordered list of texts, each with an object pointer that the list carries along but
 // never owns. Besides plain list work it knows the one-line forms the program stores lists

@@ -37,7 +37,8 @@ public:
 TEST(SetPathCaption, NumbersTheEntryEscapesAmpersandsAndKeepsThePathAsHint)
 {
     kvtest::EnsureApp();
-    const struct {
+    const struct
+    {
         int number;
         QString path;
         QString caption;
@@ -72,7 +73,8 @@ TEST(SetPathCaption, NumbersTheEntryEscapesAmpersandsAndKeepsThePathAsHint)
 TEST(SetPathCaption, LeadingFoldersGiveWayUntilThePathFits)
 {
     kvtest::EnsureApp();
-    const struct {
+    const struct
+    {
         QString path;
         int width;
         QString shown;
@@ -103,7 +105,8 @@ TEST(SetPathCaption, LeadingFoldersGiveWayUntilThePathFits)
 TEST(SetPathCaption, WithoutPathShorteningTheEndIsCut)
 {
     kvtest::EnsureApp();
-    const struct {
+    const struct
+    {
         int width;
         QString shown;
     } cases[] = {{6, u"abcdef"_qs}, {5, u"ab..."_qs}, {3, u"..."_qs}, {1, u"..."_qs}};
@@ -117,7 +120,7 @@ TEST(SetPathCaption, WithoutPathShorteningTheEndIsCut)
 TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
 {
     const QStringList ten = {u"0"_qs, u"1"_qs, u"2"_qs, u"Three.kvx"_qs, u"4"_qs,
-                             u"5"_qs, u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs};
+                             u"5"_qs, u"6"_qs, u"7"_qs, u"8"_qs,         u"9"_qs};
     auto make = [&] {
         TStringList list;
         for (const QString& s : ten)
@@ -127,8 +130,8 @@ TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
 
     TStringList list = make();
     EXPECT_EQ(AddRecentItem(list, u"Three.kvx"_qs, 10), u"Three.kvx"_qs);
-    EXPECT_EQ(Entries(list), (QStringList{u"Three.kvx"_qs, u"0"_qs, u"1"_qs, u"2"_qs, u"4"_qs,
-                                          u"5"_qs, u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs}));
+    EXPECT_EQ(Entries(list), (QStringList{u"Three.kvx"_qs, u"0"_qs, u"1"_qs, u"2"_qs, u"4"_qs, u"5"_qs,
+                                          u"6"_qs, u"7"_qs, u"8"_qs, u"9"_qs}));
 
     list = make();
     AddRecentItem(list, u"new"_qs, 10);
@@ -156,30 +159,21 @@ TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
 TEST(StrToFloatStrict, AcceptsPlainDecimalNumbersOnly)
 {
     TScopedFormatSettings point(InvariantFormatSettings());
-    const struct {
+    const struct
+    {
         QString text;
         double expected;
     } cases[] = {
-        {u"12"_qs, 12},
-        {u" -1.5e+3 "_qs, -1500},
-        {u"\t+2\r\n"_qs, 2},
-        {u".5"_qs, 0.5},
-        {u"5."_qs, 5},
-        {u"1e-3"_qs, 0.001},
-        {u"1,000"_qs, -1},
-        {u"1e5e2"_qs, -1},
-        {u"1+2"_qs, -1},
-        {u"--1"_qs, -1},
-        {u"abc"_qs, -1},
-        {u"0x10"_qs, -1},
-        {u"$10"_qs, -1},
-        {u"1 000"_qs, -1},
-        {u""_qs, -1},
-        {u"   "_qs, -1},
-        {u"-"_qs, -1},
-        {u"."_qs, -1},
-        {u"1e"_qs, -1},
-        {u"1.2.3"_qs, -1},
+        {u"12"_qs, 12},      {u" -1.5e+3 "_qs, -1500},
+        {u"\t+2\r\n"_qs, 2}, {u".5"_qs, 0.5},
+        {u"5."_qs, 5},       {u"1e-3"_qs, 0.001},
+        {u"1,000"_qs, -1},   {u"1e5e2"_qs, -1},
+        {u"1+2"_qs, -1},     {u"--1"_qs, -1},
+        {u"abc"_qs, -1},     {u"0x10"_qs, -1},
+        {u"$10"_qs, -1},     {u"1 000"_qs, -1},
+        {u""_qs, -1},        {u"   "_qs, -1},
+        {u"-"_qs, -1},       {u"."_qs, -1},
+        {u"1e"_qs, -1},      {u"1.2.3"_qs, -1},
         {u"1e5.2"_qs, -1}, // passes the character check, fails the conversion
     };
     for (const auto& c : cases)
@@ -199,7 +193,8 @@ TEST(StrToFloatStrict, FollowsTheProgramWideDecimalSeparator)
 
 TEST(IniNeedsUnicode, TrueWhenALineLeavesTheAnsiCodePage)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int ansi;
         QString section;

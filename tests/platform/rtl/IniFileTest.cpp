@@ -40,22 +40,21 @@ public:
 
 // A settings file as people and older versions leave them: lines before the first header,
 // comments, blanks around everything, a key without "=", a section that comes back later.
-const char* const kMessyIni =
-    "stray=before any header\r\n"
-    "; comment\r\n"
-    "\r\n"
-    "  [ Main ]  \r\n"
-    "Key = value with = sign\r\n"
-    "  spaced   =   lead and trail   \t\r\n"
-    "novalue\n"
-    "quoted=\"a, b\"\r"
-    "  ;indented comment\r\n"
-    "empty=\r\n"
-    "[Other]\r\n"
-    "x=1\r\n"
-    "[MAIN]\r\n"
-    "later=yes\r\n"
-    "key=shadowed\r\n";
+const char* const kMessyIni = "stray=before any header\r\n"
+                              "; comment\r\n"
+                              "\r\n"
+                              "  [ Main ]  \r\n"
+                              "Key = value with = sign\r\n"
+                              "  spaced   =   lead and trail   \t\r\n"
+                              "novalue\n"
+                              "quoted=\"a, b\"\r"
+                              "  ;indented comment\r\n"
+                              "empty=\r\n"
+                              "[Other]\r\n"
+                              "x=1\r\n"
+                              "[MAIN]\r\n"
+                              "later=yes\r\n"
+                              "key=shadowed\r\n";
 
 TEST(MemIniFile, ReadsByTheLineRules)
 {
@@ -68,11 +67,12 @@ TEST(MemIniFile, ReadsByTheLineRules)
 
     TStringList keys;
     ini.ReadSection(u"main"_qs, keys);
-    EXPECT_EQ(Entries(keys),
-              (QStringList{u"Key"_qs, u"spaced"_qs, u"novalue"_qs, u"quoted"_qs, u"empty"_qs, u"later"_qs, u"key"_qs}));
+    EXPECT_EQ(Entries(keys), (QStringList{u"Key"_qs, u"spaced"_qs, u"novalue"_qs, u"quoted"_qs, u"empty"_qs,
+                                          u"later"_qs, u"key"_qs}));
 
     const QString def = u"<default>"_qs;
-    const struct {
+    const struct
+    {
         QString section;
         QString key;
         QString expected;
@@ -186,23 +186,25 @@ TEST(MemIniFile, NumbersAndBooleans)
                   u"huge=99999999999\nzero=0\ntwo=2\nminus=-1\nyes=yes\nreal=2.25\n"_qs);
     ini.SetStrings(lines);
 
-    const struct {
+    const struct
+    {
         const char* key;
         int expected;
     } ints[] = {
-        {"dec", 12}, {"neg", -3}, {"dollar", 31}, {"hex", 16}, {"float", 77},
-        {"word", 77}, {"empty", 77}, {"huge", 77}, {"missing", 77},
+        {"dec", 12},  {"neg", -3},   {"dollar", 31}, {"hex", 16},     {"float", 77},
+        {"word", 77}, {"empty", 77}, {"huge", 77},   {"missing", 77},
     };
     for (const auto& c : ints)
         EXPECT_EQ(ini.ReadInteger(u"n"_qs, QString::fromLatin1(c.key), 77), c.expected) << c.key;
 
-    const struct {
+    const struct
+    {
         const char* key;
         bool fallback;
         bool expected;
     } bools[] = {
-        {"zero", true, false}, {"dec", false, true}, {"two", false, true}, {"minus", false, true},
-        {"yes", true, true}, {"yes", false, false}, {"missing", true, true}, {"missing", false, false},
+        {"zero", true, false}, {"dec", false, true},  {"two", false, true},    {"minus", false, true},
+        {"yes", true, true},   {"yes", false, false}, {"missing", true, true}, {"missing", false, false},
     };
     for (const auto& c : bools)
         EXPECT_EQ(ini.ReadBool(u"n"_qs, QString::fromLatin1(c.key), c.fallback), c.expected) << c.key;
@@ -216,7 +218,8 @@ TEST(MemIniFile, NumbersAndBooleans)
     EXPECT_EQ(ini.ReadString(u"n"_qs, u"out"_qs, u""_qs), u"0.5"_qs);
 }
 
-struct EncodingCase {
+struct EncodingCase
+{
     const char* name;
     int ansi;
     QByteArray bytes;
@@ -228,7 +231,8 @@ TEST(MemIniFile, EncodingComesFromTheMarkOrTheBytes)
 {
     kvtest::TempDir dir;
     const EncodingCase cases[] = {
-        {"UTF-8 mark", 1252, QByteArray("\xEF\xBB\xBF[s]\r\nk=caf\xC3\xA9\r\n"), TEncoding::UTF8(), u"café"_qs},
+        {"UTF-8 mark", 1252, QByteArray("\xEF\xBB\xBF[s]\r\nk=caf\xC3\xA9\r\n"), TEncoding::UTF8(),
+         u"café"_qs},
         {"UTF-16LE mark", 1252, QByteArray::fromHex("fffe5b0073005d000d000a006b003d00b1030d000a00"),
          TEncoding::Unicode(), u"α"_qs},
         {"UTF-16BE mark", 1252, QByteArray::fromHex("feff005b0073005d000d000a006b003d03b1000d000a"),
@@ -236,7 +240,8 @@ TEST(MemIniFile, EncodingComesFromTheMarkOrTheBytes)
         {"UTF-8 without mark", 1252, QByteArray("[s]\nk=caf\xC3\xA9\n"), TEncoding::UTF8(), u"café"_qs},
         {"Western ANSI", 1252, QByteArray("[s]\nk=caf\xE9\n"), TEncoding::ANSI(), u"café"_qs},
         {"ASCII", 1252, QByteArray("[s]\nk=cafe\n"), TEncoding::ANSI(), u"cafe"_qs},
-        {"Japanese ANSI", 932, QByteArray("[s]\nk=\x93\xFA\x96\x7B\x8C\xEA\n"), TEncoding::ANSI(), u"日本語"_qs},
+        {"Japanese ANSI", 932, QByteArray("[s]\nk=\x93\xFA\x96\x7B\x8C\xEA\n"), TEncoding::ANSI(),
+         u"日本語"_qs},
     };
     for (const EncodingCase& c : cases) {
         ScopedAnsi ansi(c.ansi);
@@ -250,7 +255,8 @@ TEST(MemIniFile, EncodingComesFromTheMarkOrTheBytes)
         const QByteArray written = ReadFile(path);
         const QByteArray mark = c.encoding.GetPreamble();
         EXPECT_TRUE(written.startsWith(mark)) << c.name;
-        EXPECT_EQ(written.mid(mark.size()), c.encoding.GetBytes(u"[s]\r\nk="_qs + c.value + u"\r\n\r\n"_qs)) << c.name;
+        EXPECT_EQ(written.mid(mark.size()), c.encoding.GetBytes(u"[s]\r\nk="_qs + c.value + u"\r\n\r\n"_qs))
+            << c.name;
         EXPECT_EQ(TMemIniFile(path).ReadString(u"s"_qs, u"k"_qs, u""_qs), c.value) << c.name;
     }
 }
@@ -327,8 +333,9 @@ TEST(MemIniFile, SaveKeepsALinkedFileAndItsPermissions)
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadFile(target), QByteArray("[s]\r\nk=2\r\n\r\n"));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFile::permissions(target) & others, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(target) & QFileDevice::WriteOwner);
 }

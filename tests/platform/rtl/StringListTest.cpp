@@ -49,7 +49,8 @@ public:
     ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
 };
 
-struct ParseCase {
+struct ParseCase
+{
     const char* name;
     QString text;
     QStringList entries;
@@ -92,7 +93,8 @@ TEST(StringListCommaText, ParsesByTheOneLineRules)
     }
 }
 
-struct JoinCase {
+struct JoinCase
+{
     const char* name;
     QStringList entries;
     QString text;
@@ -131,7 +133,8 @@ TEST(StringListCommaText, JoinedListsParseBackUnchanged)
     for (const QStringList& entries : lists) {
         TStringList list;
         list.SetCommaText(ListOf(entries).CommaText());
-        EXPECT_EQ(Entries(list), entries) << Show(entries) << " via " << ListOf(entries).CommaText().toStdString();
+        EXPECT_EQ(Entries(list), entries)
+            << Show(entries) << " via " << ListOf(entries).CommaText().toStdString();
     }
 }
 
@@ -341,9 +344,7 @@ TEST(StringListSorting, CustomSortComparesByIndex)
     const QString numbers[] = {u"10"_qs, u"9"_qs, u"100"_qs, u"1"_qs};
     for (int i = 0; i < 4; ++i)
         list.AddObject(numbers[i], &tags[i]);
-    list.CustomSort([](const TStringList& l, int a, int b) {
-        return l[a].toInt() - l[b].toInt();
-    });
+    list.CustomSort([](const TStringList& l, int a, int b) { return l[a].toInt() - l[b].toInt(); });
     EXPECT_EQ(Entries(list), (QStringList{u"1"_qs, u"9"_qs, u"10"_qs, u"100"_qs}));
     EXPECT_EQ(list.Objects(0), &tags[3]);
     EXPECT_EQ(list.Objects(3), &tags[2]);
@@ -355,14 +356,17 @@ TEST(StringListFiles, SaveWritesEveryLineWithCrLfInTheEncoding)
     ScopedAnsi western(1252);
     const TStringList list = ListOf({u"café"_qs, u""_qs, u"end"_qs});
 
-    const struct {
+    const struct
+    {
         const char* name;
         TEncoding encoding;
         bool bom;
         QByteArray bytes;
     } cases[] = {
         {"ANSI", TEncoding::ANSI(), true, QByteArray("caf\xE9\r\n\r\nend\r\n")},
-        {"UTF-8", TEncoding::UTF8(), true, QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\r\nend\r\n")},
+        {"UTF-8", TEncoding::UTF8(), true,
+         QByteArray("\xEF\xBB\xBF"
+                    "caf\xC3\xA9\r\n\r\nend\r\n")},
         {"UTF-8 without mark", TEncoding::UTF8(), false, QByteArray("caf\xC3\xA9\r\n\r\nend\r\n")},
         {"UTF-16LE", TEncoding::Unicode(), true,
          QByteArray::fromHex("fffe630061006600e9000d000a000d000a0065006e0064000d000a00")},
@@ -395,7 +399,8 @@ TEST(StringListFiles, LoadDecidesByByteOrderMarkElseAnsi)
     EXPECT_EQ(Entries(list), (QStringList{u"café"_qs, u"x"_qs}));
 
     // A mark decides even when the caller's default would be something else.
-    list.LoadFromFile(dir.Write(u"utf8.txt"_qs, QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9")));
+    list.LoadFromFile(dir.Write(u"utf8.txt"_qs, QByteArray("\xEF\xBB\xBF"
+                                                           "caf\xC3\xA9")));
     EXPECT_EQ(Entries(list), (QStringList{u"café"_qs}));
 
     // An explicit encoding skips its own mark.
@@ -427,7 +432,8 @@ TEST(StringListFiles, SaveToStreamWritesAtThePosition)
     stream.WriteBytes(QByteArray("head"));
     TStringList list = ListOf({u"a"_qs, u"b"_qs});
     list.SaveToStream(stream, TEncoding::UTF8());
-    EXPECT_EQ(stream.Bytes(), QByteArray("head\xEF\xBB\xBF" "a\r\nb\r\n"));
+    EXPECT_EQ(stream.Bytes(), QByteArray("head\xEF\xBB\xBF"
+                                         "a\r\nb\r\n"));
     EXPECT_EQ(stream.Position(), stream.Size());
 }
 
