@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <random>
+
 #include <unistd.h>
 
 namespace {
@@ -162,6 +164,74 @@ TEST(MemIniFile, RoundTripKeepsValuesOrderAndRepeatedLines)
     const QByteArray before = ReadFile(messy);
     ASSERT_TRUE(TMemIniFile(messy).UpdateFile());
     EXPECT_EQ(ReadFile(messy), before);
+}
+
+TEST(MemIniFile, RandomDocumentsRoundTripInEveryEncoding)
+{
+    // Values of any characters but line ends, without blanks at their ends, come back
+    // exactly; keys and sections are found again without regard to case.
+    const QString alphabet = u"aZ =;[]\"',\téα日"_qs;
+    std::mt19937 rng(815);
+    std::uniform_int_distribution<int> length(0, 8);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    auto randomValue = [&] {
+        QString value;
+        const int n = length(rng);
+        for (int i = 0; i < n; ++i)
+            value += alphabet[pick(rng)];
+        return value.trimmed();
+    };
+    const TEncoding encodings[] = {TEncoding::UTF8(), TEncoding::Unicode(), TEncoding::BigEndianUnicode()};
+
+    for (int round = 0; round < 60; ++round) {
+        TMemIniFile ini;
+        ini.SetEncoding(encodings[round % 3]);
+        std::vector<std::tuple<QString, QString, QString>> written;
+        for (int s = 0; s < 4; ++s) {
+            const QString section = u"Sec "_qs + QString::number(s);
+            for (int k = 0; k < 10; ++k) {
+                const QString key = u"key"_qs + QString::number(k);
+                const QString value = randomValue();
+                ini.WriteString(section, key, value);
+                written.emplace_back(section, key, value);
+            }
+        }
+        TMemIniFile back;
+        TStringList lines;
+        lines.SetText(ini.Encoding().GetString(ini.ToBytes()));
+        back.SetStrings(lines);
+        for (const auto& [section, key, value] : written)
+            ASSERT_EQ(back.ReadString(section.toUpper(), key.toUpper(), u"<missing>"_qs), value)
+                << section.toStdString() << "/" << key.toStdString();
+    }
+}
+
+TEST(MemIniFile, ArbitraryBytesNeverBreakTheReader)
+{
+    kvtest::TempDir dir;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const QByteArray starts[] = {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xFF\xFE"),
+                                 QByteArray("\xFE\xFF"), QByteArray("[s]\r\n")};
+    for (int round = 0; round < 50; ++round) {
+        QByteArray bytes = starts[round % 5];
+        for (int i = 0; i < 2000; ++i) {
+            // Plenty of the characters the reader looks at.
+            const int b = byte(rng);
+            bytes += b < 40 ? "[]=;\r\n"[b % 6] : static_cast<char>(b);
+        }
+        const QString path = dir.Write(u"noise.ini"_qs, bytes);
+        TMemIniFile ini(path);
+        TStringList sections;
+        ini.ReadSections(sections);
+        for (int i = 0; i < sections.Count(); ++i) {
+            TStringList keys;
+            ini.ReadSection(sections[i], keys);
+            for (int k = 0; k < keys.Count(); ++k)
+                EXPECT_TRUE(ini.ValueExists(sections[i], keys[k]));
+        }
+        EXPECT_TRUE(ini.UpdateFile());
+    }
 }
 
 TEST(MemIniFile, RepeatedKeyLineShowsAfterTheFirstIsDeleted)

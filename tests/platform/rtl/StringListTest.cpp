@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <random>
+
 namespace {
 
 QStringList Entries(const TStringList& list)
@@ -135,6 +137,41 @@ TEST(StringListCommaText, JoinedListsParseBackUnchanged)
         list.SetCommaText(ListOf(entries).CommaText());
         EXPECT_EQ(Entries(list), entries)
             << Show(entries) << " via " << ListOf(entries).CommaText().toStdString();
+    }
+}
+
+// Lists made of the characters that matter to the one-line form (delimiters, quotes,
+// blanks, line ends, controls) survive a join and a parse, strict or not.
+TEST(StringListDelimitedText, RandomListsRoundTrip)
+{
+    const QString alphabet = u"a ,;\"'\t\r\né\u0001"_qs;
+    std::mt19937 rng(4711);
+    std::uniform_int_distribution<int> entryCount(1, 6);
+    std::uniform_int_distribution<int> entryLength(0, 5);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+
+    for (int round = 0; round < 3000; ++round) {
+        QStringList entries;
+        const int n = entryCount(rng);
+        for (int e = 0; e < n; ++e) {
+            QString entry;
+            const int length = entryLength(rng);
+            for (int c = 0; c < length; ++c)
+                entry += alphabet[pick(rng)];
+            entries << entry;
+        }
+        TStringList list = ListOf(entries);
+        const bool strict = round % 2 == 1;
+        list.SetStrictDelimiter(strict);
+        list.SetDelimiter(strict ? u';' : u',');
+        const QString line = list.DelimitedText();
+
+        TStringList back;
+        back.SetStrictDelimiter(strict);
+        back.SetDelimiter(list.Delimiter());
+        back.SetDelimitedText(line);
+        ASSERT_EQ(Entries(back), entries) << (strict ? "strict " : "") << Show(entries) << " via "
+                                          << line.toStdString();
     }
 }
 
