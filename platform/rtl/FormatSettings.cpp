@@ -88,9 +88,17 @@ QString TranslateQtFormat(const QString& qt, bool timeFormat)
             }
             break;
         case 't':
-            // Time zone: the program's times are local and carry no zone. Drop a blank before it.
+            // Time zone: the program's times are local and carry no zone. Drop a blank before
+            // it, and the brackets some locales put around it.
             while (out.endsWith(QLatin1Char(' '))) {
                 out.chop(1);
+            }
+            if (out.endsWith(QLatin1Char('(')) && i + run < n && qt[i + run] == QLatin1Char(')')) {
+                out.chop(1);
+                ++run;
+                while (out.endsWith(QLatin1Char(' '))) {
+                    out.chop(1);
+                }
             }
             break;
         default:
@@ -108,6 +116,10 @@ QChar SeparatorOf(const QString& format, QChar fallback)
 {
     bool afterLetter = false;
     for (QChar c : format) {
+        // Direction marks around the separator are invisible; the separator is the visible one.
+        if (c.category() == QChar::Other_Format || c.isMark()) {
+            continue;
+        }
         if (c.isLetter()) {
             afterLetter = true;
         } else if (afterLetter && c != QLatin1Char(' ') && c != QLatin1Char('\'') &&
@@ -149,6 +161,11 @@ void SetJapaneseEras(TFormatSettings& s)
 TFormatSettings FormatSettingsForLocale(const QLocale& locale)
 {
     TFormatSettings s = InvariantFormatSettings();
+    if (locale.language() == QLocale::C) {
+        // The bare C locale (no LANG at all) writes dates with month names only; numeric
+        // English dates serve such a system better and read back.
+        return s;
+    }
     const QString dec = locale.decimalPoint();
     if (dec.size() == 1) {
         s.DecimalSeparator = dec[0];

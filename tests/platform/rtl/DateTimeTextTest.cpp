@@ -523,6 +523,17 @@ TEST(LocaleSettings, TakenFromTheLocale)
     ASSERT_TRUE(TryStrToDate(QStringLiteral("3/15/2024"), v, us));
     EXPECT_EQ(v, 45366);
 
+    // A time zone in the locale's time format is dropped with its brackets; invisible direction
+    // marks are not taken for the date separator.
+    const TFormatSettings es = FormatSettingsForLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("tt"), 45366.5625, es), QStringLiteral("13:30:00"));
+    const TFormatSettings ar = FormatSettingsForLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(ar.DateSeparator, QLatin1Char('/'));
+
+    const TFormatSettings c = FormatSettingsForLocale(QLocale::c());
+    EXPECT_EQ(c.ShortDateFormat, InvariantFormatSettings().ShortDateFormat);
+    EXPECT_EQ(c.DecimalSeparator, QLatin1Char('.'));
+
     const TFormatSettings ja = FormatSettingsForLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     EXPECT_EQ(ja.Eras.size(), 5u);
     EXPECT_EQ(ja.DateSeparator, QLatin1Char('/'));
