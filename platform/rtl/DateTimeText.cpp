@@ -38,7 +38,7 @@ void CivilFromDays(qint64 z, qint64& y, int& m, int& d)
 }
 
 // Values far outside the calendar still decode without overflow.
-constexpr double kDecodeLimit = 1e12;
+constexpr double kDecodeLimit = 1e11;
 
 // The calendar day (days since 1899-12-30) and the milliseconds of the day. A time that
 // rounds up to 24:00 moves to the next day.

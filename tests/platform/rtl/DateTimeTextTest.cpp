@@ -290,6 +290,11 @@ TEST(FormatDateTime, RefusesMomentsOutsideTheCalendar)
                           std::numeric_limits<double>::infinity()};
     for (double v : bad) {
         EXPECT_THROW(FormatDateTime(QStringLiteral("yyyy"), v, PointLocale()), EConvertError) << v;
+        // Decoding such values gives nonsense but never fails.
+        int y, m, d, h, n, s, ms;
+        DecodeDateTime(v, y, m, d, h, n, s, ms);
+        EXPECT_GE(m, 1);
+        EXPECT_LE(m, 12);
     }
 }
 

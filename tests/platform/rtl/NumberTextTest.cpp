@@ -283,6 +283,9 @@ TEST(StrToFloat, PlainDecimalNumbersInBothLocales)
 TEST(StrToFloat, OnlyTheLocaleSeparatorCounts)
 {
     double v = 0;
+    EXPECT_FALSE(TryStrToFloat(QString(), v, PointLocale()));
+    EXPECT_FALSE(TryStrToFloat(QStringView(), v, QLatin1Char('.')));
+    EXPECT_FALSE(TryStrToFloat(static_cast<const char*>(nullptr), nullptr, v, '.'));
     EXPECT_FALSE(TryStrToFloat(QStringLiteral("1.5"), v, CommaLocale()));
     EXPECT_TRUE(TryStrToFloat(QStringLiteral("1,5"), v, CommaLocale()));
     EXPECT_EQ(v, 1.5);
