@@ -17,9 +17,9 @@ TFormatSettings InvariantFormatSettings()
     s.LongTimeFormat = QStringLiteral("h:nn:ss AMPM");
     s.TimeAMString = QStringLiteral("AM");
     s.TimePMString = QStringLiteral("PM");
-    static const char* const months[12] = {"January", "February", "March",     "April",
-                                           "May",     "June",     "July",      "August",
-                                           "September", "October", "November", "December"};
+    static const char* const months[12] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
     static const char* const days[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                         "Thursday", "Friday", "Saturday"};
     for (int i = 0; i < 12; ++i) {
@@ -122,8 +122,8 @@ QChar SeparatorOf(const QString& format, QChar fallback)
         }
         if (c.isLetter()) {
             afterLetter = true;
-        } else if (afterLetter && c != QLatin1Char(' ') && c != QLatin1Char('\'') &&
-                   c != QLatin1Char('"') && c != QLatin1Char(',')) {
+        } else if (afterLetter && c != QLatin1Char(' ') && c != QLatin1Char('\'') && c != QLatin1Char('"') &&
+                   c != QLatin1Char(',')) {
             return c;
         }
     }
@@ -138,11 +138,8 @@ void SetJapaneseEras(TFormatSettings& s)
         int y, m, d;
     };
     static const TEraRow rows[] = {
-        {u"明治", 1868, 1, 1},
-        {u"大正", 1912, 7, 30},
-        {u"昭和", 1926, 12, 25},
-        {u"平成", 1989, 1, 8},
-        {u"令和", 2019, 5, 1},
+        {u"明治", 1868, 1, 1}, {u"大正", 1912, 7, 30}, {u"昭和", 1926, 12, 25},
+        {u"平成", 1989, 1, 8}, {u"令和", 2019, 5, 1},
     };
     s.Eras.clear();
     for (const TEraRow& r : rows) {

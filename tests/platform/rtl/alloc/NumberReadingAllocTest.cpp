@@ -109,10 +109,21 @@ TEST(NumberReading, AllocatesNothing)
         ASSERT_GT(count.Stop(), 0);
     }
 
-    const std::vector<std::string> texts = {"12",      " -1.5e+3 ", ".5",   "5.",      "1e-400",
-                                            "1e400",   "abc",       "",     "1,5",     "1.5",
-                                            "12345678901234567890.5", "0.000000000000000000000001",
-                                            "-0",      "+7E22",     "9007199254740993"};
+    const std::vector<std::string> texts = {"12",
+                                            " -1.5e+3 ",
+                                            ".5",
+                                            "5.",
+                                            "1e-400",
+                                            "1e400",
+                                            "abc",
+                                            "",
+                                            "1,5",
+                                            "1.5",
+                                            "12345678901234567890.5",
+                                            "0.000000000000000000000001",
+                                            "-0",
+                                            "+7E22",
+                                            "9007199254740993"};
     std::vector<QString> qtexts;
     for (const std::string& t : texts) {
         qtexts.push_back(QString::fromStdString(t));
