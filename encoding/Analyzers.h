@@ -42,11 +42,26 @@ inline constexpr ByteClassTable kEucLead = MakeByteClass(0x8E, 0x8E, 0x90, 0x9F,
 
 } // namespace encoding_detail
 
-inline bool IsSjisLeadByte(std::uint32_t b) { return b < 256 && encoding_detail::kSjisLead.Member[b]; }
-inline bool IsSjisTrailByte(std::uint32_t b) { return b < 256 && encoding_detail::kSjisTrail.Member[b]; }
-inline bool IsEucLeadByte(std::uint32_t b) { return b < 256 && encoding_detail::kEucLead.Member[b]; }
-inline bool IsEucSs3(std::uint32_t b) { return b == 0x8F; }
-inline bool IsEucTrailByte(std::uint32_t b) { return b >= 0x80 && b <= 0xFF; }
+inline bool IsSjisLeadByte(std::uint32_t b)
+{
+    return b < 256 && encoding_detail::kSjisLead.Member[b];
+}
+inline bool IsSjisTrailByte(std::uint32_t b)
+{
+    return b < 256 && encoding_detail::kSjisTrail.Member[b];
+}
+inline bool IsEucLeadByte(std::uint32_t b)
+{
+    return b < 256 && encoding_detail::kEucLead.Member[b];
+}
+inline bool IsEucSs3(std::uint32_t b)
+{
+    return b == 0x8F;
+}
+inline bool IsEucTrailByte(std::uint32_t b)
+{
+    return b >= 0x80 && b <= 0xFF;
+}
 
 // Length of a UTF-8 sequence by its first byte; 0 when the byte cannot begin one. The old 5- and
 // 6-byte forms are still counted as sequences.

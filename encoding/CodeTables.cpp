@@ -18,9 +18,15 @@ KanaCodeMap& MutableHandakutenKanaMap()
 
 } // namespace
 
-const KanaCodeMap& DakutenKanaMap() { return MutableDakutenKanaMap(); }
+const KanaCodeMap& DakutenKanaMap()
+{
+    return MutableDakutenKanaMap();
+}
 
-const KanaCodeMap& HandakutenKanaMap() { return MutableHandakutenKanaMap(); }
+const KanaCodeMap& HandakutenKanaMap()
+{
+    return MutableHandakutenKanaMap();
+}
 
 void InitEncodingTables()
 {

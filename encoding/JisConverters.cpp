@@ -26,7 +26,8 @@ namespace {
 
 constexpr std::size_t kChunkLimit = 1000;
 
-enum class Step {
+enum class Step
+{
     Next,    // the rule consumed bytes; go on in this pass
     EndPass, // the pass ends here (a state change, a switch is due, or the character is incomplete)
 };
@@ -41,10 +42,18 @@ void AppendSwitch(std::string& out, JisMode from, JisMode to)
         else
             out += EscAscii;
         break;
-    case ModeJisX0208: out += EscJisX0208; break;
-    case ModeKatakana: out += EscJisKana; break;
-    case ModeJisX0212: out += EscJisX0212; break;
-    case ModeShiftKatakana: out += ShiftIn; break;
+    case ModeJisX0208:
+        out += EscJisX0208;
+        break;
+    case ModeKatakana:
+        out += EscJisKana;
+        break;
+    case ModeJisX0212:
+        out += EscJisX0212;
+        break;
+    case ModeShiftKatakana:
+        out += ShiftIn;
+        break;
     }
 }
 
@@ -92,7 +101,10 @@ bool Needs(JisMode current, JisMode m, JisMode& target)
     return false;
 }
 
-void Put(std::string& chunk, std::uint32_t b) { chunk += static_cast<char>(b & 0xFF); }
+void Put(std::string& chunk, std::uint32_t b)
+{
+    chunk += static_cast<char>(b & 0xFF);
+}
 
 } // namespace
 
@@ -252,11 +264,16 @@ constexpr std::string_view kEscX0212Start{"\x1B$(", 3};
 template <typename WritePair, typename WriteX0212, typename WriteKana>
 void ReadJis(CodeConverter& cv, WritePair writePair, WriteX0212 writeX0212, WriteKana writeKana)
 {
+    // Only a truly unfinished tail waits: the first byte of a pair, or part of an escape
+    // sequence. A lone shift byte or katakana byte is complete and is converted now, so that the
+    // result does not depend on where the input was cut.
     auto stop = [&cv](const unsigned char* p, std::size_t rem) {
-        return (rem == 1 && (cv.Mode == ModeJisX0208 || cv.Mode == ModeJisX0212)) ||
+        const bool shiftByte = p[0] == std::uint8_t(ShiftIn) || p[0] == std::uint8_t(ShiftOut);
+        return (rem == 1 && (cv.Mode == ModeJisX0208 || cv.Mode == ModeJisX0212) && !shiftByte) ||
                (rem < 3 && p[0] == 0x1B) || (rem < 4 && StartsWith(p, rem, kEscX0212Start));
     };
-    auto rule = [&](const unsigned char* p, std::size_t size, std::size_t& pos, std::string& chunk, JisMode&) {
+    auto rule = [&](const unsigned char* p, std::size_t size, std::size_t& pos, std::string& chunk,
+                    JisMode&) {
         const std::uint32_t c = p[pos];
         const std::size_t rem = size - pos;
         if (c == 0x1B) {

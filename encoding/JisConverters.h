@@ -9,20 +9,21 @@
 // Pending for the next call. Nothing fails: what cannot be converted becomes "?".
 
 // Shift state of the ISO-2022-JP side.
-enum JisMode : std::int32_t {
+enum JisMode : std::int32_t
+{
     ModeAscii = 0,
     ModeJisX0208 = 1,
-    ModeKatakana = 2,      // after ESC ( I
+    ModeKatakana = 2, // after ESC ( I
     ModeJisX0212 = 3,
     ModeShiftKatakana = 4, // between the shift bytes 0x0F ... 0x0E
 };
 
 struct CodeConverter
 {
-    std::string Pending;             // input not yet converted
-    std::string Output;              // converted text; appended to, never cleared
-    JisMode Mode = ModeAscii;        // shift state of the ISO-2022-JP side
-    JisMode OutputMode = ModeAscii;  // shift state of Output, for WidenJisKana only
+    std::string Pending;            // input not yet converted
+    std::string Output;             // converted text; appended to, never cleared
+    JisMode Mode = ModeAscii;       // shift state of the ISO-2022-JP side
+    JisMode OutputMode = ModeAscii; // shift state of Output, for WidenJisKana only
 };
 
 // Shift_JIS or EUC-JP in Pending -> ISO-2022-JP in Output; Mode is the state Output is in.

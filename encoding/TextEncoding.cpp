@@ -12,12 +12,24 @@ namespace {
 
 constexpr std::size_t kWindowLength = 256;
 
-EncodingGuess Same(TextEncoding e) { return {e, e}; }
-EncodingGuess Damaged(TextEncoding e) { return {e, TextEncoding::Binary}; }
+EncodingGuess Same(TextEncoding e)
+{
+    return {e, e};
+}
+EncodingGuess Damaged(TextEncoding e)
+{
+    return {e, TextEncoding::Binary};
+}
 
-bool Contains(std::string_view t, std::string_view what) { return t.find(what) != std::string_view::npos; }
+bool Contains(std::string_view t, std::string_view what)
+{
+    return t.find(what) != std::string_view::npos;
+}
 
-bool Contains(std::string_view t, char c) { return !t.empty() && std::memchr(t.data(), c, t.size()) != nullptr; }
+bool Contains(std::string_view t, char c)
+{
+    return !t.empty() && std::memchr(t.data(), c, t.size()) != nullptr;
+}
 
 // Position of the first two consecutive zero bytes, or npos. Texts without zeros are the common
 // case and cost one memchr; after the first zero (UTF-16 or UTF-32 text) only every second byte
@@ -86,7 +98,8 @@ TextEncoding DecideEqualScores(std::string_view t)
         return best;
     };
     const std::size_t pU = t.find("UTF-8"sv);
-    const std::size_t pS = first({"Shift_JIS"sv, "shift_jis"sv, "sjis"sv, "Shift-JIS"sv, "shift-jis"sv, "SJIS"sv});
+    const std::size_t pS =
+        first({"Shift_JIS"sv, "shift_jis"sv, "sjis"sv, "Shift-JIS"sv, "shift-jis"sv, "SJIS"sv});
     const std::size_t pE = first({"EUC"sv, "euc"sv});
     // npos is the largest value, so "absent" never comes first.
     if (pU != none && pU < pS && pU < pE)
@@ -103,20 +116,34 @@ TextEncoding DecideEqualScores(std::string_view t)
 std::string_view TextEncodingDisplayName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TextEncoding::Unknown: return "不明"sv;
-    case TextEncoding::Binary: return "バイナリ"sv;
-    case TextEncoding::Ansi: return "ANSI"sv;
-    case TextEncoding::ShiftJis: return "シフトJIS"sv;
-    case TextEncoding::Jis: return "JIS(半角カナ可)"sv;
-    case TextEncoding::EucJp: return "EUC-JP"sv;
-    case TextEncoding::Iso2022Jp: return "ISO-2022-JP"sv;
-    case TextEncoding::Utf8: return "UTF-8"sv;
-    case TextEncoding::Utf16Be: return "UTF-16BE"sv;
-    case TextEncoding::Utf16Le: return "UTF-16LE"sv;
-    case TextEncoding::Utf32Be: return "UTF-32BE"sv;
-    case TextEncoding::Utf32Le: return "UTF-32LE"sv;
-    case TextEncoding::Utf16: return "UTF-16"sv;
-    case TextEncoding::Utf32: return "UTF-32"sv;
+    case TextEncoding::Unknown:
+        return "不明"sv;
+    case TextEncoding::Binary:
+        return "バイナリ"sv;
+    case TextEncoding::Ansi:
+        return "ANSI"sv;
+    case TextEncoding::ShiftJis:
+        return "シフトJIS"sv;
+    case TextEncoding::Jis:
+        return "JIS(半角カナ可)"sv;
+    case TextEncoding::EucJp:
+        return "EUC-JP"sv;
+    case TextEncoding::Iso2022Jp:
+        return "ISO-2022-JP"sv;
+    case TextEncoding::Utf8:
+        return "UTF-8"sv;
+    case TextEncoding::Utf16Be:
+        return "UTF-16BE"sv;
+    case TextEncoding::Utf16Le:
+        return "UTF-16LE"sv;
+    case TextEncoding::Utf32Be:
+        return "UTF-32BE"sv;
+    case TextEncoding::Utf32Le:
+        return "UTF-32LE"sv;
+    case TextEncoding::Utf16:
+        return "UTF-16"sv;
+    case TextEncoding::Utf32:
+        return "UTF-32"sv;
     }
     return {};
 }

@@ -4,12 +4,13 @@
 #include <string_view>
 
 // Encodings of a text file as the reader and the converters name them.
-enum class TextEncoding : std::int32_t {
-    Unknown = 0,   // not determined (only an empty text)
-    Binary = 1,    // not text
-    Ansi = 2,      // 7-bit text, no Japanese encoding found
+enum class TextEncoding : std::int32_t
+{
+    Unknown = 0, // not determined (only an empty text)
+    Binary = 1,  // not text
+    Ansi = 2,    // 7-bit text, no Japanese encoding found
     ShiftJis = 3,
-    Jis = 4,       // ISO-2022-JP allowing half-width katakana
+    Jis = 4, // ISO-2022-JP allowing half-width katakana
     EucJp = 5,
     Iso2022Jp = 6, // ISO-2022-JP without half-width katakana
     Utf8 = 7,
@@ -17,8 +18,8 @@ enum class TextEncoding : std::int32_t {
     Utf16Le = 9,
     Utf32Be = 10,
     Utf32Le = 11,
-    Utf16 = 12,    // byte order not stated
-    Utf32 = 13,    // byte order not stated
+    Utf16 = 12, // byte order not stated
+    Utf32 = 13, // byte order not stated
 };
 
 // What DetectEncoding found: the encoding, and the encoding the text can be trusted to be

@@ -34,14 +34,13 @@ std::string Iconv(const std::string& utf8, const char* to)
 // Japanese prose and data lines mixed, at least `size` bytes in the target encoding, cut to size.
 std::string MixedText(const char* encoding, std::size_t size)
 {
-    const std::string block =
-        "測定日：2026年4月1日　場所：第二実験室\n"
-        "時刻,温度(℃),湿度(%),気圧(hPa),備考\n"
-        "09:00,21.5,40.2,1013.2,晴れ\n"
-        "09:10,21.7,40.0,1013.1,\n"
-        "09:20,22.0,39.5,1013.0,窓を開けた\n"
-        "09:30,22.4,39.1,1012.8,\n"
-        "今回の測定では、装置の校正をやり直してから記録を始めました。\n";
+    const std::string block = "測定日：2026年4月1日　場所：第二実験室\n"
+                              "時刻,温度(℃),湿度(%),気圧(hPa),備考\n"
+                              "09:00,21.5,40.2,1013.2,晴れ\n"
+                              "09:10,21.7,40.0,1013.1,\n"
+                              "09:20,22.0,39.5,1013.0,窓を開けた\n"
+                              "09:30,22.4,39.1,1012.8,\n"
+                              "今回の測定では、装置の校正をやり直してから記録を始めました。\n";
     // Each encoded block ends in the initial shift state, so blocks can simply follow each other.
     const std::string encoded = Iconv(block, encoding);
     std::string text;

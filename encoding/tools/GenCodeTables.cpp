@@ -52,7 +52,10 @@ std::optional<std::int32_t> DecodeOne(const char* encoding, const std::string& b
     return std::int32_t(u[0] | (u[1] << 8) | (u[2] << 16) | (u[3] << 24));
 }
 
-bool IsPrivateUse(std::int32_t u) { return u >= 0xE000 && u <= 0xF8FF; }
+bool IsPrivateUse(std::int32_t u)
+{
+    return u >= 0xE000 && u <= 0xF8FF;
+}
 
 // The standard Shift_JIS arrangement of JIS X 0208 rows; half-width katakana go behind SS2.
 std::int32_t SjisToEucCode(std::int32_t sjis)
@@ -82,7 +85,10 @@ void Expect(const char* what, size_t got, size_t want)
 
 // Adds key -> value unless the key is there already; walking keys in rising order makes the
 // lowest code win.
-void AddLowest(CodeMap& map, std::int32_t key, std::int32_t value) { map.emplace(key, value); }
+void AddLowest(CodeMap& map, std::int32_t key, std::int32_t value)
+{
+    map.emplace(key, value);
+}
 
 struct Weight
 {
@@ -178,7 +184,8 @@ void WriteTable(std::ostream& out, const std::string& name, const CodeMap& map)
         out << ",\n";
     }
     out << "}};\n\nnamespace {\n\n";
-    std::fprintf(stderr, "%s: %zu entries, %d nodes, %d leaves\n", name.c_str(), map.size(), nodeCount, leafCount);
+    std::fprintf(stderr, "%s: %zu entries, %d nodes, %d leaves\n", name.c_str(), map.size(), nodeCount,
+                 leafCount);
 }
 
 } // namespace

@@ -9,16 +9,27 @@ namespace {
 using enctest::Bytes;
 using enctest::Hex;
 
-enum class Kind { Sjis, Euc, Utf8 };
+enum class Kind
+{
+    Sjis,
+    Euc,
+    Utf8
+};
 
 EncodingAnalyzer Feed(Kind kind, const std::string& bytes)
 {
     EncodingAnalyzer a;
     for (unsigned char b : bytes) {
         switch (kind) {
-        case Kind::Sjis: SjisAnalyzerFeed(a, b); break;
-        case Kind::Euc: EucAnalyzerFeed(a, b); break;
-        case Kind::Utf8: Utf8AnalyzerFeed(a, b); break;
+        case Kind::Sjis:
+            SjisAnalyzerFeed(a, b);
+            break;
+        case Kind::Euc:
+            EucAnalyzerFeed(a, b);
+            break;
+        case Kind::Utf8:
+            Utf8AnalyzerFeed(a, b);
+            break;
         }
     }
     return a;
@@ -43,8 +54,8 @@ TEST(Analyzers, FeedCases)
         {"Shift_JIS half-width ｱ weighs as one byte", Kind::Sjis, Bytes({0xB1}), 0, 784, 0},
         {"EUC-JP half-width ｱ behind SS2", Kind::Euc, Bytes({0x8E, 0xB1}), 0, 784, 0},
         {"Shift_JIS lead then LF: the LF is rejected, not weighed", Kind::Sjis, Bytes({0x82, 0x0A}), 1, 0, 0},
-        {"Shift_JIS rejected byte does not start the next character", Kind::Sjis, Bytes({0x82, 0x0A, 0x81, 0x40}),
-         1, 395578, 0},
+        {"Shift_JIS rejected byte does not start the next character", Kind::Sjis,
+         Bytes({0x82, 0x0A, 0x81, 0x40}), 1, 395578, 0},
         {"Shift_JIS 0xFD", Kind::Sjis, Bytes({0xFD}), 1, 0, 0},
         {"Shift_JIS 0xFE", Kind::Sjis, Bytes({0xFE}), 1, 0, 0},
         {"Shift_JIS 0xFF between characters", Kind::Sjis, Bytes({0x41, 0xFF, 0x41}), 1, 0, 0},
@@ -62,12 +73,12 @@ TEST(Analyzers, FeedCases)
         {"UTF-8 0xFE", Kind::Utf8, Bytes({0xFE}), 1, 0, 0},
         {"UTF-8 0xFF", Kind::Utf8, Bytes({0xFF}), 1, 0, 0},
         {"UTF-8 overlong form accepted, weighs 0", Kind::Utf8, Bytes({0xC1, 0x81}), 0, 0, 0},
-        {"UTF-8 overlong form of a weighted character earns it", Kind::Utf8, Bytes({0xF0, 0x83, 0x80, 0x80}), 0,
-         395578, 0},
+        {"UTF-8 overlong form of a weighted character earns it", Kind::Utf8, Bytes({0xF0, 0x83, 0x80, 0x80}),
+         0, 395578, 0},
         {"UTF-8 above 0xFFFF weighs 0", Kind::Utf8, Bytes({0xF0, 0x9F, 0x98, 0x80}), 0, 0, 0},
         {"UTF-8 six-byte form", Kind::Utf8, Bytes({0xFC, 0x80, 0x80, 0x83, 0x80, 0x80}), 0, 395578, 0},
-        {"UTF-8 broken sequence drops the character", Kind::Utf8, Bytes({0xE3, 0x80, 0x41, 0xE3, 0x80, 0x80}), 1,
-         395578, 0},
+        {"UTF-8 broken sequence drops the character", Kind::Utf8, Bytes({0xE3, 0x80, 0x41, 0xE3, 0x80, 0x80}),
+         1, 395578, 0},
         {"UTF-8 7-bit text earns nothing", Kind::Utf8, "plain text", 0, 0, 0},
         {"UTF-8 unfinished sequence", Kind::Utf8, Bytes({0xE3, 0x80}), 0, 0, -1},
     };
@@ -110,10 +121,9 @@ TEST(Analyzers, ByteClasses)
         EXPECT_EQ(IsEucLeadByte(b), b == 0x8E || (b >= 0x90 && b <= 0x9F) || (b >= 0xA1 && b <= 0xFE));
     }
     EXPECT_FALSE(IsEucLeadByte(0x8F));
-    const std::pair<std::uint32_t, int> lengths[] = {{0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2},
-                                                     {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF7, 4},
-                                                     {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6}, {0xFE, 0},
-                                                     {0xFF, 0}};
+    const std::pair<std::uint32_t, int> lengths[] = {
+        {0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3},
+        {0xF0, 4}, {0xF7, 4}, {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6}, {0xFE, 0}, {0xFF, 0}};
     for (const auto& [b, k] : lengths)
         EXPECT_EQ(Utf8SequenceLength(b), k) << std::hex << b;
 }

@@ -156,7 +156,8 @@ TEST(ConversionTables, AgreeWithSystemCodePage932)
         const std::int32_t u = CodeTableLookup(SjisToUnicodeTable, code);
         if (u == 0)
             continue;
-        const std::string bytes = code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code)};
+        const std::string bytes =
+            code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code)};
         ASSERT_EQ(IconvDecode("CP932", bytes), u) << std::hex << code;
         const std::int32_t euc = CodeTableLookup(SjisIbmToEucTable, code);
         if (euc != 0) {

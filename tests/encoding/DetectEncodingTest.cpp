@@ -46,7 +46,7 @@ struct Case
     EncodingGuess Expected;
 };
 
-const std::string kSjisNo = Bytes({0x82, 0xCC});       // の
+const std::string kSjisNo = Bytes({0x82, 0xCC});           // の
 const std::string kUnweighted = Bytes({0xE9, 0xBE, 0x80}); // reads the same (weightless) in all three
 
 TEST(DetectEncoding, Cases)
@@ -55,29 +55,44 @@ TEST(DetectEncoding, Cases)
     const Case cases[] = {
         {"empty", "", {U, Bin}},
         {"only 7-bit bytes", "x,y\r\n1,2\r\n", {Ansi, Ansi}},
-        {"UTF-32LE mark wins over the UTF-16LE mark", Bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}), {U32Le, U32Le}},
+        {"UTF-32LE mark wins over the UTF-16LE mark",
+         Bytes({0xFF, 0xFE, 0, 0, 0x41, 0, 0, 0}),
+         {U32Le, U32Le}},
         {"UTF-32BE mark", Bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 0x41}), {U32Be, U32Be}},
         {"UTF-8 mark", Bytes({0xEF, 0xBB, 0xBF, 0x41}), {Utf8, Utf8}},
         {"UTF-8 mark alone", Bytes({0xEF, 0xBB, 0xBF}), {Utf8, Utf8}},
         {"UTF-16BE mark", Bytes({0xFE, 0xFF, 0, 0x41}), {U16Be, U16Be}},
         {"UTF-16LE mark", Bytes({0xFF, 0xFE, 0x41, 0}), {U16Le, U16Le}},
-        {"UTF-16LE mark before a zero pair at an odd place", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x00, 0x30}),
+        {"UTF-16LE mark before a zero pair at an odd place",
+         Bytes({0xFF, 0xFE, 0x41, 0x00, 0x00, 0x30}),
          {U16Le, U16Le}},
         {"UTF-32BE without mark: zero pair at 0", Bytes({0, 0, 0, 0x41, 0, 0, 0, 0x42}), {U32Be, Bin}},
         {"UTF-32LE without mark: zero pair at 2", Bytes({0x42, 0x30, 0, 0}), {U32Le, Bin}},
-        {"ASCII UTF-32LE: first zero pair odd, zeros mostly odd", Bytes({0x41, 0, 0, 0, 0x42, 0, 0, 0}),
+        {"ASCII UTF-32LE: first zero pair odd, zeros mostly odd",
+         Bytes({0x41, 0, 0, 0, 0x42, 0, 0, 0}),
          {U16Le, Bin}},
         {"a lone zero first, the pair later at 4", Bytes({0x31, 0, 0x41, 0x42, 0, 0, 0, 0x43}), {U32Be, Bin}},
-        {"a lone zero first, the pair later at 6", Bytes({0, 0x41, 0x42, 0x43, 0x44, 0x45, 0, 0}), {U32Le, Bin}},
+        {"a lone zero first, the pair later at 6",
+         Bytes({0, 0x41, 0x42, 0x43, 0x44, 0x45, 0, 0}),
+         {U32Le, Bin}},
         {"UTF-16LE letter", Bytes({0x41, 0}), {U16Le, Bin}},
         {"UTF-16BE letter", Bytes({0, 0x41}), {U16Be, Bin}},
         {"as many zeros even as odd gives big-endian", Bytes({0, 0x41, 0x41, 0}), {U16Be, Bin}},
-        {"ESC $ B anywhere, even after 8-bit text", Repeat(kSjisNo, 10) + esc + "$B$\"" + esc + "(B", {Jis, Jis}},
+        {"ESC $ B anywhere, even after 8-bit text",
+         Repeat(kSjisNo, 10) + esc + "$B$\"" + esc + "(B",
+         {Jis, Jis}},
         {"ESC ( I", "abc" + esc + "(I1", {Jis, Jis}},
         {"ESC $ ( D", "abc" + esc + "$(D\"/", {Jis, Jis}},
         {"only another escape sequence", "abc" + esc + "(Bdef", {Ansi, Ansi}},
-        {"another escape sequence and SI", "abc" + esc + "(Bd\x0F" "1\x0E", {Jis, Jis}},
-        {"SI alone", "ab\x0F" "1\x0E", {Jis, Jis}},
+        {"another escape sequence and SI",
+         "abc" + esc +
+             "(Bd\x0F"
+             "1\x0E",
+         {Jis, Jis}},
+        {"SI alone",
+         "ab\x0F"
+         "1\x0E",
+         {Jis, Jis}},
         {"equal scores, CR LF breaks", kUnweighted + "\r\nx", {Sjis, Sjis}},
         {"equal scores, LF CR breaks", kUnweighted + "\n\rx", {Sjis, Sjis}},
         {"equal scores, LF only", kUnweighted + "\nx", {Euc, Euc}},
@@ -183,20 +198,13 @@ struct RealCase
 TEST(DetectEncoding, RealJapaneseProse)
 {
     const RealCase cases[] = {
-        {"SHIFT_JIS", "", Sjis, true},
-        {"CP932", "", Sjis, true},
-        {"EUC-JP", "", Euc, true},
-        {"ISO-2022-JP", "", Jis, true},
-        {"UTF-8", "", Utf8, true},
-        {"UTF-8", Bytes({0xEF, 0xBB, 0xBF}), Utf8, true},
-        {"UTF-16LE", "", U16Le, false},
-        {"UTF-16LE", Bytes({0xFF, 0xFE}), U16Le, true},
-        {"UTF-16BE", "", U16Be, false},
-        {"UTF-16BE", Bytes({0xFE, 0xFF}), U16Be, true},
-        {"UTF-32LE", "", U32Le, false},
-        {"UTF-32LE", Bytes({0xFF, 0xFE, 0, 0}), U32Le, true},
-        {"UTF-32BE", "", U32Be, false},
-        {"UTF-32BE", Bytes({0, 0, 0xFE, 0xFF}), U32Be, true},
+        {"SHIFT_JIS", "", Sjis, true},  {"CP932", "", Sjis, true},
+        {"EUC-JP", "", Euc, true},      {"ISO-2022-JP", "", Jis, true},
+        {"UTF-8", "", Utf8, true},      {"UTF-8", Bytes({0xEF, 0xBB, 0xBF}), Utf8, true},
+        {"UTF-16LE", "", U16Le, false}, {"UTF-16LE", Bytes({0xFF, 0xFE}), U16Le, true},
+        {"UTF-16BE", "", U16Be, false}, {"UTF-16BE", Bytes({0xFE, 0xFF}), U16Be, true},
+        {"UTF-32LE", "", U32Le, false}, {"UTF-32LE", Bytes({0xFF, 0xFE, 0, 0}), U32Le, true},
+        {"UTF-32BE", "", U32Be, false}, {"UTF-32BE", Bytes({0, 0, 0xFE, 0xFF}), U32Be, true},
     };
     for (const char* lineBreak : {"\n", "\r\n"}) {
         const std::string prose = WithBreaks(kProse, lineBreak);

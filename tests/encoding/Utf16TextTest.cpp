@@ -23,7 +23,10 @@ TEST(Utf16Text, ReadsBothByteOrders)
         {"odd last byte becomes ?", Bytes({0x41, 0x00, 0x42}), u"A?", u"\x4100?"},
         {"big-endian two units", Bytes({0x00, 0x41, 0x00, 0x42}), u"\x4100\x4200", u"AB"},
         {"big-endian odd last byte", Bytes({0x00, 0x41, 0x00}), u"\x4100?", u"A?"},
-        {"a mark stays in the text", Bytes({0xFF, 0xFE, 0x41, 0x00}), u"\xFEFF" u"A", u"\xFFFE\x4100"},
+        {"a mark stays in the text", Bytes({0xFF, 0xFE, 0x41, 0x00}),
+         u"\xFEFF"
+         u"A",
+         u"\xFFFE\x4100"},
         {"a lone surrogate is copied", Bytes({0x3D, 0xD8}), u"\xD83D", u"\x3DD8"},
         {"a single byte", Bytes({0x41}), u"?", u"?"},
     };
