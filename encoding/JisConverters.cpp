@@ -92,7 +92,8 @@ void RunPasses(CodeConverter& cv, JisMode& state, Stop stop, Rule rule)
     cv.Pending.assign(input, pos, std::string::npos);
 }
 
-// Write `c` in output mode `m`, or ask for the switch to `m` first.
+// True when the output is in mode `m` already; otherwise asks for the switch to `m`, and the
+// caller ends the pass so that the switch is written before the character.
 bool Needs(JisMode current, JisMode m, JisMode& target)
 {
     if (current == m)
