@@ -16,6 +16,14 @@ using enctest::Iconv;
 
 using Convert = void (*)(CodeConverter&);
 
+std::string Repeat(const std::string& s, int times)
+{
+    std::string r;
+    for (int i = 0; i < times; ++i)
+        r += s;
+    return r;
+}
+
 class JisConverters : public ::testing::Test
 {
 protected:
@@ -295,6 +303,12 @@ TEST_F(JisConverters, ByteByByteEqualsWhole)
         {"JIS to Shift_JIS", ConvertJisToSjis, FlushPending, jisText},
         {"JIS to EUC-JP", ConvertJisToEuc, FlushPending, jisText},
         {"kana widening", WidenJisKana, FlushPending, ESC + "(I6^61N_" + ESC + "(Bab"},
+        // Long inputs fill the output chunks of a call; where a chunk ends must not show.
+        {"Shift_JIS to JIS, long", ConvertSjisToJis, FinishJisOutput, Repeat(sjisText, 60)},
+        {"EUC-JP to JIS, long", ConvertEucToJis, FinishJisOutput, Repeat(eucText, 60)},
+        {"JIS to Shift_JIS, long", ConvertJisToSjis, FlushPending, Repeat(jisText, 60)},
+        {"JIS to EUC-JP, long", ConvertJisToEuc, FlushPending, Repeat(jisText, 60)},
+        {"kana widening, long", WidenJisKana, FlushPending, Repeat(ESC + "(I6^61N_" + ESC + "(Bab", 150)},
     };
     for (const Run& r : runs) {
         SCOPED_TRACE(r.What);
