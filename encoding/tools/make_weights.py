@@ -65,9 +65,8 @@ def main():
                 cp = VARIANTS.get(ord(ch), ord(ch))
                 counts[cp] += 1
 
-    def scaled(cp, ref_cp, ref_weight, count_of=None):
-        c = counts[cp] if count_of is None else count_of
-        w = round(c * ref_weight / max(1, counts[ref_cp]))
+    def scaled(cp, ref_cp, ref_weight):
+        w = round(counts[cp] * ref_weight / max(1, counts[ref_cp]))
         return max(FLOOR, min(TOP, w))
 
     jis = jis0208_chars()
