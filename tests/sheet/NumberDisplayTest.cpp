@@ -2,6 +2,7 @@
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -250,4 +251,43 @@ TEST(NumberDisplay, TextsFollowTheSettingsInForceWhenMade)
         TScopedFormatSettings locale(CommaSettings());
         EXPECT_EQ(f.Sheet->GetCellString(0, 0), QStringLiteral("1,5"));
     }
+}
+
+TEST(NumberDisplay, BookCodesShowDatesOnlyWhenTheyHoldDateElements)
+{
+    // A reader converts each code of the book and keeps only the patterns; a number code that
+    // slipped through would show its numbers as dates.
+    TScopedFormatSettings locale(EnglishSettings());
+    SetNowProvider([] { return Moment; });
+    struct TClockReset
+    {
+        ~TClockReset() { SetNowProvider({}); }
+    } clockReset;
+    TBookFixture f;
+    struct TCase
+    {
+        const char* Code;
+        double Value;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"#,##0 ;[Red](#,##0)", 1234, "1234"},
+        {"0.000E+00", 0.00125, "0.00125"},
+        {"# ?/?", 0.5, "0.5"},
+        {"General", 7, "7"},
+        {"yyyy-mm-dd", 45366, "2024-03-15"},
+        {"[$-409]h:mm AM/PM;@", Moment, "1:30 PM"},
+        {"d-mmm-yy", 45366, "45366"},
+    };
+    int id = 164;
+    for (const TCase& c : cases) {
+        const QString pattern = TWorkbook::ConvertExcelFormat(QString::fromUtf8(c.Code));
+        if (!pattern.isEmpty())
+            f.Book.AddNumberFormat(pattern, id);
+        f.Sheet->AddNumber(id - 164, 0, c.Value, id);
+        ++id;
+    }
+    f.Sheet->BuildCellIndex();
+    for (int col = 0; col < int(std::size(cases)); ++col)
+        EXPECT_EQ(f.Sheet->GetCellString(col, 0), QString::fromUtf8(cases[col].Text)) << cases[col].Code;
 }
