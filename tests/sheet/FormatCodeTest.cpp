@@ -1,5 +1,7 @@
 #include "sheet/Workbook.h"
 
+#include "tests/sheet/SheetTestSupport.h"
+
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -7,18 +9,8 @@
 
 namespace {
 
-// The conversion formats the current moment to test a code; tests fix that moment.
-class TFixedClock
-{
-public:
-    explicit TFixedClock(TDateTime now) { SetNowProvider([now] { return now; }); }
-    ~TFixedClock() { SetNowProvider({}); }
-    TFixedClock(const TFixedClock&) = delete;
-    TFixedClock& operator=(const TFixedClock&) = delete;
-};
-
-// 15 March 2024, 13:30:00.
-constexpr TDateTime Moment = 45366.5625;
+using sheettest::Moment;
+using sheettest::TFixedClock;
 
 struct TCodeCase
 {

@@ -2,10 +2,14 @@
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
+#include "tests/sheet/SheetTestSupport.h"
+
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <vector>
 
@@ -38,8 +42,8 @@ TFormatSettings CommaSettings()
     return s;
 }
 
-// 15 March 2024, 13:30:00.
-constexpr double Moment = 45366.5625;
+using sheettest::Moment;
+using sheettest::TFixedClock;
 
 struct TDisplayCase
 {
@@ -153,6 +157,20 @@ TEST(NumberDisplay, EraFormatsUnderAJapaneseLocale)
                           });
 }
 
+TEST(NumberDisplay, EraFormatsUnderTheJapaneseLocalesOwnSettings)
+{
+    TScopedFormatSettings locale(FormatSettingsForLocale(QLocale(QLocale::Japanese, QLocale::Japan)));
+    TFixedClock clock(Moment);
+    TBookFixture f;
+    f.Book.AddNumberFormat(TWorkbook::ConvertExcelFormat(QStringLiteral("[$-411]ggge\\年m\\月d\\日")), 180);
+    ExpectTexts(*f.Sheet, {
+                              {27, Moment, "令6.3.15"},
+                              {58, Moment, "令和6年3月15日"},
+                              {14, 45366, "2024/03/15"},
+                              {180, Moment, "令和6年3月15日"},
+                          });
+}
+
 TEST(NumberDisplay, BookFormatsApplyFromId164Up)
 {
     TScopedFormatSettings locale(EnglishSettings());
@@ -258,11 +276,7 @@ TEST(NumberDisplay, BookCodesShowDatesOnlyWhenTheyHoldDateElements)
     // A reader converts each code of the book and keeps only the patterns; a number code that
     // slipped through would show its numbers as dates.
     TScopedFormatSettings locale(EnglishSettings());
-    SetNowProvider([] { return Moment; });
-    struct TClockReset
-    {
-        ~TClockReset() { SetNowProvider({}); }
-    } clockReset;
+    TFixedClock clock(Moment);
     TBookFixture f;
     struct TCase
     {
