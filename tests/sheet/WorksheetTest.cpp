@@ -208,6 +208,11 @@ TEST(Worksheet, SharedStringSearchFindsTheFirstEqualEntry)
     book.AddSharedString(QStringLiteral("TEMP"));
     EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), 0);
     EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), -1);
+    // Entries added after a search are found too, and a later duplicate does not win.
+    book.AddSharedString(QStringLiteral("tEmP"));
+    book.AddSharedString(QStringLiteral("Other"));
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("TEMP")), 0);
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), 3);
     book.ClearSharedStrings();
     EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), -1);
     EXPECT_EQ(book.SharedStringCount(), 0);
