@@ -119,6 +119,16 @@ TEST(Worksheet, ScatteredCellsReadBackLikeAMap)
             ASSERT_EQ(f.Sheet->GetCellValue(col, row), want);
         }
     }
+    // Rows read backwards, skipping, and repeated find the same cells as rows read in order.
+    for (int row : {300, 299, 150, 150, 0, 1, 298, 2}) {
+        if (row >= f.Sheet->GetRowCount())
+            continue;
+        ASSERT_TRUE(f.Sheet->GetRowValues(values.data(), cols, row));
+        for (int col = 0; col < cols; ++col) {
+            const auto it = expected.find({row, col});
+            ASSERT_EQ(values[size_t(col)], it == expected.end() ? SheetNoValue : it->second) << col << "," << row;
+        }
+    }
     std::vector<double> column(size_t(f.Sheet->GetRowCount()));
     ASSERT_TRUE(f.Sheet->GetColValues(column.data(), int(column.size()), 7));
     for (int row = 0; row < int(column.size()); ++row) {
