@@ -7,8 +7,7 @@
 // An append-only array in blocks of fixed size. Growing it never moves what it holds, so a
 // million appended cells cost one write each instead of the copies and fresh pages of a vector
 // that doubles; the small blocks keep a sheet of one cell small.
-template <typename T>
-class TChunkedArray
+template <typename T> class TChunkedArray
 {
 public:
     static constexpr size_t ChunkBits = 12;

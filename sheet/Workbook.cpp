@@ -112,7 +112,8 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     bool ok = false;
     try {
         const QString ext = ExtractFileExt(FFileName);
-        if (ext.compare(u".xlsx", Qt::CaseInsensitive) == 0 || ext.compare(u".xlsm", Qt::CaseInsensitive) == 0)
+        if (ext.compare(u".xlsx", Qt::CaseInsensitive) == 0 ||
+            ext.compare(u".xlsm", Qt::CaseInsensitive) == 0)
             ok = ReadXlsx();
         else
             ok = ReadBiff();

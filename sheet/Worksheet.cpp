@@ -109,7 +109,8 @@ size_t TWorksheet::RowStart(int row) const
     // Callers read rows one after the other; where the last row read ended, the next begins.
     const uint64_t key = KeyOf(0, row);
     const size_t hint = FNextRowStart;
-    if (hint <= FKeys.Size() && (hint == FKeys.Size() || FKeys[hint] >= key) && (hint == 0 || FKeys[hint - 1] < key))
+    if (hint <= FKeys.Size() && (hint == FKeys.Size() || FKeys[hint] >= key) &&
+        (hint == 0 || FKeys[hint - 1] < key))
         return hint;
     return LowerBound(key);
 }

@@ -60,11 +60,16 @@ public:
     size_t MemoryUsed() const;
 
 private:
-    enum class TCellKind : uint8_t { Number, Text, Bool };
+    enum class TCellKind : uint8_t
+    {
+        Number,
+        Text,
+        Bool
+    };
     struct TCell
     {
-        double Value;   // number, or 1.0/0.0 for a boolean
-        int32_t Ref;    // number: its format id; text: its shared-string position
+        double Value; // number, or 1.0/0.0 for a boolean
+        int32_t Ref;  // number: its format id; text: its shared-string position
         TCellKind Kind;
     };
 

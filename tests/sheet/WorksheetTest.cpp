@@ -126,7 +126,8 @@ TEST(Worksheet, ScatteredCellsReadBackLikeAMap)
         ASSERT_TRUE(f.Sheet->GetRowValues(values.data(), cols, row));
         for (int col = 0; col < cols; ++col) {
             const auto it = expected.find({row, col});
-            ASSERT_EQ(values[size_t(col)], it == expected.end() ? SheetNoValue : it->second) << col << "," << row;
+            ASSERT_EQ(values[size_t(col)], it == expected.end() ? SheetNoValue : it->second)
+                << col << "," << row;
         }
     }
     std::vector<double> column(size_t(f.Sheet->GetRowCount()));
@@ -194,10 +195,10 @@ TEST(Worksheet, TextCellsReferToSharedStrings)
     f.Book.AddSharedString(QStringLiteral("ABC"));
     f.Book.AddSharedString(QStringLiteral("y"));
     f.Sheet->AddText(0, 0, QStringLiteral("abc"), -1); // found without regard to case
-    f.Sheet->AddText(1, 0, QStringLiteral("new"), -1);  // appended
+    f.Sheet->AddText(1, 0, QStringLiteral("new"), -1); // appended
     f.Sheet->AddText(2, 0, QStringLiteral("ignored"), 2);
     f.Sheet->AddText(3, 0, QStringLiteral("ignored"), 7); // beyond the list
-    f.Sheet->AddText(4, 0, QStringLiteral("NEW"), -1);  // finds the entry appended above
+    f.Sheet->AddText(4, 0, QStringLiteral("NEW"), -1);    // finds the entry appended above
     f.Sheet->BuildCellIndex();
     EXPECT_EQ(f.Book.SharedStringCount(), 4);
     const struct
@@ -278,10 +279,8 @@ TEST(Worksheet, RowValuesFillUpToTheCount)
     };
     const double N = SheetNoValue;
     const TCase cases[] = {
-        {5, 0, true, {10, N, 30, N, N}},
-        {2, 0, true, {10, N, -1, -1, -1}},
-        {5, 1, true, {40, N, N, N, N}},
-        {5, 2, false, {-1, -1, -1, -1, -1}},
+        {5, 0, true, {10, N, 30, N, N}},    {2, 0, true, {10, N, -1, -1, -1}},
+        {5, 1, true, {40, N, N, N, N}},     {5, 2, false, {-1, -1, -1, -1, -1}},
         {0, 0, true, {-1, -1, -1, -1, -1}},
     };
     for (const TCase& c : cases) {
