@@ -80,9 +80,11 @@ public:
         kString
     };
     TFormatArg(int v) : m_kind(kInt), m_int(v), m_wide(false) {}
-    TFormatArg(unsigned v) : m_kind(kInt), m_int(v), m_wide(false) {}
+    TFormatArg(unsigned v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
     TFormatArg(long v) : m_kind(kInt), m_int(v), m_wide(true) {}
     TFormatArg(long long v) : m_kind(kInt), m_int(v), m_wide(true) {}
+    TFormatArg(unsigned long v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
+    TFormatArg(unsigned long long v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
     TFormatArg(double v) : m_kind(kFloat), m_float(v) {}
     TFormatArg(const QString& v) : m_kind(kString), m_string(v) {}
     TFormatArg(const char* v) : m_kind(kString), m_string(QString::fromUtf8(v)) {}
@@ -106,7 +108,7 @@ private:
 // "%" ["index:"] ["-"] [width] ["." precision] type, with width and precision also "*" (taken
 // from the arguments). Types: d (precision = least digits), u, x (upper-case hexadecimal,
 // precision = least digits), s (precision = most characters), f (fixed, precision decimals,
-// default 2), n (as f with thousands separators). "%%" writes "%". A spec that does not match
+// default 2), n (as f with thousands separators). "%%" writes "%". A conversion that does not match
 // its argument raises EConvertError.
 QString Format(const QString& format, std::initializer_list<TFormatArg> args);
 QString Format(const QString& format, std::initializer_list<TFormatArg> args,
