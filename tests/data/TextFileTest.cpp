@@ -245,6 +245,7 @@ TEST(TextLines, ViewsAndAppends)
     TTextLines lines;
     lines.SetText(QStringLiteral("1\r\n22"));
     lines.Add(u"a\nb");
+    EXPECT_FALSE(lines.IsAscii());
     EXPECT_EQ(lines.Count(), 3);
     EXPECT_EQ(lines.Line(1), u"22");
     EXPECT_EQ(lines[2], u"a\nb");
@@ -253,6 +254,42 @@ TEST(TextLines, ViewsAndAppends)
     EXPECT_EQ(lines.Text(), QStringLiteral("1\r\n22\r\na\nb\r\n"));
     lines.Clear();
     EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(TextLines, AsciiBytesAreKeptAsTheyAre)
+{
+    // Lines long enough to be scanned a word at a time, with breaks at every place in a word.
+    QByteArray bytes = "mark";
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = QByteArray(i % 11, 'x') + QByteArray::number(i);
+        bytes += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        expected.append(QString::fromLatin1(line));
+    }
+    bytes += "tail";
+    expected.append(QStringLiteral("tail"));
+
+    TTextLines lines;
+    QByteArray input = bytes;
+    ASSERT_TRUE(lines.SetAsciiText(std::move(input), 4));
+    EXPECT_TRUE(lines.IsAscii());
+    EXPECT_EQ(LinesOf(lines), expected);
+
+    // Any byte above 127, wherever it is, keeps the text out and leaves the bytes alone.
+    for (qsizetype at : {qsizetype(4), bytes.size() / 2, bytes.size() - 1}) {
+        QByteArray high = bytes;
+        high[at] = '\xC0';
+        TTextLines other;
+        EXPECT_FALSE(other.SetAsciiText(std::move(high), 4)) << at;
+        EXPECT_EQ(high.size(), bytes.size());
+        EXPECT_EQ(other.Count(), 0);
+    }
+
+    // Appending turns the list into UTF-16 without moving a line.
+    lines.Add(u"温度");
+    EXPECT_FALSE(lines.IsAscii());
+    expected.append(QStringLiteral("温度"));
+    EXPECT_EQ(LinesOf(lines), expected);
 }
 
 TEST(TextFileWriter, RoundTripsEveryEncoding)
