@@ -33,7 +33,8 @@ void AdviseHugePages(const void* data, qsizetype bytes)
         return;
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(bytes)) & ~(page - 1);
+    const auto last =
+        (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(bytes)) & ~(page - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
@@ -121,8 +122,8 @@ QString DecodeUtf32ByHand(const char* data, qsizetype size, bool bigEndian)
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     for (qsizetype i = 0; i + 4 <= size; i += 4) {
         const char32_t cp = bigEndian ? ReadUInt32BE(b + i)
-                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16
-                                         | char32_t(b[i + 1]) << 8 | char32_t(b[i]));
+                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 |
+                                         char32_t(b[i + 1]) << 8 | char32_t(b[i]));
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             out.append(QChar(QChar::ReplacementCharacter));
         else if (cp >= 0x10000)
@@ -157,8 +158,7 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes)
     return true;
 }
 
-template <typename View>
-std::int32_t NoteLineBreak(const View& text)
+template <typename View> std::int32_t NoteLineBreak(const View& text)
 {
     int crlf = 0, cr = 0, lf = 0;
     const qsizetype n = text.size();
@@ -187,32 +187,27 @@ std::int32_t NoteLineBreak(const View& text)
 namespace {
 
 // Word-at-a-time scanning: a 64-bit word holds 8 bytes or 4 UTF-16 units.
-template <typename Unit>
-struct TWordTraits;
-template <>
-struct TWordTraits<char>
+template <typename Unit> struct TWordTraits;
+template <> struct TWordTraits<char>
 {
     static constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     static constexpr std::uint64_t Highs = 0x8080808080808080ULL;
 };
-template <>
-struct TWordTraits<char16_t>
+template <> struct TWordTraits<char16_t>
 {
     static constexpr std::uint64_t Ones = 0x0001000100010001ULL;
     static constexpr std::uint64_t Highs = 0x8000800080008000ULL;
 };
 
 // The top bit of every unit of w that is zero, exactly (no borrow runs between units).
-template <typename Unit>
-inline std::uint64_t ZeroUnits(std::uint64_t w)
+template <typename Unit> inline std::uint64_t ZeroUnits(std::uint64_t w)
 {
     using T = TWordTraits<Unit>;
     constexpr std::uint64_t Lows = ~T::Highs;
     return ~(((w & Lows) + Lows) | w | Lows);
 }
 
-template <typename Unit>
-inline std::uint64_t BreakUnits(std::uint64_t w)
+template <typename Unit> inline std::uint64_t BreakUnits(std::uint64_t w)
 {
     using T = TWordTraits<Unit>;
     return ZeroUnits<Unit>(w ^ (T::Ones * '\n')) | ZeroUnits<Unit>(w ^ (T::Ones * '\r'));
@@ -220,12 +215,11 @@ inline std::uint64_t BreakUnits(std::uint64_t w)
 
 struct TScan
 {
-    qsizetype Breaks = 0;  // CR and LF units: one more is an upper bound of the line count
-    std::uint64_t Or = 0;  // all units OR-ed together
+    qsizetype Breaks = 0; // CR and LF units: one more is an upper bound of the line count
+    std::uint64_t Or = 0; // all units OR-ed together
 };
 
-template <typename Unit>
-TScan ScanUnits(const Unit* data, qsizetype n)
+template <typename Unit> TScan ScanUnits(const Unit* data, qsizetype n)
 {
     constexpr qsizetype PerWord = 8 / sizeof(Unit);
     TScan scan;
@@ -237,7 +231,8 @@ TScan ScanUnits(const Unit* data, qsizetype n)
         // One bit per unit at its top; moved to the unit's bottom and summed by a multiply
         // (the sum never exceeds the unit count of a word, so it fits the top unit).
         constexpr int Bits = 8 * sizeof(Unit);
-        scan.Breaks += static_cast<qsizetype>(((BreakUnits<Unit>(w) >> (Bits - 1)) * TWordTraits<Unit>::Ones) >> (64 - Bits));
+        scan.Breaks += static_cast<qsizetype>(
+            ((BreakUnits<Unit>(w) >> (Bits - 1)) * TWordTraits<Unit>::Ones) >> (64 - Bits));
     }
     for (; i < n; ++i) {
         const auto c = static_cast<std::make_unsigned_t<Unit>>(data[i]);
@@ -248,8 +243,7 @@ TScan ScanUnits(const Unit* data, qsizetype n)
 }
 
 // Appends the start of every line of data[0, n): lines end at CR LF, a lone CR or a lone LF.
-template <typename Unit>
-void SplitUnits(const Unit* data, qsizetype n, std::vector<qsizetype>& starts)
+template <typename Unit> void SplitUnits(const Unit* data, qsizetype n, std::vector<qsizetype>& starts)
 {
     constexpr qsizetype PerWord = 8 / sizeof(Unit);
     if (n > 0)
@@ -289,8 +283,7 @@ void BuildStarts(const Unit* data, qsizetype n, std::vector<qsizetype>& starts, 
 }
 
 // The length of a line region without the line break that ends it.
-template <typename Unit>
-qsizetype ContentLength(const Unit* region, qsizetype length)
+template <typename Unit> qsizetype ContentLength(const Unit* region, qsizetype length)
 {
     if (length >= 2 && region[length - 2] == Unit('\r') && region[length - 1] == Unit('\n'))
         return length - 2;
@@ -384,16 +377,26 @@ int CodePageOfTextEncoding(std::int32_t encoding)
 {
     switch (static_cast<TextEncoding>(encoding)) {
     case TextEncoding::Ansi:
-    case TextEncoding::ShiftJis: return CodePages::ShiftJis;
-    case TextEncoding::Jis: return CodePages::Iso2022JpKana;
-    case TextEncoding::EucJp: return CodePages::EucJp;
-    case TextEncoding::Iso2022Jp: return CodePages::Iso2022Jp;
-    case TextEncoding::Utf8: return CodePages::Utf8;
-    case TextEncoding::Utf16Be: return CodePages::Utf16Be;
-    case TextEncoding::Utf16Le: return CodePages::Utf16Le;
-    case TextEncoding::Utf32Be: return CodePages::Utf32Be;
-    case TextEncoding::Utf32Le: return CodePages::Utf32Le;
-    default: return 0;
+    case TextEncoding::ShiftJis:
+        return CodePages::ShiftJis;
+    case TextEncoding::Jis:
+        return CodePages::Iso2022JpKana;
+    case TextEncoding::EucJp:
+        return CodePages::EucJp;
+    case TextEncoding::Iso2022Jp:
+        return CodePages::Iso2022Jp;
+    case TextEncoding::Utf8:
+        return CodePages::Utf8;
+    case TextEncoding::Utf16Be:
+        return CodePages::Utf16Be;
+    case TextEncoding::Utf16Le:
+        return CodePages::Utf16Le;
+    case TextEncoding::Utf32Be:
+        return CodePages::Utf32Be;
+    case TextEncoding::Utf32Le:
+        return CodePages::Utf32Le;
+    default:
+        return 0;
     }
 }
 
@@ -424,12 +427,17 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
         }
     }
     switch (codePage) {
-    case CodePages::Utf32Be: return DecodeUtf32ByHand(data, size, true);
-    case CodePages::Utf32Le: return DecodeUtf32ByHand(data, size, false);
+    case CodePages::Utf32Be:
+        return DecodeUtf32ByHand(data, size, true);
+    case CodePages::Utf32Le:
+        return DecodeUtf32ByHand(data, size, false);
     case CodePages::ShiftJis:
-    case CodePages::EucJp: return DecodeMultiByte(data, size, codePage);
-    case CodePages::Utf8: return DecodeUtf8(data, size);
-    default: return DecodeBytes(data, size, codePage);
+    case CodePages::EucJp:
+        return DecodeMultiByte(data, size, codePage);
+    case CodePages::Utf8:
+        return DecodeUtf8(data, size);
+    default:
+        return DecodeBytes(data, size, codePage);
     }
 }
 
@@ -516,7 +524,8 @@ bool SaveTextFile(const TTextLines& lines, const TTextFileInfo& info)
         }
         const TEncoding encoding(CodePageOfTextEncoding(info.Encoding));
         for (int i = 0; i < lines.Count(); ++i) {
-            WriteStringsToStream(lines.Strings(i), encoding, &stream, nullptr, nullptr, info.HasBom && i == 0);
+            WriteStringsToStream(lines.Strings(i), encoding, &stream, nullptr, nullptr,
+                                 info.HasBom && i == 0);
             writeBreak();
         }
         return true;

@@ -85,7 +85,8 @@ void Load(benchmark::State& state, const QString& path)
         LoadFormatLines(format, path, LineSources::File);
         state.PauseTiming();
         if (first < 0)
-            first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            first =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         lines = format.Lines->Count();
         peak = std::max(peak, StatusMegabytes("VmHWM:"));
         state.ResumeTiming();
@@ -108,7 +109,8 @@ BENCHMARK(BM_LoadAsciiLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LoadShiftJisHeaderLines(benchmark::State& state)
 {
     static const QString path =
-        MakeFile("kv_bench_textload_sjis.csv", EncodeText(QStringLiteral("時刻,温度,回数,測定値データ\r\n"), CodePages::ShiftJis));
+        MakeFile("kv_bench_textload_sjis.csv",
+                 EncodeText(QStringLiteral("時刻,温度,回数,測定値データ\r\n"), CodePages::ShiftJis));
     Load(state, path);
 }
 BENCHMARK(BM_LoadShiftJisHeaderLines)->Unit(benchmark::kMillisecond)->UseRealTime();

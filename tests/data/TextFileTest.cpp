@@ -77,8 +77,8 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
     const QStringList abLines{QStringLiteral("a,b"), QStringLiteral("1,2")};
     const QStringList jpLines{QStringLiteral("あい"), QStringLiteral("う")};
     const TLoadCase cases[] = {
-        {"UTF-8 mark is not part of the first line", Bytes({0xEF, 0xBB, 0xBF}) + ab.toUtf8(), TextEncoding::Utf8,
-         true, abLines},
+        {"UTF-8 mark is not part of the first line", Bytes({0xEF, 0xBB, 0xBF}) + ab.toUtf8(),
+         TextEncoding::Utf8, true, abLines},
         {"UTF-32LE mark, not UTF-16LE and a NUL", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(ab, false),
          TextEncoding::Utf32Le, true, abLines},
         {"UTF-32BE mark", Bytes({0, 0, 0xFE, 0xFF}) + Utf32(ab, true), TextEncoding::Utf32Be, true, abLines},
@@ -86,9 +86,14 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
         {"UTF-16LE mark", Bytes({0xFF, 0xFE}) + Utf16(ab, false), TextEncoding::Utf16Le, true, abLines},
         {"UTF-8 mark alone gives no line", Bytes({0xEF, 0xBB, 0xBF}), TextEncoding::Utf8, true, {}},
         {"ASCII without mark reads through code page 932 unchanged",
-         QByteArray("x\\y~z\t1\r\n2\r\n"), TextEncoding::Ansi, false,
+         QByteArray("x\\y~z\t1\r\n2\r\n"),
+         TextEncoding::Ansi,
+         false,
          {QStringLiteral("x\\y~z\t1"), QStringLiteral("2")}},
-        {"UTF-8 without mark", (Japanese + QStringLiteral("\r\nok")).toUtf8(), TextEncoding::Utf8, false,
+        {"UTF-8 without mark",
+         (Japanese + QStringLiteral("\r\nok")).toUtf8(),
+         TextEncoding::Utf8,
+         false,
          {Japanese, QStringLiteral("ok")}},
         {"UTF-16LE without mark", Utf16(ab, false), TextEncoding::Utf16Le, false, abLines},
         {"UTF-16BE without mark", Utf16(ab, true), TextEncoding::Utf16Be, false, abLines},
@@ -116,8 +121,8 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
 
 TEST(LoadTextFile, JapaneseFilesWithoutMark)
 {
-    const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"), QStringLiteral("12:00:00,25.5,1013"),
-                               QStringLiteral("テスト終了")};
+    const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"),
+                               QStringLiteral("12:00:00,25.5,1013"), QStringLiteral("テスト終了")};
     const struct
     {
         const char* File;
@@ -304,8 +309,9 @@ TEST(TextFileWriter, RoundTripsEveryEncoding)
         bool HasBom;
         int LineBreak;
     } cases[] = {
-        {TextEncoding::ShiftJis, false, 0}, {TextEncoding::EucJp, false, 1}, {TextEncoding::Utf8, true, 2},
-        {TextEncoding::Utf8, false, 0},     {TextEncoding::Utf16Le, true, 1}, {TextEncoding::Utf16Be, true, 0},
+        {TextEncoding::ShiftJis, false, 0}, {TextEncoding::EucJp, false, 1},
+        {TextEncoding::Utf8, true, 2},      {TextEncoding::Utf8, false, 0},
+        {TextEncoding::Utf16Le, true, 1},   {TextEncoding::Utf16Be, true, 0},
         {TextEncoding::Utf32Le, false, 0},  {TextEncoding::Utf32Be, false, 1},
     };
     kvtest::TempDir dir;
