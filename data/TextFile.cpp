@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,12 +105,13 @@ QString DecodeMultiByte(const char* data, qsizetype size, int codePage)
 }
 
 // UTF-8 gives at most one UTF-16 unit per byte, so the text is decoded straight into a
-// buffer of that size.
+// buffer of that size rather than through a growing one.
 QString DecodeUtf8(const char* data, qsizetype size)
 {
-    QString out(size, Qt::Uninitialized);
-    AdviseHugePages(out.constData(), size * 2);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype room = decoder.requiredSpace(size);
+    QString out(room, Qt::Uninitialized);
+    AdviseHugePages(out.constData(), room * 2);
     const QChar* end = decoder.appendToBuffer(out.data(), QByteArrayView(data, size));
     out.truncate(end - out.constData());
     return out;
@@ -136,9 +138,16 @@ QString DecodeUtf32ByHand(const char* data, qsizetype size, bool bigEndian)
 }
 
 // The whole file in one read into a buffer of its size; a file that shrinks meanwhile gives
-// what was there.
+// what was there, one that grows gives its size at the start.
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
+    // Only a regular file has an end to read to: opening a named pipe would wait for a
+    // writer, and a device may never end.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
@@ -181,10 +190,6 @@ template <typename View> std::int32_t NoteLineBreak(const View& text)
         return 1;
     return 0;
 }
-
-} // namespace
-
-namespace {
 
 // Word-at-a-time scanning: a 64-bit word holds 8 bytes or 4 UTF-16 units.
 template <typename Unit> struct TWordTraits;

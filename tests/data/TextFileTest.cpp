@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -157,6 +159,11 @@ TEST(LoadTextFile, EmptyFileClearsAndMissingFileKeeps)
     EXPECT_FALSE(LoadTextFile(&lines, dir.File(QStringLiteral("missing.txt"))));
     EXPECT_EQ(LinesOf(lines), QStringList{QStringLiteral("old")});
     EXPECT_FALSE(LoadTextFile(&lines, dir.Path())) << "a folder is no file";
+    EXPECT_EQ(lines.Count(), 1);
+    // A named pipe without a writer must not keep the loader waiting.
+    const QString fifo = dir.File(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(LoadTextFile(&lines, fifo));
     EXPECT_EQ(lines.Count(), 1);
 
     TTextFileInfo info;
