@@ -63,7 +63,7 @@ TDataFileFormat::TDataFileFormat()
 
 TDataFileFormat::~TDataFileFormat() = default;
 
-void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
     ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
