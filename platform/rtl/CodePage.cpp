@@ -1,0 +1,562 @@
+#include "platform/rtl/CodePage.h"
+
+#include <QStringDecoder>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <vector>
+
+namespace {
+
+std::atomic<int> g_ansiOverride{0};
+
+// iconv names of the code pages that glibc converts for us. The ISO-2022-JP pages are built on
+// top of 932 by hand, because the Windows forms of them carry the Microsoft extensions (circled
+// digits, NEC row 13) that glibc's ISO-2022-JP refuses.
+const char* IconvName(int codePage)
+{
+    switch (codePage) {
+    case CodePages::ShiftJis: return "CP932";
+    case CodePages::EucJp: return "EUC-JP";
+    case CodePages::Western: return "CP1252";
+    default: return nullptr;
+    }
+}
+
+// One conversion descriptor per direction and code page for each thread; opening them costs
+// more than converting a short cell text.
+class TIconvCache
+{
+public:
+    ~TIconvCache()
+    {
+        for (auto& e : m_entries)
+            iconv_close(e.cd);
+    }
+    iconv_t Get(const char* to, const char* from)
+    {
+        for (auto& e : m_entries)
+            if (e.to == to && e.from == from) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+                return e.cd;
+            }
+        iconv_t cd = iconv_open(to, from);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return cd;
+        m_entries.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        const char* to;
+        const char* from;
+        iconv_t cd;
+    };
+    std::vector<Entry> m_entries;
+};
+
+thread_local TIconvCache t_iconv;
+
+// The five bytes that 1252 leaves undefined round-trip as the C1 controls of the same value,
+// so that any byte string survives a trip through the Western code page.
+bool IsWesternHole(unsigned value)
+{
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+QString IconvDecode(const char* data, qsizetype size, int codePage)
+{
+    QString result;
+    if (size <= 0)
+        return result;
+    iconv_t cd = t_iconv.Get("UTF-16LE", IconvName(codePage));
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return result;
+    std::vector<char16_t> out(static_cast<size_t>(size) + 16);
+    char* in = const_cast<char*>(data);
+    size_t inLeft = static_cast<size_t>(size);
+    result.reserve(size);
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(out.data());
+        size_t outLeft = out.size() * sizeof(char16_t);
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        int err = rc == static_cast<size_t>(-1) ? errno : 0;
+        qsizetype produced = static_cast<qsizetype>((reinterpret_cast<char16_t*>(outPtr) - out.data()));
+        result.append(QStringView(out.data(), produced));
+        if (rc != static_cast<size_t>(-1))
+            break;
+        if (err == E2BIG)
+            continue;
+        if (err == EILSEQ) {
+            auto byte = static_cast<unsigned char>(*in);
+            if (codePage == CodePages::Western && IsWesternHole(byte))
+                result.append(QChar(char16_t(byte)));
+            else
+                result.append(QChar(0xFFFD));
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        // EINVAL: the data end inside a character.
+        result.append(QChar(0xFFFD));
+        break;
+    }
+    return result;
+}
+
+QByteArray IconvEncode(QStringView text, int codePage)
+{
+    QByteArray result;
+    if (text.isEmpty())
+        return result;
+    iconv_t cd = t_iconv.Get(IconvName(codePage), "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return result;
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "QString code units are handed to iconv as UTF-16LE");
+    const char16_t* begin = text.utf16();
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(begin));
+    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    std::vector<char> out(static_cast<size_t>(text.size()) * 2 + 16);
+    result.reserve(text.size() * 2);
+    for (;;) {
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        int err = rc == static_cast<size_t>(-1) ? errno : 0;
+        result.append(out.data(), outPtr - out.data());
+        if (rc != static_cast<size_t>(-1) && inLeft == 0)
+            break;
+        if (err == E2BIG)
+            continue;
+        if (inLeft == 0)
+            break;
+        // A character the code page lacks (or a lone surrogate): one "?" for the whole character.
+        qsizetype index = (reinterpret_cast<char16_t*>(in) - begin);
+        char16_t unit = begin[index];
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(unit) && index + 1 < text.size() && QChar::isLowSurrogate(begin[index + 1]))
+            units = 2;
+        if (codePage == CodePages::Western && IsWesternHole(unit))
+            result.append(static_cast<char>(unit));
+        else
+            result.append('?');
+        in += units * sizeof(char16_t);
+        inLeft -= static_cast<size_t>(units) * sizeof(char16_t);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (inLeft == 0)
+            break;
+    }
+    return result;
+}
+
+QString DecodeUtf16(const char* data, qsizetype size, bool bigEndian)
+{
+    QString result;
+    result.resize(size / 2);
+    auto* out = reinterpret_cast<char16_t*>(result.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size / 2; ++i) {
+        unsigned a = bytes[2 * i], b = bytes[2 * i + 1];
+        out[i] = static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    }
+    if (size % 2)
+        result.append(QChar(0xFFFD));
+    return result;
+}
+
+QByteArray EncodeUtf16(QStringView text, bool bigEndian)
+{
+    QByteArray result(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t u = text.utf16()[i];
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        result[2 * i] = bigEndian ? hi : lo;
+        result[2 * i + 1] = bigEndian ? lo : hi;
+    }
+    return result;
+}
+
+QString DecodeUtf32(const char* data, qsizetype size, bool bigEndian)
+{
+    QString result;
+    result.reserve(size / 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i + 4 <= size; i += 4) {
+        char32_t cp = bigEndian ? (char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3])
+                                : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i]);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            result.append(QChar(0xFFFD));
+        else if (cp >= 0x10000)
+            result.append(QChar::fromUcs4(cp));
+        else
+            result.append(QChar(char16_t(cp)));
+    }
+    if (size % 4)
+        result.append(QChar(0xFFFD));
+    return result;
+}
+
+QByteArray EncodeUtf32(QStringView text, bool bigEndian)
+{
+    QByteArray result;
+    result.reserve(text.size() * 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(cp)) {
+            cp = 0xFFFD;
+        }
+        char bytes[4] = {char(cp >> 24), char(cp >> 16 & 0xFF), char(cp >> 8 & 0xFF), char(cp & 0xFF)};
+        if (!bigEndian)
+            std::swap(bytes[0], bytes[3]), std::swap(bytes[1], bytes[2]);
+        result.append(bytes, 4);
+    }
+    return result;
+}
+
+// ISO-2022-JP reading: the JIS X 0208 pairs are turned into their Shift_JIS codes and the text
+// is decoded as 932, so the Microsoft extensions read as they do in 932 itself.
+QString DecodeIso2022Jp(const char* data, qsizetype size)
+{
+    enum class Mode { Ascii, Kana, Jis0208, Jis0212 };
+    QString result;
+    QByteArray sjis;
+    auto flush = [&] {
+        result += IconvDecode(sjis.constData(), sjis.size(), CodePages::ShiftJis);
+        sjis.clear();
+    };
+    Mode mode = Mode::Ascii;
+    bool shiftOut = false;
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        unsigned c = b[i];
+        if (c == 0x1B) {
+            auto follows = [&](const char* seq) {
+                qsizetype n = static_cast<qsizetype>(std::strlen(seq));
+                return i + 1 + n <= size && std::memcmp(b + i + 1, seq, static_cast<size_t>(n)) == 0;
+            };
+            if (follows("(B") || follows("(J")) {
+                mode = Mode::Ascii;
+                i += 3;
+                continue;
+            }
+            if (follows("(I")) {
+                mode = Mode::Kana;
+                i += 3;
+                continue;
+            }
+            if (follows("$@") || follows("$B")) {
+                mode = Mode::Jis0208;
+                i += 3;
+                continue;
+            }
+            if (follows("$(D")) {
+                mode = Mode::Jis0212;
+                i += 4;
+                continue;
+            }
+        }
+        if (c == 0x0E || c == 0x0F) {
+            shiftOut = c == 0x0E;
+            ++i;
+            continue;
+        }
+        if (c < 0x21 || c >= 0x7F) {
+            // Controls and blanks stand for themselves in every mode.
+            sjis.append(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (shiftOut || mode == Mode::Kana) {
+            sjis.append(static_cast<char>(c + 0x80));
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Ascii) {
+            sjis.append(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (i + 1 >= size || b[i + 1] < 0x21 || b[i + 1] > 0x7E) {
+            flush();
+            result.append(QChar(0xFFFD));
+            ++i;
+            continue;
+        }
+        unsigned c2 = b[i + 1];
+        i += 2;
+        if (mode == Mode::Jis0212) {
+            flush();
+            result.append(QChar(0xFFFD));
+            continue;
+        }
+        unsigned s1 = ((c - 0x21) >> 1) + 0x81;
+        if (s1 > 0x9F)
+            s1 += 0x40;
+        unsigned s2 = (c & 1) ? c2 + 0x1F + (c2 >= 0x60 ? 1 : 0) : c2 + 0x7E;
+        sjis.append(static_cast<char>(s1));
+        sjis.append(static_cast<char>(s2));
+    }
+    flush();
+    return result;
+}
+
+// Half-width katakana (U+FF61..U+FF9F) as their full-width forms, voiced marks combined.
+QString WidenHalfWidthKana(const QString& text)
+{
+    auto isHalfKana = [](QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; };
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isHalfKana(text[i])) {
+            result.append(text[i++]);
+            continue;
+        }
+        qsizetype start = i;
+        while (i < text.size() && isHalfKana(text[i]))
+            ++i;
+        result += text.mid(start, i - start).normalized(QString::NormalizationForm_KC);
+    }
+    return result;
+}
+
+QByteArray EncodeIso2022Jp(const QString& text, bool keepHalfWidthKana)
+{
+    const QByteArray sjis = IconvEncode(keepHalfWidthKana ? text : WidenHalfWidthKana(text), CodePages::ShiftJis);
+    enum class Mode { Ascii, Kana, Jis0208 };
+    Mode mode = Mode::Ascii;
+    QByteArray out;
+    out.reserve(sjis.size() + 8);
+    auto enter = [&](Mode m) {
+        if (mode == m)
+            return;
+        mode = m;
+        out.append(m == Mode::Ascii ? "\x1B(B" : m == Mode::Kana ? "\x1B(I" : "\x1B$B");
+    };
+    const auto* b = reinterpret_cast<const unsigned char*>(sjis.constData());
+    for (qsizetype i = 0; i < sjis.size(); ++i) {
+        unsigned c = b[i];
+        if (c < 0x80) {
+            enter(Mode::Ascii);
+            out.append(static_cast<char>(c));
+        } else if (c >= 0xA1 && c <= 0xDF) {
+            if (keepHalfWidthKana) {
+                enter(Mode::Kana);
+                out.append(static_cast<char>(c - 0x80));
+            } else {
+                enter(Mode::Ascii);
+                out.append('?');
+            }
+        } else if (IsLeadByte(static_cast<unsigned char>(c), CodePages::ShiftJis) && i + 1 < sjis.size()) {
+            unsigned s2 = b[++i];
+            if (c >= 0xF0) {
+                // User-defined and IBM-extension codes have no JIS X 0208 position.
+                enter(Mode::Ascii);
+                out.append('?');
+                continue;
+            }
+            unsigned row = (c <= 0x9F ? c - 0x71 : c - 0xB1) * 2 + 1;
+            if (s2 > 0x7F)
+                --s2;
+            if (s2 >= 0x9E) {
+                s2 -= 0x7D;
+                ++row;
+            } else {
+                s2 -= 0x1F;
+            }
+            enter(Mode::Jis0208);
+            out.append(static_cast<char>(row));
+            out.append(static_cast<char>(s2));
+        } else {
+            enter(Mode::Ascii);
+            out.append('?');
+        }
+    }
+    enter(Mode::Ascii);
+    return out;
+}
+
+int LocaleAnsiCodePage()
+{
+    static const int codePage = IsJapaneseLocale() ? CodePages::ShiftJis : CodePages::Western;
+    return codePage;
+}
+
+} // namespace
+
+bool IsJapaneseLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return std::strncmp(value, "ja", 2) == 0;
+    }
+    return false;
+}
+
+int AnsiCodePage()
+{
+    int forced = g_ansiOverride.load(std::memory_order_relaxed);
+    return forced ? forced : LocaleAnsiCodePage();
+}
+
+void SetAnsiCodePageOverride(int codePage)
+{
+    g_ansiOverride.store(codePage, std::memory_order_relaxed);
+}
+
+bool IsCodePageSupported(int codePage)
+{
+    switch (codePage) {
+    case CodePages::ShiftJis:
+    case CodePages::EucJp:
+    case CodePages::Iso2022Jp:
+    case CodePages::Iso2022JpKana:
+    case CodePages::Utf8:
+    case CodePages::Utf16Le:
+    case CodePages::Utf16Be:
+    case CodePages::Utf32Le:
+    case CodePages::Utf32Be:
+    case CodePages::Western:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray EncodeText(const QString& text, int codePage)
+{
+    switch (codePage) {
+    case CodePages::Utf8: return text.toUtf8();
+    case CodePages::Utf16Le: return EncodeUtf16(text, false);
+    case CodePages::Utf16Be: return EncodeUtf16(text, true);
+    case CodePages::Utf32Le: return EncodeUtf32(text, false);
+    case CodePages::Utf32Be: return EncodeUtf32(text, true);
+    case CodePages::Iso2022Jp: return EncodeIso2022Jp(text, false);
+    case CodePages::Iso2022JpKana: return EncodeIso2022Jp(text, true);
+    case CodePages::ShiftJis:
+    case CodePages::EucJp:
+    case CodePages::Western: return IconvEncode(text, codePage);
+    default: return {};
+    }
+}
+
+QString DecodeBytes(const char* data, qsizetype size, int codePage)
+{
+    if (size <= 0)
+        return {};
+    switch (codePage) {
+    case CodePages::Utf8: {
+        // QString::fromUtf8 swallows a leading mark; here the caller decides about marks.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(data, size));
+    }
+    case CodePages::Utf16Le: return DecodeUtf16(data, size, false);
+    case CodePages::Utf16Be: return DecodeUtf16(data, size, true);
+    case CodePages::Utf32Le: return DecodeUtf32(data, size, false);
+    case CodePages::Utf32Be: return DecodeUtf32(data, size, true);
+    case CodePages::Iso2022Jp:
+    case CodePages::Iso2022JpKana: return DecodeIso2022Jp(data, size);
+    case CodePages::ShiftJis:
+    case CodePages::EucJp:
+    case CodePages::Western: return IconvDecode(data, size, codePage);
+    default: return {};
+    }
+}
+
+QString DecodeBytes(const QByteArray& bytes, int codePage)
+{
+    return DecodeBytes(bytes.constData(), bytes.size(), codePage);
+}
+
+bool SurvivesCodePage(const QString& text, int codePage)
+{
+    return DecodeBytes(EncodeText(text, codePage), codePage) == text;
+}
+
+bool SurvivesAnsiCodePage(const QString& text)
+{
+    return SurvivesCodePage(text, AnsiCodePage());
+}
+
+bool IsLeadByte(unsigned char byte, int codePage)
+{
+    if (codePage != CodePages::ShiftJis)
+        return false;
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsAnsiLeadByte(unsigned char byte)
+{
+    return IsLeadByte(byte, AnsiCodePage());
+}
+
+int TEncoding::CodePage() const
+{
+    return m_codePage ? m_codePage : AnsiCodePage();
+}
+
+int TEncoding::UnitSize() const
+{
+    switch (CodePage()) {
+    case CodePages::Utf16Le:
+    case CodePages::Utf16Be: return 2;
+    case CodePages::Utf32Le:
+    case CodePages::Utf32Be: return 4;
+    default: return 1;
+    }
+}
+
+QByteArray TEncoding::GetPreamble() const
+{
+    switch (CodePage()) {
+    case CodePages::Utf8: return QByteArray("\xEF\xBB\xBF", 3);
+    case CodePages::Utf16Le: return QByteArray("\xFF\xFE", 2);
+    case CodePages::Utf16Be: return QByteArray("\xFE\xFF", 2);
+    case CodePages::Utf32Le: return QByteArray("\xFF\xFE\x00\x00", 4);
+    case CodePages::Utf32Be: return QByteArray("\x00\x00\xFE\xFF", 4);
+    default: return {};
+    }
+}
+
+QByteArray TEncoding::GetBytes(const QString& text) const
+{
+    return EncodeText(text, CodePage());
+}
+
+QString TEncoding::GetString(const QByteArray& bytes) const
+{
+    const QByteArray mark = GetPreamble();
+    if (!mark.isEmpty() && bytes.startsWith(mark))
+        return DecodeBytes(bytes.constData() + mark.size(), bytes.size() - mark.size(), CodePage());
+    return DecodeBytes(bytes, CodePage());
+}
+
+std::optional<TEncoding> TEncoding::DetectPreamble(const QByteArray& bytes, int* markLength, bool allowUtf32)
+{
+    const int candidates[] = {CodePages::Utf8, CodePages::Utf32Le, CodePages::Utf32Be, CodePages::Utf16Be,
+                              CodePages::Utf16Le};
+    for (int codePage : candidates) {
+        TEncoding encoding(codePage);
+        if (!allowUtf32 && encoding.UnitSize() == 4)
+            continue;
+        const QByteArray mark = encoding.GetPreamble();
+        if (bytes.startsWith(mark)) {
+            if (markLength)
+                *markLength = static_cast<int>(mark.size());
+            return encoding;
+        }
+    }
+    if (markLength)
+        *markLength = 0;
+    return std::nullopt;
+}

@@ -1,0 +1,495 @@
+#include "platform/rtl/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+qsizetype LastDelimiter(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsPathDelimiter(path[i]))
+            return i;
+    return -1;
+}
+
+// Position of the extension's dot in the file-name part, or -1.
+qsizetype ExtensionDot(const QString& fileName)
+{
+    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
+        if (fileName[i] == u'.')
+            return i;
+        if (IsPathDelimiter(fileName[i]))
+            return -1;
+    }
+    return -1;
+}
+
+// Days from 1 March of year 0 style civil date arithmetic, exact for the proleptic Gregorian
+// calendar; the date serial counts from 30 December 1899.
+qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+void CivilFromDays(qint64 z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 y = static_cast<qint64>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+const qint64 kSerialEpoch = DaysFromCivil(1899, 12, 30);
+
+int DaysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+bool LocalTimeOf(const QString& fileName, struct tm& local)
+{
+    struct stat st {};
+    if (::stat(Native(fileName).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    time_t t = st.st_mtime;
+    return ::localtime_r(&t, &local) != nullptr;
+}
+
+// Renames without replacing: the kernel's no-replace rename where the file system offers it,
+// else a hard link plus unlink, which also refuses an existing target.
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+bool CopyContent(int in, int out)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        ssize_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+// Makes a complete copy of source beside destination under a fresh name and returns that name
+// (empty on failure), so that the final step is one rename.
+QByteArray CopyToSibling(const QString& source, const QString& destination)
+{
+    int in = ::open(Native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return {};
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return {};
+    }
+    QByteArray temp = Native(destination) + ".XXXXXX";
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return {};
+    }
+    bool ok = CopyContent(in, out);
+    ::fchmod(out, st.st_mode & 07777);
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(temp.constData());
+        return {};
+    }
+    return temp;
+}
+
+bool MaskMatches(const QString& name, qsizetype ni, const QString& mask, qsizetype mi)
+{
+    while (mi < mask.size()) {
+        const QChar m = mask[mi];
+        if (m == u'*') {
+            while (mi < mask.size() && mask[mi] == u'*')
+                ++mi;
+            if (mi == mask.size())
+                return true;
+            for (qsizetype k = ni; k <= name.size(); ++k)
+                if (MaskMatches(name, k, mask, mi))
+                    return true;
+            return false;
+        }
+        if (ni >= name.size())
+            return false;
+        const QChar c = name[ni].toCaseFolded();
+        if (m == u'?') {
+            ++ni;
+            ++mi;
+            continue;
+        }
+        if (m == u'[') {
+            qsizetype close = mask.indexOf(u']', mi + 1);
+            if (close > mi + 1) {
+                qsizetype p = mi + 1;
+                bool negate = mask[p] == u'!';
+                if (negate)
+                    ++p;
+                bool in = false;
+                while (p < close) {
+                    QChar lo = mask[p].toCaseFolded(), hi = lo;
+                    if (p + 2 < close && mask[p + 1] == u'-') {
+                        hi = mask[p + 2].toCaseFolded();
+                        p += 3;
+                    } else {
+                        ++p;
+                    }
+                    if (c >= lo && c <= hi)
+                        in = true;
+                }
+                if (in == negate)
+                    return false;
+                ++ni;
+                mi = close + 1;
+                continue;
+            }
+        }
+        if (m.toCaseFolded() != c)
+            return false;
+        ++ni;
+        ++mi;
+    }
+    return ni == name.size();
+}
+
+} // namespace
+
+bool IsPathDelimiter(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+
+QString ToSlashPath(const QString& path)
+{
+    QString result = path;
+    result.replace(u'\\', u'/');
+    return result;
+}
+
+QString ExtractFilePath(const QString& fileName)
+{
+    return fileName.left(LastDelimiter(fileName) + 1);
+}
+
+QString ExtractFileDir(const QString& fileName)
+{
+    qsizetype i = LastDelimiter(fileName);
+    if (i > 0 && !IsPathDelimiter(fileName[i - 1]))
+        return fileName.left(i);
+    return fileName.left(i + 1);
+}
+
+QString ExtractFileName(const QString& fileName)
+{
+    return fileName.mid(LastDelimiter(fileName) + 1);
+}
+
+QString ExtractFileExt(const QString& fileName)
+{
+    qsizetype dot = ExtensionDot(fileName);
+    return dot < 0 ? QString() : fileName.mid(dot);
+}
+
+QString ChangeFileExt(const QString& fileName, const QString& extension)
+{
+    qsizetype dot = ExtensionDot(fileName);
+    return (dot < 0 ? fileName : fileName.left(dot)) + extension;
+}
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    if (!path.isEmpty() && IsPathDelimiter(path.back()))
+        return path;
+    return path + PathDelim;
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& path)
+{
+    if (path.size() > 1 && IsPathDelimiter(path.back()))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+QString ExpandFileName(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    QString path = ToSlashPath(fileName);
+    if (!path.startsWith(u'/'))
+        path = IncludeTrailingPathDelimiter(QDir::currentPath()) + path;
+    const bool trailing = path.endsWith(u'/');
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    QString result = u'/' + parts.join(u'/');
+    if (trailing && !parts.isEmpty())
+        result += u'/';
+    return result;
+}
+
+QString ExtractRelativePath(const QString& baseName, const QString& destName)
+{
+    const QStringList base = ExtractFilePath(ExpandFileName(baseName)).split(u'/', Qt::SkipEmptyParts);
+    const QString dest = ExpandFileName(destName);
+    const QStringList destDirs = ExtractFilePath(dest).split(u'/', Qt::SkipEmptyParts);
+    qsizetype common = 0;
+    while (common < base.size() && common < destDirs.size() && base[common] == destDirs[common])
+        ++common;
+    QString result;
+    for (qsizetype i = common; i < base.size(); ++i)
+        result += QStringLiteral("../");
+    for (qsizetype i = common; i < destDirs.size(); ++i)
+        result += destDirs[i] + u'/';
+    return result + ExtractFileName(dest);
+}
+
+bool FileExists(const QString& fileName, bool followLink)
+{
+    if (fileName.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray path = Native(fileName);
+    int rc = followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    return rc == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const QString& directory, bool followLink)
+{
+    if (directory.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray path = Native(directory);
+    int rc = followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    return rc == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const QString& directory)
+{
+    if (directory.isEmpty())
+        return false;
+    if (DirectoryExists(directory))
+        return true;
+    return QDir().mkpath(directory);
+}
+
+bool DeleteFile(const QString& fileName)
+{
+    if (fileName.isEmpty() || DirectoryExists(fileName, false))
+        return false;
+    return ::unlink(Native(fileName).constData()) == 0;
+}
+
+bool RenameFile(const QString& oldName, const QString& newName)
+{
+    if (oldName.isEmpty() || newName.isEmpty())
+        return false;
+    const QByteArray from = Native(oldName), to = Native(newName);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0)
+        return false;
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
+bool ReplaceFile(const QString& source, const QString& target)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    return std::rename(Native(source).constData(), Native(target).constData()) == 0;
+}
+
+bool CopyFile(const QString& source, const QString& destination, bool overwrite)
+{
+    if (source.isEmpty() || destination.isEmpty() || !FileExists(source))
+        return false;
+    if (!overwrite && (FileExists(destination, false) || DirectoryExists(destination, false)))
+        return false;
+    const QByteArray temp = CopyToSibling(source, destination);
+    if (temp.isEmpty())
+        return false;
+    const QByteArray target = Native(destination);
+    bool ok = overwrite ? std::rename(temp.constData(), target.constData()) == 0 : RenameNoReplace(temp, target);
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+bool MoveFile(const QString& source, const QString& destination)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return false;
+    struct stat st {};
+    const QByteArray from = Native(source), to = Native(destination);
+    if (::lstat(from.constData(), &st) != 0 || ::lstat(to.constData(), &st) == 0)
+        return false;
+    if (RenameFile(source, destination))
+        return true;
+    if (errno != EXDEV || !FileExists(source))
+        return false;
+    // Another file system: copy, then remove the source only when the copy is complete.
+    if (!CopyFile(source, destination, false))
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+qint32 PackFileDate(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < 1980 || year > 2107)
+        return -1;
+    quint32 date = static_cast<quint32>((year - 1980) << 9 | month << 5 | day);
+    quint32 time = static_cast<quint32>(hour << 11 | minute << 5 | second / 2);
+    return static_cast<qint32>(date << 16 | time);
+}
+
+qint32 FileAge(const QString& fileName)
+{
+    struct tm local {};
+    if (!LocalTimeOf(fileName, local))
+        return -1;
+    return PackFileDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec);
+}
+
+bool FileAge(const QString& fileName, double& dateTime)
+{
+    struct tm local {};
+    if (!LocalTimeOf(fileName, local))
+        return false;
+    const qint64 days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                      static_cast<unsigned>(local.tm_mday)) -
+                        kSerialEpoch;
+    const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
+    dateTime = static_cast<double>(days) + seconds / 86400.0;
+    return true;
+}
+
+double FileDateToDateTime(qint32 fileDate)
+{
+    const quint32 packed = static_cast<quint32>(fileDate);
+    const int year = static_cast<int>(packed >> 25) + 1980;
+    const int month = static_cast<int>(packed >> 21 & 0xF);
+    const int day = static_cast<int>(packed >> 16 & 0x1F);
+    const int hour = static_cast<int>(packed >> 11 & 0x1F);
+    const int minute = static_cast<int>(packed >> 5 & 0x3F);
+    const int second = static_cast<int>(packed & 0x1F) * 2;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return 0.0;
+    const qint64 days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kSerialEpoch;
+    return static_cast<double>(days) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+qint32 DateTimeToFileDate(double dateTime)
+{
+    if (!std::isfinite(dateTime) || std::fabs(dateTime) > 3.0e6)
+        return 0;
+    // Days count down for negative values while the time of day still counts forward.
+    double whole = std::trunc(dateTime);
+    double fraction = std::fabs(dateTime - whole);
+    qint64 ms = std::llround(fraction * 86400000.0);
+    qint64 days = static_cast<qint64>(whole);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += dateTime < 0 ? -1 : 1;
+    }
+    int year = 0, month = 0, day = 0;
+    CivilFromDays(days + kSerialEpoch, year, month, day);
+    const int seconds = static_cast<int>(ms / 1000);
+    const qint32 packed = PackFileDate(year, month, day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // Dates from 2044 on set the top bit, so only -1 (an impossible month 15) means failure.
+    return packed == -1 ? 0 : packed;
+}
+
+bool MatchesMask(const QString& fileName, const QString& masks)
+{
+    for (const QString& raw : masks.split(u';')) {
+        const QString mask = raw.trimmed();
+        if (!mask.isEmpty() && MaskMatches(fileName, 0, mask, 0))
+            return true;
+    }
+    return false;
+}
+
+QString GetEnvironmentVariable(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+bool SetEnvironmentVariable(const QString& name, const QString& value)
+{
+    if (name.isEmpty() || name.contains(u'='))
+        return false;
+    const QByteArray key = name.toLocal8Bit();
+    if (value.isEmpty())
+        return qunsetenv(key.constData());
+    return qputenv(key.constData(), value.toLocal8Bit());
+}

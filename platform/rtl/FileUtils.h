@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Path texts. The program writes paths with "/", but paths read from files written on Windows
+// use "\", so the splitting functions treat both characters as folder separators.
+constexpr QChar PathDelim = u'/';
+
+bool IsPathDelimiter(QChar c);
+// The path with every "\" turned into "/".
+QString ToSlashPath(const QString& path);
+
+// Everything up to and including the last separator ("" when there is none).
+QString ExtractFilePath(const QString& fileName);
+// As ExtractFilePath without the last separator, unless it is the root "/".
+QString ExtractFileDir(const QString& fileName);
+// Everything after the last separator.
+QString ExtractFileName(const QString& fileName);
+// From the last "." of the file-name part on, dot included ("" when there is none).
+QString ExtractFileExt(const QString& fileName);
+// The path with its extension replaced (extension given with its dot; "" removes it).
+QString ChangeFileExt(const QString& fileName, const QString& extension);
+QString IncludeTrailingPathDelimiter(const QString& path);
+QString ExcludeTrailingPathDelimiter(const QString& path);
+
+// The absolute form against the current folder, "\" read as "/", "." and ".." resolved
+// (".." at the root stays at the root); a trailing separator is kept. An empty name gives "".
+QString ExpandFileName(const QString& fileName);
+// destName relative to the folder of baseName (baseName is taken as a file name unless it
+// ends with a separator). Names on different roots cannot occur here; both are expanded first.
+QString ExtractRelativePath(const QString& baseName, const QString& destName);
+
+// File system queries and operations; failures give false, never an exception.
+bool FileExists(const QString& fileName, bool followLink = true); // a file, not a folder
+bool DirectoryExists(const QString& directory, bool followLink = true);
+bool ForceDirectories(const QString& directory);
+bool DeleteFile(const QString& fileName);
+// Renames; fails when newName exists.
+bool RenameFile(const QString& oldName, const QString& newName);
+// Puts source in place of target in one step (same file system), replacing target when it
+// exists: a reader sees either the old or the new file, never a half-written one.
+bool ReplaceFile(const QString& source, const QString& target);
+// Copies a file; with overwrite false an existing destination makes it fail untouched.
+bool CopyFile(const QString& source, const QString& destination, bool overwrite);
+// Moves (renames, or copies and deletes across file systems); fails when destination exists.
+bool MoveFile(const QString& source, const QString& destination);
+
+// The file's modification time as the packed 32-bit local date-time: date in the high 16 bits
+// (year - 1980 << 9 | month << 5 | day), time in the low 16 (hour << 11 | minute << 5 |
+// seconds / 2); from 2044 on the value is negative. -1 (never a valid date) when the file does
+// not exist or its date lies outside 1980..2107.
+qint32 FileAge(const QString& fileName);
+// The modification time as days since 30 December 1899 in local time, to the second;
+// false (dateTime untouched) when the file does not exist.
+bool FileAge(const QString& fileName, double& dateTime);
+// Conversions between a packed date-time and days since 30 December 1899 (time of day as the
+// fraction). FileDateToDateTime gives 0 for a packed value whose fields are out of range;
+// DateTimeToFileDate gives 0 outside 1980..2107. PackFileDate gives -1 outside those years.
+double FileDateToDateTime(qint32 fileDate);
+qint32 DateTimeToFileDate(double dateTime);
+qint32 PackFileDate(int year, int month, int day, int hour, int minute, int second);
+
+// True when the file name matches one of the ";"-separated masks, without regard to case.
+// A mask knows "*" (any run), "?" (any one character) and "[a-z]"/"[!a-z]" sets; blanks
+// around the masks are ignored and empty masks match nothing.
+bool MatchesMask(const QString& fileName, const QString& masks);
+
+// Environment variables ("" when unset); setting "" removes the variable.
+QString GetEnvironmentVariable(const QString& name);
+bool SetEnvironmentVariable(const QString& name, const QString& value);

@@ -1,0 +1,342 @@
+#include "platform/rtl/FileUtils.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+// Runs the body with the current folder set to dir, then restores it.
+class ScopedCurrentDir
+{
+public:
+    explicit ScopedCurrentDir(const QString& dir) : m_old(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~ScopedCurrentDir() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+// The local time as a file modification time.
+void SetModified(const QString& path, int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm local {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    struct utimbuf times {};
+    times.actime = times.modtime = mktime(&local);
+    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+TEST(FileUtils, SplittingPathsWithBothSeparators)
+{
+    struct Case {
+        QString path, filePath, fileDir, fileName, fileExt;
+    } cases[] = {
+        {u"/a/b/c.txt"_qs, u"/a/b/"_qs, u"/a/b"_qs, u"c.txt"_qs, u".txt"_qs},
+        {u"C:\\d\\run.1.csv"_qs, u"C:\\d\\"_qs, u"C:\\d"_qs, u"run.1.csv"_qs, u".csv"_qs},
+        {u"dir\\sub/file"_qs, u"dir\\sub/"_qs, u"dir\\sub"_qs, u"file"_qs, QString()},
+        {u"/file.tar.gz"_qs, u"/"_qs, u"/"_qs, u"file.tar.gz"_qs, u".gz"_qs},
+        {u"\\file"_qs, u"\\"_qs, u"\\"_qs, u"file"_qs, QString()},
+        {u"noext"_qs, QString(), QString(), u"noext"_qs, QString()},
+        {u"/a.b/c"_qs, u"/a.b/"_qs, u"/a.b"_qs, u"c"_qs, QString()},
+        {u"x.d\\c"_qs, u"x.d\\"_qs, u"x.d"_qs, u"c"_qs, QString()},
+        {u".bashrc"_qs, QString(), QString(), u".bashrc"_qs, u".bashrc"_qs},
+        {u"name."_qs, QString(), QString(), u"name."_qs, u"."_qs},
+        {u"/a/b/"_qs, u"/a/b/"_qs, u"/a/b"_qs, QString(), QString()},
+        {u"データ/測定.csv"_qs, u"データ/"_qs, u"データ"_qs, u"測定.csv"_qs, u".csv"_qs},
+        {QString(), QString(), QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(ExtractFilePath(c.path), c.filePath);
+        EXPECT_EQ(ExtractFileDir(c.path), c.fileDir);
+        EXPECT_EQ(ExtractFileName(c.path), c.fileName);
+        EXPECT_EQ(ExtractFileExt(c.path), c.fileExt);
+    }
+}
+
+TEST(FileUtils, ChangingExtensionsAndTrailingSeparators)
+{
+    struct ExtCase {
+        QString path, ext, expected;
+    } exts[] = {
+        {u"a/b.txt"_qs, u".csv"_qs, u"a/b.csv"_qs},
+        {u"a.b/c"_qs, u".x"_qs, u"a.b/c.x"_qs},
+        {u"a.b\\c"_qs, u".x"_qs, u"a.b\\c.x"_qs},
+        {u"C:\\d\\run.1.csv"_qs, u".kvx"_qs, u"C:\\d\\run.1.kvx"_qs},
+        {u"f.txt"_qs, QString(), u"f"_qs},
+        {u"f"_qs, QString(), u"f"_qs},
+        {QString(), u".kvx"_qs, u".kvx"_qs},
+    };
+    for (const auto& c : exts)
+        EXPECT_EQ(ChangeFileExt(c.path, c.ext), c.expected) << c.path.toStdString();
+
+    struct TrailCase {
+        QString path, included, excluded;
+    } trails[] = {
+        {QString(), u"/"_qs, QString()},     {u"/"_qs, u"/"_qs, u"/"_qs},       {u"a"_qs, u"a/"_qs, u"a"_qs},
+        {u"a/"_qs, u"a/"_qs, u"a"_qs},       {u"a\\"_qs, u"a\\"_qs, u"a"_qs},   {u"/x/y"_qs, u"/x/y/"_qs, u"/x/y"_qs},
+    };
+    for (const auto& c : trails) {
+        EXPECT_EQ(IncludeTrailingPathDelimiter(c.path), c.included) << c.path.toStdString();
+        EXPECT_EQ(ExcludeTrailingPathDelimiter(c.path), c.excluded) << c.path.toStdString();
+    }
+    EXPECT_EQ(ToSlashPath(u"C:\\a\\b/c"_qs), u"C:/a/b/c"_qs);
+}
+
+TEST(FileUtils, ExpandingAndRelatingPaths)
+{
+    kvtest::TempDir dir;
+    const QString cwd = QDir(dir.Path()).canonicalPath();
+    ScopedCurrentDir inside(cwd);
+
+    struct Case {
+        QString path, expected;
+    } cases[] = {
+        {u"x.csv"_qs, cwd + u"/x.csv"_qs},
+        {u"sub\\..\\y.csv"_qs, cwd + u"/y.csv"_qs},
+        {u"./a/./b"_qs, cwd + u"/a/b"_qs},
+        {u"/a/./b/../c"_qs, u"/a/c"_qs},
+        {u"/a//b"_qs, u"/a/b"_qs},
+        {u"/../../x"_qs, u"/x"_qs},
+        {u"/.."_qs, u"/"_qs},
+        {u"/a/b/"_qs, u"/a/b/"_qs},
+        {u"\\srv\\share\\f"_qs, u"/srv/share/f"_qs},
+        {u"/a/b/.."_qs, u"/a"_qs},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandFileName(c.path), c.expected) << c.path.toStdString();
+
+    struct RelCase {
+        QString base, dest, expected;
+    } rels[] = {
+        {u"/p/proj.kvx"_qs, u"/p/data/a.csv"_qs, u"data/a.csv"_qs},
+        {u"/p/sub/proj.kvx"_qs, u"/p/a.csv"_qs, u"../a.csv"_qs},
+        {u"/p/"_qs, u"/q/r/a.csv"_qs, u"../q/r/a.csv"_qs},
+        {u"/p/x.kvx"_qs, u"/p/x.csv"_qs, u"x.csv"_qs},
+        {u"/p/ab/x.kvx"_qs, u"/p/abc/y.csv"_qs, u"../abc/y.csv"_qs}, // folder names, not text prefixes
+        {u"/p\\proj.kvx"_qs, u"/p\\d\\a.csv"_qs, u"d/a.csv"_qs},
+        {u"proj.kvx"_qs, cwd + u"/d/a.csv"_qs, u"d/a.csv"_qs},
+    };
+    for (const auto& c : rels)
+        EXPECT_EQ(ExtractRelativePath(c.base, c.dest), c.expected) << c.base.toStdString() << " " << c.dest.toStdString();
+}
+
+TEST(FileUtils, ExistenceAndFolders)
+{
+    kvtest::TempDir dir;
+    const QString file = dir.Write("f.txt", "x");
+    const QString dangling = dir.File("dangling");
+    ASSERT_EQ(symlink(QFile::encodeName(dir.File("nowhere")).constData(), QFile::encodeName(dangling).constData()), 0);
+    const QString dirLink = dir.File("dirlink");
+    ASSERT_EQ(symlink(QFile::encodeName(dir.Path()).constData(), QFile::encodeName(dirLink).constData()), 0);
+
+    struct Case {
+        const char* name;
+        QString path;
+        bool file, fileNoFollow, folder, folderNoFollow;
+    } cases[] = {
+        {"file", file, true, true, false, false},
+        {"folder", dir.Path(), false, false, true, true},
+        {"missing", dir.File("none"), false, false, false, false},
+        {"dangling link", dangling, false, true, false, false},
+        {"link to a folder", dirLink, false, true, true, false},
+        {"empty", QString(), false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists(c.path), c.file);
+        EXPECT_EQ(FileExists(c.path, false), c.fileNoFollow);
+        EXPECT_EQ(DirectoryExists(c.path), c.folder);
+        EXPECT_EQ(DirectoryExists(c.path, false), c.folderNoFollow);
+    }
+
+    EXPECT_TRUE(ForceDirectories(dir.File("a/b/c")));
+    EXPECT_TRUE(DirectoryExists(dir.File("a/b/c")));
+    EXPECT_TRUE(ForceDirectories(dir.File("a/b/c/"))); // already there
+    EXPECT_FALSE(ForceDirectories(dir.File("f.txt/sub")));
+    EXPECT_FALSE(ForceDirectories(QString()));
+
+    EXPECT_FALSE(DeleteFile(dir.File("a")));       // a folder is not deleted
+    EXPECT_FALSE(DeleteFile(dir.File("none")));
+    EXPECT_TRUE(DeleteFile(dangling));             // the link itself
+    EXPECT_TRUE(DeleteFile(file));
+    EXPECT_FALSE(FileExists(file));
+}
+
+TEST(FileUtils, RenameCopyAndMove)
+{
+    kvtest::TempDir dir;
+    const QString a = dir.Write("a.txt", "A");
+    const QString b = dir.Write("b.txt", "B");
+    const QString c = dir.File("c.txt");
+
+    EXPECT_FALSE(RenameFile(a, b)); // target exists: both stay
+    EXPECT_EQ(FileBytes(a), "A");
+    EXPECT_EQ(FileBytes(b), "B");
+    EXPECT_TRUE(RenameFile(a, c));
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(FileBytes(c), "A");
+
+    EXPECT_TRUE(ReplaceFile(c, b)); // replaces
+    EXPECT_FALSE(FileExists(c));
+    EXPECT_EQ(FileBytes(b), "A");
+
+    // Copy: an existing destination is overwritten only when asked.
+    const QString src = dir.Write("src.bin", QByteArray("s\0rc", 4));
+    ASSERT_EQ(chmod(QFile::encodeName(src).constData(), 0640), 0);
+    const QString dst = dir.Write("dst.bin", "old");
+    EXPECT_FALSE(CopyFile(src, dst, false));
+    EXPECT_EQ(FileBytes(dst), "old");
+    EXPECT_TRUE(CopyFile(src, dst, true));
+    EXPECT_EQ(FileBytes(dst), QByteArray("s\0rc", 4));
+    EXPECT_TRUE(CopyFile(src, dir.File("new.bin"), false));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(dir.File("new.bin")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(CopyFile(dir.File("missing"), dst, true));
+    EXPECT_EQ(FileBytes(dst), QByteArray("s\0rc", 4));
+    EXPECT_FALSE(CopyFile(src, dir.File("no/such/folder/x"), true));
+    EXPECT_FALSE(CopyFile(dir.Path(), dir.File("x"), true)); // a folder is not a file
+    // No half-made copies are left behind.
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << QDir(dir.Path()).entryList().join(u' ').toStdString();
+
+    // Move: refuses an existing destination.
+    EXPECT_FALSE(MoveFile(src, dst));
+    EXPECT_TRUE(FileExists(src));
+    EXPECT_TRUE(MoveFile(src, dir.File("moved.bin")));
+    EXPECT_FALSE(FileExists(src));
+    EXPECT_EQ(FileBytes(dir.File("moved.bin")), QByteArray("s\0rc", 4));
+    EXPECT_FALSE(MoveFile(dir.File("missing"), dir.File("m2")));
+}
+
+TEST(FileUtils, PackedFileDates)
+{
+    kvtest::TempDir dir;
+    const QString f = dir.Write("f.txt", "x");
+
+    SetModified(f, 2024, 3, 15, 13, 45, 31);
+    // 2024-03-15: (44 << 9 | 3 << 5 | 15); 13:45:31: (13 << 11 | 45 << 5 | 31 / 2)
+    EXPECT_EQ(FileAge(f), 0x586F6DAF);
+    double when = 0;
+    ASSERT_TRUE(FileAge(f, when));
+    EXPECT_NEAR(when, 45366 + (13 * 3600 + 45 * 60 + 31) / 86400.0, 1e-9);
+
+    SetModified(f, 1975, 6, 1, 0, 0, 0);
+    EXPECT_EQ(FileAge(f), -1); // before the packed range
+    EXPECT_EQ(FileAge(dir.File("missing")), -1);
+    EXPECT_EQ(FileAge(dir.Path()), -1);
+    double untouched = 7;
+    EXPECT_FALSE(FileAge(dir.File("missing"), untouched));
+    EXPECT_EQ(untouched, 7);
+
+    struct Case {
+        const char* name;
+        qint32 packed;
+        double dateTime;
+    } cases[] = {
+        {"afternoon, odd second rounded down", static_cast<qint32>(0x586F6DAF), 45366 + 49530 / 86400.0},
+        {"first packed instant", 0x00210000, 29221.0},
+        {"last packed instant", static_cast<qint32>(0xFF9FBF7Du), 75971 + (86400 - 2) / 86400.0},
+        {"leap day", PackFileDate(2000, 2, 29, 12, 0, 0), 36585.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(FileDateToDateTime(c.packed), c.dateTime, 1e-9);
+        EXPECT_EQ(DateTimeToFileDate(c.dateTime), c.packed);
+    }
+    EXPECT_EQ(DateTimeToFileDate(45366 + 49531 / 86400.0), static_cast<qint32>(0x586F6DAF)); // 2-second steps
+    EXPECT_EQ(DateTimeToFileDate(45366 + 86399.9999 / 86400.0), PackFileDate(2024, 3, 16, 0, 0, 0));
+
+    struct Bad {
+        const char* name;
+        qint32 packed;
+    } bad[] = {
+        {"month 0", PackFileDate(2000, 0, 1, 0, 0, 0)},
+        {"month 13", PackFileDate(2000, 13, 1, 0, 0, 0)},
+        {"30 February", PackFileDate(2001, 2, 29, 0, 0, 0)},
+        {"day 0", PackFileDate(2000, 1, 0, 0, 0, 0)},
+        {"hour 24", PackFileDate(2000, 1, 1, 24, 0, 0)},
+        {"minute 60", PackFileDate(2000, 1, 1, 0, 60, 0)},
+        {"second 60", PackFileDate(2000, 1, 1, 0, 0, 60)},
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(FileDateToDateTime(c.packed), 0.0) << c.name;
+
+    EXPECT_EQ(DateTimeToFileDate(29220.5), 0);     // 1979-12-31
+    EXPECT_EQ(DateTimeToFileDate(75972.0), 0);     // 2108-01-01
+    EXPECT_EQ(DateTimeToFileDate(std::nan("")), 0);
+    EXPECT_EQ(PackFileDate(1979, 12, 31, 0, 0, 0), -1);
+}
+
+TEST(FileUtils, MatchesMask)
+{
+    struct Case {
+        QString name, masks;
+        bool matches;
+    } cases[] = {
+        {u"Data.CSV"_qs, u"*.csv"_qs, true},
+        {u"data.csv"_qs, u"*.txt;*.csv"_qs, true},
+        {u"a.csv"_qs, u" *.txt ; *.CSV "_qs, true},
+        {u"a.csv"_qs, u"*.txt"_qs, false},
+        {u"abc"_qs, u"a?c"_qs, true},
+        {u"ac"_qs, u"a?c"_qs, false},
+        {u"abbc"_qs, u"a?c"_qs, false},
+        {u"file"_qs, u"*.*"_qs, false}, // the dot is a character like any other
+        {u"file.x"_qs, u"*.*"_qs, true},
+        {u"b1.dat"_qs, u"[a-c]?.dat"_qs, true},
+        {u"B1.dat"_qs, u"[a-c]?.dat"_qs, true},
+        {u"d1.dat"_qs, u"[a-c]?.dat"_qs, false},
+        {u"d1.dat"_qs, u"[!a-c]?.dat"_qs, true},
+        {u"x.dat"_qs, u"[xyz].dat"_qs, true},
+        {u"a[b"_qs, u"a[b"_qs, true}, // an unclosed set is a plain character
+        {u"ÄB.txt"_qs, u"äb.TXT"_qs, true},
+        {u"aXbXc"_qs, u"*b*c"_qs, true},
+        {u"abcd"_qs, u"*b"_qs, false},
+        {u"run.1.csv"_qs, u"ru*.1.csv"_qs, true},
+        {QString(), u"*"_qs, true},
+        {u"abc"_qs, QString(), false},
+        {u"abc"_qs, u";;"_qs, false},
+        {u"x.lzh"_qs, u"*.zip;*.lzh"_qs, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.masks), c.matches) << c.name.toStdString() << " ~ " << c.masks.toStdString();
+}
+
+TEST(FileUtils, EnvironmentVariables)
+{
+    const QString name = u"KURVEX_TEST_VARIABLE"_qs;
+    EXPECT_TRUE(SetEnvironmentVariable(name, u"C:\\Temp ä"_qs));
+    EXPECT_EQ(GetEnvironmentVariable(name), u"C:\\Temp ä"_qs);
+    EXPECT_TRUE(SetEnvironmentVariable(name, QString()));
+    EXPECT_TRUE(qgetenv("KURVEX_TEST_VARIABLE").isNull());
+    EXPECT_EQ(GetEnvironmentVariable(name), QString());
+    EXPECT_FALSE(SetEnvironmentVariable(u"A=B"_qs, u"x"_qs));
+    EXPECT_FALSE(SetEnvironmentVariable(QString(), u"x"_qs));
+}
+
+} // namespace
