@@ -38,6 +38,8 @@ public:
         : m_file(std::move(file)), m_offsets(std::move(offsets)), m_unit(unit), m_size(size),
           m_sectorSize(sectorSize), m_cache(static_cast<std::size_t>(sectorSize))
     {
+        while ((1 << m_unitShift) < m_unit)
+            ++m_unitShift;
     }
 
     qint64 Read(void* buffer, qint64 count) override
@@ -48,15 +50,15 @@ public:
         auto* out = static_cast<char*>(buffer);
         qint64 done = 0;
         while (done < count) {
-            const qint64 unitIndex = m_position / m_unit;
-            const qint64 within = m_position % m_unit;
+            // Units are powers of two: shifts and masks, not divisions, on this hot path.
+            const qint64 unitIndex = m_position >> m_unitShift;
+            const qint64 within = m_position & (m_unit - 1);
             const qint64 piece = std::min<qint64>(m_unit - within, count - done);
             const qint64 fileOffset = m_offsets[static_cast<std::size_t>(unitIndex)] + within;
-            const qint64 sectorStart = fileOffset - (fileOffset % m_sectorSize);
+            const qint64 sectorStart = fileOffset & ~qint64(m_sectorSize - 1);
             if (sectorStart != m_cachedSector)
                 Fill(sectorStart);
-            std::memcpy(out + done, m_cache.data() + (fileOffset - sectorStart),
-                        static_cast<std::size_t>(piece));
+            std::memcpy(out + done, m_cache.data() + (fileOffset - sectorStart), static_cast<std::size_t>(piece));
             done += piece;
             m_position += piece;
         }
@@ -82,6 +84,7 @@ private:
     std::shared_ptr<TFileStream> m_file;
     std::vector<qint64> m_offsets;
     int m_unit;
+    int m_unitShift = 0;
     qint64 m_size;
     int m_sectorSize;
     std::vector<char> m_cache;
