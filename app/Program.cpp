@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Main.h"
+#include "app/StartUp.h"
 
 #include <QApplication>
 
@@ -10,11 +11,19 @@ int RunKurvex(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
 
-    // Start-up order: the checks and services that must be ready before any window
-    // (system version, settings file, update check, equation library) come first, then the
-    // program-wide windows in their fixed order. Each step joins here as it is built.
+    // The checks and services that must be ready before any window (system version, settings
+    // file, update check, equation library) come first, then the program-wide windows in
+    // their fixed order.
+    TStartUp start;
+    start.ProgramDir = QCoreApplication::applicationDirPath();
+    const int code = RunStartUp(start);
+    if (code != ContinueStart)
+        return code;
+
     TFormMain formMain;
     formMain.show();
 
-    return app.exec();
+    const int result = app.exec();
+    ReleaseEquationLibrary(start);
+    return result;
 }

@@ -12,9 +12,12 @@ constexpr double Sixth = 1.0 / 6.0;
 constexpr double SevenTwelfths = 7.0 / 12.0;
 constexpr double ElevenTwelfths = 11.0 / 12.0;
 
-double NonZero(double v) { return v == 0 ? 1e-100 : v; }
+double NonZero(double v)
+{
+    return v == 0 ? 1e-100 : v;
+}
 
-}  // namespace
+} // namespace
 
 bspline::bspline(const double* x, const double* y, int n, bool closed, bool /*parametric*/, bool normalise)
     : inter2d(x, y, n, closed, true, normalise, 3, 0)
@@ -29,7 +32,8 @@ bspline::bspline(const double* x, const double* y, int n, double startSlope, dou
     : inter2d(x, y, n, false, true, normalise, 1, (useStart ? 1 : 0) + (useEnd ? 1 : 0))
 {
     if (PointCount < 5) {
-        Substitute = std::make_unique<spline>(x, y, n, startSlope, endSlope, useStart, useEnd, true, normalise);
+        Substitute =
+            std::make_unique<spline>(x, y, n, startSlope, endSlope, useStart, useEnd, true, normalise);
         OutOfRange = false;
         return;
     }
@@ -200,7 +204,10 @@ void bspline::Weights(Basis kind, int i, double u, int& first, double w[4]) cons
     }
 }
 
-void bspline::BasisWeights(int i, double u, int& first, double w[4]) const { Weights(Basis::Value, i, u, first, w); }
+void bspline::BasisWeights(int i, double u, int& first, double w[4]) const
+{
+    Weights(Basis::Value, i, u, first, w);
+}
 
 void bspline::BasisSlopeWeights(int i, double u, int& first, double w[4]) const
 {
@@ -406,4 +413,4 @@ double bspline::SecondDerivAtX(double x, int k)
     return result;
 }
 
-}  // namespace kv::fit
+} // namespace kv::fit

@@ -11,13 +11,14 @@ namespace kv::fit {
 // An open curve with fewer than five distinct points leaves the end pieces without the control
 // points they need; it is drawn as a cubic spline through the points instead (a polyline
 // below three points, which is also what a closed curve of fewer than three becomes).
-class bspline : public inter2d {
+class bspline : public inter2d
+{
 public:
     bspline(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise);
     // The B-spline with prescribed end slopes (dy/dx in raw units): a control point is
     // inserted next to each clamped end on the line with that slope.
-    bspline(const double* x, const double* y, int n, double startSlope, double endSlope, bool useStart, bool useEnd,
-            bool parametric, bool normalise);
+    bspline(const double* x, const double* y, int n, double startSlope, double endSlope, bool useStart,
+            bool useEnd, bool parametric, bool normalise);
     ~bspline() override;
 
     double YAtX(double x) override;
@@ -44,10 +45,15 @@ public:
     const inter2d* Fallback() const { return Substitute.get(); }
 
 private:
-    enum class Basis { Value, Slope, Second };
+    enum class Basis
+    {
+        Value,
+        Slope,
+        Second
+    };
     void Weights(Basis kind, int i, double u, int& first, double w[4]) const;
     void MakeSubstituteIfTooFew(const double* x, const double* y, int n, bool closed, bool normalise);
     std::unique_ptr<inter2d> Substitute;
 };
 
-}  // namespace kv::fit
+} // namespace kv::fit

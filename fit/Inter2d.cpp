@@ -68,8 +68,8 @@ int RemoveDuplicatePoints(double* x, double* y, int n, bool closed, bool paramet
     return count;
 }
 
-inter2d::inter2d(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise, int wrap,
-                 int extra)
+inter2d::inter2d(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise,
+                 int wrap, int extra)
 {
     if (n < 0)
         n = 0;
@@ -107,13 +107,31 @@ void inter2d::NoteXOrder()
         XIncreasing = X[i - 1] < X[i];
 }
 
-double inter2d::YAtX(double) { return 0; }
-double inter2d::SlopeAtX(double) { return 0; }
-double inter2d::SlopeAtParam(double) { return 0; }
-double inter2d::AngleAtParam(double) { return 0; }
-double inter2d::SecondDerivAtParam(double) { return 0; }
+double inter2d::YAtX(double)
+{
+    return 0;
+}
+double inter2d::SlopeAtX(double)
+{
+    return 0;
+}
+double inter2d::SlopeAtParam(double)
+{
+    return 0;
+}
+double inter2d::AngleAtParam(double)
+{
+    return 0;
+}
+double inter2d::SecondDerivAtParam(double)
+{
+    return 0;
+}
 void inter2d::PointAtParam(double, int, double&, double&) {}
-double inter2d::SecondDerivAtX(double, int) { return 0; }
+double inter2d::SecondDerivAtX(double, int)
+{
+    return 0;
+}
 
 void inter2d::PointAt(double u, double& x, double& y)
 {
@@ -130,9 +148,18 @@ void inter2d::PointAt(double u, double& x, double& y)
     PointAtParam(ArcParamAt(u), -1, x, y);
 }
 
-double inter2d::SlopeAt(double u) { return SlopeAtParam(MapParam(u)); }
-double inter2d::AngleAt(double u) { return AngleAtParam(MapParam(u)); }
-double inter2d::SecondDerivAt(double u) { return SecondDerivAtParam(MapParam(u)); }
+double inter2d::SlopeAt(double u)
+{
+    return SlopeAtParam(MapParam(u));
+}
+double inter2d::AngleAt(double u)
+{
+    return AngleAtParam(MapParam(u));
+}
+double inter2d::SecondDerivAt(double u)
+{
+    return SecondDerivAtParam(MapParam(u));
+}
 
 double inter2d::ArcParamAt(double s)
 {
@@ -206,7 +233,10 @@ int inter2d::SegmentOfValue(double v, const std::vector<double>& a)
     return d0 <= d1 ? 0 : m - 2;
 }
 
-bool inter2d::IsOutOfRange() const { return PointCount >= 2 && OutOfRange; }
+bool inter2d::IsOutOfRange() const
+{
+    return PointCount >= 2 && OutOfRange;
+}
 
 double inter2d::PolylineLength() const
 {
@@ -328,4 +358,4 @@ double inter2d::FindParamForX(double& x, double& y, int k, bool byY)
     return t;
 }
 
-}  // namespace kv::fit
+} // namespace kv::fit

@@ -34,7 +34,8 @@ int RemoveDuplicatePoints(double* x, double* y, int n, bool closed, bool paramet
 
 class polyline;
 
-class inter2d {
+class inter2d
+{
 public:
     virtual ~inter2d();
 
@@ -68,7 +69,7 @@ public:
 
     std::vector<double> X;
     std::vector<double> Y;
-    std::vector<double> T;  // meaningful only when HasT
+    std::vector<double> T; // meaningful only when HasT
     int PointCount = 0;
     std::unique_ptr<polyline> ArcParam;
     double XScale = 1;
@@ -97,4 +98,4 @@ private:
     bool XIncreasing = false;
 };
 
-}  // namespace kv::fit
+} // namespace kv::fit

@@ -13,7 +13,8 @@ namespace {
 typedef double Pair __attribute__((vector_size(16)));
 
 template <int D>
-void PowerSumsOf(const double* xs, const double* ys, int n, double xScale, double yScale, double* S, double* M)
+void PowerSumsOf(const double* xs, const double* ys, int n, double xScale, double yScale, double* S,
+                 double* M)
 {
     constexpr int Top = 2 * D;
     Pair sums[Top + 1] = {};
@@ -48,21 +49,38 @@ void PowerSumsOf(const double* xs, const double* ys, int n, double xScale, doubl
     }
 }
 
-void PowerSums(int d, const double* xs, const double* ys, int n, double xScale, double yScale, double* S, double* M)
+void PowerSums(int d, const double* xs, const double* ys, int n, double xScale, double yScale, double* S,
+               double* M)
 {
     switch (d) {
-    case 0: PowerSumsOf<0>(xs, ys, n, xScale, yScale, S, M); break;
-    case 1: PowerSumsOf<1>(xs, ys, n, xScale, yScale, S, M); break;
-    case 2: PowerSumsOf<2>(xs, ys, n, xScale, yScale, S, M); break;
-    case 3: PowerSumsOf<3>(xs, ys, n, xScale, yScale, S, M); break;
-    case 4: PowerSumsOf<4>(xs, ys, n, xScale, yScale, S, M); break;
-    case 5: PowerSumsOf<5>(xs, ys, n, xScale, yScale, S, M); break;
-    case 6: PowerSumsOf<6>(xs, ys, n, xScale, yScale, S, M); break;
-    default: PowerSumsOf<7>(xs, ys, n, xScale, yScale, S, M); break;
+    case 0:
+        PowerSumsOf<0>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 1:
+        PowerSumsOf<1>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 2:
+        PowerSumsOf<2>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 3:
+        PowerSumsOf<3>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 4:
+        PowerSumsOf<4>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 5:
+        PowerSumsOf<5>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    case 6:
+        PowerSumsOf<6>(xs, ys, n, xScale, yScale, S, M);
+        break;
+    default:
+        PowerSumsOf<7>(xs, ys, n, xScale, yScale, S, M);
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 lsqfit::lsqfit(const double* x, const double* y, int n, int degree)
 {
@@ -163,9 +181,15 @@ void lsqfit::PointAt(double u, double& x, double& y)
     y = YAtX(x);
 }
 
-void lsqfit::PointAtParam(double t, int, double& x, double& y) { PointAt(t, x, y); }
+void lsqfit::PointAtParam(double t, int, double& x, double& y)
+{
+    PointAt(t, x, y);
+}
 
-double lsqfit::SlopeAt(double u) { return SlopeAtX(XAt(u)); }
+double lsqfit::SlopeAt(double u)
+{
+    return SlopeAtX(XAt(u));
+}
 
 double lsqfit::AngleAt(double u)
 {
@@ -182,7 +206,10 @@ double lsqfit::SecondDerivAtX(double x, int)
     return YScale * y / (XScale * XScale);
 }
 
-double lsqfit::SecondDerivAt(double u) { return SecondDerivAtX(XAt(u), 1); }
+double lsqfit::SecondDerivAt(double u)
+{
+    return SecondDerivAtX(XAt(u), 1);
+}
 
 newton::newton(const double* x, const double* y, int n) : inter2d(x, y, n, false, false, false, 1, 0)
 {
@@ -208,4 +235,4 @@ double newton::YAtX(double x)
     return YScale * y;
 }
 
-}  // namespace kv::fit
+} // namespace kv::fit

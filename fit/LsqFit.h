@@ -7,7 +7,8 @@ namespace kv::fit {
 // Least-squares polynomial of degree 1 to 7 through a block's points, fitted in normalised
 // units: Y = sum Coef[i] * X^(Degree - i) with X = x / XScale and Y = y / YScale.
 // The parameter u of PointAt runs over the points' x range; values outside 0..1 extrapolate.
-class lsqfit : public inter2d {
+class lsqfit : public inter2d
+{
 public:
     // The highest degree offered; a higher request is lowered to it.
     static constexpr int MaxDegree = 7;
@@ -23,7 +24,7 @@ public:
     double SecondDerivAtX(double x, int k) override;
     double SecondDerivAt(double u) override;
 
-    std::vector<double> Coef;  // Coef[0] belongs to the highest power
+    std::vector<double> Coef; // Coef[0] belongs to the highest power
     int Degree = 0;
     double XMin = 0;
     double XMax = 0;
@@ -34,7 +35,8 @@ private:
 
 // The interpolating polynomial in Newton form (divided differences). Kept for completeness of
 // the curve family; explicit, open and not normalised.
-class newton : public inter2d {
+class newton : public inter2d
+{
 public:
     newton(const double* x, const double* y, int n);
 
@@ -43,4 +45,4 @@ public:
     std::vector<double> Coef;
 };
 
-}  // namespace kv::fit
+} // namespace kv::fit

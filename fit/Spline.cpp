@@ -8,9 +8,12 @@ namespace kv::fit {
 namespace {
 
 // A zero x-derivative would make the slope infinite; a tiny stand-in keeps its sign finite.
-double NonZero(double v) { return v == 0 ? 1e-100 : v; }
+double NonZero(double v)
+{
+    return v == 0 ? 1e-100 : v;
+}
 
-}  // namespace
+} // namespace
 
 double LinearInterp(const double* k, const double* v, int i, double p)
 {
@@ -18,7 +21,10 @@ double LinearInterp(const double* k, const double* v, int i, double p)
     return v[i] + (p - k[i]) * ((v[i + 1] - v[i]) / h);
 }
 
-double LinearSlope(const double* k, const double* v, int i) { return (v[i + 1] - v[i]) / (k[i + 1] - k[i]); }
+double LinearSlope(const double* k, const double* v, int i)
+{
+    return (v[i + 1] - v[i]) / (k[i + 1] - k[i]);
+}
 
 double CubicValue(const double* k, const double* v, const double* s, int i, double p)
 {
@@ -43,13 +49,13 @@ double CubicSecond(const double* k, const double* s, int i, double p)
     return 6 * s[i] + 6 * (s[i + 1] - s[i]) * d / h;
 }
 
-void SolveSplineMoments(int n, const double* k, const double* v, double* s, double a, double b, bool clampStart,
-                        bool clampEnd)
+void SolveSplineMoments(int n, const double* k, const double* v, double* s, double a, double b,
+                        bool clampStart, bool clampEnd)
 {
     if (n < 2)
         return;
     std::vector<double> h(n - 1);
-    std::vector<double> d(n);  // d[i + 1] is the chord slope of segment i
+    std::vector<double> d(n); // d[i + 1] is the chord slope of segment i
     for (int i = 0; i + 1 < n; ++i) {
         h[i] = k[i + 1] - k[i];
         d[i + 1] = (v[i + 1] - v[i]) / h[i];
@@ -194,7 +200,8 @@ double polyline::AngleAtParam(double t)
     t = ClampParam(t);
     if (HasT) {
         const int i = SegmentOfParam(t);
-        return std::atan2(YScale * LinearSlope(T.data(), Y.data(), i), XScale * LinearSlope(T.data(), X.data(), i));
+        return std::atan2(YScale * LinearSlope(T.data(), Y.data(), i),
+                          XScale * LinearSlope(T.data(), X.data(), i));
     }
     double p = 0;
     const int i = ExplicitSegment(t, p);
@@ -276,7 +283,8 @@ spline::spline(const double* x, const double* y, int n, double startSlope, doubl
         if (a1 > half || a1 < -half)
             c1 = -c1;
         SolveSplineMoments(PointCount, T.data(), X.data(), MomX.data(), c0, c1, clampStart, clampEnd);
-        SolveSplineMoments(PointCount, T.data(), Y.data(), MomY.data(), s0 * c0, s1 * c1, clampStart, clampEnd);
+        SolveSplineMoments(PointCount, T.data(), Y.data(), MomY.data(), s0 * c0, s1 * c1, clampStart,
+                           clampEnd);
     }
     ArcParam = MakeArcLengthParam(5);
 }
@@ -394,4 +402,4 @@ double spline::SecondDerivAtX(double x, int k)
     return result;
 }
 
-}  // namespace kv::fit
+} // namespace kv::fit

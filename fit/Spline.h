@@ -6,7 +6,8 @@ namespace kv::fit {
 
 // Straight pieces between the points. Besides plain polylines it serves as the arc-length
 // curve of every parametric curve (arc-length fraction -> parameter).
-class polyline : public inter2d {
+class polyline : public inter2d
+{
 public:
     polyline(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise);
     // An explicit, open, unscaled polyline that takes over the two tables (the arc-length
@@ -25,7 +26,8 @@ private:
 
 // The interpolating cubic spline through the points, free (zero curvature) at open ends,
 // periodic when closed; or clamped to given end slopes by the second constructor.
-class spline : public inter2d {
+class spline : public inter2d
+{
 public:
     spline(const double* x, const double* y, int n, bool closed, bool parametric, bool normalise);
     spline(const double* x, const double* y, int n, double startSlope, double endSlope, bool clampStart,
@@ -62,4 +64,4 @@ void SolveSplineMoments(int n, const double* k, const double* v, double* s, doub
 // Cyclic solve for a closed spline of n distinct points and n + 1 knots; fills s[0..n].
 void SolvePeriodicMoments(int n, const double* k, const double* v, double* s);
 
-}  // namespace kv::fit
+} // namespace kv::fit

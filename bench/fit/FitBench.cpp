@@ -72,6 +72,6 @@ void BM_SplineSampleOnly(benchmark::State& state)
 }
 BENCHMARK(BM_SplineSampleOnly)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "platform/rtl/CodePage.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <atomic>
@@ -329,6 +330,28 @@ QString WidenHalfWidthKana(const QString& text)
     return result;
 }
 
+// The NEC-selected twin (ED40..EEFC) of an IBM-extension code of 932 (FA40..FC4B), or 0.
+// Both decode to the same character, so the table is built by decoding the NEC block once.
+unsigned NecSelectedCode(unsigned ibmCode)
+{
+    static const QHash<char16_t, unsigned> necByChar = [] {
+        QHash<char16_t, unsigned> table;
+        for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const QString ch = IconvDecode(bytes, 2, CodePages::ShiftJis);
+                if (ch.size() == 1 && ch[0] != QChar(0xFFFD))
+                    table.insert(ch[0].unicode(), lead << 8 | trail);
+            }
+        return table;
+    }();
+    const char bytes[2] = {static_cast<char>(ibmCode >> 8), static_cast<char>(ibmCode & 0xFF)};
+    const QString ch = IconvDecode(bytes, 2, CodePages::ShiftJis);
+    return ch.size() == 1 ? necByChar.value(ch[0].unicode(), 0) : 0;
+}
+
 QByteArray EncodeIso2022Jp(const QString& text, bool keepHalfWidthKana)
 {
     const QByteArray sjis = IconvEncode(keepHalfWidthKana ? text : WidenHalfWidthKana(text), CodePages::ShiftJis);
@@ -358,8 +381,17 @@ QByteArray EncodeIso2022Jp(const QString& text, bool keepHalfWidthKana)
             }
         } else if (IsLeadByte(static_cast<unsigned char>(c), CodePages::ShiftJis) && i + 1 < sjis.size()) {
             unsigned s2 = b[++i];
+            if (c >= 0xFA) {
+                // 932 writes the IBM extensions here, but they also have NEC-selected codes in
+                // ED40..EEFC, which do lie on JIS rows (89..92); use those.
+                const unsigned nec = NecSelectedCode(c << 8 | s2);
+                if (nec) {
+                    c = nec >> 8;
+                    s2 = nec & 0xFF;
+                }
+            }
             if (c >= 0xF0) {
-                // User-defined and IBM-extension codes have no JIS X 0208 position.
+                // User-defined codes (and IBM extensions without a NEC twin) have no JIS position.
                 enter(Mode::Ascii);
                 out.append('?');
                 continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -67,4 +68,26 @@ TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
     const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(byTerm || cleanExit) << "status " << status;
+}
+
+// The program alone in a folder, without its equation library beside it: it must not find the
+// library anywhere else, and it ends at once with exit code 2 (the message goes through the
+// dialog seam, which nobody answers on the offscreen platform).
+TEST(AppSmoke, WithoutItsEquationLibraryEndsWithTwo)
+{
+    kvtest::TempDir folder;
+    const QString exe = folder.File(QStringLiteral("Kurvex"));
+    ASSERT_TRUE(QFile::copy(kvtest::BinDir() + QStringLiteral("/Kurvex"), exe));
+
+    const QByteArray path = exe.toLocal8Bit();
+    char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ));
+    ChildGuard guard{pid};
+
+    int status = 0;
+    ASSERT_TRUE(WaitFor(pid, status, std::chrono::seconds(10))) << "Kurvex kept running";
+    guard.pid = 0;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }

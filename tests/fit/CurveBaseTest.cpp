@@ -11,14 +11,20 @@ using namespace kv::fit;
 
 namespace {
 
-struct DecadeCase {
+struct DecadeCase
+{
     double largest;
     double divisor;
 };
 
-void PrintTo(const DecadeCase& c, std::ostream* os) { *os << c.largest << " -> " << c.divisor; }
+void PrintTo(const DecadeCase& c, std::ostream* os)
+{
+    *os << c.largest << " -> " << c.divisor;
+}
 
-class ScaleToDecadeTest : public testing::TestWithParam<DecadeCase> {};
+class ScaleToDecadeTest : public testing::TestWithParam<DecadeCase>
+{
+};
 
 TEST_P(ScaleToDecadeTest, DividesByTheDecadeOfTheLargestMagnitude)
 {
@@ -90,7 +96,8 @@ TEST(CurveBase, SegmentOfParamClampsAndFlagsOutOfRange)
     const double x[] = {0, 1, 2, 3};
     const double y[] = {0, 1, 0, 1};
     polyline p(x, y, 4, false, true, false);
-    struct Case {
+    struct Case
+    {
         double t;
         int segment;
         bool out;
@@ -115,7 +122,7 @@ TEST(CurveBase, SegmentOfValueFindsTheSegmentEndingAtAnInnerPoint)
     EXPECT_EQ(a.SegmentOfValue(0, a.X), 0);
     EXPECT_EQ(a.SegmentOfValue(4, a.X), 3);
     EXPECT_EQ(a.SegmentOfValue(2.5, a.X), 2);
-    EXPECT_EQ(b.SegmentOfValue(1.5, b.X), 0);  // the first bracketing segment, not the second
+    EXPECT_EQ(b.SegmentOfValue(1.5, b.X), 0); // the first bracketing segment, not the second
     for (polyline* p : {&a, &b}) {
         EXPECT_EQ(p->SegmentOfValue(-1, p->X), 0);
         EXPECT_TRUE(p->OutOfRange);
@@ -229,4 +236,4 @@ TEST(FindParamForX, FlatSecantStopsWithTheBestPointInsteadOfDividingByZero)
     EXPECT_LE(t, 1);
 }
 
-}  // namespace
+} // namespace

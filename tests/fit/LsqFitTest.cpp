@@ -19,7 +19,8 @@ TEST(LsqFit, LineThroughThreePointsInNormalisedUnits)
     EXPECT_EQ(f.YScale, 10);
     EXPECT_NEAR(f.Coef[0], 2, 1e-12);
     EXPECT_NEAR(f.Coef[1], 0.1, 1e-12);
-    struct Case {
+    struct Case
+    {
         double u, x, y;
     };
     for (const Case c : {Case{0, 0, 1}, Case{0.5, 1, 3}, Case{1, 2, 5}, Case{-0.1, -0.2, 0.6}}) {
@@ -153,4 +154,4 @@ TEST(Newton, InterpolatesAndKeepsItsPointsForSampling)
     EXPECT_EQ(py, 8);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ using namespace kv::fit;
 
 namespace {
 
-struct Pt {
+struct Pt
+{
     double x;
     double y;
 };
@@ -236,7 +237,8 @@ TEST(BSpline, SlopeWeightsAreTheDerivativesOfTheValueWeights)
             EXPECT_EQ(f0, fs);
             for (int j = 0; j < 4; ++j) {
                 EXPECT_NEAR((w1[j] - w0[j]) / (2 * h), ws[j], 1e-6) << seg << " " << u << " " << j;
-                EXPECT_NEAR((w1[j] - 2 * wm[j] + w0[j]) / (h * h), w2[j], 1e-3) << seg << " " << u << " " << j;
+                EXPECT_NEAR((w1[j] - 2 * wm[j] + w0[j]) / (h * h), w2[j], 1e-3)
+                    << seg << " " << u << " " << j;
             }
         }
     }
@@ -297,4 +299,4 @@ TEST(BSpline, SlopeConstructorInsertsControlPointsOnTheGivenSlopes)
     EXPECT_NEAR(z.y, 1, 1e-9);
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,8 @@ struct TCodeCase
     const char* Pattern; // "" = not a date/time code
 };
 
-void ExpectConversions(const std::vector<TCodeCase>& cases, const TFormatSettings& settings = InvariantFormatSettings(),
-                       TDateTime now = Moment)
+void ExpectConversions(const std::vector<TCodeCase>& cases,
+                       const TFormatSettings& settings = InvariantFormatSettings(), TDateTime now = Moment)
 {
     TScopedFormatSettings locale(settings);
     TFixedClock clock(now);
@@ -134,7 +134,8 @@ TEST(FormatCode, FractionCodesAreNoDatesWhateverTheDateSeparator)
     for (const char16_t separator : {u'/', u'-', u'.'}) {
         TFormatSettings settings = InvariantFormatSettings();
         settings.DateSeparator = QChar(separator);
-        ExpectConversions({{"# ?/?", ""}, {"?/?", ""}, {"0/0", ""}, {"m/d", "m/d"}, {"yy/mm", "yy/mm"}}, settings);
+        ExpectConversions({{"# ?/?", ""}, {"?/?", ""}, {"0/0", ""}, {"m/d", "m/d"}, {"yy/mm", "yy/mm"}},
+                          settings);
     }
 }
 
@@ -142,8 +143,9 @@ TEST(FormatCode, TheTestMomentDoesNotMatter)
 {
     // Midnight, the first day of the calendar and its last moment all give the same answers.
     for (const TDateTime now : {0.0, 45366.0, -693593.0, 2958465.999})
-        ExpectConversions({{"h:mm", "h:nn"}, {"yyyy", "yyyy"}, {"ss", "ss"}, {"0.00", ""}, {"#,##0 ;[Red](#,##0)", ""}},
-                          InvariantFormatSettings(), now);
+        ExpectConversions(
+            {{"h:mm", "h:nn"}, {"yyyy", "yyyy"}, {"ss", "ss"}, {"0.00", ""}, {"#,##0 ;[Red](#,##0)", ""}},
+            InvariantFormatSettings(), now);
 }
 
 TEST(FormatCode, AClockTheFormatterRejectsMakesEveryCodePlain)

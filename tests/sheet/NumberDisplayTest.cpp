@@ -179,7 +179,7 @@ TEST(NumberDisplay, BookFormatsApplyFromId164Up)
     f.Book.AddNumberFormat(QStringLiteral("dd.mm.yyyy"), 200); // a second entry: the first applies
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 23);        // ids below 164 cannot be redefined
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 31);
-    f.Book.AddNumberFormat(QStringLiteral(""), 201);           // an empty pattern shows the number
+    f.Book.AddNumberFormat(QStringLiteral(""), 201); // an empty pattern shows the number
     ExpectTexts(*f.Sheet, {
                               {164, 45366, "45366"},
                               {200, 45366, "2024-03-15"},
@@ -207,8 +207,8 @@ TEST(NumberDisplay, BookIn1904DateSystemShowsItsDatesRight)
     TBookFixture f;
     f.Book.SetDate1904(true);
     f.Book.XfFormats() = {14, 0};
-    f.Book.AddNumberCell(0, 0, 0, 0);        // the first day of the 1904 system
-    f.Book.AddNumberCell(1, 0, 43904, 0);    // 15 March 2024
+    f.Book.AddNumberCell(0, 0, 0, 0);     // the first day of the 1904 system
+    f.Book.AddNumberCell(1, 0, 43904, 0); // 15 March 2024
     f.Book.AddNumberCell(2, 0, 43904.5625, 1);
     f.Sheet->BuildCellIndex();
     EXPECT_EQ(f.Sheet->GetCellString(0, 0), QStringLiteral("1/1/1904"));
@@ -236,12 +236,13 @@ TEST(NumberDisplay, CellsCarryTheFormatIdTheyWereStoredWith)
     f.Sheet->AddNumber(3, 0, 45366, 200);     // no pattern for 200 when stored
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 200);
     f.Sheet->AddNumber(4, 0, 45366, 300);
-    f.Sheet->AddNumber(5, 0, 45366, 65535);   // ids that look like the text and boolean markers
+    f.Sheet->AddNumber(5, 0, 45366, 65535); // ids that look like the text and boolean markers
     f.Sheet->AddNumber(6, 0, 45366, 65534);
     f.Sheet->AddNumber(7, 0, 45366, 14);
     f.Sheet->AddNumber(8, 0, 45366, -1);
     f.Sheet->BuildCellIndex();
-    const char* expected[] = {"3/15/2024", "45366", "45366", "45366", "2024", "2024", "2024", "3/15/2024", "45366"};
+    const char* expected[] = {"3/15/2024", "45366", "45366",     "45366", "2024",
+                              "2024",      "2024",  "3/15/2024", "45366"};
     QStringList texts;
     ASSERT_TRUE(f.Sheet->GetRowStrings(texts, 0));
     for (int col = 0; col < 9; ++col) {

@@ -9,7 +9,10 @@ namespace sheettest {
 class TFixedClock
 {
 public:
-    explicit TFixedClock(TDateTime now) { SetNowProvider([now] { return now; }); }
+    explicit TFixedClock(TDateTime now)
+    {
+        SetNowProvider([now] { return now; });
+    }
     ~TFixedClock() { SetNowProvider({}); }
     TFixedClock(const TFixedClock&) = delete;
     TFixedClock& operator=(const TFixedClock&) = delete;

@@ -74,6 +74,8 @@ TEST(CodePage, EncodesKnownBytes)
         {"circled digit of 932", 932, u"①"_qs, Hex("8740")},
         {"circled digit in JIS", 50220, u"①"_qs, Hex("1b2442" "2d21" "1b2842")},
         {"backslash stays in 932", 932, u"a\\b~"_qs, Hex("615c627e")},
+        {"IBM extensions in JIS through their NEC twins", 50220, u"ⅰ纊"_qs, Hex("1b2442" "7c71" "7921" "1b2842")},
+        {"user-defined area has no JIS form", 50220, u"\uE000"_qs, Hex("3f")},
         {"ASCII in JIS needs no escapes", 50220, u"ab\r\n"_qs, Hex("61620d0a")},
         {"JIS returns to ASCII before a line break", 50220, u"日\r\n"_qs, Hex("1b2442" "467c" "1b2842" "0d0a")},
         {"kanji then kana then ASCII", 50221, u"漢ｶa"_qs, Hex("1b2442" "3441" "1b2849" "36" "1b2842" "61")},
@@ -120,6 +122,10 @@ TEST(CodePage, DecodesKnownBytesAndReplacesBadOnes)
 TEST(CodePage, JapaneseTextRoundTripsThroughEveryJapaneseAndUnicodePage)
 {
     const QString text = u"データ・ファイル「測定値」１２３ abc\\~ 漢字ひらがなカタカナ、。\r\n2行目\tタブ"_qs;
+    // Characters of the Microsoft extensions, which only some pages carry.
+    const QString extended = u"①Ⅱ㈱ⅰ纊～"_qs;
+    for (int codePage : {932, 50220, 50221, 65001, 1200})
+        EXPECT_TRUE(SurvivesCodePage(extended, codePage)) << codePage;
     for (int codePage : {932, 20932, 50220, 50221, 65001, 1200, 1201, 12000, 12001}) {
         SCOPED_TRACE(codePage);
         EXPECT_TRUE(SurvivesCodePage(text, codePage));

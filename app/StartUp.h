@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The start-up steps that run before any window exists. Their services (the library loader
+// and the message dialog) are replaceable, so a test runs the sequence in its own process.
+
+// Loads shared libraries and finds their functions; the program uses dlopen.
+class TLibraryLoader
+{
+public:
+    virtual ~TLibraryLoader() = default;
+    // Loads the library at an absolute path; null when it cannot be loaded.
+    virtual void* Load(const QString& path) = 0;
+    // The address of an exported function; null when the library lacks it.
+    virtual void* Symbol(void* handle, const char* name) = 0;
+    virtual void Free(void* handle) = 0;
+};
+
+class TDlLibraryLoader : public TLibraryLoader
+{
+public:
+    void* Load(const QString& path) override;
+    void* Symbol(void* handle, const char* name) override;
+    void Free(void* handle) override;
+};
+
+// The name of the equation library in the program's folder.
+inline constexpr char EquationLibraryName[] = "libZantor.so";
+
+struct TStartUp
+{
+    // The program's own folder (absolute); the equation library is loaded from there only.
+    QString ProgramDir;
+    // Null: the system loader.
+    TLibraryLoader* Loader = nullptr;
+    // Shows an error with one OK button; empty: the program's message dialog.
+    std::function<void(const QString& text)> ShowError;
+
+    // Set by the sequence: the loaded equation library, kept for the whole run.
+    void* EquationLibrary = nullptr;
+};
+
+// Returned by RunStartUp when the program goes on to create its windows.
+inline constexpr int ContinueStart = -1;
+
+// Runs the steps before the windows in their order. Answers ContinueStart, or the exit code
+// the program ends with (after the step has shown its message).
+int RunStartUp(TStartUp& start);
+
+// Loads the equation library from the program's folder and binds EvaluateEquation. Answers
+// ContinueStart, or 2 after the message when the library or its function is missing.
+int BindEquationLibrary(TStartUp& start);
+
+// After the message loop: unbinds EvaluateEquation and frees the equation library.
+void ReleaseEquationLibrary(TStartUp& start);

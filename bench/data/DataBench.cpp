@@ -1,0 +1,113 @@
+// A big block: 1,000,000 rows of 3 data columns filled into a table, then one user equation
+// recalculated over all rows. Reports the time and the peak memory of the process.
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "data/Equation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+TEvaluateEquation LoadCalc()
+{
+    const char* dir = std::getenv("KURVEX_BIN_DIR");
+    const std::string path = std::string(dir != nullptr ? dir : KURVEX_BIN_DIR) + "/libZantor.so";
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        std::exit(1);
+    }
+    return reinterpret_cast<TEvaluateEquation>(dlsym(handle, "ZantorCalcW"));
+}
+
+// A: %1*2+%3 (the other four equations empty: row numbers, as in a fresh project).
+class TBenchSelection : public SelectionServices
+{
+public:
+    QString ExpandUserEquation(int index) override
+    {
+        return index == 0 ? QStringLiteral(",5,*2+,7,") : QString();
+    }
+};
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+constexpr int Rows = 1'000'000;
+
+std::unique_ptr<TDoubleTbl> Fill()
+{
+    auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3);
+    std::array<double, 3> values{};
+    for (int i = 0; i < Rows; ++i) {
+        values[0] = i * 0.001;
+        values[1] = 12345.678 + (i % 1000);
+        values[2] = (i % 7) - 3.5;
+        table->AddRow(values.data(), 3);
+    }
+    return table;
+}
+
+void BM_FillAndRecalcMillionRows(benchmark::State& state)
+{
+    TBenchSelection selection;
+    SetSelectionServices(&selection);
+    EvaluateEquation = LoadCalc();
+    for (auto _ : state) {
+        auto table = Fill();
+        table->Recalc(-1);
+        benchmark::DoNotOptimize(table->GetMax(0));
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = Rows;
+    state.counters["peak_MB"] = PeakMegabytes();
+    SetSelectionServices(nullptr);
+}
+BENCHMARK(BM_FillAndRecalcMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RecalcMillionRows(benchmark::State& state)
+{
+    TBenchSelection selection;
+    SetSelectionServices(&selection);
+    EvaluateEquation = LoadCalc();
+    auto table = Fill();
+    for (auto _ : state) {
+        table->Recalc(-1);
+        benchmark::DoNotOptimize(table->GetMax(0));
+    }
+    state.counters["rows"] = Rows;
+    state.counters["peak_MB"] = PeakMegabytes();
+    SetSelectionServices(nullptr);
+}
+BENCHMARK(BM_RecalcMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FillMillionRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto table = Fill();
+        benchmark::DoNotOptimize(table->GetRowCount());
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = Rows;
+}
+BENCHMARK(BM_FillMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

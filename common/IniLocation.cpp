@@ -1,0 +1,168 @@
+#include "common/IniLocation.h"
+
+#include "common/SysFacts.h"
+#include "platform/sys/SysEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <optional>
+
+namespace {
+
+// Settings files are small; anything beyond this is no settings file worth carrying over.
+constexpr qint64 kMaxSettingsBytes = qint64(64) * 1024 * 1024;
+
+QString NonEmptyEnv(const char* name)
+{
+    const std::optional<QString> v = GetEnv(QString::fromLatin1(name));
+    return v ? *v : QString();
+}
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Callers may write the maker folder Windows-style ("VESTRA\").
+QString NormalizeMakerFolder(const QString& makerFolder)
+{
+    QString m = makerFolder;
+    m.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return m;
+}
+
+QString ReplaceExtension(const QString& path, const QString& extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return path.left(path.size() - name.size()) + stem + extension;
+}
+
+// Reads one integer switch from an ini text: section names and keys compare without regard to
+// case, a missing or non-integer value gives the default, any other integer than 0 is true.
+bool ReadIniBool(const QString& path, const QString& section, const QString& key, bool defaultValue)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return defaultValue;
+    const QString text = QString::fromUtf8(f.read(kMaxSettingsBytes));
+    bool inSection = false;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int value = line.mid(eq + 1).trimmed().toInt(&ok);
+        return ok ? value != 0 : defaultValue;
+    }
+    return defaultValue;
+}
+
+// Copies src over dst through a temporary file and checks what landed. Only a true answer
+// allows the caller to delete the source.
+bool CopyVerified(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxSettingsBytes)
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    QFile check(dst);
+    return check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+}
+
+} // namespace
+
+QString GetAppDataBase()
+{
+    QString base = NonEmptyEnv("XDG_CONFIG_HOME");
+    if (base.isEmpty()) {
+        const QString home = NonEmptyEnv("HOME");
+        if (!home.isEmpty())
+            base = home + QStringLiteral("/.config");
+    }
+    if (base.isEmpty()) {
+        base = NonEmptyEnv("TMPDIR");
+        if (base.isEmpty())
+            base = QStringLiteral("/tmp");
+    }
+    return WithSlash(base);
+}
+
+QString GetCommonSettingIniPath(const QString& makerFolder)
+{
+    const QString maker = NormalizeMakerFolder(makerFolder);
+    return GetAppDataBase() + maker.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/_CommonSetting.ini");
+}
+
+bool IsFolderWritable(const QString& folder)
+{
+    QTemporaryFile probe(WithSlash(folder) + QStringLiteral("~~temp~~.XXXXXX"));
+    probe.setAutoRemove(true);
+    return probe.open();
+}
+
+QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirDefault)
+{
+    const QString besideProgram = QFileInfo(ReplaceExtension(GetProgramPath(), QStringLiteral(".ini"))).absoluteFilePath();
+    const QString iniName = QFileInfo(besideProgram).fileName();
+    const bool onNetwork = !GetDriveUNCName(besideProgram).isEmpty();
+    const QString appDataBase = GetAppDataBase();
+    QString maker = NormalizeMakerFolder(makerFolder);
+
+    // A program started from a network share never keeps its settings there.
+    if (!onNetwork) {
+        const QString section = QFileInfo(GetProgramPath()).completeBaseName();
+        const bool sameDir = ReadIniBool(GetCommonSettingIniPath(maker), section, QStringLiteral("inisamedir"), sameDirDefault);
+        if (sameDir && IsFolderWritable(QFileInfo(besideProgram).absolutePath()))
+            return besideProgram;
+    }
+
+    if (perFolder) {
+        QString install = QFileInfo(besideProgram).absolutePath();
+        install.replace(QLatin1Char(':'), QLatin1Char('_'));
+        install.replace(QLatin1Char('/'), QLatin1Char('_'));
+        install.replace(QLatin1Char('\\'), QLatin1Char('_'));
+        maker = WithSlash(maker) + install + QLatin1Char('/');
+    }
+    QDir().mkpath(appDataBase + maker);
+    const QString target = appDataBase + maker + iniName;
+    if (QFileInfo(target).isFile())
+        return target;
+
+    // An older settings file in a parent maker folder, nearest first, moves down to the target.
+    QString parent = maker;
+    if (parent.endsWith(QLatin1Char('/')))
+        parent.chop(1);
+    while (parent.contains(QLatin1Char('/'))) {
+        parent = parent.left(parent.lastIndexOf(QLatin1Char('/')));
+        const QString candidate = appDataBase + parent + QLatin1Char('/') + iniName;
+        if (QFileInfo(candidate).isFile()) {
+            // The old file goes only once its copy is known to be complete: a failed copy must
+            // not cost the user the settings.
+            if (CopyVerified(candidate, target))
+                QFile::remove(candidate);
+            return target;
+        }
+    }
+    if (QFileInfo(besideProgram).isFile())
+        CopyVerified(besideProgram, target);
+    return target;
+}

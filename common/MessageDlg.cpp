@@ -1,0 +1,451 @@
+#include "common/MessageDlg.h"
+
+#include "platform/sys/SysInfo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+
+namespace {
+
+// The seam's state. Dialogs are modal and run on the user-interface thread only, so no lock.
+std::deque<int> g_answers;
+std::vector<TShownDialog> g_shown;
+int g_unanswered = 0;
+
+struct TButtonInfo
+{
+    const char* Caption;
+    int Result;
+    QMessageBox::ButtonRole Role;
+};
+
+constexpr int kButtonCount = 12;
+
+const TButtonInfo kButtons[kButtonCount] = {
+    {"&Yes", mrYes, QMessageBox::YesRole},
+    {"&No", mrNo, QMessageBox::NoRole},
+    {"OK", mrOk, QMessageBox::AcceptRole},
+    {"Cancel", mrCancel, QMessageBox::RejectRole},
+    {"&Abort", mrAbort, QMessageBox::RejectRole},
+    {"&Retry", mrRetry, QMessageBox::AcceptRole},
+    {"&Ignore", mrIgnore, QMessageBox::AcceptRole},
+    {"&All", mrAll, QMessageBox::YesRole},
+    {"N&o to All", mrNoToAll, QMessageBox::NoRole},
+    {"Yes to &All", mrYesToAll, QMessageBox::YesRole},
+    {"&Help", mrHelp, QMessageBox::HelpRole},
+    {"&Close", mrClose, QMessageBox::RejectRole},
+};
+
+bool IsOffscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// Pops the scripted answer for the next window. nullopt means: show the window for real.
+std::optional<int> TakeScriptedAnswer(TShownDialog& record)
+{
+    if (!g_answers.empty()) {
+        const int answer = g_answers.front();
+        g_answers.pop_front();
+        if (answer == DialogSeam::ShowForReal)
+            return std::nullopt;
+        record.Scripted = true;
+        return answer;
+    }
+    if (IsOffscreen()) {
+        ++g_unanswered;
+        record.Scripted = true;
+        return mrNone;
+    }
+    return std::nullopt;
+}
+
+QString KindCaption(TMsgDlgType kind)
+{
+    switch (kind) {
+    case mtWarning: return QStringLiteral("Warning");
+    case mtError: return QStringLiteral("Error");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirm");
+    case mtCustom: break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+QMessageBox::Icon KindIcon(TMsgDlgType kind)
+{
+    switch (kind) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Moves a window rectangle back into the work area of the monitor that holds its centre. A
+// window too wide (or too tall) for the work area, or sticking out on the left (top), goes to
+// the monitor's left (top) edge; one sticking out on the right (bottom) is pulled back. A
+// window whose centre lies on no monitor goes to the top-left corner of the desktop.
+QPoint FitToMonitor(const QRect& r)
+{
+    const int w = r.width();
+    const int h = r.height();
+    const QPoint centre(r.left() + w / 2, r.top() + h / 2);
+    QScreen* monitor = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().contains(centre)) {
+            monitor = screen;
+            break;
+        }
+    }
+    if (!monitor)
+        return QPoint(0, 0);
+    const QRect area = monitor->availableGeometry();
+    const QRect bounds = monitor->geometry();
+    int left = r.left();
+    if (w > area.width() || left < area.left())
+        left = bounds.left();
+    else if (left + w > area.left() + area.width())
+        left = area.left() + area.width() - w;
+    int top = r.top();
+    if (h > area.height() || top < area.top())
+        top = bounds.top();
+    else if (top + h > area.top() + area.height())
+        top = area.top() + area.height() - h;
+    return QPoint(left, top);
+}
+
+// The message box with the program's button codes, results, placement and countdown.
+class TMessageForm : public QMessageBox
+{
+public:
+    TMessageForm(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, int defaultButton,
+                 QWidget* owner)
+        : QMessageBox(owner)
+    {
+        setIcon(KindIcon(kind));
+        setWindowTitle(KindCaption(kind));
+        setText(text);
+        setTextFormat(Qt::PlainText);
+        QAbstractButton* byCode[kButtonCount] = {};
+        for (int code = 0; code < kButtonCount; ++code) {
+            if (!HasButton(buttons, code))
+                continue;
+            QPushButton* b = addButton(QString::fromUtf8(kButtons[code].Caption), kButtons[code].Role);
+            b->setProperty("kvModalResult", kButtons[code].Result);
+            byCode[code] = b;
+        }
+        if (buttons == 0) {
+            QPushButton* b = addButton(ButtonCaption(mbOK), QMessageBox::AcceptRole);
+            b->setProperty("kvModalResult", mrOk);
+            byCode[mbOK] = b;
+        }
+        if (QAbstractButton* def = (defaultButton >= 0 && defaultButton < kButtonCount) ? byCode[defaultButton] : nullptr)
+            setDefaultButton(static_cast<QPushButton*>(def));
+        // Escape presses Cancel when shown, else No, else OK.
+        for (int code : {int(mbCancel), int(mbNo), int(mbOK)}) {
+            if (byCode[code]) {
+                setEscapeButton(byCode[code]);
+                break;
+            }
+        }
+        connect(this, &QMessageBox::buttonClicked, this, [this](QAbstractButton* b) {
+            SetResult(b->property("kvModalResult").toInt());
+        });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
+    }
+
+    void SetPlacement(const QRect& reference, bool atCursor, QPoint cursor)
+    {
+        m_reference = reference;
+        m_atCursor = atCursor;
+        m_cursor = cursor;
+    }
+
+    void SetCountdown(unsigned timeoutMs, int closeResult)
+    {
+        m_timeoutMs = timeoutMs;
+        m_closeResult = closeResult;
+    }
+
+    int Result() const { return m_resultSet ? m_result : mrCancel; }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        // The box sizes itself only when it is shown; place it after that.
+        QMessageBox::showEvent(e);
+        if (!m_placed) {
+            m_placed = true;
+            Place();
+            if (m_timeoutMs > 0) {
+                m_baseCaption = windowTitle();
+                m_clock.start();
+                m_lastMs = 0;
+                Tick();
+            }
+        }
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The close box answers Cancel, whatever buttons the box has.
+        if (!m_resultSet)
+            SetResult(mrCancel);
+        e->accept();
+        QDialog::closeEvent(e);
+    }
+
+private:
+    void SetResult(int result)
+    {
+        if (m_resultSet)
+            return;
+        m_result = result;
+        m_resultSet = true;
+        m_timer.stop();
+    }
+
+    void Place()
+    {
+        // Positions are those of the window frame, as for every other window of the program.
+        const QRect frame = frameGeometry();
+        const int w = frame.width();
+        const int h = frame.height();
+        QPoint topLeft;
+        if (m_atCursor) {
+            topLeft = m_cursor;
+        } else {
+            // Integer division truncates toward zero, so a box wider than its owner still
+            // shares the owner's centre.
+            topLeft = QPoint(m_reference.left() + (m_reference.width() - w) / 2,
+                             m_reference.top() + (m_reference.height() - h) / 2);
+        }
+        move(FitToMonitor(QRect(topLeft, QSize(w, h))));
+    }
+
+    // One step of the countdown, once a second. The test uses the time taken at the previous
+    // step, so N seconds show N, N-1, ..., 0 and the box closes about N+1 seconds after it
+    // appeared.
+    void Tick()
+    {
+        if (m_resultSet)
+            return;
+        if (m_lastMs >= m_timeoutMs) {
+            SetResult(m_closeResult);
+            done(0);
+            return;
+        }
+        m_lastMs = static_cast<quint64>(m_clock.elapsed());
+        const unsigned remaining =
+            m_lastMs >= m_timeoutMs ? 0u : unsigned((m_timeoutMs - m_lastMs + 500) / 1000);
+        setWindowTitle(CountdownCaption(m_baseCaption, remaining));
+        m_timer.start(1000);
+    }
+
+    QRect m_reference;
+    bool m_atCursor = false;
+    QPoint m_cursor;
+    bool m_placed = false;
+
+    quint64 m_timeoutMs = 0;
+    int m_closeResult = mrNone;
+    QString m_baseCaption;
+    QElapsedTimer m_clock;
+    quint64 m_lastMs = 0;
+    QTimer m_timer;
+
+    int m_result = mrCancel;
+    bool m_resultSet = false;
+};
+
+QRect ReferenceRect(QWidget* owner)
+{
+    QWidget* ref = owner ? owner->window() : QApplication::activeWindow();
+    if (ref)
+        return ref->frameGeometry();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return QRect(QPoint(0, 0), screen->geometry().size());
+    return QRect();
+}
+
+} // namespace
+
+int ModalResultOfButton(int button)
+{
+    if (button < 0 || button >= kButtonCount)
+        return mrNone;
+    return kButtons[button].Result;
+}
+
+QString ButtonCaption(int button)
+{
+    if (button < 0 || button >= kButtonCount)
+        return QString();
+    return QString::fromUtf8(kButtons[button].Caption);
+}
+
+int EffectiveDefaultButton(TMsgDlgButtons buttons, int requestedDefault)
+{
+    if (buttons == 0)
+        return mbOK;
+    if (HasButton(buttons, requestedDefault) && requestedDefault < kButtonCount)
+        return requestedDefault;
+    // A countdown that runs out stands for nobody answering, which is what Escape says too.
+    for (int code : {int(mbCancel), int(mbNo), int(mbOK)}) {
+        if (HasButton(buttons, code))
+            return code;
+    }
+    for (int code = 0; code < kButtonCount; ++code) {
+        if (HasButton(buttons, code))
+            return code;
+    }
+    // Only codes that are no buttons: the box shows none of them but its own OK.
+    return mbOK;
+}
+
+QString AutoCloseNote(unsigned seconds, bool japanese)
+{
+    if (japanese)
+        return QStringLiteral("\n\n") + QString::number(seconds) + QStringLiteral("秒後に自動で閉じます");
+    return QStringLiteral("\n\nThis dialog closes after ") + QString::number(seconds) +
+           QStringLiteral(" seconds.");
+}
+
+QString CountdownCaption(const QString& baseCaption, unsigned remainingSeconds)
+{
+    return baseCaption + QStringLiteral(" (remain ") + QString::number(remainingSeconds) +
+           QStringLiteral(" sec)");
+}
+
+int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, QWidget* owner,
+                   unsigned seconds)
+{
+    return ShowTimedMessageDlg(text, kind, buttons, mbOK, owner, seconds, false);
+}
+
+int ShowMessageDlgAtCursor(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                           unsigned seconds)
+{
+    return ShowTimedMessageDlg(text, kind, buttons, mbOK, nullptr, seconds, true);
+}
+
+int ShowMessageDlgAtCursorDef(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                              int defaultButton, unsigned seconds)
+{
+    return ShowTimedMessageDlg(text, kind, buttons, defaultButton, nullptr, seconds, true);
+}
+
+int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
+                        int defaultButton, QWidget* owner, unsigned seconds, bool atCursor)
+{
+    QString message = text;
+    if (seconds > 0)
+        message += AutoCloseNote(seconds, IsJapaneseUI());
+    // Only buttons the box shows can be the default: a countdown must never answer with a
+    // button the user could not have pressed.
+    const int def = EffectiveDefaultButton(buttons, defaultButton);
+
+    TShownDialog record;
+    record.Caption = KindCaption(kind);
+    record.Text = message;
+    record.Kind = kind;
+    record.Buttons = buttons;
+    record.DefaultButton = def;
+    record.Seconds = seconds;
+    if (const std::optional<int> answer = TakeScriptedAnswer(record)) {
+        record.Result = *answer;
+        g_shown.push_back(record);
+        return *answer;
+    }
+    const std::size_t index = g_shown.size();
+    g_shown.push_back(record);
+
+    TMessageForm form(message, kind, buttons, def, owner);
+    form.SetPlacement(atCursor ? QRect() : ReferenceRect(owner), atCursor, QCursor::pos());
+    if (seconds > 0)
+        form.SetCountdown(quint64(seconds) * 1000u, ModalResultOfButton(def));
+    form.exec();
+    const int result = form.Result();
+    if (index < g_shown.size())
+        g_shown[index].Result = result;
+    return result;
+}
+
+int ExecModalDialog(QDialog& dialog)
+{
+    TShownDialog record;
+    record.Caption = dialog.windowTitle();
+    if (const std::optional<int> answer = TakeScriptedAnswer(record)) {
+        record.Result = *answer;
+        g_shown.push_back(record);
+        return *answer;
+    }
+    const std::size_t index = g_shown.size();
+    g_shown.push_back(record);
+    const int result = dialog.exec();
+    if (index < g_shown.size())
+        g_shown[index].Result = result;
+    return result;
+}
+
+namespace DialogSeam {
+
+void PushAnswer(int result)
+{
+    g_answers.push_back(result);
+}
+
+void PushAnswers(std::initializer_list<int> results)
+{
+    for (int r : results)
+        g_answers.push_back(r);
+}
+
+void Reset()
+{
+    g_answers.clear();
+    g_shown.clear();
+    g_unanswered = 0;
+}
+
+const std::vector<TShownDialog>& Shown()
+{
+    return g_shown;
+}
+
+QStringList ShownTexts()
+{
+    QStringList texts;
+    for (const TShownDialog& d : g_shown)
+        texts << d.Text;
+    return texts;
+}
+
+int PendingAnswers()
+{
+    return static_cast<int>(g_answers.size());
+}
+
+int UnansweredCount()
+{
+    return g_unanswered;
+}
+
+} // namespace DialogSeam

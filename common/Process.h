@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Starting other programs: the browser, the update batch, the program for a file type.
+
+// The exit code a process reports while it still runs.
+constexpr int kStillActive = 259;
+
+struct TExecResult
+{
+    bool Started = false;   // the process was created
+    bool Ended = false;     // it had ended when the exit code was read
+    int ExitCode = 0;       // its exit code once ended; kStillActive while it runs
+};
+
+// Starts a command line (split into arguments, no shell). With `wait`, waits for its end while
+// the program's windows go on handling their events. A command that cannot be started is
+// reported through the message dialog (closing after 10 seconds). The show state is accepted
+// for the callers' sake; windows of other programs decide their own state here.
+TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, const QString& workFolder);
+// The same for arguments already split.
+TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder);
+
+// Runs a command line: on the calling thread through ExecProcess when `wait` is set or
+// `onThread` is not, else on a worker that reports nothing and never starts the same command
+// line twice in a row. 1 when the process was started (or handed to the worker), 0 when not.
+int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder);
+
+// Tests: how many command workers are still running.
+int ActiveCommandThreads();
+
+// The command line that opens files of an extension ("txt" or ".txt") with the desktop's
+// default program, "%1" standing for the file; with `stripPlaceholders`, the bare program.
+// Empty when no program is known.
+QString GetAssociatedCommand(const QString& extension, bool stripPlaceholders);
+
+// Shows a web address in the user's browser; "http://" is put in front of an address without a
+// scheme. True when the browser process was created. The address reaches the browser as one
+// argument of its own, whatever characters it holds.
+bool OpenUrl(const QString& address);
+
+// The desktop's command line (its Exec line) of the default program for a MIME type, "" when
+// none. Tests replace it; an empty function restores the desktop's own answer.
+using TDesktopCommandLookup = std::function<QString(const QString& mimeType)>;
+void SetDesktopCommandLookup(TDesktopCommandLookup lookup);
+QString DesktopCommandFor(const QString& mimeType);

@@ -1,0 +1,3 @@
+#include "data/Equation.h"
+
+TEvaluateEquation EvaluateEquation = nullptr;

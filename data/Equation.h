@@ -1,0 +1,10 @@
+#pragma once
+
+// The equation evaluator that the program binds at start from its equation library: it takes a
+// NUL-terminated UTF-16 equation text and a fallback, and answers the text's value, or exactly
+// the fallback when the text cannot be computed.
+using TEvaluateEquation = double (*)(const char16_t* text, double fallback);
+
+// Null until the start binds it; during a normal run it is always bound. Data reading only
+// calls through it.
+extern TEvaluateEquation EvaluateEquation;

@@ -1,0 +1,101 @@
+#include "platform/sys/VersionBlock.h"
+
+#include <QFile>
+
+// The program's own block; the tests and the program alike link it.
+KV_DEFINE_VERSION_BLOCK(kv_version_block_kurvex, "Kurvex graph plotter")
+
+namespace {
+
+// Built at run time, so the search text itself never matches inside this binary.
+QByteArray BlockMagic()
+{
+    QByteArray m;
+    m += '\x7f';
+    m += "KVVERSION";
+    m += "BLOCK\n";
+    return m;
+}
+
+QByteArray BlockEnd()
+{
+    QByteArray m;
+    m += '\x7f';
+    m += "END\n";
+    return m;
+}
+
+constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+constexpr qsizetype kMaxBlockBytes = 64 * 1024;
+
+} // namespace
+
+bool ParseVersionBlock(const QByteArray& bytes, TVersionBlock& block)
+{
+    block = TVersionBlock();
+    const QByteArray magic = BlockMagic();
+    const qsizetype start = bytes.indexOf(magic);
+    if (start < 0)
+        return false;
+    const qsizetype body = start + magic.size();
+    const qsizetype end = bytes.indexOf(BlockEnd(), body);
+    if (end < 0 || end - body > kMaxBlockBytes)
+        return false;
+    const QList<QByteArray> lines = bytes.mid(body, end - body).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = QString::fromUtf8(line.left(eq));
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        if (key == QLatin1String("Translation")) {
+            for (const QString& pair : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                bool okLang = false;
+                bool okPage = false;
+                const uint lang = pair.left(4).toUInt(&okLang, 16);
+                const uint page = pair.mid(4).toUInt(&okPage, 16);
+                if (pair.size() == 8 && okLang && okPage)
+                    block.Translations.append({quint16(lang), quint16(page)});
+            }
+        } else {
+            block.Strings.insert(key, value);
+        }
+    }
+    return true;
+}
+
+bool ReadVersionBlock(const QString& path, TVersionBlock& block)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return false;
+    if (uchar* mapped = file.map(0, file.size())) {
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
+        const bool ok = ParseVersionBlock(view, block);
+        file.unmap(mapped);
+        return ok;
+    }
+    return ParseVersionBlock(file.readAll(), block);
+}
+
+int SelectTranslation(const QList<TVersionTranslation>& translations, quint16 localeId)
+{
+    if (translations.isEmpty())
+        return -1;
+    int chosen = 0;
+    if (translations.size() >= 2) {
+        for (int i = 0; i < translations.size(); ++i) {
+            const quint16 lang = translations[i].Language;
+            if (lang == localeId)
+                return i;
+            if ((lang & 0x3ff) == (localeId & 0x3ff))
+                chosen = i;
+        }
+    }
+    return chosen;
+}
+
+QString TranslationPrefix(const TVersionTranslation& t)
+{
+    return QStringLiteral("%1%2\\").arg(t.Language, 4, 16, QLatin1Char('0')).arg(t.CodePage, 4, 16, QLatin1Char('0'));
+}

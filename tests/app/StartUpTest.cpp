@@ -1,0 +1,153 @@
+#include "app/StartUp.h"
+
+#include "common/MessageDlg.h"
+#include "data/Equation.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The system loader, watched: what was asked, in which order.
+class TSpyLoader : public TLibraryLoader
+{
+public:
+    std::vector<std::string> Calls;
+    QString LoadedPath;
+    bool HideExport = false; // the library loads but lacks the function
+
+    void* Load(const QString& path) override
+    {
+        LoadedPath = path;
+        Calls.push_back("load");
+        return m_real.Load(path);
+    }
+    void* Symbol(void* handle, const char* name) override
+    {
+        Calls.push_back(std::string("symbol ") + name);
+        return HideExport ? nullptr : m_real.Symbol(handle, name);
+    }
+    void Free(void* handle) override
+    {
+        // The message must come after the library is gone.
+        Calls.push_back("free, messages so far " + std::to_string(DialogSeam::Shown().size()));
+        m_real.Free(handle);
+    }
+
+private:
+    TDlLibraryLoader m_real;
+};
+
+class StartUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        DialogSeam::Reset();
+    }
+    void TearDown() override
+    {
+        EvaluateEquation = nullptr;
+        DialogSeam::Reset();
+    }
+};
+
+TEST_F(StartUp, MissingLibraryShowsItsMessageAndEndsWithTwo)
+{
+    kvtest::TempDir emptyFolder;
+    TSpyLoader loader;
+    TStartUp start;
+    start.ProgramDir = emptyFolder.Path();
+    start.Loader = &loader;
+    DialogSeam::PushAnswer(mrOk);
+
+    EXPECT_EQ(RunStartUp(start), 2);
+
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    const TShownDialog& shown = DialogSeam::Shown()[0];
+    EXPECT_EQ(shown.Text, QStringLiteral("Kurvex can't start process!!\nCan't find 'libZantor.so'."));
+    EXPECT_EQ(shown.Kind, mtError);
+    EXPECT_EQ(shown.Buttons, mbOKOnly);
+    EXPECT_TRUE(shown.Scripted);
+    EXPECT_EQ(DialogSeam::PendingAnswers(), 0);
+    EXPECT_EQ(loader.LoadedPath, emptyFolder.File(QStringLiteral("libZantor.so")));
+    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.EquationLibrary, nullptr);
+}
+
+// A library of that name that lacks the function: freed first, then the other message.
+TEST_F(StartUp, LibraryWithoutTheFunctionIsFreedAndNamedNotCorrect)
+{
+    TSpyLoader loader;
+    loader.HideExport = true;
+    TStartUp start;
+    start.ProgramDir = kvtest::BinDir();
+    start.Loader = &loader;
+    DialogSeam::PushAnswer(mrOk);
+
+    EXPECT_EQ(RunStartUp(start), 2);
+
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{QStringLiteral("Kurvex can't start process!!\n'libZantor.so' is not correct.\nGet new version.")});
+    const std::vector<std::string> expected = {"load", "symbol ZantorCalcW", "free, messages so far 0"};
+    EXPECT_EQ(loader.Calls, expected);
+    EXPECT_EQ(EvaluateEquation, nullptr);
+}
+
+// A real library file that is something else (it loads, but has no such export).
+TEST_F(StartUp, ForeignLibraryUnderTheNameIsNotCorrect)
+{
+    const QString foreign = QStringLiteral("/usr/lib/x86_64-linux-gnu/libmuparser.so.2");
+    if (!QFile::exists(foreign))
+        GTEST_SKIP() << "no foreign library at hand";
+    kvtest::TempDir folder;
+    ASSERT_TRUE(QFile::copy(foreign, folder.File(QStringLiteral("libZantor.so"))));
+    TStartUp start;
+    start.ProgramDir = folder.Path();
+    DialogSeam::PushAnswer(mrOk);
+
+    EXPECT_EQ(RunStartUp(start), 2);
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("is not correct")));
+}
+
+TEST_F(StartUp, LibraryInTheProgramFolderIsBoundUntilReleased)
+{
+    TSpyLoader loader;
+    TStartUp start;
+    start.ProgramDir = kvtest::BinDir();
+    start.Loader = &loader;
+
+    ASSERT_EQ(RunStartUp(start), ContinueStart);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_TRUE(QDir::isAbsolutePath(loader.LoadedPath));
+    ASSERT_NE(EvaluateEquation, nullptr);
+    EXPECT_EQ(EvaluateEquation(u"2^10", 0), 1024);
+    EXPECT_NE(start.EquationLibrary, nullptr);
+
+    ReleaseEquationLibrary(start);
+    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.EquationLibrary, nullptr);
+    EXPECT_EQ(loader.Calls.back(), "free, messages so far 0");
+}
+
+// Never through a search path: a bare name is refused even where the system would find it.
+TEST_F(StartUp, SystemLoaderTakesAbsolutePathsOnly)
+{
+    TDlLibraryLoader loader;
+    EXPECT_EQ(loader.Load(QStringLiteral("libZantor.so")), nullptr);
+    EXPECT_EQ(loader.Load(QStringLiteral("libc.so.6")), nullptr);
+    void* handle = loader.Load(kvtest::BinDir() + QStringLiteral("/libZantor.so"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_NE(loader.Symbol(handle, "ZantorCalcW"), nullptr);
+    loader.Free(handle);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "common/IniLocation.h"
+
+#include "common/SysFacts.h"
+#include "platform/sys/SysEnv.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A program in <tmp>/prog/Kurvex with its per-user folders under <tmp>/cfg.
+class IniLocationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(m_dir.Path()).mkpath(QStringLiteral("prog"));
+        SetProgramPathOverride(ProgDir() + QStringLiteral("/Kurvex"));
+        UseEnv({{"XDG_CONFIG_HOME", Cfg()}, {"HOME", m_dir.File("home")}});
+    }
+    void TearDown() override
+    {
+        m_env.reset();
+        SetProgramPathOverride(QString());
+    }
+    void UseEnv(std::map<QString, QString> vars)
+    {
+        m_env.reset();
+        m_env = std::make_unique<TScopedEnv>([vars](const QString& name) -> std::optional<QString> {
+            const auto it = vars.find(name);
+            if (it == vars.end())
+                return std::nullopt;
+            return it->second;
+        });
+    }
+    QString Cfg() const { return m_dir.File(QStringLiteral("cfg")); }
+    QString ProgDir() const { return m_dir.File(QStringLiteral("prog")); }
+    QString Beside() const { return ProgDir() + QStringLiteral("/Kurvex.ini"); }
+    QString PerUser() const { return Cfg() + QStringLiteral("/VESTRA/Kurvex.ini"); }
+    void WriteCommon(const QByteArray& text)
+    {
+        QDir().mkpath(Cfg() + QStringLiteral("/VESTRA"));
+        m_dir.Write(QStringLiteral("cfg/VESTRA/_CommonSetting.ini"), text);
+    }
+
+    kvtest::TempDir m_dir;
+    std::unique_ptr<TScopedEnv> m_env;
+};
+
+TEST_F(IniLocationTest, FirstStartCopiesTheFileBesideTheProgramAndKeepsIt)
+{
+    m_dir.Write(QStringLiteral("prog/Kurvex.ini"), "[Main]\nA=1\n");
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), PerUser());
+    EXPECT_EQ(ReadAll(PerUser()), QByteArray("[Main]\nA=1\n"));
+    EXPECT_TRUE(QFileInfo(Beside()).isFile());
+
+    // Second start: the per-user file is there, a newer file beside the program is not copied.
+    m_dir.Write(QStringLiteral("prog/Kurvex.ini"), "[Main]\nA=2\n");
+    EXPECT_EQ(GetIniFileName(false, QStringLiteral("VESTRA\\"), false), PerUser());
+    EXPECT_EQ(ReadAll(PerUser()), QByteArray("[Main]\nA=1\n"));
+}
+
+TEST_F(IniLocationTest, FirstStartWithoutAnyFileCreatesTheFolderOnly)
+{
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), PerUser());
+    EXPECT_TRUE(QFileInfo(Cfg() + QStringLiteral("/VESTRA")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(PerUser()));
+}
+
+TEST_F(IniLocationTest, SameFolderSwitch)
+{
+    struct Case { const char* name; QByteArray common; bool removeProgramFolder; bool beside; };
+    const Case cases[] = {
+        {"switch on", "[Kurvex]\ninisamedir=1\n", false, true},
+        {"any non-zero integer", "[kurvex]\nINISAMEDIR = 2\n", false, true},
+        {"switch off", "[Kurvex]\ninisamedir=0\n", false, false},
+        {"not an integer", "[Kurvex]\ninisamedir=yes\n", false, false},
+        {"another program's section", "[Other]\ninisamedir=1\n[Kurvex]\nx=1\n", false, false},
+        {"program folder not writable", "[Kurvex]\ninisamedir=1\n", true, false},
+        {"no switch file", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Cfg() + QStringLiteral("/VESTRA/_CommonSetting.ini"));
+        if (!c.common.isEmpty())
+            WriteCommon(c.common);
+        if (c.removeProgramFolder)
+            SetProgramPathOverride(m_dir.File(QStringLiteral("gone/Kurvex")));
+        const QString expectedBeside = c.removeProgramFolder ? m_dir.File(QStringLiteral("gone/Kurvex.ini")) : Beside();
+        EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), c.beside ? expectedBeside : PerUser());
+        SetProgramPathOverride(ProgDir() + QStringLiteral("/Kurvex"));
+    }
+    // The caller's default stands when the switch file says nothing.
+    QFile::remove(Cfg() + QStringLiteral("/VESTRA/_CommonSetting.ini"));
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, true), Beside());
+}
+
+TEST_F(IniLocationTest, ProgramOnANetworkShareNeverKeepsItsSettingsThere)
+{
+    const QString mounts = QStringLiteral("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 22 0:50 / ") + ProgDir() +
+                           QStringLiteral(" rw - nfs4 server:/apps rw\n");
+    SetMountInfoSource([mounts] { return mounts; });
+    WriteCommon("[Kurvex]\ninisamedir=1\n");
+    m_dir.Write(QStringLiteral("prog/Kurvex.ini"), "from the share");
+    EXPECT_EQ(GetDriveUNCName(Beside()), QStringLiteral("server:/apps"));
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), PerUser());
+    EXPECT_EQ(ReadAll(PerUser()), QByteArray("from the share"));
+    SetMountInfoSource({});
+}
+
+TEST_F(IniLocationTest, PerUserBaseFallsBackToHomeThenTemp)
+{
+    UseEnv({{"HOME", m_dir.File("home")}});
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), m_dir.File(QStringLiteral("home/.config/VESTRA/Kurvex.ini")));
+    UseEnv({{"TMPDIR", m_dir.File("tmp")}});
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), m_dir.File(QStringLiteral("tmp/VESTRA/Kurvex.ini")));
+    EXPECT_EQ(GetCommonSettingIniPath(QStringLiteral("VESTRA\\C__App\\")), m_dir.File(QStringLiteral("tmp/VESTRA/_CommonSetting.ini")));
+}
+
+TEST_F(IniLocationTest, PerFolderMovesTheParentFileDown)
+{
+    QDir().mkpath(Cfg() + QStringLiteral("/VESTRA"));
+    m_dir.Write(QStringLiteral("cfg/VESTRA/Kurvex.ini"), "parent");
+    m_dir.Write(QStringLiteral("prog/Kurvex.ini"), "beside");
+    QString install = ProgDir();
+    install.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString target = Cfg() + QStringLiteral("/VESTRA/") + install + QStringLiteral("/Kurvex.ini");
+    EXPECT_EQ(GetIniFileName(true, kMakerFolder, false), target);
+    EXPECT_EQ(ReadAll(target), QByteArray("parent"));
+    EXPECT_FALSE(QFileInfo::exists(Cfg() + QStringLiteral("/VESTRA/Kurvex.ini")));
+}
+
+TEST_F(IniLocationTest, AFailedCopyNeverDeletesTheFoundFile)
+{
+    QDir().mkpath(Cfg() + QStringLiteral("/VESTRA"));
+    m_dir.Write(QStringLiteral("cfg/VESTRA/Kurvex.ini"), "parent");
+    QString install = ProgDir();
+    install.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // A folder where the target file should go: the copy cannot succeed.
+    const QString target = Cfg() + QStringLiteral("/VESTRA/") + install + QStringLiteral("/Kurvex.ini");
+    ASSERT_TRUE(QDir().mkpath(target));
+    EXPECT_EQ(GetIniFileName(true, kMakerFolder, false), target);
+    EXPECT_EQ(ReadAll(Cfg() + QStringLiteral("/VESTRA/Kurvex.ini")), QByteArray("parent"));
+}
+
+TEST_F(IniLocationTest, WriteProbeLeavesTheUsersFilesAlone)
+{
+    const QString userFile = m_dir.Write(QStringLiteral("prog/~~temp~~.$$temp$$"), "mine");
+    EXPECT_TRUE(IsFolderWritable(ProgDir()));
+    EXPECT_TRUE(IsFolderWritable(ProgDir() + QStringLiteral("/")));
+    EXPECT_EQ(ReadAll(userFile), QByteArray("mine"));
+    EXPECT_EQ(QDir(ProgDir()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("~~temp~~.$$temp$$")}));
+    EXPECT_FALSE(IsFolderWritable(m_dir.File(QStringLiteral("no-such-folder"))));
+    EXPECT_FALSE(IsFolderWritable(userFile)); // a file is no folder
+}
+
+} // namespace

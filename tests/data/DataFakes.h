@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/DataServices.h"
+#include "data/Equation.h"
+
+#include <QString>
+
+#include <array>
+
+namespace kvtest {
+
+// The selection window as data reading sees it: five user equations, already expanded.
+class TFakeSelection : public SelectionServices
+{
+public:
+    std::array<QString, 5> Expanded;
+    QString ExpandUserEquation(int index) override
+    {
+        return index >= 0 && index < 5 ? Expanded[static_cast<std::size_t>(index)] : QString();
+    }
+};
+
+class TFakeMainWindow : public MainWindowServices
+{
+public:
+    double Limit = DefaultInvalidValueCheck;
+    double InvalidValueCheck() const override { return Limit; }
+};
+
+// The equation library's entry, loaded from the program's folder; null when it is missing.
+TEvaluateEquation LoadEquationLibrary();
+
+// Installs the fakes and the real evaluator for one test and takes them away afterwards.
+class TDataServicesScope
+{
+public:
+    TFakeSelection Selection;
+    TFakeMainWindow MainWindow;
+    TDataServicesScope()
+    {
+        SetSelectionServices(&Selection);
+        SetMainWindowServices(&MainWindow);
+        EvaluateEquation = LoadEquationLibrary();
+    }
+    ~TDataServicesScope()
+    {
+        SetSelectionServices(nullptr);
+        SetMainWindowServices(nullptr);
+        EvaluateEquation = nullptr;
+    }
+};
+
+} // namespace kvtest

@@ -1,0 +1,380 @@
+#include "data/DoubleTbl.h"
+
+#include "tests/data/DataFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <array>
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double M = MissingValue;
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+using TRows = std::vector<std::vector<double>>;
+
+// A table of 5 calculated columns and as many data columns as the first row has.
+std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows)
+{
+    auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + static_cast<int>(rows.at(0).size()));
+    for (const auto& r : rows)
+        table->AddRow(r);
+    return table;
+}
+
+class DoubleTbl : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder"; }
+    kvtest::TDataServicesScope services;
+};
+
+TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
+{
+    EXPECT_EQ(Bits(MissingValue), 0x4843BD1D11C88BFFull);
+    EXPECT_EQ(Bits(-MissingValue), 0xC843BD1D11C88BFFull);
+}
+
+TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
+{
+    kvtest::TDataServicesScope services;
+    struct TCase
+    {
+        double Limit;
+        double X;
+        bool Valid;
+    };
+    const TCase cases[] = {
+        {1e20, 0, true},
+        {1e20, 9.99e19, true},
+        {1e20, -9.99e19, true},
+        {1e20, 1e20, false},
+        {1e20, -1e20, false},
+        {1e20, NaN, false},
+        {1e20, std::numeric_limits<double>::infinity(), false},
+        {1e20, M, false},
+        {1e20, -M, false},
+        {5, 4.999, true},
+        {5, 5, false},
+        {5, -5, false},
+        {M, M, false},
+        {1e41, M, true}, // a limit above the marker lets the marker count
+    };
+    for (const auto& c : cases) {
+        services.MainWindow.Limit = c.Limit;
+        EXPECT_EQ(IsValidValue(c.X), c.Valid) << "limit " << c.Limit << " x " << c.X;
+    }
+}
+
+TEST(DoubleTblValues, NoMainWindowMeansTheDefaultLimit)
+{
+    EXPECT_TRUE(IsValidValue(9.99e19));
+    EXPECT_FALSE(IsValidValue(1e20));
+}
+
+TEST_F(DoubleTbl, NewTableHasNoRowsAndExtremesThatMeanNoData)
+{
+    TDoubleTbl table(8);
+    EXPECT_EQ(table.ColCount, 8);
+    EXPECT_EQ(table.GetRowCount(), 0);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(table.GetMax(c), -M);
+        EXPECT_EQ(table.GetMin(c), M);
+    }
+    table.Recalc(-1); // nothing to compute, nothing changes
+    EXPECT_EQ(table.GetMax(5), -M);
+    EXPECT_EQ(table.GetValue(0, 5), M);
+}
+
+TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
+{
+    TDoubleTbl table(7);
+    const double a[] = {1.5, -2};
+    const double b[] = {3, 4};
+    EXPECT_EQ(table.AddRow(a, 2), 0);
+    EXPECT_EQ(table.AddRow(b, 2), 1);
+    EXPECT_EQ(table.GetRowCount(), 2);
+    EXPECT_EQ(table.GetValue(0, 5), 1.5);
+    EXPECT_EQ(table.GetValue(0, 6), -2);
+    EXPECT_EQ(table.GetValue(1, 6), 4);
+
+    EXPECT_EQ(table.GetValue(2, 5), M) << "row equal to the row count";
+    EXPECT_EQ(table.GetValue(-1, 5), M);
+    EXPECT_EQ(table.GetValue(0, 99), M) << "column past the row";
+    EXPECT_EQ(table.GetValue(0, -1), M);
+
+    table.SetValue(1, 6, 1e20); // stored as given, read as no value
+    EXPECT_EQ(table.GetValue(1, 6), M);
+    services.MainWindow.Limit = 1e21;
+    EXPECT_EQ(table.GetValue(1, 6), 1e20);
+    EXPECT_THROW(table.SetValue(2, 5, 1), std::out_of_range);
+    EXPECT_THROW(table.SetValue(-1, 5, 1), std::out_of_range);
+
+    // Adding and setting leave the extremes alone.
+    EXPECT_EQ(table.GetMax(5), -M);
+}
+
+// Calculated cells hold MissingValue from the start, not whatever memory held.
+TEST_F(DoubleTbl, CalculatedCellsHoldMissingValueUntilComputed)
+{
+    services.MainWindow.Limit = 1e41; // lets GetValue show the stored marker
+    auto table = MakeTable({{1, 2}, {3, 4}});
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < TDoubleTbl::CalcColumns; ++c)
+            EXPECT_EQ(table->GetValue(r, c), M) << r << "," << c;
+
+    // A single-column recalculation of C reading D, which was never computed, gets no value.
+    services.MainWindow.Limit = 1e20;
+    services.Selection.Expanded[2] = ",3,+1"; // %D+1
+    table->Recalc(2);
+    EXPECT_EQ(table->GetValue(0, 2), M);
+    EXPECT_EQ(table->GetValue(1, 2), M);
+}
+
+TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
+{
+    TDoubleTbl table(7);
+    const double narrow[] = {1, 2};
+    const double wide[] = {10, 20, 30, 40};
+    table.AddRow(narrow, 2);
+    table.AddRow(wide, 4); // wider than the rows before
+    table.AddRow(narrow, 1);
+    EXPECT_EQ(table.GetValue(0, 5), 1);
+    EXPECT_EQ(table.GetValue(0, 6), 2);
+    EXPECT_EQ(table.GetValue(0, 8), M) << "a narrow row has no cell there";
+    EXPECT_EQ(table.GetValue(1, 8), 40);
+    EXPECT_EQ(table.GetValue(2, 5), 1);
+    EXPECT_EQ(table.GetValue(2, 6), M);
+    table.SetValue(0, 8, 7); // the narrow row got room when the wide one came
+    EXPECT_EQ(table.GetValue(0, 8), 7);
+
+    // Many rows: growing the storage keeps every value in place.
+    TDoubleTbl big(6);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = i * 0.5;
+        ASSERT_EQ(big.AddRow(&v, 1), i);
+    }
+    for (int i = 0; i < 100000; i += 997)
+        ASSERT_EQ(big.GetValue(i, 5), i * 0.5);
+    // ... and so does a wider row arriving in a big table.
+    const double three[] = {1, 2, 3};
+    ASSERT_EQ(big.AddRow(three, 3), 100000);
+    for (int i = 0; i < 100000; i += 997) {
+        ASSERT_EQ(big.GetValue(i, 5), i * 0.5);
+        ASSERT_EQ(big.GetValue(i, 7), M);
+    }
+    EXPECT_EQ(big.GetValue(100000, 7), 3);
+}
+
+struct TRecalcCase
+{
+    const char* Name;
+    std::array<const char*, 5> Expanded; // the user's form is in the comment of each case
+    TRows Data;
+    std::vector<std::array<double, 5>> Expected; // columns A..E per row
+};
+
+TEST_F(DoubleTbl, RecalcFillsTheCalculatedColumns)
+{
+    const TRows data = {{1, 10}, {2, 20}, {3, 30}};
+    const TRecalcCase cases[] = {
+        {"empty equations number the rows", {"", "", "", "", ""}, data,
+         {{1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}}},
+        // A: %1*2+%B, waits for B
+        {"A waits for a later column", {",5,*2+,1,", "", "", "", ""}, data,
+         {{3, 1, 1, 1, 1}, {6, 2, 2, 2, 2}, {9, 3, 3, 3, 3}}},
+        // B: %C+1, C: %1
+        {"B computed after C", {"", ",2,+1", ",5,", "", ""}, data,
+         {{1, 2, 1, 1, 1}, {2, 3, 2, 2, 2}, {3, 4, 3, 3, 3}}},
+        // A: %B*2, B: %C+1, C: %2
+        {"chain A from B from C", {",1,*2", ",2,+1", ",6,", "", ""}, data,
+         {{22, 11, 10, 1, 1}, {42, 21, 20, 2, 2}, {62, 31, 30, 3, 3}}},
+        // A: %1, E: %A+1: an earlier column is read at once
+        {"E reads A", {",5,", "", "", "", ",0,+1"}, data,
+         {{1, 1, 1, 1, 2}, {2, 2, 2, 2, 3}, {3, 3, 3, 3, 4}}},
+        // A: max(%1,%2): the typed "," shifts the parts; B: %1+1 still computes
+        {"column number that is no number", {"max(,5,,,6,)", ",5,+1", "", "", ""}, data,
+         {{M, 2, 1, 1, 1}, {M, 3, 2, 2, 2}, {M, 4, 3, 3, 3}}},
+        // A: %A+1 reads its own, never computed cells
+        {"own column", {",0,+1", "", "", "", ""}, data,
+         {{M, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {M, 3, 3, 3, 3}}},
+        // A: %1/0 fails in every row; B: %2/10 goes on
+        {"evaluator cannot compute", {",5,/0", ",6,/10", "", "", ""}, data,
+         {{M, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {M, 3, 3, 3, 3}}},
+        // A: %1*2 over a row whose cell is at the limit (not valid)
+        {"invalid cell in one row", {",5,*2", "", "", "", ""}, {{1, 10}, {1e20, 20}, {3, M}},
+         {{2, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {6, 3, 3, 3, 3}}},
+        // A: sqrt(%2)+min(%1,3) with a function and a literal number
+        {"functions and literals", {"sqrt(,6,)*0+2^,5,", "", "", "", ""}, data,
+         {{2, 1, 1, 1, 1}, {4, 2, 2, 2, 2}, {8, 3, 3, 3, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int i = 0; i < 5; ++i)
+            services.Selection.Expanded[static_cast<std::size_t>(i)] = QString::fromUtf8(c.Expanded[static_cast<std::size_t>(i)]);
+        auto table = MakeTable(c.Data);
+        RecalcTable(table.get());
+        for (std::size_t r = 0; r < c.Expected.size(); ++r)
+            for (int col = 0; col < 5; ++col)
+                EXPECT_EQ(table->GetValue(static_cast<int>(r), col), c.Expected[r][static_cast<std::size_t>(col)])
+                    << "row " << r << " column " << col;
+    }
+}
+
+TEST_F(DoubleTbl, RecalcRefreshesTheExtremesOfEveryColumn)
+{
+    services.Selection.Expanded = {",5,*2+,2,", "max(,5,,,6,)", "", "", ""}; // A: %1*2+%C
+    // column 5: valid values with one at the limit; column 6: no valid value at all;
+    // column 7: signed zeros, where ties keep the earlier value.
+    auto table = MakeTable({{4, 1e25, 0.0}, {1e20, M, -0.0}, {-2, NaN, 0.0}});
+    table->Recalc(-1);
+    EXPECT_EQ(table->GetMax(0), 9); // 4*2+1, no value, (-2)*2+3
+    EXPECT_EQ(table->GetMin(0), -1);
+    EXPECT_EQ(table->GetMax(1), -M) << "a column without valid values";
+    EXPECT_EQ(table->GetMin(1), M);
+    EXPECT_EQ(table->GetMax(2), 3);
+    EXPECT_EQ(table->GetMin(2), 1);
+    EXPECT_EQ(table->GetMax(5), 4);
+    EXPECT_EQ(table->GetMin(5), -2);
+    EXPECT_EQ(table->GetMax(6), -M);
+    EXPECT_EQ(table->GetMin(6), M);
+    EXPECT_FALSE(std::signbit(table->GetMax(7)));
+    EXPECT_FALSE(std::signbit(table->GetMin(7)));
+    EXPECT_EQ(table->GetMax(99), -M);
+    EXPECT_EQ(table->GetMin(-1), M);
+}
+
+TEST_F(DoubleTbl, SingleColumnRecalcTouchesOnlyThatColumn)
+{
+    services.Selection.Expanded = {"", "", ",3,+100", "", ""}; // C: %D+100
+    auto table = MakeTable({{1, 10, 100}, {2, 20, 200}});
+    table->Recalc(-1);
+    EXPECT_EQ(table->GetValue(1, 2), 102) << "C deferred, computed after D";
+    EXPECT_EQ(table->GetMax(6), 20);
+    EXPECT_EQ(table->GetMax(7), 200);
+
+    // Column 7: only its extremes are refreshed.
+    table->SetValue(0, 6, 50);
+    table->SetValue(0, 7, 500);
+    table->Recalc(7);
+    EXPECT_EQ(table->GetMax(7), 500);
+    EXPECT_EQ(table->GetMax(6), 20);
+
+    // Column 2: recomputed without deferral from D as it stands now; only column 2 refreshed.
+    table->SetValue(0, 3, 7);
+    services.Selection.Expanded[3] = ",5,"; // D changed but not recalculated
+    services.Selection.Expanded[0] = ",5,*1000";
+    table->Recalc(2);
+    EXPECT_EQ(table->GetValue(0, 2), 107);
+    EXPECT_EQ(table->GetValue(1, 2), 102);
+    EXPECT_EQ(table->GetMax(2), 107);
+    EXPECT_EQ(table->GetValue(0, 0), 1) << "A keeps its values";
+    EXPECT_EQ(table->GetMax(3), 2) << "D's extremes stay as last refreshed";
+    EXPECT_EQ(table->GetMax(6), 20);
+}
+
+TEST_F(DoubleTbl, DeferralMarksRowZeroOnly)
+{
+    services.MainWindow.Limit = 1e41; // shows the stored marks
+    auto table = MakeTable({{1}, {2}});
+    table->SetValue(1, 1, 42);
+    table->CalcColumn(",2,+1", 1, true);
+    EXPECT_EQ(Bits(table->GetValue(0, 1)), Bits(-M));
+    EXPECT_EQ(table->GetValue(1, 1), 42);
+    table->SetValue(0, 0, 5);
+    table->SetValue(1, 0, 6);
+    table->CalcColumn(",0,+1", 1, true); // an earlier column: computed at once
+    EXPECT_EQ(table->GetValue(0, 1), 6);
+    EXPECT_EQ(table->GetValue(1, 1), 7);
+}
+
+TEST_F(DoubleTbl, EvalRowEquationForOneRow)
+{
+    auto table = MakeTable({{1.5, 4}});
+    EXPECT_EQ(table->EvalRowEquation({"", "5", "*2+", "6", ""}, 0), 7);
+    EXPECT_EQ(table->EvalRowEquation({"sqrt(", "6", ")"}, 0), 2);
+    EXPECT_EQ(table->EvalRowEquation({"1+", "x"}, 0), M);
+    EXPECT_EQ(table->EvalRowEquation({"", "5"}, 7), M) << "a row outside the table has no values";
+    EXPECT_EQ(table->EvalRowEquation({"1+"}, 0), M) << "the library cannot compute it";
+}
+
+TEST_F(DoubleTbl, WithoutEvaluatorEquationsGiveNoValue)
+{
+    EvaluateEquation = nullptr;
+    services.Selection.Expanded = {",5,", "", "2+3", "", ""};
+    auto table = MakeTable({{1}, {2}});
+    table->Recalc(-1);
+    EXPECT_EQ(table->GetValue(0, 0), M);
+    EXPECT_EQ(table->GetValue(1, 1), 2);
+    EXPECT_EQ(table->GetValue(1, 2), M);
+}
+
+// Numbers travel to the library as text; each must come back as the same double.
+TEST_F(DoubleTbl, ValuesReachTheEquationUnchanged)
+{
+    const double values[] = {0.1, 1.0 / 3, 1e-300, 4.9e-324, 123456789.12345678, -2.5e-7,
+                             9.999999999999999e19, -0.0, 1e-5, 123456789012345678.0};
+    services.Selection.Expanded = {",5,", "", "", "", ""};
+    TRows rows;
+    for (double v : values)
+        rows.push_back({v});
+    auto table = MakeTable(rows);
+    table->Recalc(-1);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(Bits(table->GetValue(static_cast<int>(r), 0)), Bits(values[r])) << values[r];
+}
+
+std::vector<std::u16string> g_seen;
+double RecordingEvaluator(const char16_t* text, double fallback)
+{
+    g_seen.emplace_back(text);
+    return fallback;
+}
+
+// Under a locale that writes decimal commas the texts must still use ".", or the library
+// would read "(1,5)" as a list.
+TEST_F(DoubleTbl, EquationTextsWriteDecimalPointsInAnyLocale)
+{
+    const QLocale before;
+    const std::string cBefore = std::setlocale(LC_ALL, nullptr);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const char* name : {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_ALL, name) != nullptr)
+            break;
+
+    services.Selection.Expanded = {",5,*2", "", "", "", ""};
+    auto table = MakeTable({{1.5}, {-2.25e-7}});
+    const TEvaluateEquation real = EvaluateEquation;
+    EvaluateEquation = RecordingEvaluator;
+    g_seen.clear();
+    table->Recalc(0);
+    EvaluateEquation = real;
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_TRUE(g_seen[0] == u"(1.5)*2");
+    EXPECT_TRUE(g_seen[1] == u"(-2.25e-07)*2");
+    table->Recalc(0);
+    EXPECT_EQ(table->GetValue(0, 0), 3);
+
+    QLocale::setDefault(before);
+    std::setlocale(LC_ALL, cBefore.c_str());
+}
+
+TEST(DoubleTblRecalcTable, NoTableIsNothingToDo)
+{
+    RecalcTable(nullptr);
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "platform/sys/Spawn.h"
+#include "platform/sys/SysEnv.h"
+#include "platform/sys/SysInfo.h"
+#include "platform/sys/VersionBlock.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace {
+
+// An environment made of the given variables only.
+std::function<std::optional<QString>(const QString&)> EnvOf(std::map<QString, QString> vars)
+{
+    return [vars](const QString& name) -> std::optional<QString> {
+        const auto it = vars.find(name);
+        if (it == vars.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(SysInfo, JapaneseUiFollowsTheFirstLocaleVariableThatIsSet)
+{
+    struct Case { std::map<QString, QString> env; bool japanese; quint16 localeId; };
+    const Case cases[] = {
+        {{{"LANG", "ja_JP.UTF-8"}}, true, 0x0411},
+        {{{"LANG", "ja"}}, true, 0x0411},
+        {{{"LANG", "en_US.UTF-8"}}, false, 0x0409},
+        {{{"LANG", "en_GB.UTF-8"}}, false, 0x0809},
+        {{{"LANG", "de_DE.UTF-8"}}, false, 0x0407},
+        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false, 0x0409},      // LC_ALL decides
+        {{{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "en_US"}}, true, 0x0411}, // before LANG
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP"}}, true, 0x0411},             // empty counts as unset
+        {{}, false, 0x0409},
+        {{{"LANG", "jv_ID"}}, false, 0x0409},                            // Javanese is not "ja"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env.empty() ? QString("none").toStdString() : c.env.begin()->second.toStdString());
+        TScopedEnv env(EnvOf(c.env));
+        EXPECT_EQ(IsJapaneseUI(), c.japanese);
+        EXPECT_EQ(UserLocaleId(), c.localeId);
+    }
+}
+
+TEST(SysInfo, OsVersionTextFromOsReleaseAndKernel)
+{
+    const QString release = QStringLiteral("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    EXPECT_EQ(FormatOSVersionText(release, QStringLiteral("6.1.0-18-amd64"), QStringLiteral("x86_64")),
+              QStringLiteral("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"));
+    EXPECT_EQ(FormatOSVersionText(QStringLiteral("NAME=Alpine\n"), QStringLiteral("5.15.143rc1"), QStringLiteral("i686")),
+              QStringLiteral("Alpine (Version 5.15, Build 143, 32-bit Edition)"));
+    EXPECT_EQ(FormatOSVersionText(QString(), QString(), QString()),
+              QStringLiteral("Linux (Version 0.0, Build 0, 32-bit Edition)"));
+    EXPECT_TRUE(CurrentOSVersionText().contains(QLatin1String("(Version ")));
+}
+
+TEST(SysInfo, NetworkSourceOfPathTakesTheDeepestMount)
+{
+    const QString mountInfo = QStringLiteral(
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 0:50 / /mnt/share rw shared:20 - nfs4 fileserver:/export/share rw\n"
+        "41 40 8:2 / /mnt/share/local rw - ext4 /dev/sdb1 rw\n"
+        "42 22 0:51 / /home/u/My\\040Drive rw - cifs //srv/My\\040Docs rw\n"
+        "43 22 0:52 / /media/remote rw - fuse.sshfs u@host:/data rw\n"
+        "garbage line\n");
+    struct Case { const char* path; const char* source; };
+    const Case cases[] = {
+        {"/mnt/share/a/b.ini", "fileserver:/export/share"},
+        {"/mnt/share", "fileserver:/export/share"},
+        {"/mnt/shared/x", ""},                  // not below the mount point
+        {"/mnt/share/local/x", ""},             // a local file system mounted inside
+        {"/home/u/My Drive/k.ini", "//srv/My Docs"},
+        {"/media/remote/k", "u@host:/data"},
+        {"/usr/bin/x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NetworkSourceOfPath(QString::fromUtf8(c.path), mountInfo), QString::fromUtf8(c.source));
+    }
+}
+
+TEST(SysInfo, SystemErrorText)
+{
+    EXPECT_EQ(SystemErrorText(2), QStringLiteral("No such file or directory"));
+    EXPECT_FALSE(SystemErrorText(13).isEmpty());
+}
+
+TEST(VersionBlock, ParsesTheBlockOutOfSurroundingBytes)
+{
+    QByteArray bytes("\x7f" "ELF some code\0\0", 16);
+    bytes += KV_VERSION_BLOCK_TEXT("Test file");
+    bytes += QByteArray("\0trailing", 9);
+    TVersionBlock block;
+    ASSERT_TRUE(ParseVersionBlock(bytes, block));
+    ASSERT_EQ(block.Translations.size(), 1);
+    EXPECT_EQ(block.Translations[0].Language, 0x0409);
+    EXPECT_EQ(block.Translations[0].CodePage, 0x04b0);
+    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")), QStringLiteral("Test file"));
+    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileVersion")), QStringLiteral(KURVEX_FILE_VERSION));
+    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\CompanyName")), QStringLiteral("VESTRA"));
+
+    // A block without its end marker is no block.
+    QByteArray cut = KV_VERSION_BLOCK_TEXT("x");
+    cut.chop(5);
+    EXPECT_FALSE(ParseVersionBlock(cut, block));
+    EXPECT_FALSE(ParseVersionBlock(QByteArray("no block here"), block));
+}
+
+TEST(VersionBlock, TheRunningBinaryCarriesItsBlock)
+{
+    TVersionBlock block;
+    ASSERT_TRUE(ReadVersionBlock(QStringLiteral("/proc/self/exe"), block));
+    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\ProductName")), QStringLiteral("Kurvex"));
+}
+
+TEST(VersionBlock, TranslationChoice)
+{
+    const TVersionTranslation en{0x0409, 0x04b0};
+    const TVersionTranslation ja{0x0411, 0x04b0};
+    const TVersionTranslation enGb{0x0809, 0x04b0};
+    struct Case { QList<TVersionTranslation> list; quint16 locale; int expected; };
+    const Case cases[] = {
+        {{en, ja}, 0x0411, 1},   // exact
+        {{en, ja}, 0x0407, 0},   // German: the first
+        {{ja}, 0x0409, 0},       // one translation is always taken
+        {{en, enGb}, 0x0c09, 1}, // no exact match: the last with the same primary language
+        {{enGb, en, ja}, 0x0409, 1},
+        {{}, 0x0409, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(SelectTranslation(c.list, c.locale), c.expected);
+    }
+    EXPECT_EQ(TranslationPrefix(ja), QStringLiteral("041104b0\\"));
+}
+
+TEST(Spawn, SplitsCommandLinesWithDoubledQuotes)
+{
+    struct Case { const char* line; QStringList args; };
+    const Case cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  prog\t a  ", {"prog", "a"}},
+        {"\"/opt/My App/prog\" \"%1\"", {"/opt/My App/prog", "%1"}},
+        {"prog \"say \"\"hi\"\"\"", {"prog", "say \"hi\""}},
+        {"prog \"\" x", {"prog", "", "x"}},
+        {"prog ab\"c d\"e", {"prog", "abc de"}},
+        {"C:\\dir\\p.exe x\\y", {"C:\\dir\\p.exe", "x\\y"}},
+        {"prog \"open", {"prog", "open"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SplitCommandLine(QString::fromUtf8(c.line)), c.args);
+    }
+}
+
+int WaitExit(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        if (const std::optional<int> code = TryReapProcess(pid))
+            return *code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+TEST(Spawn, StartsProgramsWithoutAShell)
+{
+    kvtest::TempDir dir;
+    const QString out = dir.File(QStringLiteral("out.txt"));
+    const QString script = dir.Write(QStringLiteral("s.sh"), "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$(pwd)\" > \"$2\"\nexit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const TSpawnResult ok = SpawnProcess({QStringLiteral("/bin/true")}, QString());
+    ASSERT_GT(ok.Pid, 0);
+    EXPECT_EQ(WaitExit(ok.Pid), 0);
+
+    const TSpawnResult three = SpawnProcess({script, QStringLiteral("a b; $(touch x) `y`"), out}, QStringLiteral("/"));
+    ASSERT_GT(three.Pid, 0);
+    EXPECT_EQ(WaitExit(three.Pid), 3);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("2|a b; $(touch x) `y`|/|"));
+
+    const TSpawnResult missing = SpawnProcess({dir.File(QStringLiteral("no-such-program"))}, QString());
+    EXPECT_EQ(missing.Pid, -1);
+    EXPECT_EQ(missing.Error, 2);
+    EXPECT_EQ(SpawnProcess({}, QString()).Pid, -1);
+}
+
+} // namespace
