@@ -62,7 +62,10 @@ constexpr uint16_t typeWorksheet = 0x0010;
 constexpr uint16_t typeWorkspace = 0x0100;
 constexpr int RecordBufferSize = 8239;
 
-bool IsBof(uint16_t id) { return id == idBof2 || id == idBof3 || id == idBof4 || id == idBof; }
+bool IsBof(uint16_t id)
+{
+    return id == idBof2 || id == idBof3 || id == idBof4 || id == idBof;
+}
 
 // A book whose structure contradicts itself; the reading ends and reports the book unreadable.
 struct TDamagedBook
@@ -74,7 +77,8 @@ struct TDamagedBook
 class TBufferedReader : public TStream
 {
 public:
-    explicit TBufferedReader(std::unique_ptr<TStream> source) : m_source(std::move(source)), m_size(m_source->Size())
+    explicit TBufferedReader(std::unique_ptr<TStream> source)
+        : m_source(std::move(source)), m_size(m_source->Size())
     {
     }
 
@@ -126,7 +130,8 @@ private:
     {
         const qint64 got = Stream->Read(buffer, count);
         if (got < count)
-            std::memset(static_cast<char*>(buffer) + std::max<qint64>(got, 0), 0, static_cast<size_t>(count - got));
+            std::memset(static_cast<char*>(buffer) + std::max<qint64>(got, 0), 0,
+                        static_cast<size_t>(count - got));
     }
     uint8_t U8()
     {
@@ -307,7 +312,7 @@ void TBiffReader::FinishSheet()
 
 void TBiffReader::OnBof()
 {
-    U16();  // version
+    U16(); // version
     const uint16_t type = U16();
     Book.HiddenCols().clear();
     Book.HiddenRows().clear();
@@ -349,7 +354,7 @@ void TBiffReader::OnBoundSheet()
 
 void TBiffReader::OnSst()
 {
-    U32();  // total references
+    U32(); // total references
     const uint32_t count = U32();
     try {
         for (uint32_t i = 0; i < count; ++i) {
@@ -447,7 +452,7 @@ void TBiffReader::OnLabel(bool biff2)
         Skip(3);
         text = ReadByteString(1);
     } else {
-        U16();  // XF
+        U16(); // XF
         text = BiffVersion < 8 ? ReadByteString(2) : ReadUnicodeString(2);
     }
     Book.AddTextCell(CurrentCol, CurrentRow, text, -1);
@@ -457,7 +462,7 @@ void TBiffReader::OnLabelSst()
 {
     CurrentRow = U16();
     CurrentCol = U16();
-    U16();  // XF
+    U16(); // XF
     const uint32_t index = U32();
     if (index < static_cast<uint32_t>(Book.SharedStringCount()))
         Book.AddTextCell(CurrentCol, CurrentRow, QString(), static_cast<int>(index));
@@ -485,18 +490,35 @@ void TBiffReader::OnFormula()
         return;
     }
     if (result[0] == 1) {
-        Book.AddTextCell(CurrentCol, CurrentRow, result[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), -1);
+        Book.AddTextCell(CurrentCol, CurrentRow, result[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                         -1);
     } else if (result[0] == 2) {
         QString text;
         switch (static_cast<int8_t>(result[2])) {
-        case 0x00: text = QStringLiteral("#NULL!"); break;
-        case 0x07: text = QStringLiteral("#DIV/0!"); break;
-        case 0x0F: text = QStringLiteral("#VALUE!"); break;
-        case 0x17: text = QStringLiteral("#REF!"); break;
-        case 0x1D: text = QStringLiteral("#NAME?"); break;
-        case 0x24: text = QStringLiteral("#NUM!"); break;
-        case 0x2A: text = QStringLiteral("#N/A!"); break;
-        default: text = QStringLiteral("#Undefined Error"); break;
+        case 0x00:
+            text = QStringLiteral("#NULL!");
+            break;
+        case 0x07:
+            text = QStringLiteral("#DIV/0!");
+            break;
+        case 0x0F:
+            text = QStringLiteral("#VALUE!");
+            break;
+        case 0x17:
+            text = QStringLiteral("#REF!");
+            break;
+        case 0x1D:
+            text = QStringLiteral("#NAME?");
+            break;
+        case 0x24:
+            text = QStringLiteral("#NUM!");
+            break;
+        case 0x2A:
+            text = QStringLiteral("#N/A!");
+            break;
+        default:
+            text = QStringLiteral("#Undefined Error");
+            break;
         }
         Book.AddTextCell(CurrentCol, CurrentRow, text, -1);
     }
@@ -533,7 +555,7 @@ void TBiffReader::OnColInfo()
     const int first = U16();
     const int last = U16();
     const int width = U16();
-    U16();  // XF
+    U16(); // XF
     const uint16_t options = U16();
     CurrentCol = first;
     TWorksheet* sheet = Book.GetCurrentSheet();
@@ -569,32 +591,74 @@ void TBiffReader::Dispatch()
     case idBof2:
     case idBof3:
     case idBof4:
-    case idBof: OnBof(); break;
-    case idBoundSheet: OnBoundSheet(); break;
-    case idSst: OnSst(); break;
-    case idFormat: OnFormat(); break;
-    case idXf: OnXf(); break;
-    case idInteger: OnInteger(); break;
-    case idNumber2: OnNumberCell(true); break;
-    case idNumber: OnNumberCell(false); break;
-    case idRk: OnRk(); break;
-    case idMulRk: OnMulRk(); break;
-    case idLabel2: OnLabel(true); break;
+    case idBof:
+        OnBof();
+        break;
+    case idBoundSheet:
+        OnBoundSheet();
+        break;
+    case idSst:
+        OnSst();
+        break;
+    case idFormat:
+        OnFormat();
+        break;
+    case idXf:
+        OnXf();
+        break;
+    case idInteger:
+        OnInteger();
+        break;
+    case idNumber2:
+        OnNumberCell(true);
+        break;
+    case idNumber:
+        OnNumberCell(false);
+        break;
+    case idRk:
+        OnRk();
+        break;
+    case idMulRk:
+        OnMulRk();
+        break;
+    case idLabel2:
+        OnLabel(true);
+        break;
     case idLabel:
-    case idRString: OnLabel(false); break;
-    case idLabelSst: OnLabelSst(); break;
+    case idRString:
+        OnLabel(false);
+        break;
+    case idLabelSst:
+        OnLabelSst();
+        break;
     case idFormula:
     case idFormula3:
-    case idFormula4: OnFormula(); break;
-    case idString2: OnString(true); break;
-    case idString: OnString(false); break;
-    case idRow: OnRow(); break;
-    case idColInfo: OnColInfo(); break;
-    case idDefColWidth: OnDefColWidth(); break;
-    case idDateMode: Book.SetDate1904(U16() == 1); break;
+    case idFormula4:
+        OnFormula();
+        break;
+    case idString2:
+        OnString(true);
+        break;
+    case idString:
+        OnString(false);
+        break;
+    case idRow:
+        OnRow();
+        break;
+    case idColInfo:
+        OnColInfo();
+        break;
+    case idDefColWidth:
+        OnDefColWidth();
+        break;
+    case idDateMode:
+        Book.SetDate1904(U16() == 1);
+        break;
     // An encrypted book would read as garbage; it is reported as unreadable instead.
-    case idFilePass: throw TDamagedBook();
-    default: break;
+    case idFilePass:
+        throw TDamagedBook();
+    default:
+        break;
     }
 }
 
@@ -620,7 +684,8 @@ bool TBiffReader::ReadBiff()
     } else {
         // Older books are plain record streams. A file that cannot be opened raises the file
         // error to the caller.
-        Stream = std::make_unique<TBufferedReader>(std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone));
+        Stream = std::make_unique<TBufferedReader>(
+            std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone));
     }
 
     bool result = false;
@@ -669,7 +734,7 @@ bool TBiffReader::ReadBiff()
     return result;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadBiffBook(TWorkbook& book)
 {

@@ -45,8 +45,8 @@ QByteArray MakeBook(int rows, int cols)
     Put32(bof, 0);
     Record(s, 0x0809, bof);
     QByteArray bound;
-    Put32(bound, 0);  // patched below
-    bound.append(QByteArray("\0\0\x04\0Data", 8));  // visible worksheet, 8-bit name
+    Put32(bound, 0);                               // patched below
+    bound.append(QByteArray("\0\0\x04\0Data", 8)); // visible worksheet, 8-bit name
     const int boundAt = static_cast<int>(s.size()) + 4;
     Record(s, 0x0085, bound);
     Record(s, 0x000A, QByteArray());
@@ -108,6 +108,6 @@ void BM_ReadBiffBook(benchmark::State& state)
 }
 BENCHMARK(BM_ReadBiffBook)->Arg(60000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -58,7 +58,8 @@ public:
             const qint64 sectorStart = fileOffset & ~qint64(m_sectorSize - 1);
             if (sectorStart != m_cachedSector)
                 Fill(sectorStart);
-            std::memcpy(out + done, m_cache.data() + (fileOffset - sectorStart), static_cast<std::size_t>(piece));
+            std::memcpy(out + done, m_cache.data() + (fileOffset - sectorStart),
+                        static_cast<std::size_t>(piece));
             done += piece;
             m_position += piece;
         }

@@ -105,8 +105,14 @@ public:
     {
         return rec(0x0203, Bytes().u16(row).u16(col).u16(xf).f64(v));
     }
-    Stream& label8(int row, int col, const QString& s) { return rec(0x0204, Bytes().u16(row).u16(col).u16(0).ustr(s, 2)); }
-    Stream& rk(int row, int col, uint32_t rk, int xf = 0) { return rec(0x027E, Bytes().u16(row).u16(col).u16(xf).u32(rk)); }
+    Stream& label8(int row, int col, const QString& s)
+    {
+        return rec(0x0204, Bytes().u16(row).u16(col).u16(0).ustr(s, 2));
+    }
+    Stream& rk(int row, int col, uint32_t rk, int xf = 0)
+    {
+        return rec(0x027E, Bytes().u16(row).u16(col).u16(xf).u32(rk));
+    }
     Stream& formula(int row, int col, const QByteArray& result8, int xf = 0)
     {
         return rec(0x0006, Bytes().u16(row).u16(col).u16(xf).raw(result8).u16(0).u32(0).u16(0));
@@ -116,6 +122,9 @@ public:
 };
 
 // The RK form of a small integer.
-inline uint32_t RkInt(int v) { return (static_cast<uint32_t>(v) << 2) | 2; }
+inline uint32_t RkInt(int v)
+{
+    return (static_cast<uint32_t>(v) << 2) | 2;
+}
 
-}  // namespace biff
+} // namespace biff

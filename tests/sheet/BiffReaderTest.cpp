@@ -25,7 +25,7 @@ struct SheetSpec
 {
     QString name;
     int visibility = 0;
-    int type = 0;  // 0 worksheet, 2 chart
+    int type = 0; // 0 worksheet, 2 chart
     std::function<void(Stream&)> body;
 };
 
@@ -62,7 +62,10 @@ protected:
         return dir.Write(QStringLiteral("b%1.xls").arg(++counter),
                          kvtest::WriteCompoundFile({{streamName, stream}}));
     }
-    QString WritePlain(const QByteArray& bytes) { return dir.Write(QStringLiteral("p%1.xls").arg(++counter), bytes); }
+    QString WritePlain(const QByteArray& bytes)
+    {
+        return dir.Write(QStringLiteral("p%1.xls").arg(++counter), bytes);
+    }
 
     bool Open(const QString& path, bool visibleOnly = false) { return book.Open(path, visibleOnly); }
 
@@ -75,7 +78,7 @@ protected:
 
 TEST(DecodeRk, ScaledIntegerAndFloatForms)
 {
-    const uint32_t one = 0x3FF00000;  // upper 32 bits of 1.0
+    const uint32_t one = 0x3FF00000; // upper 32 bits of 1.0
     struct Case
     {
         uint32_t rk;
@@ -94,12 +97,20 @@ TEST_F(BiffReader, Biff8BookWithCellsOfEveryKind)
         {{"Data", 0, 0,
           [](Stream& s) {
               // LABELSST first: a LABEL adds its text to the shared strings too.
-              s.rec(0x00FD, Bytes().u16(1).u16(0).u16(0).u32(1));  // "b"
-              s.rec(0x00FD, Bytes().u16(1).u16(1).u16(0).u32(2));  // index == count: no cell
+              s.rec(0x00FD, Bytes().u16(1).u16(0).u16(0).u32(1)); // "b"
+              s.rec(0x00FD, Bytes().u16(1).u16(1).u16(0).u32(2)); // index == count: no cell
               s.number(0, 0, 1.5).rk(0, 1, biff::RkInt(7)).label8(0, 2, QStringLiteral("x\u00e9\u4e00"));
-              s.rec(0x00BD, Bytes().u16(4).u16(2).u16(0).u32(biff::RkInt(1)).u16(0).u32(biff::RkInt(2))
-                                .u16(0).u32(biff::RkInt(3)).u16(99));  // MULRK, last-column field wrong
-              s.rec(0x0201, Bytes().u16(2).u16(0).u16(0));          // BLANK
+              s.rec(0x00BD, Bytes()
+                                .u16(4)
+                                .u16(2)
+                                .u16(0)
+                                .u32(biff::RkInt(1))
+                                .u16(0)
+                                .u32(biff::RkInt(2))
+                                .u16(0)
+                                .u32(biff::RkInt(3))
+                                .u16(99));                                // MULRK, last-column field wrong
+              s.rec(0x0201, Bytes().u16(2).u16(0).u16(0));                // BLANK
               s.rec(0x00BE, Bytes().u16(2).u16(1).u16(0).u16(0).u16(2));  // MULBLANK
               s.rec(0x0205, Bytes().u16(2).u16(3).u16(0).u8(1).u8(0));    // BOOLERR
               s.rec(0x0200, Bytes().u32(0).u32(10).u16(0).u16(3).u16(0)); // DIMENSIONS: 10 rows
@@ -139,7 +150,8 @@ TEST_F(BiffReader, FindsTheStreamByEitherNameAndPrefersWorkbook)
 
 TEST_F(BiffReader, FilesThatAreNotBooksReadAsFailures)
 {
-    const QString word = dir.Write("w.xls", kvtest::WriteCompoundFile({{"WordDocument", QByteArray(600, 'x')}}));
+    const QString word =
+        dir.Write("w.xls", kvtest::WriteCompoundFile({{"WordDocument", QByteArray(600, 'x')}}));
     EXPECT_FALSE(Open(word));
     EXPECT_EQ(book.GetSheetCount(), 0);
     EXPECT_FALSE(Open(WritePlain(QByteArray("a,b,c\n1,2,3\n").repeated(50))));
@@ -153,8 +165,8 @@ TEST_F(BiffReader, Biff2WorksheetFileHasOneSheet)
 {
     Stream s;
     s.rec(0x0009, Bytes().u16(2).u16(0x0010));
-    s.rec(0x0002, Bytes().u16(0).u16(0).u8(0).u8(0).u8(0).u16(0));      // INTEGER 0
-    s.rec(0x0002, Bytes().u16(1).u16(0).u8(0).u8(0).u8(0).u16(65535));  // INTEGER 65535
+    s.rec(0x0002, Bytes().u16(0).u16(0).u8(0).u8(0).u8(0).u16(0));     // INTEGER 0
+    s.rec(0x0002, Bytes().u16(1).u16(0).u8(0).u8(0).u8(0).u16(65535)); // INTEGER 65535
     s.rec(0x0003, Bytes().u16(2).u16(0).u8(0x3F).u8(0x3F).u8(0x3F).f64(2.5));
     s.rec(0x0004, Bytes().u16(3).u16(0).u8(0).u8(0).u8(0).bstr("caf\u00e9", 1));
     s.eof();
@@ -271,7 +283,8 @@ TEST_F(BiffReader, SharedStringsAcrossContinueRecords)
          {"", "abc"}},
         {"runs and extension crossing into a continuation",
          [](Stream& g) {
-             g.rec(0x00FC, Bytes().u32(2).u32(2).u16(3).u8(0x0C).u16(2).u32(6).latin("xyz").raw(QByteArray(5, 'r')));
+             g.rec(0x00FC,
+                   Bytes().u32(2).u32(2).u16(3).u8(0x0C).u16(2).u32(6).latin("xyz").raw(QByteArray(5, 'r')));
              g.rec(0x003C, Bytes().raw(QByteArray(3, 'r')).raw(QByteArray(6, 'e')).ustr("after", 2));
          },
          {"xyz", "after"}},
@@ -284,7 +297,9 @@ TEST_F(BiffReader, SharedStringsAcrossContinueRecords)
          // the continuation, with no option byte in front of it there.
          {"one", "two"}},
         {"count claims more strings than the record holds",
-         [](Stream& g) { g.rec(0x00FC, Bytes().u32(4000000000u).u32(4000000000u).ustr("p", 2).ustr("q", 2)); },
+         [](Stream& g) {
+             g.rec(0x00FC, Bytes().u32(4000000000u).u32(4000000000u).ustr("p", 2).ustr("q", 2));
+         },
          {"p", "q"}},
     };
     for (const Case& c : cases) {
@@ -300,15 +315,15 @@ TEST_F(BiffReader, SharedStringsAcrossContinueRecords)
 
 TEST_F(BiffReader, FormatsAndTheXfMap)
 {
-    const QByteArray stream = Book8(
-        {{"S", 0, 0,
-          [](Stream& s) { s.number(0, 0, 40000, 2).number(1, 0, 40000, 3).number(2, 0, 40000, 4); }}},
-        [](Stream& g) {
-            g.rec(0x041E, Bytes().u16(164).ustr("yyyy-mm-dd", 2));
-            g.rec(0x041E, Bytes().u16(165).ustr("0.00", 2));
-            for (int f : {0, 0, 14, 164})
-                g.rec(0x00E0, Bytes().u16(0).u16(f).raw(QByteArray(16, '\0')));
-        });
+    const QByteArray stream =
+        Book8({{"S", 0, 0,
+                [](Stream& s) { s.number(0, 0, 40000, 2).number(1, 0, 40000, 3).number(2, 0, 40000, 4); }}},
+              [](Stream& g) {
+                  g.rec(0x041E, Bytes().u16(164).ustr("yyyy-mm-dd", 2));
+                  g.rec(0x041E, Bytes().u16(165).ustr("0.00", 2));
+                  for (int f : {0, 0, 14, 164})
+                      g.rec(0x00E0, Bytes().u16(0).u16(f).raw(QByteArray(16, '\0')));
+              });
     ASSERT_TRUE(Open(WriteBook(stream)));
     ASSERT_EQ(book.NumberFormats().size(), 1u);
     EXPECT_EQ(book.NumberFormats()[0].Id, 164);
@@ -337,18 +352,19 @@ TEST_F(BiffReader, FormulaResults)
     };
     Bytes num;
     num.f64(12.25);
-    const QByteArray stream = Book8({{"S", 0, 0, [&](Stream& s) {
-        s.formula(0, 0, num.data);
-        s.formula(1, 0, result({1, 0, 1, 0, 0, 0, 0xFF, 0xFF}));
-        s.formula(2, 0, result({1, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
-        int row = 3;
-        for (int code : {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x01, 0x2B, 0x80})
-            s.formula(row++, 0, result({2, 0, code, 0, 0, 0, 0xFF, 0xFF}));
-        s.formula(20, 0, result({0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
-        s.rec(0x04BC, Bytes().raw(QByteArray(10, '\0')));  // SHRFMLA between formula and string
-        s.rec(0x0207, Bytes().ustr("abc", 2));
-        s.formula(21, 0, result({3, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
-    }}});
+    const QByteArray stream =
+        Book8({{"S", 0, 0, [&](Stream& s) {
+                    s.formula(0, 0, num.data);
+                    s.formula(1, 0, result({1, 0, 1, 0, 0, 0, 0xFF, 0xFF}));
+                    s.formula(2, 0, result({1, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+                    int row = 3;
+                    for (int code : {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A, 0x01, 0x2B, 0x80})
+                        s.formula(row++, 0, result({2, 0, code, 0, 0, 0, 0xFF, 0xFF}));
+                    s.formula(20, 0, result({0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+                    s.rec(0x04BC, Bytes().raw(QByteArray(10, '\0'))); // SHRFMLA between formula and string
+                    s.rec(0x0207, Bytes().ustr("abc", 2));
+                    s.formula(21, 0, result({3, 0, 0, 0, 0, 0, 0xFF, 0xFF}));
+                }}});
     ASSERT_TRUE(Open(WriteBook(stream)));
     TWorksheet* s = Sheet(0);
     EXPECT_DOUBLE_EQ(s->GetCellValue(0, 0), 12.25);
@@ -356,8 +372,9 @@ TEST_F(BiffReader, FormulaResults)
     EXPECT_EQ(s->GetCellString(0, 2), "FALSE");
     EXPECT_EQ(s->GetCellValue(0, 1), SheetNoValue);
     EXPECT_EQ(s->GetCellValue(0, 2), SheetNoValue);
-    const QStringList errors = {"#NULL!",  "#DIV/0!", "#VALUE!",          "#REF!",           "#NAME?",
-                                "#NUM!",   "#N/A!",   "#Undefined Error", "#Undefined Error", "#Undefined Error"};
+    const QStringList errors = {"#NULL!",           "#DIV/0!",         "#VALUE!", "#REF!",
+                                "#NAME?",           "#NUM!",           "#N/A!",   "#Undefined Error",
+                                "#Undefined Error", "#Undefined Error"};
     for (int i = 0; i < errors.size(); ++i)
         EXPECT_EQ(s->GetCellString(0, 3 + i), errors[i]) << i;
     EXPECT_EQ(s->GetCellString(0, 20), "abc");
@@ -376,11 +393,12 @@ TEST_F(BiffReader, StringWithoutAFormulaIsDropped)
 TEST_F(BiffReader, ShortRecordHandlersDoNotLoseTheNextRecord)
 {
     // A LABEL whose string is followed by junk inside the record, and an unknown record.
-    const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) {
-        s.rec(0x0204, Bytes().u16(0).u16(0).u16(0).ustr("a", 2).raw(QByteArray(20, 'j')));
-        s.rec(0x1234, Bytes().raw(QByteArray(7, 'z')));
-        s.number(1, 0, 5);
-    }}});
+    const QByteArray stream =
+        Book8({{"S", 0, 0, [](Stream& s) {
+                    s.rec(0x0204, Bytes().u16(0).u16(0).u16(0).ustr("a", 2).raw(QByteArray(20, 'j')));
+                    s.rec(0x1234, Bytes().raw(QByteArray(7, 'z')));
+                    s.number(1, 0, 5);
+                }}});
     ASSERT_TRUE(Open(WriteBook(stream)));
     EXPECT_EQ(Sheet(0)->GetCellString(0, 0), "a");
     EXPECT_DOUBLE_EQ(Sheet(0)->GetCellValue(0, 1), 5);
@@ -394,11 +412,11 @@ Stream& ColInfo(Stream& s, int first, int last, int width, bool hidden)
 TEST_F(BiffReader, ColumnWidthsAndHiddenColumns)
 {
     const QByteArray visible = Book8({{"S", 0, 0, [](Stream& s) {
-        s.rec(0x0055, Bytes().u16(8));
-        ColInfo(s, 2, 4, 1000, true);
-        ColInfo(s, 5, 5, 3000, false);
-        s.number(0, 5, 1).number(0, 1, 2);
-    }}});
+                                           s.rec(0x0055, Bytes().u16(8));
+                                           ColInfo(s, 2, 4, 1000, true);
+                                           ColInfo(s, 5, 5, 3000, false);
+                                           s.number(0, 5, 1).number(0, 1, 2);
+                                       }}});
     ASSERT_TRUE(Open(WriteBook(visible), true));
     EXPECT_EQ(book.HiddenCols(), (std::vector<int32_t>{2, 3, 4}));
     TWorksheet* s = Sheet(0);
@@ -420,10 +438,11 @@ TEST_F(BiffReader, ColumnWidthsAndHiddenColumns)
 
 TEST_F(BiffReader, HiddenRows)
 {
-    const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) {
-        s.rec(0x0208, Bytes().u16(1).u16(0).u16(2).u16(255).u16(0).u16(0).u32(0x20 | 0x100));
-        s.number(0, 0, 10).number(1, 0, 11).number(2, 0, 12);
-    }}});
+    const QByteArray stream =
+        Book8({{"S", 0, 0, [](Stream& s) {
+                    s.rec(0x0208, Bytes().u16(1).u16(0).u16(2).u16(255).u16(0).u16(0).u32(0x20 | 0x100));
+                    s.number(0, 0, 10).number(1, 0, 11).number(2, 0, 12);
+                }}});
     ASSERT_TRUE(Open(WriteBook(stream), true));
     TWorksheet* s = Sheet(0);
     EXPECT_DOUBLE_EQ(s->GetCellValue(0, 0), 10);
@@ -438,7 +457,8 @@ TEST_F(BiffReader, HiddenRows)
 TEST_F(BiffReader, HiddenFirstSheetLeavesNoTrace)
 {
     const QByteArray stream = Book8({
-        {"Hidden", 1, 0, [](Stream& s) {
+        {"Hidden", 1, 0,
+         [](Stream& s) {
              s.rec(0x0055, Bytes().u16(30));
              ColInfo(s, 0, 3, 7777, false);
              s.rec(0x0208, Bytes().u16(0).u16(0).u16(2).u16(255).u16(0).u16(0).u32(0x20));
@@ -461,9 +481,9 @@ TEST_F(BiffReader, HiddenFirstSheetLeavesNoTrace)
 TEST_F(BiffReader, ChartInsideAWorksheetChangesNoCells)
 {
     const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) {
-        s.number(0, 0, 1);
-        s.bof(0x0020).number(0, 0, 99).number(4, 4, 98).eof();
-    }}});
+                                          s.number(0, 0, 1);
+                                          s.bof(0x0020).number(0, 0, 99).number(4, 4, 98).eof();
+                                      }}});
     ASSERT_TRUE(Open(WriteBook(stream)));
     EXPECT_DOUBLE_EQ(Sheet(0)->GetCellValue(0, 0), 1);
     EXPECT_FALSE(Sheet(0)->HasCell(4, 4));
@@ -471,10 +491,11 @@ TEST_F(BiffReader, ChartInsideAWorksheetChangesNoCells)
 
 TEST_F(BiffReader, OldHiddenRowsDoNotReachTheNextBook)
 {
-    const QByteArray hidden = Book8({{"S", 0, 0, [](Stream& s) {
-        s.rec(0x0208, Bytes().u16(0).u16(0).u16(2).u16(255).u16(0).u16(0).u32(0x20));
-        s.number(1, 0, 1);
-    }}});
+    const QByteArray hidden =
+        Book8({{"S", 0, 0, [](Stream& s) {
+                    s.rec(0x0208, Bytes().u16(0).u16(0).u16(2).u16(255).u16(0).u16(0).u32(0x20));
+                    s.number(1, 0, 1);
+                }}});
     ASSERT_TRUE(Open(WriteBook(hidden), true));
     Stream biff4;
     biff4.rec(0x0409, Bytes().u16(0).u16(0x0010).u16(0)).number(0, 0, 3).eof();
@@ -514,7 +535,7 @@ TEST_F(BiffReader, BookWrittenByAnotherProgram)
     EXPECT_EQ(s->GetCellString(0, 49), "r49");
     EXPECT_DOUBLE_EQ(s->GetCellValue(1, 49), 73.5);
     EXPECT_DOUBLE_EQ(s->GetCellValue(1, 50), 123456789);
-    EXPECT_DOUBLE_EQ(s->GetCellValue(1, 51), 43890);  // 2020-02-29
+    EXPECT_DOUBLE_EQ(s->GetCellValue(1, 51), 43890); // 2020-02-29
     EXPECT_EQ(s->GetColWidth(3), 5000);
     EXPECT_EQ(Sheet(1)->GetName(), "Third");
     EXPECT_DOUBLE_EQ(Sheet(1)->GetCellValue(2, 2), 7);
@@ -525,4 +546,4 @@ TEST_F(BiffReader, BookWrittenByAnotherProgram)
     EXPECT_EQ(visible.SelectSheet(0)->GetCellString(2, 0), "wide");
 }
 
-}  // namespace
+} // namespace
