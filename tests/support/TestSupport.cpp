@@ -15,9 +15,9 @@ QApplication& EnsureApp()
     static int argc = 1;
     static char arg0[] = "kurvex-test";
     static char* argv[] = {arg0, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app)
-        app = std::make_unique<QApplication>(argc, argv);
+    // Left alive on purpose: destroyed from the exit handlers, after Qt's own globals have
+    // gone, the application object crashes the test program on its way out.
+    static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
 

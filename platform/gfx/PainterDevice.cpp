@@ -1,0 +1,421 @@
+#include "platform/gfx/PainterDevice.h"
+
+#include <QPaintDevice>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+int PenWidth(const TPen& pen)
+{
+    return std::max(1, pen.Width);
+}
+
+bool HasOutline(const TPen& pen)
+{
+    return pen.Style != TPenStyle::psClear;
+}
+
+// Bounds shrunk so that a stroke of width w centred on the result lies inside the bounds.
+QRectF InsetForPen(const TRect& bounds, int w)
+{
+    const double half = w / 2.0;
+    return QRectF(bounds.Left + half, bounds.Top + half, bounds.Width() - w, bounds.Height() - w);
+}
+
+// Angle in 1/16 degree of the point where the radial through p meets the ellipse, measured as Qt
+// measures ellipse angles (on the circle before it is stretched).
+double EllipseAngle16(const QRectF& box, QPoint p)
+{
+    const double cx = box.center().x();
+    const double cy = box.center().y();
+    const double a = std::max(box.width() / 2.0, 1e-9);
+    const double b = std::max(box.height() / 2.0, 1e-9);
+    const double dx = p.x() - cx;
+    const double dy = cy - p.y();
+    double degrees = std::atan2(dy / b, dx / a) * 180.0 / std::numbers::pi;
+    if (degrees < 0)
+        degrees += 360.0;
+    return degrees * 16.0;
+}
+
+} // namespace
+
+TPainterDevice::TPainterDevice(QPainter* painter) : m_painter(painter)
+{
+    if (m_painter) {
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+}
+
+TPainterDevice::TPainterDevice(QImage* image) : m_image(image) {}
+
+TPainterDevice::~TPainterDevice()
+{
+    End();
+}
+
+void TPainterDevice::End()
+{
+    if (m_ownPainter) {
+        if (m_ownPainter->isActive())
+            m_ownPainter->end();
+        m_ownPainter.reset();
+        m_painter = nullptr;
+    }
+    m_selectedValid = false;
+    m_brushValid = false;
+    m_selectedMode.reset();
+}
+
+QPainter* TPainterDevice::Painter()
+{
+    if (m_painter)
+        return m_painter->isActive() ? m_painter : nullptr;
+    if (!m_image || m_image->isNull())
+        return nullptr;
+    m_ownPainter = std::make_unique<QPainter>();
+    if (!m_ownPainter->begin(m_image)) {
+        m_ownPainter.reset();
+        return nullptr;
+    }
+    m_painter = m_ownPainter.get();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    if (m_clip)
+        m_painter->setClipRect(m_clip->ToQRect());
+    return m_painter;
+}
+
+int TPainterDevice::PixelsPerInch() const
+{
+    if (m_image)
+        return m_image->logicalDpiY() > 0 ? m_image->logicalDpiY() : 96;
+    if (m_painter && m_painter->device())
+        return m_painter->device()->logicalDpiY() > 0 ? m_painter->device()->logicalDpiY() : 96;
+    return 96;
+}
+
+QSize TPainterDevice::Size() const
+{
+    if (m_image)
+        return m_image->size();
+    if (m_painter && m_painter->device())
+        return QSize(m_painter->device()->width(), m_painter->device()->height());
+    return QSize();
+}
+
+void TPainterDevice::MoveTo(QPoint) {}
+
+void TPainterDevice::SelectMode(TPenMode mode)
+{
+    const QPainter::CompositionMode wanted =
+        mode == TPenMode::pmNot ? QPainter::RasterOp_NotDestination : QPainter::CompositionMode_SourceOver;
+    if (m_selectedMode != wanted) {
+        m_painter->setCompositionMode(wanted);
+        m_selectedMode = wanted;
+    }
+}
+
+void TPainterDevice::SelectPlain()
+{
+    SelectMode(TPenMode::pmCopy);
+}
+
+void TPainterDevice::SelectPen(const TPen& pen, Qt::PenJoinStyle join)
+{
+    if (m_selectedValid && m_selectedPen == pen && m_selectedJoin == join)
+        return;
+    m_selectedValid = true;
+    m_selectedPen = pen;
+    m_selectedJoin = join;
+    if (!HasOutline(pen)) {
+        m_painter->setPen(Qt::NoPen);
+        return;
+    }
+    const int w = PenWidth(pen);
+    QPen qpen(ColorToQColor(pen.Color));
+    qpen.setWidth(w);
+    if (w == 1) {
+        // A flat one-pixel stroke leaves out the end pixel of every line, so consecutive lines
+        // of a polyline meet without a pixel drawn twice (which "not" mode would undo).
+        qpen.setCapStyle(Qt::FlatCap);
+        qpen.setJoinStyle(Qt::MiterJoin);
+        switch (pen.Style) {
+        case TPenStyle::psDash: qpen.setStyle(Qt::DashLine); break;
+        case TPenStyle::psDot: qpen.setStyle(Qt::DotLine); break;
+        case TPenStyle::psDashDot: qpen.setStyle(Qt::DashDotLine); break;
+        case TPenStyle::psDashDotDot: qpen.setStyle(Qt::DashDotDotLine); break;
+        default: qpen.setStyle(Qt::SolidLine); break;
+        }
+    } else {
+        // Wide pens are drawn solid with round ends and joins.
+        qpen.setCapStyle(Qt::RoundCap);
+        qpen.setJoinStyle(join);
+        qpen.setStyle(Qt::SolidLine);
+    }
+    m_painter->setPen(qpen);
+}
+
+void TPainterDevice::SelectBrush(const TBrush& brush)
+{
+    if (m_brushValid && m_selectedBrush == brush)
+        return;
+    m_brushValid = true;
+    m_selectedBrush = brush;
+    if (brush.Style == TBrushStyle::bsClear)
+        m_painter->setBrush(Qt::NoBrush);
+    else
+        m_painter->setBrush(ColorToQColor(brush.Color));
+}
+
+namespace {
+
+// Qt's one-pixel stroker draws a line from the end with the smaller coordinate along the major
+// axis and leaves out the other end, whichever way the line runs. Moving a line that runs
+// backwards by one step along itself makes Qt draw exactly the pixels from its start up to,
+// but not including, its end; both ends lie on the same line, so the columns (or rows) keep
+// the pixels the line itself has.
+QLineF OnePixelLine(QPoint from, QPoint to)
+{
+    const int dx = to.x() - from.x();
+    const int dy = to.y() - from.y();
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const bool backwards = xMajor ? dx < 0 : dy < 0;
+    if (!backwards)
+        return QLineF(from, to);
+    const double major = std::max(std::abs(dx), std::abs(dy));
+    const QPointF step(dx / major, dy / major);
+    return QLineF(QPointF(from) - step, QPointF(to) - step);
+}
+
+} // namespace
+
+void TPainterDevice::LineTo(const TDrawState& state, QPoint from, QPoint to)
+{
+    QPainter* p = Painter();
+    if (!p || !HasOutline(state.Pen))
+        return;
+    if (from == to && PenWidth(state.Pen) == 1)
+        return;
+    SelectMode(state.Pen.Mode);
+    SelectPen(state.Pen, Qt::RoundJoin);
+    if (PenWidth(state.Pen) == 1)
+        p->drawLine(OnePixelLine(from, to));
+    else
+        p->drawLine(from, to);
+}
+
+void TPainterDevice::Polyline(const TDrawState& state, const QPoint* points, int count)
+{
+    QPainter* p = Painter();
+    if (!p || count < 2 || !HasOutline(state.Pen))
+        return;
+    SelectMode(state.Pen.Mode);
+    SelectPen(state.Pen, Qt::RoundJoin);
+    const bool solidHairline = PenWidth(state.Pen) == 1 && (state.Pen.Style == TPenStyle::psSolid || state.Pen.Style == TPenStyle::psInsideFrame);
+    if (!solidHairline) {
+        // Dashes run on along the whole polyline; wide pens join their segments round.
+        p->drawPolyline(points, count);
+        return;
+    }
+    // Segment by segment, each leaving out its end pixel, which the next one starts with.
+    m_lineBuffer.clear();
+    m_lineBuffer.reserve(count - 1);
+    for (int i = 1; i < count; ++i) {
+        if (points[i] != points[i - 1])
+            m_lineBuffer.push_back(OnePixelLine(points[i - 1], points[i]));
+    }
+    if (!m_lineBuffer.empty())
+        p->drawLines(m_lineBuffer.data(), int(m_lineBuffer.size()));
+}
+
+void TPainterDevice::Polygon(const TDrawState& state, const QPoint* points, int count)
+{
+    QPainter* p = Painter();
+    if (!p || count < 2)
+        return;
+    SelectMode(state.Pen.Mode);
+    SelectPen(state.Pen, Qt::MiterJoin);
+    SelectBrush(state.Brush);
+    p->drawPolygon(points, count, Qt::OddEvenFill);
+}
+
+void TPainterDevice::Rectangle(const TDrawState& state, const TRect& bounds)
+{
+    QPainter* p = Painter();
+    if (!p || bounds.IsEmpty())
+        return;
+    SelectMode(state.Pen.Mode);
+    if (!HasOutline(state.Pen)) {
+        if (state.Brush.Style == TBrushStyle::bsSolid) {
+            SelectPen(state.Pen, Qt::MiterJoin);
+            SelectBrush(state.Brush);
+            p->drawRect(bounds.ToQRect());
+        }
+        return;
+    }
+    const int w = PenWidth(state.Pen);
+    SelectPen(state.Pen, Qt::MiterJoin);
+    SelectBrush(state.Brush);
+    if (w == 1)
+        p->drawRect(QRect(bounds.Left, bounds.Top, bounds.Width() - 1, bounds.Height() - 1));
+    else
+        p->drawRect(InsetForPen(bounds, w));
+}
+
+void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
+{
+    QPainter* p = Painter();
+    if (!p || bounds.IsEmpty())
+        return;
+    SelectMode(state.Pen.Mode);
+    SelectPen(state.Pen, Qt::RoundJoin);
+    SelectBrush(state.Brush);
+    const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
+    if (w == 0)
+        p->drawEllipse(QRectF(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()));
+    else
+        p->drawEllipse(InsetForPen(bounds, w));
+}
+
+void TPainterDevice::Chord(const TDrawState& state, const TRect& bounds, QPoint start, QPoint end)
+{
+    QPainter* p = Painter();
+    if (!p || bounds.IsEmpty())
+        return;
+    SelectMode(state.Pen.Mode);
+    SelectPen(state.Pen, Qt::MiterJoin);
+    SelectBrush(state.Brush);
+    const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
+    const QRectF box = w == 0 ? QRectF(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()) : InsetForPen(bounds, w);
+    const double a0 = EllipseAngle16(box, start);
+    double span = EllipseAngle16(box, end) - a0;
+    if (span <= 0)
+        span += 360.0 * 16.0;
+    p->drawChord(box, int(std::lround(a0)), int(std::lround(span)));
+}
+
+void TPainterDevice::FillRect(const TBrush& brush, const TRect& rect)
+{
+    QPainter* p = Painter();
+    if (!p || rect.IsEmpty() || brush.Style == TBrushStyle::bsClear)
+        return;
+    SelectPlain();
+    p->fillRect(rect.ToQRect(), ColorToQColor(brush.Color));
+}
+
+void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
+{
+    QPainter* p = Painter();
+    if (!p || rect.IsEmpty() || brush.Style == TBrushStyle::bsClear)
+        return;
+    SelectPlain();
+    const QColor color = ColorToQColor(brush.Color);
+    const int w = rect.Width();
+    const int h = rect.Height();
+    p->fillRect(QRect(rect.Left, rect.Top, w, 1), color);
+    if (h > 1)
+        p->fillRect(QRect(rect.Left, rect.Bottom - 1, w, 1), color);
+    if (h > 2) {
+        p->fillRect(QRect(rect.Left, rect.Top + 1, 1, h - 2), color);
+        if (w > 1)
+            p->fillRect(QRect(rect.Right - 1, rect.Top + 1, 1, h - 2), color);
+    }
+}
+
+void TPainterDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString&, const TShapedText& shaped,
+                             const TRect* clip)
+{
+    QPainter* p = Painter();
+    if (!p)
+        return;
+    SelectPlain();
+    p->save();
+    if (clip)
+        p->setClipRect(clip->ToQRect(), m_clip ? Qt::IntersectClip : Qt::ReplaceClip);
+    p->translate(cellLeftTop);
+    if (state.Font.Orientation % 3600 != 0)
+        p->rotate(-state.Font.Orientation / 10.0);
+    if (state.Brush.Style == TBrushStyle::bsSolid && shaped.Width > 0)
+        p->fillRect(QRect(0, 0, shaped.Width, shaped.Height), ColorToQColor(state.Brush.Color));
+    p->setPen(ColorToQColor(state.Font.Color));
+    for (const QGlyphRun& run : shaped.Runs)
+        p->drawGlyphRun(QPointF(0, 0), run);
+    p->restore();
+    // restore() brought back the pen and brush the painter had before; the cache still matches.
+}
+
+bool TPainterDevice::DrawImage(const TRect& dest, const QImage& image, const TRect& source)
+{
+    QPainter* p = Painter();
+    if (!p || image.isNull())
+        return false;
+    if (dest.IsEmpty() || source.IsEmpty())
+        return true;
+    SelectPlain();
+    p->drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), image,
+                 QRectF(source.Left, source.Top, source.Width(), source.Height()));
+    return true;
+}
+
+void TPainterDevice::DrawFocusRect(const TRect& rect)
+{
+    QPainter* p = Painter();
+    if (!p || rect.IsEmpty())
+        return;
+    SelectMode(TPenMode::pmNot);
+    // Every other pixel of the border, each exactly once, so a second call undoes the first.
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0)
+            p->fillRect(QRect(x, y, 1, 1), Qt::black);
+    };
+    for (int x = rect.Left; x < rect.Right; ++x) {
+        dot(x, rect.Top);
+        if (rect.Bottom - 1 > rect.Top)
+            dot(x, rect.Bottom - 1);
+    }
+    for (int y = rect.Top + 1; y < rect.Bottom - 1; ++y) {
+        dot(rect.Left, y);
+        if (rect.Right - 1 > rect.Left)
+            dot(rect.Right - 1, y);
+    }
+    SelectPlain();
+}
+
+void TPainterDevice::SetClipRect(const TRect* rect)
+{
+    if (rect)
+        m_clip = *rect;
+    else
+        m_clip.reset();
+    QPainter* p = m_painter && m_painter->isActive() ? m_painter : nullptr;
+    if (!p)
+        return;
+    if (rect)
+        p->setClipRect(rect->ToQRect());
+    else
+        p->setClipping(false);
+}
+
+QImage TPainterDevice::Grab(const TRect& rect)
+{
+    if (m_image)
+        return m_image->copy(rect.ToQRect());
+    if (m_painter && m_painter->device() && m_painter->device()->devType() == QInternal::Image)
+        return static_cast<QImage*>(m_painter->device())->copy(rect.ToQRect());
+    return QImage();
+}
+
+void TPainterDevice::Refresh()
+{
+    m_selectedValid = false;
+    m_brushValid = false;
+    m_selectedMode.reset();
+}
