@@ -221,8 +221,18 @@ void TPainterDevice::Polyline(const TDrawState& state, const QPoint* points, int
     SelectPen(state.Pen, Qt::RoundJoin);
     const bool solidHairline = PenWidth(state.Pen) == 1 && (state.Pen.Style == TPenStyle::psSolid || state.Pen.Style == TPenStyle::psInsideFrame);
     if (!solidHairline) {
-        // Dashes run on along the whole polyline; wide pens join their segments round.
-        p->drawPolyline(points, count);
+        if (PenWidth(state.Pen) == 1 || state.Pen.Mode == TPenMode::pmNot) {
+            // Dashes run on along the whole polyline; an inverting wide pen must cover each
+            // pixel once, so its outline is one path.
+            p->drawPolyline(points, count);
+            return;
+        }
+        // Qt strokes a long wide polyline as one path whose filling cost grows much faster
+        // than its length; short overlapping pieces with round ends and joins cover the same
+        // pixels.
+        constexpr int Piece = 64;
+        for (int start = 0; start < count - 1; start += Piece - 1)
+            p->drawPolyline(points + start, std::min(Piece, count - start));
         return;
     }
     // Segment by segment, each leaving out its end pixel, which the next one starts with.
