@@ -15,7 +15,13 @@ namespace {
 
 QImage::Format QtFormat(TPixelFormat format)
 {
-    return format == TPixelFormat::pf24bit ? QImage::Format_RGB888 : QImage::Format_RGB32;
+    switch (format) {
+    case TPixelFormat::pf24bit: return QImage::Format_RGB888;
+    // 32 bits keep an alpha channel, so icons and keyed PNG pictures draw with their holes.
+    case TPixelFormat::pf32bit: return QImage::Format_ARGB32_Premultiplied;
+    case TPixelFormat::pfDevice: break;
+    }
+    return QImage::Format_RGB32;
 }
 
 std::uint32_t Crc32(const QByteArray& bytes)
@@ -210,7 +216,9 @@ bool TPicture::LoadFromFile(const QString& path)
     if (!reader.read(&image) || image.isNull())
         return false;
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->Assign(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32) : image);
+    if (image.hasAlphaChannel())
+        bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+    bitmap->Assign(image);
     if (bitmap->Empty())
         return false;
     m_graphic = std::move(bitmap);

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -12,6 +13,23 @@ namespace {
 int PenWidth(const TPen& pen)
 {
     return std::max(1, pen.Width);
+}
+
+std::int64_t Extent(int from, int to)
+{
+    return std::int64_t(to) - std::int64_t(from);
+}
+
+// Qt's rectangle of the same pixels; the size is worked out in 64 bits and kept within what a
+// QRect holds, so bounds far off the surface still give the visible part.
+QRect ToQRect(const TRect& r)
+{
+    constexpr std::int64_t Limit = 1 << 29;
+    const std::int64_t left = std::clamp<std::int64_t>(r.Left, -Limit, Limit);
+    const std::int64_t top = std::clamp<std::int64_t>(r.Top, -Limit, Limit);
+    const std::int64_t right = std::clamp<std::int64_t>(r.Right, -Limit, Limit);
+    const std::int64_t bottom = std::clamp<std::int64_t>(r.Bottom, -Limit, Limit);
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
 bool HasOutline(const TPen& pen)
@@ -23,7 +41,7 @@ bool HasOutline(const TPen& pen)
 QRectF InsetForPen(const TRect& bounds, int w)
 {
     const double half = w / 2.0;
-    return QRectF(bounds.Left + half, bounds.Top + half, bounds.Width() - w, bounds.Height() - w);
+    return QRectF(bounds.Left + half, bounds.Top + half, double(Extent(bounds.Left, bounds.Right) - w), double(Extent(bounds.Top, bounds.Bottom) - w));
 }
 
 // Angle in 1/16 degree of the point where the radial through p meets the ellipse, measured as Qt
@@ -89,7 +107,7 @@ QPainter* TPainterDevice::Painter()
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     m_painter->setRenderHint(QPainter::TextAntialiasing, true);
     if (m_clip)
-        m_painter->setClipRect(m_clip->ToQRect());
+        m_painter->setClipRect(ToQRect(*m_clip));
     return m_painter;
 }
 
@@ -267,15 +285,23 @@ void TPainterDevice::Rectangle(const TDrawState& state, const TRect& bounds)
         if (state.Brush.Style == TBrushStyle::bsSolid) {
             SelectPen(state.Pen, Qt::MiterJoin);
             SelectBrush(state.Brush);
-            p->drawRect(bounds.ToQRect());
+            p->drawRect(ToQRect(bounds));
         }
         return;
     }
     const int w = PenWidth(state.Pen);
+    if (std::int64_t(w) * 2 >= std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
+        // The outline covers the whole shape.
+        p->fillRect(ToQRect(bounds), ColorToQColor(state.Pen.Color));
+        return;
+    }
     SelectPen(state.Pen, Qt::MiterJoin);
     SelectBrush(state.Brush);
     if (w == 1)
-        p->drawRect(QRect(bounds.Left, bounds.Top, bounds.Width() - 1, bounds.Height() - 1));
+        {
+        const QRect q = ToQRect(bounds);
+        p->drawRect(QRect(q.left(), q.top(), q.width() - 1, q.height() - 1));
+    }
     else
         p->drawRect(InsetForPen(bounds, w));
 }
@@ -286,11 +312,18 @@ void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
     if (!p || bounds.IsEmpty())
         return;
     SelectMode(state.Pen.Mode);
+    const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
+    if (std::int64_t(w) * 2 >= std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
+        // The outline covers the whole shape.
+        SelectPen(TPen{state.Pen.Color, 1, TPenStyle::psClear, state.Pen.Mode}, Qt::RoundJoin);
+        SelectBrush(TBrush{state.Pen.Color, TBrushStyle::bsSolid});
+        p->drawEllipse(QRectF(bounds.Left, bounds.Top, Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom)));
+        return;
+    }
     SelectPen(state.Pen, Qt::RoundJoin);
     SelectBrush(state.Brush);
-    const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
     if (w == 0)
-        p->drawEllipse(QRectF(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()));
+        p->drawEllipse(QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)), double(Extent(bounds.Top, bounds.Bottom))));
     else
         p->drawEllipse(InsetForPen(bounds, w));
 }
@@ -304,7 +337,7 @@ void TPainterDevice::Chord(const TDrawState& state, const TRect& bounds, QPoint 
     SelectPen(state.Pen, Qt::MiterJoin);
     SelectBrush(state.Brush);
     const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
-    const QRectF box = w == 0 ? QRectF(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()) : InsetForPen(bounds, w);
+    const QRectF box = w == 0 ? QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)), double(Extent(bounds.Top, bounds.Bottom))) : InsetForPen(bounds, w);
     const double a0 = EllipseAngle16(box, start);
     double span = EllipseAngle16(box, end) - a0;
     if (span <= 0)
@@ -318,7 +351,7 @@ void TPainterDevice::FillRect(const TBrush& brush, const TRect& rect)
     if (!p || rect.IsEmpty() || brush.Style == TBrushStyle::bsClear)
         return;
     SelectPlain();
-    p->fillRect(rect.ToQRect(), ColorToQColor(brush.Color));
+    p->fillRect(ToQRect(rect), ColorToQColor(brush.Color));
 }
 
 void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
@@ -328,15 +361,16 @@ void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
         return;
     SelectPlain();
     const QColor color = ColorToQColor(brush.Color);
-    const int w = rect.Width();
-    const int h = rect.Height();
-    p->fillRect(QRect(rect.Left, rect.Top, w, 1), color);
+    const QRect q = ToQRect(rect);
+    const int w = q.width();
+    const int h = q.height();
+    p->fillRect(QRect(q.left(), q.top(), w, 1), color);
     if (h > 1)
-        p->fillRect(QRect(rect.Left, rect.Bottom - 1, w, 1), color);
+        p->fillRect(QRect(q.left(), q.top() + h - 1, w, 1), color);
     if (h > 2) {
-        p->fillRect(QRect(rect.Left, rect.Top + 1, 1, h - 2), color);
+        p->fillRect(QRect(q.left(), q.top() + 1, 1, h - 2), color);
         if (w > 1)
-            p->fillRect(QRect(rect.Right - 1, rect.Top + 1, 1, h - 2), color);
+            p->fillRect(QRect(q.left() + w - 1, q.top() + 1, 1, h - 2), color);
     }
 }
 
@@ -349,7 +383,7 @@ void TPainterDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const 
     SelectPlain();
     p->save();
     if (clip)
-        p->setClipRect(clip->ToQRect(), m_clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        p->setClipRect(ToQRect(*clip), m_clip ? Qt::IntersectClip : Qt::ReplaceClip);
     p->translate(cellLeftTop);
     if (state.Font.Orientation % 3600 != 0)
         p->rotate(-state.Font.Orientation / 10.0);
@@ -370,8 +404,8 @@ bool TPainterDevice::DrawImage(const TRect& dest, const QImage& image, const TRe
     if (dest.IsEmpty() || source.IsEmpty())
         return true;
     SelectPlain();
-    p->drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), image,
-                 QRectF(source.Left, source.Top, source.Width(), source.Height()));
+    p->drawImage(QRectF(dest.Left, dest.Top, double(Extent(dest.Left, dest.Right)), double(Extent(dest.Top, dest.Bottom))), image,
+                 QRectF(source.Left, source.Top, double(Extent(source.Left, source.Right)), double(Extent(source.Top, source.Bottom))));
     return true;
 }
 
@@ -382,20 +416,31 @@ void TPainterDevice::DrawFocusRect(const TRect& rect)
         return;
     SelectMode(TPenMode::pmNot);
     // Every other pixel of the border, each exactly once, so a second call undoes the first.
+    // Only the part of the border on the surface is walked: a rectangle far larger than the
+    // surface costs no more than one that fits.
+    const QSize size = Size();
     auto dot = [&](int x, int y) {
         if (((x + y) & 1) == 0)
             p->fillRect(QRect(x, y, 1, 1), Qt::black);
     };
-    for (int x = rect.Left; x < rect.Right; ++x) {
-        dot(x, rect.Top);
-        if (rect.Bottom - 1 > rect.Top)
-            dot(x, rect.Bottom - 1);
-    }
-    for (int y = rect.Top + 1; y < rect.Bottom - 1; ++y) {
-        dot(rect.Left, y);
-        if (rect.Right - 1 > rect.Left)
-            dot(rect.Right - 1, y);
-    }
+    auto row = [&](int y) {
+        if (y < 0 || y >= size.height())
+            return;
+        for (int x = std::max(rect.Left, 0); x < std::min(rect.Right, size.width()); ++x)
+            dot(x, y);
+    };
+    auto column = [&](int x) {
+        if (x < 0 || x >= size.width())
+            return;
+        for (int y = std::max(rect.Top + 1, 0); y < std::min(rect.Bottom - 1, size.height()); ++y)
+            dot(x, y);
+    };
+    row(rect.Top);
+    if (rect.Bottom - 1 > rect.Top)
+        row(rect.Bottom - 1);
+    column(rect.Left);
+    if (rect.Right - 1 > rect.Left)
+        column(rect.Right - 1);
     SelectPlain();
 }
 
@@ -409,7 +454,7 @@ void TPainterDevice::SetClipRect(const TRect* rect)
     if (!p)
         return;
     if (rect)
-        p->setClipRect(rect->ToQRect());
+        p->setClipRect(ToQRect(*rect));
     else
         p->setClipping(false);
 }
@@ -417,9 +462,9 @@ void TPainterDevice::SetClipRect(const TRect* rect)
 QImage TPainterDevice::Grab(const TRect& rect)
 {
     if (m_image)
-        return m_image->copy(rect.ToQRect());
+        return m_image->copy(ToQRect(rect));
     if (m_painter && m_painter->device() && m_painter->device()->devType() == QInternal::Image)
-        return static_cast<QImage*>(m_painter->device())->copy(rect.ToQRect());
+        return static_cast<QImage*>(m_painter->device())->copy(ToQRect(rect));
     return QImage();
 }
 

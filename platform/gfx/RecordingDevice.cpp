@@ -69,13 +69,10 @@ QString FontText(const TFontData& font)
         style += QLatin1Char('U');
     if (font.Style & fsStrikeOut)
         style += QLatin1Char('S');
-    return QStringLiteral("font(%1,%2,%3,%4,%5,%6)")
-        .arg(Quoted(font.Name))
-        .arg(font.Height)
-        .arg(ColorToString(font.Color))
-        .arg(style)
-        .arg(int(font.Charset))
-        .arg(font.Orientation);
+    // Joined, not substituted: a face name may hold a percent sign.
+    return QStringLiteral("font(") + Quoted(font.Name) + QLatin1Char(',') + QString::number(font.Height) + QLatin1Char(',') +
+           ColorToString(font.Color) + QLatin1Char(',') + style + QLatin1Char(',') + QString::number(int(font.Charset)) +
+           QLatin1Char(',') + QString::number(font.Orientation) + QLatin1Char(')');
 }
 
 QString RectText(const TRect& rect)
@@ -142,11 +139,10 @@ void TRecordingDevice::FrameRect(const TBrush& brush, const TRect& rect)
 void TRecordingDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text, const TShapedText& shaped,
                                const TRect* clip)
 {
-    QString line = QStringLiteral("TextOut %1 %2 size=%3x%4 %5 %6")
-                       .arg(PointText(cellLeftTop), Quoted(text))
-                       .arg(shaped.Width)
-                       .arg(shaped.Height)
-                       .arg(FontText(state.Font), BrushText(state.Brush));
+    // Joined, not substituted: the text itself may hold "%1".
+    QString line = QStringLiteral("TextOut ") + PointText(cellLeftTop) + QLatin1Char(' ') + Quoted(text) +
+                   QStringLiteral(" size=") + QString::number(shaped.Width) + QLatin1Char('x') + QString::number(shaped.Height) +
+                   QLatin1Char(' ') + FontText(state.Font) + QLatin1Char(' ') + BrushText(state.Brush);
     if (clip)
         line += QStringLiteral(" clip=%1").arg(RectText(*clip));
     m_lines.append(line);

@@ -118,6 +118,17 @@ TEST_F(Images, PngTransparentColourIsAColourKey)
     EXPECT_EQ(qAlpha(back.pixel(30, 25)), 255);
     EXPECT_EQ(back.pixel(30, 25), qRgb(255, 0, 0));
     EXPECT_EQ(qAlpha(back.pixel(5, 65)), 255);
+
+    // Drawn as a picture, the keyed pixels let the ground show through.
+    TPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(path));
+    EXPECT_EQ(picture.Bitmap()->PixelFormat(), TPixelFormat::pf32bit);
+    TBitmap ground(120, 80);
+    ground.Canvas().Brush.Color = clLime;
+    ground.Canvas().FillRect(TRect(0, 0, 120, 80));
+    ground.Canvas().Draw(0, 0, *picture.Graphic());
+    EXPECT_EQ(ground.Image().pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(ground.Image().pixel(30, 25) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST_F(Images, PictureLoadsByExtension)

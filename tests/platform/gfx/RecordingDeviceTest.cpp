@@ -93,4 +93,16 @@ TEST(RecordingDevice, SameDrawingGivesTheSameListingEveryRun)
     EXPECT_EQ(first.Text().toStdString(), expected.toStdString());
 }
 
+TEST(RecordingDevice, TextIsRecordedAsWritten)
+{
+    kvtest::EnsureApp();
+    TRecordingDevice device;
+    TCanvas canvas(&device);
+    canvas.Font.SetName(QStringLiteral("Face %2"));
+    canvas.TextOut(1, 2, QStringLiteral("50%1 \\ %3"));
+    ASSERT_EQ(device.Lines().size(), 2);
+    EXPECT_TRUE(device.Lines()[0].startsWith(QStringLiteral("TextOut 1,2 \"50%1 \\\\ %3\" size=")));
+    EXPECT_TRUE(device.Lines()[0].contains(QStringLiteral("font(\"Face %2\",")));
+}
+
 } // namespace
