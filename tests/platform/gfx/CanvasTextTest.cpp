@@ -29,7 +29,7 @@ TEST_F(CanvasText, FontHeightSignChoosesCellOrCharacterHeight)
     TCanvas canvas;
     for (int h : {12, 20, 24, 37, 100}) {
         UseTestFont(canvas, h);
-        EXPECT_NEAR(canvas.TextHeight(QStringLiteral("Hg")), h, 1) << "cell height " << h;
+        EXPECT_EQ(canvas.TextHeight(QStringLiteral("Hg")), h) << "cell height " << h;
         UseTestFont(canvas, -h);
         const TRealizedFont& realized = RealizeFont(canvas.Font.Data());
         EXPECT_EQ(realized.Font.pixelSize(), h);
