@@ -63,7 +63,7 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
     {
         int Orientation;
         QPoint At;
-    } cases[] = {{0, {30, 40}}, {0, {31, 45}}, {900, {40, 110}}, {900, {41, 115}}};
+    } cases[] = {{0, {30, 40}}, {0, {31, 45}}, {900, {40, 110}}, {900, {41, 115}}, {2700, {120, 20}}, {1800, {140, 100}}};
     for (const auto& c : cases) {
         TBitmap bitmap(160, 130);
         TCanvas& canvas = bitmap.Canvas();
@@ -75,10 +75,16 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
         const QImage& image = bitmap.Image();
         const TRect ink = InkBounds(image);
         // Upright, the cell hangs right and down from the point; turned by 90 degrees it rises
-        // from the point with the text's foot on the right.
-        const TRect expected = c.Orientation == 0
-                                   ? Bounds(c.At.x(), c.At.y(), extent.width(), extent.height())
-                                   : TRect(c.At.x(), c.At.y() - extent.width(), c.At.x() + extent.height(), c.At.y());
+        // from the point with the text's foot on the right; by 270 it runs down with its foot on
+        // the left; by 180 it hangs left and up.
+        const int w = extent.width();
+        const int h = extent.height();
+        const int x = c.At.x();
+        const int y = c.At.y();
+        const TRect expected = c.Orientation == 0     ? Bounds(x, y, w, h)
+                               : c.Orientation == 900  ? TRect(x, y - w, x + h, y)
+                               : c.Orientation == 2700 ? TRect(x - h, y, x, y + w)
+                                                       : TRect(x - w, y - h, x, y);
         EXPECT_EQ(ink, expected) << c.Orientation;
         EXPECT_EQ(ColorBounds(image, qRgb(255, 0, 0)), expected) << c.Orientation;
     }
