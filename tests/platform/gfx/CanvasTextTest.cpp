@@ -136,7 +136,8 @@ TEST_F(CanvasText, MeasuredWidthIsTheDrawnRun)
                 bitmap->Canvas().Font.SetOrientation(orientation);
                 bitmap->Canvas().Brush.Style = TBrushStyle::bsClear;
             }
-            const QString first = QStringLiteral("Wavy lil");
+            // The first piece ends in a blank: trailing blanks are part of the measured run.
+            const QString first = QStringLiteral("Wavy lil ");
             const QString second = QStringLiteral("ts: 1.25e-3 ffi");
             whole.Canvas().TextOut(20, 300, first + second);
             TCanvas& c = pieces.Canvas();
