@@ -16,10 +16,13 @@ namespace {
 QImage::Format QtFormat(TPixelFormat format)
 {
     switch (format) {
-    case TPixelFormat::pf24bit: return QImage::Format_RGB888;
+    case TPixelFormat::pf24bit:
+        return QImage::Format_RGB888;
     // 32 bits keep an alpha channel, so icons and keyed PNG pictures draw with their holes.
-    case TPixelFormat::pf32bit: return QImage::Format_ARGB32_Premultiplied;
-    case TPixelFormat::pfDevice: break;
+    case TPixelFormat::pf32bit:
+        return QImage::Format_ARGB32_Premultiplied;
+    case TPixelFormat::pfDevice:
+        break;
     }
     return QImage::Format_RGB32;
 }
@@ -241,7 +244,8 @@ bool SaveJpegFile(const QImage& image, const QString& path, int quality)
     return WriteBytes(path, bytes);
 }
 
-bool SavePngFile(const QImage& image, const QString& path, int compressionLevel, std::optional<TColor> transparentColor)
+bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
+                 std::optional<TColor> transparentColor)
 {
     if (image.isNull())
         return false;

@@ -136,7 +136,8 @@ TShapedText ShapeText(const TFontData& font, const QString& text)
             for (qsizetype i = 0; i < indexes.size() && i < positions.size() && i < advances.size(); ++i)
                 glyphs.push_back({r, indexes[i], positions[i].x() * scale, advances[i].x()});
         }
-        std::stable_sort(glyphs.begin(), glyphs.end(), [](const TPlacedGlyph& a, const TPlacedGlyph& b) { return a.X < b.X; });
+        std::stable_sort(glyphs.begin(), glyphs.end(),
+                         [](const TPlacedGlyph& a, const TPlacedGlyph& b) { return a.X < b.X; });
 
         // Each glyph advances by its own rounded width; an offset that the layout gave a glyph
         // against the running sum (a combining mark) is kept, rounded.

@@ -63,7 +63,8 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
     {
         int Orientation;
         QPoint At;
-    } cases[] = {{0, {30, 40}}, {0, {31, 45}}, {900, {40, 110}}, {900, {41, 115}}, {2700, {120, 20}}, {1800, {140, 100}}};
+    } cases[] = {{0, {30, 40}},    {0, {31, 45}},     {900, {40, 110}},
+                 {900, {41, 115}}, {2700, {120, 20}}, {1800, {140, 100}}};
     for (const auto& c : cases) {
         TBitmap bitmap(160, 130);
         TCanvas& canvas = bitmap.Canvas();
@@ -81,7 +82,7 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
         const int h = extent.height();
         const int x = c.At.x();
         const int y = c.At.y();
-        const TRect expected = c.Orientation == 0     ? Bounds(x, y, w, h)
+        const TRect expected = c.Orientation == 0      ? Bounds(x, y, w, h)
                                : c.Orientation == 900  ? TRect(x, y - w, x + h, y)
                                : c.Orientation == 2700 ? TRect(x - h, y, x, y + w)
                                                        : TRect(x - w, y - h, x, y);
@@ -183,7 +184,8 @@ TEST_F(CanvasText, TextInARectangle)
     TCanvas canvas(&recorder);
     UseTestFont(canvas, -12);
     const int cell = canvas.TextHeight(QStringLiteral("x"));
-    const int w = std::max(canvas.TextWidth(QStringLiteral("alpha beta")), canvas.TextWidth(QStringLiteral("gamma delta")));
+    const int w = std::max(canvas.TextWidth(QStringLiteral("alpha beta")),
+                           canvas.TextWidth(QStringLiteral("gamma delta")));
 
     // Word wrap breaks at blanks; calc-rect reports the size and draws nothing.
     TRect rect(0, 0, w + 2, 100);
@@ -197,7 +199,8 @@ TEST_F(CanvasText, TextInARectangle)
     canvas.TextRect(box, text, tfWordBreak);
     ASSERT_EQ(recorder.Lines().size(), 2);
     EXPECT_TRUE(recorder.Lines()[0].startsWith(QStringLiteral("TextOut 10,20 \"alpha beta\"")));
-    EXPECT_TRUE(recorder.Lines()[1].startsWith(QStringLiteral("TextOut 10,%1 \"gamma delta\"").arg(20 + cell)));
+    EXPECT_TRUE(
+        recorder.Lines()[1].startsWith(QStringLiteral("TextOut 10,%1 \"gamma delta\"").arg(20 + cell)));
     EXPECT_TRUE(recorder.Lines()[1].endsWith(QStringLiteral("clip=10,20,%1,120").arg(12 + w)));
 
     // Line feeds always break; right and centre alignment per line.
@@ -226,7 +229,8 @@ TEST_F(CanvasText, TextInARectangle)
     TRect narrow(0, 0, canvas.TextWidth(QStringLiteral("alpha...")), 30);
     canvas.TextRect(narrow, QStringLiteral("alphabetical"), tfEndEllipsis | tfNoPrefix);
     ASSERT_EQ(recorder.Lines().size(), 1);
-    EXPECT_TRUE(recorder.Lines()[0].contains(QStringLiteral("\"alpha...\""))) << recorder.Lines()[0].toStdString();
+    EXPECT_TRUE(recorder.Lines()[0].contains(QStringLiteral("\"alpha...\"")))
+        << recorder.Lines()[0].toStdString();
 }
 
 } // namespace

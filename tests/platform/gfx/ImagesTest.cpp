@@ -155,10 +155,10 @@ TEST_F(Images, PictureLoadsByExtension)
         bool Loads;
         QSize Size;
     } cases[] = {
-        {"a.png", true, {120, 80}},  {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
-        {"d.JPG", true, {120, 80}},  {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
-        {"png-inside.bmp", false, {}}, {"g.gif", false, {}},   {"broken.png", false, {}},
-        {"empty.jpg", false, {}},    {"missing.png", false, {}},
+        {"a.png", true, {120, 80}},    {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
+        {"d.JPG", true, {120, 80}},    {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
+        {"png-inside.bmp", false, {}}, {"g.gif", false, {}},       {"broken.png", false, {}},
+        {"empty.jpg", false, {}},      {"missing.png", false, {}},
     };
     for (const auto& c : cases) {
         TPicture picture;
