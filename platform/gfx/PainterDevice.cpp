@@ -231,7 +231,9 @@ void TPainterDevice::LineTo(const TDrawState& state, QPoint from, QPoint to)
     QPainter* p = Painter();
     if (!p || !HasOutline(state.Pen))
         return;
-    if (from == to && PenWidth(state.Pen) == 1)
+    // A line to where the pen already is only sets the position, whatever the pen's width;
+    // the drawing code relies on that to start a polyline.
+    if (from == to)
         return;
     SelectMode(state.Pen.Mode);
     SelectPen(state.Pen, Qt::RoundJoin);

@@ -45,6 +45,17 @@ TEST_F(CanvasPixels, LineToLeavesOutTheEndPixel)
     }
 }
 
+TEST_F(CanvasPixels, LineToWhereThePenIsDrawsNothingWhateverTheWidth)
+{
+    for (int width : {1, 2, 5}) {
+        TBitmap bitmap(20, 20);
+        bitmap.Canvas().Pen.Width = width;
+        bitmap.Canvas().MoveTo(10, 10);
+        bitmap.Canvas().LineTo(10, 10);
+        EXPECT_TRUE(Ink(bitmap.Image()).empty()) << width;
+    }
+}
+
 TEST_F(CanvasPixels, SlantedLinesHaveOnePixelPerStepFromStartToBeforeTheEnd)
 {
     const struct
