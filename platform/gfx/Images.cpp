@@ -130,7 +130,10 @@ void TBitmap::SetSize(int width, int height)
         return;
     m_device->End();
     QImage resized;
-    if (width > 0 && height > 0) {
+    // A size read from a file could ask for any amount of memory; past the cap the bitmap stays
+    // empty, as after any failed allocation.
+    constexpr std::int64_t MaxPixels = std::int64_t(1) << 28;
+    if (width > 0 && height > 0 && std::int64_t(width) * height <= MaxPixels) {
         resized = QImage(width, height, QtFormat(m_format));
         if (!resized.isNull()) {
             resized.fill(Qt::white);
