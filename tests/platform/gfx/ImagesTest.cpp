@@ -191,7 +191,7 @@ TEST_F(Images, PictureLoadsByExtension)
         {"a.png", true, {120, 80}},    {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
         {"d.JPG", true, {120, 80}},    {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
         {"png-inside.bmp", false, {}}, {"g.gif", false, {}},       {"broken.png", false, {}},
-        {"empty.jpg", false, {}},    {"huge.bmp", false, {}},      {"missing.png", false, {}},
+        {"empty.jpg", false, {}},      {"huge.bmp", false, {}},    {"missing.png", false, {}},
     };
     for (const auto& c : cases) {
         TPicture picture;
