@@ -35,6 +35,10 @@ QFont MakeQFont(const TFontData& data, int pixelSize)
     // screen, in a bitmap and on a 600 dpi printer when its pixel height is the same.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
+    // No ligatures either: every character keeps a glyph of its own, so a text cut into runs
+    // measures and draws the same as the whole, and a metafile can give each character its
+    // advance.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

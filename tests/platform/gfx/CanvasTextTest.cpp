@@ -137,9 +137,9 @@ TEST_F(CanvasText, MeasuredWidthIsTheDrawnRun)
                 bitmap->Canvas().Font.SetOrientation(orientation);
                 bitmap->Canvas().Brush.Style = TBrushStyle::bsClear;
             }
-            // The first piece ends in a blank: trailing blanks are part of the measured run.
-            const QString first = QStringLiteral("Wavy lil ");
-            const QString second = QStringLiteral("ts: 1.25e-3 ffi");
+            // The cut between "of" and "fice" would split a ligature if one were formed.
+            const QString first = QStringLiteral("Wavy lil ts: 1.25e-3 of");
+            const QString second = QStringLiteral("fice fl");
             whole.Canvas().TextOut(20, 300, first + second);
             TCanvas& c = pieces.Canvas();
             c.TextOut(20, 300, first);
@@ -152,6 +152,19 @@ TEST_F(CanvasText, MeasuredWidthIsTheDrawnRun)
             EXPECT_EQ(pieces.Image(), whole.Image()) << "orientation " << orientation << " height " << height;
         }
     }
+}
+
+TEST_F(CanvasText, BlanksAtEitherEndAreMeasured)
+{
+    TCanvas canvas;
+    UseTestFont(canvas, -20);
+    const int a = canvas.TextWidth(QStringLiteral("a"));
+    const int blank = canvas.TextWidth(QStringLiteral(" "));
+    EXPECT_GT(blank, 0);
+    EXPECT_EQ(canvas.TextWidth(QStringLiteral("a ")), a + blank);
+    EXPECT_EQ(canvas.TextWidth(QStringLiteral(" a  ")), a + 3 * blank);
+    EXPECT_EQ(canvas.TextWidth(QString()), 0);
+    EXPECT_EQ(canvas.TextExtent(QString()).height(), canvas.TextHeight(QStringLiteral("a")));
 }
 
 TEST_F(CanvasText, MeasuresTheSameOnEveryDevice)
