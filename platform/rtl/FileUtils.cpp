@@ -151,60 +151,71 @@ QByteArray CopyToSibling(const QString& source, const QString& destination)
     return temp;
 }
 
-bool MaskMatches(const QString& name, qsizetype ni, const QString& mask, qsizetype mi)
+// Matches one name character against the mask element at mi ("?", a "[...]" set or a plain
+// character) and gives the position of the next element.
+bool MatchOne(const QString& mask, qsizetype mi, QChar c, qsizetype& next)
 {
-    while (mi < mask.size()) {
-        const QChar m = mask[mi];
-        if (m == u'*') {
+    const QChar m = mask[mi];
+    if (m == u'?') {
+        next = mi + 1;
+        return true;
+    }
+    if (m == u'[') {
+        const qsizetype close = mask.indexOf(u']', mi + 1);
+        if (close > mi + 1) {
+            qsizetype p = mi + 1;
+            const bool negate = mask[p] == u'!';
+            if (negate)
+                ++p;
+            bool in = false;
+            while (p < close) {
+                const QChar lo = mask[p].toCaseFolded();
+                QChar hi = lo;
+                if (p + 2 < close && mask[p + 1] == u'-') {
+                    hi = mask[p + 2].toCaseFolded();
+                    p += 3;
+                } else {
+                    ++p;
+                }
+                if (c >= lo && c <= hi)
+                    in = true;
+            }
+            next = close + 1;
+            return in != negate;
+        }
+        // An unclosed "[" is a plain character.
+    }
+    next = mi + 1;
+    return m.toCaseFolded() == c;
+}
+
+// One mask against the whole name. Only the latest "*" is ever retried, which keeps the work
+// proportional to name length times mask length however many stars the mask holds.
+bool MaskMatches(const QString& name, const QString& mask)
+{
+    qsizetype ni = 0, mi = 0, starMi = -1, starNi = 0;
+    while (ni < name.size()) {
+        if (mi < mask.size() && mask[mi] == u'*') {
             while (mi < mask.size() && mask[mi] == u'*')
                 ++mi;
-            if (mi == mask.size())
-                return true;
-            for (qsizetype k = ni; k <= name.size(); ++k)
-                if (MaskMatches(name, k, mask, mi))
-                    return true;
-            return false;
-        }
-        if (ni >= name.size())
-            return false;
-        const QChar c = name[ni].toCaseFolded();
-        if (m == u'?') {
-            ++ni;
-            ++mi;
+            starMi = mi;
+            starNi = ni;
             continue;
         }
-        if (m == u'[') {
-            qsizetype close = mask.indexOf(u']', mi + 1);
-            if (close > mi + 1) {
-                qsizetype p = mi + 1;
-                bool negate = mask[p] == u'!';
-                if (negate)
-                    ++p;
-                bool in = false;
-                while (p < close) {
-                    QChar lo = mask[p].toCaseFolded(), hi = lo;
-                    if (p + 2 < close && mask[p + 1] == u'-') {
-                        hi = mask[p + 2].toCaseFolded();
-                        p += 3;
-                    } else {
-                        ++p;
-                    }
-                    if (c >= lo && c <= hi)
-                        in = true;
-                }
-                if (in == negate)
-                    return false;
-                ++ni;
-                mi = close + 1;
-                continue;
-            }
+        qsizetype next = 0;
+        if (mi < mask.size() && MatchOne(mask, mi, name[ni].toCaseFolded(), next)) {
+            ++ni;
+            mi = next;
+            continue;
         }
-        if (m.toCaseFolded() != c)
+        if (starMi < 0)
             return false;
-        ++ni;
-        ++mi;
+        mi = starMi;
+        ni = ++starNi;
     }
-    return ni == name.size();
+    while (mi < mask.size() && mask[mi] == u'*')
+        ++mi;
+    return mi == mask.size();
 }
 
 } // namespace
@@ -471,7 +482,7 @@ bool MatchesMask(const QString& fileName, const QString& masks)
 {
     for (const QString& raw : masks.split(u';')) {
         const QString mask = raw.trimmed();
-        if (!mask.isEmpty() && MaskMatches(fileName, 0, mask, 0))
+        if (!mask.isEmpty() && MaskMatches(fileName, mask))
             return true;
     }
     return false;

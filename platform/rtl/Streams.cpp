@@ -50,6 +50,8 @@ qint64 TStream::CopyFrom(TStream& source, qint64 count)
         source.SetPosition(0);
         count = source.Size();
     }
+    if (count < 0)
+        return 0;
     const qint64 total = count;
     std::vector<char> buffer(static_cast<size_t>(std::min<qint64>(count, 1 << 20)));
     while (count > 0) {

@@ -322,6 +322,11 @@ TEST(FileUtils, MatchesMask)
         {u"abc"_qs, QString(), false},
         {u"abc"_qs, u";;"_qs, false},
         {u"x.lzh"_qs, u"*.zip;*.lzh"_qs, true},
+        {u"abXab"_qs, u"*ab"_qs, true},     // the star must give back what it took
+        {u"aaa.csv.bak"_qs, u"*.csv"_qs, false},
+        // Many stars over a long name: answered without trying every split.
+        {QString(80, u'a'), u"*a*a*a*a*a*a*a*a*a*a*a*a*b"_qs, false},
+        {QString(80, u'a') + u'b', u"*a*a*a*a*a*a*a*a*a*a*a*a*b"_qs, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesMask(c.name, c.masks), c.matches) << c.name.toStdString() << " ~ " << c.masks.toStdString();

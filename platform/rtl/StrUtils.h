@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+// Text helpers with the exact rules the program's file formats and comparisons rely on.
+// Texts are UTF-16; "blank" below means any character with a code up to 32 (controls and space).
+
+// Removes blanks (codes 0..32) at both ends, at the start, or at the end.
+QString Trim(const QString& s);
+QString TrimLeft(const QString& s);
+QString TrimRight(const QString& s);
+
+// Letter case by the full Unicode tables, so non-ASCII letters change too.
+QString AnsiUpperCase(const QString& s);
+QString AnsiLowerCase(const QString& s);
+
+// Equal without regard to letter case.
+bool SameText(const QString& a, const QString& b);
+
+// Case-insensitive comparison in the user's locale: negative, zero or positive.
+int AnsiCompareText(const QString& a, const QString& b);
+// Case-sensitive comparison in the user's locale: negative, zero or positive.
+int AnsiCompareStr(const QString& a, const QString& b);
+
+// The text in single quotes, every single quote inside doubled.
+QString QuotedStr(const QString& s);
+// The text in the given quote character, every such character inside doubled.
+QString AnsiQuotedStr(const QString& s, QChar quote);
+// Undoes AnsiQuotedStr: a text that begins with the quote gives the characters up to the
+// matching closing quote with doubled quotes made single (anything after that quote is
+// dropped). A text that does not begin with the quote, or whose quote is never closed,
+// comes back unchanged.
+QString AnsiDequotedStr(const QString& s, QChar quote);
+
+enum TReplaceFlag : unsigned {
+    rfNone = 0,
+    rfReplaceAll = 1,
+    rfIgnoreCase = 2,
+};
+using TReplaceFlags = unsigned;
+
+// Replaces the first occurrence of oldPattern (every occurrence with rfReplaceAll), compared
+// without regard to case with rfIgnoreCase. The search continues behind each replacement, so
+// a replacement text that contains the pattern is never replaced again. An empty pattern
+// changes nothing.
+QString StringReplace(const QString& s, const QString& oldPattern, const QString& newPattern,
+                      TReplaceFlags flags);

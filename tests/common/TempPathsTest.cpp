@@ -1,0 +1,228 @@
+#include "common/TempPaths.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::optional<QString>& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->toLocal8Bit().constData(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+// Fixed tick count and a scripted run of random numbers (the last one repeats).
+TTempNameSources Scripted(quint32 tick, std::vector<int> randoms)
+{
+    auto queue = std::make_shared<std::vector<int>>(std::move(randoms));
+    auto next = std::make_shared<size_t>(0);
+    TTempNameSources s;
+    s.TickCount = [tick] { return tick; };
+    s.Random = [queue, next] {
+        int value = (*queue)[std::min(*next, queue->size() - 1)];
+        ++*next;
+        return value;
+    };
+    return s;
+}
+
+TEST(TempPaths, TempDirComesFromTmpdir)
+{
+    struct Case {
+        std::optional<QString> tmpdir;
+        QString expected;
+    } cases[] = {
+        {u"/var/tmp"_qs, u"/var/tmp/"_qs},
+        {u"/var/tmp/"_qs, u"/var/tmp/"_qs},
+        {u"/home/u/tmp dir"_qs, u"/home/u/tmp dir/"_qs},
+        {std::nullopt, u"/tmp/"_qs},
+        {QString(), u"/tmp/"_qs},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("TMPDIR", c.tmpdir);
+        EXPECT_EQ(GetTempDir(), c.expected) << (c.tmpdir ? c.tmpdir->toStdString() : "unset");
+    }
+}
+
+TEST(TempPaths, TempFileNamePatternAndCreation)
+{
+    kvtest::TempDir dir;
+    ScopedEnv env("TMPDIR", dir.Path());
+
+    const QString name = MakeTempFileName(u"$$update"_qs, u".bat"_qs, Scripted(0x12ABCD, {0x13F}));
+    EXPECT_EQ(name, dir.Path() + u"/$$update0012ABCD3F.bat"_qs);
+    // The name is taken at once: an empty file only its owner can use.
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(name).constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(MakeTempFileName(u"x"_qs, QString(), Scripted(0xFFFFFFFF, {0})), dir.Path() + u"/xFFFFFFFF00"_qs);
+    EXPECT_EQ(MakeTempFileName(QString(), u".t"_qs, Scripted(0, {255})), dir.Path() + u"/00000000FF.t"_qs);
+
+    // The default sources give the same shape.
+    const QString real = MakeTempFileName(u"kv"_qs, u".tmp"_qs);
+    EXPECT_TRUE(FileExists(real));
+    const QString file = ExtractFileName(real);
+    EXPECT_EQ(file.size(), 2 + 8 + 2 + 4);
+    EXPECT_TRUE(file.mid(2, 10).contains(QRegularExpression(u"^[0-9A-F]{10}$"_qs))) << file.toStdString();
+}
+
+TEST(TempPaths, TempFileNameNeverReusesAnExistingName)
+{
+    kvtest::TempDir dir;
+    ScopedEnv env("TMPDIR", dir.Path());
+
+    // Same millisecond, same random byte: the second caller gets the next byte's name.
+    const QString first = MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {0x3F}));
+    const QString second = MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {0x3F, 0x3F + 256, 0x40}));
+    EXPECT_EQ(first, dir.Path() + u"/p000000073F.x"_qs);
+    EXPECT_EQ(second, dir.Path() + u"/p0000000740.x"_qs);
+
+    // A file or a planted link under the name is left alone.
+    const QString kept = dir.Write(u"q0000000101.x"_qs, "keep");
+    const QString target = dir.File(u"target"_qs);
+    ASSERT_EQ(symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.File(u"q0000000102.x"_qs)).constData()), 0);
+    EXPECT_EQ(MakeTempFileName(u"q"_qs, u".x"_qs, Scripted(1, {1, 2, 3})), dir.Path() + u"/q0000000103.x"_qs);
+    EXPECT_EQ(FileBytes(kept), "keep");
+    EXPECT_FALSE(FileExists(target, false));
+
+    // Every try clashing, or an unusable folder, gives up with an empty name.
+    EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {0x3F})), QString());
+    ScopedEnv missing("TMPDIR", dir.File(u"no/such/folder"_qs));
+    EXPECT_EQ(MakeTempFileName(u"p"_qs, u".x"_qs, Scripted(7, {1})), QString());
+}
+
+TEST(TempPaths, CopyOrMoveFile)
+{
+    struct Case {
+        const char* name;
+        bool sourceExists;
+        bool destinationExists;
+        bool move;
+        bool result;
+        QByteArray sourceAfter, destinationAfter;
+    } cases[] = {
+        {"copy to a new name", true, false, false, true, "S", "S"},
+        {"copy overwrites", true, true, false, true, "S", "S"},
+        {"move to a new name", true, false, true, true, "<missing>", "S"},
+        {"move refuses an existing destination", true, true, true, false, "S", "D"},
+        {"missing source, copy", false, true, false, false, "<missing>", "D"},
+        {"missing source, move", false, true, true, false, "<missing>", "D"},
+        {"missing source, no destination", false, false, false, false, "<missing>", "<missing>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir;
+        const QString source = dir.File(u"s.txt"_qs), destination = dir.File(u"d.txt"_qs);
+        if (c.sourceExists)
+            dir.Write(u"s.txt"_qs, "S");
+        if (c.destinationExists)
+            dir.Write(u"d.txt"_qs, "D");
+        EXPECT_EQ(CopyOrMoveFile(source, destination, c.move), c.result);
+        EXPECT_EQ(FileBytes(source), c.sourceAfter);
+        EXPECT_EQ(FileBytes(destination), c.destinationAfter);
+    }
+
+    kvtest::TempDir dir;
+    EXPECT_FALSE(CopyOrMoveFile(dir.Path(), dir.File(u"x"_qs), false)); // a folder is no file
+    const QString link = dir.File(u"link"_qs);
+    dir.Write(u"real.txt"_qs, "R");
+    ASSERT_EQ(symlink("real.txt", QFile::encodeName(link).constData()), 0);
+    EXPECT_TRUE(CopyOrMoveFile(link, dir.File(u"copy.txt"_qs), false)); // links followed
+    EXPECT_EQ(FileBytes(dir.File(u"copy.txt"_qs)), "R");
+}
+
+TEST(TempPaths, ExpandPathFrom)
+{
+    kvtest::TempDir dir;
+    ASSERT_TRUE(ForceDirectories(dir.File(u"proj/sub"_qs)));
+    const QString root = QDir(dir.Path()).canonicalPath();
+    const QString proj = root + u"/proj"_qs;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(root);
+
+    struct Case {
+        const char* name;
+        QString path, base, expected;
+    } cases[] = {
+        {"empty path", QString(), proj, QString()},
+        {"absolute path unchanged", u"/x/../y"_qs, proj, u"/x/../y"_qs},
+        {"drive path unchanged", u"C:\\x"_qs, proj, u"C:\\x"_qs},
+        {"drive-relative path unchanged", u"C:..\\x"_qs, proj, u"C:..\\x"_qs},
+        {"UNC path unchanged", u"\\\\srv\\s\\x"_qs, proj, u"\\\\srv\\s\\x"_qs},
+        {"relative to a folder", u"data\\a.csv"_qs, proj, proj + u"/data/a.csv"_qs},
+        {"parent of a folder", u"..\\a.csv"_qs, proj + u"/sub"_qs, proj + u"/a.csv"_qs},
+        {"folder with separator", u"./b.csv"_qs, proj + u"/"_qs, proj + u"/b.csv"_qs},
+        {"folder written with backslashes", u"c.csv"_qs, proj + u"\\sub"_qs, proj + u"/sub/c.csv"_qs},
+        {"empty base: current folder", u"a.csv"_qs, QString(), root + u"/a.csv"_qs},
+        {"relative base from the current folder", u"a.csv"_qs, u"proj/sub"_qs, proj + u"/sub/a.csv"_qs},
+        {"missing absolute base: current folder", u"a.csv"_qs, root + u"/gone"_qs, root + u"/a.csv"_qs},
+        {"Windows drive base cannot be entered", u"a.csv"_qs, u"D:\\proj"_qs, root + u"/a.csv"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExpandPathFrom(c.path, c.base), c.expected);
+        EXPECT_EQ(QDir::currentPath(), root);
+    }
+    QDir::setCurrent(before);
+}
+
+TEST(TempPaths, LongPathAndAmpersands)
+{
+    EXPECT_EQ(GetLongPathText(u"/a/PROGRA~1/x"_qs), u"/a/PROGRA~1/x"_qs);
+    EXPECT_EQ(GetLongPathText(QString()), QString());
+
+    struct Case {
+        QString text, expected;
+    } cases[] = {
+        {u"R&D"_qs, u"R&&D"_qs}, {u"plain"_qs, u"plain"_qs}, {u"&&"_qs, u"&&&&"_qs},
+        {u"&a&"_qs, u"&&a&&"_qs}, {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeAmpersands(c.text), c.expected) << c.text.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "platform/rtl/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StrUtils, TrimRemovesControlCharactersAndSpacesOnly)
+{
+    // Every code from 0 to 32 counts as a blank; 33 and the no-break space do not.
+    QString allBlanks;
+    for (int c = 0; c <= 32; ++c)
+        allBlanks += QChar(c);
+    const QString core = u"\u00A0a b!"_qs;
+    const QString text = allBlanks + core + allBlanks;
+
+    EXPECT_EQ(Trim(text), core);
+    EXPECT_EQ(TrimLeft(text), core + allBlanks);
+    EXPECT_EQ(TrimRight(text), allBlanks + core);
+    EXPECT_EQ(Trim(allBlanks), QString());
+    EXPECT_EQ(TrimLeft(allBlanks), QString());
+    EXPECT_EQ(TrimRight(allBlanks), QString());
+    EXPECT_EQ(Trim(u"x"_qs), u"x"_qs);
+}
+
+TEST(StrUtils, CaseConversionAndComparisonCoverNonAsciiLetters)
+{
+    EXPECT_EQ(AnsiUpperCase(u"aäé1 z"_qs), u"AÄÉ1 Z"_qs);
+    EXPECT_EQ(AnsiLowerCase(u"ÄÖÜ Ab"_qs), u"äöü ab"_qs);
+    EXPECT_TRUE(SameText(u"Ärger"_qs, u"äRGER"_qs));
+    EXPECT_FALSE(SameText(u"a"_qs, u"a "_qs));
+    EXPECT_EQ(AnsiCompareText(u"Ärger"_qs, u"äRGER"_qs), 0);
+    EXPECT_LT(AnsiCompareText(u"apple"_qs, u"Banana"_qs), 0);
+    EXPECT_GT(AnsiCompareText(u"Banana"_qs, u"apple"_qs), 0);
+    // The case-sensitive comparison tells letter case apart but is zero for equal texts only.
+    EXPECT_NE(AnsiCompareStr(u"a"_qs, u"A"_qs), 0);
+    EXPECT_EQ(AnsiCompareStr(u"a"_qs, u"a"_qs), 0);
+    EXPECT_EQ(AnsiCompareStr(u"a"_qs, u"A"_qs) < 0, AnsiCompareStr(u"A"_qs, u"a"_qs) > 0);
+}
+
+struct QuoteCase {
+    QString plain;
+    QChar quote;
+    QString quoted;
+};
+
+TEST(StrUtils, QuotingDoublesInnerQuotesAndDequotingUndoesIt)
+{
+    const QuoteCase cases[] = {
+        {u""_qs, u'\'', u"''"_qs},
+        {u"it's"_qs, u'\'', u"'it''s'"_qs},
+        {u"say \"hi\""_qs, u'"', u"\"say \"\"hi\"\"\""_qs},
+        {u"\"\""_qs, u'"', u"\"\"\"\"\"\""_qs},
+        {u"plain"_qs, u'"', u"\"plain\""_qs},
+    };
+    for (const QuoteCase& c : cases) {
+        EXPECT_EQ(AnsiQuotedStr(c.plain, c.quote), c.quoted) << c.plain.toStdString();
+        EXPECT_EQ(AnsiDequotedStr(c.quoted, c.quote), c.plain) << c.quoted.toStdString();
+    }
+    EXPECT_EQ(QuotedStr(u"it's"_qs), u"'it''s'"_qs);
+}
+
+TEST(StrUtils, DequotingLeavesTextsThatAreNotQuotedAlone)
+{
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {u"abc"_qs, u"abc"_qs},                // no opening quote
+        {u"\"abc"_qs, u"\"abc"_qs},            // never closed
+        {u"\"a\"\"bc"_qs, u"\"a\"\"bc"_qs},    // the doubled quote does not close it
+        {u"\"abc\"def"_qs, u"abc"_qs},         // the rest after the closing quote goes
+        {u"x\"abc\""_qs, u"x\"abc\""_qs},      // quote not at the start
+        {u""_qs, u""_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiDequotedStr(c.text, u'"'), c.expected) << c.text.toStdString();
+}
+
+TEST(StrUtils, StringReplaceHonoursItsFlags)
+{
+    const struct {
+        QString text;
+        QString from;
+        QString to;
+        TReplaceFlags flags;
+        QString expected;
+    } cases[] = {
+        {u"a-b-c"_qs, u"-"_qs, u"+"_qs, rfNone, u"a+b-c"_qs},
+        {u"a-b-c"_qs, u"-"_qs, u"+"_qs, rfReplaceAll, u"a+b+c"_qs},
+        {u"xAbxab"_qs, u"ab"_qs, u"_"_qs, rfReplaceAll, u"xAbx_"_qs},
+        {u"xAbxab"_qs, u"ab"_qs, u"_"_qs, rfReplaceAll | rfIgnoreCase, u"x_x_"_qs},
+        {u"xAbxab"_qs, u"AB"_qs, u"_"_qs, rfIgnoreCase, u"x_xab"_qs},
+        // A replacement that holds the pattern is not searched again.
+        {u"aaa"_qs, u"a"_qs, u"aa"_qs, rfReplaceAll, u"aaaaaa"_qs},
+        // Occurrences do not overlap: the search goes on behind each match.
+        {u"aaaa"_qs, u"aa"_qs, u"b"_qs, rfReplaceAll, u"bb"_qs},
+        {u"aaa"_qs, u"aa"_qs, u"b"_qs, rfReplaceAll, u"ba"_qs},
+        {u"abc"_qs, u""_qs, u"x"_qs, rfReplaceAll, u"abc"_qs},
+        {u"abc"_qs, u"zz"_qs, u"x"_qs, rfReplaceAll, u"abc"_qs},
+        {u"abc"_qs, u"abc"_qs, u""_qs, rfNone, u""_qs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringReplace(c.text, c.from, c.to, c.flags), c.expected)
+            << c.text.toStdString() << " " << c.from.toStdString() << " flags " << c.flags;
+    }
+}
+
+} // namespace
