@@ -1,5 +1,7 @@
 #include "sheet/Workbook.h"
 
+#include "platform/rtl/DateTimeText.h"
+
 namespace {
 
 bool StartsWithAt(const QString& text, qsizetype pos, QStringView word)
@@ -72,6 +74,16 @@ QString TWorkbook::ConvertExcelFormat(QString code)
 
     if (!HoldsDateTimeElement(code))
         return QString();
+    // A code that formatting leaves as it is (but for its quotes) shows no moment either; and
+    // one the formatter cannot write at all is no pattern.
+    try {
+        QString unquoted = code;
+        unquoted.remove(u'"');
+        if (FormatDateTime(code, Now()) == unquoted)
+            return QString();
+    } catch (...) {
+        return QString();
+    }
 
     const qsizetype cut = code.indexOf(u";@");
     if (cut >= 0)

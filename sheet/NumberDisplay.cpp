@@ -3,6 +3,9 @@
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/NumberText.h"
+
 namespace {
 
 // Days from 30 December 1899 to 1 January 1904: a 1904-system serial plus this is the same
@@ -77,11 +80,17 @@ QString NumberFormatPattern(const TWorkbook* book, int formatId)
 
 QString TWorksheet::FormatNumber(double value, int formatId) const
 {
-    QString text = QString::number(value, 'g', 15);
+    QString text = FloatToStr(value);
     const QString pattern = NumberFormatPattern(FOwner, formatId);
     if (!pattern.isEmpty()) {
-        const double serial = FOwner && FOwner->GetDate1904() ? value + Date1904Offset : value;
-        (void)serial;
+        // The 1900 system's serials are the program's own date numbers (leap-day quirk and all,
+        // as every spreadsheet has it); a 1904 book counts from four years later.
+        const TDateTime serial = FOwner && FOwner->GetDate1904() ? value + Date1904Offset : value;
+        try {
+            text = FormatDateTime(pattern, serial);
+        } catch (...) {
+            // A serial outside the calendar keeps its plain number.
+        }
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
+#include <sys/resource.h>
 #include <vector>
 
 // Every allocation of the program goes through these, so the peak of live heap bytes during
@@ -59,7 +60,7 @@ double Ms(TClock::duration d)
 
 // cols x rows number cells, row by row as a book gives them; a third of them carry a date
 // format so that the format ids take part.
-void SheetRoundTrip(benchmark::State& state, int cols, int rows)
+void SheetRoundTrip(benchmark::State& state, int cols, int rows, bool columnOrder = false)
 {
     double fillMs = 0, indexMs = 0, readMs = 0, peakMb = 0;
     for (auto _ : state) {
@@ -72,9 +73,15 @@ void SheetRoundTrip(benchmark::State& state, int cols, int rows)
             book.ResetSheets();
             TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(QStringLiteral("Bench")));
             book.SetSheetTakesCells(true);
-            for (int row = 0; row < rows; ++row)
+            if (columnOrder) {
                 for (int col = 0; col < cols; ++col)
-                    book.AddNumberCell(col, row, row * 0.5 + col, uint16_t(col % 3));
+                    for (int row = 0; row < rows; ++row)
+                        book.AddNumberCell(col, row, row * 0.5 + col, uint16_t(col % 3));
+            } else {
+                for (int row = 0; row < rows; ++row)
+                    for (int col = 0; col < cols; ++col)
+                        book.AddNumberCell(col, row, row * 0.5 + col, uint16_t(col % 3));
+            }
             const auto t1 = TClock::now();
             sheet->BuildCellIndex();
             const auto t2 = TClock::now();
@@ -98,11 +105,20 @@ void SheetRoundTrip(benchmark::State& state, int cols, int rows)
     state.counters["read_ms"] = readMs / n;
     state.counters["peak_MB"] = peakMb / n;
     state.counters["cells"] = double(cols) * rows;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["process_maxrss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 void BM_Grid1000x1000(benchmark::State& state)
 {
     SheetRoundTrip(state, 1000, 1000);
+}
+
+// The same cells given column by column: the index has to sort them.
+void BM_Grid1000x1000ColumnOrder(benchmark::State& state)
+{
+    SheetRoundTrip(state, 1000, 1000, true);
 }
 
 void BM_Column1x1000000(benchmark::State& state)
@@ -134,6 +150,7 @@ void BM_FarCornerCell(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Grid1000x1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grid1000x1000ColumnOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Column1x1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FarCornerCell)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,24 @@
 #include "sheet/Workbook.h"
 
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/FormatSettings.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// The conversion formats the current moment to test a code; tests fix that moment.
+class TFixedClock
+{
+public:
+    explicit TFixedClock(TDateTime now) { SetNowProvider([now] { return now; }); }
+    ~TFixedClock() { SetNowProvider({}); }
+    TFixedClock(const TFixedClock&) = delete;
+    TFixedClock& operator=(const TFixedClock&) = delete;
+};
+
+// 15 March 2024, 13:30:00.
+constexpr TDateTime Moment = 45366.5625;
 
 struct TCodeCase
 {
@@ -10,8 +26,11 @@ struct TCodeCase
     const char* Pattern; // "" = not a date/time code
 };
 
-void ExpectConversions(const std::vector<TCodeCase>& cases)
+void ExpectConversions(const std::vector<TCodeCase>& cases, const TFormatSettings& settings = InvariantFormatSettings(),
+                       TDateTime now = Moment)
 {
+    TScopedFormatSettings locale(settings);
+    TFixedClock clock(now);
     for (const TCodeCase& c : cases)
         EXPECT_EQ(TWorkbook::ConvertExcelFormat(QString::fromUtf8(c.Code)), QString::fromUtf8(c.Pattern))
             << "code: " << c.Code;
@@ -115,4 +134,27 @@ TEST(FormatCode, KanjiUnitsAndTags)
         {"\\d\\a\\y d", "day d"},
         {"d\\-m", "d-m"},
     });
+}
+
+TEST(FormatCode, FractionCodesAreNoDatesWhateverTheDateSeparator)
+{
+    // Formatting turns "/" into the locale's date separator, which must not decide the matter.
+    for (const char16_t separator : {u'/', u'-', u'.'}) {
+        TFormatSettings settings = InvariantFormatSettings();
+        settings.DateSeparator = QChar(separator);
+        ExpectConversions({{"# ?/?", ""}, {"?/?", ""}, {"0/0", ""}, {"m/d", "m/d"}, {"yy/mm", "yy/mm"}}, settings);
+    }
+}
+
+TEST(FormatCode, TheTestMomentDoesNotMatter)
+{
+    // Midnight, the first day of the calendar and its last moment all give the same answers.
+    for (const TDateTime now : {0.0, 45366.0, -693593.0, 2958465.999})
+        ExpectConversions({{"h:mm", "h:nn"}, {"yyyy", "yyyy"}, {"ss", "ss"}, {"0.00", ""}, {"#,##0 ;[Red](#,##0)", ""}},
+                          InvariantFormatSettings(), now);
+}
+
+TEST(FormatCode, AClockTheFormatterRejectsMakesEveryCodePlain)
+{
+    ExpectConversions({{"yyyy", ""}, {"h:mm", ""}, {"0.00", ""}}, InvariantFormatSettings(), 1e10);
 }
