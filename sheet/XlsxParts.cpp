@@ -20,7 +20,7 @@ constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 
 // The parser is fed in pieces of this size, so a part of any size costs the same memory.
-constexpr qint64 kFeedSize = 256 * 1024;
+constexpr qint64 kFeedSize = 16 * 1024;
 // No single token of a sound part comes near this (a cell holds at most 32767 characters);
 // a part whose parser waits for more than this without finishing a token is damaged or
 // hostile.
