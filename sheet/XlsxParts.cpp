@@ -2,6 +2,7 @@
 
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
+#include "sheet/XmlScanner.h"
 
 #include <QDate>
 #include <QUrl>
@@ -11,6 +12,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -198,23 +201,49 @@ bool EnterRoot(TXmlPull& x)
     return false;
 }
 
+// The texts of values reach these readers as bytes (worksheet parts) or as UTF-16 (the other
+// parts); the byte forms do the work.
+bool Latin1Of(QStringView text, std::string& out)
+{
+    out.clear();
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+        out += char(c.unicode());
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
 // Whole decimal number with an optional sign that fits 32 signed bits.
+bool ReadInt(std::string_view text, int32_t& value)
+{
+    if (text.empty())
+        return false;
+    if (text[0] == '+' && text.size() > 1 && text[1] != '-')
+        text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
 bool ReadInt(QStringView text, int32_t& value)
 {
-    if (text.isEmpty() || text.size() > 12)
-        return false;
-    char buffer[16];
-    int n = 0;
-    for (QChar c : text) {
-        if (c.unicode() > 127)
-            return false;
-        buffer[n++] = char(c.unicode());
-    }
-    const char* begin = buffer;
-    if (*begin == '+' && n > 1 && begin[1] != '-')
-        ++begin;
-    const auto [end, ec] = std::from_chars(begin, buffer + n, value);
-    return ec == std::errc() && end == buffer + n;
+    std::string bytes;
+    return text.size() <= 16 && Latin1Of(text, bytes) && ReadInt(std::string_view(bytes), value);
+}
+
+int32_t IntOr0(std::string_view text)
+{
+    int32_t value = 0;
+    return ReadInt(text, value) ? value : 0;
 }
 
 int32_t IntOr0(QStringView text)
@@ -226,35 +255,30 @@ int32_t IntOr0(QStringView text)
 // A number in the notation of the parts: optional sign, digits, a point as the decimal
 // separator and an optional exponent, the same whatever the user's locale. White space around
 // it is allowed; "INF", "NaN" and numbers beyond the range of a double are not numbers here.
-bool ReadDecimal(QStringView text, double& value)
+bool ReadDecimal(std::string_view text, double& value)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > 400)
+    text = Trimmed(text);
+    if (text.empty())
         return false;
-    char buffer[408];
-    int n = 0;
     bool digits = false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9')
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
             digits = true;
-        else if (u != '.' && u != '+' && u != '-' && u != 'e' && u != 'E')
+        else if (c != '.' && c != '+' && c != '-' && c != 'e' && c != 'E')
             return false;
-        buffer[n++] = char(u);
     }
     if (!digits)
         return false;
-    const char* begin = buffer;
-    if (*begin == '+')
-        ++begin;
-    const auto [end, ec] = std::from_chars(begin, buffer + n, value, std::chars_format::general);
-    return ec == std::errc() && end == buffer + n && std::isfinite(value);
+    if (text[0] == '+')
+        text.remove_prefix(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 // "1" and "true" switch a flag on; everything else ("0", "false", junk) leaves it off.
-bool IsTrue(QStringView text)
+bool IsTrue(std::string_view text)
 {
-    return text == u"1" || text == u"true";
+    return text == "1" || text == "true";
 }
 
 void InsertSorted(std::vector<int32_t>& list, int32_t value)
@@ -319,6 +343,76 @@ bool ReadRelationships(const TXlsxSource& source, std::vector<TRelationship>& re
     return false;
 }
 
+// Reads on to the end of the element whose start was the last token.
+bool SkipElement(TXmlScanner& x)
+{
+    int depth = 0;
+    while (x.Next()) {
+        if (x.IsStart())
+            ++depth;
+        else if (x.IsEnd() && depth-- == 0)
+            return true;
+    }
+    return false;
+}
+
+// Appends the element's own text and reads on to its end.
+bool ReadOwnText(TXmlScanner& x, std::string& out)
+{
+    int depth = 0;
+    while (x.Next()) {
+        switch (x.Token()) {
+        case TXmlScanner::tStart:
+            ++depth;
+            break;
+        case TXmlScanner::tEnd:
+            if (depth-- == 0)
+                return true;
+            break;
+        case TXmlScanner::tText:
+            if (depth == 0)
+                out += x.Text();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The text of an inline string, as ReadStringItem gives that of a shared one.
+bool ReadStringItem(TXmlScanner& x, std::string& out)
+{
+    int depth = 0;
+    bool inRun = false;
+    while (x.Next()) {
+        if (x.IsStart()) {
+            const std::string_view name = x.LocalName();
+            if ((depth == 0 || (depth == 1 && inRun)) && name == "t") {
+                if (!ReadOwnText(x, out))
+                    return false;
+                continue;
+            }
+            if (depth == 0 && name == "r") {
+                inRun = true;
+                ++depth;
+                continue;
+            }
+            if (!SkipElement(x))
+                return false;
+        } else if (x.IsEnd()) {
+            if (depth == 0)
+                return true;
+            --depth;
+            inRun = false;
+        }
+    }
+    return false;
+}
+
+bool ParseCellRefBytes(std::string_view ref, int& row, int& col);
+bool IsoToDateTimeBytes(std::string_view text, double& value);
+
 // One cell of the row being read, kept until the row is complete.
 struct TPendingCell
 {
@@ -339,16 +433,13 @@ public:
     {
         FVisibleOnly = book.GetVisibleOnlyMode();
         FSheet = book.GetCurrentSheet();
-        // Prefixes are matched by local name alone; namespace declarations need no checking
-        // in a part whose structure is fixed.
-        FX.R.setNamespaceProcessing(false);
     }
 
     bool Read()
     {
         FBook.HiddenCols().clear();
         FBook.HiddenRows().clear();
-        if (!EnterRoot(FX))
+        if (!EnterRoot())
             return Outcome();
         bool colsSeen = false;
         while (FX.Next()) {
@@ -356,12 +447,12 @@ public:
                 return true;
             if (!FX.IsStart())
                 continue;
-            const QStringView name = LocalName();
-            if (!colsSeen && name == u"cols") {
+            const std::string_view name = FX.LocalName();
+            if (!colsSeen && name == "cols") {
                 colsSeen = true;
                 if (!ReadCols())
                     return Outcome();
-            } else if (name == u"sheetData") {
+            } else if (name == "sheetData") {
                 // What follows the cells (page setup, breaks, drawings) is of no interest.
                 ReadRows();
                 return Outcome();
@@ -373,8 +464,16 @@ public:
     }
 
 private:
+    bool EnterRoot()
+    {
+        while (FX.Next())
+            if (FX.IsStart())
+                return true;
+        return false;
+    }
+
     // A part that simply stops keeps what was complete; anything else that ends the reading
-    // early is a failure.
+    // early is a failure. A part in a 16-bit encoding gives an empty sheet.
     bool Outcome() const { return !FX.Failed() && !FFailed; }
 
     bool Fail()
@@ -382,8 +481,6 @@ private:
         FFailed = true;
         return false;
     }
-
-    QStringView LocalName() const { return LocalNameOf(FX.R); }
 
     bool ReadCols()
     {
@@ -400,12 +497,11 @@ private:
 
     bool ReadCol()
     {
-        const QXmlStreamAttributes attributes = FX.R.attributes();
-        const int32_t min = IntOr0(AttrOf(attributes, u"min"));
-        const int32_t max = IntOr0(AttrOf(attributes, u"max"));
-        const QStringView widthText = AttrOf(attributes, u"width");
-        const bool hidden = IsTrue(AttrOf(attributes, u"hidden"));
-        bool hasWidth = !widthText.isEmpty();
+        const int32_t min = IntOr0(FX.Attribute("min"));
+        const int32_t max = IntOr0(FX.Attribute("max"));
+        const std::string_view widthText = FX.Attribute("width");
+        const bool hidden = IsTrue(FX.Attribute("hidden"));
+        const bool hasWidth = !widthText.empty();
         int width = 0;
         if (hasWidth) {
             double w = 0;
@@ -442,15 +538,12 @@ private:
 
     bool ReadRow()
     {
-        if (FVisibleOnly) {
-            const QXmlStreamAttributes attributes = FX.R.attributes();
-            if (IsTrue(AttrOf(attributes, u"hidden"))) {
-                int32_t r = 0;
-                if (!ReadInt(AttrOf(attributes, u"r"), r) || r < 1 || r > kMaxRows)
-                    return Fail();
-                InsertSorted(FBook.HiddenRows(), r - 1);
-                return SkipElement(FX);
-            }
+        if (FVisibleOnly && IsTrue(FX.Attribute("hidden"))) {
+            int32_t r = 0;
+            if (!ReadInt(FX.Attribute("r"), r) || r < 1 || r > kMaxRows)
+                return Fail();
+            InsertSorted(FBook.HiddenRows(), r - 1);
+            return SkipElement(FX);
         }
         FCells.clear();
         while (FX.Next()) {
@@ -464,39 +557,58 @@ private:
         return false;
     }
 
+    enum class TType { None, Shared, Str, Bool, Error, Inline, Date, Other };
+
+    static TType TypeOf(std::string_view t)
+    {
+        if (t.empty())
+            return TType::None;
+        if (t == "s")
+            return TType::Shared;
+        if (t == "str")
+            return TType::Str;
+        if (t == "b")
+            return TType::Bool;
+        if (t == "e")
+            return TType::Error;
+        if (t == "inlineStr")
+            return TType::Inline;
+        if (t == "d")
+            return TType::Date;
+        return TType::Other;
+    }
+
     bool ReadCell()
     {
-        const QXmlStreamAttributes attributes = FX.R.attributes();
-        const int attributeCount = int(attributes.size());
-        QStringView ref, type, style;
-        for (const QXmlStreamAttribute& a : attributes) {
-            const QStringView name = a.qualifiedName();
-            if (name == u"r")
-                ref = a.value();
-            else if (name == u"t")
-                type = a.value();
-            else if (name == u"s")
-                style = a.value();
-        }
+        const int attributeCount = FX.AttributeCount();
         int row = 0, col = 0;
-        const bool placed = ParseCellRef(ref, row, col);
-        const bool inlineString = type == u"inlineStr";
-        const int32_t xfValue = IntOr0(style);
+        bool placed = false;
+        TType type = TType::None;
+        int32_t xfValue = 0;
+        for (int i = 0; i < attributeCount; ++i) {
+            const std::string_view name = FX.AttributeName(i);
+            if (name == "r")
+                placed = ParseCellRefBytes(FX.AttributeValue(i), row, col);
+            else if (name == "t")
+                type = TypeOf(FX.AttributeValue(i));
+            else if (name == "s")
+                xfValue = IntOr0(FX.AttributeValue(i));
+        }
 
-        FValue.resize(0);
-        FInline.resize(0);
+        FValue.clear();
+        FInline.clear();
         bool valueSeen = false;
         while (FX.Next()) {
             if (FX.IsEnd())
                 break;
             if (!FX.IsStart())
                 continue;
-            const QStringView name = LocalName();
+            const std::string_view name = FX.LocalName();
             bool ok;
-            if (name == u"v" && !valueSeen) {
+            if (name == "v" && !valueSeen) {
                 valueSeen = true;
                 ok = ReadOwnText(FX, FValue);
-            } else if (name == u"is" && inlineString) {
+            } else if (name == "is" && type == TType::Inline) {
                 ok = ReadStringItem(FX, FInline);
             } else {
                 ok = SkipElement(FX);
@@ -508,35 +620,46 @@ private:
             return false;
         if (!placed)
             return true;
-        if (FValue.isEmpty() && inlineString)
-            FValue = FInline;
-        if (FValue.isEmpty())
+        if (FValue.empty() && type == TType::Inline)
+            FValue.swap(FInline);
+        if (FValue.empty())
             return true;
 
         TPendingCell cell{col, row, TPendingCell::KNumber, 0, -1, 0.0, QString()};
         if (attributeCount <= 1) {
             if (!ReadDecimal(FValue, cell.Value)) {
                 cell.Kind = TPendingCell::KText;
-                cell.Text = FValue;
+                cell.Text = FX.ToQString(FValue);
             }
-        } else if (type == u"s") {
-            int32_t index = 0;
-            if (!ReadInt(FValue, index) || index < 0)
-                return true;
-            cell.Kind = TPendingCell::KShared;
-            cell.Shared = index;
-        } else if (type == u"str" || type == u"e" || inlineString) {
-            cell.Kind = TPendingCell::KText;
-            cell.Text = FValue;
-        } else if (type == u"b") {
-            cell.Kind = TPendingCell::KBool;
-            cell.Value = IntOr0(FValue) != 0 ? 1.0 : 0.0;
         } else {
-            cell.Xf = uint16_t(uint32_t(xfValue) & 0xFFFFu);
-            const bool read = type == u"d" ? IsoToDateTime(FValue, cell.Value) : ReadDecimal(FValue, cell.Value);
-            // A value that cannot be read leaves its place empty; it does not cost the book.
-            if (!read)
-                return true;
+            switch (type) {
+            case TType::Shared: {
+                int32_t index = 0;
+                if (!ReadInt(FValue, index) || index < 0)
+                    return true;
+                cell.Kind = TPendingCell::KShared;
+                cell.Shared = index;
+                break;
+            }
+            case TType::Str:
+            case TType::Error:
+            case TType::Inline:
+                cell.Kind = TPendingCell::KText;
+                cell.Text = FX.ToQString(FValue);
+                break;
+            case TType::Bool:
+                cell.Kind = TPendingCell::KBool;
+                cell.Value = IntOr0(FValue) != 0 ? 1.0 : 0.0;
+                break;
+            case TType::Date:
+            case TType::None:
+            case TType::Other:
+                cell.Xf = uint16_t(uint32_t(xfValue) & 0xFFFFu);
+                // A value that cannot be read leaves its place empty; it does not cost the book.
+                if (!(type == TType::Date ? IsoToDateTimeBytes(FValue, cell.Value) : ReadDecimal(FValue, cell.Value)))
+                    return true;
+                break;
+            }
         }
         FCells.push_back(std::move(cell));
         return true;
@@ -564,38 +687,46 @@ private:
     }
 
     TWorkbook& FBook;
-    TXmlPull FX;
+    TXmlScanner FX;
     TWorksheet* FSheet = nullptr;
     bool FVisibleOnly = false;
     bool FFailed = false;
     std::vector<TPendingCell> FCells;
-    QString FValue;
-    QString FInline;
+    std::string FValue;
+    std::string FInline;
 };
 
 } // namespace
 
 bool ParseCellRef(QStringView ref, int& row, int& col)
 {
-    qsizetype i = 0;
+    std::string bytes;
+    return ref.size() <= 16 && Latin1Of(ref, bytes) && ParseCellRefBytes(bytes, row, col);
+}
+
+namespace {
+
+bool ParseCellRefBytes(std::string_view ref, int& row, int& col)
+{
+    size_t i = 0;
     int column = 0;
-    while (i < ref.size() && ref[i] >= u'A' && ref[i] <= u'Z') {
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') {
         if (i >= 3)
             return false;
-        column = column * 26 + (ref[i].unicode() - u'A' + 1);
+        column = column * 26 + (ref[i] - 'A' + 1);
         ++i;
     }
     if (i == 0 || column > kMaxColumns)
         return false;
-    const QStringView rest = ref.mid(i);
+    const std::string_view rest = ref.substr(i);
     // The row must be plain digits: no sign, no blanks.
-    if (rest.isEmpty() || rest.size() > 7)
+    if (rest.empty() || rest.size() > 7)
         return false;
     int number = 0;
-    for (QChar c : rest) {
-        if (c < u'0' || c > u'9')
+    for (char c : rest) {
+        if (c < '0' || c > '9')
             return false;
-        number = number * 10 + (c.unicode() - u'0');
+        number = number * 10 + (c - '0');
     }
     if (number < 1 || number > kMaxRows)
         return false;
@@ -603,6 +734,8 @@ bool ParseCellRef(QStringView ref, int& row, int& col)
     col = column - 1;
     return true;
 }
+
+} // namespace
 
 QString ResolveXlsxTarget(const QString& targetIn)
 {
@@ -629,22 +762,30 @@ QString ResolveXlsxTarget(const QString& targetIn)
 
 bool IsoToDateTime(QStringView text, double& value)
 {
-    text = text.trimmed();
-    qsizetype i = 0;
+    std::string bytes;
+    return text.size() <= 64 && Latin1Of(text, bytes) && IsoToDateTimeBytes(bytes, value);
+}
+
+namespace {
+
+bool IsoToDateTimeBytes(std::string_view text, double& value)
+{
+    text = Trimmed(text);
+    size_t i = 0;
     auto digits = [&](int count, int& out) {
         if (i + count > text.size())
             return false;
         out = 0;
         for (int k = 0; k < count; ++k) {
-            const QChar c = text[i + k];
-            if (c < u'0' || c > u'9')
+            const char c = text[i + k];
+            if (c < '0' || c > '9')
                 return false;
-            out = out * 10 + (c.unicode() - u'0');
+            out = out * 10 + (c - '0');
         }
         i += count;
         return true;
     };
-    auto expect = [&](char16_t c) {
+    auto expect = [&](char c) {
         if (i < text.size() && text[i] == c) {
             ++i;
             return true;
@@ -654,8 +795,8 @@ bool IsoToDateTime(QStringView text, double& value)
     double days = 0;
     bool hasDate = false;
     int y = 0, m = 0, d = 0;
-    if (text.size() >= 10 && text[4] == u'-') {
-        if (!digits(4, y) || !expect(u'-') || !digits(2, m) || !expect(u'-') || !digits(2, d))
+    if (text.size() >= 10 && text[4] == '-') {
+        if (!digits(4, y) || !expect('-') || !digits(2, m) || !expect('-') || !digits(2, d))
             return false;
         const QDate date(y, m, d);
         if (!date.isValid())
@@ -666,24 +807,24 @@ bool IsoToDateTime(QStringView text, double& value)
             value = days;
             return true;
         }
-        if (!expect(u'T') && !expect(u' '))
+        if (!expect('T') && !expect(' '))
             return false;
     } else {
-        expect(u'T');
+        expect('T');
     }
     int h = 0, mi = 0, s = 0;
-    if (!digits(2, h) || !expect(u':') || !digits(2, mi))
+    if (!digits(2, h) || !expect(':') || !digits(2, mi))
         return false;
     double seconds = 0;
-    if (expect(u':')) {
+    if (expect(':')) {
         if (!digits(2, s))
             return false;
         seconds = s;
-        if (expect(u'.') || expect(u',')) {
+        if (expect('.') || expect(',')) {
             double scale = 0.1;
-            const qsizetype start = i;
-            while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-                seconds += scale * (text[i].unicode() - u'0');
+            const size_t start = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                seconds += scale * (text[i] - '0');
                 scale /= 10;
                 ++i;
             }
@@ -691,13 +832,13 @@ bool IsoToDateTime(QStringView text, double& value)
                 return false;
         }
     }
-    if (expect(u'Z')) {
-    } else if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    if (expect('Z')) {
+    } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         ++i;
         int zh = 0, zm = 0;
         if (!digits(2, zh))
             return false;
-        expect(u':');
+        expect(':');
         if (i < text.size() && !digits(2, zm))
             return false;
     }
@@ -709,6 +850,8 @@ bool IsoToDateTime(QStringView text, double& value)
     value = hasDate ? (days < 0 ? days - fraction : days + fraction) : fraction;
     return true;
 }
+
+} // namespace
 
 bool ReadXlsxWorkbook(TWorkbook& book, const TXlsxSource& workbookPart, const TXlsxSource& relsPart,
                       TXlsxSheetList& list)
