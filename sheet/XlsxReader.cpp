@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,25 +61,25 @@ private:
 };
 
 // The file under folder for a part name, letter case ignored level by level: a package's names
-// need not match the case its relationships use, and this file system tells them apart.
-QString FindPartFile(const QString& folder, const QString& name)
+// need not match the case its relationships use, and this file system tells them apart, so
+// one name may have been extracted under several spellings of its folders.
+QString FindPartFile(const QString& folder, const QStringList& levels, int from = 0)
 {
-    QString path = folder;
-    for (const QString& level : name.split(u'/', Qt::SkipEmptyParts)) {
-        const QString exact = path + u'/' + level;
-        if (QFile::exists(exact)) {
-            path = exact;
-            continue;
-        }
-        const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const auto it = std::find_if(entries.begin(), entries.end(), [&level](const QString& e) {
-            return e.compare(level, Qt::CaseInsensitive) == 0;
-        });
-        if (it == entries.end())
-            return QString();
-        path += u'/' + *it;
+    if (from == levels.size())
+        return QFileInfo(folder).isFile() ? folder : QString();
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList candidates;
+    if (entries.contains(levels[from]))
+        candidates << levels[from];
+    for (const QString& entry : entries)
+        if (entry != levels[from] && entry.compare(levels[from], Qt::CaseInsensitive) == 0)
+            candidates << entry;
+    for (const QString& candidate : candidates) {
+        const QString found = FindPartFile(folder + u'/' + candidate, levels, from + 1);
+        if (!found.isEmpty())
+            return found;
     }
-    return path;
+    return QString();
 }
 
 class TFolderStore : public TPartStore
@@ -87,7 +88,7 @@ public:
     explicit TFolderStore(const QString& folder) : FFolder(folder) {}
     bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) override
     {
-        const QString path = FindPartFile(FFolder, name);
+        const QString path = FindPartFile(FFolder, name.split(u'/', Qt::SkipEmptyParts));
         missing = path.isEmpty();
         if (missing)
             return false;
