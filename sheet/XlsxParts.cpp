@@ -21,6 +21,8 @@ namespace {
 // The largest sheet a book can describe.
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
+// Column widths set by one part, at most: sound parts set each column once.
+constexpr int64_t kMaxColumnsSet = 4 * kMaxColumns;
 
 // The parser is fed in pieces of this size, so a part of any size costs the same memory.
 constexpr qint64 kFeedSize = 16 * 1024;
@@ -283,6 +285,11 @@ bool IsTrue(std::string_view text)
 
 void InsertSorted(std::vector<int32_t>& list, int32_t value)
 {
+    // Rows and columns come in ascending order in sound parts.
+    if (list.empty() || list.back() < value) {
+        list.push_back(value);
+        return;
+    }
     const auto it = std::lower_bound(list.begin(), list.end(), value);
     if (it == list.end() || *it != value)
         list.insert(it, value);
@@ -485,8 +492,14 @@ private:
     bool ReadCols()
     {
         while (FX.Next()) {
-            if (FX.IsEnd())
+            if (FX.IsEnd()) {
+                // Hidden columns were gathered as they came; the placement of cells needs them
+                // ascending and once each.
+                std::vector<int32_t>& hidden = FBook.HiddenCols();
+                std::sort(hidden.begin(), hidden.end());
+                hidden.erase(std::unique(hidden.begin(), hidden.end()), hidden.end());
                 return true;
+            }
             if (!FX.IsStart())
                 continue;
             if (!ReadCol() || !SkipElement(FX))
@@ -515,9 +528,14 @@ private:
             return true;
         if (!FVisibleOnly && hidden)
             return true;
+        // Column ranges of a sound part do not overlap, so they add up to the sheet's columns
+        // at most; a part that repeats them without end only costs time.
+        FColumnsSet += max - min + 1;
+        if (FColumnsSet > kMaxColumnsSet)
+            return true;
         for (int c = min; c <= max; ++c) {
             if (hidden)
-                InsertSorted(FBook.HiddenCols(), c - 1);
+                FBook.HiddenCols().push_back(c - 1);
             if (hasWidth && FSheet)
                 FSheet->SetColWidth(c - 1, width);
         }
@@ -691,6 +709,7 @@ private:
     TWorksheet* FSheet = nullptr;
     bool FVisibleOnly = false;
     bool FFailed = false;
+    int64_t FColumnsSet = 0;
     std::vector<TPendingCell> FCells;
     std::string FValue;
     std::string FInline;
