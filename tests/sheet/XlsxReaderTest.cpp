@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <ostream>
 
 using namespace xlsxtest;
 
@@ -88,6 +89,11 @@ struct TCellCase
     const char* Text;      // its display text; nullptr: no cell there
     double Value;          // its value (SheetNoValue for text)
 };
+
+void PrintTo(const TCellCase& c, std::ostream* os)
+{
+    *os << c.Cell;
+}
 
 class XlsxCellTest : public ::testing::TestWithParam<TCellCase>
 {
@@ -242,6 +248,22 @@ TEST(XlsxSheetTest, ColumnRangesOutsideTheSheetAreRefused)
     }
 }
 
+TEST(XlsxSheetTest, RepeatedColumnRangesCostNoMoreThanTheSheetHas)
+{
+    // Thousands of elements hiding every column: the reading stays quick and the hidden list
+    // holds each column once.
+    QString cols;
+    for (int i = 0; i < 5000; ++i)
+        cols += QStringLiteral("<col min=\"1\" max=\"16384\" width=\"%1\" hidden=\"1\"/>").arg(i % 9 + 1);
+    QElapsedTimer timer;
+    timer.start();
+    TOpened book(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)), cols), true);
+    ASSERT_TRUE(book.Ok);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(book.Book.HiddenCols().size(), 16384u);
+    EXPECT_FALSE(book.Has(0, 0));
+}
+
 TEST(XlsxSheetTest, OnlyTheFirstColsElementCountsAndBadWidthFails)
 {
     QByteArray xml = SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)), QStringLiteral("<col min=\"1\" max=\"1\" width=\"17\"/>"));
@@ -272,6 +294,11 @@ struct THiddenCase
     const char* Flag;
     bool Hides;
 };
+
+void PrintTo(const THiddenCase& c, std::ostream* os)
+{
+    *os << "hidden=\"" << c.Flag << "\"";
+}
 
 class XlsxHiddenFlagTest : public ::testing::TestWithParam<THiddenCase>
 {
