@@ -9,7 +9,7 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 // No token of a sound part comes near this (a cell holds at most 32767 characters); waiting
 // for more means the part is damaged or hostile.
-constexpr size_t kMaxToken = 64 * 1024 * 1024;
+constexpr size_t kMaxToken = 16 * 1024 * 1024;
 // Worksheets nest a handful of levels; thousands can only be an attack on the name stack.
 constexpr size_t kMaxDepth = 256;
 

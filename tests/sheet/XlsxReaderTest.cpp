@@ -636,11 +636,11 @@ TEST(XlsxWorkbookTest, PartNamesIgnoreLetterCase)
 TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
 {
     const TBook good = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
-    // 64 MB of one repeated row deflates to far less than 1/200 of that.
+    // 16 MB of one repeated row deflates to far less than 1/200 of that.
     QByteArray rows;
     const QByteArray row = "<row><c r=\"A1\"><v>1</v></c></row>";
-    rows.reserve(64 << 20);
-    while (rows.size() < (64 << 20))
+    rows.reserve(16 << 20);
+    while (rows.size() < (16 << 20))
         rows += row;
     const QByteArray bomb = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
     struct

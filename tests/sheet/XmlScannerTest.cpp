@@ -154,7 +154,7 @@ TEST(XmlScannerTest, DeepNestingAndEndlessTokensAreRefused)
     while (x.Next()) {
     }
     EXPECT_TRUE(x.Failed());
-    EXPECT_LT(served, size_t(200) << 20);
+    EXPECT_LT(served, size_t(64) << 20);
 }
 
 TEST(XmlScannerTest, Latin1PartsDecodeAsDeclared)
