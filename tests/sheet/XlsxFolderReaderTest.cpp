@@ -130,6 +130,14 @@ TEST(XlsxFolderReaderTest, PackagesThatDoNotRead)
              b.Set(QStringLiteral("XL/Worksheets/Sheet1.xml"), sheet);
          },
          true, 2},
+        // Names that could not be extracted show that only the needed parts are.
+        {"other members are left in the package",
+         [](TBook& b) {
+             b.Set(QStringLiteral("xl/worksheets/_rels/../../../../escaped.xml"), "<x/>");
+             b.Set(QStringLiteral("xl/theme/../../../escaped.xml"), "<x/>");
+             b.Set(QStringLiteral("docProps/../../escaped.xml"), "<x/>");
+         },
+         true, 2},
         {"hostile member beside the parts",
          [](TBook& b) { b.Set(QStringLiteral("xl/worksheets/sheet/../../../../escaped.xml"), "<x/>"); },
          false, 0},
