@@ -105,15 +105,15 @@ QString TWorkbook::ConvertExcelFormat(QString code)
     // Order matters: the longer forms go first so that "mm" becomes "nn" as a whole, the
     // minute forms before the escaped minute unit is quoted, and the backslashes last.
     static const TReplacement replacements[] = {
-        {u"\\年", u"'年'", Qt::CaseSensitive},     {u"\\月", u"'月'", Qt::CaseSensitive},
-        {u"\\日", u"'日'", Qt::CaseSensitive},     {u"\\時", u"'時'", Qt::CaseSensitive},
+        {u"\\年", u"'年'", Qt::CaseSensitive},       {u"\\月", u"'月'", Qt::CaseSensitive},
+        {u"\\日", u"'日'", Qt::CaseSensitive},       {u"\\時", u"'時'", Qt::CaseSensitive},
         {u"mm\\分", u"nn'分'", Qt::CaseInsensitive}, {u"m\\分", u"n'分'", Qt::CaseInsensitive},
-        {u"mm:", u"nn:", Qt::CaseInsensitive},     {u":mm", u":nn", Qt::CaseInsensitive},
-        {u"m:", u"n:", Qt::CaseInsensitive},       {u":m", u":n", Qt::CaseInsensitive},
-        {u"\\分", u"'分'", Qt::CaseSensitive},     {u"\\秒", u"'秒'", Qt::CaseSensitive},
+        {u"mm:", u"nn:", Qt::CaseInsensitive},       {u":mm", u":nn", Qt::CaseInsensitive},
+        {u"m:", u"n:", Qt::CaseInsensitive},         {u":m", u":n", Qt::CaseInsensitive},
+        {u"\\分", u"'分'", Qt::CaseSensitive},       {u"\\秒", u"'秒'", Qt::CaseSensitive},
         {u"ss.000", u"ss.zzz", Qt::CaseInsensitive}, {u"ss.00", u"ss.zzz", Qt::CaseInsensitive},
-        {u"ss.0", u"ss.zzz", Qt::CaseInsensitive}, {u"aaaa", u"dddd", Qt::CaseSensitive},
-        {u"aaa", u"ddd", Qt::CaseSensitive},       {u"\\", u"", Qt::CaseSensitive},
+        {u"ss.0", u"ss.zzz", Qt::CaseInsensitive},   {u"aaaa", u"dddd", Qt::CaseSensitive},
+        {u"aaa", u"ddd", Qt::CaseSensitive},         {u"\\", u"", Qt::CaseSensitive},
     };
     for (const TReplacement& r : replacements)
         code.replace(QString::fromUtf16(r.From), QString::fromUtf16(r.To), r.Case);

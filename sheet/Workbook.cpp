@@ -112,7 +112,8 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     bool ok = false;
     try {
         const QString ext = ExtractFileExt(FFileName);
-        if (ext.compare(u".xlsx", Qt::CaseInsensitive) == 0 || ext.compare(u".xlsm", Qt::CaseInsensitive) == 0)
+        if (ext.compare(u".xlsx", Qt::CaseInsensitive) == 0 ||
+            ext.compare(u".xlsm", Qt::CaseInsensitive) == 0)
             ok = ReadXlsx();
         else
             ok = ReadBiff();
@@ -267,6 +268,7 @@ void TWorkbook::ClearSharedStrings()
 {
     FSharedStrings.clear();
     FSharedLookup.clear();
+    FSharedLookupBuilt = false;
 }
 
 int TWorkbook::AddSharedString(const QString& text)
@@ -274,14 +276,26 @@ int TWorkbook::AddSharedString(const QString& text)
     const int index = int(FSharedStrings.size());
     FSharedStrings.append(text);
     // The search finds the first equal entry, so a later duplicate does not replace it.
-    const QString key = text.toCaseFolded();
-    if (!FSharedLookup.contains(key))
-        FSharedLookup.insert(key, index);
+    if (FSharedLookupBuilt) {
+        const QString key = text.toCaseFolded();
+        if (!FSharedLookup.contains(key))
+            FSharedLookup.insert(key, index);
+    }
     return index;
 }
 
 int TWorkbook::FindSharedString(const QString& text) const
 {
+    // Books that number their texts never search; only build the lookup for the ones that do.
+    if (!FSharedLookupBuilt) {
+        FSharedLookup.reserve(FSharedStrings.size());
+        for (int i = 0; i < int(FSharedStrings.size()); ++i) {
+            const QString key = FSharedStrings[i].toCaseFolded();
+            if (!FSharedLookup.contains(key))
+                FSharedLookup.insert(key, i);
+        }
+        FSharedLookupBuilt = true;
+    }
     return FSharedLookup.value(text.toCaseFolded(), -1);
 }
 

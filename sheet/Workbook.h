@@ -150,8 +150,9 @@ private:
     std::unique_ptr<std::vector<std::unique_ptr<TWorksheet>>> FSheets;
     QStringList FSharedStrings;
     // Case-folded text -> first position, so that a text cell added by its text finds its
-    // entry without a walk over the whole list.
-    QHash<QString, int> FSharedLookup;
+    // entry without a walk over the whole list. Built at the first search.
+    mutable QHash<QString, int> FSharedLookup;
+    mutable bool FSharedLookupBuilt = false;
     std::vector<TNumberFormat> FNumberFormats;
     std::vector<int32_t> FXfFormats;
     std::vector<int32_t> FHiddenCols;

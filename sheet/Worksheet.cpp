@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <numeric>
 
 namespace {
 
@@ -27,7 +26,7 @@ bool TWorksheet::AddCellPos(int col, int row)
     // found, and INT_MAX would overflow the counts.
     if (FIndexed || col < 0 || row < 0 || col == INT_MAX || row == INT_MAX)
         return false;
-    FKeys.push_back(KeyOf(col, row));
+    FKeys.PushBack(KeyOf(col, row));
     FRowCount = std::max(FRowCount, row + 1);
     FColCount = std::max(FColCount, col + 1);
     return true;
@@ -41,7 +40,7 @@ void TWorksheet::AddText(int col, int row, const QString& text, int sharedIndex)
             sharedIndex = FOwner->AddSharedString(text);
     }
     if (AddCellPos(col, row))
-        FCells.push_back({0.0, sharedIndex, TCellKind::Text});
+        FCells.PushBack({0.0, sharedIndex, TCellKind::Text});
 }
 
 void TWorksheet::AddNumber(int col, int row, double value, int formatId)
@@ -52,13 +51,13 @@ void TWorksheet::AddNumber(int col, int row, double value, int formatId)
     if (uint32_t(formatId) >= 164 && !(FOwner && FOwner->FindNumberFormat(formatId)))
         formatId = 0;
     if (AddCellPos(col, row))
-        FCells.push_back({value, formatId, TCellKind::Number});
+        FCells.PushBack({value, formatId, TCellKind::Number});
 }
 
 void TWorksheet::AddBool(int col, int row, bool value)
 {
     if (AddCellPos(col, row))
-        FCells.push_back({value ? 1.0 : 0.0, 0, TCellKind::Bool});
+        FCells.PushBack({value ? 1.0 : 0.0, 0, TCellKind::Bool});
 }
 
 void TWorksheet::BuildCellIndex()
@@ -66,45 +65,67 @@ void TWorksheet::BuildCellIndex()
     if (FIndexed)
         return;
     // Readers give cells row by row, so the keys are usually ascending already and the index
-    // costs nothing. Otherwise sort by place; the stable sort keeps the order of addition
-    // among cells of one place, so the one added last is kept.
+    // costs nothing. Otherwise sort by place.
+    const size_t n = FKeys.Size();
     bool ascending = true;
-    for (size_t i = 1; i < FKeys.size(); ++i)
+    for (size_t i = 1; i < n; ++i)
         if (FKeys[i - 1] >= FKeys[i]) {
             ascending = false;
             break;
         }
     if (!ascending) {
-        std::vector<uint32_t> order(FKeys.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return FKeys[a] < FKeys[b]; });
-        std::vector<uint64_t> keys;
-        std::vector<TCell> cells;
-        keys.reserve(order.size());
-        cells.reserve(order.size());
-        for (uint32_t k : order) {
-            if (!keys.empty() && keys.back() == FKeys[k])
-                cells.back() = FCells[k];
+        // Sort (place, order of addition) pairs: equal places keep their order, so the last
+        // of a run is the cell added last.
+        std::vector<std::pair<uint64_t, uint32_t>> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = {FKeys[i], uint32_t(i)};
+        FKeys.Clear();
+        std::sort(order.begin(), order.end());
+        TChunkedArray<uint64_t> keys;
+        TChunkedArray<TCell> cells;
+        for (const auto& [key, k] : order) {
+            if (!keys.Empty() && keys.Back() == key)
+                cells.Back() = FCells[k];
             else {
-                keys.push_back(FKeys[k]);
-                cells.push_back(FCells[k]);
+                keys.PushBack(key);
+                cells.PushBack(FCells[k]);
             }
         }
-        FKeys.swap(keys);
-        FCells.swap(cells);
-    }
-    // Give back what the growth of the vectors left unused, but only when it is worth a copy.
-    if (FCells.capacity() - FCells.size() > FCells.size() / 4) {
-        FKeys.shrink_to_fit();
-        FCells.shrink_to_fit();
+        FKeys.Swap(keys);
+        FCells.Swap(cells);
     }
     FIndexed = true;
 }
 
 void TWorksheet::FreeCellIndex()
 {
-    std::vector<uint64_t>().swap(FKeys);
-    std::vector<TCell>().swap(FCells);
+    FNextRowStart = 0;
+    FKeys.Clear();
+    FCells.Clear();
+}
+
+size_t TWorksheet::RowStart(int row) const
+{
+    // Callers read rows one after the other; where the last row read ended, the next begins.
+    const uint64_t key = KeyOf(0, row);
+    const size_t hint = FNextRowStart;
+    if (hint <= FKeys.Size() && (hint == FKeys.Size() || FKeys[hint] >= key) &&
+        (hint == 0 || FKeys[hint - 1] < key))
+        return hint;
+    return LowerBound(key);
+}
+
+size_t TWorksheet::LowerBound(uint64_t key) const
+{
+    size_t lo = 0, hi = FKeys.Size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (FKeys[mid] < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 const TWorksheet::TCell* TWorksheet::FindCell(int col, int row) const
@@ -113,10 +134,10 @@ const TWorksheet::TCell* TWorksheet::FindCell(int col, int row) const
     if (!FIndexed || row < 0 || row >= FRowCount || col < 0 || col >= FColCount)
         return nullptr;
     const uint64_t key = KeyOf(col, row);
-    const auto it = std::lower_bound(FKeys.begin(), FKeys.end(), key);
-    if (it == FKeys.end() || *it != key)
+    const size_t i = LowerBound(key);
+    if (i == FKeys.Size() || FKeys[i] != key)
         return nullptr;
-    return &FCells[size_t(it - FKeys.begin())];
+    return &FCells[i];
 }
 
 double TWorksheet::CellValue(const TCell& cell)
@@ -161,13 +182,13 @@ bool TWorksheet::GetRowValues(double* values, int count, int row) const
     if (!FIndexed || row < 0)
         return true;
     // The cells of one row lie together in key order: one search, then a straight walk.
-    size_t i = size_t(std::lower_bound(FKeys.begin(), FKeys.end(), KeyOf(0, row)) - FKeys.begin());
-    for (; i < FKeys.size() && int(FKeys[i] >> 32) == row; ++i) {
+    size_t i = RowStart(row);
+    for (; i < FKeys.Size() && int(FKeys[i] >> 32) == row; ++i) {
         const int col = int(uint32_t(FKeys[i]));
-        if (col >= count)
-            break;
-        values[col] = CellValue(FCells[i]);
+        if (col < count)
+            values[col] = CellValue(FCells[i]);
     }
+    FNextRowStart = i;
     return true;
 }
 
@@ -190,8 +211,7 @@ bool TWorksheet::GetRowStrings(QStringList& list, int row) const
     list = QStringList(FColCount);
     if (!FIndexed || row < 0)
         return true;
-    size_t i = size_t(std::lower_bound(FKeys.begin(), FKeys.end(), KeyOf(0, row)) - FKeys.begin());
-    for (; i < FKeys.size() && int(FKeys[i] >> 32) == row; ++i)
+    for (size_t i = RowStart(row); i < FKeys.Size() && int(FKeys[i] >> 32) == row; ++i)
         list[int(uint32_t(FKeys[i]))] = CellText(FCells[i]);
     return true;
 }
@@ -230,6 +250,5 @@ void TWorksheet::DropZeroWidths()
 
 size_t TWorksheet::MemoryUsed() const
 {
-    return sizeof(*this) + FCells.capacity() * sizeof(TCell) + FKeys.capacity() * sizeof(uint64_t) +
-           FColWidths.capacity() * sizeof(int32_t);
+    return sizeof(*this) + FCells.MemoryUsed() + FKeys.MemoryUsed() + FColWidths.capacity() * sizeof(int32_t);
 }

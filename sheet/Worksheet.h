@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheet/ChunkedArray.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -58,27 +60,38 @@ public:
     size_t MemoryUsed() const;
 
 private:
-    enum class TCellKind : uint8_t { Number, Text, Bool };
+    enum class TCellKind : uint8_t
+    {
+        Number,
+        Text,
+        Bool
+    };
     struct TCell
     {
-        double Value;   // number, or 1.0/0.0 for a boolean
-        int32_t Ref;    // number: its format id; text: its shared-string position
+        double Value; // number, or 1.0/0.0 for a boolean
+        int32_t Ref;  // number: its format id; text: its shared-string position
         TCellKind Kind;
     };
 
     static uint64_t KeyOf(int col, int row) { return (uint64_t(uint32_t(row)) << 32) | uint32_t(col); }
     bool AddCellPos(int col, int row);
     const TCell* FindCell(int col, int row) const;
+    // Position of the first cell whose key is not below key.
+    size_t LowerBound(uint64_t key) const;
+    // Position of the first cell of a row, or of the row after it when it has none.
+    size_t RowStart(int row) const;
     QString CellText(const TCell& cell) const;
     static double CellValue(const TCell& cell);
 
     TWorkbook* FOwner;
     QString FName;
     // Cells in the order they were added; after indexing sorted by place, one per place.
-    std::vector<TCell> FCells;
+    TChunkedArray<TCell> FCells;
     // Row-major key of each cell's place, parallel to FCells.
-    std::vector<uint64_t> FKeys;
+    TChunkedArray<uint64_t> FKeys;
     bool FIndexed = false;
+    // Where the row after the last one read by GetRowValues starts.
+    mutable size_t FNextRowStart = 0;
     int FRowCount = 0;
     int FColCount = 0;
     int FDefColWidth = 0;

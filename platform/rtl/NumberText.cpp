@@ -44,8 +44,8 @@ void Expand(double v, TDecimal& d)
         return;
     }
     char buf[48];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                                   kMaxDigits - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kMaxDigits - 1);
     *res.ptr = 0;
     // buf holds d.ddddddddddddddddde+XX
     d.digits[0] = buf[0];
@@ -185,8 +185,7 @@ QString ExponentText(double value, int precision, int expDigits, const TFormatSe
     return out;
 }
 
-QString FixedText(double value, int precision, int decimals, bool thousands,
-                  const TFormatSettings& fs)
+QString FixedText(double value, int precision, int decimals, bool thousands, const TFormatSettings& fs)
 {
     TDecimal d;
     Expand(value, d);
@@ -522,6 +521,103 @@ bool ParsePlain(const char* first, const char* last, double& value)
     return false;
 }
 
+// Most numbers in data files are short: at most 19 significant digits and a small exponent.
+// Those convert exactly with one multiplication or division by a power of ten, both operands
+// being exact doubles, so the result is correctly rounded without the general parser.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+enum TFastResult
+{
+    kNotANumber,
+    kParsed,
+    kNeedsFullParser
+};
+
+// p..end is trimmed. Reads the same grammar as the full parser: [sign] digits [sep digits]
+// [E [sign] digits], with at least one mantissa digit.
+template <typename Ch> TFastResult FastParse(const Ch* p, const Ch* end, Ch sep, double& value)
+{
+    bool negative = false;
+    if (p < end && (*p == Ch('+') || *p == Ch('-'))) {
+        negative = *p == Ch('-');
+        ++p;
+    }
+    // Leading zeros carry no significance; the digits after them build the mantissa, which may
+    // wrap past 19 digits, but then the full parser takes over anyway.
+    uint64_t mantissa = 0;
+    const Ch* const intStart = p;
+    while (p < end && *p == Ch('0')) {
+        ++p;
+    }
+    const Ch* sigStart = p;
+    unsigned d;
+    while (p < end && (d = unsigned(*p) - unsigned('0')) <= 9) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    ptrdiff_t significant = p - sigStart;
+    bool anyDigit = p > intStart;
+    int exp10 = 0;
+    if (p < end && *p == sep) {
+        ++p;
+        const Ch* const fracStart = p;
+        if (mantissa == 0) {
+            while (p < end && *p == Ch('0')) {
+                ++p;
+            }
+        }
+        sigStart = p;
+        while (p < end && (d = unsigned(*p) - unsigned('0')) <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++p;
+        }
+        significant += p - sigStart;
+        anyDigit = anyDigit || p > fracStart;
+        exp10 = -int(std::min<ptrdiff_t>(p - fracStart, 1000000));
+    }
+    const bool tooLong = significant > 19;
+    if (!anyDigit) {
+        return kNotANumber;
+    }
+    if (p < end && (*p == Ch('e') || *p == Ch('E'))) {
+        ++p;
+        bool expNegative = false;
+        if (p < end && (*p == Ch('+') || *p == Ch('-'))) {
+            expNegative = *p == Ch('-');
+            ++p;
+        }
+        if (p == end || *p < Ch('0') || *p > Ch('9')) {
+            return kNotANumber;
+        }
+        int e = 0;
+        while (p < end && *p >= Ch('0') && *p <= Ch('9')) {
+            if (e < 100000) {
+                e = e * 10 + int(*p - Ch('0'));
+            }
+            ++p;
+        }
+        exp10 += expNegative ? -e : e;
+    }
+    if (p != end) {
+        return kNotANumber;
+    }
+    if (tooLong) {
+        return kNeedsFullParser;
+    }
+    if (mantissa == 0) {
+        value = negative ? -0.0 : 0.0;
+        return kParsed;
+    }
+    if (mantissa > (uint64_t(1) << 53) || exp10 < -22 || exp10 > 22) {
+        return kNeedsFullParser;
+    }
+    double v = double(mantissa);
+    v = exp10 < 0 ? v / kPow10[-exp10] : v * kPow10[exp10];
+    value = negative ? -v : v;
+    return kParsed;
+}
+
 bool IsNumberChar(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E';
@@ -639,6 +735,14 @@ bool TryStrToFloat(QStringView text, double& value, QChar decimalSeparator)
     if (n == 0) {
         return false;
     }
+    switch (FastParse<char16_t>(p, end, decimalSeparator.unicode(), value)) {
+    case kParsed:
+        return true;
+    case kNotANumber:
+        return false;
+    case kNeedsFullParser:
+        break;
+    }
     char stackBuffer[kStackText];
     std::string heapBuffer;
     char* buf = stackBuffer;
@@ -677,12 +781,19 @@ bool TryStrToFloat(const char* first, const char* last, double& value, char deci
     if (n <= 0) {
         return false;
     }
+    switch (FastParse<char>(first, last, decimalSeparator, value)) {
+    case kParsed:
+        return true;
+    case kNotANumber:
+        return false;
+    case kNeedsFullParser:
+        break;
+    }
     if (decimalSeparator == '.') {
         // Already in the form the parser reads; only refuse what it would take beyond ours.
         for (const char* q = first; q < last; ++q) {
             const char c = *q;
-            if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
-                  c == 'E')) {
+            if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) {
                 return false;
             }
         }
@@ -745,8 +856,7 @@ double StrToFloatDef(const QString& text, double defaultValue, const TFormatSett
 
 namespace {
 
-template <typename T>
-bool ParseInteger(QStringView s, T& value)
+template <typename T> bool ParseInteger(QStringView s, T& value)
 {
     using U = std::make_unsigned_t<T>;
     qsizetype i = 0;
@@ -774,9 +884,9 @@ bool ParseInteger(QStringView s, T& value)
     if (i == n) {
         return false;
     }
-    const U limit = hex ? std::numeric_limits<U>::max()
-                        : (negative ? U(std::numeric_limits<T>::max()) + 1
-                                    : U(std::numeric_limits<T>::max()));
+    const U limit =
+        hex ? std::numeric_limits<U>::max()
+            : (negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max()));
     const unsigned base = hex ? 16 : 10;
     U acc = 0;
     for (; i < n; ++i) {
@@ -864,14 +974,12 @@ QString Format(const QString& format, std::initializer_list<TFormatArg> args)
     return Format(format, args, FormatSettings);
 }
 
-QString Format(const QString& format, std::initializer_list<TFormatArg> args,
-               const TFormatSettings& settings)
+QString Format(const QString& format, std::initializer_list<TFormatArg> args, const TFormatSettings& settings)
 {
     const TFormatArg* argv = args.begin();
     const int argc = int(args.size());
     auto fail = [&]() -> EConvertError {
-        return EConvertError(
-            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+        return EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
     };
     QString out;
     int next = 0;

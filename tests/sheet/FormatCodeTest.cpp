@@ -1,5 +1,7 @@
 #include "sheet/Workbook.h"
 
+#include "tests/sheet/SheetTestSupport.h"
+
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -7,18 +9,8 @@
 
 namespace {
 
-// The conversion formats the current moment to test a code; tests fix that moment.
-class TFixedClock
-{
-public:
-    explicit TFixedClock(TDateTime now) { SetNowProvider([now] { return now; }); }
-    ~TFixedClock() { SetNowProvider({}); }
-    TFixedClock(const TFixedClock&) = delete;
-    TFixedClock& operator=(const TFixedClock&) = delete;
-};
-
-// 15 March 2024, 13:30:00.
-constexpr TDateTime Moment = 45366.5625;
+using sheettest::Moment;
+using sheettest::TFixedClock;
 
 struct TCodeCase
 {
@@ -26,8 +18,8 @@ struct TCodeCase
     const char* Pattern; // "" = not a date/time code
 };
 
-void ExpectConversions(const std::vector<TCodeCase>& cases, const TFormatSettings& settings = InvariantFormatSettings(),
-                       TDateTime now = Moment)
+void ExpectConversions(const std::vector<TCodeCase>& cases,
+                       const TFormatSettings& settings = InvariantFormatSettings(), TDateTime now = Moment)
 {
     TScopedFormatSettings locale(settings);
     TFixedClock clock(now);
@@ -142,7 +134,8 @@ TEST(FormatCode, FractionCodesAreNoDatesWhateverTheDateSeparator)
     for (const char16_t separator : {u'/', u'-', u'.'}) {
         TFormatSettings settings = InvariantFormatSettings();
         settings.DateSeparator = QChar(separator);
-        ExpectConversions({{"# ?/?", ""}, {"?/?", ""}, {"0/0", ""}, {"m/d", "m/d"}, {"yy/mm", "yy/mm"}}, settings);
+        ExpectConversions({{"# ?/?", ""}, {"?/?", ""}, {"0/0", ""}, {"m/d", "m/d"}, {"yy/mm", "yy/mm"}},
+                          settings);
     }
 }
 
@@ -150,8 +143,9 @@ TEST(FormatCode, TheTestMomentDoesNotMatter)
 {
     // Midnight, the first day of the calendar and its last moment all give the same answers.
     for (const TDateTime now : {0.0, 45366.0, -693593.0, 2958465.999})
-        ExpectConversions({{"h:mm", "h:nn"}, {"yyyy", "yyyy"}, {"ss", "ss"}, {"0.00", ""}, {"#,##0 ;[Red](#,##0)", ""}},
-                          InvariantFormatSettings(), now);
+        ExpectConversions(
+            {{"h:mm", "h:nn"}, {"yyyy", "yyyy"}, {"ss", "ss"}, {"0.00", ""}, {"#,##0 ;[Red](#,##0)", ""}},
+            InvariantFormatSettings(), now);
 }
 
 TEST(FormatCode, AClockTheFormatterRejectsMakesEveryCodePlain)

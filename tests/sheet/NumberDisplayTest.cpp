@@ -2,10 +2,14 @@
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
+#include "tests/sheet/SheetTestSupport.h"
+
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 #include <vector>
 
@@ -38,8 +42,8 @@ TFormatSettings CommaSettings()
     return s;
 }
 
-// 15 March 2024, 13:30:00.
-constexpr double Moment = 45366.5625;
+using sheettest::Moment;
+using sheettest::TFixedClock;
 
 struct TDisplayCase
 {
@@ -153,6 +157,20 @@ TEST(NumberDisplay, EraFormatsUnderAJapaneseLocale)
                           });
 }
 
+TEST(NumberDisplay, EraFormatsUnderTheJapaneseLocalesOwnSettings)
+{
+    TScopedFormatSettings locale(FormatSettingsForLocale(QLocale(QLocale::Japanese, QLocale::Japan)));
+    TFixedClock clock(Moment);
+    TBookFixture f;
+    f.Book.AddNumberFormat(TWorkbook::ConvertExcelFormat(QStringLiteral("[$-411]ggge\\年m\\月d\\日")), 180);
+    ExpectTexts(*f.Sheet, {
+                              {27, Moment, "令6.3.15"},
+                              {58, Moment, "令和6年3月15日"},
+                              {14, 45366, "2024/03/15"},
+                              {180, Moment, "令和6年3月15日"},
+                          });
+}
+
 TEST(NumberDisplay, BookFormatsApplyFromId164Up)
 {
     TScopedFormatSettings locale(EnglishSettings());
@@ -161,7 +179,7 @@ TEST(NumberDisplay, BookFormatsApplyFromId164Up)
     f.Book.AddNumberFormat(QStringLiteral("dd.mm.yyyy"), 200); // a second entry: the first applies
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 23);        // ids below 164 cannot be redefined
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 31);
-    f.Book.AddNumberFormat(QStringLiteral(""), 201);           // an empty pattern shows the number
+    f.Book.AddNumberFormat(QStringLiteral(""), 201); // an empty pattern shows the number
     ExpectTexts(*f.Sheet, {
                               {164, 45366, "45366"},
                               {200, 45366, "2024-03-15"},
@@ -189,8 +207,8 @@ TEST(NumberDisplay, BookIn1904DateSystemShowsItsDatesRight)
     TBookFixture f;
     f.Book.SetDate1904(true);
     f.Book.XfFormats() = {14, 0};
-    f.Book.AddNumberCell(0, 0, 0, 0);        // the first day of the 1904 system
-    f.Book.AddNumberCell(1, 0, 43904, 0);    // 15 March 2024
+    f.Book.AddNumberCell(0, 0, 0, 0);     // the first day of the 1904 system
+    f.Book.AddNumberCell(1, 0, 43904, 0); // 15 March 2024
     f.Book.AddNumberCell(2, 0, 43904.5625, 1);
     f.Sheet->BuildCellIndex();
     EXPECT_EQ(f.Sheet->GetCellString(0, 0), QStringLiteral("1/1/1904"));
@@ -218,12 +236,13 @@ TEST(NumberDisplay, CellsCarryTheFormatIdTheyWereStoredWith)
     f.Sheet->AddNumber(3, 0, 45366, 200);     // no pattern for 200 when stored
     f.Book.AddNumberFormat(QStringLiteral("yyyy"), 200);
     f.Sheet->AddNumber(4, 0, 45366, 300);
-    f.Sheet->AddNumber(5, 0, 45366, 65535);   // ids that look like the text and boolean markers
+    f.Sheet->AddNumber(5, 0, 45366, 65535); // ids that look like the text and boolean markers
     f.Sheet->AddNumber(6, 0, 45366, 65534);
     f.Sheet->AddNumber(7, 0, 45366, 14);
     f.Sheet->AddNumber(8, 0, 45366, -1);
     f.Sheet->BuildCellIndex();
-    const char* expected[] = {"3/15/2024", "45366", "45366", "45366", "2024", "2024", "2024", "3/15/2024", "45366"};
+    const char* expected[] = {"3/15/2024", "45366", "45366",     "45366", "2024",
+                              "2024",      "2024",  "3/15/2024", "45366"};
     QStringList texts;
     ASSERT_TRUE(f.Sheet->GetRowStrings(texts, 0));
     for (int col = 0; col < 9; ++col) {
@@ -258,11 +277,7 @@ TEST(NumberDisplay, BookCodesShowDatesOnlyWhenTheyHoldDateElements)
     // A reader converts each code of the book and keeps only the patterns; a number code that
     // slipped through would show its numbers as dates.
     TScopedFormatSettings locale(EnglishSettings());
-    SetNowProvider([] { return Moment; });
-    struct TClockReset
-    {
-        ~TClockReset() { SetNowProvider({}); }
-    } clockReset;
+    TFixedClock clock(Moment);
     TBookFixture f;
     struct TCase
     {

@@ -32,7 +32,12 @@ public:
 class TFakeReaders
 {
 public:
-    enum class TOutcome { Succeed, Fail, Throw };
+    enum class TOutcome
+    {
+        Succeed,
+        Fail,
+        Throw
+    };
     TOutcome Outcome = TOutcome::Succeed;
     int BiffReads = 0;
     int XlsxReads = 0;
@@ -100,8 +105,8 @@ TEST(Workbook, ExtensionChoosesTheReader)
         bool Xlsx;
     };
     const TCase cases[] = {
-        {"book.xlsx", true},  {"book.XLSX", true},      {"book.XlsM", true},  {"a.b.xlsm", true},
-        {"book.xls", false},  {"book.ods", false},      {"book.csv", false},  {"book", false},
+        {"book.xlsx", true},      {"book.XLSX", true},      {"book.XlsM", true},   {"a.b.xlsm", true},
+        {"book.xls", false},      {"book.ods", false},      {"book.csv", false},   {"book", false},
         {"book.xlsx.bak", false}, {"dir.xlsx/book", false}, {"book.xlsx ", false},
     };
     kvtest::TempDir dir;
@@ -274,9 +279,9 @@ TEST(Workbook, MapVisibleCell)
         int NewCol, NewRow;
     };
     const TCase cases[] = {
-        {true, false, 7, 3, true, 7, 3},  // hidden lists ignored outside visible-only mode
-        {true, true, 2, 5, true, 1, 3},   {true, true, 0, 2, false, 0, 2}, {true, true, 3, 4, false, 3, 4},
-        {true, true, 1, 0, true, 0, 0},   {true, true, 5, 3, true, 4, 2},  {true, true, 1, 6, true, 0, 4},
+        {true, false, 7, 3, true, 7, 3}, // hidden lists ignored outside visible-only mode
+        {true, true, 2, 5, true, 1, 3},    {true, true, 0, 2, false, 0, 2},  {true, true, 3, 4, false, 3, 4},
+        {true, true, 1, 0, true, 0, 0},    {true, true, 5, 3, true, 4, 2},   {true, true, 1, 6, true, 0, 4},
         {false, false, 7, 3, false, 7, 3}, {false, true, 2, 5, false, 2, 5},
     };
     for (const TCase& c : cases) {
@@ -304,12 +309,12 @@ TEST(Workbook, CellOperationsPlaceCellsThroughTheMode)
     TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(QStringLiteral("second")));
     book.SetSheetTakesCells(true);
     book.HiddenRows() = {0};
-    book.AddNumberCell(0, 0, 1, 0);         // hidden row: dropped
-    book.AddNumberCell(1, 1, 2, 0);         // lands at row 0
+    book.AddNumberCell(0, 0, 1, 0); // hidden row: dropped
+    book.AddNumberCell(1, 1, 2, 0); // lands at row 0
     book.AddTextCell(2, 1, QStringLiteral("t"), -1);
     book.AddBoolCell(3, 2, true);
     book.SetSheetTakesCells(false);
-    book.AddNumberCell(4, 4, 9, 0);         // after the sheet's end: dropped
+    book.AddNumberCell(4, 4, 9, 0); // after the sheet's end: dropped
     sheet->BuildCellIndex();
     EXPECT_EQ(sheet->GetRowCount(), 2);
     EXPECT_EQ(sheet->GetColCount(), 4);

@@ -119,6 +119,17 @@ TEST(Worksheet, ScatteredCellsReadBackLikeAMap)
             ASSERT_EQ(f.Sheet->GetCellValue(col, row), want);
         }
     }
+    // Rows read backwards, skipping, and repeated find the same cells as rows read in order.
+    for (int row : {300, 299, 150, 150, 0, 1, 298, 2}) {
+        if (row >= f.Sheet->GetRowCount())
+            continue;
+        ASSERT_TRUE(f.Sheet->GetRowValues(values.data(), cols, row));
+        for (int col = 0; col < cols; ++col) {
+            const auto it = expected.find({row, col});
+            ASSERT_EQ(values[size_t(col)], it == expected.end() ? SheetNoValue : it->second)
+                << col << "," << row;
+        }
+    }
     std::vector<double> column(size_t(f.Sheet->GetRowCount()));
     ASSERT_TRUE(f.Sheet->GetColValues(column.data(), int(column.size()), 7));
     for (int row = 0; row < int(column.size()); ++row) {
@@ -184,10 +195,10 @@ TEST(Worksheet, TextCellsReferToSharedStrings)
     f.Book.AddSharedString(QStringLiteral("ABC"));
     f.Book.AddSharedString(QStringLiteral("y"));
     f.Sheet->AddText(0, 0, QStringLiteral("abc"), -1); // found without regard to case
-    f.Sheet->AddText(1, 0, QStringLiteral("new"), -1);  // appended
+    f.Sheet->AddText(1, 0, QStringLiteral("new"), -1); // appended
     f.Sheet->AddText(2, 0, QStringLiteral("ignored"), 2);
     f.Sheet->AddText(3, 0, QStringLiteral("ignored"), 7); // beyond the list
-    f.Sheet->AddText(4, 0, QStringLiteral("NEW"), -1);  // finds the entry appended above
+    f.Sheet->AddText(4, 0, QStringLiteral("NEW"), -1);    // finds the entry appended above
     f.Sheet->BuildCellIndex();
     EXPECT_EQ(f.Book.SharedStringCount(), 4);
     const struct
@@ -208,6 +219,11 @@ TEST(Worksheet, SharedStringSearchFindsTheFirstEqualEntry)
     book.AddSharedString(QStringLiteral("TEMP"));
     EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), 0);
     EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), -1);
+    // Entries added after a search are found too, and a later duplicate does not win.
+    book.AddSharedString(QStringLiteral("tEmP"));
+    book.AddSharedString(QStringLiteral("Other"));
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("TEMP")), 0);
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), 3);
     book.ClearSharedStrings();
     EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), -1);
     EXPECT_EQ(book.SharedStringCount(), 0);
@@ -263,10 +279,8 @@ TEST(Worksheet, RowValuesFillUpToTheCount)
     };
     const double N = SheetNoValue;
     const TCase cases[] = {
-        {5, 0, true, {10, N, 30, N, N}},
-        {2, 0, true, {10, N, -1, -1, -1}},
-        {5, 1, true, {40, N, N, N, N}},
-        {5, 2, false, {-1, -1, -1, -1, -1}},
+        {5, 0, true, {10, N, 30, N, N}},    {2, 0, true, {10, N, -1, -1, -1}},
+        {5, 1, true, {40, N, N, N, N}},     {5, 2, false, {-1, -1, -1, -1, -1}},
         {0, 0, true, {-1, -1, -1, -1, -1}},
     };
     for (const TCase& c : cases) {
