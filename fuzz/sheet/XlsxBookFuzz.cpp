@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -14,7 +15,11 @@ namespace {
 
 QString BookPath()
 {
-    static const QString path = QStringLiteral("/tmp/kurvex-fuzz-%1.xlsx").arg(getpid());
+    static const QString path = [] {
+        // The file goes when the fuzzer ends its run.
+        std::atexit([] { QFile::remove(QStringLiteral("/tmp/kurvex-fuzz-%1.xlsx").arg(getpid())); });
+        return QStringLiteral("/tmp/kurvex-fuzz-%1.xlsx").arg(getpid());
+    }();
     return path;
 }
 
