@@ -111,7 +111,8 @@ namespace {
 // separators too, since archives made on Windows sometimes carry them.
 QStringList SafeMemberLevels(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() >= 2 && name[1] == u':'))
+    if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\') ||
+        (name.size() >= 2 && name[1] == u':'))
         return {};
     QString path = name;
     path.replace(u'\\', u'/');
@@ -147,8 +148,8 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path)
     std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index);
     if (!entry)
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -181,7 +182,8 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path)
 }
 
 // Extracts member index to folder/levels (the last level the file name).
-bool ExtractTo(const TZipReader& reader, int index, const QString& folder, const QStringList& levels, bool isFolder)
+bool ExtractTo(const TZipReader& reader, int index, const QString& folder, const QStringList& levels,
+               bool isFolder)
 {
     QString path;
     if (!MakeLevels(folder, levels, int(levels.size()) - (isFolder ? 0 : 1), path))

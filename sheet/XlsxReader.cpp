@@ -36,14 +36,16 @@ public:
     virtual ~TPartStore() = default;
     // Reads the named part with reader; missing is set (and false returned) when the part is
     // not there.
-    virtual bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) = 0;
+    virtual bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
+                      bool& missing) = 0;
 };
 
 class TPackageStore : public TPartStore
 {
 public:
     explicit TPackageStore(TZipReader& zip) : FZip(zip) {}
-    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) override
+    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
+              bool& missing) override
     {
         const int index = FZip.Find(name);
         missing = index < 0;
@@ -52,7 +54,9 @@ public:
         std::unique_ptr<TZipEntryReader> entry = FZip.OpenEntry(index);
         if (!entry)
             return false;
-        const TXlsxSource source = [&entry](char* buffer, qint64 count) { return entry->Read(buffer, count); };
+        const TXlsxSource source = [&entry](char* buffer, qint64 count) {
+            return entry->Read(buffer, count);
+        };
         return reader(source);
     }
 
@@ -67,7 +71,8 @@ QString FindPartFile(const QString& folder, const QStringList& levels, int from 
 {
     if (from == levels.size())
         return QFileInfo(folder).isFile() ? folder : QString();
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QStringList candidates;
     if (entries.contains(levels[from]))
         candidates << levels[from];
@@ -86,7 +91,8 @@ class TFolderStore : public TPartStore
 {
 public:
     explicit TFolderStore(const QString& folder) : FFolder(folder) {}
-    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) override
+    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
+              bool& missing) override
     {
         const QString path = FindPartFile(FFolder, name.split(u'/', Qt::SkipEmptyParts));
         missing = path.isEmpty();
@@ -113,28 +119,36 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
     bool relsRead = false;
     // The relationships part is read inside the workbook part's reading, so both streams are
     // open at once.
-    const bool listed = store.Read(QStringLiteral("xl/workbook.xml"), [&](const TXlsxSource& workbookPart) {
-        bool relsMissing = false;
-        bool ok = false;
-        store.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), [&](const TXlsxSource& relsPart) {
-            relsRead = true;
-            ok = ReadXlsxWorkbook(book, workbookPart, relsPart, list);
+    const bool listed = store.Read(
+        QStringLiteral("xl/workbook.xml"),
+        [&](const TXlsxSource& workbookPart) {
+            bool relsMissing = false;
+            bool ok = false;
+            store.Read(
+                QStringLiteral("xl/_rels/workbook.xml.rels"),
+                [&](const TXlsxSource& relsPart) {
+                    relsRead = true;
+                    ok = ReadXlsxWorkbook(book, workbookPart, relsPart, list);
+                    return ok;
+                },
+                relsMissing);
             return ok;
-        }, relsMissing);
-        return ok;
-    }, missing);
+        },
+        missing);
     if (!listed || !relsRead)
         return false;
     if (list.Names.isEmpty())
         return true;
 
-    if (!store.Read(QStringLiteral("xl/sharedStrings.xml"), [&](const TXlsxSource& part) {
-            return ReadXlsxSharedStrings(book, part);
-        }, missing) && !(missing && optionalTables))
+    if (!store.Read(
+            QStringLiteral("xl/sharedStrings.xml"),
+            [&](const TXlsxSource& part) { return ReadXlsxSharedStrings(book, part); }, missing) &&
+        !(missing && optionalTables))
         return false;
-    if (!store.Read(QStringLiteral("xl/styles.xml"), [&](const TXlsxSource& part) {
-            return ReadXlsxStyles(book, part);
-        }, missing) && !(missing && optionalTables))
+    if (!store.Read(
+            QStringLiteral("xl/styles.xml"),
+            [&](const TXlsxSource& part) { return ReadXlsxStyles(book, part); }, missing) &&
+        !(missing && optionalTables))
         return false;
 
     for (int i = 0; i < list.Names.size(); ++i) {
@@ -143,7 +157,8 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
         TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(list.Names[i]));
         sheet->SetDefColWidth(kDefColWidth);
         book.SetSheetTakesCells(true);
-        if (!store.Read(list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing))
+        if (!store.Read(
+                list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing))
             return false;
         if (book.GetVisibleOnlyMode())
             sheet->DropZeroWidths();

@@ -206,14 +206,16 @@ bool TXmlScanner::ReadDeclaration()
         return false;
     const size_t have = FEnd - FPos;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(FBuffer.data() + FPos);
-    if (have >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0 || b[1] == 0))) {
+    if (have >= 2 &&
+        ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0 || b[1] == 0))) {
         FWide = true;
         FState = sEnded;
         return false;
     }
     if (have >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF)
         FPos += 3;
-    if (!Ensure(5) || std::memcmp(FBuffer.data() + FPos, "<?xml", 5) != 0 || (Ensure(6) && !IsSpace(FBuffer[FPos + 5])))
+    if (!Ensure(5) || std::memcmp(FBuffer.data() + FPos, "<?xml", 5) != 0 ||
+        (Ensure(6) && !IsSpace(FBuffer[FPos + 5])))
         return FState == sRunning || FState == sEnded;
     const size_t close = FindText("?>", 5);
     if (close == std::string_view::npos) {

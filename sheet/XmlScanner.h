@@ -17,7 +17,13 @@
 class TXmlScanner
 {
 public:
-    enum TToken { tNone, tStart, tEnd, tText };
+    enum TToken
+    {
+        tNone,
+        tStart,
+        tEnd,
+        tText
+    };
 
     explicit TXmlScanner(const TXlsxSource& source);
 
@@ -52,7 +58,13 @@ public:
     QString ToQString(std::string_view bytes) const;
 
 private:
-    enum TState { sRunning, sEnded, sFailed, sTruncated };
+    enum TState
+    {
+        sRunning,
+        sEnded,
+        sFailed,
+        sTruncated
+    };
     struct TAttribute
     {
         std::string_view Name;
@@ -77,8 +89,8 @@ private:
 
     const TXlsxSource& FSource;
     std::vector<char> FBuffer;
-    size_t FPos = 0;  // first unread byte
-    size_t FEnd = 0;  // end of the valid bytes
+    size_t FPos = 0; // first unread byte
+    size_t FEnd = 0; // end of the valid bytes
     bool FSourceEnded = false;
     TState FState = sRunning;
     bool FWide = false;

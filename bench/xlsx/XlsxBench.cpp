@@ -28,7 +28,8 @@ constexpr int kCols = 10;
 
 QString BookPath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/xlsx_100k_x10.xlsx");
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+           QStringLiteral("/xlsx_100k_x10.xlsx");
 }
 
 std::string ColumnName(int col)
@@ -57,23 +58,29 @@ bool WriteBook(const QString& path)
     }
     sheet += "</sheetData></worksheet>";
     const std::string workbook =
-        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "<?xml version=\"1.0\"?><workbook "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
         "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     const std::string rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"worksheets/sheet1.xml\"/></Relationships>";
     const std::string types =
-        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<?xml version=\"1.0\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>";
     const std::string rootRels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"xl/workbook.xml\"/></Relationships>";
@@ -88,9 +95,8 @@ bool WriteBook(const QString& path)
     if (!archive)
         return false;
     const std::pair<const char*, const std::string*> parts[] = {
-        {"[Content_Types].xml", &types},        {"_rels/.rels", &rootRels},
-        {"xl/workbook.xml", &workbook},         {"xl/_rels/workbook.xml.rels", &rels},
-        {"xl/styles.xml", &styles},             {"xl/sharedStrings.xml", &strings},
+        {"[Content_Types].xml", &types},       {"_rels/.rels", &rootRels}, {"xl/workbook.xml", &workbook},
+        {"xl/_rels/workbook.xml.rels", &rels}, {"xl/styles.xml", &styles}, {"xl/sharedStrings.xml", &strings},
         {"xl/worksheets/sheet1.xml", &sheet}};
     for (const auto& [name, data] : parts) {
         zip_source_t* source = zip_source_buffer(archive, data->data(), data->size(), 0);
@@ -147,7 +153,8 @@ void BM_OpenBook100kx10(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
     state.counters["peak_rss_MB"] = peak;
     state.counters["cells"] = double(kRows) * kCols;
-    state.counters["cells_per_s"] = benchmark::Counter(double(kRows) * kCols, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells_per_s"] =
+        benchmark::Counter(double(kRows) * kCols, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The sheet part alone, inflated and parsed without storing its cells: what the reading costs
@@ -164,7 +171,9 @@ void BM_ParseSheetPartOnly(benchmark::State& state)
         zip.Open(BookPath());
         auto entry = zip.OpenEntry(zip.Find(QStringLiteral("xl/worksheets/sheet1.xml")));
         TWorkbook book;
-        const TXlsxSource source = [&entry](char* buffer, qint64 count) { return entry->Read(buffer, count); };
+        const TXlsxSource source = [&entry](char* buffer, qint64 count) {
+            return entry->Read(buffer, count);
+        };
         benchmark::DoNotOptimize(ReadXlsxSheet(book, source));
     }
 }

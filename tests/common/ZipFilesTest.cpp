@@ -34,7 +34,8 @@ QString SampleArchive(const kvtest::TempDir& dir)
 class TTempDirOverride
 {
 public:
-    explicit TTempDirOverride(const QString& dir) : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR"))
+    explicit TTempDirOverride(const QString& dir)
+        : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR"))
     {
         qputenv("TMPDIR", QFile::encodeName(dir));
     }
@@ -58,7 +59,8 @@ TEST(ZipFilesTest, ListsMemberNames)
     kvtest::TempDir dir;
     QStringList names{QStringLiteral("stale")};
     EXPECT_EQ(GetZipEntryNames(SampleArchive(dir), names), 4);
-    EXPECT_EQ(names, (QStringList{"readme.txt", "data/run1.csv", "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
+    EXPECT_EQ(names,
+              (QStringList{"readme.txt", "data/run1.csv", "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
 
     names = QStringList{QStringLiteral("stale")};
     EXPECT_EQ(GetZipEntryNames(dir.Write(QStringLiteral("plain.txt"), "not an archive"), names), 0);
@@ -80,12 +82,14 @@ TEST(ZipFilesTest, ExtractsListedMembersAtTheirPaths)
 
     // A name the archive lacks fails; what came before it is already on disk.
     const QString second = dir.File(QStringLiteral("second"));
-    const QStringList withMissing{QStringLiteral("readme.txt"), QStringLiteral("nothere.txt"), QStringLiteral("data/run1.csv")};
+    const QStringList withMissing{QStringLiteral("readme.txt"), QStringLiteral("nothere.txt"),
+                                  QStringLiteral("data/run1.csv")};
     EXPECT_FALSE(ExtractZipFiles(archive, second, &withMissing));
     EXPECT_EQ(ReadAll(second + QStringLiteral("/readme.txt")), "top");
     EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/data/run1.csv")));
 
-    EXPECT_FALSE(ExtractZipFiles(dir.File(QStringLiteral("missing.zip")), dir.File(QStringLiteral("third")), nullptr));
+    EXPECT_FALSE(
+        ExtractZipFiles(dir.File(QStringLiteral("missing.zip")), dir.File(QStringLiteral("third")), nullptr));
 }
 
 TEST(ZipFilesTest, ExtractsEverythingWithoutAList)
@@ -116,8 +120,8 @@ TEST(ZipFilesTest, MembersNeverLandOutsideTheFolder)
     const QString outside = dir.File(QStringLiteral("outside"));
     QDir().mkpath(outside);
     for (const QString& name : {QStringLiteral("../escaped.txt"), QStringLiteral("a/../../escaped.txt"),
-                                QStringLiteral("/tmp/escaped-absolute.txt"), QStringLiteral("..\\escaped.txt"),
-                                QStringLiteral("C:/escaped.txt")}) {
+                                QStringLiteral("/tmp/escaped-absolute.txt"),
+                                QStringLiteral("..\\escaped.txt"), QStringLiteral("C:/escaped.txt")}) {
         kvtest::TZipWriter zip;
         zip.Add(name, "evil");
         const QString archive = dir.Write(QStringLiteral("evil.zip"), zip.Bytes());
@@ -149,7 +153,7 @@ TEST(ZipFilesTest, OversizedMembersAreRefused)
 {
     kvtest::TempDir dir;
     kvtest::TZipWriter zip;
-    zip.Add(QStringLiteral("zeros.bin"), QByteArray(8 << 20, '\0'));       // far beyond 200:1
+    zip.Add(QStringLiteral("zeros.bin"), QByteArray(8 << 20, '\0'));                   // far beyond 200:1
     zip.Add(QStringLiteral("liar.txt"), QByteArray("twenty bytes of text"), false, 5); // larger than declared
     const QString archive = dir.Write(QStringLiteral("bomb.zip"), zip.Bytes());
     EXPECT_FALSE(ExtractZipEntries(archive, dir.Path(), QStringLiteral("zeros.bin")));

@@ -58,14 +58,17 @@ QString Cell(const QString& ref, const QString& inner, const QString& attributes
 
 TBook SampleBook()
 {
-    return MakeBook({{QStringLiteral("One"), SheetXml(QStringLiteral("<row r=\"1\">") +
-                                                      Cell(QStringLiteral("A1"), QStringLiteral("<v>1.5</v>")) +
-                                                      Cell(QStringLiteral("B1"), QStringLiteral("<v>1</v>"), QStringLiteral(" t=\"s\"")) +
-                                                      QStringLiteral("</row>"))},
-                     {QStringLiteral("Two"), SheetXml(QStringLiteral("<row r=\"2\">") +
-                                                      Cell(QStringLiteral("A2"), QStringLiteral("<v>0</v>"), QStringLiteral(" t=\"s\"")) +
-                                                      QStringLiteral("</row>"))}},
-                    {QStringLiteral("zero"), QStringLiteral("one")});
+    return MakeBook(
+        {{QStringLiteral("One"),
+          SheetXml(QStringLiteral("<row r=\"1\">") +
+                   Cell(QStringLiteral("A1"), QStringLiteral("<v>1.5</v>")) +
+                   Cell(QStringLiteral("B1"), QStringLiteral("<v>1</v>"), QStringLiteral(" t=\"s\"")) +
+                   QStringLiteral("</row>"))},
+         {QStringLiteral("Two"),
+          SheetXml(QStringLiteral("<row r=\"2\">") +
+                   Cell(QStringLiteral("A2"), QStringLiteral("<v>0</v>"), QStringLiteral(" t=\"s\"")) +
+                   QStringLiteral("</row>"))}},
+        {QStringLiteral("zero"), QStringLiteral("one")});
 }
 
 } // namespace
@@ -119,10 +122,8 @@ TEST(XlsxFolderReaderTest, PackagesThatDoNotRead)
         {"no shared strings", [](TBook& b) { b.Remove(QStringLiteral("xl/sharedStrings.xml")); }, false, 0},
         {"no styles", [](TBook& b) { b.Remove(QStringLiteral("xl/styles.xml")); }, false, 0},
         {"no sheet kept",
-         [](TBook& b) {
-             b.Set(QStringLiteral("xl/workbook.xml"), "<workbook><sheets/></workbook>");
-         },
-         true, 0},
+         [](TBook& b) { b.Set(QStringLiteral("xl/workbook.xml"), "<workbook><sheets/></workbook>"); }, true,
+         0},
         {"names in other letter case",
          [](TBook& b) {
              const QByteArray sheet = b.Get(QStringLiteral("xl/worksheets/sheet1.xml"));

@@ -37,7 +37,10 @@ struct TOpened
         Ok = Book.Open(book.Save(Dir), visibleOnly);
         Sheet = Book.GetSheetCount() > 0 ? Book.SelectSheet(0) : nullptr;
     }
-    QString Text(int col, int row) const { return Sheet ? Sheet->GetCellString(col, row) : QStringLiteral("<no sheet>"); }
+    QString Text(int col, int row) const
+    {
+        return Sheet ? Sheet->GetCellString(col, row) : QStringLiteral("<no sheet>");
+    }
     double Value(int col, int row) const { return Sheet ? Sheet->GetCellValue(col, row) : -1; }
     bool Has(int col, int row) const { return Sheet && Sheet->HasCell(col, row); }
     QStringList SheetNames()
@@ -71,12 +74,14 @@ QByteArray Workbook(const QString& sheets, const QString& relPrefix = QStringLit
 {
     return QStringLiteral("<?xml version=\"1.0\"?><workbook "
                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                          "xmlns:%1=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">%2</workbook>")
+                          "xmlns:%1=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                          "relationships\">%2</workbook>")
         .arg(relPrefix, sheets)
         .toUtf8();
 }
 
-const QString kWorksheetType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
+const QString kWorksheetType =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
 
 } // namespace
 
@@ -84,10 +89,10 @@ const QString kWorksheetType = QStringLiteral("http://schemas.openxmlformats.org
 
 struct TCellCase
 {
-    const char* Cell;      // the c element
-    int Col, Row;          // where the cell should land
-    const char* Text;      // its display text; nullptr: no cell there
-    double Value;          // its value (SheetNoValue for text)
+    const char* Cell; // the c element
+    int Col, Row;     // where the cell should land
+    const char* Text; // its display text; nullptr: no cell there
+    double Value;     // its value (SheetNoValue for text)
 };
 
 void PrintTo(const TCellCase& c, std::ostream* os)
@@ -144,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCellCase{"<c r=\"A1\" t=\"b\"><v>0</v></c>", 0, 0, "FALSE", 0.0},
         TCellCase{"<c r=\"A1\" t=\"b\"><v>TRUE</v></c>", 0, 0, "FALSE", 0.0},
         TCellCase{"<c r=\"A1\" t=\"e\"><v>#N/A</v></c>", 0, 0, "#N/A", SheetNoValue},
-        TCellCase{"<c r=\"A1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>a&amp;b</v></c>", 0, 0, "a&b", SheetNoValue},
+        TCellCase{"<c r=\"A1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>a&amp;b</v></c>", 0, 0, "a&b",
+                  SheetNoValue},
         TCellCase{"<c r=\"A1\" t=\"d\"><v>2024-03-01</v></c>", 0, 0, "45352", 45352.0},
         TCellCase{"<c r=\"A1\" t=\"d\"><v>2024-03-01T18:00:00Z</v></c>", 0, 0, "45352.75", 45352.75},
         TCellCase{"<c r=\"A1\" t=\"d\"><v>1 March</v></c>", 0, 0, nullptr, 0},
@@ -167,10 +173,17 @@ TEST(XlsxCellRefTest, BoundsOfTheLargestSheet)
         bool Ok;
         int Col, Row;
     } cases[] = {
-        {"A1", true, 0, 0},          {"Z1", true, 25, 0},     {"XFD1048576", true, 16383, 1048575},
-        {"XFE1", false, 0, 0},       {"AAAA1", false, 0, 0},  {"A1048577", false, 0, 0},
-        {"A99999999999", false, 0, 0}, {"A-1", false, 0, 0},  {"A+1", false, 0, 0},
-        {"A 1", false, 0, 0},        {"", false, 0, 0},
+        {"A1", true, 0, 0},
+        {"Z1", true, 25, 0},
+        {"XFD1048576", true, 16383, 1048575},
+        {"XFE1", false, 0, 0},
+        {"AAAA1", false, 0, 0},
+        {"A1048577", false, 0, 0},
+        {"A99999999999", false, 0, 0},
+        {"A-1", false, 0, 0},
+        {"A+1", false, 0, 0},
+        {"A 1", false, 0, 0},
+        {"", false, 0, 0},
     };
     for (const auto& c : cases) {
         int row = -7, col = -7;
@@ -186,15 +199,17 @@ TEST(XlsxCellTest2, StyleIndexKeepsItsLow16Bits)
 {
     // 70000 = 65536 + 4464 and -1 = 65535 as 16-bit indices; only those two map to id 14.
     kvtest::TempDir dir;
-    TBook book = MakeBook({{QStringLiteral("S"),
-                            SheetXml(Row(1, QStringLiteral("<c r=\"A1\" s=\"70000\"><v>1</v></c>"
-                                                           "<c r=\"B1\" s=\"-1\"><v>1</v></c>"
-                                                           "<c r=\"C1\" s=\"x\"><v>1</v></c>")))}});
+    TBook book = MakeBook(
+        {{QStringLiteral("S"), SheetXml(Row(1, QStringLiteral("<c r=\"A1\" s=\"70000\"><v>1</v></c>"
+                                                              "<c r=\"B1\" s=\"-1\"><v>1</v></c>"
+                                                              "<c r=\"C1\" s=\"x\"><v>1</v></c>")))}});
     QString xfs;
     for (int i = 0; i < 65536; ++i)
-        xfs += QStringLiteral("<xf numFmtId=\"%1\" xfId=\"%2\"/>").arg(i == 4464 || i == 65535 ? 14 : 0).arg(i);
-    book.Set(QStringLiteral("xl/styles.xml"), (QStringLiteral("<styleSheet><cellXfs>") + xfs +
-                                               QStringLiteral("</cellXfs></styleSheet>")).toUtf8());
+        xfs +=
+            QStringLiteral("<xf numFmtId=\"%1\" xfId=\"%2\"/>").arg(i == 4464 || i == 65535 ? 14 : 0).arg(i);
+    book.Set(
+        QStringLiteral("xl/styles.xml"),
+        (QStringLiteral("<styleSheet><cellXfs>") + xfs + QStringLiteral("</cellXfs></styleSheet>")).toUtf8());
     TWorkbook wb;
     ASSERT_TRUE(wb.Open(book.Save(dir), false));
     TWorksheet* sheet = wb.SelectSheet(0);
@@ -216,9 +231,10 @@ TEST(XlsxSheetTest, DateCellTakesTheBookDateFormat)
 
 TEST(XlsxSheetTest, ColumnWidths)
 {
-    TOpened book(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)),
-                          QStringLiteral("<col min=\"1\" max=\"1\" width=\"8.5\"/><col min=\"3\" max=\"3\" width=\"8.43\"/>"
-                                         "<col min=\"4\" max=\"4\" style=\"1\"/>")));
+    TOpened book(SheetXml(
+        Row(1, NumberCell(QStringLiteral("A1"), 1)),
+        QStringLiteral("<col min=\"1\" max=\"1\" width=\"8.5\"/><col min=\"3\" max=\"3\" width=\"8.43\"/>"
+                       "<col min=\"4\" max=\"4\" style=\"1\"/>")));
     ASSERT_TRUE(book.Ok);
     EXPECT_EQ(book.Sheet->GetColWidth(0), 2000);
     EXPECT_EQ(book.Sheet->GetColWidth(1), 2000); // default, padded
@@ -266,22 +282,26 @@ TEST(XlsxSheetTest, RepeatedColumnRangesCostNoMoreThanTheSheetHas)
 
 TEST(XlsxSheetTest, OnlyTheFirstColsElementCountsAndBadWidthFails)
 {
-    QByteArray xml = SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)), QStringLiteral("<col min=\"1\" max=\"1\" width=\"17\"/>"));
+    QByteArray xml = SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)),
+                              QStringLiteral("<col min=\"1\" max=\"1\" width=\"17\"/>"));
     xml.replace("</cols>", "</cols><cols><col min=\"2\" max=\"2\" width=\"17\"/></cols>");
     TOpened twice(xml);
     ASSERT_TRUE(twice.Ok);
     EXPECT_EQ(twice.Sheet->ColWidths().size(), 1u);
 
-    TOpened bad(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)), QStringLiteral("<col min=\"1\" max=\"1\" width=\"wide\"/>")));
+    TOpened bad(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)),
+                         QStringLiteral("<col min=\"1\" max=\"1\" width=\"wide\"/>")));
     EXPECT_FALSE(bad.Ok);
     EXPECT_EQ(bad.Book.GetSheetCount(), 0);
 }
 
 TEST(XlsxSheetTest, HiddenRowsAndColumnsOutsideVisibleOnlyMode)
 {
-    TOpened book(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1) + NumberCell(QStringLiteral("B1"), 2)) +
-                              Row(2, NumberCell(QStringLiteral("A2"), 3), QStringLiteral(" hidden=\"1\"")),
-                          QStringLiteral("<col min=\"1\" max=\"1\" width=\"5\" hidden=\"1\"/><col min=\"2\" max=\"2\" width=\"17\"/>")));
+    TOpened book(SheetXml(
+        Row(1, NumberCell(QStringLiteral("A1"), 1) + NumberCell(QStringLiteral("B1"), 2)) +
+            Row(2, NumberCell(QStringLiteral("A2"), 3), QStringLiteral(" hidden=\"1\"")),
+        QStringLiteral(
+            "<col min=\"1\" max=\"1\" width=\"5\" hidden=\"1\"/><col min=\"2\" max=\"2\" width=\"17\"/>")));
     ASSERT_TRUE(book.Ok);
     EXPECT_EQ(book.Value(0, 0), 1.0);
     EXPECT_EQ(book.Value(0, 1), 3.0);
@@ -308,7 +328,8 @@ class XlsxHiddenFlagTest : public ::testing::TestWithParam<THiddenCase>
 TEST_P(XlsxHiddenFlagTest, RowsAndColumnsInVisibleOnlyMode)
 {
     const QString flag = QStringLiteral(" hidden=\"%1\"").arg(QString::fromUtf8(GetParam().Flag));
-    TOpened rows(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) + Row(2, NumberCell(QStringLiteral("A2"), 2), flag) +
+    TOpened rows(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) +
+                          Row(2, NumberCell(QStringLiteral("A2"), 2), flag) +
                           Row(3, NumberCell(QStringLiteral("A3"), 3))),
                  true);
     ASSERT_TRUE(rows.Ok);
@@ -316,7 +337,7 @@ TEST_P(XlsxHiddenFlagTest, RowsAndColumnsInVisibleOnlyMode)
     EXPECT_EQ(rows.Sheet->GetRowCount(), GetParam().Hides ? 2 : 3);
 
     TOpened cols(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1) + NumberCell(QStringLiteral("B1"), 2) +
-                                 NumberCell(QStringLiteral("C1"), 3)),
+                                     NumberCell(QStringLiteral("C1"), 3)),
                           QStringLiteral("<col min=\"2\" max=\"2\" width=\"5\"%1/>").arg(flag)),
                  true);
     ASSERT_TRUE(cols.Ok);
@@ -324,17 +345,20 @@ TEST_P(XlsxHiddenFlagTest, RowsAndColumnsInVisibleOnlyMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, XlsxHiddenFlagTest,
-                         ::testing::Values(THiddenCase{"1", true}, THiddenCase{"true", true}, THiddenCase{"0", false},
-                                           THiddenCase{"false", false}, THiddenCase{"", false},
-                                           THiddenCase{"yes", false}));
+                         ::testing::Values(THiddenCase{"1", true}, THiddenCase{"true", true},
+                                           THiddenCase{"0", false}, THiddenCase{"false", false},
+                                           THiddenCase{"", false}, THiddenCase{"yes", false}));
 
 TEST(XlsxSheetTest, VisibleOnlyModeMovesCellsPastHiddenOnes)
 {
-    TOpened book(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1) + NumberCell(QStringLiteral("C1"), 3)) +
-                              Row(2, NumberCell(QStringLiteral("A2"), 2), QStringLiteral(" hidden=\"1\"")) +
-                              Row(4, NumberCell(QStringLiteral("A4"), 4)),
-                          QStringLiteral("<col min=\"2\" max=\"2\" width=\"5\" hidden=\"1\"/><col min=\"3\" max=\"3\" width=\"0\"/>")),
-                 true);
+    TOpened book(
+        SheetXml(
+            Row(1, NumberCell(QStringLiteral("A1"), 1) + NumberCell(QStringLiteral("C1"), 3)) +
+                Row(2, NumberCell(QStringLiteral("A2"), 2), QStringLiteral(" hidden=\"1\"")) +
+                Row(4, NumberCell(QStringLiteral("A4"), 4)),
+            QStringLiteral(
+                "<col min=\"2\" max=\"2\" width=\"5\" hidden=\"1\"/><col min=\"3\" max=\"3\" width=\"0\"/>")),
+        true);
     ASSERT_TRUE(book.Ok);
     EXPECT_EQ(book.Book.HiddenCols(), std::vector<int32_t>{1});
     EXPECT_EQ(book.Book.HiddenRows(), std::vector<int32_t>{1});
@@ -347,10 +371,12 @@ TEST(XlsxSheetTest, VisibleOnlyModeMovesCellsPastHiddenOnes)
 TEST(XlsxSheetTest, HiddenRowWithoutUsableNumberFailsInVisibleOnlyMode)
 {
     for (const char* r : {"x", "0", "1048577", ""}) {
-        TOpened book(SheetXml(QStringLiteral("<row r=\"%1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row>").arg(QString::fromUtf8(r))),
+        TOpened book(SheetXml(QStringLiteral("<row r=\"%1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+                                  .arg(QString::fromUtf8(r))),
                      true);
         EXPECT_FALSE(book.Ok) << r;
-        TOpened normal(SheetXml(QStringLiteral("<row r=\"%1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row>").arg(QString::fromUtf8(r))));
+        TOpened normal(SheetXml(QStringLiteral("<row r=\"%1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+                                    .arg(QString::fromUtf8(r))));
         EXPECT_TRUE(normal.Ok) << r;
     }
 }
@@ -361,7 +387,8 @@ TEST(XlsxSheetTest, LargePartReadsEveryRow)
 {
     QString rows;
     for (int r = 1; r <= 12000; ++r)
-        rows += Row(r, NumberCell(QStringLiteral("A%1").arg(r), r) + NumberCell(QStringLiteral("B%1").arg(r), -r));
+        rows += Row(r, NumberCell(QStringLiteral("A%1").arg(r), r) +
+                           NumberCell(QStringLiteral("B%1").arg(r), -r));
     QString wide;
     for (int c = 0; c < 5000; ++c) {
         QString ref;
@@ -381,8 +408,9 @@ TEST(XlsxSheetTest, LargePartReadsEveryRow)
 
 TEST(XlsxSheetTest, PartEndingInsideARowKeepsTheCompleteRows)
 {
-    QByteArray xml = SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) + Row(2, NumberCell(QStringLiteral("A2"), 2)) +
-                              Row(3, NumberCell(QStringLiteral("A3"), 3) + NumberCell(QStringLiteral("B3"), 4)));
+    QByteArray xml =
+        SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) + Row(2, NumberCell(QStringLiteral("A2"), 2)) +
+                 Row(3, NumberCell(QStringLiteral("A3"), 3) + NumberCell(QStringLiteral("B3"), 4)));
     xml.truncate(xml.indexOf("<c r=\"B3\"") + 12);
     TOpened book(xml);
     ASSERT_TRUE(book.Ok);
@@ -393,9 +421,11 @@ TEST(XlsxSheetTest, PartEndingInsideARowKeepsTheCompleteRows)
 
 TEST(XlsxSheetTest, PrefixedWorksheetPartReads)
 {
-    const QByteArray xml = "<?xml version=\"1.0\"?><x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    const QByteArray xml = "<?xml version=\"1.0\"?><x:worksheet "
+                           "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                            "<x:cols><x:col min=\"1\" max=\"1\" width=\"17\"/></x:cols><x:sheetData>"
-                           "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1.5</x:v></x:c><x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>t</x:t></x:is></x:c>"
+                           "<x:row r=\"1\"><x:c r=\"A1\"><x:v>1.5</x:v></x:c><x:c r=\"B1\" "
+                           "t=\"inlineStr\"><x:is><x:t>t</x:t></x:is></x:c>"
                            "</x:row></x:sheetData></x:worksheet>";
     TOpened book(xml);
     ASSERT_TRUE(book.Ok);
@@ -411,7 +441,8 @@ TEST(XlsxSheetTest, SheetWithoutCellsAndBrokenParts)
     EXPECT_EQ(empty.Sheet->GetRowCount(), 0);
 
     // Damage inside the rows (not a simple early end) makes the book unreadable.
-    TOpened broken(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) + QStringLiteral("<row r=\"2\"><c r=\"A2\"><v>2</x></c></row>")));
+    TOpened broken(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)) +
+                            QStringLiteral("<row r=\"2\"><c r=\"A2\"><v>2</x></c></row>")));
     EXPECT_FALSE(broken.Ok);
     // What follows the cells is not read.
     QByteArray trailing = SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)));
@@ -439,8 +470,10 @@ TEST(XlsxSharedStringsTest, ItemsAndTheirTexts)
         {"<count/><si><t>after</t></si>", {"after"}},
     };
     for (const auto& c : cases) {
-        const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">") +
-                               c.Xml + "</sst>";
+        const QByteArray xml =
+            QByteArray("<?xml version=\"1.0\"?><sst "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">") +
+            c.Xml + "</sst>";
         TWorkbook book;
         qint64 pos = 0;
         ASSERT_TRUE(ReadXlsxSharedStrings(book, MemorySource(xml, pos))) << c.Xml;
@@ -453,8 +486,9 @@ TEST(XlsxSharedStringsTest, ItemsAndTheirTexts)
 
 TEST(XlsxSharedStringsTest, PrefixedPartReads)
 {
-    const QByteArray xml = "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                           "<x:si><x:t>one</x:t></x:si><x:si><x:r><x:t>t</x:t></x:r><x:r><x:t>wo</x:t></x:r></x:si></x:sst>";
+    const QByteArray xml =
+        "<x:sst xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:si><x:t>one</x:t></x:si><x:si><x:r><x:t>t</x:t></x:r><x:r><x:t>wo</x:t></x:r></x:si></x:sst>";
     TWorkbook book;
     qint64 pos = 0;
     ASSERT_TRUE(ReadXlsxSharedStrings(book, MemorySource(xml, pos)));
@@ -466,10 +500,12 @@ TEST(XlsxSharedStringsTest, PrefixedPartReads)
 TEST(XlsxStylesTest, CellFormatsAndOwnNumberFormats)
 {
     const QByteArray xml = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                           "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"0\"/><xf/><xf numFmtId=\"abc\"/>"
+                           "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\" "
+                           "applyNumberFormat=\"0\"/><xf/><xf numFmtId=\"abc\"/>"
                            "<xf numFmtId=\"164\"/></cellXfs>"
                            "<cellXfs><xf numFmtId=\"99\"/></cellXfs>"
-                           "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/><numFmt numFmtId=\"165\" formatCode=\"0.00%\"/>"
+                           "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/><numFmt "
+                           "numFmtId=\"165\" formatCode=\"0.00%\"/>"
                            "</numFmts></styleSheet>";
     TWorkbook book;
     qint64 pos = 0;
@@ -491,8 +527,10 @@ TEST(XlsxWorkbookTest, HiddenSheetsAndBookOrder)
 {
     kvtest::TempDir dir;
     TBook book = MakeBook({{QStringLiteral("A"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))},
-                           {QStringLiteral("B"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 2))), QStringLiteral("Hidden")},
-                           {QStringLiteral("C"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 3))), QStringLiteral("veryHidden")}});
+                           {QStringLiteral("B"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 2))),
+                            QStringLiteral("Hidden")},
+                           {QStringLiteral("C"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 3))),
+                            QStringLiteral("veryHidden")}});
     const QString path = book.Save(dir);
     TOpened all(book, false);
     EXPECT_EQ(all.SheetNames(), (QStringList{"A", "B", "C"}));
@@ -513,26 +551,46 @@ TEST(XlsxWorkbookTest, RelationshipsAreResolved)
     } cases[] = {
         {"order of the workbook part",
          "<sheets><sheet name=\"Two\" r:id=\"rId2\"/><sheet name=\"One\" r:id=\"rId1\"/></sheets>",
-         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Target=\"worksheets/sheet2.xml\"/>",
-         "r", {"Two", "One"}},
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+         "Target=\"worksheets/sheet2.xml\"/>",
+         "r",
+         {"Two", "One"}},
         {"chart sheet passed over",
          "<sheets><sheet name=\"Chart\" r:id=\"rId3\"/><sheet name=\"One\" r:id=\"rId1\"/></sheets>",
-         "<Relationship Id=\"rId1\" Type=\"" + kWorksheetType + "\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
-         "Target=\"chartsheets/sheet1.xml\"/>",
-         "r", {"One"}},
+         "<Relationship Id=\"rId1\" Type=\"" + kWorksheetType +
+             "\" Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId3\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" "
+             "Target=\"chartsheets/sheet1.xml\"/>",
+         "r",
+         {"One"}},
         {"absolute targets",
          "<sheets><sheet name=\"One\" r:id=\"rId1\"/><sheet name=\"Two\" r:id=\"rId2\"/></sheets>",
          "<Relationship Id=\"rId1\" Target=\"/xl/worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"" + kWorksheetType + "\" Target=\"/xl/worksheets/../worksheets/sheet2.xml\"/>",
-         "r", {"One", "Two"}},
-        {"id letter case", "<sheets><sheet name=\"One\" r:id=\"RID1\"/></sheets>",
-         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>", "r", {"One"}},
-        {"another prefix", "<sheets><sheet name=\"One\" ns1:id=\"rId1\"/></sheets>",
-         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>", "ns1", {"One"}},
-        {"no name", "<sheets><sheet r:id=\"rId1\"/></sheets>", "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>",
-         "r", {""}},
-        {"no sheets element", "<bookViews/>", "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>", "r", {}},
+         "<Relationship Id=\"rId2\" Type=\"" +
+             kWorksheetType + "\" Target=\"/xl/worksheets/../worksheets/sheet2.xml\"/>",
+         "r",
+         {"One", "Two"}},
+        {"id letter case",
+         "<sheets><sheet name=\"One\" r:id=\"RID1\"/></sheets>",
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>",
+         "r",
+         {"One"}},
+        {"another prefix",
+         "<sheets><sheet name=\"One\" ns1:id=\"rId1\"/></sheets>",
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>",
+         "ns1",
+         {"One"}},
+        {"no name",
+         "<sheets><sheet r:id=\"rId1\"/></sheets>",
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>",
+         "r",
+         {""}},
+        {"no sheets element",
+         "<bookViews/>",
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>",
+         "r",
+         {}},
     };
     for (const auto& c : cases) {
         kvtest::TempDir dir;
@@ -558,7 +616,8 @@ TEST(XlsxWorkbookTest, RelationshipsAreResolved)
 
 TEST(XlsxWorkbookTest, PackagesThatCannotBeRead)
 {
-    const TBook good = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
+    const TBook good =
+        MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
     struct
     {
         const char* Case;
@@ -567,13 +626,29 @@ TEST(XlsxWorkbookTest, PackagesThatCannotBeRead)
         {"empty file", [] { return QByteArray(); }},
         {"not a zip", [] { return QByteArray("PK\x03\x04 this is not really an archive"); }},
         {"zip without members", [] { return kvtest::TZipWriter().Bytes(); }},
-        {"no workbook part", [&] { TBook b = good; b.Remove(QStringLiteral("xl/workbook.xml")); return b.Zip(); }},
-        {"no relationships part", [&] { TBook b = good; b.Remove(QStringLiteral("xl/_rels/workbook.xml.rels")); return b.Zip(); }},
-        {"no worksheet part", [&] { TBook b = good; b.Remove(QStringLiteral("xl/worksheets/sheet1.xml")); return b.Zip(); }},
+        {"no workbook part",
+         [&] {
+             TBook b = good;
+             b.Remove(QStringLiteral("xl/workbook.xml"));
+             return b.Zip();
+         }},
+        {"no relationships part",
+         [&] {
+             TBook b = good;
+             b.Remove(QStringLiteral("xl/_rels/workbook.xml.rels"));
+             return b.Zip();
+         }},
+        {"no worksheet part",
+         [&] {
+             TBook b = good;
+             b.Remove(QStringLiteral("xl/worksheets/sheet1.xml"));
+             return b.Zip();
+         }},
         {"sheet without relationship",
          [&] {
              TBook b = good;
-             b.Set(QStringLiteral("xl/workbook.xml"), Workbook("<sheets><sheet name=\"S\" r:id=\"rId9\"/></sheets>"));
+             b.Set(QStringLiteral("xl/workbook.xml"),
+                   Workbook("<sheets><sheet name=\"S\" r:id=\"rId9\"/></sheets>"));
              return b.Zip();
          }},
         {"sheet without relationship id",
@@ -583,9 +658,17 @@ TEST(XlsxWorkbookTest, PackagesThatCannotBeRead)
              return b.Zip();
          }},
         {"workbook part not XML",
-         [&] { TBook b = good; b.Set(QStringLiteral("xl/workbook.xml"), "<workbook><sheets>"); return b.Zip(); }},
+         [&] {
+             TBook b = good;
+             b.Set(QStringLiteral("xl/workbook.xml"), "<workbook><sheets>");
+             return b.Zip();
+         }},
         {"damaged shared strings",
-         [&] { TBook b = good; b.Set(QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>a</si></sst>"); return b.Zip(); }},
+         [&] {
+             TBook b = good;
+             b.Set(QStringLiteral("xl/sharedStrings.xml"), "<sst><si><t>a</si></sst>");
+             return b.Zip();
+         }},
     };
     for (const auto& c : cases) {
         kvtest::TempDir dir;
@@ -603,8 +686,10 @@ TEST(XlsxWorkbookTest, PackagesThatCannotBeRead)
 TEST(XlsxWorkbookTest, MissingTablesReadAsEmpty)
 {
     kvtest::TempDir dir;
-    TBook book = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1) +
-                                                              QStringLiteral("<c r=\"B1\" t=\"inlineStr\"><is><t>x</t></is></c>")))}});
+    TBook book = MakeBook(
+        {{QStringLiteral("S"),
+          SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1) +
+                              QStringLiteral("<c r=\"B1\" t=\"inlineStr\"><is><t>x</t></is></c>")))}});
     book.Remove(QStringLiteral("xl/sharedStrings.xml"));
     book.Remove(QStringLiteral("xl/styles.xml"));
     TWorkbook wb;
@@ -615,8 +700,9 @@ TEST(XlsxWorkbookTest, MissingTablesReadAsEmpty)
 
 TEST(XlsxWorkbookTest, PartNamesIgnoreLetterCase)
 {
-    const TBook book = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 7)))}},
-                                {QStringLiteral("s")});
+    const TBook book =
+        MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 7)))}},
+                 {QStringLiteral("s")});
     const std::pair<const char*, const char*> parts[] = {
         {"XL/Workbook.xml", "xl/workbook.xml"},
         {"XL/_RELS/workbook.xml.rels", "xl/_rels/workbook.xml.rels"},
@@ -635,7 +721,8 @@ TEST(XlsxWorkbookTest, PartNamesIgnoreLetterCase)
 
 TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
 {
-    const TBook good = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
+    const TBook good =
+        MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
     // 16 MB of one repeated row deflates to far less than 1/200 of that.
     QByteArray rows;
     const QByteArray row = "<row><c r=\"A1\"><v>1</v></c></row>";
@@ -651,13 +738,16 @@ TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
         qint64 Declared;
     } cases[] = {
         {"ratio beyond bounds", bomb, true, -1},
-        {"size declared smaller than it is", SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1))), false, 10},
+        {"size declared smaller than it is", SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1))), false,
+         10},
     };
     for (const auto& c : cases) {
         kvtest::TempDir dir;
         kvtest::TZipWriter zip;
-        zip.Add(QStringLiteral("xl/workbook.xml"), Workbook("<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets>"));
-        zip.Add(QStringLiteral("xl/_rels/workbook.xml.rels"), Rels("<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"));
+        zip.Add(QStringLiteral("xl/workbook.xml"),
+                Workbook("<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets>"));
+        zip.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                Rels("<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"));
         zip.Add(QStringLiteral("xl/worksheets/sheet1.xml"), c.Part, c.Deflate, c.Declared);
         QElapsedTimer timer;
         timer.start();
@@ -669,23 +759,27 @@ TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
 
 TEST(XlsxHostileTest, DocumentTypeDeclarationsAreRefused)
 {
-    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                              "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
-                              "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
-                              "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
-                              "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
-                              "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
-                              "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
-                              "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
-                              "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">]>";
-    const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>";
-    const TBook good = MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
+    const QByteArray laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+        "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+        "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+        "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+        "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+        "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+        "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">]>";
+    const QByteArray external =
+        "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>";
+    const TBook good =
+        MakeBook({{QStringLiteral("S"), SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)))}});
     struct
     {
         const char* Part;
         QByteArray Xml;
     } cases[] = {
-        {"xl/worksheets/sheet1.xml", laughs + "<worksheet><sheetData><row><c r=\"A1\" t=\"str\"><v>&lol9;</v></c></row></sheetData></worksheet>"},
+        {"xl/worksheets/sheet1.xml", laughs + "<worksheet><sheetData><row><c r=\"A1\" "
+                                              "t=\"str\"><v>&lol9;</v></c></row></sheetData></worksheet>"},
         {"xl/sharedStrings.xml", laughs + "<sst><si><t>&lol9;</t></si></sst>"},
         {"xl/styles.xml", external + "<styleSheet><cellXfs><xf numFmtId=\"&ext;\"/></cellXfs></styleSheet>"},
         {"xl/workbook.xml", external + "<workbook><sheets><sheet name=\"&ext;\"/></sheets></workbook>"},

@@ -17,8 +17,9 @@ void TBook::Set(const QString& name, const QByteArray& xml)
 
 void TBook::Remove(const QString& name)
 {
-    FParts.erase(std::remove_if(FParts.begin(), FParts.end(), [&name](const auto& p) { return p.first == name; }),
-                 FParts.end());
+    FParts.erase(
+        std::remove_if(FParts.begin(), FParts.end(), [&name](const auto& p) { return p.first == name; }),
+        FParts.end());
 }
 
 bool TBook::Has(const QString& name) const
@@ -49,12 +50,14 @@ QString TBook::Save(const kvtest::TempDir& dir, const QString& fileName) const
 
 QByteArray SheetXml(const QString& rows, const QString& cols)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                 "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>");
     if (!cols.isEmpty())
         xml += QStringLiteral("<cols>") + cols + QStringLiteral("</cols>");
-    xml += QStringLiteral("<sheetData>") + rows + QStringLiteral("</sheetData><pageMargins left=\"0.7\"/></worksheet>");
+    xml += QStringLiteral("<sheetData>") + rows +
+           QStringLiteral("</sheetData><pageMargins left=\"0.7\"/></worksheet>");
     return xml.toUtf8();
 }
 
@@ -69,11 +72,12 @@ QByteArray SharedStringsXml(const QStringList& strings)
 
 QByteArray DefaultStylesXml()
 {
-    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                             "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/></numFmts>"
-                             "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
-                             "<xf numFmtId=\"164\"/></cellXfs></styleSheet>");
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/></numFmts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+        "<xf numFmtId=\"164\"/></cellXfs></styleSheet>");
 }
 
 TBook MakeBook(const std::vector<TSheetSpec>& sheets, const QStringList& sharedStrings)
@@ -83,16 +87,20 @@ TBook MakeBook(const std::vector<TSheetSpec>& sheets, const QStringList& sharedS
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>");
-    QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    QString rels = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
     for (size_t i = 0; i < sheets.size(); ++i) {
         const QString n = QString::number(i + 1);
-        workbook += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"%3/>")
-                        .arg(sheets[i].Name.toHtmlEscaped(), n,
-                             sheets[i].State.isEmpty() ? QString() : QStringLiteral(" state=\"%1\"").arg(sheets[i].State));
-        rels += QStringLiteral("<Relationship Id=\"rId%1\" "
-                               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                               "Target=\"worksheets/sheet%1.xml\"/>")
+        workbook +=
+            QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"%3/>")
+                .arg(sheets[i].Name.toHtmlEscaped(), n,
+                     sheets[i].State.isEmpty() ? QString()
+                                               : QStringLiteral(" state=\"%1\"").arg(sheets[i].State));
+        rels += QStringLiteral(
+                    "<Relationship Id=\"rId%1\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                    "Target=\"worksheets/sheet%1.xml\"/>")
                     .arg(n);
         book.Set(QStringLiteral("xl/worksheets/sheet%1.xml").arg(n), sheets[i].Xml);
     }

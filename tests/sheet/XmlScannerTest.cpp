@@ -34,7 +34,8 @@ TScan Scan(const std::string& xml, qint64 step)
         case TXmlScanner::tStart:
             result.Tokens += "<" + std::string(x.LocalName());
             for (int i = 0; i < x.AttributeCount(); ++i)
-                result.Tokens += " " + std::string(x.AttributeName(i)) + "=" + std::string(x.AttributeValue(i));
+                result.Tokens +=
+                    " " + std::string(x.AttributeName(i)) + "=" + std::string(x.AttributeValue(i));
             result.Tokens += ">";
             break;
         case TXmlScanner::tEnd:
@@ -62,10 +63,12 @@ TEST(XmlScannerTest, TokensAreTheSameWhateverTheReadSize)
         const char* Xml;
         const char* Tokens;
     } cases[] = {
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" y='two'><b/>text</a>", "<a x=1 y=two><b></b>[text]</a>"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\" y='two'><b/>text</a>",
+         "<a x=1 y=two><b></b>[text]</a>"},
         {"\xEF\xBB\xBF<a/>", "<a></a>"},
         {"<x:a xmlns:x=\"u\"><x:b x:r=\"1\">v</x:b></x:a>", "<a xmlns:x=u><b x:r=1>[v]</b></a>"},
-        {"<a v=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;\">&#x20AC;&amp;</a>", "<a v=<>&\"'AB>[\xE2\x82\xAC&]</a>"},
+        {"<a v=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;\">&#x20AC;&amp;</a>",
+         "<a v=<>&\"'AB>[\xE2\x82\xAC&]</a>"},
         {"<a><!-- c < > --><?pi x?><![CDATA[<b>&amp;]]></a>", "<a>[<b>&amp;]</a>"},
         {"<a\n  x = \"1\"\t/>", "<a x=1></a>"},
         {"<a></a  >\n<!-- after --> \n", "<a></a>"},
@@ -112,7 +115,8 @@ TEST(XmlScannerTest, DocumentsThatAreNotWellFormedFail)
 
 TEST(XmlScannerTest, EarlyEndIsTruncationNotFailure)
 {
-    for (const char* xml : {"", "<a", "<a x=\"1", "<a><b>text", "<a><!-- c", "<a><![CDATA[x", "<a></a", "<?xml version"}) {
+    for (const char* xml :
+         {"", "<a", "<a x=\"1", "<a><b>text", "<a><!-- c", "<a><![CDATA[x", "<a></a", "<?xml version"}) {
         const TScan scan = Scan(xml, 2);
         EXPECT_FALSE(scan.Failed) << xml;
         EXPECT_TRUE(scan.Truncated) << xml;

@@ -61,8 +61,8 @@ QByteArray TZipWriter::Bytes() const
             Put16(to, 20);
             Put16(to, 0x0800); // names are UTF-8
             Put16(to, m.Deflate ? 8 : 0);
-            Put16(to, 0);      // time
-            Put16(to, 0x21);   // date: 1 January 1980
+            Put16(to, 0);    // time
+            Put16(to, 0x21); // date: 1 January 1980
             Put32(to, m.Crc);
             Put32(to, quint32(m.Packed.size()));
             Put32(to, m.Size);
