@@ -289,6 +289,11 @@ bool ReadXlsxWorkbook(TWorkbook& book, const TXlsxSource& workbookPart, const TX
             return true;
         if (!x.IsStart())
             continue;
+        // The book's date system: serials of a 1904 book count from 1 January 1904.
+        if (x.R.name() == u"workbookPr") {
+            const QStringView flag = AttrOf(x.R.attributes(), u"date1904");
+            book.SetDate1904(flag == u"1" || flag.compare(u"true", Qt::CaseInsensitive) == 0);
+        }
         if (sheetsSeen || x.R.name() != u"sheets") {
             if (!SkipElement(x))
                 break;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <unistd.h>
@@ -17,8 +18,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path =
-        QStringLiteral("%1/kurvex-fuzz-%2.xls").arg(QDir::tempPath()).arg(static_cast<qint64>(getpid()));
+    static const QString path = [] {
+        // The scratch book goes when the fuzzer ends its run.
+        std::atexit([] {
+            QFile::remove(QStringLiteral("%1/kurvex-fuzz-%2.xls").arg(QDir::tempPath()).arg(getpid()));
+        });
+        return QStringLiteral("%1/kurvex-fuzz-%2.xls").arg(QDir::tempPath()).arg(getpid());
+    }();
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))

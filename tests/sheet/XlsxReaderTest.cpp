@@ -539,6 +539,25 @@ TEST(XlsxWorkbookTest, HiddenSheetsAndBookOrder)
     EXPECT_EQ(visible.Book.SelectSheet(1)->GetCellValue(0, 0), 3.0);
 }
 
+TEST(XlsxWorkbookTest, DateSystemOfTheBookIsRead)
+{
+    // A 1904 book keeps serial 0 for 1 January 1904; its date cells must show that date.
+    for (const QString flag : {QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("0"), QString()}) {
+        SCOPED_TRACE(flag.toStdString());
+        TBook book = MakeBook({{QStringLiteral("S"),
+                                SheetXml(Row(1, QStringLiteral("<c r=\"A1\" s=\"2\"><v>0</v></c>")))}});
+        QByteArray workbook = book.Get(QStringLiteral("xl/workbook.xml"));
+        if (!flag.isNull())
+            workbook.replace("<sheets>", "<workbookPr date1904=\"" + flag.toUtf8() + "\"/><sheets>");
+        book.Set(QStringLiteral("xl/workbook.xml"), workbook);
+        TOpened opened(book);
+        ASSERT_TRUE(opened.Ok);
+        const bool is1904 = flag == u"1" || flag == u"true";
+        EXPECT_EQ(opened.Book.GetDate1904(), is1904);
+        EXPECT_EQ(opened.Text(0, 0), is1904 ? QStringLiteral("1904/01/01") : QStringLiteral("1899/12/30"));
+    }
+}
+
 TEST(XlsxWorkbookTest, RelationshipsAreResolved)
 {
     struct
