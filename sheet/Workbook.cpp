@@ -222,18 +222,12 @@ bool TWorkbook::MapVisibleCell(int& col, int& row) const
         return false;
     if (!FVisibleOnlyMode)
         return true;
-    // Both lists are ascending, so the walk stops at the first entry beyond the position.
+    // Both lists are ascending without repeats: the hidden entries before a position are found
+    // by bisection, so a sheet with many hidden rows costs no more per cell than one without.
     auto shiftOf = [](const std::vector<int32_t>& hidden, int pos, int& shift) {
-        shift = 0;
-        for (int32_t h : hidden) {
-            if (h < pos)
-                ++shift;
-            else if (h == pos)
-                return false;
-            else
-                break;
-        }
-        return true;
+        const auto at = std::lower_bound(hidden.begin(), hidden.end(), pos);
+        shift = static_cast<int>(at - hidden.begin());
+        return at == hidden.end() || *at != pos;
     };
     int rowShift = 0;
     int colShift = 0;
