@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/FileFormat.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+class TStringList;
+
+// The cells of one data line, cut the way SplitDataLine cuts them but as views into the line,
+// so a file of a million lines costs no string per cell. Lines the in-place cut cannot take
+// exactly (a double quote anywhere) are left to the list splitter and adopted from its list.
+// One object serves every line of a read; its storage is reused.
+class TLineFields
+{
+public:
+    // Cuts the line by the format type (1 comma, 3 tab, 2 and 4 comma text). False when the
+    // line holds a double quote or the type is none of these; the fields are then undefined.
+    bool Split(QStringView line, TDataFileType type);
+    // Takes the cells of a list (the fallback for lines Split refuses).
+    void Adopt(const TStringList& list);
+
+    int Count() const { return static_cast<int>(m_fields.size()); }
+    QStringView Field(int index) const { return m_fields[static_cast<std::size_t>(index)]; }
+
+private:
+    std::vector<QStringView> m_fields;
+    std::vector<QString> m_owned;
+};
+
+// The value of one cell as StrToValue gives it with the fallback MissingValue, trying the
+// plain number first: that is what nearly every cell of a data file holds.
+double CellValue(QStringView cell);
+
+// Target k = CellValue of field picks[k], MissingValue when there is no such field (a negative
+// pick included). True when at least two target values are valid.
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks);
