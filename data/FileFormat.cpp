@@ -56,8 +56,7 @@ void ResetStoredFields(TDataFileFormat& f)
 } // namespace
 
 TDataFileFormat::TDataFileFormat()
-    : csvBlockCol(std::make_unique<TStringList>()),
-      valueType(std::make_unique<TStringList>()),
+    : csvBlockCol(std::make_unique<TStringList>()), valueType(std::make_unique<TStringList>()),
       Workbook(std::make_unique<TWorkbook>())
 {
 }
@@ -149,11 +148,18 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list)
 {
     switch (f.Type) {
-    case DataFileTypes::Comma: SplitDelimited(line, list, QStringLiteral(","), QChar()); break;
-    case DataFileTypes::Tab: SplitDelimited(line, list, QStringLiteral("\t"), QChar()); break;
+    case DataFileTypes::Comma:
+        SplitDelimited(line, list, QStringLiteral(","), QChar());
+        break;
+    case DataFileTypes::Tab:
+        SplitDelimited(line, list, QStringLiteral("\t"), QChar());
+        break;
     case DataFileTypes::Book:
-    case DataFileTypes::Space: list.SetCommaText(line); break;
-    default: break;
+    case DataFileTypes::Space:
+        list.SetCommaText(line);
+        break;
+    default:
+        break;
     }
     return list;
 }
@@ -213,6 +219,7 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         }
         return true;
     }
-    default: return true;
+    default:
+        return true;
     }
 }

@@ -108,7 +108,8 @@ void NormalizeBlockCols(TDataFileFormat& format);
 // for again), the clipboard's text or a stream from its position to its end. False when a
 // file could not be read; its lines are then empty and the record does not claim to hold
 // that file, so the next call tries again.
-bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind, TStream* stream = nullptr);
+bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
+                     TStream* stream = nullptr);
 
 // Drops the loaded lines. LinesSource stays as it is.
 void ClearFormatLines(TDataFileFormat& format);
