@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <type_traits>
 
 std::int32_t LineStepCount = 0;
 std::int32_t LineStepSize = 1;
@@ -93,6 +94,21 @@ void AddRow(TReadState& s)
         s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
 }
 
+// The characters first .. first + length - 1 of the line (0-based), cut at its end.
+QString LinePart(QAnyStringView line, qint64 first, qint64 length)
+{
+    if (first >= line.size())
+        return QString();
+    const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, line.size() - first));
+    return line.visit([&](auto view) -> QString {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+            return view.mid(static_cast<qsizetype>(first), n).toString();
+        else
+            return QString();
+    });
+}
+
 void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
@@ -100,15 +116,12 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     const qint64 nameLength = static_cast<qint64>(format.BlockMax) - format.BlockMin + 1;
     const int count = lines.Count();
     while (index < count) {
-        const QStringView line = lines.Line(index++);
+        const QAnyStringView line = lines.Line(index++);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.LastChars.data()))
             continue;
         if (s.BlockNaming) {
-            QStringView part;
-            if (nameStart < line.size())
-                part = line.mid(nameStart, std::min<qint64>(nameLength, line.size() - nameStart));
-            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(part), s.BaseName, s.BaseName, QString(),
-                                 s.SeenNames);
+            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(LinePart(line, nameStart, nameLength)),
+                                 s.BaseName, s.BaseName, QString(), s.SeenNames);
         }
         if (LineStepTick())
             AddRow(s);
@@ -128,7 +141,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
     QString name;
     const int count = lines.Count();
     while (index < count) {
-        const QStringView line = lines.Line(index++);
+        const QAnyStringView line = lines.Line(index++);
         if (!fields.Split(line, format.Type)) {
             SplitDataLine(format, line.toString(), list);
             fields.Adopt(list);
@@ -141,7 +154,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
                 if (k >= 0 && k < fields.Count()) {
                     if (!name.isEmpty())
                         name += u',';
-                    name += fields.Field(k);
+                    name += fields.Field(k).toString();
                 }
             }
             s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), s.BaseName, s.BaseName, QString(),
@@ -178,7 +191,7 @@ void ReadTextSource(TReadState& s)
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
             index = 1;
             if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
-                main->SetTitle1(TrimView(lines.Line(0)).toString());
+                main->SetTitle1(TrimView(lines.Line(0).toString()).toString());
         }
         // A negative count (outside what the format dialog allows) skips nothing.
         const qint64 skipped = static_cast<qint64>(index) + std::max(format.DummyLine, 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -58,6 +59,10 @@ TEST(LineFields, CutsLikeTheListSplitter)
             TLineFields f;
             ASSERT_TRUE(f.Split(line, type));
             EXPECT_EQ(Fields(f), ListFields(type, line));
+            // The same line held as ASCII bytes.
+            const QByteArray bytes = line.toLatin1();
+            ASSERT_TRUE(f.Split(QLatin1StringView(bytes), type));
+            EXPECT_EQ(Fields(f), ListFields(type, line));
         }
     }
 }
@@ -78,6 +83,12 @@ TEST(LineFields, RandomLinesCutLikeTheListSplitter)
             line.append(QChar(alphabet[random() % std::size(alphabet)]));
         const TDataFileType type = types[static_cast<std::size_t>(i) % types.size()];
         SCOPED_TRACE(testing::Message() << type << " [" << line.toStdString() << "]");
+        // ASCII lines are also cut as bytes, the way a plain ASCII file is held.
+        const QByteArray bytes = line.toLatin1();
+        const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii && f.Split(QLatin1StringView(bytes), type)) {
+            ASSERT_EQ(Fields(f), ListFields(type, line));
+        }
         if (!f.Split(line, type)) {
             // Only a line with a quote is left to the list splitter; adopted, it is the same.
             EXPECT_TRUE(line.contains(u'"'));
@@ -94,8 +105,10 @@ TEST(LineFields, RandomLinesCutLikeTheListSplitter)
 TEST(LineFields, OtherTypesAreNotCut)
 {
     TLineFields f;
-    EXPECT_FALSE(f.Split(u"1 2", DataFileTypes::FixedColumns));
-    EXPECT_FALSE(f.Split(u"1 2", DataFileTypes::Binary));
+    EXPECT_FALSE(f.Split(QStringView(u"1 2"), DataFileTypes::FixedColumns));
+    EXPECT_FALSE(f.Split(QStringView(u"1 2"), DataFileTypes::Binary));
+    // UTF-8 views are left to the list splitter.
+    EXPECT_FALSE(f.Split(QUtf8StringView("1,2"), DataFileTypes::Comma));
 }
 
 // The quick number conversion must agree with the full one on every kind of cell.
@@ -110,15 +123,18 @@ TEST(CellValue, AgreesWithTheFullConversion)
     };
     for (const QString& cell : cells) {
         SCOPED_TRACE(cell.toStdString());
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(cell)),
-                  std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue)));
+        const std::uint64_t expected = std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell))), expected);
+        const QByteArray bytes = cell.toLatin1();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes))), expected);
     }
 
     // Also under a comma as the decimal separator.
     const QChar saved = FormatSettings.DecimalSeparator;
     FormatSettings.DecimalSeparator = u',';
-    EXPECT_EQ(CellValue(u"2,5"), 2.5);
-    EXPECT_EQ(CellValue(u"2,5"), StrToValue(u"2,5", MissingValue));
+    EXPECT_EQ(CellValue(QStringView(u"2,5")), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2,5")), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2.5")), StrToValue(u"2.5", MissingValue));
     FormatSettings.DecimalSeparator = saved;
 }
 
@@ -126,7 +142,7 @@ TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
 {
     kvtest::TDataServicesScope scope;
     TLineFields f;
-    ASSERT_TRUE(f.Split(u"1,x,3", DataFileTypes::Comma));
+    ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
     double target[3];
     const int picks[3] = {0, 2, 5};
     EXPECT_TRUE(ParseFieldRow(f, target, 3, picks));
