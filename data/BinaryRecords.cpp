@@ -143,6 +143,9 @@ void ReadBinarySource(TReadState& s)
         LineStepSize = static_cast<std::int32_t>(std::clamp<std::int64_t>(step, INT32_MIN, INT32_MAX));
     }
     input->SetPosition(header);
+    // Rows as wide as the table's own lay out once; wider rows widen the table anyway.
+    if (valueCount <= s.DataColumns)
+        ReserveSingleBlock(s, (input->Size() - header) / recordSize);
 
     std::vector<int> nameValues;
     if (s.BlockNaming) {

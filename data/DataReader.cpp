@@ -198,6 +198,7 @@ void ReadTextSource(TReadState& s)
         index = static_cast<int>(std::min<qint64>(skipped, INT_MAX));
     }
 
+    ReserveSingleBlock(s, static_cast<qint64>(lines.Count()) - index);
     if (format.Type == DataFileTypes::FixedColumns)
         ReadFixedColumns(s, lines, index);
     else
@@ -280,6 +281,14 @@ QString NullStringIfEmpty(QStringView name)
 QString NullStringIfEmpty(const QString& name)
 {
     return NullStringIfEmpty(QStringView(name));
+}
+
+void ReserveSingleBlock(TReadState& s, qint64 candidates)
+{
+    if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
+        return;
+    const qint64 step = std::max(LineStepSize, 1);
+    s.Table->ReserveRows(static_cast<int>(std::min<qint64>((candidates + step - 1) / step, INT_MAX)));
 }
 
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,

@@ -73,6 +73,10 @@ struct TReadState
     bool BlockNaming = false;
 };
 
+// Makes room in the single block of a read without block names for the rows that `candidates`
+// lines or records can give under the line step, so a big block is laid out once.
+void ReserveSingleBlock(TReadState& state, qint64 candidates);
+
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the selection
 // window for the new block's table (replaced afresh when the name is new to this read) and
