@@ -1,6 +1,7 @@
 #include "data/LineFields.h"
 
 #include "data/CellValue.h"
+#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
@@ -153,14 +154,46 @@ double CellValue(QAnyStringView cell)
     });
 }
 
-bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks)
+template <typename Char, typename Convert>
+bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, const int* picks,
+                             Convert convert) const
 {
+    // The validity limit cannot change while one row is read.
+    const double limit = InvalidValueCheck();
     int valid = 0;
-    const int count = fields.Count();
+    const int count = Count();
     for (int k = 0; k < targetCount; ++k) {
         const int pick = picks[k];
         if (pick >= 0 && pick < count) {
-            target[k] = CellValue(fields.Field(pick));
+            const TSpan span = m_spans[static_cast<std::size_t>(pick)];
+            const double v = convert(text + span.Start, span.Length);
+            target[k] = v;
+            if (-limit < v && v < limit)
+                ++valid;
+        } else {
+            target[k] = MissingValue;
+        }
+    }
+    return valid > 1;
+}
+
+bool TLineFields::ParseRow(double* target, int targetCount, const int* picks) const
+{
+    switch (m_kind) {
+    case TKind::Latin1:
+        return ParseChars(static_cast<const char*>(m_text), target, targetCount, picks,
+                          [](const char* p, qsizetype n) { return CellValue(QLatin1StringView(p, n)); });
+    case TKind::Utf16:
+        return ParseChars(static_cast<const char16_t*>(m_text), target, targetCount, picks,
+                          [](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n)); });
+    case TKind::Owned: break;
+    }
+    int valid = 0;
+    const int count = Count();
+    for (int k = 0; k < targetCount; ++k) {
+        const int pick = picks[k];
+        if (pick >= 0 && pick < count) {
+            target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]));
             if (IsValidValue(target[k]))
                 ++valid;
         } else {
@@ -168,4 +201,9 @@ bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, c
         }
     }
     return valid > 1;
+}
+
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks)
+{
+    return fields.ParseRow(target, targetCount, picks);
 }

@@ -30,7 +30,14 @@ public:
     // adopted last.
     QAnyStringView Field(int index) const;
 
+    // Target k = CellValue of field picks[k], MissingValue when there is no such field (a
+    // negative pick included). True when at least two target values are valid.
+    bool ParseRow(double* target, int targetCount, const int* picks) const;
+
 private:
+    template <typename Char, typename Convert>
+    bool ParseChars(const Char* text, double* target, int targetCount, const int* picks, Convert convert) const;
+
     template <typename Char> bool SplitChars(const Char* text, qsizetype size, TDataFileType type);
 
     struct TSpan
@@ -56,6 +63,5 @@ double CellValue(QStringView cell);
 double CellValue(QLatin1StringView cell);
 double CellValue(QAnyStringView cell);
 
-// Target k = CellValue of field picks[k], MissingValue when there is no such field (a negative
-// pick included). True when at least two target values are valid.
+// TLineFields::ParseRow for callers that hold the fields.
 bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks);
