@@ -26,6 +26,7 @@ std::int32_t LineStepSize = 1;
 namespace {
 
 const QString NullString = QStringLiteral("NULL_STRING");
+constexpr qint64 MaxReservedBytes = qint64(1) << 30;
 
 bool IsTrimmed(QChar c)
 {
@@ -288,7 +289,12 @@ void ReserveSingleBlock(TReadState& s, qint64 candidates)
     if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
         return;
     const qint64 step = std::max(LineStepSize, 1);
-    s.Table->ReserveRows(static_cast<int>(std::min<qint64>((candidates + step - 1) / step, INT_MAX)));
+    // Untouched room costs address space only, yet a system that does not overcommit would
+    // refuse a huge mapping for a file of many short lines that mostly give no row; past
+    // this much the block grows as it fills.
+    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
+    const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
+    s.Table->ReserveRows(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
 }
 
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,

@@ -84,6 +84,9 @@ QString BenchFile(const char* env, const char* name)
 QString CsvFile()
 {
     const QString path = BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
+    constexpr qint64 Size = 31'194'633; // of the fixed sequence below
+    if (QFileInfo(path).size() == Size)
+        return path;
     std::string text;
     text.reserve(static_cast<std::size_t>(Rows) * 32);
     TNumbers numbers;
@@ -98,7 +101,7 @@ QString CsvFile()
             text.append(cell, static_cast<std::size_t>(n));
         }
     }
-    if (QFileInfo(path).size() != static_cast<qint64>(text.size())) {
+    {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
