@@ -106,7 +106,7 @@ QString LinePart(QAnyStringView line, qint64 first, qint64 length)
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
             return view.mid(static_cast<qsizetype>(first), n).toString();
         else
-            return QString();
+            return view.toString().mid(static_cast<qsizetype>(first), n); // UTF-8 counts bytes: decode first
     });
 }
 
@@ -166,8 +166,9 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
     }
 }
 
-// The text types: the lines of the source, less the title line and the dummy lines.
-void ReadTextSource(TReadState& s)
+// The text lines of the source into the format record: the file, the clipboard's text, or
+// the bytes sent, read from their start wherever the sender left the position.
+void LoadLines(TReadState& s)
 {
     TDataFileFormat& format = *s.Format;
     bool loaded = true;
@@ -175,7 +176,6 @@ void ReadTextSource(TReadState& s)
     case DataSources::File: loaded = LoadFormatLines(format, s.Path, LineSources::File); break;
     case DataSources::Clipboard: loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard); break;
     default:
-        // The bytes are read from the start, wherever the sender left the position.
         if (s.Stream != nullptr)
             s.Stream->SetPosition(0);
         loaded = LoadFormatLines(format, s.Path, LineSources::Stream, s.Stream);
@@ -183,6 +183,13 @@ void ReadTextSource(TReadState& s)
     }
     if (!loaded || !format.Lines)
         throw EReadError(QStringLiteral("The file cannot be read."));
+}
+
+// The text types: the lines of the source, less the title line and the dummy lines.
+void ReadTextSource(TReadState& s)
+{
+    TDataFileFormat& format = *s.Format;
+    LoadLines(s);
     const TTextLines& lines = *format.Lines;
 
     int index = 0;
@@ -227,8 +234,7 @@ void ReadByType(TReadState& s)
         break;
     default:
         // An unknown type still loads its lines, as every text type does, and reads nothing.
-        if (s.Source == DataSources::File)
-            LoadFormatLines(*s.Format, s.Path, LineSources::File);
+        LoadLines(s);
         break;
     }
 }

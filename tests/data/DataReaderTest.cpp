@@ -86,6 +86,20 @@ TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A file that is not plain ASCII is held as UTF-16; a line with quotes goes through the list
+// splitter, which unwraps its cells.
+TEST_F(Reader, NonAsciiNamesAndQuotedCellsRead)
+{
+    UseCsv({QStringLiteral("2")});
+    ReadFile(Fixture("utf8_names_quoted.csv"));
+    const QString t = QStringLiteral("utf8_names_quoted(") + QString::fromUtf8("温度") + u')';
+    const QString p = QStringLiteral("utf8_names_quoted(") + QString::fromUtf8("圧力") + u')';
+    EXPECT_EQ(Sel.Keys(), QStringList({t, p}));
+    EXPECT_EQ(Sel.Column(t, 0), TValues({1, 3}));
+    EXPECT_EQ(Sel.Column(t, 1), TValues({10, 30}));
+    EXPECT_EQ(Sel.Column(p, 1), TValues({20}));
+}
+
 TEST_F(Reader, ReadingAgainReplacesTheBlocksMetAndKeepsTheOthers)
 {
     UseCsv({QStringLiteral("2")});
@@ -255,6 +269,16 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     ReadFile(Fixture("fixed_block_letter.txt"));
     EXPECT_EQ(fresh.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
     EXPECT_EQ(fresh.Column(QStringLiteral("fixed_block_letter"), 0), TValues({1, 3, 5}));
+
+    // Positions count characters, also in a file that is not plain ASCII.
+    kvtest::TFakeSelectionModel wide;
+    SetSelectionServices(&wide);
+    wide.SetFields({{2, 2}, {4, 4}});
+    Format.BlockMin = 1;
+    Format.BlockMax = 1;
+    ClearFormatLines(Format);
+    ReadFile(WriteText(QStringLiteral("kana.txt"), QString::fromUtf8("あ 1 2\nい 3 4\n").toUtf8()));
+    EXPECT_EQ(wide.Column(QStringLiteral("kana(") + QString::fromUtf8("い") + u')', 1), TValues({4}));
 
     // A range past the end of the line names nothing: the plain block.
     kvtest::TFakeSelectionModel far;
