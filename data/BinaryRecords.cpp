@@ -8,10 +8,13 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -129,6 +132,11 @@ void ReadBinarySource(TReadState& s)
     std::unique_ptr<TFileStream> file;
     TStream* input = s.Stream;
     if (s.Source != DataSources::Message) {
+        // Only a regular file has an end: opening a named pipe would wait for a writer, and a
+        // device may never end.
+        struct stat st {};
+        if (::stat(QFile::encodeName(s.Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw EReadError(QStringLiteral("The file cannot be opened."));
         file = std::make_unique<TFileStream>(s.Path, fmOpenRead | fmShareDenyNone);
         input = file.get();
     }

@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QDir>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -310,13 +312,24 @@ TEST_F(BinaryReader, LayoutsThatCannotBeReadSayWhyAndReadNoRows)
     }
 }
 
-TEST_F(BinaryReader, AMissingFileIsAFailedRead)
+// A missing file, a folder and a named pipe cannot be read as records; the pipe must not
+// keep the read waiting for a writer.
+TEST_F(BinaryReader, WhatIsNoRegularFileIsAFailedRead)
 {
     Layout({"1"});
-    ReadDataSource(DataSources::File, nullptr, 4, Dir.File(QStringLiteral("none.bin")), QString());
-    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-    ASSERT_EQ(Main.Removals.size(), 1u);
-    EXPECT_EQ(Main.Removals[0].first, 4);
+    const QString pipe = Dir.File(QStringLiteral("pipe.bin"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList paths = {Dir.File(QStringLiteral("none.bin")), Dir.Path(), pipe};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        DialogSeam::Reset();
+        Main.Removals.clear();
+        ReadDataSource(DataSources::File, nullptr, 4, path, QString());
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("cannot be opened")));
+        ASSERT_EQ(Main.Removals.size(), 1u);
+        EXPECT_EQ(Main.Removals[0].first, 4);
+    }
 }
 
 // The clipboard carries text only: a paste never opens a file named after it.
