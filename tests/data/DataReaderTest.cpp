@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <climits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -466,6 +467,57 @@ TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
                              "Delete the unnecessary sheet, or Divide some books."));
     EXPECT_EQ(Main.Removals.size(), 1u);
     EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// Whatever the bytes and the format settings, a read ends in order: no crash, the hourglass
+// and the status text back, and every block as wide as the axis table.
+TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
+{
+    std::mt19937 random(97);
+    const auto pick = [&](int low, int high) { return low + static_cast<int>(random() % unsigned(high - low + 1)); };
+    const char* pieces[] = {"1", "-2.5", ",", "\t", " ", "\n", "\r\n", "\"", "a", "12:30", "1/2", "1e9", "x"};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QByteArray bytes;
+        if (round % 3 == 0) {
+            for (int i = pick(0, 300); i > 0; --i)
+                bytes.append(static_cast<char>(random()));
+        } else {
+            for (int i = pick(0, 120); i > 0; --i)
+                bytes.append(pieces[random() % std::size(pieces)]);
+        }
+        kvtest::TFakeSelectionModel fresh;
+        SetSelectionServices(&fresh);
+        std::vector<std::pair<QString, QString>> axis;
+        for (int i = pick(0, 4); i > 0; --i)
+            axis.emplace_back(QString::number(pick(0, 6)), QString::number(pick(0, 9)));
+        fresh.DataAxisRows = axis;
+        Format.Type = pick(0, 6);
+        Format.DummyLine = pick(-2, 40);
+        Format.LineStep = pick(-1, 3);
+        Format.LineMax = pick(-2, 3);
+        Format.BlockMin = pick(-1, 4);
+        Format.BlockMax = pick(-1, 4);
+        Format.NameRow = pick(0, 2);
+        Format.SkipChar = QStringLiteral("#");
+        QStringList cols, types;
+        for (int i = pick(0, 2); i > 0; --i)
+            cols.append(QString::number(pick(0, 4)));
+        for (int i = pick(0, 3); i > 0; --i)
+            types.append(QString::number(pick(-6, 3)));
+        SetList(*Format.csvBlockCol, cols);
+        SetList(*Format.valueType, types);
+        ClearFormatLines(Format);
+        DialogSeam::Reset();
+        ReadFile(WriteText(QStringLiteral("any.dat"), bytes));
+        EXPECT_EQ(Main.HourglassDepth, 0);
+        EXPECT_EQ(Main.StatusTexts.back(), QString());
+        for (std::size_t r = 1; r < fresh.Blocks.size(); ++r) {
+            EXPECT_EQ(fresh.Blocks[r].Table->ColCount, fresh.AxisRowCount());
+            EXPECT_GT(fresh.Blocks[r].Table->GetRowCount(), 0);
+        }
+    }
+    SetSelectionServices(&Sel);
 }
 
 TEST_F(Reader, WithoutWindowsAReadDoesNothing)
