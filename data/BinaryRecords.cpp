@@ -164,6 +164,7 @@ void ReadBinarySource(TReadState& s)
     const std::int64_t perPiece = std::max<std::int64_t>(1, ReadPiece / recordSize);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(perPiece * recordSize));
     double* values = s.ValueBuffer.data();
+    QString name;
     for (;;) {
         const std::int64_t got = ReadFully(*input, buffer.data(), static_cast<std::int64_t>(buffer.size()));
         // A trailing part shorter than a record is not a record: decoding it would mix in
@@ -176,7 +177,7 @@ void ReadBinarySource(TReadState& s)
                                static_cast<int>(codes.size()), valueCount);
             if (s.BlockNaming) {
                 const double limit = InvalidValueCheck();
-                QString name;
+                name.resize(0);
                 for (const int k : nameValues) {
                     // A plain comparison, not of the magnitude: large negative values name too.
                     if (k >= 0 && k < valueCount && values[k] < limit) {
@@ -185,8 +186,7 @@ void ReadBinarySource(TReadState& s)
                         name += FloatToStrF(values[k], ffGeneral, 7, 2);
                     }
                 }
-                s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), s.BaseName, s.BaseName,
-                                     QString(), s.SeenNames);
+                SwitchBlock(s, name);
             }
             if (s.Table != nullptr)
                 s.Table->AddRow(values, width);

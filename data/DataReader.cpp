@@ -89,6 +89,17 @@ TDoubleTbl* RegisterSingleBlock(const TReadState& s)
                                 : nullptr;
 }
 
+void AppendView(QString& to, QAnyStringView view)
+{
+    view.visit([&](auto v) {
+        using View = decltype(v);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+            to.append(v);
+        else
+            to.append(v.toString());
+    });
+}
+
 void AddRow(TReadState& s)
 {
     if (s.Table != nullptr)
@@ -121,8 +132,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.LastChars.data()))
             continue;
         if (s.BlockNaming) {
-            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(LinePart(line, nameStart, nameLength)),
-                                 s.BaseName, s.BaseName, QString(), s.SeenNames);
+            SwitchBlock(s, LinePart(line, nameStart, nameLength));
         }
         if (LineStepTick())
             AddRow(s);
@@ -150,16 +160,15 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
         if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data()))
             continue;
         if (s.BlockNaming) {
-            name.clear();
+            name.resize(0); // keeps the buffer for the next row
             for (const int k : nameFields) {
                 if (k >= 0 && k < fields.Count()) {
                     if (!name.isEmpty())
                         name += u',';
-                    name += fields.Field(k).toString();
+                    AppendView(name, fields.Field(k));
                 }
             }
-            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), s.BaseName, s.BaseName, QString(),
-                                 s.SeenNames);
+            SwitchBlock(s, name);
         }
         if (LineStepTick())
             AddRow(s);
@@ -301,6 +310,15 @@ void ReserveSingleBlock(TReadState& s, qint64 candidates)
     const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
     const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
     s.Table->ReserveRows(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
+}
+
+void SwitchBlock(TReadState& s, QStringView rawName)
+{
+    const QStringView trimmed = TrimView(rawName);
+    if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
+        return;
+    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName, QString(),
+                         s.SeenNames);
 }
 
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,

@@ -85,6 +85,11 @@ TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& 
                        const QString& fileText, const QString& fileName, const QString& sheetName,
                        QSet<QString>& namesMet);
 
+// The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing
+// when the trimmed name is the previous one, which is what StartBlock would decide, without
+// making a string of it; else StartBlock with file and %FILE% BaseName and no sheet.
+void SwitchBlock(TReadState& state, QStringView rawName);
+
 // Reads one source into the tables of its blocks by the project's data-file format: a data
 // file (fileIndex its entry in the loaded-file lists), the clipboard text or the bytes of
 // `stream`. Blocks that this read added and left empty are dropped at the end. A read that

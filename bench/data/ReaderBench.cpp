@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
 
@@ -37,12 +38,20 @@ double PeakMegabytes()
 class TBenchSelection : public SelectionServices
 {
 public:
-    std::unique_ptr<TDoubleTbl> Table;
+    std::map<QString, std::unique_ptr<TDoubleTbl>> Tables;
     QString ExpandUserEquation(int) override { return QString(); }
-    TDoubleTbl* RegisterBlock(const QString&, const QString&, const QString&, const QString&, bool) override
+    TDoubleTbl* RegisterBlock(const QString&, const QString&, const QString&, const QString& name, bool) override
     {
-        Table = std::make_unique<TDoubleTbl>(AxisRowCount());
-        return Table.get();
+        auto& table = Tables[name];
+        table = std::make_unique<TDoubleTbl>(AxisRowCount());
+        return table.get();
+    }
+    int Rows() const
+    {
+        int rows = 0;
+        for (const auto& [name, table] : Tables)
+            rows += table->GetRowCount();
+        return rows;
     }
     int AxisRowCount() const override { return TDoubleTbl::CalcColumns + DataColumns; }
     QString AxisCell(int col, int row) const override
@@ -80,15 +89,18 @@ QString BenchFile(const char* env, const char* name)
     return QDir::temp().filePath(QString::fromLatin1(name));
 }
 
-// Writes the comma-separated file unless it is already there with the expected size.
-QString CsvFile()
+// Writes the comma-separated file unless it is already there with its size. With `named`,
+// a fourth column names ten blocks of 100,000 rows each ("ch0" .. "ch9").
+QString CsvFile(bool named)
 {
-    const QString path = BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
-    constexpr qint64 Size = 31'194'633; // of the fixed sequence below
-    if (QFileInfo(path).size() == Size)
+    const QString path = named ? BenchFile("KURVEX_BENCH_CSV_NAMED", "kurvex_bench_1M_3col_named.csv")
+                               : BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
+    // Sizes of the fixed sequence below.
+    const qint64 size = named ? 35'194'633 : 31'194'633;
+    if (QFileInfo(path).size() == size)
         return path;
     std::string text;
-    text.reserve(static_cast<std::size_t>(Rows) * 32);
+    text.reserve(static_cast<std::size_t>(Rows) * 36);
     TNumbers numbers;
     char cell[32];
     for (int r = 0; r < Rows; ++r) {
@@ -97,7 +109,11 @@ QString CsvFile()
             const std::int64_t a = v < 0 ? -v : v;
             const int n = std::snprintf(cell, sizeof cell, "%s%lld.%03lld%c", v < 0 ? "-" : "",
                                         static_cast<long long>(a / 1000), static_cast<long long>(a % 1000),
-                                        c + 1 < DataColumns ? ',' : '\n');
+                                        c + 1 < DataColumns ? ',' : (named ? ',' : '\n'));
+            text.append(cell, static_cast<std::size_t>(n));
+        }
+        if (named) {
+            const int n = std::snprintf(cell, sizeof cell, "ch%d\n", r / 100'000);
             text.append(cell, static_cast<std::size_t>(n));
         }
     }
@@ -133,11 +149,14 @@ QString BinaryFile()
     return path;
 }
 
-void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout)
+void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout,
+         const QStringList& blockCols = {})
 {
     TBenchSelection selection;
     TBenchMain main;
     main.Format.Type = type;
+    for (const QString& col : blockCols)
+        main.Format.csvBlockCol->Add(col);
     main.Format.iniBlockName = QStringLiteral("%FILE%");
     for (const QString& code : layout)
         main.Format.valueType->Add(code);
@@ -148,10 +167,10 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
     for (auto _ : state) {
         ClearFormatLines(main.Format);
         ReadDataSource(DataSources::File, nullptr, 0, path, QString());
-        rows = selection.Table ? selection.Table->GetRowCount() : 0;
+        rows = selection.Rows();
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
-        selection.Table.reset();
+        selection.Tables.clear();
         ClearFormatLines(main.Format);
         state.ResumeTiming();
     }
@@ -166,9 +185,16 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
 
 void BM_ReadCsvMillionRows(benchmark::State& state)
 {
-    Run(state, DataFileTypes::Comma, CsvFile(), {});
+    Run(state, DataFileTypes::Comma, CsvFile(false), {});
 }
 BENCHMARK(BM_ReadCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same rows in ten named blocks: block naming on every row, tables that grow as they fill.
+void BM_ReadCsvTenBlocksMillionRows(benchmark::State& state)
+{
+    Run(state, DataFileTypes::Comma, CsvFile(true), {}, {QStringLiteral("4")});
+}
+BENCHMARK(BM_ReadCsvTenBlocksMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {
