@@ -317,8 +317,16 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     const QStringView trimmed = TrimView(rawName);
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
         return;
+    const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName, QString(),
                          s.SeenNames);
+    // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
+    // room for as many rows as the block before it and is laid out once. Only the block just
+    // finished counts: one large block followed by many small ones over-reserves once.
+    if (s.Table != nullptr && s.Table->GetRowCount() == 0 && finishedRows > 0) {
+        const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
+        s.Table->ReserveRows(static_cast<int>(std::min(finishedRows, MaxReservedBytes / rowBytes)));
+    }
 }
 
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,
