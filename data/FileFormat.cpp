@@ -28,11 +28,6 @@ bool HasTypeKeys(TDataFileType type)
     return type >= DataFileTypes::Comma && type <= DataFileTypes::Binary;
 }
 
-QString CommaTextOf(const TStringList& list)
-{
-    return list.CommaText();
-}
-
 // The stored fields as a record without any project gets them; reading a project starts
 // here, so a key the project does not hold never inherits the previous project's value.
 void ResetStoredFields(TDataFileFormat& f)
@@ -63,7 +58,7 @@ TDataFileFormat::TDataFileFormat()
 
 TDataFileFormat::~TDataFileFormat() = default;
 
-void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
     ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
@@ -80,8 +75,8 @@ void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
         ini.WriteBool(Section, QStringLiteral("ReverseCell"), f.ReverseCell);
     }
     if (HasTypeKeys(f.Type)) {
-        ini.WriteString(Section, QStringLiteral("valueType"), CommaTextOf(*f.valueType));
-        ini.WriteString(Section, QStringLiteral("csvBlockCol"), CommaTextOf(*f.csvBlockCol));
+        ini.WriteString(Section, QStringLiteral("valueType"), f.valueType->CommaText());
+        ini.WriteString(Section, QStringLiteral("csvBlockCol"), f.csvBlockCol->CommaText());
         ini.WriteInteger(Section, QStringLiteral("LineMax"), f.LineMax);
     }
     WriteBlockTemplate(ini);

@@ -84,7 +84,7 @@ public:
 
 // Section "FormFile" of the project: the common keys always, the others by Type. Keys the
 // section holds from another type are left alone. Ends by storing the block template row.
-void WriteFileFormat(TDataFileFormat& format, TMemIniFile& ini);
+void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini);
 
 // Reads section "FormFile". Every stored field starts from its default, so nothing of a
 // project read before leaks into this one; DataDir and ProjectName come from the ini

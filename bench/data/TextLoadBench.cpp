@@ -2,6 +2,7 @@
 // readers load a source before their row loop. Reports the time of one load and the peak
 // resident memory of the process while it ran (the peak is reset before every load), next to
 // the resident memory before the load.
+#include "data/CellValue.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/CodePage.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +46,18 @@ void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The generated files go when the program ends.
+struct TGeneratedFiles
+{
+    QStringList Paths;
+    ~TGeneratedFiles()
+    {
+        for (const QString& p : Paths)
+            QFile::remove(p);
+    }
+};
+TGeneratedFiles Generated;
+
 // Every line 30 characters and CR LF: about 32,000,000 bytes in all. The header line is the
 // only one that differs, in the file's own encoding, as measurement files usually are.
 QString MakeFile(const char* name, const QByteArray& header)
@@ -66,6 +80,7 @@ QString MakeFile(const char* name, const QByteArray& header)
         }
     }
     file.write(block);
+    Generated.Paths.append(path);
     return path;
 }
 
@@ -122,6 +137,43 @@ void BM_LoadUtf8HeaderLines(benchmark::State& state)
     Load(state, path);
 }
 BENCHMARK(BM_LoadUtf8HeaderLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fixed-column decoding of every loaded line (three fields), from the ASCII bytes the
+// lines are held in and from the same lines as UTF-16: the per-row cost a reader builds on.
+void ParseRows(benchmark::State& state, bool utf16)
+{
+    static const QString path = MakeFile("kv_bench_textload_rows.csv", "time,value,count         \r\n");
+    TDataFileFormat format;
+    LoadFormatLines(format, path, LineSources::File);
+    if (utf16)
+        format.Lines->Add(u""); // turns the lines into UTF-16
+    const int starts[] = {0, 11, 24};
+    const int ends[] = {9, 22, 29};
+    double row[3];
+    std::int64_t kept = 0;
+    for (auto _ : state) {
+        kept = 0;
+        for (int i = 0; i < format.Lines->Count(); ++i)
+            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends);
+        benchmark::DoNotOptimize(row);
+    }
+    state.counters["rows_kept"] = static_cast<double>(kept);
+    state.counters["ns_per_line"] =
+        benchmark::Counter(static_cast<double>(format.Lines->Count()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ParseFixedRowsAscii(benchmark::State& state)
+{
+    ParseRows(state, false);
+}
+BENCHMARK(BM_ParseFixedRowsAscii)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_ParseFixedRowsUtf16(benchmark::State& state)
+{
+    ParseRows(state, true);
+}
+BENCHMARK(BM_ParseFixedRowsUtf16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace
 

@@ -128,7 +128,6 @@ const QString ProjectPath = QStringLiteral("/nowhere/projects/run.kvx");
 TEST(DataFileFormat, ConstructorGivesEveryFieldItsDefault)
 {
     TDataFileFormat f;
-    EXPECT_EQ(StoredOf(f).Type, 0);
     TStored expected;
     expected.iniBlockName.clear();
     expected.valueType.clear();
