@@ -35,11 +35,16 @@ template <typename T> T LoadLittleEndian(const unsigned char* p)
 int FieldWidth(std::int32_t code)
 {
     switch (code) {
-    case BinaryCodes::Float32: return 4;
-    case BinaryCodes::Float64: return 8;
-    case BinaryCodes::Int16: return 2;
-    case BinaryCodes::Int32: return 4;
-    default: return 0;
+    case BinaryCodes::Float32:
+        return 4;
+    case BinaryCodes::Float64:
+        return 8;
+    case BinaryCodes::Int16:
+        return 2;
+    case BinaryCodes::Int32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -66,12 +71,15 @@ int BinaryRecordSize(const TStringList& valueTypes, std::vector<std::int32_t>& c
     for (int i = 0; i < valueTypes.Count(); ++i) {
         int code = 0;
         if (!TryStrToInt(valueTypes.Strings(i), code))
-            throw EReadError(QStringLiteral("Field %1 of the binary record layout, \"%2\", is not a whole number.")
-                                 .arg(i + 1)
-                                 .arg(valueTypes.Strings(i)));
+            throw EReadError(
+                QStringLiteral("Field %1 of the binary record layout, \"%2\", is not a whole number.")
+                    .arg(i + 1)
+                    .arg(valueTypes.Strings(i)));
         if (code > BinaryCodes::Int32)
             throw EReadError(
-                QStringLiteral("Field %1 of the binary record layout has the unknown value type %2.").arg(i + 1).arg(code));
+                QStringLiteral("Field %1 of the binary record layout has the unknown value type %2.")
+                    .arg(i + 1)
+                    .arg(code));
         codes[static_cast<std::size_t>(i)] = code;
         if (code >= 0) {
             ++valueCount;
@@ -80,14 +88,15 @@ int BinaryRecordSize(const TStringList& valueTypes, std::vector<std::int32_t>& c
             size -= static_cast<std::int64_t>(code);
         }
         if (size > MaxBinaryRecordSize)
-            throw EReadError(QStringLiteral("The binary record layout describes records of more than %1 bytes.")
-                                 .arg(MaxBinaryRecordSize));
+            throw EReadError(
+                QStringLiteral("The binary record layout describes records of more than %1 bytes.")
+                    .arg(MaxBinaryRecordSize));
     }
     return static_cast<int>(size);
 }
 
-bool DecodeBinaryRecord(const unsigned char* record, int recordSize, const std::int32_t* codes, double* values,
-                        int codeCount, int valueCount)
+bool DecodeBinaryRecord(const unsigned char* record, int recordSize, const std::int32_t* codes,
+                        double* values, int codeCount, int valueCount)
 {
     std::int64_t pos = 0;
     int stored = 0;
@@ -102,11 +111,20 @@ bool DecodeBinaryRecord(const unsigned char* record, int recordSize, const std::
             break;
         const unsigned char* p = record + pos;
         switch (code) {
-        case BinaryCodes::Float32: values[stored] = std::bit_cast<float>(LoadLittleEndian<std::uint32_t>(p)); break;
-        case BinaryCodes::Float64: values[stored] = std::bit_cast<double>(LoadLittleEndian<std::uint64_t>(p)); break;
-        case BinaryCodes::Int16: values[stored] = static_cast<std::int16_t>(LoadLittleEndian<std::uint16_t>(p)); break;
-        case BinaryCodes::Int32: values[stored] = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(p)); break;
-        default: break;
+        case BinaryCodes::Float32:
+            values[stored] = std::bit_cast<float>(LoadLittleEndian<std::uint32_t>(p));
+            break;
+        case BinaryCodes::Float64:
+            values[stored] = std::bit_cast<double>(LoadLittleEndian<std::uint64_t>(p));
+            break;
+        case BinaryCodes::Int16:
+            values[stored] = static_cast<std::int16_t>(LoadLittleEndian<std::uint16_t>(p));
+            break;
+        case BinaryCodes::Int32:
+            values[stored] = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(p));
+            break;
+        default:
+            break;
         }
         ++stored;
         pos += width;
@@ -134,7 +152,9 @@ void ReadBinarySource(TReadState& s)
     if (s.Source != DataSources::Message) {
         // Only a regular file has an end: opening a named pipe would wait for a writer, and a
         // device may never end.
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(QFile::encodeName(s.Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw EReadError(QStringLiteral("The file cannot be opened."));
         file = std::make_unique<TFileStream>(s.Path, fmOpenRead | fmShareDenyNone);

@@ -27,8 +27,8 @@ int BinaryRecordSize(const TStringList& valueTypes, std::vector<std::int32_t>& c
 // fillers, until the codes or valueCount values are done. A field that would reach past
 // recordSize ends the decoding, so a layout that disagrees with the size stays inside the
 // record. Always true.
-bool DecodeBinaryRecord(const unsigned char* record, int recordSize, const std::int32_t* codes, double* values,
-                        int codeCount, int valueCount);
+bool DecodeBinaryRecord(const unsigned char* record, int recordSize, const std::int32_t* codes,
+                        double* values, int codeCount, int valueCount);
 
 // The binary branch of a read: the data file at state.Path (or state.Stream for bytes sent
 // by another process) as records after a header of DummyLine bytes, every record the line

@@ -59,8 +59,9 @@ int AxisPosition(SelectionServices* selection, int col, int row, int dataColumn)
 void RequireNotNegative(int value, int dataColumn)
 {
     if (value < 0)
-        throw EReadError(
-            QStringLiteral("The column setting %1 of data column %2 lies before the line.").arg(value).arg(dataColumn + 1));
+        throw EReadError(QStringLiteral("The column setting %1 of data column %2 lies before the line.")
+                             .arg(value)
+                             .arg(dataColumn + 1));
 }
 
 void SetUpColumns(TReadState& s, SelectionServices* selection)
@@ -129,7 +130,8 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     const int count = lines.Count();
     while (index < count) {
         const QAnyStringView line = lines.Line(index++);
-        if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.LastChars.data()))
+        if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
+                           s.LastChars.data()))
             continue;
         if (s.BlockNaming) {
             SwitchBlock(s, LinePart(line, nameStart, nameLength));
@@ -182,8 +184,12 @@ void LoadLines(TReadState& s)
     TDataFileFormat& format = *s.Format;
     bool loaded = true;
     switch (s.Source) {
-    case DataSources::File: loaded = LoadFormatLines(format, s.Path, LineSources::File); break;
-    case DataSources::Clipboard: loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard); break;
+    case DataSources::File:
+        loaded = LoadFormatLines(format, s.Path, LineSources::File);
+        break;
+    case DataSources::Clipboard:
+        loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard);
+        break;
     default:
         if (s.Stream != nullptr)
             s.Stream->SetPosition(0);
@@ -228,7 +234,9 @@ void ReadByType(TReadState& s)
     case DataFileTypes::FixedColumns:
     case DataFileTypes::Comma:
     case DataFileTypes::Tab:
-    case DataFileTypes::Space: ReadTextSource(s); break;
+    case DataFileTypes::Space:
+        ReadTextSource(s);
+        break;
     case DataFileTypes::Book:
         if (s.Source == DataSources::File)
             ReadBookSource(s);
@@ -318,8 +326,8 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
-    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName, QString(),
-                         s.SeenNames);
+    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName,
+                         QString(), s.SeenNames);
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.
@@ -329,16 +337,18 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     }
 }
 
-TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,
-                       const QString& fileName, const QString& sheetName, QSet<QString>& namesMet)
+TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
+                       const QString& fileText, const QString& fileName, const QString& sheetName,
+                       QSet<QString>& namesMet)
 {
     if (newName == previousName)
         return table;
     RecalcTable(table);
     const bool isNew = !namesMet.contains(newName);
     SelectionServices* selection = GetSelectionServices();
-    TDoubleTbl* next =
-        selection != nullptr ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew) : nullptr;
+    TDoubleTbl* next = selection != nullptr
+                           ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew)
+                           : nullptr;
     previousName = newName;
     if (isNew)
         namesMet.insert(newName);
@@ -346,7 +356,8 @@ TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& 
     return next;
 }
 
-void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path, const QString& memberName)
+void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
+                    const QString& memberName)
 {
     MainWindowServices* main = GetMainWindowServices();
     SelectionServices* selection = GetSelectionServices();
@@ -374,7 +385,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
             const TDataFileFormat& format = *s.Format;
             LineStepSize = format.LineStep;
             LineStepCount = 0;
-            s.DataColumns = std::max(0, (selection != nullptr ? selection->AxisRowCount() : 0) - TDoubleTbl::CalcColumns);
+            s.DataColumns =
+                std::max(0, (selection != nullptr ? selection->AxisRowCount() : 0) - TDoubleTbl::CalcColumns);
             s.ValueBuffer.assign(static_cast<std::size_t>(s.DataColumns) + 1, MissingValue);
             s.SourceColumns.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
             s.LastChars.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
@@ -412,7 +424,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
     if (failed) {
         // The user learns which file failed and why before it leaves the loaded files.
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(shown) + QStringLiteral("\n\n") + failure,
+        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(shown) + QStringLiteral("\n\n") +
+                           failure,
                        mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
         if (main != nullptr)
             main->RemoveLoadedDataFile(fileIndex);

@@ -96,4 +96,5 @@ void SwitchBlock(TReadState& state, QStringView rawName);
 // fails shows why, names the file, and takes it off the loaded-file lists; rows read before
 // the failure stay. When memberName is given, `path` is a temporary extraction and is deleted
 // afterwards.
-void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path, const QString& memberName);
+void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
+                    const QString& memberName);

@@ -112,9 +112,12 @@ QAnyStringView TLineFields::Field(int index) const
     const auto i = static_cast<std::size_t>(index);
     const TSpan span = m_spans[i];
     switch (m_kind) {
-    case TKind::Latin1: return QLatin1StringView(static_cast<const char*>(m_text) + span.Start, span.Length);
-    case TKind::Utf16: return QStringView(static_cast<const char16_t*>(m_text) + span.Start, span.Length);
-    case TKind::Owned: break;
+    case TKind::Latin1:
+        return QLatin1StringView(static_cast<const char*>(m_text) + span.Start, span.Length);
+    case TKind::Utf16:
+        return QStringView(static_cast<const char16_t*>(m_text) + span.Start, span.Length);
+    case TKind::Owned:
+        break;
     }
     return QAnyStringView(m_owned[i]);
 }
@@ -186,7 +189,8 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks) co
     case TKind::Utf16:
         return ParseChars(static_cast<const char16_t*>(m_text), target, targetCount, picks,
                           [](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n)); });
-    case TKind::Owned: break;
+    case TKind::Owned:
+        break;
     }
     int valid = 0;
     const int count = Count();

@@ -36,7 +36,8 @@ public:
 
 private:
     template <typename Char, typename Convert>
-    bool ParseChars(const Char* text, double* target, int targetCount, const int* picks, Convert convert) const;
+    bool ParseChars(const Char* text, double* target, int targetCount, const int* picks,
+                    Convert convert) const;
 
     template <typename Char> bool SplitChars(const Char* text, qsizetype size, TDataFileType type);
 

@@ -40,7 +40,8 @@ class TBenchSelection : public SelectionServices
 public:
     std::map<QString, std::unique_ptr<TDoubleTbl>> Tables;
     QString ExpandUserEquation(int) override { return QString(); }
-    TDoubleTbl* RegisterBlock(const QString&, const QString&, const QString&, const QString& name, bool) override
+    TDoubleTbl* RegisterBlock(const QString&, const QString&, const QString&, const QString& name,
+                              bool) override
     {
         auto& table = Tables[name];
         table = std::make_unique<TDoubleTbl>(AxisRowCount());
@@ -119,7 +120,8 @@ QString CsvFile(bool named)
     }
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             std::exit(1);
         }
@@ -198,7 +200,8 @@ BENCHMARK(BM_ReadCsvTenBlocksMillionRows)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {
-    Run(state, DataFileTypes::Binary, BinaryFile(), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+    Run(state, DataFileTypes::Binary, BinaryFile(),
+        {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
 }
 BENCHMARK(BM_ReadBinaryMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 

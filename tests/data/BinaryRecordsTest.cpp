@@ -62,11 +62,7 @@ TEST(BinaryRecordSize, SumsTheFieldWidthsAndCountsTheValues)
         int Size, Values;
     };
     const std::vector<TCase> cases = {
-        {{"1", "-4", "0"}, 16, 2},
-        {{"2", "3", "0", "1"}, 18, 4},
-        {{"-7"}, 7, 0},
-        {{" 2"}, 2, 1},
-        {{}, 0, 0},
+        {{"1", "-4", "0"}, 16, 2}, {{"2", "3", "0", "1"}, 18, 4}, {{"-7"}, 7, 0}, {{" 2"}, 2, 1}, {{}, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Types.join(u',').toStdString());
@@ -83,9 +79,9 @@ TEST(BinaryRecordSize, SumsTheFieldWidthsAndCountsTheValues)
 TEST(BinaryRecordSize, RefusesLayoutsThatCannotBeRead)
 {
     const std::vector<QStringList> cases = {
-        {"1", "x"},               // no integer
-        {"0", "4"},               // no such value type
-        {"-2147483648"},          // a filler of 2 GiB
+        {"1", "x"},                // no integer
+        {"0", "4"},                // no such value type
+        {"-2147483648"},           // a filler of 2 GiB
         {"-16777216", "-16777216"} // together too large
     };
     for (const QStringList& c : cases) {
@@ -114,7 +110,8 @@ TEST(DecodeBinaryRecord, ReadsEachKindLittleEndianAndSkipsFillers)
     // A layout that claims more than the record holds stops at the record's end.
     double few[2] = {M, M};
     const std::vector<std::int32_t> tooMany = {1, 1};
-    DecodeBinaryRecord(reinterpret_cast<const unsigned char*>(record.constData()), 8, tooMany.data(), few, 2, 2);
+    DecodeBinaryRecord(reinterpret_cast<const unsigned char*>(record.constData()), 8, tooMany.data(), few, 2,
+                       2);
     EXPECT_EQ(few[0], -2.5);
     EXPECT_EQ(few[1], M);
 }
@@ -185,11 +182,8 @@ TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
         int Step;
     };
     const std::vector<TCase> cases = {
-        {25, -5000, 1, 25, 25, 1},
-        {25, 10, 1, 9, 25, 3},
-        {25, 0, 4, 7, 25, 4},
-        {100000, 5000, 1, 4762, 99982, 21},
-        {3, 10, 1, 3, 3, 1},
+        {25, -5000, 1, 25, 25, 1},          {25, 10, 1, 9, 25, 3}, {25, 0, 4, 7, 25, 4},
+        {100000, 5000, 1, 4762, 99982, 21}, {3, 10, 1, 3, 3, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Records << " " << c.LineMax);

@@ -45,7 +45,10 @@ protected:
     TDataFileFormat& Format = Scope.Format;
     kvtest::TempDir Dir;
 
-    void SetUp() override { ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder"; }
+    void SetUp() override
+    {
+        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+    }
 
     void ReadFile(const QString& path, const QString& member = QString())
     {
@@ -68,7 +71,8 @@ TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
     UseCsv({QStringLiteral("2")});
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
 
-    EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("blocks_a_a_b_a(a)"), QStringLiteral("blocks_a_a_b_a(b)")}));
+    EXPECT_EQ(Sel.Keys(),
+              QStringList({QStringLiteral("blocks_a_a_b_a(a)"), QStringLiteral("blocks_a_a_b_a(b)")}));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 0), TValues({1, 2, 4}));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 1), TValues({10, 20, 40}));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(b)"), 0), TValues({3}));
@@ -176,11 +180,8 @@ TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)
         TValues A, B;
     };
     const std::vector<TCase> cases = {
-        {1, {1, 2, 3, 4, 5}, {6, 7, 8}},
-        {2, {1, 3, 5}, {6, 8}},
-        {3, {1, 4}, {6}},
-        {0, {1, 2, 3, 4, 5}, {6, 7, 8}},
-        {-4, {1, 2, 3, 4, 5}, {6, 7, 8}},
+        {1, {1, 2, 3, 4, 5}, {6, 7, 8}}, {2, {1, 3, 5}, {6, 8}},           {3, {1, 4}, {6}},
+        {0, {1, 2, 3, 4, 5}, {6, 7, 8}}, {-4, {1, 2, 3, 4, 5}, {6, 7, 8}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Step);
@@ -330,14 +331,16 @@ TEST_F(Reader, AnEmptyFixedColumnFileFailsOnlyWhenItShouldHoldATitle)
 TEST_F(Reader, AFailedReadShowsTheFileAndTheReasonThenRemovesTheFile)
 {
     Format.Type = DataFileTypes::Comma;
-    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("two"), QStringLiteral("0")}};
+    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")},
+                        {QStringLiteral("two"), QStringLiteral("0")}};
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
 
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     const TShownDialog& shown = DialogSeam::Shown()[0];
     EXPECT_EQ(shown.Kind, mtError);
     EXPECT_EQ(shown.Buttons, mbOKOnly);
-    EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("Read error!!  blocks_a_a_b_a.csv\n\n"))) << shown.Text.toStdString();
+    EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("Read error!!  blocks_a_a_b_a.csv\n\n")))
+        << shown.Text.toStdString();
     EXPECT_TRUE(shown.Text.contains(QStringLiteral("\"two\""))) << shown.Text.toStdString();
     // Removed once, after the message was shown.
     ASSERT_EQ(Main.Removals.size(), 1u);
@@ -359,7 +362,11 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
     };
     const QString csv = WriteText(QStringLiteral("d&a.csv"), "1,2\n");
     const std::vector<TCase> cases = {
-        {"missing file", DataFileTypes::Comma, {{"0", "0"}, {"1", "0"}}, Dir.File(QStringLiteral("gone.csv")), "cannot be read"},
+        {"missing file",
+         DataFileTypes::Comma,
+         {{"0", "0"}, {"1", "0"}},
+         Dir.File(QStringLiteral("gone.csv")),
+         "cannot be read"},
         {"negative column", DataFileTypes::Comma, {{"0", "0"}, {"-1", "0"}}, csv, "lies before the line"},
         {"letters in cell 12 of fixed columns", DataFileTypes::FixedColumns, {{"0", "x"}}, csv, "\"x\""},
     };
@@ -474,7 +481,9 @@ TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
 TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
 {
     std::mt19937 random(97);
-    const auto pick = [&](int low, int high) { return low + static_cast<int>(random() % unsigned(high - low + 1)); };
+    const auto pick = [&](int low, int high) {
+        return low + static_cast<int>(random() % unsigned(high - low + 1));
+    };
     const char* pieces[] = {"1", "-2.5", ",", "\t", " ", "\n", "\r\n", "\"", "a", "12:30", "1/2", "1e9", "x"};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);

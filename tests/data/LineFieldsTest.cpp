@@ -50,7 +50,9 @@ TEST(LineFields, CutsLikeTheListSplitter)
         QStringLiteral("a , ,b"),
         QStringLiteral("1\t2\t\t3"),
         QStringLiteral("x,"),
-        QStringLiteral("\x01" "a\x1f" "b"),
+        QStringLiteral("\x01"
+                       "a\x1f"
+                       "b"),
         QString::fromUtf16(u"1 2\u00003 4"),
     };
     for (TDataFileType type : types) {
@@ -117,9 +119,18 @@ TEST(CellValue, AgreesWithTheFullConversion)
     kvtest::TDataServicesScope scope;
     ASSERT_NE(EvaluateEquation, nullptr);
     const std::vector<QString> cells = {
-        QStringLiteral("12345.678"), QStringLiteral("-0.5"), QStringLiteral(" 7 "), QStringLiteral("1e3"),
-        QStringLiteral("1E+400"),    QStringLiteral("2*3"),  QString(),              QStringLiteral("12:30"),
-        QStringLiteral("1/2"),       QStringLiteral("abc"),  QStringLiteral("1.2.3"), QStringLiteral("+4"),
+        QStringLiteral("12345.678"),
+        QStringLiteral("-0.5"),
+        QStringLiteral(" 7 "),
+        QStringLiteral("1e3"),
+        QStringLiteral("1E+400"),
+        QStringLiteral("2*3"),
+        QString(),
+        QStringLiteral("12:30"),
+        QStringLiteral("1/2"),
+        QStringLiteral("abc"),
+        QStringLiteral("1.2.3"),
+        QStringLiteral("+4"),
     };
     for (const QString& cell : cells) {
         SCOPED_TRACE(cell.toStdString());

@@ -21,7 +21,8 @@ void TFakeSelectionModel::SetFields(const std::vector<std::pair<int, int>>& fiel
 }
 
 TDoubleTbl* TFakeSelectionModel::RegisterBlock(const QString& fileText, const QString& fileName,
-                                               const QString& sheetName, const QString& blockName, bool newToRead)
+                                               const QString& sheetName, const QString& blockName,
+                                               bool newToRead)
 {
     const QString name = blockName == QLatin1String("NULL_STRING") ? QString() : blockName;
     QString key = name.isEmpty() ? fileText : fileText + u'(' + name + u')';

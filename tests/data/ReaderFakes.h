@@ -48,7 +48,10 @@ public:
                               const QString& blockName, bool newToRead) override;
     void PurgeBlocks(int firstRow) override;
     int BlockRowCount() const override { return static_cast<int>(Blocks.size()); }
-    int AxisRowCount() const override { return TDoubleTbl::CalcColumns + static_cast<int>(DataAxisRows.size()); }
+    int AxisRowCount() const override
+    {
+        return TDoubleTbl::CalcColumns + static_cast<int>(DataAxisRows.size());
+    }
     QString AxisCell(int col, int row) const override;
 
     // The row whose key is `key`; null when there is none.
