@@ -1,0 +1,110 @@
+// Drawing throughput of the bitmap canvas: the figures the renderer's own reductions are to
+// improve on. Inputs are generated the same way on every run.
+#include "platform/gfx/Images.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int BitmapWidth = 2000;
+constexpr int BitmapHeight = 1500;
+
+// A noisy wave across the whole width, as a dense measurement series draws it.
+std::vector<QPoint> WavePoints(int count)
+{
+    std::vector<QPoint> points;
+    points.reserve(count);
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
+        const double x = double(i) * (BitmapWidth - 1) / (count - 1);
+        const double y = BitmapHeight / 2.0 + std::sin(x / 150.0) * 500.0 + noise * 200.0;
+        points.emplace_back(int(x), int(y));
+    }
+    return points;
+}
+
+std::vector<QPoint> MarkCentres(int count)
+{
+    std::vector<QPoint> centres;
+    centres.reserve(count);
+    std::uint32_t seed = 777;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = int(seed % (BitmapWidth - 20)) + 10;
+        seed = seed * 1664525u + 1013904223u;
+        const int y = int(seed % (BitmapHeight - 20)) + 10;
+        centres.emplace_back(x, y);
+    }
+    return centres;
+}
+
+void BM_Polyline1M(benchmark::State& state)
+{
+    const std::vector<QPoint> points = WavePoints(1'000'000);
+    TBitmap bitmap(BitmapWidth, BitmapHeight);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen.Color = clNavy;
+    canvas.Pen.Width = static_cast<int>(state.range(0));
+    canvas.Pen.Style = state.range(1) ? TPenStyle::psDash : TPenStyle::psSolid;
+    for (auto _ : state) {
+        canvas.Polyline(points);
+        benchmark::DoNotOptimize(bitmap.Image().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
+}
+// Arguments: pen width, dashed.
+BENCHMARK(BM_Polyline1M)->Args({1, 0})->Args({3, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+void BM_LineTo1M(benchmark::State& state)
+{
+    const std::vector<QPoint> points = WavePoints(1'000'000);
+    TBitmap bitmap(BitmapWidth, BitmapHeight);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen.Color = clNavy;
+    for (auto _ : state) {
+        canvas.MoveTo(points[0].x(), points[0].y());
+        for (size_t i = 1; i < points.size(); ++i)
+            canvas.LineTo(points[i].x(), points[i].y());
+        benchmark::DoNotOptimize(bitmap.Image().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
+}
+BENCHMARK(BM_LineTo1M)->Unit(benchmark::kMillisecond);
+
+// Marks of 7 x 7 pixels: 0 squares, 1 circles, 2 triangles.
+void BM_Marks100k(benchmark::State& state)
+{
+    const std::vector<QPoint> centres = MarkCentres(100'000);
+    TBitmap bitmap(BitmapWidth, BitmapHeight);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen.Color = clRed;
+    canvas.Brush.Color = clYellow;
+    const int kind = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (const QPoint& c : centres) {
+            const int x = c.x();
+            const int y = c.y();
+            if (kind == 0) {
+                canvas.Rectangle(x - 3, y - 3, x + 4, y + 4);
+            } else if (kind == 1) {
+                canvas.Ellipse(x - 3, y - 3, x + 4, y + 4);
+            } else {
+                const QPoint triangle[] = {{x, y - 3}, {x + 3, y + 3}, {x - 3, y + 3}};
+                canvas.Polygon(triangle);
+            }
+        }
+        benchmark::DoNotOptimize(bitmap.Image().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(centres.size()));
+}
+BENCHMARK(BM_Marks100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,304 @@
+#include "platform/gfx/Canvas.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString Ellipsis = QStringLiteral("...");
+
+// "&&" stands for one ampersand; a single one only marks the next character.
+QString StripPrefixes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') {
+                out += u'&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QStringList SplitParagraphs(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(current);
+            current.clear();
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    lines.append(current);
+    return lines;
+}
+
+// Breaks a paragraph at blanks so that each line fits; a word wider than the line stays whole.
+QStringList WrapParagraph(const TFontData& font, const QString& paragraph, int width)
+{
+    QStringList lines;
+    QString line;
+    qsizetype i = 0;
+    const qsizetype n = paragraph.size();
+    while (i < n) {
+        qsizetype start = i;
+        while (i < n && paragraph[i] != u' ')
+            ++i;
+        while (i < n && paragraph[i] == u' ')
+            ++i;
+        const QString word = paragraph.mid(start, i - start);
+        const QString candidate = line + word;
+        if (!line.isEmpty() && ShapeText(font, candidate.trimmed()).Width > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    lines.append(line);
+    for (QString& l : lines) {
+        while (l.endsWith(u' '))
+            l.chop(1);
+    }
+    return lines;
+}
+
+QString ElideEnd(const TFontData& font, const QString& line, int width)
+{
+    if (ShapeText(font, line).Width <= width)
+        return line;
+    QString head = line;
+    while (!head.isEmpty()) {
+        head.chop(1);
+        if (ShapeText(font, head + Ellipsis).Width <= width)
+            return head + Ellipsis;
+    }
+    return Ellipsis;
+}
+
+TRect Intersect(const TRect& a, const TRect& b)
+{
+    return TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
+}
+
+} // namespace
+
+TCanvas::TCanvas(TCanvasDevice* device)
+{
+    SetDevice(device);
+}
+
+void TCanvas::SetDevice(TCanvasDevice* device)
+{
+    m_device = device;
+    if (m_device)
+        Font.SetPixelsPerInch(m_device->PixelsPerInch());
+    m_clip.reset();
+}
+
+TDrawState TCanvas::State() const
+{
+    return TDrawState{Pen, Brush, Font.Data()};
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    m_penPos = QPoint(x, y);
+    if (m_device)
+        m_device->MoveTo(m_penPos);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    const QPoint to(x, y);
+    if (m_device)
+        m_device->LineTo(State(), m_penPos, to);
+    m_penPos = to;
+}
+
+void TCanvas::Polyline(std::span<const QPoint> points)
+{
+    if (m_device && !points.empty())
+        m_device->Polyline(State(), points.data(), int(points.size()));
+}
+
+void TCanvas::Polygon(std::span<const QPoint> points)
+{
+    if (m_device && !points.empty())
+        m_device->Polygon(State(), points.data(), int(points.size()));
+}
+
+void TCanvas::Rectangle(const TRect& bounds)
+{
+    if (m_device)
+        m_device->Rectangle(State(), bounds);
+}
+
+void TCanvas::FillRect(const TRect& rect)
+{
+    if (m_device)
+        m_device->FillRect(Brush, rect);
+}
+
+void TCanvas::FrameRect(const TRect& rect)
+{
+    if (m_device)
+        m_device->FrameRect(Brush, rect);
+}
+
+void TCanvas::Ellipse(const TRect& bounds)
+{
+    if (m_device)
+        m_device->Ellipse(State(), bounds);
+}
+
+void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    if (m_device)
+        m_device->Chord(State(), TRect(x1, y1, x2, y2), QPoint(x3, y3), QPoint(x4, y4));
+}
+
+void TCanvas::TextOut(int x, int y, const QString& text)
+{
+    const TShapedText shaped = ShapeText(Font.Data(), text);
+    if (m_device && !text.isEmpty())
+        m_device->TextOut(State(), QPoint(x, y), text, shaped, nullptr);
+    m_penPos = QPoint(x + shaped.Width, y);
+    if (m_device)
+        m_device->MoveTo(m_penPos);
+}
+
+int TCanvas::TextWidth(const QString& text) const
+{
+    return ShapeText(Font.Data(), text).Width;
+}
+
+int TCanvas::TextHeight(const QString& text) const
+{
+    return ShapeText(Font.Data(), text).Height;
+}
+
+QSize TCanvas::TextExtent(const QString& text) const
+{
+    const TShapedText shaped = ShapeText(Font.Data(), text);
+    return QSize(shaped.Width, shaped.Height);
+}
+
+int TCanvas::TextRect(TRect& rect, const QString& text, TTextFormat format)
+{
+    const TFontData& font = Font.Data();
+    const QString body = (format & tfNoPrefix) ? text : StripPrefixes(text);
+    const int width = rect.Width();
+    QStringList lines;
+    for (const QString& paragraph : SplitParagraphs(body)) {
+        if (format & tfWordBreak)
+            lines.append(WrapParagraph(font, paragraph, width));
+        else
+            lines.append(paragraph);
+    }
+    if (format & (tfEndEllipsis | tfWordEllipsis)) {
+        for (QString& line : lines)
+            line = ElideEnd(font, line, width);
+    }
+    const int lineHeight = RealizeFont(font).CellHeight;
+    const int height = lineHeight * int(lines.size());
+
+    if (format & tfCalcRect) {
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, ShapeText(font, line).Width);
+        rect.Right = rect.Left + widest;
+        rect.Bottom = rect.Top + height;
+        return height;
+    }
+    if (!m_device)
+        return height;
+
+    TRect clip = rect;
+    if (m_clip)
+        clip = Intersect(clip, *m_clip);
+    const TDrawState state = State();
+    int y = rect.Top;
+    for (const QString& line : lines) {
+        if (!line.isEmpty()) {
+            const TShapedText shaped = ShapeText(font, line);
+            int x = rect.Left;
+            if (format & tfRight)
+                x = rect.Right - shaped.Width;
+            else if (format & tfCenter)
+                x = rect.Left + (width - shaped.Width) / 2;
+            m_device->TextOut(state, QPoint(x, y), line, shaped, &clip);
+        }
+        y += lineHeight;
+    }
+    return height;
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic)
+{
+    graphic.DrawOn(*this, Bounds(x, y, graphic.Width(), graphic.Height()));
+}
+
+bool TCanvas::StretchDraw(const TRect& rect, const TGraphic& graphic)
+{
+    return graphic.DrawOn(*this, rect);
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect)
+{
+    if (!m_device || !source.m_device)
+        return;
+    const QImage pixels = source.m_device->Grab(sourceRect);
+    if (!pixels.isNull())
+        m_device->DrawImage(dest, pixels, Bounds(0, 0, pixels.width(), pixels.height()));
+}
+
+bool TCanvas::DrawImage(const TRect& dest, const QImage& image, const TRect& sourceRect)
+{
+    return m_device && m_device->DrawImage(dest, image, sourceRect);
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect)
+{
+    if (m_device)
+        m_device->DrawFocusRect(rect);
+}
+
+TRect TCanvas::ClipRect() const
+{
+    if (m_clip)
+        return *m_clip;
+    const QSize size = m_device ? m_device->Size() : QSize();
+    return TRect(0, 0, size.width(), size.height());
+}
+
+void TCanvas::SetClipRect(const TRect& rect)
+{
+    m_clip = rect;
+    if (m_device)
+        m_device->SetClipRect(&rect);
+}
+
+void TCanvas::ResetClipRect()
+{
+    m_clip.reset();
+    if (m_device)
+        m_device->SetClipRect(nullptr);
+}
+
+void TCanvas::Refresh()
+{
+    if (m_device)
+        m_device->Refresh();
+}

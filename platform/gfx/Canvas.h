@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/gfx/CanvasDevice.h"
+#include "platform/gfx/GraphicsTypes.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <span>
+
+class TGraphic;
+
+// The drawing surface every part of the program draws through. The tools are plain members that
+// the caller sets before a call; each call hands them with the call to the device, so the same
+// drawing code paints a widget, a bitmap or a printer page, or records itself for a test.
+// Without a device the canvas still measures text, and drawing calls do nothing.
+class TCanvas
+{
+public:
+    explicit TCanvas(TCanvasDevice* device = nullptr);
+
+    TPen Pen;
+    TBrush Brush;
+    TFont Font;
+
+    TCanvasDevice* Device() const { return m_device; }
+    // Takes another device (not owned); the font takes the device's resolution.
+    void SetDevice(TCanvasDevice* device);
+
+    QPoint PenPos() const { return m_penPos; }
+    void SetPenPos(QPoint point) { MoveTo(point.x(), point.y()); }
+    void MoveTo(int x, int y);
+    // Draws from the pen position to the point, the end pixel left out, and moves the pen there.
+    void LineTo(int x, int y);
+    void Polyline(std::span<const QPoint> points);
+    void Polygon(std::span<const QPoint> points);
+    void Rectangle(int left, int top, int right, int bottom) { Rectangle(TRect(left, top, right, bottom)); }
+    void Rectangle(const TRect& bounds);
+    void FillRect(const TRect& rect);
+    void FrameRect(const TRect& rect);
+    void Ellipse(int left, int top, int right, int bottom) { Ellipse(TRect(left, top, right, bottom)); }
+    void Ellipse(const TRect& bounds);
+    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+
+    // Draws one line of text with the left top of its cell at (x, y) and leaves the pen at
+    // (x + its width, y), whatever the font's orientation.
+    void TextOut(int x, int y, const QString& text);
+    int TextWidth(const QString& text) const;
+    // The cell height of the font.
+    int TextHeight(const QString& text) const;
+    QSize TextExtent(const QString& text) const;
+    // Text in a rectangle (word wrap, alignment, ellipsis, prefix handling); with tfCalcRect the
+    // rectangle's right and bottom are set to what the text needs and nothing is drawn.
+    // Returns the height of the text.
+    int TextRect(TRect& rect, const QString& text, TTextFormat format);
+
+    void Draw(int x, int y, const TGraphic& graphic);
+    // False when the graphic could not be drawn.
+    bool StretchDraw(const TRect& rect, const TGraphic& graphic);
+    // Copies the pixels of part of another canvas here.
+    void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
+    // The primitive graphics use to put their pixels down.
+    bool DrawImage(const TRect& dest, const QImage& image, const TRect& sourceRect);
+    void DrawFocusRect(const TRect& rect);
+
+    // The clip rectangle: the whole surface unless one has been set.
+    TRect ClipRect() const;
+    void SetClipRect(const TRect& rect);
+    void ResetClipRect();
+    void Refresh();
+
+private:
+    TDrawState State() const;
+
+    TCanvasDevice* m_device = nullptr;
+    QPoint m_penPos;
+    std::optional<TRect> m_clip;
+};
+
+// A picture that can be drawn on a canvas: bitmaps, loaded images, later metafiles.
+class TGraphic
+{
+public:
+    virtual ~TGraphic() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const { return Width() <= 0 || Height() <= 0; }
+    // Draws the whole graphic into the rectangle; false when that failed.
+    virtual bool DrawOn(TCanvas& canvas, const TRect& rect) const = 0;
+};

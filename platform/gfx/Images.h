@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// An image in memory with a canvas to draw on it. New pixels are white.
+class TBitmap : public TGraphic
+{
+public:
+    TBitmap();
+    TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pfDevice);
+    ~TBitmap() override;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    int Width() const override { return m_image.width(); }
+    int Height() const override { return m_image.height(); }
+    // Resizing keeps the pixels that still fit.
+    void SetWidth(int width) { SetSize(width, Height()); }
+    void SetHeight(int height) { SetSize(Width(), height); }
+    void SetSize(int width, int height);
+    TPixelFormat PixelFormat() const { return m_format; }
+    void SetPixelFormat(TPixelFormat format);
+
+    TCanvas& Canvas() { return m_canvas; }
+    // The pixels as they are now (drawing so far is finished first).
+    const QImage& Image();
+    // Takes a copy of an image, converted to this bitmap's pixel format.
+    void Assign(const QImage& image);
+
+    bool DrawOn(TCanvas& canvas, const TRect& rect) const override;
+
+    // Reads any image file Qt knows; false when it cannot be read.
+    bool LoadFromFile(const QString& path);
+    // Writes a Windows bitmap file; false when it cannot be written.
+    bool SaveToFile(const QString& path);
+
+private:
+    void Rebuild(QImage image);
+
+    TPixelFormat m_format = TPixelFormat::pfDevice;
+    QImage m_image;
+    std::unique_ptr<TPainterDevice> m_device;
+    TCanvas m_canvas;
+};
+
+// A picture loaded from a file, its kind chosen by the file's extension.
+class TPicture
+{
+public:
+    // .bmp, .ico, .jpg, .jpeg and .png (any letter case); false for other extensions and for
+    // files that do not hold a picture of that kind. The picture is empty after a failure.
+    bool LoadFromFile(const QString& path);
+    void Clear() { m_graphic.reset(); }
+
+    int Width() const { return m_graphic ? m_graphic->Width() : 0; }
+    int Height() const { return m_graphic ? m_graphic->Height() : 0; }
+    const TGraphic* Graphic() const { return m_graphic.get(); }
+    TBitmap* Bitmap() const { return m_graphic.get(); }
+
+private:
+    std::unique_ptr<TBitmap> m_graphic;
+};
+
+// JPEG with a quality of 0..100 and no smoothing; false when it cannot be written.
+bool SaveJpegFile(const QImage& image, const QString& path, int quality);
+
+// PNG with a deflate level of 0..9; with a transparent colour, pixels of exactly that colour
+// are marked transparent by a colour key (the image is written as RGB with a tRNS chunk).
+bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
+                 std::optional<TColor> transparentColor = std::nullopt);

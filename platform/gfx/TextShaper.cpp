@@ -1,0 +1,155 @@
+#include "platform/gfx/TextShaper.h"
+
+#include <QCache>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A font asked for by a stray height from a project file must not make the glyph cache grow
+// without bound.
+constexpr int MaxPixelSize = 8000;
+
+QString FontKey(const TFontData& font)
+{
+    return font.Name + QLatin1Char('\x1f') + QString::number(font.Height) + QLatin1Char('\x1f') +
+           QString::number(int(font.Style));
+}
+
+QFont MakeQFont(const TFontData& data, int pixelSize)
+{
+    QFont font(data.Name);
+    font.setPixelSize(std::clamp(pixelSize, 1, MaxPixelSize));
+    font.setBold((data.Style & fsBold) != 0);
+    font.setItalic((data.Style & fsItalic) != 0);
+    font.setUnderline((data.Style & fsUnderline) != 0);
+    font.setStrikeOut((data.Style & fsStrikeOut) != 0);
+    // Unhinted outlines scale linearly with the pixel size, so a text measures the same on the
+    // screen, in a bitmap and on a 600 dpi printer when its pixel height is the same.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+TRealizedFont Realize(const TFontData& data)
+{
+    int height = data.Height == 0 ? -11 : data.Height;
+    int emPixels = 0;
+    if (height < 0) {
+        emPixels = height == INT_MIN ? MaxPixelSize : -height;
+    } else {
+        // A cell height: find the em size whose ascent plus descent gives it.
+        const QFontMetricsF reference(MakeQFont(data, 1000));
+        const double cell1000 = reference.ascent() + reference.descent();
+        emPixels = cell1000 > 0 ? int(std::lround(double(height) * 1000.0 / cell1000)) : height;
+    }
+    emPixels = std::clamp(emPixels, 1, MaxPixelSize);
+    TRealizedFont realized;
+    realized.Font = MakeQFont(data, emPixels);
+    const QFontMetricsF metrics(realized.Font);
+    realized.Ascent = int(std::lround(metrics.ascent()));
+    realized.Descent = int(std::lround(metrics.descent()));
+    realized.CellHeight = realized.Ascent + realized.Descent;
+    realized.InternalLeading = std::max(0, realized.CellHeight - emPixels);
+    return realized;
+}
+
+struct TPlacedGlyph
+{
+    int Run;
+    quint32 Index;
+    double X;
+    double Advance;
+};
+
+} // namespace
+
+const TRealizedFont& RealizeFont(const TFontData& font)
+{
+    thread_local QHash<QString, TRealizedFont> cache;
+    const QString key = FontKey(font);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 512)
+            cache.clear();
+        it = cache.insert(key, Realize(font));
+    }
+    return it.value();
+}
+
+TShapedText ShapeText(const TFontData& font, const QString& text)
+{
+    thread_local QCache<QString, TShapedText> cache(4096);
+    const QString key = FontKey(font) + QLatin1Char('\x1e') + text;
+    if (const TShapedText* hit = cache.object(key))
+        return *hit;
+
+    const TRealizedFont& realized = RealizeFont(font);
+    TShapedText shaped;
+    shaped.Height = realized.CellHeight;
+    shaped.Ascent = realized.Ascent;
+
+    QString clean = text;
+    for (QChar& c : clean)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+
+    if (!clean.isEmpty()) {
+        QTextLayout layout(clean, realized.Font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLineWidth(1.0e7);
+        layout.endLayout();
+
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        std::vector<TPlacedGlyph> glyphs;
+        for (int r = 0; r < runs.size(); ++r) {
+            const QList<quint32> indexes = runs[r].glyphIndexes();
+            const QList<QPointF> positions = runs[r].positions();
+            const QList<QPointF> advances = runs[r].rawFont().advancesForGlyphIndexes(indexes);
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size() && i < advances.size(); ++i)
+                glyphs.push_back({r, indexes[i], positions[i].x(), advances[i].x()});
+        }
+        std::stable_sort(glyphs.begin(), glyphs.end(), [](const TPlacedGlyph& a, const TPlacedGlyph& b) { return a.X < b.X; });
+
+        // Each glyph advances by its own rounded width; an offset that the layout gave a glyph
+        // against the running sum (a combining mark) is kept, rounded.
+        std::vector<QList<quint32>> runIndexes(runs.size());
+        std::vector<QList<QPointF>> runPositions(runs.size());
+        double exactSum = 0;
+        int roundedSum = 0;
+        for (const TPlacedGlyph& g : glyphs) {
+            const int x = roundedSum + int(std::lround(g.X - exactSum));
+            runIndexes[g.Run].append(g.Index);
+            runPositions[g.Run].append(QPointF(x, realized.Ascent));
+            exactSum += g.Advance;
+            roundedSum += int(std::lround(g.Advance));
+        }
+        shaped.Width = roundedSum;
+        for (int r = 0; r < runs.size(); ++r) {
+            if (runIndexes[r].isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(runs[r].rawFont());
+            run.setGlyphIndexes(runIndexes[r]);
+            run.setPositions(runPositions[r]);
+            run.setUnderline(realized.Font.underline());
+            run.setStrikeOut(realized.Font.strikeOut());
+            shaped.Runs.append(run);
+        }
+    }
+    cache.insert(key, new TShapedText(shaped));
+    return shaped;
+}

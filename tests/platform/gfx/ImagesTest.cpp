@@ -1,0 +1,177 @@
+#include "platform/gfx/Images.h"
+#include "tests/platform/gfx/GfxTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Images : public ::testing::Test
+{
+protected:
+    void SetUp() override { kvtest::EnsureApp(); }
+
+    // A graph-like picture: white ground, a few solid shapes, a gradient band.
+    static QImage Sample()
+    {
+        TBitmap bitmap(120, 80);
+        TCanvas& c = bitmap.Canvas();
+        c.Brush.Color = clRed;
+        c.Rectangle(10, 10, 50, 40);
+        c.Pen.Color = clBlue;
+        c.Pen.Width = 3;
+        c.MoveTo(0, 79);
+        c.LineTo(119, 0);
+        QImage image = bitmap.Image();
+        for (int x = 0; x < 120; ++x)
+            for (int y = 60; y < 70; ++y)
+                image.setPixel(x, y, qRgb(x * 2, 255 - x * 2, 128));
+        return image;
+    }
+
+    static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+};
+
+TEST_F(Images, BitmapFileReadsBackPixelForPixel)
+{
+    kvtest::TempDir dir;
+    TBitmap bitmap;
+    bitmap.Assign(Sample());
+    const QString path = dir.File(QStringLiteral("graph.bmp"));
+    ASSERT_TRUE(bitmap.SaveToFile(path));
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    const QImage back = reader.read();
+    ASSERT_EQ(back.size(), QSize(120, 80));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), Sample().convertToFormat(QImage::Format_RGB32));
+
+    TBitmap loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path));
+    EXPECT_EQ(loaded.Width(), 120);
+    EXPECT_EQ(loaded.Height(), 80);
+    EXPECT_FALSE(TBitmap().SaveToFile(dir.File(QStringLiteral("empty.bmp"))));
+    EXPECT_FALSE(bitmap.SaveToFile(dir.File(QStringLiteral("missing/folder/x.bmp"))));
+}
+
+TEST_F(Images, JpegQualityIsApplied)
+{
+    kvtest::TempDir dir;
+    const QString low = dir.File(QStringLiteral("low.jpg"));
+    const QString high = dir.File(QStringLiteral("high.jpg"));
+    ASSERT_TRUE(SaveJpegFile(Sample(), low, 10));
+    ASSERT_TRUE(SaveJpegFile(Sample(), high, 95));
+    EXPECT_LT(FileSize(low), FileSize(high));
+    for (const QString& path : {low, high}) {
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+        EXPECT_EQ(reader.read().size(), QSize(120, 80));
+    }
+    // A high quality keeps a solid area close to its colour.
+    const QImage back = QImage(high);
+    const QColor red = back.pixelColor(30, 25);
+    EXPECT_GT(red.red(), 230);
+    EXPECT_LT(red.green(), 25);
+}
+
+TEST_F(Images, PngCompressionLevelChangesOnlyTheSize)
+{
+    kvtest::TempDir dir;
+    const QString stored = dir.File(QStringLiteral("stored.png"));
+    const QString packed = dir.File(QStringLiteral("packed.png"));
+    ASSERT_TRUE(SavePngFile(Sample(), stored, 0));
+    ASSERT_TRUE(SavePngFile(Sample(), packed, 9));
+    // Level 0 stores the rows as they are: at least three bytes per pixel.
+    EXPECT_GT(FileSize(stored), 120 * 80 * 3);
+    EXPECT_LT(FileSize(packed) * 4, FileSize(stored));
+    const QImage a = QImage(stored).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(packed).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(a, Sample().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(b, a);
+}
+
+TEST_F(Images, PngTransparentColourIsAColourKey)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("keyed.png"));
+    const QImage sample = Sample();
+    const TColor key = QColorToColor(sample.pixelColor(0, 0));
+    EXPECT_EQ(key, clWhite);
+    ASSERT_TRUE(SavePngFile(sample, path, 9, key));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes[25], char(2)) << "written as RGB, not RGBA";
+    EXPECT_GT(bytes.indexOf("tRNS"), 0);
+    EXPECT_LT(bytes.indexOf("tRNS"), bytes.indexOf("IDAT"));
+
+    const QImage back(path);
+    ASSERT_EQ(back.size(), sample.size());
+    ASSERT_TRUE(back.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(back.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(back.pixel(119, 79)), 0);
+    EXPECT_EQ(qAlpha(back.pixel(30, 25)), 255);
+    EXPECT_EQ(back.pixel(30, 25), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(back.pixel(5, 65)), 255);
+
+    // Drawn as a picture, the keyed pixels let the ground show through.
+    TPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(path));
+    EXPECT_EQ(picture.Bitmap()->PixelFormat(), TPixelFormat::pf32bit);
+    TBitmap ground(120, 80);
+    ground.Canvas().Brush.Color = clLime;
+    ground.Canvas().FillRect(TRect(0, 0, 120, 80));
+    ground.Canvas().Draw(0, 0, *picture.Graphic());
+    EXPECT_EQ(ground.Image().pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(ground.Image().pixel(30, 25) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(Images, PictureLoadsByExtension)
+{
+    kvtest::TempDir dir;
+    const QImage sample = Sample();
+    ASSERT_TRUE(SavePngFile(sample, dir.File(QStringLiteral("a.png")), 6));
+    ASSERT_TRUE(SavePngFile(sample, dir.File(QStringLiteral("b.PNG")), 6));
+    ASSERT_TRUE(SaveJpegFile(sample, dir.File(QStringLiteral("c.jpeg")), 80));
+    ASSERT_TRUE(SaveJpegFile(sample, dir.File(QStringLiteral("d.JPG")), 80));
+    TBitmap bmp;
+    bmp.Assign(sample);
+    ASSERT_TRUE(bmp.SaveToFile(dir.File(QStringLiteral("e.bmp"))));
+    QImageWriter icon(dir.File(QStringLiteral("f.ico")), "ico");
+    ASSERT_TRUE(icon.write(sample.scaled(32, 32)));
+    ASSERT_TRUE(SavePngFile(sample, dir.File(QStringLiteral("png-inside.bmp")), 6));
+    ASSERT_TRUE(SavePngFile(sample, dir.File(QStringLiteral("g.gif")), 6));
+    dir.Write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 17));
+    dir.Write(QStringLiteral("empty.jpg"), QByteArray());
+
+    const struct
+    {
+        const char* Name;
+        bool Loads;
+        QSize Size;
+    } cases[] = {
+        {"a.png", true, {120, 80}},  {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
+        {"d.JPG", true, {120, 80}},  {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
+        {"png-inside.bmp", false, {}}, {"g.gif", false, {}},   {"broken.png", false, {}},
+        {"empty.jpg", false, {}},    {"missing.png", false, {}},
+    };
+    for (const auto& c : cases) {
+        TPicture picture;
+        EXPECT_EQ(picture.LoadFromFile(dir.File(QString::fromLatin1(c.Name))), c.Loads) << c.Name;
+        EXPECT_EQ(QSize(picture.Width(), picture.Height()), c.Loads ? c.Size : QSize(0, 0)) << c.Name;
+        EXPECT_EQ(picture.Graphic() != nullptr, c.Loads) << c.Name;
+    }
+
+    TPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(dir.File(QStringLiteral("a.png"))));
+    TBitmap target(200, 100);
+    target.Canvas().StretchDraw(TRect(0, 0, 60, 40), *picture.Graphic());
+    EXPECT_EQ(target.Image().pixel(15, 12) & 0xFFFFFF, 0xFF0000u);
+}
+
+} // namespace
