@@ -80,9 +80,11 @@ public:
         kString
     };
     TFormatArg(int v) : m_kind(kInt), m_int(v), m_wide(false) {}
-    TFormatArg(unsigned v) : m_kind(kInt), m_int(v), m_wide(false) {}
+    TFormatArg(unsigned v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
     TFormatArg(long v) : m_kind(kInt), m_int(v), m_wide(true) {}
     TFormatArg(long long v) : m_kind(kInt), m_int(v), m_wide(true) {}
+    TFormatArg(unsigned long v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
+    TFormatArg(unsigned long long v) : m_kind(kInt), m_int(qint64(v)), m_wide(true) {}
     TFormatArg(double v) : m_kind(kFloat), m_float(v) {}
     TFormatArg(const QString& v) : m_kind(kString), m_string(v) {}
     TFormatArg(const char* v) : m_kind(kString), m_string(QString::fromUtf8(v)) {}

@@ -64,9 +64,8 @@ int AnsiCompareText(const QString& a, const QString& b)
 {
     if (QString::compare(a, b, Qt::CaseInsensitive) == 0)
         return 0;
-    const QString fa = a.toCaseFolded();
-    const QString fb = b.toCaseFolded();
-    return Tiebreak(QString::localeAwareCompare(fa, fb), fa, fb, Qt::CaseSensitive);
+    return Tiebreak(QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded()), a, b,
+                    Qt::CaseInsensitive);
 }
 
 int AnsiCompareStr(const QString& a, const QString& b)

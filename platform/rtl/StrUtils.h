@@ -32,7 +32,8 @@ QString AnsiQuotedStr(const QString& s, QChar quote);
 // comes back unchanged.
 QString AnsiDequotedStr(const QString& s, QChar quote);
 
-enum TReplaceFlag : unsigned {
+enum TReplaceFlag : unsigned
+{
     rfNone = 0,
     rfReplaceAll = 1,
     rfIgnoreCase = 2,

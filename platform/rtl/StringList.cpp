@@ -1,7 +1,6 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/StrUtils.h"
-
 #include "platform/rtl/Streams.h"
 
 #include <QFile>
@@ -128,7 +127,7 @@ int TStringList::IndexOf(const QString& s) const
         return Find(s, index) ? index : -1;
     }
     for (int i = 0; i < Count(); ++i) {
-        if (CompareStrings(m_items[static_cast<size_t>(i)].text, s) == 0)
+        if (SameEntry(m_items[static_cast<size_t>(i)].text, s))
             return i;
     }
     return -1;
@@ -165,7 +164,7 @@ int TStringList::IndexOfName(const QString& name) const
     for (int i = 0; i < Count(); ++i) {
         const QString& text = m_items[static_cast<size_t>(i)].text;
         const qsizetype sep = text.indexOf(kNameValueSeparator);
-        if (sep >= 0 && CompareStrings(text.left(sep), name) == 0)
+        if (sep >= 0 && SameEntry(QStringView(text).left(sep), name))
             return i;
     }
     return -1;
@@ -195,7 +194,7 @@ void TStringList::SetValues(const QString& name, const QString& value)
     if (index < 0)
         Add(name + kNameValueSeparator + value);
     else
-        m_items[static_cast<size_t>(index)].text = name + kNameValueSeparator + value;
+        ReplaceText(index, name + kNameValueSeparator + value);
 }
 
 QString TStringList::ValueFromIndex(int index) const
@@ -211,7 +210,19 @@ void TStringList::SetValueFromIndex(int index, const QString& value)
         Delete(index);
         return;
     }
-    m_items[static_cast<size_t>(index)].text = Names(index) + kNameValueSeparator + value;
+    ReplaceText(index, Names(index) + kNameValueSeparator + value);
+}
+
+void TStringList::ReplaceText(int index, const QString& s)
+{
+    if (!m_sorted) {
+        m_items[static_cast<size_t>(index)].text = s;
+        return;
+    }
+    // A sorted list takes the new text at its sorted place, with the entry's object.
+    void* object = m_items[static_cast<size_t>(index)].object;
+    Delete(index);
+    AddObject(s, object);
 }
 
 void TStringList::Sort()
@@ -238,8 +249,7 @@ void TStringList::SortItems(const TStringListSortCompare& compare)
     // sort keeps equal entries in their order, so sorting twice changes nothing.
     std::vector<int> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compare(*this, a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
     std::vector<TItem> sorted;
     sorted.reserve(m_items.size());
     for (int i : order)
@@ -263,6 +273,13 @@ void TStringList::SetCaseSensitive(bool caseSensitive)
     m_caseSensitive = caseSensitive;
     if (m_sorted)
         Sort();
+}
+
+bool TStringList::SameEntry(QStringView a, QStringView b) const
+{
+    // Equality alone needs no collation: the comparison is zero exactly for texts equal
+    // with or without regard to case.
+    return a.compare(b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
 }
 
 int TStringList::CompareStrings(const QString& a, const QString& b) const

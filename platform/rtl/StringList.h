@@ -19,7 +19,12 @@ public:
 };
 
 // How a sorted list treats a text it already holds.
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
+enum class TDuplicates
+{
+    dupIgnore,
+    dupAccept,
+    dupError
+};
 
 // An ordered list of texts, each with an object pointer that the list carries along but
 // never owns. Besides plain list work it knows the one-line forms the program stores lists
@@ -37,6 +42,7 @@ public:
 
     const QString& Strings(int index) const;
     const QString& operator[](int index) const { return Strings(index); }
+    // Raises EStringListError on a sorted list: the new text might belong elsewhere.
     void SetStrings(int index, const QString& s);
     void* Objects(int index) const;
     void SetObjects(int index, void* object);
@@ -65,12 +71,14 @@ public:
     int IndexOfName(const QString& name) const;
     QString Names(int index) const;
     QString Values(const QString& name) const;
-    // An empty value removes the entry; a new name is added at the end.
+    // An empty value removes the entry; a new name is added at the end (in order when the
+    // list is sorted, where a changed entry also moves to its sorted place).
     void SetValues(const QString& name, const QString& value);
     QString ValueFromIndex(int index) const;
     void SetValueFromIndex(int index, const QString& value);
 
     void Sort();
+    // Ignored on a sorted list, whose binary search needs the list's own order.
     void CustomSort(const TStringListSortCompare& compare);
     bool Sorted() const { return m_sorted; }
     void SetSorted(bool sorted);
@@ -128,6 +136,8 @@ private:
 
     void CheckIndex(int index) const;
     void InsertItem(int index, const QString& s, void* object);
+    void ReplaceText(int index, const QString& s);
+    bool SameEntry(QStringView a, QStringView b) const;
     // Comma-text join and parse under explicit settings.
     QString JoinDelimited(QChar delimiter, QChar quote, bool strict) const;
     void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict);

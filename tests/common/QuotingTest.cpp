@@ -29,7 +29,8 @@ const QChar kQuote = QLatin1Char('"');
 
 TEST(QuoteIfNeeded, QuotesWhenAnyCharacterNeedsIt)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         QString text;
         QString expected;
@@ -75,7 +76,8 @@ TEST(QuoteIfNeeded, TabSeparatedRowSurvivesCellsWithDelimitersAtTheEdges)
     EXPECT_EQ(Entries(list), cells);
 }
 
-struct SplitCase {
+struct SplitCase
+{
     const char* name;
     QString text;
     QString delimiter;
@@ -152,7 +154,8 @@ TEST(SplitDelimited, QuotedModeLeavesTheListSetForCommasAndItsQuote)
 
 TEST(DequoteText, StripsOnlyAQuotedSingleField)
 {
-    const struct {
+    const struct
+    {
         QString text;
         QString expected;
     } cases[] = {
@@ -175,7 +178,8 @@ TEST(DequoteText, StripsOnlyAQuotedSingleField)
 TEST(HasBareLineFeed, FindsLineFeedsWithoutCarriageReturn)
 {
     const QString pairs101 = QString(u"\r\n"_qs).repeated(101);
-    const struct {
+    const struct
+    {
         const char* name;
         QString text;
         bool scanAll;
@@ -189,7 +193,8 @@ TEST(HasBareLineFeed, FindsLineFeedsWithoutCarriageReturn)
         {"empty", u""_qs, true, false},
         {"101 pairs then bare, limited", u"a"_qs + pairs101 + u"\n"_qs, false, false},
         {"101 pairs then bare, scan all", u"a"_qs + pairs101 + u"\n"_qs, true, true},
-        {"100 pairs then bare, limited", u"a"_qs + QString(u"\r\n"_qs).repeated(100) + u"x\n"_qs, false, true},
+        {"100 pairs then bare, limited", u"a"_qs + QString(u"\r\n"_qs).repeated(100) + u"x\n"_qs, false,
+         true},
         // The character after a carriage return is skipped, so a run of 150 carriage returns
         // counts only 75 of them and the limit is not reached.
         {"skipped carriage returns are not counted", u"a"_qs + QString(150, u'\r') + u"x\n"_qs, false, true},
@@ -207,7 +212,8 @@ TEST(NormalizeLineBreaks, TurnsBareLineFeedsIntoTheEscape)
     // Without a bare line feed found, the text is not touched at all.
     const QString longText = u"a"_qs + QString(u"\r\n"_qs).repeated(101) + u"\n"_qs;
     EXPECT_EQ(NormalizeLineBreaks(longText, false, escape), longText);
-    EXPECT_EQ(NormalizeLineBreaks(longText, true, escape), u"a"_qs + QString(u"\r\n"_qs).repeated(101) + escape);
+    EXPECT_EQ(NormalizeLineBreaks(longText, true, escape),
+              u"a"_qs + QString(u"\r\n"_qs).repeated(101) + escape);
 }
 
 } // namespace

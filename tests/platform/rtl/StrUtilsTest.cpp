@@ -37,7 +37,8 @@ TEST(StrUtils, CaseConversionAndComparisonCoverNonAsciiLetters)
     EXPECT_EQ(AnsiCompareStr(u"a"_qs, u"A"_qs) < 0, AnsiCompareStr(u"A"_qs, u"a"_qs) > 0);
 }
 
-struct QuoteCase {
+struct QuoteCase
+{
     QString plain;
     QChar quote;
     QString quoted;
@@ -61,15 +62,16 @@ TEST(StrUtils, QuotingDoublesInnerQuotesAndDequotingUndoesIt)
 
 TEST(StrUtils, DequotingLeavesTextsThatAreNotQuotedAlone)
 {
-    const struct {
+    const struct
+    {
         QString text;
         QString expected;
     } cases[] = {
-        {u"abc"_qs, u"abc"_qs},                // no opening quote
-        {u"\"abc"_qs, u"\"abc"_qs},            // never closed
-        {u"\"a\"\"bc"_qs, u"\"a\"\"bc"_qs},    // the doubled quote does not close it
-        {u"\"abc\"def"_qs, u"abc"_qs},         // the rest after the closing quote goes
-        {u"x\"abc\""_qs, u"x\"abc\""_qs},      // quote not at the start
+        {u"abc"_qs, u"abc"_qs},             // no opening quote
+        {u"\"abc"_qs, u"\"abc"_qs},         // never closed
+        {u"\"a\"\"bc"_qs, u"\"a\"\"bc"_qs}, // the doubled quote does not close it
+        {u"\"abc\"def"_qs, u"abc"_qs},      // the rest after the closing quote goes
+        {u"x\"abc\""_qs, u"x\"abc\""_qs},   // quote not at the start
         {u""_qs, u""_qs},
     };
     for (const auto& c : cases)
@@ -78,7 +80,8 @@ TEST(StrUtils, DequotingLeavesTextsThatAreNotQuotedAlone)
 
 TEST(StrUtils, StringReplaceHonoursItsFlags)
 {
-    const struct {
+    const struct
+    {
         QString text;
         QString from;
         QString to;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <random>
+
 namespace {
 
 QStringList Entries(const TStringList& list)
@@ -49,7 +51,8 @@ public:
     ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
 };
 
-struct ParseCase {
+struct ParseCase
+{
     const char* name;
     QString text;
     QStringList entries;
@@ -92,7 +95,8 @@ TEST(StringListCommaText, ParsesByTheOneLineRules)
     }
 }
 
-struct JoinCase {
+struct JoinCase
+{
     const char* name;
     QStringList entries;
     QString text;
@@ -131,7 +135,43 @@ TEST(StringListCommaText, JoinedListsParseBackUnchanged)
     for (const QStringList& entries : lists) {
         TStringList list;
         list.SetCommaText(ListOf(entries).CommaText());
-        EXPECT_EQ(Entries(list), entries) << Show(entries) << " via " << ListOf(entries).CommaText().toStdString();
+        EXPECT_EQ(Entries(list), entries)
+            << Show(entries) << " via " << ListOf(entries).CommaText().toStdString();
+    }
+}
+
+// Lists made of the characters that matter to the one-line form (delimiters, quotes,
+// blanks, line ends, controls) survive a join and a parse, strict or not.
+TEST(StringListDelimitedText, RandomListsRoundTrip)
+{
+    const QString alphabet = u"a ,;\"'\t\r\né\u0001"_qs;
+    std::mt19937 rng(4711);
+    std::uniform_int_distribution<int> entryCount(1, 6);
+    std::uniform_int_distribution<int> entryLength(0, 5);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+
+    for (int round = 0; round < 3000; ++round) {
+        QStringList entries;
+        const int n = entryCount(rng);
+        for (int e = 0; e < n; ++e) {
+            QString entry;
+            const int length = entryLength(rng);
+            for (int c = 0; c < length; ++c)
+                entry += alphabet[pick(rng)];
+            entries << entry;
+        }
+        TStringList list = ListOf(entries);
+        const bool strict = round % 2 == 1;
+        list.SetStrictDelimiter(strict);
+        list.SetDelimiter(strict ? u';' : u',');
+        const QString line = list.DelimitedText();
+
+        TStringList back;
+        back.SetStrictDelimiter(strict);
+        back.SetDelimiter(list.Delimiter());
+        back.SetDelimitedText(line);
+        ASSERT_EQ(Entries(back), entries) << (strict ? "strict " : "") << Show(entries) << " via "
+                                          << line.toStdString();
     }
 }
 
@@ -341,9 +381,7 @@ TEST(StringListSorting, CustomSortComparesByIndex)
     const QString numbers[] = {u"10"_qs, u"9"_qs, u"100"_qs, u"1"_qs};
     for (int i = 0; i < 4; ++i)
         list.AddObject(numbers[i], &tags[i]);
-    list.CustomSort([](const TStringList& l, int a, int b) {
-        return l[a].toInt() - l[b].toInt();
-    });
+    list.CustomSort([](const TStringList& l, int a, int b) { return l[a].toInt() - l[b].toInt(); });
     EXPECT_EQ(Entries(list), (QStringList{u"1"_qs, u"9"_qs, u"10"_qs, u"100"_qs}));
     EXPECT_EQ(list.Objects(0), &tags[3]);
     EXPECT_EQ(list.Objects(3), &tags[2]);
@@ -355,14 +393,17 @@ TEST(StringListFiles, SaveWritesEveryLineWithCrLfInTheEncoding)
     ScopedAnsi western(1252);
     const TStringList list = ListOf({u"café"_qs, u""_qs, u"end"_qs});
 
-    const struct {
+    const struct
+    {
         const char* name;
         TEncoding encoding;
         bool bom;
         QByteArray bytes;
     } cases[] = {
         {"ANSI", TEncoding::ANSI(), true, QByteArray("caf\xE9\r\n\r\nend\r\n")},
-        {"UTF-8", TEncoding::UTF8(), true, QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\r\nend\r\n")},
+        {"UTF-8", TEncoding::UTF8(), true,
+         QByteArray("\xEF\xBB\xBF"
+                    "caf\xC3\xA9\r\n\r\nend\r\n")},
         {"UTF-8 without mark", TEncoding::UTF8(), false, QByteArray("caf\xC3\xA9\r\n\r\nend\r\n")},
         {"UTF-16LE", TEncoding::Unicode(), true,
          QByteArray::fromHex("fffe630061006600e9000d000a000d000a0065006e0064000d000a00")},
@@ -395,7 +436,8 @@ TEST(StringListFiles, LoadDecidesByByteOrderMarkElseAnsi)
     EXPECT_EQ(Entries(list), (QStringList{u"café"_qs, u"x"_qs}));
 
     // A mark decides even when the caller's default would be something else.
-    list.LoadFromFile(dir.Write(u"utf8.txt"_qs, QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9")));
+    list.LoadFromFile(dir.Write(u"utf8.txt"_qs, QByteArray("\xEF\xBB\xBF"
+                                                           "caf\xC3\xA9")));
     EXPECT_EQ(Entries(list), (QStringList{u"café"_qs}));
 
     // An explicit encoding skips its own mark.
@@ -427,7 +469,8 @@ TEST(StringListFiles, SaveToStreamWritesAtThePosition)
     stream.WriteBytes(QByteArray("head"));
     TStringList list = ListOf({u"a"_qs, u"b"_qs});
     list.SaveToStream(stream, TEncoding::UTF8());
-    EXPECT_EQ(stream.Bytes(), QByteArray("head\xEF\xBB\xBF" "a\r\nb\r\n"));
+    EXPECT_EQ(stream.Bytes(), QByteArray("head\xEF\xBB\xBF"
+                                         "a\r\nb\r\n"));
     EXPECT_EQ(stream.Position(), stream.Size());
 }
 

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/rtl/CodePage.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+class TStringList;
+
+// An ini document held in memory and bound to a path. Settings and project files go through
+// it, so it keeps their layout stable: sections and keys stay in the order they were first
+// created, and a key written again keeps its place.
+//
+// Text form: "[name]" header lines, "key=value" lines, an empty line after each section,
+// CR LF line ends. Reading trims every line, skips empty lines and ";" comments, lets a
+// repeated header continue its section, splits key lines at the first "=" (a line without
+// "=" is a key with an empty value) and ignores lines before the first header. Section and
+// key names match without regard to letter case.
+//
+// Encoding: a UTF-8 or UTF-16 byte-order mark decides; a file without one is UTF-8 when
+// its bytes are valid UTF-8 holding non-ASCII characters, else the ANSI code page. The
+// encoding found becomes the document's; saving writes that encoding with its mark.
+class TMemIniFile
+{
+public:
+    // Binds to the path and reads the file when one exists there. Raises EFileError when
+    // a file exists but cannot be read. The encoding given is the document's as long as no
+    // file has been read (a file read brings its own); without one it is the ANSI code page.
+    explicit TMemIniFile(const QString& fileName = QString());
+    TMemIniFile(const QString& fileName, const TEncoding& encoding);
+
+    const QString& FileName() const { return m_fileName; }
+    // Binds to another path. With reload the content is replaced by the file at the new
+    // path (emptied when none exists, keeping the encoding); without, the content stays.
+    void Rename(const QString& fileName, bool reload);
+
+    const TEncoding& Encoding() const { return m_encoding; }
+    void SetEncoding(const TEncoding& encoding) { m_encoding = encoding; }
+
+    // The key's value; the default when the section or key is missing (an empty value
+    // that is present is returned as it is).
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
+    // Decimal, "$" or "0x" hexadecimal; a missing key or a non-integer gives the default.
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    // True for any integer other than 0.
+    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+    // A number in the program-wide number format; a missing key or a non-number gives
+    // the default.
+    double ReadFloat(const QString& section, const QString& ident, double defaultValue) const;
+
+    void WriteString(const QString& section, const QString& ident, const QString& value);
+    void WriteInteger(const QString& section, const QString& ident, int value);
+    // Writes "1" or "0".
+    void WriteBool(const QString& section, const QString& ident, bool value);
+    void WriteFloat(const QString& section, const QString& ident, double value);
+
+    // Each of these empties the target list first.
+    void ReadSection(const QString& section, TStringList& keys) const;
+    void ReadSections(TStringList& sections) const;
+    // "key=value" lines of the section.
+    void ReadSectionValues(const QString& section, TStringList& values) const;
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    void EraseSection(const QString& section);
+    void DeleteKey(const QString& section, const QString& ident);
+
+    // The document as the lines a save writes (headers, key lines, an empty line after
+    // each section).
+    void GetStrings(TStringList& lines) const;
+    // Replaces the content by the lines, read by the reading rules.
+    void SetStrings(const TStringList& lines);
+    void Clear();
+
+    // Writes the document to its path in its encoding. The text goes to a new file in the
+    // same folder that then replaces the old one, so a failed save leaves the previous
+    // file whole. Returns false (with the reason in *error when given) on failure.
+    bool UpdateFile(QString* error = nullptr) const;
+    // The bytes UpdateFile writes.
+    QByteArray ToBytes() const;
+
+private:
+    struct TKey
+    {
+        QString name;
+        QString value;
+    };
+    struct TSection
+    {
+        QString name;
+        std::vector<TKey> keys;
+        // Folded key name to the index of its first key line.
+        QHash<QString, int> index;
+    };
+
+    void LoadFromFile();
+    void ParseLines(const QString& text);
+    const TSection* FindSection(const QString& name) const;
+    TSection* FindSection(const QString& name);
+    TSection& AddSection(const QString& name);
+    static const TKey* FindKey(const TSection& section, const QString& ident);
+    static void AddKey(TSection& section, const QString& name, const QString& value);
+    static void RebuildIndex(TSection& section);
+    void RebuildSectionIndex();
+
+    QString m_fileName;
+    TEncoding m_encoding;
+    std::vector<TSection> m_sections;
+    // Folded section name to its index in m_sections.
+    QHash<QString, int> m_sectionIndex;
+};

@@ -1,0 +1,433 @@
+#include "platform/rtl/IniFile.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringList.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList Entries(const TStringList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list[i];
+    return out;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+class ScopedAnsi
+{
+public:
+    explicit ScopedAnsi(int codePage) { SetAnsiCodePageOverride(codePage); }
+    ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
+};
+
+// A settings file as people and older versions leave them: lines before the first header,
+// comments, blanks around everything, a key without "=", a section that comes back later.
+const char* const kMessyIni = "stray=before any header\r\n"
+                              "; comment\r\n"
+                              "\r\n"
+                              "  [ Main ]  \r\n"
+                              "Key = value with = sign\r\n"
+                              "  spaced   =   lead and trail   \t\r\n"
+                              "novalue\n"
+                              "quoted=\"a, b\"\r"
+                              "  ;indented comment\r\n"
+                              "empty=\r\n"
+                              "[Other]\r\n"
+                              "x=1\r\n"
+                              "[MAIN]\r\n"
+                              "later=yes\r\n"
+                              "key=shadowed\r\n";
+
+TEST(MemIniFile, ReadsByTheLineRules)
+{
+    kvtest::TempDir dir;
+    const TMemIniFile ini(dir.Write(u"messy.ini"_qs, kMessyIni));
+
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(Entries(sections), (QStringList{u"Main"_qs, u"Other"_qs}));
+
+    TStringList keys;
+    ini.ReadSection(u"main"_qs, keys);
+    EXPECT_EQ(Entries(keys), (QStringList{u"Key"_qs, u"spaced"_qs, u"novalue"_qs, u"quoted"_qs, u"empty"_qs,
+                                          u"later"_qs, u"key"_qs}));
+
+    const QString def = u"<default>"_qs;
+    const struct
+    {
+        QString section;
+        QString key;
+        QString expected;
+    } cases[] = {
+        {u"Main"_qs, u"Key"_qs, u"value with = sign"_qs},
+        {u"MAIN"_qs, u"KEY"_qs, u"value with = sign"_qs}, // first of two lines wins
+        {u"main"_qs, u"spaced"_qs, u"lead and trail"_qs},
+        {u"main"_qs, u"novalue"_qs, u""_qs},
+        {u"main"_qs, u"quoted"_qs, u"\"a, b\""_qs},
+        {u"main"_qs, u"empty"_qs, u""_qs},
+        {u"main"_qs, u"later"_qs, u"yes"_qs},
+        {u"other"_qs, u"X"_qs, u"1"_qs},
+        {u"main"_qs, u"stray"_qs, def},
+        {u"main"_qs, u"; comment"_qs, def},
+        {u"main"_qs, u"x"_qs, def},
+        {u"missing"_qs, u"x"_qs, def},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, def), c.expected)
+            << c.section.toStdString() << "/" << c.key.toStdString();
+
+    EXPECT_TRUE(ini.ValueExists(u"MAIN"_qs, u"NoValue"_qs));
+    EXPECT_FALSE(ini.ValueExists(u"Main"_qs, u"stray"_qs));
+    EXPECT_TRUE(ini.SectionExists(u"other"_qs));
+    EXPECT_FALSE(ini.SectionExists(u"stray"_qs));
+
+    TStringList values;
+    ini.ReadSectionValues(u"Other"_qs, values);
+    EXPECT_EQ(Entries(values), (QStringList{u"x=1"_qs}));
+}
+
+TEST(MemIniFile, WritesSectionsAndKeysInTheOrderFirstCreated)
+{
+    TMemIniFile ini;
+    ini.WriteString(u"B"_qs, u"k1"_qs, u"1"_qs);
+    ini.WriteString(u"A"_qs, u"z"_qs, u"2"_qs);
+    ini.WriteString(u"B"_qs, u"k2"_qs, u"3"_qs);
+    ini.WriteString(u"b"_qs, u"K1"_qs, u"4"_qs); // keeps the key's place and spelling
+    ini.WriteInteger(u"A"_qs, u"n"_qs, -5);
+    ini.WriteBool(u"A"_qs, u"on"_qs, true);
+    ini.WriteBool(u"A"_qs, u"off"_qs, false);
+
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[B]\r\nk1=4\r\nk2=3\r\n\r\n"
+                                        "[A]\r\nz=2\r\nn=-5\r\non=1\r\noff=0\r\n\r\n"));
+    TStringList lines;
+    ini.GetStrings(lines);
+    EXPECT_EQ(Entries(lines), (QStringList{u"[B]"_qs, u"k1=4"_qs, u"k2=3"_qs, u""_qs, u"[A]"_qs, u"z=2"_qs,
+                                           u"n=-5"_qs, u"on=1"_qs, u"off=0"_qs, u""_qs}));
+
+    ini.EraseSection(u"b"_qs);
+    ini.WriteString(u"B"_qs, u"new"_qs, u"x"_qs); // an erased section comes back at the end
+    ini.DeleteKey(u"a"_qs, u"Z"_qs);
+    ini.DeleteKey(u"a"_qs, u"missing"_qs);
+    ini.DeleteKey(u"missing"_qs, u"z"_qs);
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[A]\r\nn=-5\r\non=1\r\noff=0\r\n\r\n[B]\r\nnew=x\r\n\r\n"));
+}
+
+TEST(MemIniFile, RoundTripKeepsValuesOrderAndRepeatedLines)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.File(u"round.ini"_qs);
+    {
+        TMemIniFile ini(path);
+        ini.WriteString(u"Text"_qs, u"equals"_qs, u"a=b=c"_qs);
+        ini.WriteString(u"Text"_qs, u"quotes"_qs, u"\"quoted\" and 'single'"_qs);
+        ini.WriteString(u"Text"_qs, u"semicolon"_qs, u";not a comment"_qs);
+        ini.WriteString(u"Text"_qs, u"brackets"_qs, u"[not a header]"_qs);
+        ini.WriteString(u"Text"_qs, u"empty"_qs, u""_qs);
+        ini.WriteString(u"Grid"_qs, u"0"_qs, u"\"a b\",c,,\"d\"\"e\""_qs);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(u"text"_qs, u"EQUALS"_qs, u""_qs), u"a=b=c"_qs);
+    EXPECT_EQ(ini.ReadString(u"text"_qs, u"quotes"_qs, u""_qs), u"\"quoted\" and 'single'"_qs);
+    EXPECT_EQ(ini.ReadString(u"text"_qs, u"semicolon"_qs, u""_qs), u";not a comment"_qs);
+    EXPECT_EQ(ini.ReadString(u"text"_qs, u"brackets"_qs, u""_qs), u"[not a header]"_qs);
+    EXPECT_EQ(ini.ReadString(u"text"_qs, u"empty"_qs, u"default"_qs), u""_qs);
+    EXPECT_EQ(ini.ReadString(u"grid"_qs, u"0"_qs, u""_qs), u"\"a b\",c,,\"d\"\"e\""_qs);
+
+    // Blanks at the ends of a value do not survive the text form.
+    ini.WriteString(u"Text"_qs, u"padded"_qs, u"  x  "_qs);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TMemIniFile(path).ReadString(u"Text"_qs, u"padded"_qs, u""_qs), u"x"_qs);
+
+    // A file read and written again is unchanged, repeated key lines included.
+    const QString messy = dir.Write(u"messy.ini"_qs, "[s]\r\nk=1\r\nk=2\r\n\r\n[t]\r\nx=\r\n\r\n");
+    const QByteArray before = ReadFile(messy);
+    ASSERT_TRUE(TMemIniFile(messy).UpdateFile());
+    EXPECT_EQ(ReadFile(messy), before);
+}
+
+TEST(MemIniFile, RandomDocumentsRoundTripInEveryEncoding)
+{
+    // Values of any characters but line ends, without blanks at their ends, come back
+    // exactly; keys and sections are found again without regard to case.
+    const QString alphabet = u"aZ =;[]\"',\téα日"_qs;
+    std::mt19937 rng(815);
+    std::uniform_int_distribution<int> length(0, 8);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    auto randomValue = [&] {
+        QString value;
+        const int n = length(rng);
+        for (int i = 0; i < n; ++i)
+            value += alphabet[pick(rng)];
+        return value.trimmed();
+    };
+    const TEncoding encodings[] = {TEncoding::UTF8(), TEncoding::Unicode(), TEncoding::BigEndianUnicode()};
+
+    for (int round = 0; round < 60; ++round) {
+        TMemIniFile ini;
+        ini.SetEncoding(encodings[round % 3]);
+        std::vector<std::tuple<QString, QString, QString>> written;
+        for (int s = 0; s < 4; ++s) {
+            const QString section = u"Sec "_qs + QString::number(s);
+            for (int k = 0; k < 10; ++k) {
+                const QString key = u"key"_qs + QString::number(k);
+                const QString value = randomValue();
+                ini.WriteString(section, key, value);
+                written.emplace_back(section, key, value);
+            }
+        }
+        TMemIniFile back;
+        TStringList lines;
+        lines.SetText(ini.Encoding().GetString(ini.ToBytes()));
+        back.SetStrings(lines);
+        for (const auto& [section, key, value] : written)
+            ASSERT_EQ(back.ReadString(section.toUpper(), key.toUpper(), u"<missing>"_qs), value)
+                << section.toStdString() << "/" << key.toStdString();
+    }
+}
+
+TEST(MemIniFile, ArbitraryBytesNeverBreakTheReader)
+{
+    kvtest::TempDir dir;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const QByteArray starts[] = {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xFF\xFE"),
+                                 QByteArray("\xFE\xFF"), QByteArray("[s]\r\n")};
+    for (int round = 0; round < 50; ++round) {
+        QByteArray bytes = starts[round % 5];
+        for (int i = 0; i < 2000; ++i) {
+            // Plenty of the characters the reader looks at.
+            const int b = byte(rng);
+            bytes += b < 40 ? "[]=;\r\n"[b % 6] : static_cast<char>(b);
+        }
+        const QString path = dir.Write(u"noise.ini"_qs, bytes);
+        TMemIniFile ini(path);
+        TStringList sections;
+        ini.ReadSections(sections);
+        for (int i = 0; i < sections.Count(); ++i) {
+            TStringList keys;
+            ini.ReadSection(sections[i], keys);
+            for (int k = 0; k < keys.Count(); ++k)
+                EXPECT_TRUE(ini.ValueExists(sections[i], keys[k]));
+        }
+        EXPECT_TRUE(ini.UpdateFile());
+    }
+}
+
+TEST(MemIniFile, RepeatedKeyLineShowsAfterTheFirstIsDeleted)
+{
+    TMemIniFile ini;
+    TStringList lines;
+    lines.SetText(u"[s]\nk=1\nK=2\n[t]\n[S]\nk=3"_qs);
+    ini.SetStrings(lines);
+    EXPECT_EQ(ini.ReadString(u"s"_qs, u"k"_qs, u""_qs), u"1"_qs);
+    ini.DeleteKey(u"s"_qs, u"k"_qs);
+    EXPECT_EQ(ini.ReadString(u"s"_qs, u"k"_qs, u""_qs), u"2"_qs);
+    ini.WriteString(u"s"_qs, u"k"_qs, u"4"_qs);
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[s]\r\nK=4\r\nk=3\r\n\r\n[t]\r\n\r\n"));
+    EXPECT_TRUE(ini.SectionExists(u"T"_qs));
+}
+
+TEST(MemIniFile, NumbersAndBooleans)
+{
+    TMemIniFile ini;
+    TStringList lines;
+    lines.SetText(u"[n]\ndec=12\nneg=-3\ndollar=$1F\nhex=0x10\nfloat=1.5\nword=abc\nempty=\n"
+                  u"huge=99999999999\nzero=0\ntwo=2\nminus=-1\nyes=yes\nreal=2.25\n"_qs);
+    ini.SetStrings(lines);
+
+    const struct
+    {
+        const char* key;
+        int expected;
+    } ints[] = {
+        {"dec", 12},  {"neg", -3},   {"dollar", 31}, {"hex", 16},     {"float", 77},
+        {"word", 77}, {"empty", 77}, {"huge", 77},   {"missing", 77},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger(u"n"_qs, QString::fromLatin1(c.key), 77), c.expected) << c.key;
+
+    const struct
+    {
+        const char* key;
+        bool fallback;
+        bool expected;
+    } bools[] = {
+        {"zero", true, false}, {"dec", false, true},  {"two", false, true},    {"minus", false, true},
+        {"yes", true, true},   {"yes", false, false}, {"missing", true, true}, {"missing", false, false},
+    };
+    for (const auto& c : bools)
+        EXPECT_EQ(ini.ReadBool(u"n"_qs, QString::fromLatin1(c.key), c.fallback), c.expected) << c.key;
+
+    TScopedFormatSettings point(InvariantFormatSettings());
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(u"n"_qs, u"real"_qs, -1), 2.25);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(u"n"_qs, u"word"_qs, -1), -1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(u"n"_qs, u"empty"_qs, -1), -1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(u"n"_qs, u"missing"_qs, -1), -1);
+    ini.WriteFloat(u"n"_qs, u"out"_qs, 0.5);
+    EXPECT_EQ(ini.ReadString(u"n"_qs, u"out"_qs, u""_qs), u"0.5"_qs);
+}
+
+struct EncodingCase
+{
+    const char* name;
+    int ansi;
+    QByteArray bytes;
+    TEncoding encoding;
+    QString value;
+};
+
+TEST(MemIniFile, EncodingComesFromTheMarkOrTheBytes)
+{
+    kvtest::TempDir dir;
+    const EncodingCase cases[] = {
+        {"UTF-8 mark", 1252, QByteArray("\xEF\xBB\xBF[s]\r\nk=caf\xC3\xA9\r\n"), TEncoding::UTF8(),
+         u"café"_qs},
+        {"UTF-16LE mark", 1252, QByteArray::fromHex("fffe5b0073005d000d000a006b003d00b1030d000a00"),
+         TEncoding::Unicode(), u"α"_qs},
+        {"UTF-16BE mark", 1252, QByteArray::fromHex("feff005b0073005d000d000a006b003d03b1000d000a"),
+         TEncoding::BigEndianUnicode(), u"α"_qs},
+        {"UTF-8 without mark", 1252, QByteArray("[s]\nk=caf\xC3\xA9\n"), TEncoding::UTF8(), u"café"_qs},
+        {"Western ANSI", 1252, QByteArray("[s]\nk=caf\xE9\n"), TEncoding::ANSI(), u"café"_qs},
+        {"ASCII", 1252, QByteArray("[s]\nk=cafe\n"), TEncoding::ANSI(), u"cafe"_qs},
+        {"Japanese ANSI", 932, QByteArray("[s]\nk=\x93\xFA\x96\x7B\x8C\xEA\n"), TEncoding::ANSI(),
+         u"日本語"_qs},
+    };
+    for (const EncodingCase& c : cases) {
+        ScopedAnsi ansi(c.ansi);
+        const QString path = dir.Write(QString::fromLatin1(c.name) + u".ini"_qs, c.bytes);
+        TMemIniFile ini(path);
+        EXPECT_TRUE(ini.Encoding() == c.encoding) << c.name << ": code page " << ini.Encoding().CodePage();
+        EXPECT_EQ(ini.ReadString(u"s"_qs, u"k"_qs, u""_qs), c.value) << c.name;
+
+        // Written back in the same encoding, led by its mark, and read back the same.
+        ASSERT_TRUE(ini.UpdateFile()) << c.name;
+        const QByteArray written = ReadFile(path);
+        const QByteArray mark = c.encoding.GetPreamble();
+        EXPECT_TRUE(written.startsWith(mark)) << c.name;
+        EXPECT_EQ(written.mid(mark.size()), c.encoding.GetBytes(u"[s]\r\nk="_qs + c.value + u"\r\n\r\n"_qs))
+            << c.name;
+        EXPECT_EQ(TMemIniFile(path).ReadString(u"s"_qs, u"k"_qs, u""_qs), c.value) << c.name;
+    }
+}
+
+TEST(MemIniFile, DocumentKeepsItsEncodingWhenBoundToANewPath)
+{
+    kvtest::TempDir dir;
+    ScopedAnsi western(1252);
+    const QString utf8 = dir.Write(u"utf8.ini"_qs, "\xEF\xBB\xBF[s]\r\nk=1\r\n");
+    const QString ansi = dir.Write(u"ansi.ini"_qs, "[t]\r\nk=2\r\n");
+
+    TMemIniFile ini(utf8);
+    EXPECT_TRUE(ini.Encoding() == TEncoding::UTF8());
+
+    // No file at the new path: content emptied, encoding kept.
+    ini.Rename(dir.File(u"new.ini"_qs), true);
+    EXPECT_FALSE(ini.SectionExists(u"s"_qs));
+    EXPECT_TRUE(ini.Encoding() == TEncoding::UTF8());
+    ini.WriteString(u"n"_qs, u"k"_qs, u"3"_qs);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(dir.File(u"new.ini"_qs)), QByteArray("\xEF\xBB\xBF[n]\r\nk=3\r\n\r\n"));
+
+    // Without reloading only the path changes.
+    ini.Rename(dir.File(u"copy.ini"_qs), false);
+    EXPECT_EQ(ini.FileName(), dir.File(u"copy.ini"_qs));
+    EXPECT_EQ(ini.ReadString(u"n"_qs, u"k"_qs, u""_qs), u"3"_qs);
+
+    // An ANSI file read after a UTF-8 one sets the document back to ANSI.
+    ini.Rename(ansi, true);
+    EXPECT_TRUE(ini.Encoding() == TEncoding::ANSI());
+    EXPECT_EQ(ini.ReadString(u"t"_qs, u"k"_qs, u""_qs), u"2"_qs);
+    EXPECT_FALSE(ini.SectionExists(u"n"_qs));
+
+    ini.SetEncoding(TEncoding::UTF8());
+    ini.WriteString(u"t"_qs, u"k"_qs, u"Ω"_qs);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(ansi), QByteArray("\xEF\xBB\xBF[t]\r\nk=\xCE\xA9\r\n\r\n"));
+}
+
+TEST(MemIniFile, SaveReplacesTheFileAsAWhole)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.Write(u"settings.ini"_qs, "[old]\r\nk=1\r\n");
+    // A second name for the same file: a save that wrote into the old file in place would
+    // show up here too.
+    const QString link = dir.File(u"hardlink.ini"_qs);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+
+    TMemIniFile ini(path);
+    ini.WriteString(u"new"_qs, u"k"_qs, u"2"_qs);
+    QString error;
+    ASSERT_TRUE(ini.UpdateFile(&error)) << error.toStdString();
+
+    EXPECT_EQ(ReadFile(path), QByteArray("[old]\r\nk=1\r\n\r\n[new]\r\nk=2\r\n\r\n"));
+    EXPECT_EQ(ReadFile(link), QByteArray("[old]\r\nk=1\r\n"));
+    // Nothing is left behind beside the file.
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"hardlink.ini"_qs, u"settings.ini"_qs}));
+}
+
+TEST(MemIniFile, SaveKeepsALinkedFileAndItsPermissions)
+{
+    // Settings kept elsewhere and linked into place must stay linked, and a file readable
+    // by its owner only must not become readable by others.
+    kvtest::TempDir dir;
+    const QString target = dir.Write(u"real.ini"_qs, "[s]\r\nk=1\r\n");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString link = dir.File(u"link.ini"_qs);
+    ASSERT_TRUE(QFile::link(u"real.ini"_qs, link));
+
+    TMemIniFile ini(link);
+    ini.WriteString(u"s"_qs, u"k"_qs, u"2"_qs);
+    ASSERT_TRUE(ini.UpdateFile());
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), QByteArray("[s]\r\nk=2\r\n\r\n"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(target) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(target) & QFileDevice::WriteOwner);
+}
+
+TEST(MemIniFile, FailedSaveIsReported)
+{
+    kvtest::TempDir dir;
+    TMemIniFile ini(dir.File(u"no/such/folder/x.ini"_qs));
+    ini.WriteString(u"s"_qs, u"k"_qs, u"v"_qs);
+    QString error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.File(u"no"_qs)));
+
+    // A folder standing where the file should be is left alone.
+    QDir(dir.Path()).mkdir(u"taken.ini"_qs);
+    TMemIniFile taken(dir.File(u"taken.ini"_qs));
+    taken.WriteString(u"s"_qs, u"k"_qs, u"v"_qs);
+    EXPECT_FALSE(taken.UpdateFile());
+    EXPECT_TRUE(QFileInfo(dir.File(u"taken.ini"_qs)).isDir());
+
+    EXPECT_FALSE(TMemIniFile().UpdateFile());
+}
+
+} // namespace
