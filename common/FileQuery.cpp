@@ -63,7 +63,8 @@ void RunQuery(const std::shared_ptr<TFileAgeState>& state)
 
 } // namespace
 
-std::int32_t PackFileDate(int year, int month, int day, int hour, int minute, int second)
+// The packed local date-time of the timed queries: 0 for a year the packed form cannot hold.
+static std::int32_t PackQueryDate(int year, int month, int day, int hour, int minute, int second)
 {
     if (year < 1980 || year > 2107)
         return 0;
@@ -82,7 +83,7 @@ std::int32_t FileDateOf(const QString& path)
     const std::time_t t = st.st_mtime;
     if (!localtime_r(&t, &local))
         return -1;
-    return PackFileDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+    return PackQueryDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                         local.tm_sec);
 }
 

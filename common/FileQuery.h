@@ -17,10 +17,6 @@ enum TFileQueryMode : int {
     fqFolderExists = 2, // 1 when an existing folder, else 0
 };
 
-// Packs a local date and time as a 32-bit MS-DOS date-time: date in the high 16 bits, time in
-// the low 16, seconds in 2-second steps. Years outside 1980..2107 pack as 0; from 2044 on the
-// value is negative.
-std::int32_t PackFileDate(int year, int month, int day, int hour, int minute, int second);
 // The packed local last-write time of a file (links followed); -1 when it is not an existing
 // file.
 std::int32_t FileDateOf(const QString& path);

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,16 +114,13 @@ void ParseBuffer(benchmark::State& state, char separator)
         const char* p = buffer.data();
         const char* end = p + buffer.size();
         while (p < end) {
-            const char* line = p;
-            while (*p != '\n') {
-                ++p;
-            }
+            const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
             double v;
-            if (TryStrToFloat(line, p, v, separator)) {
+            if (TryStrToFloat(p, eol, v, separator)) {
                 sum += v;
                 ++count;
             }
-            ++p;
+            p = eol + 1;
         }
         if (count != kNumbersPerRun) {
             state.SkipWithError("a generated text did not parse");

@@ -38,7 +38,7 @@ void CivilFromDays(qint64 z, qint64& y, int& m, int& d)
 }
 
 // Values far outside the calendar still decode without overflow.
-constexpr double kDecodeLimit = 1e12;
+constexpr double kDecodeLimit = 1e11;
 
 // The calendar day (days since 1899-12-30) and the milliseconds of the day. A time that
 // rounds up to 24:00 moves to the next day.
@@ -315,11 +315,10 @@ private:
     {
         const TEraInfo* found = nullptr;
         for (const TEraInfo& era : m_fs.Eras) {
-            const bool started =
-                m_m.year > era.StartYear ||
-                (m_m.year == era.StartYear &&
-                 (m_m.month > era.StartMonth ||
-                  (m_m.month == era.StartMonth && m_m.dayOfMonth >= era.StartDay)));
+            const bool started = m_m.year > era.StartYear ||
+                                 (m_m.year == era.StartYear &&
+                                  (m_m.month > era.StartMonth ||
+                                   (m_m.month == era.StartMonth && m_m.dayOfMonth >= era.StartDay)));
             if (started) {
                 found = &era;
             }
@@ -572,8 +571,7 @@ int DaysInMonth(int year, int month)
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& value)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month)) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
         return false;
     }
     value = double(DaysFromCivil(year, month, day) + kEpochOffset);
@@ -591,8 +589,7 @@ TDateTime EncodeDate(int year, int month, int day)
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& value)
 {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
-        msec > 999) {
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) {
         return false;
     }
     value = (((hour * 60 + min) * 60 + sec) * 1000 + msec) / double(MSecsPerDay);
@@ -630,8 +627,8 @@ void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec)
     msec = m.msec;
 }
 
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min,
-                    int& sec, int& msec)
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec)
 {
     const TMoment m = DecodeMoment(value);
     year = m.year;
@@ -657,8 +654,8 @@ QString FormatDateTime(const QString& format, TDateTime value, const TFormatSett
 {
     if (!std::isfinite(value) || std::trunc(value) < MinDateTime ||
         std::trunc(value) > std::trunc(MaxDateTime)) {
-        throw EConvertError(QStringLiteral("%1 is not a date and time of the calendar")
-                                .arg(value, 0, 'g', 15));
+        throw EConvertError(
+            QStringLiteral("%1 is not a date and time of the calendar").arg(value, 0, 'g', 15));
     }
     const TMoment m = DecodeMoment(value);
     TDateFormatter f(settings, m);

@@ -17,9 +17,9 @@ TFormatSettings InvariantFormatSettings()
     s.LongTimeFormat = QStringLiteral("h:nn:ss AMPM");
     s.TimeAMString = QStringLiteral("AM");
     s.TimePMString = QStringLiteral("PM");
-    static const char* const months[12] = {"January", "February", "March",     "April",
-                                           "May",     "June",     "July",      "August",
-                                           "September", "October", "November", "December"};
+    static const char* const months[12] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
     static const char* const days[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                         "Thursday", "Friday", "Saturday"};
     for (int i = 0; i < 12; ++i) {
@@ -88,9 +88,17 @@ QString TranslateQtFormat(const QString& qt, bool timeFormat)
             }
             break;
         case 't':
-            // Time zone: the program's times are local and carry no zone. Drop a blank before it.
+            // Time zone: the program's times are local and carry no zone. Drop a blank before
+            // it, and the brackets some locales put around it.
             while (out.endsWith(QLatin1Char(' '))) {
                 out.chop(1);
+            }
+            if (out.endsWith(QLatin1Char('(')) && i + run < n && qt[i + run] == QLatin1Char(')')) {
+                out.chop(1);
+                ++run;
+                while (out.endsWith(QLatin1Char(' '))) {
+                    out.chop(1);
+                }
             }
             break;
         default:
@@ -108,10 +116,14 @@ QChar SeparatorOf(const QString& format, QChar fallback)
 {
     bool afterLetter = false;
     for (QChar c : format) {
+        // Direction marks around the separator are invisible; the separator is the visible one.
+        if (c.category() == QChar::Other_Format || c.isMark()) {
+            continue;
+        }
         if (c.isLetter()) {
             afterLetter = true;
-        } else if (afterLetter && c != QLatin1Char(' ') && c != QLatin1Char('\'') &&
-                   c != QLatin1Char('"') && c != QLatin1Char(',')) {
+        } else if (afterLetter && c != QLatin1Char(' ') && c != QLatin1Char('\'') && c != QLatin1Char('"') &&
+                   c != QLatin1Char(',')) {
             return c;
         }
     }
@@ -126,11 +138,8 @@ void SetJapaneseEras(TFormatSettings& s)
         int y, m, d;
     };
     static const TEraRow rows[] = {
-        {u"明治", 1868, 1, 1},
-        {u"大正", 1912, 7, 30},
-        {u"昭和", 1926, 12, 25},
-        {u"平成", 1989, 1, 8},
-        {u"令和", 2019, 5, 1},
+        {u"明治", 1868, 1, 1}, {u"大正", 1912, 7, 30}, {u"昭和", 1926, 12, 25},
+        {u"平成", 1989, 1, 8}, {u"令和", 2019, 5, 1},
     };
     s.Eras.clear();
     for (const TEraRow& r : rows) {
@@ -149,6 +158,11 @@ void SetJapaneseEras(TFormatSettings& s)
 TFormatSettings FormatSettingsForLocale(const QLocale& locale)
 {
     TFormatSettings s = InvariantFormatSettings();
+    if (locale.language() == QLocale::C) {
+        // The bare C locale (no LANG at all) writes dates with month names only; numeric
+        // English dates serve such a system better and read back.
+        return s;
+    }
     const QString dec = locale.decimalPoint();
     if (dec.size() == 1) {
         s.DecimalSeparator = dec[0];

@@ -44,8 +44,8 @@ void Expand(double v, TDecimal& d)
         return;
     }
     char buf[48];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific,
-                                   kMaxDigits - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kMaxDigits - 1);
     *res.ptr = 0;
     // buf holds d.ddddddddddddddddde+XX
     d.digits[0] = buf[0];
@@ -185,8 +185,7 @@ QString ExponentText(double value, int precision, int expDigits, const TFormatSe
     return out;
 }
 
-QString FixedText(double value, int precision, int decimals, bool thousands,
-                  const TFormatSettings& fs)
+QString FixedText(double value, int precision, int decimals, bool thousands, const TFormatSettings& fs)
 {
     TDecimal d;
     Expand(value, d);
@@ -537,8 +536,7 @@ enum TFastResult
 
 // p..end is trimmed. Reads the same grammar as the full parser: [sign] digits [sep digits]
 // [E [sign] digits], with at least one mantissa digit.
-template <typename Ch>
-TFastResult FastParse(const Ch* p, const Ch* end, Ch sep, double& value)
+template <typename Ch> TFastResult FastParse(const Ch* p, const Ch* end, Ch sep, double& value)
 {
     bool negative = false;
     if (p < end && (*p == Ch('+') || *p == Ch('-'))) {
@@ -795,8 +793,7 @@ bool TryStrToFloat(const char* first, const char* last, double& value, char deci
         // Already in the form the parser reads; only refuse what it would take beyond ours.
         for (const char* q = first; q < last; ++q) {
             const char c = *q;
-            if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
-                  c == 'E')) {
+            if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) {
                 return false;
             }
         }
@@ -859,8 +856,7 @@ double StrToFloatDef(const QString& text, double defaultValue, const TFormatSett
 
 namespace {
 
-template <typename T>
-bool ParseInteger(QStringView s, T& value)
+template <typename T> bool ParseInteger(QStringView s, T& value)
 {
     using U = std::make_unsigned_t<T>;
     qsizetype i = 0;
@@ -888,9 +884,9 @@ bool ParseInteger(QStringView s, T& value)
     if (i == n) {
         return false;
     }
-    const U limit = hex ? std::numeric_limits<U>::max()
-                        : (negative ? U(std::numeric_limits<T>::max()) + 1
-                                    : U(std::numeric_limits<T>::max()));
+    const U limit =
+        hex ? std::numeric_limits<U>::max()
+            : (negative ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max()));
     const unsigned base = hex ? 16 : 10;
     U acc = 0;
     for (; i < n; ++i) {
@@ -978,14 +974,12 @@ QString Format(const QString& format, std::initializer_list<TFormatArg> args)
     return Format(format, args, FormatSettings);
 }
 
-QString Format(const QString& format, std::initializer_list<TFormatArg> args,
-               const TFormatSettings& settings)
+QString Format(const QString& format, std::initializer_list<TFormatArg> args, const TFormatSettings& settings)
 {
     const TFormatArg* argv = args.begin();
     const int argc = int(args.size());
     auto fail = [&]() -> EConvertError {
-        return EConvertError(
-            QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+        return EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
     };
     QString out;
     int next = 0;

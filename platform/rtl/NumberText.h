@@ -108,7 +108,7 @@ private:
 // "%" ["index:"] ["-"] [width] ["." precision] type, with width and precision also "*" (taken
 // from the arguments). Types: d (precision = least digits), u, x (upper-case hexadecimal,
 // precision = least digits), s (precision = most characters), f (fixed, precision decimals,
-// default 2), n (as f with thousands separators). "%%" writes "%". A spec that does not match
+// default 2), n (as f with thousands separators). "%%" writes "%". A conversion that does not match
 // its argument raises EConvertError.
 QString Format(const QString& format, std::initializer_list<TFormatArg> args);
 QString Format(const QString& format, std::initializer_list<TFormatArg> args,

@@ -1,4 +1,5 @@
 #include "common/FileQuery.h"
+#include "platform/rtl/FileUtils.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -78,8 +79,8 @@ TEST(FileQuery, PackFileDate)
         {2043, 12, 31, 23, 59, 58, (63u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
         {2044, 1, 1, 0, 0, 0, (64u << 25) | (1u << 21) | (1u << 16)}, // bit 31: negative
         {2107, 12, 31, 23, 59, 58, (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
-        {1979, 12, 31, 23, 59, 59, 0u},
-        {2108, 1, 1, 0, 0, 0, 0u},
+        {1979, 12, 31, 23, 59, 59, 0xFFFFFFFFu},  // no packed form: -1
+        {2108, 1, 1, 0, 0, 0, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);

@@ -51,7 +51,10 @@ TDateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 class TFixedNow
 {
 public:
-    explicit TFixedNow(TDateTime now) { SetNowProvider([now] { return now; }); }
+    explicit TFixedNow(TDateTime now)
+    {
+        SetNowProvider([now] { return now; });
+    }
     ~TFixedNow() { SetNowProvider({}); }
 };
 
@@ -65,10 +68,9 @@ TEST(DateEncoding, DaysSince30December1899)
         double serial;
     };
     const TCase cases[] = {
-        {1899, 12, 30, 0},       {1899, 12, 31, 1},      {1900, 1, 1, 2},
-        {1900, 2, 28, 60},       {1900, 3, 1, 61},       {2024, 3, 15, 45366},
-        {2000, 2, 29, 36585},    {1899, 12, 29, -1},     {1, 1, 1, -693593},
-        {9999, 12, 31, 2958465}, {1970, 1, 1, 25569},
+        {1899, 12, 30, 0},  {1899, 12, 31, 1},       {1900, 1, 1, 2},      {1900, 2, 28, 60},
+        {1900, 3, 1, 61},   {2024, 3, 15, 45366},    {2000, 2, 29, 36585}, {1899, 12, 29, -1},
+        {1, 1, 1, -693593}, {9999, 12, 31, 2958465}, {1970, 1, 1, 25569},
     };
     for (const TCase& c : cases) {
         TDateTime v = -1e9;
@@ -130,7 +132,7 @@ TEST(TimeEncoding, FractionsOfADay)
     {
         int h, n, s, ms;
     };
-    const TCase bad[] = {{24, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0},
+    const TCase bad[] = {{24, 0, 0, 0},   {0, 60, 0, 0}, {0, 0, 60, 0},
                          {0, 0, 0, 1000}, {-1, 0, 0, 0}, {0, 0, 0, -1}};
     for (const TCase& c : bad) {
         EXPECT_FALSE(TryEncodeTime(c.h, c.n, c.s, c.ms, v));
@@ -160,8 +162,7 @@ TEST(TimeEncoding, DecodingRoundsToMillisecondsAndCountsBeforeDayZeroBackwards)
         int y, mo, d, h, n, s, ms;
         DecodeDateTime(c.value, y, mo, d, h, n, s, ms);
         EXPECT_EQ(y * 10000 + mo * 100 + d, c.y * 10000 + c.mo * 100 + c.d) << c.value;
-        EXPECT_EQ(((h * 60 + n) * 60 + s) * 1000 + ms,
-                  ((c.h * 60 + c.n) * 60 + c.s) * 1000 + c.ms)
+        EXPECT_EQ(((h * 60 + n) * 60 + s) * 1000 + ms, ((c.h * 60 + c.n) * 60 + c.s) * 1000 + c.ms)
             << c.value;
     }
     EXPECT_EQ(ComposeDateTime(EncodeDate(1899, 12, 29), 0.25), -1.25);
@@ -278,18 +279,26 @@ TEST(FormatDateTime, SerialsOfTheSheetDisplay)
         {"yyyy-mm-dd hh:nn:ss", 2958465.99999, "9999-12-31 23:59:59"},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.pattern), c.serial, fs),
-                  QString::fromLatin1(c.text))
+        EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.pattern), c.serial, fs), QString::fromLatin1(c.text))
             << c.pattern << " " << c.serial;
     }
 }
 
 TEST(FormatDateTime, RefusesMomentsOutsideTheCalendar)
 {
-    const double bad[] = {-693594, 2958466, 1e20, -1e20, std::numeric_limits<double>::quiet_NaN(),
+    const double bad[] = {-693594,
+                          2958466,
+                          1e20,
+                          -1e20,
+                          std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity()};
     for (double v : bad) {
         EXPECT_THROW(FormatDateTime(QStringLiteral("yyyy"), v, PointLocale()), EConvertError) << v;
+        // Decoding such values gives nonsense but never fails.
+        int y, m, d, h, n, s, ms;
+        DecodeDateTime(v, y, m, d, h, n, s, ms);
+        EXPECT_GE(m, 1);
+        EXPECT_LE(m, 12);
     }
 }
 
@@ -336,8 +345,7 @@ TEST(FormatDateTime, JapaneseEras)
         {u"gge", At(1800, 1, 1), u"1800"},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(FormatDateTime(QString::fromUtf16(c.pattern), c.value, ja),
-                  QString::fromUtf16(c.text))
+        EXPECT_EQ(FormatDateTime(QString::fromUtf16(c.pattern), c.value, ja), QString::fromUtf16(c.text))
             << QString::fromUtf16(c.pattern).toStdString();
     }
     // Without an era calendar the era name is empty and the year is the Gregorian one.
@@ -432,9 +440,7 @@ TEST(StrToDateTime, TimesOfDay)
     };
     for (const TCase& c : cases) {
         TDateTime v = -7;
-        EXPECT_EQ(TryStrToTime(QString::fromLatin1(c.text), v,
-                               c.comma ? CommaLocale() : PointLocale()),
-                  c.ok)
+        EXPECT_EQ(TryStrToTime(QString::fromLatin1(c.text), v, c.comma ? CommaLocale() : PointLocale()), c.ok)
             << c.text;
         EXPECT_EQ(v, c.ok ? c.value : -7) << c.text;
     }
@@ -473,7 +479,8 @@ TEST(StrToDateTime, ReadsBackWhatFormatDateTimeWrites)
         const TDateTime moment = At(2024, 3, 15, 13, 30, 15, 250);
         TDateTime back = 0;
         // Milliseconds follow the locale's decimal separator when read.
-        const QString pattern = QStringLiteral("ddddd hh:nn:ss") + fs.DecimalSeparator + QStringLiteral("zzz");
+        const QString pattern =
+            QStringLiteral("ddddd hh:nn:ss") + fs.DecimalSeparator + QStringLiteral("zzz");
         const QString text = FormatDateTime(pattern, moment, fs);
         ASSERT_TRUE(TryStrToDateTime(text, back, fs)) << text.toStdString();
         EXPECT_NEAR(back, moment, 1e-9);
@@ -488,10 +495,9 @@ TEST(Clock, NowIsInjectable)
         EXPECT_EQ(Date(), 45366);
     }
     const QDateTime wall = QDateTime::currentDateTime();
-    const TDateTime expected =
-        ComposeDateTime(EncodeDate(wall.date().year(), wall.date().month(), wall.date().day()),
-                        EncodeTime(wall.time().hour(), wall.time().minute(), wall.time().second(),
-                                   wall.time().msec()));
+    const TDateTime expected = ComposeDateTime(
+        EncodeDate(wall.date().year(), wall.date().month(), wall.date().day()),
+        EncodeTime(wall.time().hour(), wall.time().minute(), wall.time().second(), wall.time().msec()));
     EXPECT_NEAR(Now(), expected, 5.0 / SecsPerDay);
     EXPECT_EQ(Date(), std::trunc(Now()));
 }
@@ -522,6 +528,17 @@ TEST(LocaleSettings, TakenFromTheLocale)
     EXPECT_TRUE(FormatDateTime(QStringLiteral("t"), 45366.5625, us).endsWith(QStringLiteral("PM")));
     ASSERT_TRUE(TryStrToDate(QStringLiteral("3/15/2024"), v, us));
     EXPECT_EQ(v, 45366);
+
+    // A time zone in the locale's time format is dropped with its brackets; invisible direction
+    // marks are not taken for the date separator.
+    const TFormatSettings es = FormatSettingsForLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("tt"), 45366.5625, es), QStringLiteral("13:30:00"));
+    const TFormatSettings ar = FormatSettingsForLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(ar.DateSeparator, QLatin1Char('/'));
+
+    const TFormatSettings c = FormatSettingsForLocale(QLocale::c());
+    EXPECT_EQ(c.ShortDateFormat, InvariantFormatSettings().ShortDateFormat);
+    EXPECT_EQ(c.DecimalSeparator, QLatin1Char('.'));
 
     const TFormatSettings ja = FormatSettingsForLocale(QLocale(QLocale::Japanese, QLocale::Japan));
     EXPECT_EQ(ja.Eras.size(), 5u);

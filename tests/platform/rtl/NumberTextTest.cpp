@@ -208,38 +208,23 @@ struct TParseCase
     double value;
 };
 
-// Texts written with "." where the locale's separator goes; CommaCases swaps it.
+// Texts written with "." where the locale's separator goes; WithComma swaps "." and ",".
 const TParseCase kParseCases[] = {
-    {"12", true, 12},
-    {" -1.5e+3 ", true, -1500},
-    {".5", true, 0.5},
-    {"5.", true, 5},
-    {"+.5e-1", true, 0.05},
-    {"-0", true, -0.0},
-    {"1E5", true, 1e5},
-    {"123456789.125", true, 123456789.125},
-    {"1e-400", true, 0},
-    {"1,000", false, 0},
-    {"1 000", false, 0},
-    {"1.2.3", false, 0},
-    {"1e5e2", false, 0},
-    {"1+2", false, 0},
-    {"abc", false, 0},
-    {"0x10", false, 0},
-    {"$10", false, 0},
-    {"", false, 0},
-    {"   ", false, 0},
-    {"-", false, 0},
-    {"+", false, 0},
-    {".", false, 0},
-    {"1e", false, 0},
-    {"1e+", false, 0},
-    {"+-1", false, 0},
-    {"--1", false, 0},
-    {"1e400", false, 0},
-    {"INF", false, 0},
-    {"nan", false, 0},
-    {"1e5.", false, 0},
+    {"12", true, 12},       {" -1.5e+3 ", true, -1500},
+    {".5", true, 0.5},      {"5.", true, 5},
+    {"+.5e-1", true, 0.05}, {"-0", true, -0.0},
+    {"1E5", true, 1e5},     {"123456789.125", true, 123456789.125},
+    {"1e-400", true, 0},    {"1,000", false, 0},
+    {"1 000", false, 0},    {"1.2.3", false, 0},
+    {"1e5e2", false, 0},    {"1+2", false, 0},
+    {"abc", false, 0},      {"0x10", false, 0},
+    {"$10", false, 0},      {"", false, 0},
+    {"   ", false, 0},      {"-", false, 0},
+    {"+", false, 0},        {".", false, 0},
+    {"1e", false, 0},       {"1e+", false, 0},
+    {"+-1", false, 0},      {"--1", false, 0},
+    {"1e400", false, 0},    {"INF", false, 0},
+    {"nan", false, 0},      {"1e5.", false, 0},
 };
 
 std::string WithComma(const char* text)
@@ -283,6 +268,9 @@ TEST(StrToFloat, PlainDecimalNumbersInBothLocales)
 TEST(StrToFloat, OnlyTheLocaleSeparatorCounts)
 {
     double v = 0;
+    EXPECT_FALSE(TryStrToFloat(QString(), v, PointLocale()));
+    EXPECT_FALSE(TryStrToFloat(QStringView(), v, QLatin1Char('.')));
+    EXPECT_FALSE(TryStrToFloat(static_cast<const char*>(nullptr), nullptr, v, '.'));
     EXPECT_FALSE(TryStrToFloat(QStringLiteral("1.5"), v, CommaLocale()));
     EXPECT_TRUE(TryStrToFloat(QStringLiteral("1,5"), v, CommaLocale()));
     EXPECT_EQ(v, 1.5);
@@ -441,7 +429,7 @@ TEST(IntToStr, WritesDecimalDigits)
     EXPECT_EQ(IntToStr(std::numeric_limits<int>::min()), QStringLiteral("-2147483648"));
 }
 
-TEST(Format, SpecsThePartsUse)
+TEST(Format, TypesWidthsPrecisionsAndIndexes)
 {
     struct TCase
     {
@@ -471,19 +459,19 @@ TEST(Format, SpecsThePartsUse)
         {u"100%%", {}, u"100%", u"100%"},
         {u"%1:s %0:s", {"a", "b"}, u"b a", u"b a"},
         {u"%*d", {4, 7}, u"   7", u"   7"},
-        {u"%s (Version %d.%d, Build %d, %5:s)", {"Linux", 6, 1, 7, "", "x86_64"},
-         u"Linux (Version 6.1, Build 7, x86_64)", u"Linux (Version 6.1, Build 7, x86_64)"},
+        {u"%s (Version %d.%d, Build %d, %5:s)",
+         {"Linux", 6, 1, 7, "", "x86_64"},
+         u"Linux (Version 6.1, Build 7, x86_64)",
+         u"Linux (Version 6.1, Build 7, x86_64)"},
     };
     for (const TCase& c : cases) {
         const QString format = QString::fromUtf16(c.format);
-        EXPECT_EQ(Format(format, c.args, PointLocale()), QString::fromUtf16(c.point))
-            << format.toStdString();
-        EXPECT_EQ(Format(format, c.args, CommaLocale()), QString::fromUtf16(c.comma))
-            << format.toStdString();
+        EXPECT_EQ(Format(format, c.args, PointLocale()), QString::fromUtf16(c.point)) << format.toStdString();
+        EXPECT_EQ(Format(format, c.args, CommaLocale()), QString::fromUtf16(c.comma)) << format.toStdString();
     }
 }
 
-TEST(Format, MismatchedSpecsRaise)
+TEST(Format, MismatchedArgumentsRaise)
 {
     EXPECT_THROW(Format(QStringLiteral("%d"), {"x"}), EConvertError);
     EXPECT_THROW(Format(QStringLiteral("%s"), {1}), EConvertError);

@@ -1,0 +1,232 @@
+#include "encoding/TextEncoding.h"
+
+#include "encoding/Analyzers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr std::size_t kWindowLength = 256;
+
+EncodingGuess Same(TextEncoding e)
+{
+    return {e, e};
+}
+EncodingGuess Damaged(TextEncoding e)
+{
+    return {e, TextEncoding::Binary};
+}
+
+bool Contains(std::string_view t, std::string_view what)
+{
+    return t.find(what) != std::string_view::npos;
+}
+
+bool Contains(std::string_view t, char c)
+{
+    return !t.empty() && std::memchr(t.data(), c, t.size()) != nullptr;
+}
+
+// Position of the first two consecutive zero bytes, or npos. Texts without zeros are the common
+// case and cost one memchr; after the first zero (UTF-16 or UTF-32 text) only every second byte
+// needs a look, since every pair covers one odd position.
+std::size_t FindZeroPair(std::string_view t)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    const std::size_t n = t.size();
+    const auto* z = static_cast<const unsigned char*>(std::memchr(s, 0, n));
+    if (!z)
+        return std::string_view::npos;
+    // Start at the odd position of the first zero or just after it; no pair starts earlier.
+    for (std::size_t j = std::size_t(z - s) | 1; j < n; j += 2) {
+        if (s[j] != 0)
+            continue;
+        if (s[j - 1] == 0)
+            return j - 1;
+        if (j + 1 < n && s[j + 1] == 0)
+            return j;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the text designates JIS X 0208, JIS X 0201 katakana or JIS X 0212 anywhere.
+bool HasJisDesignation(std::string_view t)
+{
+    const char* begin = t.data();
+    const char* end = begin + t.size();
+    const char* p = begin;
+    while (p < end) {
+        const auto* esc = static_cast<const char*>(std::memchr(p, 0x1B, std::size_t(end - p)));
+        if (!esc)
+            return false;
+        const std::string_view rest(esc, std::size_t(end - esc));
+        if (rest.starts_with(EscJisX0208) || rest.starts_with(EscJisKana) || rest.starts_with(EscJisX0212))
+            return true;
+        p = esc + 1;
+    }
+    return false;
+}
+
+std::size_t FindTrigger(std::string_view t)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (IsDetectTriggerByte(s[i]))
+            return i;
+    return std::string_view::npos;
+}
+
+// Texts that read equally well in all three encodings: the line breaks and the encoding names
+// that the text mentions decide. CR LF is the Windows habit and goes with Shift_JIS, bare LF the
+// Unix habit and goes with EUC-JP.
+TextEncoding DecideEqualScores(std::string_view t)
+{
+    if (Contains(t, '\n'))
+        return Contains(t, "\r\n"sv) || Contains(t, "\n\r"sv) ? TextEncoding::ShiftJis : TextEncoding::EucJp;
+    if (Contains(t, '\r'))
+        return TextEncoding::ShiftJis;
+
+    constexpr std::size_t none = std::string_view::npos;
+    auto first = [&](std::initializer_list<std::string_view> names) {
+        std::size_t best = none;
+        for (std::string_view name : names)
+            best = std::min(best, t.find(name));
+        return best;
+    };
+    const std::size_t pU = t.find("UTF-8"sv);
+    const std::size_t pS =
+        first({"Shift_JIS"sv, "shift_jis"sv, "sjis"sv, "Shift-JIS"sv, "shift-jis"sv, "SJIS"sv});
+    const std::size_t pE = first({"EUC"sv, "euc"sv});
+    // npos is the largest value, so "absent" never comes first.
+    if (pU != none && pU < pS && pU < pE)
+        return TextEncoding::Utf8;
+    if (pS != none && pS < pE)
+        return TextEncoding::ShiftJis;
+    if (pE != none)
+        return TextEncoding::EucJp;
+    return TextEncoding::ShiftJis;
+}
+
+} // namespace
+
+std::string_view TextEncodingDisplayName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Unknown:
+        return "不明"sv;
+    case TextEncoding::Binary:
+        return "バイナリ"sv;
+    case TextEncoding::Ansi:
+        return "ANSI"sv;
+    case TextEncoding::ShiftJis:
+        return "シフトJIS"sv;
+    case TextEncoding::Jis:
+        return "JIS(半角カナ可)"sv;
+    case TextEncoding::EucJp:
+        return "EUC-JP"sv;
+    case TextEncoding::Iso2022Jp:
+        return "ISO-2022-JP"sv;
+    case TextEncoding::Utf8:
+        return "UTF-8"sv;
+    case TextEncoding::Utf16Be:
+        return "UTF-16BE"sv;
+    case TextEncoding::Utf16Le:
+        return "UTF-16LE"sv;
+    case TextEncoding::Utf32Be:
+        return "UTF-32BE"sv;
+    case TextEncoding::Utf32Le:
+        return "UTF-32LE"sv;
+    case TextEncoding::Utf16:
+        return "UTF-16"sv;
+    case TextEncoding::Utf32:
+        return "UTF-32"sv;
+    }
+    return {};
+}
+
+EncodingGuess DetectEncoding(std::string_view text, std::uint32_t limit)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), limit);
+    if (n == 0)
+        return Damaged(TextEncoding::Unknown);
+    const std::string_view t = text.substr(0, n);
+
+    // Byte-order marks; the UTF-32LE mark begins with the UTF-16LE one, so it goes first.
+    if (t.starts_with(Utf32BeBom))
+        return Same(TextEncoding::Utf32Be);
+    if (t.starts_with(Utf32LeBom))
+        return Same(TextEncoding::Utf32Le);
+    if (t.starts_with(Utf8Bom))
+        return Same(TextEncoding::Utf8);
+    if (t.starts_with(Utf16BeBom))
+        return Same(TextEncoding::Utf16Be);
+    if (t.starts_with(Utf16LeBom))
+        return Same(TextEncoding::Utf16Le);
+
+    // Two zero bytes in a row at a 4-byte boundary are the high half of a UTF-32 unit.
+    const std::size_t zeroPair = FindZeroPair(t);
+    if (zeroPair != std::string_view::npos) {
+        if (zeroPair % 4 == 0)
+            return Damaged(TextEncoding::Utf32Be);
+        if (zeroPair % 4 == 2)
+            return Damaged(TextEncoding::Utf32Le);
+    }
+
+    if (HasJisDesignation(t))
+        return Same(TextEncoding::Jis);
+
+    std::size_t m = FindTrigger(t);
+    if (m == std::string_view::npos)
+        return Same(TextEncoding::Ansi);
+    // Start on a 4-byte boundary so that the zero counts below see whole UTF-16/32 units.
+    m &= ~std::size_t(3);
+
+    EncodingAnalyzer sjis;
+    EncodingAnalyzer euc;
+    EncodingAnalyzer utf8;
+    std::uint32_t high = 0;
+    std::uint32_t zeroEven = 0;
+    std::uint32_t zeroOdd = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(t.data());
+    const std::size_t end = std::min(n, m + kWindowLength);
+    for (std::size_t l = m; l < end; ++l) {
+        const std::uint32_t b = bytes[l];
+        SjisAnalyzerFeed(sjis, b);
+        EucAnalyzerFeed(euc, b);
+        Utf8AnalyzerFeed(utf8, b);
+        if (b >= 0x80)
+            ++high;
+        else if (b == 0)
+            ++((l & 1) ? zeroOdd : zeroEven);
+    }
+
+    if (zeroEven + zeroOdd > 0)
+        return Damaged(zeroEven < zeroOdd ? TextEncoding::Utf16Le : TextEncoding::Utf16Be);
+
+    if (high == 0)
+        return Same(Contains(t, ShiftIn) ? TextEncoding::Jis : TextEncoding::Ansi);
+
+    const std::int32_t s = AnalyzerScore(sjis);
+    const std::int32_t e = AnalyzerScore(euc);
+    const std::int32_t u = AnalyzerScore(utf8);
+    if (s == e && s == u)
+        return Same(DecideEqualScores(t));
+
+    TextEncoding winner;
+    std::int32_t winnerErrors;
+    if (e >= s) {
+        winner = u > e ? TextEncoding::Utf8 : TextEncoding::EucJp;
+        winnerErrors = u > e ? utf8.errors : euc.errors;
+    } else {
+        winner = u > s ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
+        winnerErrors = u > s ? utf8.errors : sjis.errors;
+    }
+    // Errors in one per cent of the examined length (not of the window) mark the text as damaged.
+    if (std::uint64_t(std::uint32_t(winnerErrors)) * 100 >= n)
+        return Damaged(winner);
+    return Same(winner);
+}

@@ -1,0 +1,328 @@
+#include "sheet/Workbook.h"
+
+#include "sheet/Worksheet.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+TCursorHook* gCursorHook = nullptr;
+
+// Shows the hourglass for the lifetime of a reading and puts back what was shown before,
+// also when the reader throws.
+class TBusyCursor
+{
+public:
+    TBusyCursor() : FHook(gCursorHook)
+    {
+        if (FHook) {
+            FSaved = FHook->GetCursor();
+            FHook->SetCursor(crHourGlass);
+        }
+    }
+    ~TBusyCursor()
+    {
+        if (FHook)
+            FHook->SetCursor(FSaved);
+    }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursorHook* FHook;
+    int FSaved = crDefault;
+};
+
+// The extension of a file name from its last period on, period included; empty when the
+// name part has no period.
+QString ExtractFileExt(const QString& name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        const QChar c = name[i];
+        if (c == u'.')
+            return name.mid(i);
+        if (c == u'/' || c == u'\\')
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+void SetSheetCursorHook(TCursorHook* hook)
+{
+    gCursorHook = hook;
+}
+
+TCursorHook* SheetCursorHook()
+{
+    return gCursorHook;
+}
+
+TBookReaders& BookReaders()
+{
+    static TBookReaders readers{ReadBiffBook, ReadXlsxBook};
+    return readers;
+}
+
+TWorkbook::TWorkbook() = default;
+
+TWorkbook::~TWorkbook()
+{
+    FreeSheets();
+}
+
+int32_t TWorkbook::FileStampOf(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo info(path); // follows a symbolic link to its target
+    if (!info.exists())
+        return 0;
+    const QDateTime time = info.lastModified().toLocalTime();
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    if (date.year() < 1980 || date.year() > 2107)
+        return 0;
+    const uint32_t packed = (uint32_t(date.year() - 1980) << 25) | (uint32_t(date.month()) << 21) |
+                            (uint32_t(date.day()) << 16) | (uint32_t(clock.hour()) << 11) |
+                            (uint32_t(clock.minute()) << 5) | uint32_t(clock.second() / 2);
+    return int32_t(packed);
+}
+
+bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
+{
+    const QString name = nameIn.isEmpty() ? FFileName : nameIn;
+    const int32_t stamp = FileStampOf(name);
+    // Only a book that is actually held can be "unchanged": after a failed reading nothing is
+    // held, and the next call must read again.
+    if (FSheets && FFileName == name && FVisibleOnlyMode == visibleOnly && FFileStamp == stamp)
+        return true;
+
+    FFileName = name;
+    FFileStamp = stamp;
+    FVisibleOnlyMode = visibleOnly;
+    FDate1904 = false;
+    ResetSheets();
+
+    TBusyCursor busy;
+    bool ok = false;
+    try {
+        const QString ext = ExtractFileExt(FFileName);
+        if (ext.compare(u".xlsx", Qt::CaseInsensitive) == 0 ||
+            ext.compare(u".xlsm", Qt::CaseInsensitive) == 0)
+            ok = ReadXlsx();
+        else
+            ok = ReadBiff();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (!ok)
+        Close();
+    return ok;
+}
+
+bool TWorkbook::ReadXlsx()
+{
+    const auto& reader = BookReaders().Xlsx;
+    return reader ? reader(*this) : false;
+}
+
+bool TWorkbook::ReadBiff()
+{
+    const auto& reader = BookReaders().Biff;
+    return reader ? reader(*this) : false;
+}
+
+void TWorkbook::Close()
+{
+    // A half-read book is worth nothing to the callers: its last sheet may lack its index and
+    // its lists may be partly filled. Forget all of it.
+    FreeSheets();
+    FFileName.clear();
+    FFileStamp = 0;
+    FDate1904 = false;
+    FSheetTakesCells = false;
+    ClearSharedStrings();
+    FNumberFormats.clear();
+    FXfFormats.clear();
+    FHiddenCols.clear();
+    FHiddenRows.clear();
+}
+
+int TWorkbook::GetSheetCount() const
+{
+    return FSheets ? int(FSheets->size()) : 0;
+}
+
+TWorksheet* TWorkbook::SelectSheet(int index)
+{
+    if (FSheets && index >= 0 && index < int(FSheets->size()))
+        FCurrentSheet = (*FSheets)[index].get();
+    return FCurrentSheet;
+}
+
+QString TWorkbook::GetSheetName(int index)
+{
+    TWorksheet* sheet = SelectSheet(index);
+    return sheet ? sheet->GetName() : QString();
+}
+
+int TWorkbook::MaxColCount() const
+{
+    int result = 0;
+    if (FSheets)
+        for (const auto& sheet : *FSheets)
+            result = std::max(result, sheet->GetColCount());
+    return result;
+}
+
+int TWorkbook::MaxRowCount() const
+{
+    int result = 0;
+    if (FSheets)
+        for (const auto& sheet : *FSheets)
+            result = std::max(result, sheet->GetRowCount());
+    return result;
+}
+
+void TWorkbook::ResetSheets()
+{
+    FreeSheets();
+    FSheets = std::make_unique<std::vector<std::unique_ptr<TWorksheet>>>();
+}
+
+void TWorkbook::FreeSheets()
+{
+    FCurrentSheet = nullptr;
+    FSheets.reset();
+}
+
+TWorksheet* TWorkbook::AddSheet(const QString& name)
+{
+    if (!FSheets)
+        FSheets = std::make_unique<std::vector<std::unique_ptr<TWorksheet>>>();
+    FSheets->push_back(std::make_unique<TWorksheet>(name, this));
+    return FSheets->back().get();
+}
+
+TWorksheet* TWorkbook::SetCurrentSheet(TWorksheet* sheet)
+{
+    FCurrentSheet = sheet;
+    return sheet;
+}
+
+bool TWorkbook::MapVisibleCell(int& col, int& row) const
+{
+    if (!FSheetTakesCells)
+        return false;
+    if (!FVisibleOnlyMode)
+        return true;
+    // Both lists are ascending, so the walk stops at the first entry beyond the position.
+    auto shiftOf = [](const std::vector<int32_t>& hidden, int pos, int& shift) {
+        shift = 0;
+        for (int32_t h : hidden) {
+            if (h < pos)
+                ++shift;
+            else if (h == pos)
+                return false;
+            else
+                break;
+        }
+        return true;
+    };
+    int rowShift = 0;
+    int colShift = 0;
+    if (!shiftOf(FHiddenRows, row, rowShift) || !shiftOf(FHiddenCols, col, colShift))
+        return false;
+    row -= rowShift;
+    col -= colShift;
+    return true;
+}
+
+void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedIndex)
+{
+    if (FCurrentSheet && MapVisibleCell(col, row))
+        FCurrentSheet->AddText(col, row, text, sharedIndex);
+}
+
+void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
+{
+    if (FCurrentSheet && MapVisibleCell(col, row)) {
+        const int32_t id = xf < FXfFormats.size() ? FXfFormats[xf] : 0;
+        FCurrentSheet->AddNumber(col, row, value, id);
+    }
+}
+
+void TWorkbook::AddBoolCell(int col, int row, bool value)
+{
+    if (FCurrentSheet && MapVisibleCell(col, row))
+        FCurrentSheet->AddBool(col, row, value);
+}
+
+void TWorkbook::ClearSharedStrings()
+{
+    FSharedStrings.clear();
+    FSharedLookup.clear();
+    FSharedLookupBuilt = false;
+}
+
+int TWorkbook::AddSharedString(const QString& text)
+{
+    const int index = int(FSharedStrings.size());
+    FSharedStrings.append(text);
+    // The search finds the first equal entry, so a later duplicate does not replace it.
+    if (FSharedLookupBuilt) {
+        const QString key = text.toCaseFolded();
+        if (!FSharedLookup.contains(key))
+            FSharedLookup.insert(key, index);
+    }
+    return index;
+}
+
+int TWorkbook::FindSharedString(const QString& text) const
+{
+    // Books that number their texts never search; only build the lookup for the ones that do.
+    if (!FSharedLookupBuilt) {
+        FSharedLookup.reserve(FSharedStrings.size());
+        for (int i = 0; i < int(FSharedStrings.size()); ++i) {
+            const QString key = FSharedStrings[i].toCaseFolded();
+            if (!FSharedLookup.contains(key))
+                FSharedLookup.insert(key, i);
+        }
+        FSharedLookupBuilt = true;
+    }
+    return FSharedLookup.value(text.toCaseFolded(), -1);
+}
+
+const QString* TWorkbook::FindNumberFormat(int32_t id) const
+{
+    for (const TNumberFormat& format : FNumberFormats)
+        if (format.Id == id)
+            return &format.Pattern;
+    return nullptr;
+}
+
+void TWorkbook::EnsureBuffer(int size)
+{
+    size = std::max(size, 0);
+    if (size > FBufferSize || !FBuffer) {
+        FBuffer.reset(new uint8_t[size_t(size) + 1]);
+        FBufferSize = size;
+    }
+    FBuffer[size] = 0;
+}
+
+QString UShortToText(uint16_t value)
+{
+    return QString::number(value);
+}
+
+QString CharToText(QChar c)
+{
+    return QString(c);
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TWorkbook;
+class TWorksheet;
+
+// Screen cursor ids as the rest of the program knows them.
+constexpr int crDefault = 0;
+constexpr int crHourGlass = -11;
+
+// Where a workbook shows its busy cursor while it reads a book. The program points this at
+// its window system at start; without a hook (tests, tools without a window) reading simply
+// runs without a cursor change.
+class TCursorHook
+{
+public:
+    virtual ~TCursorHook() = default;
+    virtual int GetCursor() const = 0;
+    virtual void SetCursor(int cursor) = 0;
+};
+void SetSheetCursorHook(TCursorHook* hook);
+TCursorHook* SheetCursorHook();
+
+// One number format that a book defines itself: the date/time pattern made of its code and the
+// id that the book's cells use for it.
+struct TNumberFormat
+{
+    QString Pattern;
+    int32_t Id = 0;
+};
+
+// The two book readers that Open hands a file to. They are looked up through this table so
+// that tests can watch how Open drives a reading without a real book.
+struct TBookReaders
+{
+    std::function<bool(TWorkbook&)> Biff;
+    std::function<bool(TWorkbook&)> Xlsx;
+};
+TBookReaders& BookReaders();
+// The readers that come with the program.
+bool ReadBiffBook(TWorkbook& book);
+bool ReadXlsxBook(TWorkbook& book);
+
+// Read-only model of one spreadsheet book: its sheets and the book-level tables (shared
+// strings, own number formats, cell-format map, hidden rows and columns of the sheet being
+// read) that the readers fill and the sheets refer to.
+class TWorkbook
+{
+public:
+    TWorkbook();
+    ~TWorkbook();
+    TWorkbook(const TWorkbook&) = delete;
+    TWorkbook& operator=(const TWorkbook&) = delete;
+
+    // Makes the workbook hold the book of that file, read in that mode. An empty name means
+    // the file already held. The same unchanged file in the same mode answers true without
+    // reading. A reading that fails (false or an exception, which passes on) leaves the
+    // workbook closed: no sheets and no remembered file, so the next Open reads again.
+    bool Open(const QString& name, bool visibleOnly);
+
+    // Sheet queries of the callers.
+    int GetSheetCount() const;
+    TWorksheet* SelectSheet(int index);
+    QString GetSheetName(int index);
+    int MaxColCount() const;
+    int MaxRowCount() const;
+    TWorksheet* GetCurrentSheet() const { return FCurrentSheet; }
+
+    const QString& GetFileName() const { return FFileName; }
+    int32_t GetFileStamp() const { return FFileStamp; }
+    bool GetVisibleOnlyMode() const { return FVisibleOnlyMode; }
+    bool GetSkipHiddenSheets() const { return FSkipHiddenSheets; }
+
+    // Reader side: sheets.
+    void ResetSheets();
+    void FreeSheets();
+    // Appends a sheet that the workbook then owns.
+    TWorksheet* AddSheet(const QString& name);
+    TWorksheet* SetCurrentSheet(TWorksheet* sheet);
+
+    // Reader side: cells of the current sheet, placed through the visible-only mode.
+    void SetSheetTakesCells(bool takes) { FSheetTakesCells = takes; }
+    bool GetSheetTakesCells() const { return FSheetTakesCells; }
+    bool MapVisibleCell(int& col, int& row) const;
+    void AddTextCell(int col, int row, const QString& text, int sharedIndex);
+    void AddNumberCell(int col, int row, double value, uint16_t xf);
+    void AddBoolCell(int col, int row, bool value);
+
+    // Reader side: the book's date system. A book kept in the 1904 system counts its serials
+    // from 1 January 1904; its date cells are shifted when they are shown.
+    void SetDate1904(bool date1904) { FDate1904 = date1904; }
+    bool GetDate1904() const { return FDate1904; }
+
+    // Shared strings: a text cell refers to one entry by its position.
+    void ClearSharedStrings();
+    int AddSharedString(const QString& text);
+    // Position of the first entry equal to text without regard to letter case; -1 when none.
+    int FindSharedString(const QString& text) const;
+    int SharedStringCount() const { return int(FSharedStrings.size()); }
+    const QString& SharedString(int index) const { return FSharedStrings[index]; }
+
+    // The book's own number formats, converted to date/time patterns.
+    std::vector<TNumberFormat>& NumberFormats() { return FNumberFormats; }
+    const std::vector<TNumberFormat>& NumberFormats() const { return FNumberFormats; }
+    void AddNumberFormat(const QString& pattern, int32_t id) { FNumberFormats.push_back({pattern, id}); }
+    // The pattern of the first entry with that id; nullptr when the book defines none.
+    const QString* FindNumberFormat(int32_t id) const;
+
+    // The cell-format map: entry i is the number-format id of the book's cell format i.
+    std::vector<int32_t>& XfFormats() { return FXfFormats; }
+    // Hidden rows and columns of the sheet being read, ascending and without repeats.
+    std::vector<int32_t>& HiddenRows() { return FHiddenRows; }
+    std::vector<int32_t>& HiddenCols() { return FHiddenCols; }
+
+    // The record buffer of the book reader: at least size bytes plus a terminating zero.
+    void EnsureBuffer(int size);
+    uint8_t* Buffer() const { return FBuffer.get(); }
+    int BufferSize() const { return FBufferSize; }
+
+    // Turns a book's own format code into a date/time pattern; empty when the code shows no
+    // date or time.
+    static QString ConvertExcelFormat(QString code);
+
+    // The file stamp that Open compares: the last-write time packed as a DOS date-time,
+    // 0 for a missing file or a time outside 1980..2107.
+    static int32_t FileStampOf(const QString& path);
+
+private:
+    bool ReadXlsx();
+    bool ReadBiff();
+    // Forgets the book after a failed reading.
+    void Close();
+
+    QString FFileName;
+    int32_t FFileStamp = 0;
+    bool FVisibleOnlyMode = false;
+    bool FSkipHiddenSheets = true;
+    bool FSheetTakesCells = false;
+    bool FDate1904 = false;
+    TWorksheet* FCurrentSheet = nullptr;
+    // Null until the first reading: a book that was never opened has no sheet list.
+    std::unique_ptr<std::vector<std::unique_ptr<TWorksheet>>> FSheets;
+    QStringList FSharedStrings;
+    // Case-folded text -> first position, so that a text cell added by its text finds its
+    // entry without a walk over the whole list. Built at the first search.
+    mutable QHash<QString, int> FSharedLookup;
+    mutable bool FSharedLookupBuilt = false;
+    std::vector<TNumberFormat> FNumberFormats;
+    std::vector<int32_t> FXfFormats;
+    std::vector<int32_t> FHiddenCols;
+    std::vector<int32_t> FHiddenRows;
+    int FBufferSize = 0;
+    std::unique_ptr<uint8_t[]> FBuffer;
+};
+
+// The unsigned decimal text of a 16-bit value.
+QString UShortToText(uint16_t value);
+// The text of a single character.
+QString CharToText(QChar c);

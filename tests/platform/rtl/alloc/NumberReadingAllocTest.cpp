@@ -1,0 +1,153 @@
+// The data readers convert every cell of a file, so number reading must not allocate. This
+// program takes the C allocator's place (glibc lets the executable define malloc and friends)
+// and counts the calls made while a check is armed on the calling thread.
+
+#include "platform/rtl/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+thread_local bool t_armed = false;
+thread_local long t_allocations = 0;
+
+void Count()
+{
+    if (t_armed) {
+        ++t_allocations;
+    }
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    Count();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    Count();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size)
+{
+    Count();
+    return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size)
+{
+    Count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    Count();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    Count();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) {
+        return 12; // ENOMEM
+    }
+    *out = p;
+    return 0;
+}
+void free(void* p)
+{
+    __libc_free(p);
+}
+}
+
+namespace {
+
+class TAllocationCount
+{
+public:
+    TAllocationCount()
+    {
+        t_allocations = 0;
+        t_armed = true;
+    }
+    ~TAllocationCount() { t_armed = false; }
+    long Stop()
+    {
+        t_armed = false;
+        return t_allocations;
+    }
+};
+
+} // namespace
+
+TEST(NumberReading, AllocatesNothing)
+{
+    // The counter sees the allocations of this program and those of Qt's strings.
+    {
+        TAllocationCount count;
+        std::string* probe = new std::string(100, 'x');
+        delete probe;
+        ASSERT_GT(count.Stop(), 0);
+    }
+    {
+        TAllocationCount count;
+        const QString probe = QString::number(123456789.5);
+        ASSERT_GT(count.Stop(), 0);
+    }
+
+    const std::vector<std::string> texts = {"12",
+                                            " -1.5e+3 ",
+                                            ".5",
+                                            "5.",
+                                            "1e-400",
+                                            "1e400",
+                                            "abc",
+                                            "",
+                                            "1,5",
+                                            "1.5",
+                                            "12345678901234567890.5",
+                                            "0.000000000000000000000001",
+                                            "-0",
+                                            "+7E22",
+                                            "9007199254740993"};
+    std::vector<QString> qtexts;
+    for (const std::string& t : texts) {
+        qtexts.push_back(QString::fromStdString(t));
+    }
+    const TFormatSettings point = InvariantFormatSettings();
+    TFormatSettings comma = InvariantFormatSettings();
+    comma.DecimalSeparator = QLatin1Char(',');
+
+    TAllocationCount count;
+    double sum = 0;
+    int integers = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            double v = 0;
+            sum += TryStrToFloat(qtexts[i], v, point) ? v : 0;
+            sum += TryStrToFloat(qtexts[i], v, comma) ? v : 0;
+            sum += TryStrToFloat(std::string_view(texts[i]), v, '.') ? v : 0;
+            sum += TryStrToFloat(std::string_view(texts[i]), v, ',') ? v : 0;
+            sum += StrToFloatDef(qtexts[i], 0, point);
+            int n = 0;
+            integers += TryStrToInt(qtexts[i], n) ? n : 0;
+        }
+    }
+    EXPECT_EQ(count.Stop(), 0);
+    EXPECT_NE(sum, 0);
+    EXPECT_EQ(integers, 3 * 12);
+}
