@@ -62,8 +62,11 @@ void TStringGridModel::SetFixedRows(int value)
     if (value >= m_rowCount)
         SetRowCount(value + 1);
     m_fixedRows = value;
+    // The scrollable part starts again at its first row.
+    m_topRow = value;
     ClampCurrentAndSelection();
     ClampTopLeft();
+    TopLeftChanged();
     InvalidateGrid();
 }
 
@@ -75,8 +78,10 @@ void TStringGridModel::SetFixedCols(int value)
     if (value >= m_colCount)
         SetColCount(value + 1);
     m_fixedCols = value;
+    m_leftCol = value;
     ClampCurrentAndSelection();
     ClampTopLeft();
+    TopLeftChanged();
     InvalidateGrid();
 }
 
