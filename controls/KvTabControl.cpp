@@ -413,7 +413,10 @@ void TKvTabControl::mouseDoubleClickEvent(QMouseEvent* event)
 void TKvTabControl::keyPressEvent(QKeyEvent* event)
 {
     // Keys that switch tabs ask first, like a click does.
-    if (count() > 1 && !CanChange()) {
+    const int key = event->key();
+    const bool switches =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (switches && count() > 1 && !CanChange()) {
         event->accept();
         return;
     }

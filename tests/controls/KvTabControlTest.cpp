@@ -330,7 +330,12 @@ TEST_F(TabControlTest, ClickOnOtherTabCanBeVetoed)
                       Qt::NoModifier);
     QApplication::sendEvent(&tabs, &press);
     EXPECT_EQ(tabs.TabIndex(), 0);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&tabs, &right);
+    EXPECT_EQ(tabs.TabIndex(), 0);
     tabs.OnChanging = nullptr;
+    QApplication::sendEvent(&tabs, &right);
+    EXPECT_EQ(tabs.TabIndex(), 1);
     QApplication::sendEvent(&tabs, &press);
     EXPECT_EQ(tabs.TabIndex(), 2);
     EXPECT_TRUE(log.contains(u"change 2"_qs));

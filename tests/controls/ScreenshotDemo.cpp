@@ -95,6 +95,10 @@ TEST(Screenshot, MainWindowWithDockAndTabs)
 
     const QPixmap shot = window.screen()->grabWindow(0);
     ASSERT_TRUE(shot.save(out, "PNG"));
+    // The tab bar enlarged four times beside it, to look at the close button and the editor.
+    const QRect bar(tabs->mapTo(&window, QPoint(0, 0)) + window.geometry().topLeft(), tabs->size());
+    const QPixmap zoom = shot.copy(bar.adjusted(0, 0, 0, 4)).scaled(bar.width() * 4, (bar.height() + 4) * 4);
+    ASSERT_TRUE(zoom.save(out + u".tabs.png"_qs, "PNG"));
 }
 
 } // namespace
