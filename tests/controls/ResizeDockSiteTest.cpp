@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -149,6 +150,40 @@ TEST(ResizeDockSite, SplitterDragTakesLastProposedSize)
     EXPECT_EQ(small, 100);
     f.siteR->SplitterMoved();
     EXPECT_EQ(f.siteR->Width(), 100);
+}
+
+// The separator Qt draws between the centre and the site, dragged with the mouse.
+TEST(ResizeDockSite, SeparatorDragResizesTheSite)
+{
+    TMainWindowFixture f;
+    SetLRDockWidth(*f.Form(0), 200);
+    f.siteR->ManualDock(*f.Form(0), nullptr, TAlign::alNone);
+    Settle();
+    ASSERT_NEAR(f.Form(0)->width(), 200, 2);
+
+    QWidget* w = f.window.get();
+    const auto send = [w](QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+        QApplication::processEvents();
+    };
+    // Somewhere in the gap between the centre and the docked window.
+    const int gapX = (f.window->centralWidget()->geometry().right() + f.Form(0)->x()) / 2;
+    QPoint p(gapX, f.Form(0)->y() + 50);
+    send(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, p - QPoint(15 * step, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, p - QPoint(60, 0), Qt::NoButton);
+    Settle();
+    EXPECT_NEAR(f.Form(0)->width(), 260, 3);
+    EXPECT_EQ(f.siteR->Width(), f.Form(0)->width());
+
+    // A plain click changes nothing.
+    const int before = f.siteR->Width();
+    send(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, p, Qt::NoButton);
+    EXPECT_EQ(f.siteR->Width(), before);
 }
 
 TEST(ResizeDockSite, BottomSiteUsesDockHeight)
