@@ -47,9 +47,13 @@ void SetBounds(QWidget& form, int left, int top, int width, int height)
     form.resize(width, height);
 }
 
+// Docked: in one of its main window's dock areas (a dock window that was never added to an
+// area is neither docked nor floating).
 bool IsDocked(const QDockWidget& form)
 {
-    return !form.isFloating() && qobject_cast<const QMainWindow*>(form.parentWidget()) != nullptr;
+    auto* window = qobject_cast<QMainWindow*>(form.parentWidget());
+    return !form.isFloating() && window &&
+           window->dockWidgetArea(const_cast<QDockWidget*>(&form)) != Qt::NoDockWidgetArea;
 }
 
 } // namespace
@@ -292,7 +296,7 @@ void LoadDockFormBounds(const TMemIniFile& ini, QDockWidget& form, const QString
     const int h = ini.ReadInteger(sec, kHeight, form.height());
     const int l = ini.ReadInteger(sec, kLeft, form.x());
     const int t = ini.ReadInteger(sec, kTop, form.y());
-    if (form.isFloating() || !IsDocked(form))
+    if (!IsDocked(form))
         SetBounds(form, l, t, w, h);
     SetUndockWidth(form, ini.ReadInteger(sec, QStringLiteral("UndockWidth"), w));
     SetUndockHeight(form, ini.ReadInteger(sec, QStringLiteral("UndockHeight"), h));

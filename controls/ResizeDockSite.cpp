@@ -211,6 +211,20 @@ void TResizeDockSite::Close()
     m_size = 0;
 }
 
+void TResizeDockSite::ScheduleAlign()
+{
+    if (m_alignPending)
+        return;
+    m_alignPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_alignPending = false;
+            AlignControls();
+        },
+        Qt::QueuedConnection);
+}
+
 void TResizeDockSite::AlignControls()
 {
     if (m_aligning || !m_owner)
@@ -261,8 +275,8 @@ void TResizeDockSite::Watch(QDockWidget* form)
         return;
     m_watched.insert(form);
     // Every site watches every tool window of its main window; each acts only on its own area.
-    connect(form, &QDockWidget::dockLocationChanged, this, [this] { AlignControls(); });
-    connect(form, &QDockWidget::topLevelChanged, this, [this] { AlignControls(); });
+    connect(form, &QDockWidget::dockLocationChanged, this, [this] { ScheduleAlign(); });
+    connect(form, &QDockWidget::topLevelChanged, this, [this] { ScheduleAlign(); });
     connect(form, &QObject::destroyed, this, [this, form] {
         m_watched.remove(form);
         m_dockSize.remove(form);
@@ -308,7 +322,9 @@ bool TResizeDockSite::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    // A window also hides while it is being destroyed, so the site looks at its windows only
+    // once control is back in the event loop.
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
-        AlignControls();
+        ScheduleAlign();
     return false;
 }

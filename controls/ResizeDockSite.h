@@ -71,8 +71,8 @@ public:
     void SplitterCanResize(int& newSize);
     void SplitterMoved();
 
-    // Brings the open or closed state in line with the visible windows; runs by itself when a
-    // window docks, leaves, shows or hides.
+    // Brings the open or closed state in line with the visible windows; runs by itself (from
+    // the event loop) when a window docks, leaves, shows or hides.
     void AlignControls();
 
 protected:
@@ -86,6 +86,7 @@ private:
     int MeasuredSize() const;
     void ApplySize(int size);
     void Watch(QDockWidget* form);
+    void ScheduleAlign();
     void Open(QDockWidget* first);
     void Close();
 
@@ -102,6 +103,7 @@ private:
     int m_newSplitSize = 0;
     bool m_pressOnSeparator = false;
     bool m_aligning = false;
+    bool m_alignPending = false;
     // Docked windows in the order they came, so the site has an order of its own.
     QList<QPointer<QDockWidget>> m_order;
     // The dock size each window had while docked here, fixed when it leaves.

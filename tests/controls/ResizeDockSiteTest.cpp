@@ -305,3 +305,27 @@ TEST(DockLayout, NoDockLeavesDockedWindowsAndFloatsTheOthers)
 }
 
 } // namespace
+
+namespace {
+
+// Windows made before the sites are destroyed before them; their last hide must not reach a
+// main window that is half gone.
+TEST(ResizeDockSite, MainWindowClosesWithWindowsMadeFirst)
+{
+    kvtest::EnsureApp();
+    auto window = std::make_unique<QMainWindow>();
+    window->setCentralWidget(new QLabel(u"graph"_qs));
+    auto* docked = new QDockWidget(u"a"_qs, window.get());
+    auto* floating = new QDockWidget(u"b"_qs, window.get());
+    auto* site = new TResizeDockSite(window.get(), u"R"_qs, TAlign::alRight);
+    site->ManualDock(*docked, nullptr, TAlign::alNone);
+    site->ManualDock(*floating, docked, TAlign::alBottom);
+    window->show();
+    floating->setFloating(true);
+    Settle();
+    window.reset();
+    Settle();
+    SUCCEED();
+}
+
+} // namespace
