@@ -67,11 +67,28 @@ std::vector<QDockWidget*> TResizeDockSite::VisibleClients() const
     return visible;
 }
 
+QRect TResizeDockSite::PlaceOf(const QDockWidget& form) const
+{
+    // Windows tabbed together share one place; Qt parks the ones behind the shown tab outside
+    // the window, so the group's place is that of the member lying in the window.
+    const QList<QDockWidget*> group = m_owner->tabifiedDockWidgets(const_cast<QDockWidget*>(&form));
+    const auto shownArea = [this](const QRect& r) {
+        const QRect inside = r.intersected(m_owner->rect());
+        return qint64(inside.width()) * inside.height();
+    };
+    QRect place = form.geometry();
+    for (const QDockWidget* other : group) {
+        if (shownArea(other->geometry()) > shownArea(place))
+            place = other->geometry();
+    }
+    return place;
+}
+
 QRect TResizeDockSite::ClientArea() const
 {
     QRect area;
     for (QDockWidget* form : VisibleClients())
-        area = area.united(form->geometry());
+        area = area.united(PlaceOf(*form));
     return area;
 }
 
@@ -129,17 +146,17 @@ void TResizeDockSite::SetVisible(bool visible)
 
 QPoint TResizeDockSite::ClientPos(const QDockWidget& form) const
 {
-    return form.geometry().topLeft() - ClientArea().topLeft();
+    return PlaceOf(form).topLeft() - ClientArea().topLeft();
 }
 
 TDockOrientation TResizeDockSite::DockOrientationOf(const QDockWidget& form) const
 {
-    const QRect r = form.geometry();
+    const QRect r = PlaceOf(form);
     bool above = false;
     for (QDockWidget* other : VisibleClients()) {
         if (other == &form)
             continue;
-        const QRect o = other->geometry();
+        const QRect o = PlaceOf(*other);
         if (o.right() < r.left() && o.bottom() >= r.top() && o.top() <= r.bottom())
             return TDockOrientation::doVertical;
         if (o.bottom() < r.top() && o.right() >= r.left() && o.left() <= r.right())

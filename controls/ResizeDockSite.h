@@ -82,6 +82,7 @@ private:
     Qt::DockWidgetArea Area() const;
     bool Horizontal() const { return m_align == TAlign::alTop || m_align == TAlign::alBottom; }
     std::vector<QDockWidget*> VisibleClients() const;
+    QRect PlaceOf(const QDockWidget& form) const;
     QRect ClientArea() const;
     int MeasuredSize() const;
     void ApplySize(int size);

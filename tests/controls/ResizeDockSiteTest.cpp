@@ -266,6 +266,20 @@ TEST(DockLayout, SideBySideAndEqualPlacesKeepClientOrder)
     EXPECT_EQ(ini.ReadInteger(u"ResizeDockSiteB"_qs, u"DockClient_H"_qs, -1), 120);
 }
 
+TEST(DockLayout, EqualPlacesKeepTheSiteOrder)
+{
+    TMainWindowFixture f;
+    f.siteL->ManualDock(*f.Form(1), nullptr, TAlign::alNone);
+    f.siteL->ManualDock(*f.Form(0), nullptr, TAlign::alNone);
+    // Tabbed together, both windows have the same place.
+    f.window->tabifyDockWidget(f.Form(1), f.Form(0));
+    Settle();
+    ASSERT_EQ(f.siteL->ClientPos(*f.Form(0)), f.siteL->ClientPos(*f.Form(1)));
+    TMemIniFile ini;
+    SaveDockLayout(ini, *f.siteL);
+    EXPECT_EQ(ini.ReadString(u"ResizeDockSiteL"_qs, u"DockClient"_qs, {}), u"FormLegend,FormSelect"_qs);
+}
+
 // A settings file naming a window that does not exist must not stop the others from docking.
 TEST(DockLayout, UnknownNamesAreSkipped)
 {
