@@ -114,7 +114,9 @@ int TResizeDockSite::Height() const
 
 void TResizeDockSite::ApplySize(int size)
 {
-    m_size = size;
+    // Sizes come from settings files too; the site never claims more than its window has.
+    const int extent = Horizontal() ? m_owner->height() : m_owner->width();
+    m_size = std::clamp(size, 0, std::max(0, extent));
     const std::vector<QDockWidget*> visible = VisibleClients();
     if (visible.empty())
         return;

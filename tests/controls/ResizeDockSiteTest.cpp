@@ -298,6 +298,31 @@ TEST(DockLayout, UnknownNamesAreSkipped)
     EXPECT_LT(f.Form(0)->y(), f.Form(1)->y());
 }
 
+TEST(DockLayout, WildSizesDoNotBreakTheWindow)
+{
+    for (const char* size : {"-50", "0", "2000000000", "x"}) {
+        SCOPED_TRACE(size);
+        TMainWindowFixture f;
+        TMemIniFile ini;
+        ini.WriteString(u"main"_qs, u"DockClientR"_qs, u"FormSelect,FormLegend"_qs);
+        ini.WriteString(u"main"_qs, u"DockClientR_W"_qs, QString::fromLatin1(size));
+        ini.WriteString(u"main"_qs, u"DockClientR_H"_qs, QString::fromLatin1(size));
+        for (const char* name : {"FormSelect", "FormLegend"}) {
+            const QString sec = QString::fromLatin1(name);
+            ini.WriteInteger(sec, u"Docking"_qs, 1);
+            ini.WriteInteger(sec, u"DockOrientation"_qs, 1);
+            for (const char* key : {"Width", "Height", "LRDockWidth", "TBDockHeight", "Left", "Top"})
+                ini.WriteString(sec, QString::fromLatin1(key), QString::fromLatin1(size));
+        }
+        LoadDockLayout(ini, *f.siteR, u"main"_qs, u"DockClientR"_qs);
+        Settle();
+        EXPECT_FALSE(f.Form(0)->isFloating());
+        EXPECT_LE(f.Form(0)->width(), f.window->width());
+        EXPECT_GE(f.siteR->Width(), 0);
+        EXPECT_LE(f.siteR->Width(), f.window->width());
+    }
+}
+
 TEST(DockLayout, NoDockLeavesDockedWindowsAndFloatsTheOthers)
 {
     TMainWindowFixture f;
