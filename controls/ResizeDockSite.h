@@ -24,6 +24,13 @@ enum class TResizeStyle
 // no room; the first visible window docked into it opens it at that window's remembered dock
 // width (left and right sites) or dock height (top and bottom sites); the separator on its inner
 // side resizes it; when its last visible window leaves or hides, it closes to size 0 again.
+//
+// Qt's dock areas keep no panel of their own, so the stored layout reads a little differently
+// here: a docked window's position is taken from the top-left of the site's windows together;
+// its dock orientation is read from where it lies (right of another window of the site, below
+// one, or neither); only the size across the site is the site's own, the length along the main
+// window's edge follows the main window; and a docked window's own size is applied only along
+// the site, where its neighbours share the room.
 class TResizeDockSite : public QObject, public TDockSiteServices
 {
     Q_OBJECT
