@@ -266,6 +266,37 @@ TEST(DockLayout, SideBySideAndEqualPlacesKeepClientOrder)
     EXPECT_EQ(ini.ReadInteger(u"ResizeDockSiteB"_qs, u"DockClient_H"_qs, -1), 120);
 }
 
+TEST(DockLayout, OrientationPlacesBesideThePreviousWindow)
+{
+    const struct
+    {
+        int orientation;
+        bool right; // else below
+    } cases[] = {{2, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        TMainWindowFixture f;
+        TMemIniFile ini;
+        ini.WriteString(u"main"_qs, u"DockClientB"_qs, u"FormSelect,FormLegend"_qs);
+        ini.WriteInteger(u"main"_qs, u"DockClientB_H"_qs, 300);
+        ini.WriteInteger(u"FormSelect"_qs, u"Docking"_qs, 1);
+        ini.WriteInteger(u"FormLegend"_qs, u"Docking"_qs, 1);
+        ini.WriteInteger(u"FormLegend"_qs, u"DockOrientation"_qs, c.orientation);
+        LoadDockLayout(ini, *f.siteB, u"main"_qs, u"DockClientB"_qs);
+        Settle();
+        const QRect a = f.Form(0)->geometry();
+        const QRect b = f.Form(1)->geometry();
+        EXPECT_EQ(f.window->dockWidgetArea(f.Form(1)), Qt::BottomDockWidgetArea);
+        if (c.right) {
+            EXPECT_GT(b.left(), a.right());
+            EXPECT_EQ(b.top(), a.top());
+        } else {
+            EXPECT_GT(b.top(), a.bottom());
+            EXPECT_EQ(b.left(), a.left());
+        }
+    }
+}
+
 TEST(DockLayout, EqualPlacesKeepTheSiteOrder)
 {
     TMainWindowFixture f;
