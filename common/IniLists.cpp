@@ -1,0 +1,253 @@
+#include "common/IniLists.h"
+
+#include "common/Quoting.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/StringGrid.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCount = QStringLiteral("Count");
+const QChar kQuote = QLatin1Char('"');
+constexpr int kMaxListEntries = 1000000;
+constexpr int kMaxGridRows = 1000000;
+
+QString QuoteAlways(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(kQuote, QStringLiteral("\"\""));
+    return kQuote + doubled + kQuote;
+}
+
+QString GridSection(const TStringGrid& grid, const QString& section)
+{
+    return section.isEmpty() ? grid.objectName() : section;
+}
+
+QString GridWidthsText(const TStringGrid& grid, int first)
+{
+    TStringList widths;
+    for (int c = first; c < grid.ColCount(); ++c)
+        widths.Add(QString::number(grid.ColWidths(c)));
+    return widths.CommaText();
+}
+
+QString HeaderSection(const QHeaderView& header, const QString& section)
+{
+    return section.isEmpty() ? header.objectName() : section;
+}
+
+QString HeaderKey(const QHeaderView& header, const QString& key)
+{
+    return key.isEmpty() ? header.objectName() + QStringLiteral("Widths") : key;
+}
+
+QString HeaderWidthsText(const QHeaderView& header)
+{
+    TStringList widths;
+    for (int i = 0; i < header.count(); ++i)
+        widths.Add(QString::number(header.sectionSize(i)));
+    return widths.CommaText();
+}
+
+} // namespace
+
+TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QString& section)
+{
+    list.Clear();
+    int n = ini.ReadInteger(section, kCount, -1);
+    if (n < 0) {
+        // Hand-edited or very old files carry no count: the entries run up to the first gap.
+        n = 0;
+        while (!ini.ReadString(section, QString::number(n), QString()).isEmpty())
+            ++n;
+    }
+    // A damaged file may claim billions of entries; no list the program keeps comes near this.
+    n = std::min(n, kMaxListEntries);
+    for (int i = 0; i < n; ++i)
+        list.Add(DequoteText(ini.ReadString(section, QString::number(i), QString()), kQuote));
+    return list;
+}
+
+void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& section, bool quote)
+{
+    if (!list)
+        return;
+    ini.WriteInteger(section, kCount, list->Count());
+    for (int i = 0; i < list->Count(); ++i) {
+        const QString& entry = list->Strings(i);
+        ini.WriteString(section, QString::number(i), quote ? QuoteAlways(entry) : entry);
+    }
+}
+
+void LoadHeaderWidths(const TMemIniFile& ini, QHeaderView& header, const QString& section, const QString& key)
+{
+    TStringList entries;
+    entries.SetCommaText(
+        ini.ReadString(HeaderSection(header, section), HeaderKey(header, key), HeaderWidthsText(header)));
+    for (int i = 0; i < entries.Count() && i < header.count(); ++i) {
+        int width = 0;
+        if (TryStrToInt(entries[i], width))
+            header.resizeSection(i, width);
+    }
+}
+
+void SaveHeaderWidths(TMemIniFile& ini, const QHeaderView& header, const QString& section, const QString& key)
+{
+    ini.WriteString(HeaderSection(header, section), HeaderKey(header, key), HeaderWidthsText(header));
+}
+
+QString EscapeCellLineBreaks(const QString& cell)
+{
+    // Any line break, also a lone CR or LF (text pasted from other systems), would split the
+    // ini line; all of them are kept as "\n" and come back as CR LF.
+    QString out;
+    out.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\n");
+            if (i + 1 < cell.size() && cell[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString UnescapeCellLineBreaks(const QString& field)
+{
+    QString out = field;
+    out.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
+    return out;
+}
+
+void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow,
+                   bool restoreCurrent, bool fitColumns)
+{
+    const QString sec = GridSection(grid, section);
+    const int fixedRows = grid.FixedRows();
+    int target = fitColumns ? grid.FixedCols() + 1 : grid.ColCount();
+    int n = ini.ReadInteger(sec, kCount, -1);
+    if (n == -1) {
+        // Without a count the stored rows are those whose keys exist (an empty value counts).
+        n = ini.ValueExists(sec, QStringLiteral("1")) ? 1 : 0;
+        while (ini.ValueExists(sec, QString::number(n)))
+            ++n;
+    }
+    // A damaged count must not make a grid of billions of rows.
+    n = std::min(n, kMaxGridRows);
+    grid.SetRowCount(n > fixedRows ? n : fixedRows + 1);
+    if (fixedRows >= 0 && fixedRows < grid.RowCount()) {
+        for (int c = 0; c < grid.ColCount(); ++c)
+            grid.SetCells(c, fixedRows, QString());
+    }
+    TStringList fields;
+    for (int r = std::max(firstRow, 0); r < grid.RowCount(); ++r) {
+        fields.SetCommaText(ini.ReadString(sec, QString::number(r), QString()));
+        if (fitColumns) {
+            if (fields.Count() > grid.ColCount())
+                grid.SetColCount(fields.Count());
+            target = std::max(target, fields.Count());
+        }
+        // The cell after the last stored field is emptied; those behind it keep their text.
+        fields.Add(QString());
+        // Fields past the last column have no cell and are dropped.
+        const int last = std::min(fields.Count(), grid.ColCount());
+        for (int k = 0; k < last; ++k)
+            grid.SetCells(k, r, UnescapeCellLineBreaks(fields[k]));
+    }
+    if (fitColumns && grid.ColCount() != target)
+        grid.SetColCount(target);
+    if (grid.RowCount() > firstRow) {
+        grid.SetFixedRows(firstRow);
+        if (restoreCurrent)
+            ShowGridRow(grid, ini.ReadInteger(sec, QStringLiteral("Current"), firstRow));
+    }
+}
+
+void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow, int columnLimit,
+                   bool trim)
+{
+    if (trim)
+        TrimGridCells(grid);
+    const QString sec = GridSection(grid, section);
+    if (columnLimit < 0)
+        columnLimit = grid.ColCount();
+    ini.WriteInteger(sec, kCount, grid.RowCount());
+    ini.WriteInteger(sec, QStringLiteral("Current"), grid.Row());
+    TStringList cells;
+    for (int r = std::max(firstRow, 0); r < grid.RowCount(); ++r) {
+        cells.Clear();
+        const int n = std::min(grid.ColCount(), columnLimit);
+        for (int c = 0; c < n; ++c)
+            cells.Add(EscapeCellLineBreaks(grid.Cells(c, r)));
+        ini.WriteString(sec, QString::number(r), cells.CommaText());
+    }
+}
+
+void ShowGridRow(TStringGrid& grid, int row)
+{
+    if (row < grid.FixedRows() || row >= grid.RowCount() || !grid.isEnabled())
+        return;
+    try {
+        grid.SetRow(row);
+        const int fixed = grid.FixedRows();
+        const int visible = grid.VisibleRowCount();
+        if (row < fixed + visible)
+            grid.SetTopRow(fixed);
+        else
+            grid.SetTopRow(std::max(fixed, (row - fixed) - visible / 2));
+    } catch (...) {
+        // The grid may refuse the row (its cell selection handler); showing a row is a
+        // courtesy, so the refusal is not passed on.
+    }
+}
+
+void TrimGridCells(TStringGrid& grid)
+{
+    const auto isBlank = [](QChar c) { return c.unicode() <= 32; };
+    for (int c = grid.FixedCols(); c < grid.ColCount(); ++c) {
+        for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+            const QString& text = grid.Cells(c, r);
+            qsizetype begin = 0;
+            qsizetype end = text.size();
+            while (begin < end && isBlank(text[begin]))
+                ++begin;
+            while (end > begin && isBlank(text[end - 1]))
+                --end;
+            if (begin > 0 || end < text.size())
+                grid.SetCells(c, r, text.mid(begin, end - begin));
+        }
+    }
+}
+
+void LoadGridColWidths(const TMemIniFile& ini, TStringGrid& grid, const QString& section, const QString& key,
+                       bool includeFixed)
+{
+    const QString sec = GridSection(grid, section);
+    const QString k = key.isEmpty() ? grid.objectName() + QStringLiteral("ColWidths") : key;
+    const int first = includeFixed ? 0 : grid.FixedCols();
+    TStringList entries;
+    entries.SetCommaText(ini.ReadString(sec, k, GridWidthsText(grid, first)));
+    for (int c = first; c < grid.ColCount() && c - first < entries.Count(); ++c)
+        grid.SetColWidths(c, StrToIntDef(entries[c - first], 0));
+}
+
+QString SaveGridColWidths(TMemIniFile& ini, const TStringGrid& grid, const QString& section,
+                          const QString& key, bool includeFixed)
+{
+    const QString sec = GridSection(grid, section);
+    const QString k = key.isEmpty() ? grid.objectName() + QStringLiteral("ColWidths") : key;
+    const QString text = GridWidthsText(grid, includeFixed ? 0 : grid.FixedCols());
+    ini.WriteString(sec, k, text);
+    return text;
+}

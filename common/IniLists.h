@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+class QHeaderView;
+class TStringGrid;
+class TMemIniFile;
+class TStringList;
+
+// Lists kept in an ini section: `Count` holds the number of entries and keys `0` to
+// `Count` - 1 the entries. None of these opens, flushes or erases a file or a section.
+
+// Empties the list and fills it from the section. Without a usable `Count` the entries are
+// counted from key `0` up to the first missing or empty value. Quoted entries lose their
+// double quotes. Returns the list.
+TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QString& section);
+// Writes `Count` and one key per entry; with quote every entry is enclosed in double quotes
+// (inner ones doubled). Nothing is written without a list. Keys of an earlier, longer list
+// stay behind `Count`.
+void SaveStringList(TMemIniFile& ini, const TStringList* list, const QString& section, bool quote);
+
+// Grid contents: `Count` (row count, fixed rows included), `Current` (current row) and one
+// key per stored row from the first stored row on, each row's cells as comma text with every
+// line break inside a cell written as the two characters "\n". An empty section stands for the
+// grid's object name.
+
+// Loads the stored rows into the grid. Without `Count` the rows are counted from the keys. A
+// stored row of m fields sets cells 0 to m - 1 and empties cell m; cells behind stay. With
+// fitColumns the grid ends with as many columns as the widest stored row (at least the fixed
+// columns + 1). With restoreCurrent the stored current row is made current and shown.
+void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow,
+                   bool restoreCurrent, bool fitColumns);
+// Stores the grid's rows from firstRow on, each cut to columnLimit cells (negative: all); with
+// trim the cells lose surrounding blanks and control characters first, in the grid as well.
+void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow, int columnLimit,
+                   bool trim);
+// Makes a scrollable row current (the column stays) and scrolls it into view: rows of the first
+// page show that page, others land about mid-page. Rows outside the grid's scrollable rows and
+// a disabled grid change nothing.
+void ShowGridRow(TStringGrid& grid, int row);
+// Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
+void TrimGridCells(TStringGrid& grid);
+
+// Column widths of a grid as comma text under one key; an empty section or key stands for the
+// grid's object name and that name followed by "ColWidths". Without includeFixed the fixed
+// columns are left out. An entry that is not an integer gives the column width 0.
+void LoadGridColWidths(const TMemIniFile& ini, TStringGrid& grid, const QString& section, const QString& key,
+                       bool includeFixed);
+// Returns the text written.
+QString SaveGridColWidths(TMemIniFile& ini, const TStringGrid& grid, const QString& section,
+                          const QString& key, bool includeFixed);
+
+// A cell's text as a grid row stores it (line breaks as "\n") and back (each "\n" a CR LF).
+QString EscapeCellLineBreaks(const QString& cell);
+QString UnescapeCellLineBreaks(const QString& field);
+
+// Section widths of a header, as comma text under one key. An empty section or key stands for
+// the header's object name, and that name followed by "Widths". An entry that is not an
+// integer leaves that section's width as it is.
+void LoadHeaderWidths(const TMemIniFile& ini, QHeaderView& header, const QString& section,
+                      const QString& key);
+void SaveHeaderWidths(TMemIniFile& ini, const QHeaderView& header, const QString& section,
+                      const QString& key);

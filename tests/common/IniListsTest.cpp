@@ -1,0 +1,139 @@
+#include "common/IniLists.h"
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+namespace {
+
+const QString kSec = QStringLiteral("List");
+
+QStringList Entries(const TStringList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list[i];
+    return out;
+}
+
+TMemIniFile IniOf(const QString& text)
+{
+    TMemIniFile ini;
+    TStringList lines;
+    lines.SetText(text);
+    ini.SetStrings(lines);
+    return ini;
+}
+
+TEST(StringListSection, RoundTripWithAndWithoutQuotes)
+{
+    TStringList list;
+    for (const char* s : {"a", "b c", "", "say \"hi\""})
+        list.Add(QString::fromLatin1(s));
+    for (bool quote : {false, true}) {
+        SCOPED_TRACE(quote);
+        TMemIniFile ini;
+        SaveStringList(ini, &list, kSec, quote);
+        EXPECT_EQ(ini.ReadString(kSec, u"Count"_qs, {}), u"4"_qs);
+        EXPECT_EQ(ini.ReadString(kSec, u"2"_qs, u"x"_qs), quote ? u"\"\""_qs : QString());
+        EXPECT_EQ(ini.ReadString(kSec, u"3"_qs, {}), quote ? u"\"say \"\"hi\"\"\""_qs : u"say \"hi\""_qs);
+        TStringList back;
+        back.Add(u"stale"_qs);
+        LoadStringList(ini, back, kSec);
+        // Quoted entries come back without their outer quotes; inner doubled quotes stay.
+        QStringList expected = Entries(list);
+        if (quote)
+            expected[3] = u"say \"\"hi\"\""_qs;
+        EXPECT_EQ(Entries(back), expected);
+    }
+}
+
+TEST(StringListSection, ReadCases)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        QStringList expected;
+    } cases[] = {
+        {"no Count: up to first empty", "[List]\n0=a\n1=b\n2=\n3=d\n", {u"a"_qs, u"b"_qs}},
+        {"no Count: up to first missing", "[List]\n0=a\n2=c\n", {u"a"_qs}},
+        {"Count with empty key inside", "[List]\nCount=2\n0=a\n1=\n", {u"a"_qs, QString()}},
+        {"Count with missing key inside", "[List]\nCount=3\n0=a\n2=c\n", {u"a"_qs, QString(), u"c"_qs}},
+        {"stale keys behind Count", "[List]\nCount=1\n0=a\n1=old\n", {u"a"_qs}},
+        {"negative Count counts", "[List]\nCount=-5\n0=a\n", {u"a"_qs}},
+        {"bad Count counts", "[List]\nCount=two\n0=a\n1=b\n", {u"a"_qs, u"b"_qs}},
+        {"quoted entry", "[List]\nCount=1\n0=\"C:\\a b\\x.kv\"\n", {u"C:\\a b\\x.kv"_qs}},
+        {"missing section", "[Other]\n0=a\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemIniFile ini = IniOf(QString::fromLatin1(c.text));
+        TStringList list;
+        EXPECT_EQ(&LoadStringList(ini, list, kSec), &list);
+        EXPECT_EQ(Entries(list), c.expected);
+    }
+}
+
+TEST(StringListSection, NoListWritesNothingAndLongerOldListStays)
+{
+    TMemIniFile ini = IniOf(u"[List]\nCount=3\n0=a\n1=b\n2=c\n"_qs);
+    SaveStringList(ini, nullptr, kSec, false);
+    EXPECT_EQ(ini.ReadString(kSec, u"Count"_qs, {}), u"3"_qs);
+    TStringList one;
+    one.Add(u"z"_qs);
+    SaveStringList(ini, &one, kSec, false);
+    EXPECT_EQ(ini.ReadString(kSec, u"2"_qs, {}), u"c"_qs);
+    TStringList back;
+    LoadStringList(ini, back, kSec);
+    EXPECT_EQ(Entries(back), QStringList{u"z"_qs});
+}
+
+TEST(StringListSection, HugeCountDoesNotRunAway)
+{
+    TMemIniFile ini = IniOf(u"[List]\nCount=2000000000\n0=a\n"_qs);
+    TStringList list;
+    LoadStringList(ini, list, kSec);
+    ASSERT_GE(list.Count(), 1);
+    EXPECT_EQ(list[0], u"a"_qs);
+    EXPECT_LE(list.Count(), 1000000);
+}
+
+TEST(HeaderWidths, RoundTripDefaultsAndBadEntries)
+{
+    kvtest::EnsureApp();
+    QStandardItemModel model(1, 3);
+    QHeaderView header(Qt::Horizontal);
+    header.setObjectName(u"HeaderBlk"_qs);
+    header.setModel(&model);
+    header.setMinimumSectionSize(1);
+    header.resizeSection(0, 40);
+    header.resizeSection(1, 50);
+    header.resizeSection(2, 60);
+
+    TMemIniFile ini;
+    SaveHeaderWidths(ini, header, {}, {});
+    EXPECT_EQ(ini.ReadString(u"HeaderBlk"_qs, u"HeaderBlkWidths"_qs, {}), u"40,50,60"_qs);
+
+    // A non-number leaves its section alone; surplus entries are ignored.
+    ini.WriteString(u"Win"_qs, u"HeaderWidthsBlk"_qs, u"70,x,90,100"_qs);
+    LoadHeaderWidths(ini, header, u"Win"_qs, u"HeaderWidthsBlk"_qs);
+    EXPECT_EQ(header.sectionSize(0), 70);
+    EXPECT_EQ(header.sectionSize(1), 50);
+    EXPECT_EQ(header.sectionSize(2), 90);
+
+    // Fewer entries, or none at all, keep the rest.
+    ini.WriteString(u"Win"_qs, u"Short"_qs, u"33"_qs);
+    LoadHeaderWidths(ini, header, u"Win"_qs, u"Short"_qs);
+    LoadHeaderWidths(ini, header, u"Missing"_qs, {});
+    EXPECT_EQ(header.sectionSize(0), 33);
+    EXPECT_EQ(header.sectionSize(1), 50);
+    EXPECT_EQ(header.sectionSize(2), 90);
+}
+
+} // namespace
