@@ -418,9 +418,12 @@ void TStringGrid::PaintCells(TCanvas& canvas, const TRect& clip)
                 if (col == cur.X && row == cur.Y)
                     state |= gdFocused;
             }
-            Canvas.SetClipRect(cell);
+            // Owner drawing is kept inside its cell; the default drawing clips its own text.
+            if (OnDrawCell)
+                Canvas.SetClipRect(cell);
             DrawCell(col, row, cell, state);
-            Canvas.ResetClipRect();
+            if (OnDrawCell)
+                Canvas.ResetClipRect();
             if (!DefaultDrawing || !focused || fixedCell)
                 continue;
             if ((state & gdFocused) && !(Options() & (goDrawFocusSelected | goRowSelect)) && !EditorMode())
@@ -428,27 +431,53 @@ void TStringGrid::PaintCells(TCanvas& canvas, const TRect& clip)
         }
     }
 
-    // Grid lines after each cell, then the area beyond the last cell.
-    if (line > 0) {
+    // Grid lines after each cell, drawn as long runs: one per line and kind of cell (fixed or
+    // not), so a full view costs a few dozen fills rather than two per cell.
+    if (line > 0 && !rows.empty() && !cols.empty()) {
         Canvas.Brush.Style = TBrushStyle::bsSolid;
+        const TGridOptions o = Options();
+        auto lineColor = [&](bool fixedCell, bool vertical) {
+            const bool draw = fixedCell ? (o & (vertical ? goFixedVertLine : goFixedHorzLine))
+                                        : (o & (vertical ? goVertLine : goHorzLine));
+            return draw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
+        };
+        // Pixel spans of the fixed and the scrollable columns (rows) in view.
+        auto spans = [&](const std::vector<std::pair<int, int>>& items, int fixedCount, bool vertical) {
+            std::pair<int, int> fixedSpan{0, 0};
+            std::pair<int, int> scrollSpan{0, 0};
+            for (const auto& [i, pos] : items) {
+                const int end = pos + (vertical ? RowExtent(i) : ColExtent(i));
+                auto& span = i < fixedCount ? fixedSpan : scrollSpan;
+                if (span.first == span.second)
+                    span.first = pos;
+                span.second = end;
+            }
+            return std::pair{fixedSpan, scrollSpan};
+        };
+        const auto [fixedColSpan, scrollColSpan] = spans(cols, FixedCols(), false);
+        const auto [fixedRowSpan, scrollRowSpan] = spans(rows, FixedRows(), true);
         for (const auto& [row, y] : rows) {
-            const bool fixedRow = row < FixedRows();
-            const bool draw = fixedRow ? (Options() & goFixedHorzLine) : (Options() & goHorzLine);
             const int yl = y + RowHeights(row);
-            for (const auto& [col, x] : cols) {
-                const bool fixedCell = fixedRow || col < FixedCols();
-                const bool fixedDraw = fixedCell ? (Options() & goFixedHorzLine) : draw;
-                Canvas.Brush.Color = fixedDraw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
-                Canvas.FillRect(TRect(x, yl, x + ColExtent(col), yl + line));
+            const bool fixedRow = row < FixedRows();
+            if (fixedColSpan.second > fixedColSpan.first) {
+                Canvas.Brush.Color = lineColor(true, false);
+                Canvas.FillRect(TRect(fixedColSpan.first, yl, fixedColSpan.second, yl + line));
+            }
+            if (scrollColSpan.second > scrollColSpan.first) {
+                Canvas.Brush.Color = lineColor(fixedRow, false);
+                Canvas.FillRect(TRect(scrollColSpan.first, yl, scrollColSpan.second, yl + line));
             }
         }
         for (const auto& [col, x] : cols) {
             const int xl = x + ColWidths(col);
-            for (const auto& [row, y] : rows) {
-                const bool fixedCell = row < FixedRows() || col < FixedCols();
-                const bool draw = fixedCell ? (Options() & goFixedVertLine) : (Options() & goVertLine);
-                Canvas.Brush.Color = draw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
-                Canvas.FillRect(TRect(xl, y, xl + line, y + RowHeights(row)));
+            const bool fixedCol = col < FixedCols();
+            if (fixedRowSpan.second > fixedRowSpan.first) {
+                Canvas.Brush.Color = lineColor(true, true);
+                Canvas.FillRect(TRect(xl, fixedRowSpan.first, xl + line, fixedRowSpan.second));
+            }
+            if (scrollRowSpan.second > scrollRowSpan.first) {
+                Canvas.Brush.Color = lineColor(fixedCol, true);
+                Canvas.FillRect(TRect(xl, scrollRowSpan.first, xl + line, scrollRowSpan.second));
             }
         }
     }
