@@ -721,8 +721,7 @@ void TStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index)
 void TStringGrid::FinishSizing(int x, int y)
 {
     if (m_gridState == TGridState::gsColSizing) {
-        const int start = m_sizingIndex < FixedCols() ? ColumnStart(m_sizingIndex) : ColumnStart(m_sizingIndex);
-        SetColWidths(m_sizingIndex, std::max(1, x - start));
+        SetColWidths(m_sizingIndex, std::max(1, x - ColumnStart(m_sizingIndex)));
     } else if (m_gridState == TGridState::gsRowSizing) {
         const int start = RowStart(m_sizingIndex);
         SetRowHeights(m_sizingIndex, std::max(1, y - start));
@@ -832,7 +831,7 @@ void TStringGrid::DblClick()
 {
     if (OnDblClick)
         OnDblClick(this);
-    if (CanEditNow() && MouseCoord(m_pressCell.X, m_pressCell.Y).X >= -1)
+    if (CanEditNow() && m_pressCell.X >= FixedCols() && m_pressCell.Y >= FixedRows())
         ShowEditor();
 }
 
@@ -885,8 +884,11 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        m_pressCell = MouseCoord(p.x(), p.y());
         DblClick();
+    }
 }
 
 void TStringGrid::wheelEvent(QWheelEvent* event)

@@ -145,7 +145,6 @@ protected:
     TGridCoord m_pressCell{-1, -1};
     TGridState m_gridState = TGridState::gsNormal;
     int m_sizingIndex = -1;
-    int m_sizingPos = 0;
     int m_moveFrom = -1;
     int m_moveTo = -1;
     // Set while the grid itself moves its scroll bars, so their change signals are not taken

@@ -245,4 +245,63 @@ TEST_F(GridWidget, ChildrenFollowTheCurrentCell)
     EXPECT_FALSE(combo->isVisible()) << "current cell scrolled away";
 }
 
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+TEST_F(GridWidget, HeaderLinesSizeColumns)
+{
+    grid->SetOptions(grid->Options() | goColSizing);
+    const TRect header = grid->CellRect(2, 0);
+    Drag(grid->viewport(), QPoint(header.Right, 5), QPoint(header.Right + 30, 5));
+    EXPECT_EQ(grid->ColWidths(2), 90);
+
+    // With fixed sizing on, the owner may change the size it is given.
+    grid->SetFixedSizeEnabled(true);
+    std::vector<int> asked;
+    grid->OnSizeChange = [&](TKvStrGrid*, TGridState state, int index, int& size) {
+        EXPECT_EQ(state, TGridState::gsColSizing);
+        asked.push_back(index);
+        asked.push_back(size);
+        size = 77;
+    };
+    const TRect fixed = grid->CellRect(0, 0);
+    Drag(grid->viewport(), QPoint(fixed.Right, 5), QPoint(fixed.Right - 10, 5));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 0);
+    EXPECT_EQ(asked[1], 50);
+    EXPECT_EQ(grid->ColWidths(0), 77);
+}
+
+TEST_F(GridWidget, DraggingARowHeaderMovesTheRow)
+{
+    grid->SetOptions(grid->Options() | goRowMoving);
+    std::pair<int, int> moved{-1, -1};
+    grid->OnRowMoved = [&](TStringGrid*, int from, int to) { moved = {from, to}; };
+    Drag(grid->viewport(), CellCentre(0, 2), CellCentre(0, 5));
+    EXPECT_EQ(moved, std::make_pair(2, 5));
+    EXPECT_EQ(grid->Cells(3, 5), QStringLiteral("3:2"));
+    EXPECT_EQ(grid->Cells(3, 2), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, DoubleClickOpensTheEditor)
+{
+    int doubles = 0;
+    grid->OnDblClick = [&](TStringGrid*) { ++doubles; };
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_FALSE(grid->EditorMode()) << "not without editing";
+    grid->SetOptions(grid->Options() | goEditing);
+    // A real double click is a press (which moves the cell) followed by the double click.
+    Click(3, 3);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("3:3"));
+}
+
 } // namespace
