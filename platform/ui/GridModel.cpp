@@ -9,6 +9,16 @@ namespace {
 
 const QString kEmptyText;
 
+// The most cells a grid holds. A pasted text with a million fields in a long table would
+// otherwise ask for more memory than any machine has; such a count is cut to what fits.
+constexpr long long kMaxCells = 50'000'000;
+
+int CapCount(int value, int other)
+{
+    const long long most = std::max(1LL, kMaxCells / std::max(1, other));
+    return static_cast<int>(std::min<long long>(value, most));
+}
+
 } // namespace
 
 TStringGridModel::TStringGridModel()
@@ -24,6 +34,7 @@ void TStringGridModel::SetRowCount(int value)
 {
     if (value <= m_fixedRows)
         value = m_fixedRows + 1;
+    value = std::max(m_fixedRows + 1, CapCount(value, m_colCount));
     if (value == m_rowCount)
         return;
     const int old = m_rowCount;
@@ -42,6 +53,7 @@ void TStringGridModel::SetColCount(int value)
 {
     if (value <= m_fixedCols)
         value = m_fixedCols + 1;
+    value = std::max(m_fixedCols + 1, CapCount(value, m_rowCount));
     if (value == m_colCount)
         return;
     const int old = m_colCount;

@@ -26,7 +26,8 @@ public:
 
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
-    // objects of dropped cells are not freed (the grid never owns them).
+    // objects of dropped cells are not freed (the grid never owns them). A count that would
+    // take the grid beyond 50 million cells is cut to fit.
     virtual void SetRowCount(int value);
     int ColCount() const { return m_colCount; }
     virtual void SetColCount(int value);

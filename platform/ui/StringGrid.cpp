@@ -60,6 +60,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Font.SetName(QStringLiteral("DejaVu Sans"));
     Font.SetHeight(-12);
+    // The view follows the thumb only when it is let go, unless thumb tracking is asked for.
+    verticalScrollBar()->setTracking(false);
+    horizontalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_inScrollUpdate)
             ScrollBarMoved(true, value);

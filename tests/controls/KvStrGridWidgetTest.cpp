@@ -1,3 +1,4 @@
+#include "common/GridHelpers.h"
 #include "controls/KvStrGrid.h"
 #include "tests/support/TestSupport.h"
 
@@ -302,6 +303,40 @@ TEST_F(GridWidget, DoubleClickOpensTheEditor)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
     ASSERT_TRUE(grid->EditorMode());
     EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, EditingSwitchShowsAndHidesTheEditor)
+{
+    grid->SetOptions(grid->Options() | goRowSelect);
+    grid->FocusCell(2, 3, true);
+    grid->SetOptions(grid->Options() & ~goRowSelect);
+    SetGridEditable(*grid, true, true);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_TRUE(grid->Options() & goAlwaysShowEditor);
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 3})) << "back on the same cell";
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:3"));
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(grid->EditorMode()) << "always shown";
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:4"));
+
+    SetGridEditable(*grid, false, true);
+    EXPECT_FALSE(grid->Options() & (goEditing | goAlwaysShowEditor));
+    EXPECT_FALSE(grid->EditorMode());
+
+    SetGridEditable(*grid, true, false);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_FALSE(grid->Options() & goAlwaysShowEditor);
+}
+
+TEST_F(GridWidget, GridHelpersPasteTheClipboard)
+{
+    QApplication::clipboard()->setText(QStringLiteral("x\ty\r\n\"two\nlines\"\tz\r\n"));
+    PasteClipboardToGrid(*grid, false, false, QStringLiteral("\t"), true, false, false, false, false);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(2, 1), QStringLiteral("y"));
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("two\\nlines"));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), grid->verticalScrollBar()->minimum()) << "all rows fit now";
 }
 
 } // namespace

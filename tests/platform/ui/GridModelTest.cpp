@@ -44,6 +44,16 @@ TEST(GridModel, CountsNeverDropBelowTheFixedCountsPlusOne)
     }
 }
 
+TEST(GridModel, HugeCountsAreCutToWhatMemoryHolds)
+{
+    TStringGridModel g;
+    g.SetRowCount(100000);
+    g.SetColCount(2'000'000'000);
+    EXPECT_EQ(g.ColCount(), 500);
+    g.SetCells(499, 99999, QStringLiteral("last"));
+    EXPECT_EQ(g.Cells(499, 99999), QStringLiteral("last"));
+}
+
 TEST(GridModel, FixedCountThatWouldLeaveNoScrollableLineAddsOne)
 {
     TStringGridModel g;
