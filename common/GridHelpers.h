@@ -25,8 +25,9 @@ struct TTableTextRules
     QString Delimiter = QStringLiteral("\t");
     // A carriage return alone ends a row too.
     bool LoneCrEndsRow = false;
-    // Line breaks inside a cell become the two characters "\n", the form cells keep them in
-    // (also bare line feeds between CR LF rows, which can only belong to a cell).
+    // Line breaks inside a cell (LF or CR LF) become the two characters "\n", the form cells
+    // keep them in (also bare line feeds between CR LF rows, which can only belong to a cell);
+    // a carriage return alone inside quotes stays as it is.
     bool EscapeCellLineBreaks = false;
 };
 

@@ -827,6 +827,15 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
     TUpdateScope update(*this);
     if (!bReverse) {
         UpdateUndoString(TGridRect{c0, r0, ColCount() - 1, std::min(RowCount() - 1, r0 + n - 1)});
+        if (bSetColCount && bSizeUpOnly && bSetRowCount) {
+            // The columns only grow here, so they can be raised at once, before the rows are
+            // added: widening a long grid moves every cell.
+            int widest = 0;
+            for (const QStringList& fields : lines)
+                widest = std::max(widest, static_cast<int>(fields.size()));
+            if (ColCount() < c0 + widest)
+                SetColCount(c0 + widest);
+        }
         if (bSetRowCount) {
             if (!bSizeUpOnly || r0 + n > RowCount())
                 SetRowCount(r0 + n);

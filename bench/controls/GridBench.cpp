@@ -1,6 +1,7 @@
 // The string grid at the size of a long data table: 100,000 rows of 15 columns. Filling must
 // stay well under half a second and one repaint of a full view under 5 ms, so loading a file
 // and scrolling through it show no delay. Inputs are generated the same way on every run.
+#include "common/GridHelpers.h"
 #include "controls/KvStrGrid.h"
 #include "platform/gfx/PainterDevice.h"
 
@@ -100,6 +101,46 @@ void BM_WidgetScrollAndRepaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WidgetScrollAndRepaint)->Unit(benchmark::kMillisecond);
+
+// A spreadsheet's clipboard text of the whole table pasted as Ctrl+V does: from the current
+// cell, into a grid that grows to hold it.
+void BM_PasteTable(benchmark::State& state)
+{
+    QString text;
+    const std::vector<QString>& texts = Texts();
+    size_t k = 0;
+    for (int r = 1; r < Rows; ++r) {
+        for (int c = 0; c < Cols; ++c) {
+            if (c)
+                text += QLatin1Char('\t');
+            text += texts[k++ & 4095];
+        }
+        text += QStringLiteral("\r\n");
+    }
+    for (auto _ : state) {
+        auto grid = std::make_unique<TKvStrGrid>();
+        grid->SetFixedCols(0);
+        grid->PasteText(text, QLatin1Char('\t'), false, true, false, true, true, true);
+        benchmark::DoNotOptimize(grid->Cells(3, Rows - 1));
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(text.size()) * 2 / 1e6;
+}
+BENCHMARK(BM_PasteTable)->Unit(benchmark::kMillisecond);
+
+// A megabyte of fields that open a quote and never close it: must stay linear.
+void BM_ReadStrayQuotes(benchmark::State& state)
+{
+    QString text;
+    for (int i = 0; i < 500000; ++i)
+        text += i % 1000 == 999 ? QStringLiteral("\"\r\n") : QStringLiteral("\"\t");
+    TTableTextRules rules;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDelimitedTable(text, rules));
+}
+BENCHMARK(BM_ReadStrayQuotes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

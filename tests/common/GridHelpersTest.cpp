@@ -280,3 +280,41 @@ TEST(DrawTextInRect, AlignmentFillAndFallbackToLeft)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinesToGrid, RandomCellsRoundTrip)
+{
+    // Copy trims blanks around a cell, so the cells here have none at their ends; real line
+    // feeds come back as the escape cells keep line breaks in, so there are none either.
+    static const QString alphabet = QStringLiteral("ab \t\"\r;x,");
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        TStringGridModel source;
+        source.SetRowCount(4);
+        source.SetColCount(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 4; ++c) {
+                QString cell;
+                const int length = int(next() % 7);
+                for (int i = 0; i < length; ++i)
+                    cell += alphabet.at(int(next() % alphabet.size()));
+                source.SetCells(c, r, cell.trimmed());
+            }
+        TStringGridModel target;
+        target.SetRowCount(2);
+        target.SetColCount(4);
+        PasteTextToGrid(target, GridToText(source, false, false, false, false), false, false, QStringLiteral("\t"),
+                        true, false, false, false, false);
+        ASSERT_EQ(target.RowCount(), 4) << round;
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 4; ++c)
+                ASSERT_EQ(target.Cells(c, r), source.Cells(c, r)) << "round " << round << " cell " << c << "," << r;
+    }
+}
+
+} // namespace

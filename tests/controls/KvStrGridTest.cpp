@@ -440,3 +440,50 @@ TEST_F(KvGrid, TransposedPasteMirrorsThePlainOne)
 }
 
 } // namespace
+
+namespace {
+
+// Cells made of the characters that matter to the text form: delimiters, quotes, line breaks.
+QString RandomCell(std::uint32_t& seed)
+{
+    static const QString alphabet = QStringLiteral("ab \t,\"\r\n;x");
+    seed = seed * 1664525u + 1013904223u;
+    const int length = int(seed >> 28);
+    QString cell;
+    for (int i = 0; i < length; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        cell += alphabet.at(int((seed >> 16) % alphabet.size()));
+    }
+    return cell;
+}
+
+TEST_F(KvGrid, RandomTablesRoundTripAndRandomTextsPasteSafely)
+{
+    std::uint32_t seed = 2024;
+    for (int round = 0; round < 200; ++round) {
+        TKvStrGrid source;
+        source.SetColCount(4);
+        source.SetRowCount(5);
+        for (int r = 1; r < 5; ++r)
+            for (int c = 1; c < 4; ++c)
+                source.SetCells(c, r, RandomCell(seed));
+        const QChar delim = round % 2 ? QLatin1Char('\t') : QLatin1Char(',');
+        const QString text = source.RangeText(TGridRect{1, 1, 3, 4}, delim, false);
+        TKvStrGrid target;
+        target.SetColCount(4);
+        target.SetRowCount(5);
+        target.PasteText(text, delim, false, false, false, false, false, false);
+        for (int r = 1; r < 5; ++r)
+            for (int c = 1; c < 4; ++c)
+                ASSERT_EQ(target.Cells(c, r), source.Cells(c, r)) << "round " << round << " cell " << c << "," << r;
+
+        // Any text at all pastes without harm, growing the grid as asked.
+        QString junk;
+        for (int i = 0; i < 40; ++i)
+            junk += RandomCell(seed);
+        target.PasteText(junk, QLatin1Char('\t'), round % 3 == 0, round % 5 == 0, false, true, true, round % 2 == 0);
+        EXPECT_GE(target.RowCount(), 2);
+    }
+}
+
+} // namespace
