@@ -20,6 +20,7 @@ QString ShortHint(const QString& hint)
     return bar < 0 ? hint : hint.left(bar);
 }
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,8 @@ void ActivateHintWindow(const QPoint& screenPos, const QString& text, const QFon
 {
     QPointer<QLabel>& label = HintLabel();
     if (!label) {
+        // One window serves every grid; it goes with the application.
+        qAddPostRoutine([] { delete HintLabel().data(); });
         label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         label->setAttribute(Qt::WA_ShowWithoutActivating);
         label->setTextFormat(Qt::PlainText);

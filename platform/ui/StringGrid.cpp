@@ -86,7 +86,7 @@ void TStringGrid::SetOptions(TGridOptions options)
     TStringGridModel::SetOptions(options);
     verticalScrollBar()->setTracking(options & goThumbTracking);
     horizontalScrollBar()->setTracking(options & goThumbTracking);
-    if (wasEditing && !(options & goEditing))
+    if (wasEditing && !CanEditNow())
         HideEditor();
 }
 
