@@ -50,7 +50,9 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
             return 1;
         return 0;
     };
-    auto isDelim = [&](qsizetype i) { return !delim.isEmpty() && QStringView(text).mid(i).startsWith(delim); };
+    auto isDelim = [&](qsizetype i) {
+        return !delim.isEmpty() && QStringView(text).mid(i).startsWith(delim);
+    };
     // A quoted field is only one whose closing quote exists; a lone quote is an ordinary
     // character. Scanning on from an opening quote, doubled quotes pair up, so the closing
     // quote ends the first run of an odd number of quotes. One pass from the end finds it for
@@ -236,10 +238,11 @@ QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFi
     return text;
 }
 
-void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
-                         bool selectionOnly)
+void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                         bool transposed, bool selectionOnly)
 {
-    QGuiApplication::clipboard()->setText(GridToText(grid, withFixedRows, withFixedCols, transposed, selectionOnly));
+    QGuiApplication::clipboard()->setText(
+        GridToText(grid, withFixedRows, withFixedCols, transposed, selectionOnly));
 }
 
 // ---- paste -----------------------------------------------------------------------------------
@@ -304,8 +307,8 @@ void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, 
 }
 
 void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixedRows, bool withFixedCols,
-                     const QString& delimiter, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
-                     bool keepSize)
+                     const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                     bool atCurrentCell, bool keepSize)
 {
     TTableTextRules rules;
     rules.Delimiter = delimiter;
@@ -315,8 +318,9 @@ void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixed
                 transposed, atCurrentCell, keepSize);
 }
 
-void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols, const QString& delimiter,
-                          bool growLines, bool growFields, bool transposed, bool atCurrentCell, bool keepSize)
+void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                          const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                          bool atCurrentCell, bool keepSize)
 {
     const QString text = QGuiApplication::clipboard()->text();
     PasteTextToGrid(grid, text, withFixedRows, withFixedCols, delimiter, growLines, growFields, transposed,
@@ -325,7 +329,10 @@ void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withF
 
 // ---- drawing ---------------------------------------------------------------------------------
 
-int CellTextHorizontalMargin(int h) { return std::max(2, static_cast<int>(h * 2 / 12.0 + 0.5)); }
+int CellTextHorizontalMargin(int h)
+{
+    return std::max(2, static_cast<int>(h * 2 / 12.0 + 0.5));
+}
 
 int CellTextVerticalMargin(int h, int rectHeight)
 {
@@ -334,7 +341,8 @@ int CellTextVerticalMargin(int h, int rectHeight)
     return std::max(1, (rectHeight - h) / 2);
 }
 
-void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment, bool ellipsis)
+void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment,
+                        bool ellipsis)
 {
     if (h < 1)
         h = -canvas.Font.Height();

@@ -107,10 +107,12 @@ void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
 {
     const int keep = std::min(oldCount, newCount);
     auto reshape = [&](auto& v) {
-        std::remove_reference_t<decltype(v)> out(static_cast<size_t>(m_rowCount) * static_cast<size_t>(newCount));
+        std::remove_reference_t<decltype(v)> out(static_cast<size_t>(m_rowCount) *
+                                                 static_cast<size_t>(newCount));
         for (int r = 0; r < m_rowCount; ++r)
             for (int c = 0; c < keep; ++c)
-                out[static_cast<size_t>(r) * newCount + c] = std::move(v[static_cast<size_t>(r) * oldCount + c]);
+                out[static_cast<size_t>(r) * newCount + c] =
+                    std::move(v[static_cast<size_t>(r) * oldCount + c]);
         v.swap(out);
     };
     reshape(m_texts);
@@ -312,9 +314,15 @@ int TStringGridModel::VisibleCount(bool vertical) const
     return n;
 }
 
-int TStringGridModel::VisibleRowCount() const { return VisibleCount(true); }
+int TStringGridModel::VisibleRowCount() const
+{
+    return VisibleCount(true);
+}
 
-int TStringGridModel::VisibleColCount() const { return VisibleCount(false); }
+int TStringGridModel::VisibleColCount() const
+{
+    return VisibleCount(false);
+}
 
 void TStringGridModel::ScrollIntoView(int col, int row)
 {
@@ -399,7 +407,8 @@ void TStringGridModel::SetSelection(const TGridRect& rect)
 void TStringGridModel::SetAnchor(TGridCoord anchor)
 {
     const TGridRect oldSelection = Selection();
-    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1), std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
+    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1),
+                std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
     m_selection = GridRectFrom(m_anchor, m_current);
     SelectionMoved(oldSelection, m_current);
 }
@@ -492,7 +501,8 @@ TRect TStringGridModel::CellRect(int col, int row) const
 
 TRect TStringGridModel::BoxRect(const TGridRect& range) const
 {
-    TGridRect r{std::max(0, std::min(range.Left, range.Right)), std::max(0, std::min(range.Top, range.Bottom)),
+    TGridRect r{std::max(0, std::min(range.Left, range.Right)),
+                std::max(0, std::min(range.Top, range.Bottom)),
                 std::min(m_colCount - 1, std::max(range.Left, range.Right)),
                 std::min(m_rowCount - 1, std::max(range.Top, range.Bottom))};
     if (r.Right < r.Left || r.Bottom < r.Top)
@@ -562,7 +572,8 @@ void TStringGridModel::MouseToCell(int x, int y, int& col, int& row) const
 
 void TStringGridModel::MoveRow(int fromIndex, int toIndex)
 {
-    if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount || fromIndex == toIndex)
+    if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount ||
+        fromIndex == toIndex)
         return;
     auto rotate = [&](auto& v, size_t width) {
         auto from = v.begin() + static_cast<std::ptrdiff_t>(fromIndex * width);
@@ -583,7 +594,8 @@ void TStringGridModel::MoveRow(int fromIndex, int toIndex)
 
 void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
 {
-    if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount || fromIndex == toIndex)
+    if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount ||
+        fromIndex == toIndex)
         return;
     auto rotateRows = [&](auto& v) {
         for (int r = 0; r < m_rowCount; ++r) {
@@ -652,9 +664,15 @@ void TStringGridModel::DeleteColumn(int col)
 
 void TStringGridModel::InvalidateCell(int, int) {}
 
-bool TStringGridModel::SelectCell(int, int) { return true; }
+bool TStringGridModel::SelectCell(int, int)
+{
+    return true;
+}
 
-void TStringGridModel::SizeChanged(int, int) { InvalidateGrid(); }
+void TStringGridModel::SizeChanged(int, int)
+{
+    InvalidateGrid();
+}
 
 void TStringGridModel::RowMoved(int, int) {}
 

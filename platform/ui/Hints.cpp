@@ -10,9 +10,15 @@ TShowHintHandler& Handler()
 
 } // namespace
 
-void SetShowHintHandler(TShowHintHandler handler) { Handler() = std::move(handler); }
+void SetShowHintHandler(TShowHintHandler handler)
+{
+    Handler() = std::move(handler);
+}
 
-const TShowHintHandler& ShowHintHandler() { return Handler(); }
+const TShowHintHandler& ShowHintHandler()
+{
+    return Handler();
+}
 
 QString ShortHint(const QString& hint)
 {
@@ -46,7 +52,8 @@ void ActivateHintWindow(const QPoint& screenPos, const QString& text, const QFon
         label->setTextFormat(Qt::PlainText);
         label->setAutoFillBackground(true);
         label->setMargin(1);
-        label->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; }"));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; }"));
     }
     label->setFont(font);
     label->setText(text);

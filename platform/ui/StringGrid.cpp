@@ -76,9 +76,15 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
 
 TStringGrid::~TStringGrid() = default;
 
-void TStringGrid::SetHint(const QString& hint) { m_hint = hint; }
+void TStringGrid::SetHint(const QString& hint)
+{
+    m_hint = hint;
+}
 
-void TStringGrid::CancelHint() { ReleaseHintWindow(); }
+void TStringGrid::CancelHint()
+{
+    ReleaseHintWindow();
+}
 
 void TStringGrid::SetOptions(TGridOptions options)
 {
@@ -107,7 +113,10 @@ bool TStringGrid::CanEditNow() const
     return (Options() & goEditing) && !(Options() & goRowSelect);
 }
 
-bool TStringGrid::EditorMode() const { return m_editor && m_editor->isVisible(); }
+bool TStringGrid::EditorMode() const
+{
+    return m_editor && m_editor->isVisible();
+}
 
 void TStringGrid::SetEditorMode(bool on)
 {
@@ -546,8 +555,12 @@ void TStringGrid::KeyDown(int& key, TShiftState shift)
             return;
         target.X += 1;
         break;
-    case Qt::Key_PageUp: target.Y -= std::max(1, VisibleRowCount()); break;
-    case Qt::Key_PageDown: target.Y += std::max(1, VisibleRowCount()); break;
+    case Qt::Key_PageUp:
+        target.Y -= std::max(1, VisibleRowCount());
+        break;
+    case Qt::Key_PageDown:
+        target.Y += std::max(1, VisibleRowCount());
+        break;
     case Qt::Key_Home:
         if (editorFocused)
             return;
@@ -616,7 +629,9 @@ void TStringGrid::KeyDown(int& key, TShiftState shift)
             key = 0;
         }
         break;
-    default: move = false; break;
+    default:
+        move = false;
+        break;
     }
     if (!move)
         return;
@@ -784,7 +799,8 @@ void TStringGrid::MouseMove(TShiftState shift, int x, int y)
 {
     switch (m_gridState) {
     case TGridState::gsSelecting: {
-        const TGridCoord cell = MouseCoord(std::clamp(x, 0, ClientWidth() - 1), std::clamp(y, 0, ClientHeight() - 1));
+        const TGridCoord cell =
+            MouseCoord(std::clamp(x, 0, ClientWidth() - 1), std::clamp(y, 0, ClientHeight() - 1));
         if (cell.X >= FixedCols() && cell.Y >= FixedRows() && cell != Current())
             FocusCell(cell.X, cell.Y, false);
         break;
@@ -801,7 +817,9 @@ void TStringGrid::MouseMove(TShiftState shift, int x, int y)
             m_moveTo = cell.X;
         break;
     }
-    default: UpdateSizingCursor(x, y); break;
+    default:
+        UpdateSizingCursor(x, y);
+        break;
     }
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
@@ -812,7 +830,9 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (button == TMouseButton::mbLeft) {
         switch (m_gridState) {
         case TGridState::gsColSizing:
-        case TGridState::gsRowSizing: FinishSizing(x, y); break;
+        case TGridState::gsRowSizing:
+            FinishSizing(x, y);
+            break;
         case TGridState::gsRowMoving:
             if (m_moveTo != m_moveFrom && m_moveTo >= 0)
                 MoveRow(m_moveFrom, m_moveTo);
@@ -821,8 +841,11 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
             if (m_moveTo != m_moveFrom && m_moveTo >= 0)
                 MoveColumn(m_moveFrom, m_moveTo);
             break;
-        case TGridState::gsSelecting: Click(); break;
-        default: break;
+        case TGridState::gsSelecting:
+            Click();
+            break;
+        default:
+            break;
         }
         m_gridState = TGridState::gsNormal;
     }
@@ -922,8 +945,11 @@ bool TStringGrid::viewportEvent(QEvent* event)
     }
     case QEvent::Leave:
     case QEvent::MouseButtonPress:
-    case QEvent::Wheel: ReleaseHintWindow(); break;
-    default: break;
+    case QEvent::Wheel:
+        ReleaseHintWindow();
+        break;
+    default:
+        break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

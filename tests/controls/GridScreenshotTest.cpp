@@ -93,7 +93,10 @@ TEST(GridScreenshot, TableWithCheckBoxesSelectionAndHint)
     plain.SetOptions(plain.Options() | goEditing);
     for (int r = 0; r < 100000; ++r)
         for (int c = 0; c < 15; ++c)
-            plain.SetCells(c, r, r == 0 ? QStringLiteral("Col %1").arg(c) : c == 0 ? QString::number(r) : QString::number(r * 0.25 + c, 'f', 2));
+            plain.SetCells(c, r,
+                           r == 0   ? QStringLiteral("Col %1").arg(c)
+                           : c == 0 ? QString::number(r)
+                                    : QString::number(r * 0.25 + c, 'f', 2));
     plain.resize(620, 330);
     plain.move(20, 20);
     plain.show();

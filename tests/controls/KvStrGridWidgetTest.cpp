@@ -103,8 +103,9 @@ TEST_F(GridWidget, DragSelectsARange)
 {
     grid->SetOptions(grid->Options() | goEditing);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(1, 1));
-    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(3, 4)), grid->viewport()->mapToGlobal(QPointF(CellCentre(3, 4))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(3, 4)),
+                     grid->viewport()->mapToGlobal(QPointF(CellCentre(3, 4))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &move);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 4));
     EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 4}));
@@ -220,8 +221,8 @@ TEST_F(GridWidget, WheelScrollsOneRowPerNotchWithoutMovingTheCell)
 {
     const int top = grid->TopRow();
     const TGridCoord current = grid->Current();
-    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &wheel);
     EXPECT_EQ(grid->TopRow(), top + 2);
     EXPECT_EQ(grid->Current(), current);
@@ -249,8 +250,8 @@ TEST_F(GridWidget, ChildrenFollowTheCurrentCell)
 void Drag(QWidget* w, QPoint from, QPoint to)
 {
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
 }
@@ -336,7 +337,8 @@ TEST_F(GridWidget, GridHelpersPasteTheClipboard)
     EXPECT_EQ(grid->RowCount(), 3);
     EXPECT_EQ(grid->Cells(2, 1), QStringLiteral("y"));
     EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("two\\nlines"));
-    EXPECT_EQ(grid->verticalScrollBar()->maximum(), grid->verticalScrollBar()->minimum()) << "all rows fit now";
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), grid->verticalScrollBar()->minimum())
+        << "all rows fit now";
 }
 
 } // namespace
