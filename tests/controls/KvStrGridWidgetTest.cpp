@@ -306,6 +306,28 @@ TEST_F(GridWidget, DoubleClickOpensTheEditor)
     EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("3:3"));
 }
 
+TEST_F(GridWidget, NestedUpdatesRepaintOnceAtTheOutermostEnd)
+{
+    int drawn = 0;
+    grid->OnDrawCell = [&](TStringGrid*, int, int, const TRect&, TGridDrawState) { ++drawn; };
+    grid->viewport()->repaint();
+    const int fullView = drawn;
+    ASSERT_GT(fullView, 20);
+
+    drawn = 0;
+    grid->BeginUpdate();
+    grid->BeginUpdate();
+    grid->SetCells(2, 2, QStringLiteral("changed"));
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, 0) << "still inside an update";
+    grid->EndUpdate();
+    EXPECT_EQ(drawn, fullView) << "one whole repaint";
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, fullView) << "an extra end changes nothing";
+}
+
 TEST_F(GridWidget, EditingSwitchShowsAndHidesTheEditor)
 {
     grid->SetOptions(grid->Options() | goRowSelect);
