@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/StartUp.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int RunKurvex(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
+    // Numbers and dates in data files, grids and labels follow the user's own conventions.
+    InitFormatSettingsFromLocale();
 
     // The checks and services that must be ready before any window (system version, settings
     // file, update check, equation library) come first, then the program-wide windows in

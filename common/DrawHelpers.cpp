@@ -37,7 +37,8 @@ void ReportStretchDrawError(const QString& head, int code)
 bool ShowsCaption(QWidget* control)
 {
     // Group boxes stand for both group boxes and radio groups; item views for the string grids.
-    return qobject_cast<QGroupBox*>(control) != nullptr || qobject_cast<QAbstractItemView*>(control) != nullptr;
+    return qobject_cast<QGroupBox*>(control) != nullptr ||
+           qobject_cast<QAbstractItemView*>(control) != nullptr;
 }
 
 } // namespace
@@ -111,7 +112,8 @@ bool StretchDrawBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap)
     // keeps them; the pixels are drawn from it whatever the bitmap's own format.
     const QImage copy = source.convertToFormat(QImage::Format_RGB888);
     if (copy.isNull()) {
-        ReportStretchDrawError(QStringLiteral("StretchDrawBitmap Memory error!!\n"), errno != 0 ? errno : ENOMEM);
+        ReportStretchDrawError(QStringLiteral("StretchDrawBitmap Memory error!!\n"),
+                               errno != 0 ? errno : ENOMEM);
         return false;
     }
     if (!canvas.DrawImage(rect, copy, Bounds(0, 0, copy.width(), copy.height()))) {

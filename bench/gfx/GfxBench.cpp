@@ -2,10 +2,13 @@
 // improve on. Inputs are generated the same way on every run.
 #include "platform/gfx/Images.h"
 
+#include <QGuiApplication>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -104,6 +107,44 @@ void BM_Marks100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(centres.size()));
 }
 BENCHMARK(BM_Marks100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Fonts need the application object; the benchmark runs without a screen. The object is
+// left alive on purpose: destroyed from the exit handlers, after Qt's own globals, it crashes.
+void EnsureGuiApp()
+{
+    static int argc = 1;
+    static char arg0[] = "bench_gfx";
+    static char* argv[] = {arg0, nullptr};
+    static QGuiApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+// Tick labels: 10,000 number texts of which 1,000 differ, upright and turned by 90 degrees.
+void BM_TextLabels10k(benchmark::State& state)
+{
+    EnsureGuiApp();
+    std::vector<QString> labels;
+    for (int i = 0; i < 1000; ++i)
+        labels.push_back(QString::number(i * 0.25 - 100.0, 'f', 2));
+    const std::vector<QPoint> at = MarkCentres(10'000);
+    TBitmap bitmap(BitmapWidth, BitmapHeight);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Font.SetName(QStringLiteral("DejaVu Sans"));
+    canvas.Font.SetHeight(-13);
+    canvas.Font.SetColor(clBlack);
+    canvas.Font.SetOrientation(int(state.range(0)));
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    for (auto _ : state) {
+        for (size_t i = 0; i < at.size(); ++i)
+            canvas.TextOut(at[i].x(), at[i].y(), labels[i % labels.size()]);
+        benchmark::DoNotOptimize(bitmap.Image().constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(at.size()));
+}
+BENCHMARK(BM_TextLabels10k)->Arg(0)->Arg(900)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -89,7 +89,8 @@ QString ElideEnd(const TFontData& font, const QString& line, int width)
 
 TRect Intersect(const TRect& a, const TRect& b)
 {
-    return TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
+    return TRect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom));
 }
 
 } // namespace

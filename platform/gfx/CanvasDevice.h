@@ -47,8 +47,8 @@ public:
     // One line of laid-out text with the left top of its cell at the point, rotated about it by
     // the font's orientation; a solid brush fills the cell first. With a clip rectangle nothing
     // outside it is drawn.
-    virtual void TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text, const TShapedText& shaped,
-                         const TRect* clip) = 0;
+    virtual void TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text,
+                         const TShapedText& shaped, const TRect* clip) = 0;
     // Copies the source part of an image into the destination, stretched pixel for pixel
     // without smoothing; false when nothing could be drawn.
     virtual bool DrawImage(const TRect& dest, const QImage& image, const TRect& source) = 0;

@@ -78,37 +78,68 @@ QColor SystemQColor(int index)
     const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
     auto role = [&](QPalette::ColorRole r) { return palette.color(QPalette::Active, r); };
     switch (index) {
-    case 0: return role(QPalette::Button);
-    case 1: return role(QPalette::Dark);
-    case 2: return role(QPalette::Highlight);
-    case 3: return palette.color(QPalette::Inactive, QPalette::Window);
-    case 4: return role(QPalette::Window);
-    case 5: return role(QPalette::Base);
-    case 6: return role(QPalette::Shadow);
-    case 7: return role(QPalette::WindowText);
-    case 8: return role(QPalette::Text);
-    case 9: return role(QPalette::HighlightedText);
-    case 10: return role(QPalette::Window);
-    case 11: return palette.color(QPalette::Inactive, QPalette::Window);
-    case 12: return role(QPalette::Dark);
-    case 13: return role(QPalette::Highlight);
-    case 14: return role(QPalette::HighlightedText);
-    case 15: return role(QPalette::Button);
-    case 16: return role(QPalette::Mid);
-    case 17: return palette.color(QPalette::Disabled, QPalette::Text);
-    case 18: return role(QPalette::ButtonText);
-    case 19: return palette.color(QPalette::Inactive, QPalette::WindowText);
-    case 20: return role(QPalette::Light);
-    case 21: return role(QPalette::Shadow);
-    case 22: return role(QPalette::Midlight);
-    case 23: return role(QPalette::ToolTipText);
-    case 24: return role(QPalette::ToolTipBase);
-    case 26: return role(QPalette::Link);
-    case 27: return role(QPalette::Highlight);
-    case 28: return palette.color(QPalette::Inactive, QPalette::Window);
-    case 29: return role(QPalette::Highlight);
-    case 30: return role(QPalette::Window);
-    default: return QColor(Qt::black);
+    case 0:
+        return role(QPalette::Button);
+    case 1:
+        return role(QPalette::Dark);
+    case 2:
+        return role(QPalette::Highlight);
+    case 3:
+        return palette.color(QPalette::Inactive, QPalette::Window);
+    case 4:
+        return role(QPalette::Window);
+    case 5:
+        return role(QPalette::Base);
+    case 6:
+        return role(QPalette::Shadow);
+    case 7:
+        return role(QPalette::WindowText);
+    case 8:
+        return role(QPalette::Text);
+    case 9:
+        return role(QPalette::HighlightedText);
+    case 10:
+        return role(QPalette::Window);
+    case 11:
+        return palette.color(QPalette::Inactive, QPalette::Window);
+    case 12:
+        return role(QPalette::Dark);
+    case 13:
+        return role(QPalette::Highlight);
+    case 14:
+        return role(QPalette::HighlightedText);
+    case 15:
+        return role(QPalette::Button);
+    case 16:
+        return role(QPalette::Mid);
+    case 17:
+        return palette.color(QPalette::Disabled, QPalette::Text);
+    case 18:
+        return role(QPalette::ButtonText);
+    case 19:
+        return palette.color(QPalette::Inactive, QPalette::WindowText);
+    case 20:
+        return role(QPalette::Light);
+    case 21:
+        return role(QPalette::Shadow);
+    case 22:
+        return role(QPalette::Midlight);
+    case 23:
+        return role(QPalette::ToolTipText);
+    case 24:
+        return role(QPalette::ToolTipBase);
+    case 26:
+        return role(QPalette::Link);
+    case 27:
+        return role(QPalette::Highlight);
+    case 28:
+        return palette.color(QPalette::Inactive, QPalette::Window);
+    case 29:
+        return role(QPalette::Highlight);
+    case 30:
+        return role(QPalette::Window);
+    default:
+        return QColor(Qt::black);
     }
 }
 
@@ -182,7 +213,8 @@ bool ParseColorInteger(const QString& text, TColor& value)
         if (magnitude > limit)
             return false;
     }
-    const std::uint32_t bits = negative ? std::uint32_t(0u - std::uint32_t(magnitude)) : std::uint32_t(magnitude);
+    const std::uint32_t bits =
+        negative ? std::uint32_t(0u - std::uint32_t(magnitude)) : std::uint32_t(magnitude);
     value = TColor(bits);
     return true;
 }
@@ -262,7 +294,10 @@ QString ColorToString(TColor color)
     QString name;
     if (ColorToIdent(color, name))
         return name;
-    return QStringLiteral("0x%1").arg(std::uint32_t(color), 8, 16, QLatin1Char('0')).toUpper().replace(0, 2, QStringLiteral("0x"));
+    return QStringLiteral("0x%1")
+        .arg(std::uint32_t(color), 8, 16, QLatin1Char('0'))
+        .toUpper()
+        .replace(0, 2, QStringLiteral("0x"));
 }
 
 TColor StringToColor(const QString& text)

@@ -15,11 +15,23 @@ inline constexpr TColor RGBColor(int r, int g, int b)
     return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 
-inline constexpr int GetRValue(TColor c) { return c & 0xFF; }
-inline constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-inline constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+inline constexpr int GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+inline constexpr int GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+inline constexpr int GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
-inline constexpr TColor SystemColor(int index) { return TColor(0xFF000000u | std::uint32_t(index)); }
+inline constexpr TColor SystemColor(int index)
+{
+    return TColor(0xFF000000u | std::uint32_t(index));
+}
 
 inline constexpr TColor clBlack = RGBColor(0, 0, 0);
 inline constexpr TColor clMaroon = RGBColor(128, 0, 0);
@@ -76,7 +88,10 @@ inline constexpr TColor clGradientInactiveCaption = SystemColor(28);
 inline constexpr TColor clMenuHighlight = SystemColor(29);
 inline constexpr TColor clMenuBar = SystemColor(30);
 
-inline constexpr bool IsSystemColor(TColor c) { return (std::uint32_t(c) & 0xFF000000u) == 0xFF000000u; }
+inline constexpr bool IsSystemColor(TColor c)
+{
+    return (std::uint32_t(c) & 0xFF000000u) == 0xFF000000u;
+}
 
 // The plain 0x00BBGGRR value of a colour; system colours are looked up in the application's
 // palette, clNone gives white and clDefault black (what they stand for when something is drawn).

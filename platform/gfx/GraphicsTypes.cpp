@@ -11,7 +11,8 @@ int MulDiv(int a, int b, int c)
     const std::int64_t divisor = c;
     std::int64_t q = product / divisor;
     const std::int64_t r = product % divisor;
-    // Half away from zero, like the system's own call.
+    // Half away from zero, so that point sizes and pixel heights convert as the stored
+    // project files expect.
     if (std::llabs(r) * 2 >= std::llabs(divisor))
         q += ((product < 0) != (divisor < 0)) ? -1 : 1;
     return int(q);

@@ -17,7 +17,10 @@ struct TRect
     int Bottom = 0;
 
     constexpr TRect() = default;
-    constexpr TRect(int left, int top, int right, int bottom) : Left(left), Top(top), Right(right), Bottom(bottom) {}
+    constexpr TRect(int left, int top, int right, int bottom)
+        : Left(left), Top(top), Right(right), Bottom(bottom)
+    {
+    }
 
     constexpr int Width() const { return Right - Left; }
     constexpr int Height() const { return Bottom - Top; }
@@ -25,23 +28,58 @@ struct TRect
     constexpr QPoint TopLeft() const { return {Left, Top}; }
     // The Qt rectangle of the same pixels (Qt's right and bottom are inside).
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
-    static TRect FromQRect(const QRect& r) { return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
+    static TRect FromQRect(const QRect& r)
+    {
+        return TRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    }
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline constexpr TRect Bounds(int left, int top, int width, int height) { return TRect(left, top, left + width, top + height); }
+inline constexpr TRect Bounds(int left, int top, int width, int height)
+{
+    return TRect(left, top, left + width, top + height);
+}
 
-enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
-enum class TPenMode { pmCopy, pmNot };
-enum class TBrushStyle { bsSolid, bsClear };
+enum class TPenStyle
+{
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psClear,
+    psInsideFrame
+};
+enum class TPenMode
+{
+    pmCopy,
+    pmNot
+};
+enum class TBrushStyle
+{
+    bsSolid,
+    bsClear
+};
 
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+enum TFontStyle : std::uint8_t
+{
+    fsBold = 1,
+    fsItalic = 2,
+    fsUnderline = 4,
+    fsStrikeOut = 8
+};
 using TFontStyles = std::uint8_t;
 
-enum class TPixelFormat { pfDevice, pf24bit, pf32bit };
+enum class TPixelFormat
+{
+    pfDevice,
+    pf24bit,
+    pf32bit
+};
 
 // Flags of text in a rectangle; the values are those the drawing code passes as numbers.
-enum TTextFormatFlag : unsigned {
+enum TTextFormatFlag : unsigned
+{
     tfLeft = 0,
     tfCenter = 1,
     tfRight = 2,
@@ -137,7 +175,10 @@ public:
     // Takes height, weight, italic, underline, strike-out, face name and escapement of a record.
     void AssignLogFont(const TLogFont& logFont);
 
-    friend bool operator==(const TFont& a, const TFont& b) { return a.m_data == b.m_data && a.m_pixelsPerInch == b.m_pixelsPerInch; }
+    friend bool operator==(const TFont& a, const TFont& b)
+    {
+        return a.m_data == b.m_data && a.m_pixelsPerInch == b.m_pixelsPerInch;
+    }
 
 private:
     TFontData m_data;

@@ -16,10 +16,13 @@ namespace {
 QImage::Format QtFormat(TPixelFormat format)
 {
     switch (format) {
-    case TPixelFormat::pf24bit: return QImage::Format_RGB888;
+    case TPixelFormat::pf24bit:
+        return QImage::Format_RGB888;
     // 32 bits keep an alpha channel, so icons and keyed PNG pictures draw with their holes.
-    case TPixelFormat::pf32bit: return QImage::Format_ARGB32_Premultiplied;
-    case TPixelFormat::pfDevice: break;
+    case TPixelFormat::pf32bit:
+        return QImage::Format_ARGB32_Premultiplied;
+    case TPixelFormat::pfDevice:
+        break;
     }
     return QImage::Format_RGB32;
 }
@@ -127,7 +130,10 @@ void TBitmap::SetSize(int width, int height)
         return;
     m_device->End();
     QImage resized;
-    if (width > 0 && height > 0) {
+    // A size read from a file could ask for any amount of memory; past the cap the bitmap stays
+    // empty, as after any failed allocation.
+    constexpr std::int64_t MaxPixels = std::int64_t(1) << 28;
+    if (width > 0 && height > 0 && std::int64_t(width) * height <= MaxPixels) {
         resized = QImage(width, height, QtFormat(m_format));
         if (!resized.isNull()) {
             resized.fill(Qt::white);
@@ -241,7 +247,8 @@ bool SaveJpegFile(const QImage& image, const QString& path, int quality)
     return WriteBytes(path, bytes);
 }
 
-bool SavePngFile(const QImage& image, const QString& path, int compressionLevel, std::optional<TColor> transparentColor)
+bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
+                 std::optional<TColor> transparentColor)
 {
     if (image.isNull())
         return false;

@@ -38,7 +38,7 @@ public:
 
     // Reads any image file Qt knows; false when it cannot be read.
     bool LoadFromFile(const QString& path);
-    // Writes a Windows bitmap file; false when it cannot be written.
+    // Writes a BMP file of 24 bits per pixel; false when it cannot be written.
     bool SaveToFile(const QString& path);
 
 private:

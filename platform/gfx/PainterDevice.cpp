@@ -41,7 +41,8 @@ bool HasOutline(const TPen& pen)
 QRectF InsetForPen(const TRect& bounds, int w)
 {
     const double half = w / 2.0;
-    return QRectF(bounds.Left + half, bounds.Top + half, double(Extent(bounds.Left, bounds.Right) - w), double(Extent(bounds.Top, bounds.Bottom) - w));
+    return QRectF(bounds.Left + half, bounds.Top + half, double(Extent(bounds.Left, bounds.Right) - w),
+                  double(Extent(bounds.Top, bounds.Bottom) - w));
 }
 
 // Angle in 1/16 degree of the point where the radial through p meets the ellipse, measured as Qt
@@ -166,11 +167,21 @@ void TPainterDevice::SelectPen(const TPen& pen, Qt::PenJoinStyle join)
         qpen.setCapStyle(Qt::FlatCap);
         qpen.setJoinStyle(Qt::MiterJoin);
         switch (pen.Style) {
-        case TPenStyle::psDash: qpen.setStyle(Qt::DashLine); break;
-        case TPenStyle::psDot: qpen.setStyle(Qt::DotLine); break;
-        case TPenStyle::psDashDot: qpen.setStyle(Qt::DashDotLine); break;
-        case TPenStyle::psDashDotDot: qpen.setStyle(Qt::DashDotDotLine); break;
-        default: qpen.setStyle(Qt::SolidLine); break;
+        case TPenStyle::psDash:
+            qpen.setStyle(Qt::DashLine);
+            break;
+        case TPenStyle::psDot:
+            qpen.setStyle(Qt::DotLine);
+            break;
+        case TPenStyle::psDashDot:
+            qpen.setStyle(Qt::DashDotLine);
+            break;
+        case TPenStyle::psDashDotDot:
+            qpen.setStyle(Qt::DashDotDotLine);
+            break;
+        default:
+            qpen.setStyle(Qt::SolidLine);
+            break;
         }
     } else {
         // Wide pens are drawn solid with round ends and joins.
@@ -220,7 +231,9 @@ void TPainterDevice::LineTo(const TDrawState& state, QPoint from, QPoint to)
     QPainter* p = Painter();
     if (!p || !HasOutline(state.Pen))
         return;
-    if (from == to && PenWidth(state.Pen) == 1)
+    // A line to where the pen already is only sets the position, whatever the pen's width;
+    // the drawing code relies on that to start a polyline.
+    if (from == to)
         return;
     SelectMode(state.Pen.Mode);
     SelectPen(state.Pen, Qt::RoundJoin);
@@ -237,7 +250,8 @@ void TPainterDevice::Polyline(const TDrawState& state, const QPoint* points, int
         return;
     SelectMode(state.Pen.Mode);
     SelectPen(state.Pen, Qt::RoundJoin);
-    const bool solidHairline = PenWidth(state.Pen) == 1 && (state.Pen.Style == TPenStyle::psSolid || state.Pen.Style == TPenStyle::psInsideFrame);
+    const bool solidHairline = PenWidth(state.Pen) == 1 && (state.Pen.Style == TPenStyle::psSolid ||
+                                                            state.Pen.Style == TPenStyle::psInsideFrame);
     if (!solidHairline) {
         if (PenWidth(state.Pen) == 1 || state.Pen.Mode == TPenMode::pmNot) {
             // Dashes run on along the whole polyline; an inverting wide pen must cover each
@@ -270,7 +284,7 @@ void TPainterDevice::Polygon(const TDrawState& state, const QPoint* points, int 
     if (!p || count < 2)
         return;
     SelectMode(state.Pen.Mode);
-    SelectPen(state.Pen, Qt::MiterJoin);
+    SelectPen(state.Pen, Qt::RoundJoin);
     SelectBrush(state.Brush);
     p->drawPolygon(points, count, Qt::OddEvenFill);
 }
@@ -290,20 +304,20 @@ void TPainterDevice::Rectangle(const TDrawState& state, const TRect& bounds)
         return;
     }
     const int w = PenWidth(state.Pen);
-    if (std::int64_t(w) * 2 >= std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
+    if (std::int64_t(w) * 2 >=
+        std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
         // The outline covers the whole shape.
         p->fillRect(ToQRect(bounds), ColorToQColor(state.Pen.Color));
         return;
     }
     SelectPen(state.Pen, Qt::MiterJoin);
     SelectBrush(state.Brush);
-    if (w == 1)
-        {
+    if (w == 1) {
         const QRect q = ToQRect(bounds);
         p->drawRect(QRect(q.left(), q.top(), q.width() - 1, q.height() - 1));
-    }
-    else
+    } else {
         p->drawRect(InsetForPen(bounds, w));
+    }
 }
 
 void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
@@ -313,17 +327,20 @@ void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
         return;
     SelectMode(state.Pen.Mode);
     const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
-    if (std::int64_t(w) * 2 >= std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
+    if (std::int64_t(w) * 2 >=
+        std::min<std::int64_t>(Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom))) {
         // The outline covers the whole shape.
         SelectPen(TPen{state.Pen.Color, 1, TPenStyle::psClear, state.Pen.Mode}, Qt::RoundJoin);
         SelectBrush(TBrush{state.Pen.Color, TBrushStyle::bsSolid});
-        p->drawEllipse(QRectF(bounds.Left, bounds.Top, Extent(bounds.Left, bounds.Right), Extent(bounds.Top, bounds.Bottom)));
+        p->drawEllipse(QRectF(bounds.Left, bounds.Top, Extent(bounds.Left, bounds.Right),
+                              Extent(bounds.Top, bounds.Bottom)));
         return;
     }
     SelectPen(state.Pen, Qt::RoundJoin);
     SelectBrush(state.Brush);
     if (w == 0)
-        p->drawEllipse(QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)), double(Extent(bounds.Top, bounds.Bottom))));
+        p->drawEllipse(QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)),
+                              double(Extent(bounds.Top, bounds.Bottom))));
     else
         p->drawEllipse(InsetForPen(bounds, w));
 }
@@ -337,7 +354,9 @@ void TPainterDevice::Chord(const TDrawState& state, const TRect& bounds, QPoint 
     SelectPen(state.Pen, Qt::MiterJoin);
     SelectBrush(state.Brush);
     const int w = HasOutline(state.Pen) ? PenWidth(state.Pen) : 0;
-    const QRectF box = w == 0 ? QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)), double(Extent(bounds.Top, bounds.Bottom))) : InsetForPen(bounds, w);
+    const QRectF box = w == 0 ? QRectF(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)),
+                                       double(Extent(bounds.Top, bounds.Bottom)))
+                              : InsetForPen(bounds, w);
     const double a0 = EllipseAngle16(box, start);
     double span = EllipseAngle16(box, end) - a0;
     if (span <= 0)
@@ -374,8 +393,8 @@ void TPainterDevice::FrameRect(const TBrush& brush, const TRect& rect)
     }
 }
 
-void TPainterDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString&, const TShapedText& shaped,
-                             const TRect* clip)
+void TPainterDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString&,
+                             const TShapedText& shaped, const TRect* clip)
 {
     QPainter* p = Painter();
     if (!p)
@@ -404,8 +423,11 @@ bool TPainterDevice::DrawImage(const TRect& dest, const QImage& image, const TRe
     if (dest.IsEmpty() || source.IsEmpty())
         return true;
     SelectPlain();
-    p->drawImage(QRectF(dest.Left, dest.Top, double(Extent(dest.Left, dest.Right)), double(Extent(dest.Top, dest.Bottom))), image,
-                 QRectF(source.Left, source.Top, double(Extent(source.Left, source.Right)), double(Extent(source.Top, source.Bottom))));
+    p->drawImage(QRectF(dest.Left, dest.Top, double(Extent(dest.Left, dest.Right)),
+                        double(Extent(dest.Top, dest.Bottom))),
+                 image,
+                 QRectF(source.Left, source.Top, double(Extent(source.Left, source.Right)),
+                        double(Extent(source.Top, source.Bottom))));
     return true;
 }
 

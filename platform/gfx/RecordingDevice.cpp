@@ -19,13 +19,20 @@ QString PointsText(const QPoint* points, int count)
 const char* PenStyleName(TPenStyle style)
 {
     switch (style) {
-    case TPenStyle::psSolid: return "solid";
-    case TPenStyle::psDash: return "dash";
-    case TPenStyle::psDot: return "dot";
-    case TPenStyle::psDashDot: return "dashdot";
-    case TPenStyle::psDashDotDot: return "dashdotdot";
-    case TPenStyle::psClear: return "clear";
-    case TPenStyle::psInsideFrame: return "insideframe";
+    case TPenStyle::psSolid:
+        return "solid";
+    case TPenStyle::psDash:
+        return "dash";
+    case TPenStyle::psDot:
+        return "dot";
+    case TPenStyle::psDashDot:
+        return "dashdot";
+    case TPenStyle::psDashDotDot:
+        return "dashdotdot";
+    case TPenStyle::psClear:
+        return "clear";
+    case TPenStyle::psInsideFrame:
+        return "insideframe";
     }
     return "?";
 }
@@ -70,9 +77,10 @@ QString FontText(const TFontData& font)
     if (font.Style & fsStrikeOut)
         style += QLatin1Char('S');
     // Joined, not substituted: a face name may hold a percent sign.
-    return QStringLiteral("font(") + Quoted(font.Name) + QLatin1Char(',') + QString::number(font.Height) + QLatin1Char(',') +
-           ColorToString(font.Color) + QLatin1Char(',') + style + QLatin1Char(',') + QString::number(int(font.Charset)) +
-           QLatin1Char(',') + QString::number(font.Orientation) + QLatin1Char(')');
+    return QStringLiteral("font(") + Quoted(font.Name) + QLatin1Char(',') + QString::number(font.Height) +
+           QLatin1Char(',') + ColorToString(font.Color) + QLatin1Char(',') + style + QLatin1Char(',') +
+           QString::number(int(font.Charset)) + QLatin1Char(',') + QString::number(font.Orientation) +
+           QLatin1Char(')');
 }
 
 QString RectText(const TRect& rect)
@@ -80,7 +88,10 @@ QString RectText(const TRect& rect)
     return QStringLiteral("%1,%2,%3,%4").arg(rect.Left).arg(rect.Top).arg(rect.Right).arg(rect.Bottom);
 }
 
-TRecordingDevice::TRecordingDevice(QSize size, int pixelsPerInch) : m_size(size), m_pixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 96) {}
+TRecordingDevice::TRecordingDevice(QSize size, int pixelsPerInch)
+    : m_size(size), m_pixelsPerInch(pixelsPerInch > 0 ? pixelsPerInch : 96)
+{
+}
 
 QString TRecordingDevice::Text() const
 {
@@ -107,23 +118,27 @@ void TRecordingDevice::Polyline(const TDrawState& state, const QPoint* points, i
 
 void TRecordingDevice::Polygon(const TDrawState& state, const QPoint* points, int count)
 {
-    m_lines.append(QStringLiteral("Polygon %1 %2 %3").arg(PointsText(points, count), PenText(state.Pen), BrushText(state.Brush)));
+    m_lines.append(QStringLiteral("Polygon %1 %2 %3")
+                       .arg(PointsText(points, count), PenText(state.Pen), BrushText(state.Brush)));
 }
 
 void TRecordingDevice::Rectangle(const TDrawState& state, const TRect& bounds)
 {
-    m_lines.append(QStringLiteral("Rectangle %1 %2 %3").arg(RectText(bounds), PenText(state.Pen), BrushText(state.Brush)));
+    m_lines.append(QStringLiteral("Rectangle %1 %2 %3")
+                       .arg(RectText(bounds), PenText(state.Pen), BrushText(state.Brush)));
 }
 
 void TRecordingDevice::Ellipse(const TDrawState& state, const TRect& bounds)
 {
-    m_lines.append(QStringLiteral("Ellipse %1 %2 %3").arg(RectText(bounds), PenText(state.Pen), BrushText(state.Brush)));
+    m_lines.append(
+        QStringLiteral("Ellipse %1 %2 %3").arg(RectText(bounds), PenText(state.Pen), BrushText(state.Brush)));
 }
 
 void TRecordingDevice::Chord(const TDrawState& state, const TRect& bounds, QPoint start, QPoint end)
 {
     m_lines.append(QStringLiteral("Chord %1 %2 %3 %4 %5")
-                       .arg(RectText(bounds), PointText(start), PointText(end), PenText(state.Pen), BrushText(state.Brush)));
+                       .arg(RectText(bounds), PointText(start), PointText(end), PenText(state.Pen),
+                            BrushText(state.Brush)));
 }
 
 void TRecordingDevice::FillRect(const TBrush& brush, const TRect& rect)
@@ -136,13 +151,14 @@ void TRecordingDevice::FrameRect(const TBrush& brush, const TRect& rect)
     m_lines.append(QStringLiteral("FrameRect %1 %2").arg(RectText(rect), BrushText(brush)));
 }
 
-void TRecordingDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text, const TShapedText& shaped,
-                               const TRect* clip)
+void TRecordingDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, const QString& text,
+                               const TShapedText& shaped, const TRect* clip)
 {
     // Joined, not substituted: the text itself may hold "%1".
     QString line = QStringLiteral("TextOut ") + PointText(cellLeftTop) + QLatin1Char(' ') + Quoted(text) +
-                   QStringLiteral(" size=") + QString::number(shaped.Width) + QLatin1Char('x') + QString::number(shaped.Height) +
-                   QLatin1Char(' ') + FontText(state.Font) + QLatin1Char(' ') + BrushText(state.Brush);
+                   QStringLiteral(" size=") + QString::number(shaped.Width) + QLatin1Char('x') +
+                   QString::number(shaped.Height) + QLatin1Char(' ') + FontText(state.Font) +
+                   QLatin1Char(' ') + BrushText(state.Brush);
     if (clip)
         line += QStringLiteral(" clip=%1").arg(RectText(*clip));
     m_lines.append(line);
@@ -150,7 +166,10 @@ void TRecordingDevice::TextOut(const TDrawState& state, QPoint cellLeftTop, cons
 
 bool TRecordingDevice::DrawImage(const TRect& dest, const QImage& image, const TRect& source)
 {
-    m_lines.append(QStringLiteral("DrawImage %1 from %2 image=%3x%4").arg(RectText(dest), RectText(source)).arg(image.width()).arg(image.height()));
+    m_lines.append(QStringLiteral("DrawImage %1 from %2 image=%3x%4")
+                       .arg(RectText(dest), RectText(source))
+                       .arg(image.width())
+                       .arg(image.height()));
     return !image.isNull();
 }
 
@@ -161,7 +180,8 @@ void TRecordingDevice::DrawFocusRect(const TRect& rect)
 
 void TRecordingDevice::SetClipRect(const TRect* rect)
 {
-    m_lines.append(rect ? QStringLiteral("ClipRect %1").arg(RectText(*rect)) : QStringLiteral("ClipRect none"));
+    m_lines.append(rect ? QStringLiteral("ClipRect %1").arg(RectText(*rect))
+                        : QStringLiteral("ClipRect none"));
 }
 
 QImage TRecordingDevice::Grab(const TRect& rect)

@@ -35,29 +35,39 @@ QFont MakeQFont(const TFontData& data, int pixelSize)
     // screen, in a bitmap and on a 600 dpi printer when its pixel height is the same.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
+    // No ligatures either: every character keeps a glyph of its own, so a text cut into runs
+    // measures and draws the same as the whole, and a metafile can give each character its
+    // advance.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
 TRealizedFont Realize(const TFontData& data)
 {
-    int height = data.Height == 0 ? -11 : data.Height;
-    int emPixels = 0;
-    if (height < 0) {
-        emPixels = height == INT_MIN ? MaxPixelSize : -height;
-    } else {
-        // A cell height: find the em size whose ascent plus descent gives it.
-        const QFontMetricsF reference(MakeQFont(data, 1000));
-        const double cell1000 = reference.ascent() + reference.descent();
-        emPixels = cell1000 > 0 ? int(std::lround(double(height) * 1000.0 / cell1000)) : height;
-    }
-    emPixels = std::clamp(emPixels, 1, MaxPixelSize);
+    const int height = data.Height == 0 ? -11 : data.Height;
     TRealizedFont realized;
-    realized.Font = MakeQFont(data, emPixels);
-    const QFontMetricsF metrics(realized.Font);
-    realized.Ascent = int(std::lround(metrics.ascent()));
-    realized.Descent = int(std::lround(metrics.descent()));
-    realized.CellHeight = realized.Ascent + realized.Descent;
-    realized.InternalLeading = std::max(0, realized.CellHeight - emPixels);
+    if (height < 0) {
+        const int em = height < -MaxPixelSize ? MaxPixelSize : -height;
+        realized.Font = MakeQFont(data, em);
+        realized.EmPixels = realized.Font.pixelSize();
+        const QFontMetricsF metrics(realized.Font);
+        realized.Ascent = int(std::lround(metrics.ascent()));
+        realized.Descent = int(std::lround(metrics.descent()));
+        realized.CellHeight = realized.Ascent + realized.Descent;
+    } else {
+        // A cell height: the em size whose ascent plus descent is exactly that height.
+        const QFontMetricsF reference(MakeQFont(data, 1000));
+        const double ascent1000 = reference.ascent();
+        const double cell1000 = reference.ascent() + reference.descent();
+        const int cell = std::min(height, MaxPixelSize);
+        const double em = cell1000 > 0 ? cell * 1000.0 / cell1000 : double(cell);
+        realized.EmPixels = std::clamp(em, 1.0, double(MaxPixelSize));
+        realized.Font = MakeQFont(data, int(std::lround(realized.EmPixels)));
+        realized.CellHeight = cell;
+        realized.Ascent = cell1000 > 0 ? int(std::lround(cell * ascent1000 / cell1000)) : cell;
+        realized.Descent = cell - realized.Ascent;
+    }
+    realized.InternalLeading = std::max(0, realized.CellHeight - int(std::lround(realized.EmPixels)));
     return realized;
 }
 
@@ -114,15 +124,24 @@ TShapedText ShapeText(const TFontData& font, const QString& text)
         layout.endLayout();
 
         const QList<QGlyphRun> runs = layout.glyphRuns();
+        std::vector<QRawFont> rawFonts;
         std::vector<TPlacedGlyph> glyphs;
         for (int r = 0; r < runs.size(); ++r) {
+            // The layout ran at a whole pixel size; glyphs and advances are taken at the exact one.
+            QRawFont raw = runs[r].rawFont();
+            const double layoutEm = raw.pixelSize();
+            if (layoutEm > 0 && layoutEm != realized.EmPixels)
+                raw.setPixelSize(realized.EmPixels);
+            const double scale = layoutEm > 0 ? realized.EmPixels / layoutEm : 1.0;
+            rawFonts.push_back(raw);
             const QList<quint32> indexes = runs[r].glyphIndexes();
             const QList<QPointF> positions = runs[r].positions();
-            const QList<QPointF> advances = runs[r].rawFont().advancesForGlyphIndexes(indexes);
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
             for (qsizetype i = 0; i < indexes.size() && i < positions.size() && i < advances.size(); ++i)
-                glyphs.push_back({r, indexes[i], positions[i].x(), advances[i].x()});
+                glyphs.push_back({r, indexes[i], positions[i].x() * scale, advances[i].x()});
         }
-        std::stable_sort(glyphs.begin(), glyphs.end(), [](const TPlacedGlyph& a, const TPlacedGlyph& b) { return a.X < b.X; });
+        std::stable_sort(glyphs.begin(), glyphs.end(),
+                         [](const TPlacedGlyph& a, const TPlacedGlyph& b) { return a.X < b.X; });
 
         // Each glyph advances by its own rounded width; an offset that the layout gave a glyph
         // against the running sum (a combining mark) is kept, rounded.
@@ -142,7 +161,7 @@ TShapedText ShapeText(const TFontData& font, const QString& text)
             if (runIndexes[r].isEmpty())
                 continue;
             QGlyphRun run;
-            run.setRawFont(runs[r].rawFont());
+            run.setRawFont(rawFonts[r]);
             run.setGlyphIndexes(runIndexes[r]);
             run.setPositions(runPositions[r]);
             run.setUnderline(realized.Font.underline());

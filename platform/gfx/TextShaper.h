@@ -10,7 +10,10 @@
 // A font made concrete at its pixel height, with whole-pixel cell metrics.
 struct TRealizedFont
 {
+    // Laid out at a whole pixel size; the glyphs are drawn at EmPixels, which is fractional
+    // when the font was asked for by its cell height.
     QFont Font;
+    double EmPixels = 0;
     int Ascent = 0;
     int Descent = 0;
     int CellHeight = 0;

@@ -20,7 +20,8 @@ TEST(FontToLogFont, EscapementAndStyleFields)
     {
         int Angle;
         std::int32_t Escapement;
-    } angles[] = {{0, 0}, {90, 900}, {-90, 2700}, {450, 4500}, {-1, 3590}, {-360, 0}, {-450, 2700}, {359, 3590}};
+    } angles[] = {{0, 0},     {90, 900}, {-90, 2700},  {450, 4500},
+                  {-1, 3590}, {-360, 0}, {-450, 2700}, {359, 3590}};
     TFont font;
     font.SetName(QStringLiteral("DejaVu Sans"));
     font.SetHeight(-17);

@@ -45,6 +45,17 @@ TEST_F(CanvasPixels, LineToLeavesOutTheEndPixel)
     }
 }
 
+TEST_F(CanvasPixels, LineToWhereThePenIsDrawsNothingWhateverTheWidth)
+{
+    for (int width : {1, 2, 5}) {
+        TBitmap bitmap(20, 20);
+        bitmap.Canvas().Pen.Width = width;
+        bitmap.Canvas().MoveTo(10, 10);
+        bitmap.Canvas().LineTo(10, 10);
+        EXPECT_TRUE(Ink(bitmap.Image()).empty()) << width;
+    }
+}
+
 TEST_F(CanvasPixels, SlantedLinesHaveOnePixelPerStepFromStartToBeforeTheEnd)
 {
     const struct
@@ -52,8 +63,9 @@ TEST_F(CanvasPixels, SlantedLinesHaveOnePixelPerStepFromStartToBeforeTheEnd)
         const char* Name;
         QPoint From, To;
     } cases[] = {
-        {"shallow right", {2, 3}, {14, 8}},  {"shallow left", {14, 8}, {2, 3}},   {"shallow up", {2, 10}, {17, 1}},
-        {"steep down", {3, 1}, {7, 15}},     {"steep up", {7, 15}, {3, 1}},      {"steep up right", {2, 16}, {9, 2}},
+        {"shallow right", {2, 3}, {14, 8}}, {"shallow left", {14, 8}, {2, 3}},
+        {"shallow up", {2, 10}, {17, 1}},   {"steep down", {3, 1}, {7, 15}},
+        {"steep up", {7, 15}, {3, 1}},      {"steep up right", {2, 16}, {9, 2}},
     };
     for (const auto& c : cases) {
         TBitmap bitmap(20, 20);
@@ -77,7 +89,8 @@ TEST_F(CanvasPixels, PolylineDrawsEachCornerOnceAndLeavesOutTheLastPixel)
     TBitmap bitmap(12, 12);
     const QPoint points[] = {{1, 1}, {5, 1}, {5, 4}, {2, 4}};
     bitmap.Canvas().Polyline(points);
-    const TPixelSet expected = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {4, 4}, {3, 4}};
+    const TPixelSet expected = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1},
+                                {5, 2}, {5, 3}, {5, 4}, {4, 4}, {3, 4}};
     EXPECT_EQ(Ink(bitmap.Image()), expected);
 }
 
@@ -95,7 +108,8 @@ TEST_F(CanvasPixels, OutlinesLieInsideTheirBounds)
                 canvas.Ellipse(bounds);
             else
                 canvas.Rectangle(bounds);
-            EXPECT_EQ(InkBounds(bitmap.Image()), bounds) << (ellipse ? "ellipse" : "rectangle") << " width " << width;
+            EXPECT_EQ(InkBounds(bitmap.Image()), bounds)
+                << (ellipse ? "ellipse" : "rectangle") << " width " << width;
         }
     }
 }
@@ -147,13 +161,27 @@ TEST_F(CanvasPixels, NotModeDrawnTwiceRestoresThePicture)
         const char* Name;
         void (*Draw)(TCanvas&);
     } cases[] = {
-        {"line", [](TCanvas& c) { c.MoveTo(3, 40); c.LineTo(60, 5); }},
-        {"polyline", [](TCanvas& c) {
+        {"line",
+         [](TCanvas& c) {
+             c.MoveTo(3, 40);
+             c.LineTo(60, 5);
+         }},
+        {"polyline",
+         [](TCanvas& c) {
              const QPoint pts[] = {{2, 2}, {50, 2}, {50, 40}, {10, 30}, {2, 2}};
              c.Polyline(pts);
          }},
-        {"rectangle", [](TCanvas& c) { c.Brush.Style = TBrushStyle::bsClear; c.Rectangle(5, 5, 40, 30); }},
-        {"wide line", [](TCanvas& c) { c.Pen.Width = 5; c.MoveTo(10, 10); c.LineTo(50, 35); }},
+        {"rectangle",
+         [](TCanvas& c) {
+             c.Brush.Style = TBrushStyle::bsClear;
+             c.Rectangle(5, 5, 40, 30);
+         }},
+        {"wide line",
+         [](TCanvas& c) {
+             c.Pen.Width = 5;
+             c.MoveTo(10, 10);
+             c.LineTo(50, 35);
+         }},
     };
     for (const auto& c : cases) {
         TBitmap bitmap;

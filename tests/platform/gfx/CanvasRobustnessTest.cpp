@@ -82,6 +82,11 @@ TEST(CanvasRobustness, EmptyBitmapsAndShapesDrawNothing)
     EXPECT_EQ(canvas.PenPos(), QPoint(canvas.TextWidth(QStringLiteral("text")), 0));
     EXPECT_TRUE(empty.Image().isNull());
 
+    TBitmap tooLarge(100'000, 100'000);
+    EXPECT_TRUE(tooLarge.Empty());
+    tooLarge.Canvas().LineTo(5, 5);
+    EXPECT_FALSE(tooLarge.SaveToFile(QStringLiteral("/nonexistent/never.bmp")));
+
     TBitmap bitmap(20, 20);
     TCanvas& c = bitmap.Canvas();
     c.Rectangle(10, 10, 5, 5);

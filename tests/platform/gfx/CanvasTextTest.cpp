@@ -29,7 +29,7 @@ TEST_F(CanvasText, FontHeightSignChoosesCellOrCharacterHeight)
     TCanvas canvas;
     for (int h : {12, 20, 24, 37, 100}) {
         UseTestFont(canvas, h);
-        EXPECT_NEAR(canvas.TextHeight(QStringLiteral("Hg")), h, 1) << "cell height " << h;
+        EXPECT_EQ(canvas.TextHeight(QStringLiteral("Hg")), h) << "cell height " << h;
         UseTestFont(canvas, -h);
         const TRealizedFont& realized = RealizeFont(canvas.Font.Data());
         EXPECT_EQ(realized.Font.pixelSize(), h);
@@ -63,7 +63,8 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
     {
         int Orientation;
         QPoint At;
-    } cases[] = {{0, {30, 40}}, {0, {31, 45}}, {900, {40, 110}}, {900, {41, 115}}};
+    } cases[] = {{0, {30, 40}},    {0, {31, 45}},     {900, {40, 110}},
+                 {900, {41, 115}}, {2700, {120, 20}}, {1800, {140, 100}}};
     for (const auto& c : cases) {
         TBitmap bitmap(160, 130);
         TCanvas& canvas = bitmap.Canvas();
@@ -75,10 +76,16 @@ TEST_F(CanvasText, SolidBrushFillsExactlyTheTextCell)
         const QImage& image = bitmap.Image();
         const TRect ink = InkBounds(image);
         // Upright, the cell hangs right and down from the point; turned by 90 degrees it rises
-        // from the point with the text's foot on the right.
-        const TRect expected = c.Orientation == 0
-                                   ? Bounds(c.At.x(), c.At.y(), extent.width(), extent.height())
-                                   : TRect(c.At.x(), c.At.y() - extent.width(), c.At.x() + extent.height(), c.At.y());
+        // from the point with the text's foot on the right; by 270 it runs down with its foot on
+        // the left; by 180 it hangs left and up.
+        const int w = extent.width();
+        const int h = extent.height();
+        const int x = c.At.x();
+        const int y = c.At.y();
+        const TRect expected = c.Orientation == 0      ? Bounds(x, y, w, h)
+                               : c.Orientation == 900  ? TRect(x, y - w, x + h, y)
+                               : c.Orientation == 2700 ? TRect(x - h, y, x, y + w)
+                                                       : TRect(x - w, y - h, x, y);
         EXPECT_EQ(ink, expected) << c.Orientation;
         EXPECT_EQ(ColorBounds(image, qRgb(255, 0, 0)), expected) << c.Orientation;
     }
@@ -130,8 +137,9 @@ TEST_F(CanvasText, MeasuredWidthIsTheDrawnRun)
                 bitmap->Canvas().Font.SetOrientation(orientation);
                 bitmap->Canvas().Brush.Style = TBrushStyle::bsClear;
             }
-            const QString first = QStringLiteral("Wavy lil");
-            const QString second = QStringLiteral("ts: 1.25e-3 ffi");
+            // The cut between "of" and "fice" would split a ligature if one were formed.
+            const QString first = QStringLiteral("Wavy lil ts: 1.25e-3 of");
+            const QString second = QStringLiteral("fice fl");
             whole.Canvas().TextOut(20, 300, first + second);
             TCanvas& c = pieces.Canvas();
             c.TextOut(20, 300, first);
@@ -144,6 +152,19 @@ TEST_F(CanvasText, MeasuredWidthIsTheDrawnRun)
             EXPECT_EQ(pieces.Image(), whole.Image()) << "orientation " << orientation << " height " << height;
         }
     }
+}
+
+TEST_F(CanvasText, BlanksAtEitherEndAreMeasured)
+{
+    TCanvas canvas;
+    UseTestFont(canvas, -20);
+    const int a = canvas.TextWidth(QStringLiteral("a"));
+    const int blank = canvas.TextWidth(QStringLiteral(" "));
+    EXPECT_GT(blank, 0);
+    EXPECT_EQ(canvas.TextWidth(QStringLiteral("a ")), a + blank);
+    EXPECT_EQ(canvas.TextWidth(QStringLiteral(" a  ")), a + 3 * blank);
+    EXPECT_EQ(canvas.TextWidth(QString()), 0);
+    EXPECT_EQ(canvas.TextExtent(QString()).height(), canvas.TextHeight(QStringLiteral("a")));
 }
 
 TEST_F(CanvasText, MeasuresTheSameOnEveryDevice)
@@ -176,7 +197,8 @@ TEST_F(CanvasText, TextInARectangle)
     TCanvas canvas(&recorder);
     UseTestFont(canvas, -12);
     const int cell = canvas.TextHeight(QStringLiteral("x"));
-    const int w = std::max(canvas.TextWidth(QStringLiteral("alpha beta")), canvas.TextWidth(QStringLiteral("gamma delta")));
+    const int w = std::max(canvas.TextWidth(QStringLiteral("alpha beta")),
+                           canvas.TextWidth(QStringLiteral("gamma delta")));
 
     // Word wrap breaks at blanks; calc-rect reports the size and draws nothing.
     TRect rect(0, 0, w + 2, 100);
@@ -190,7 +212,8 @@ TEST_F(CanvasText, TextInARectangle)
     canvas.TextRect(box, text, tfWordBreak);
     ASSERT_EQ(recorder.Lines().size(), 2);
     EXPECT_TRUE(recorder.Lines()[0].startsWith(QStringLiteral("TextOut 10,20 \"alpha beta\"")));
-    EXPECT_TRUE(recorder.Lines()[1].startsWith(QStringLiteral("TextOut 10,%1 \"gamma delta\"").arg(20 + cell)));
+    EXPECT_TRUE(
+        recorder.Lines()[1].startsWith(QStringLiteral("TextOut 10,%1 \"gamma delta\"").arg(20 + cell)));
     EXPECT_TRUE(recorder.Lines()[1].endsWith(QStringLiteral("clip=10,20,%1,120").arg(12 + w)));
 
     // Line feeds always break; right and centre alignment per line.
@@ -219,7 +242,8 @@ TEST_F(CanvasText, TextInARectangle)
     TRect narrow(0, 0, canvas.TextWidth(QStringLiteral("alpha...")), 30);
     canvas.TextRect(narrow, QStringLiteral("alphabetical"), tfEndEllipsis | tfNoPrefix);
     ASSERT_EQ(recorder.Lines().size(), 1);
-    EXPECT_TRUE(recorder.Lines()[0].contains(QStringLiteral("\"alpha...\""))) << recorder.Lines()[0].toStdString();
+    EXPECT_TRUE(recorder.Lines()[0].contains(QStringLiteral("\"alpha...\"")))
+        << recorder.Lines()[0].toStdString();
 }
 
 } // namespace

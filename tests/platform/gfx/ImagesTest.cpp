@@ -35,6 +35,38 @@ protected:
     }
 
     static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+    // A bitmap file whose header claims 60000 x 60000 pixels but holds a few bytes: loading it
+    // must fail instead of asking for gigabytes.
+    static QByteArray HugeBitmapHeader()
+    {
+        QByteArray b;
+        auto u16 = [&](int v) {
+            b.append(char(v & 0xFF));
+            b.append(char((v >> 8) & 0xFF));
+        };
+        auto u32 = [&](std::uint32_t v) {
+            u16(int(v & 0xFFFF));
+            u16(int(v >> 16));
+        };
+        b.append("BM");
+        u32(54 + 16);
+        u32(0);
+        u32(54);
+        u32(40);
+        u32(60000);
+        u32(60000);
+        u16(1);
+        u16(24);
+        u32(0);
+        u32(0);
+        u32(2835);
+        u32(2835);
+        u32(0);
+        u32(0);
+        b.append(QByteArray(16, '\x7f'));
+        return b;
+    }
 };
 
 TEST_F(Images, BitmapFileReadsBackPixelForPixel)
@@ -148,6 +180,7 @@ TEST_F(Images, PictureLoadsByExtension)
     ASSERT_TRUE(SavePngFile(sample, dir.File(QStringLiteral("g.gif")), 6));
     dir.Write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 17));
     dir.Write(QStringLiteral("empty.jpg"), QByteArray());
+    dir.Write(QStringLiteral("huge.bmp"), HugeBitmapHeader());
 
     const struct
     {
@@ -155,10 +188,10 @@ TEST_F(Images, PictureLoadsByExtension)
         bool Loads;
         QSize Size;
     } cases[] = {
-        {"a.png", true, {120, 80}},  {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
-        {"d.JPG", true, {120, 80}},  {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
-        {"png-inside.bmp", false, {}}, {"g.gif", false, {}},   {"broken.png", false, {}},
-        {"empty.jpg", false, {}},    {"missing.png", false, {}},
+        {"a.png", true, {120, 80}},    {"b.PNG", true, {120, 80}}, {"c.jpeg", true, {120, 80}},
+        {"d.JPG", true, {120, 80}},    {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
+        {"png-inside.bmp", false, {}}, {"g.gif", false, {}},       {"broken.png", false, {}},
+        {"empty.jpg", false, {}},      {"huge.bmp", false, {}},    {"missing.png", false, {}},
     };
     for (const auto& c : cases) {
         TPicture picture;

@@ -64,32 +64,34 @@ TEST(RecordingDevice, SameDrawingGivesTheSameListingEveryRun)
     measure.Font.SetStyle(0);
     const QSize up = measure.TextExtent(QStringLiteral("up"));
 
-    const QString expected = QStringLiteral(
-                                 "MoveTo 10,10\n"
-                                 "LineTo 10,10 50,10 pen(clRed,2,solid,copy)\n"
-                                 "Polyline 0,0 5,5 10,0 pen(clRed,1,dash,copy)\n"
-                                 "Polygon 0,0 5,5 10,0 pen(clRed,1,dash,copy) brush(clWhite,clear)\n"
-                                 "Rectangle 1,2,30,40 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
-                                 "Ellipse 5,5,15,25 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
-                                 "Chord 0,0,20,20 20,10 0,10 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
-                                 "FillRect 0,0,3,3 brush(0x00FF8040,solid)\n"
-                                 "FrameRect 0,0,4,4 brush(0x00FF8040,solid)\n"
-                                 "TextOut 100,200 \"x^2 \\\"quoted\\\"\" size=%1x%2 font(\"DejaVu Sans\",-13,clNavy,BI,1,0) brush(0x00FF8040,solid)\n"
-                                 "MoveTo %3,200\n"
-                                 "TextOut %3,200 \"up\" size=%4x%5 font(\"DejaVu Sans\",-13,clNavy,,1,900) brush(0x00FF8040,solid)\n"
-                                 "MoveTo %6,200\n"
-                                 "ClipRect 0,0,100,100\n"
-                                 "DrawImage 0,0,8,6 from 0,0,4,3 image=4x3\n"
-                                 "ClipRect none\n"
-                                 "LineTo %6,200 0,0 pen(clBlack,1,solid,not)\n"
-                                 "DrawFocusRect 1,1,9,9\n"
-                                 "Refresh\n")
-                                 .arg(quoted.width())
-                                 .arg(quoted.height())
-                                 .arg(100 + quoted.width())
-                                 .arg(up.width())
-                                 .arg(up.height())
-                                 .arg(100 + quoted.width() + up.width());
+    const QString expected =
+        QStringLiteral("MoveTo 10,10\n"
+                       "LineTo 10,10 50,10 pen(clRed,2,solid,copy)\n"
+                       "Polyline 0,0 5,5 10,0 pen(clRed,1,dash,copy)\n"
+                       "Polygon 0,0 5,5 10,0 pen(clRed,1,dash,copy) brush(clWhite,clear)\n"
+                       "Rectangle 1,2,30,40 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
+                       "Ellipse 5,5,15,25 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
+                       "Chord 0,0,20,20 20,10 0,10 pen(clBlack,1,solid,copy) brush(0x00FF8040,solid)\n"
+                       "FillRect 0,0,3,3 brush(0x00FF8040,solid)\n"
+                       "FrameRect 0,0,4,4 brush(0x00FF8040,solid)\n"
+                       "TextOut 100,200 \"x^2 \\\"quoted\\\"\" size=%1x%2 font(\"DejaVu "
+                       "Sans\",-13,clNavy,BI,1,0) brush(0x00FF8040,solid)\n"
+                       "MoveTo %3,200\n"
+                       "TextOut %3,200 \"up\" size=%4x%5 font(\"DejaVu Sans\",-13,clNavy,,1,900) "
+                       "brush(0x00FF8040,solid)\n"
+                       "MoveTo %6,200\n"
+                       "ClipRect 0,0,100,100\n"
+                       "DrawImage 0,0,8,6 from 0,0,4,3 image=4x3\n"
+                       "ClipRect none\n"
+                       "LineTo %6,200 0,0 pen(clBlack,1,solid,not)\n"
+                       "DrawFocusRect 1,1,9,9\n"
+                       "Refresh\n")
+            .arg(quoted.width())
+            .arg(quoted.height())
+            .arg(100 + quoted.width())
+            .arg(up.width())
+            .arg(up.height())
+            .arg(100 + quoted.width() + up.width());
     EXPECT_EQ(first.Text().toStdString(), expected.toStdString());
 }
 
