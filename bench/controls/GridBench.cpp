@@ -49,6 +49,21 @@ void FillGrid(TKvStrGrid& grid)
     grid.EndUpdate();
 }
 
+// The first long table of a process: its memory is fresh from the system, every page touched
+// for the first time. Runs once, before anything else has taken large blocks.
+void BM_FillCellsFirstTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto grid = std::make_unique<TKvStrGrid>();
+        FillGrid(*grid);
+        benchmark::DoNotOptimize(grid->Cells(3, Rows - 1));
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillCellsFirstTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_FillCells(benchmark::State& state)
 {
     for (auto _ : state) {

@@ -3,6 +3,10 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include <sys/mman.h>
 #include <type_traits>
 
 namespace {
@@ -19,7 +23,48 @@ int CapCount(int value, int other)
     return static_cast<int>(std::min<long long>(value, most));
 }
 
+// Blocks from this size on go to huge pages.
+constexpr std::size_t kBigBlock = std::size_t(8) << 20;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+void* AllocateCells(std::size_t bytes)
+{
+    if (bytes < kBigBlock)
+        return ::operator new(bytes);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void FreeCells(void* p, std::size_t bytes)
+{
+    if (bytes < kBigBlock)
+        ::operator delete(p);
+    else
+        std::free(p);
+}
+
 } // namespace
+
+template <class T>
+void* TBigBlockAllocator<T>::AllocateBlock(std::size_t bytes)
+{
+    return AllocateCells(bytes);
+}
+
+template <class T>
+void TBigBlockAllocator<T>::FreeBlock(void* p, std::size_t bytes)
+{
+    FreeCells(p, bytes);
+}
+
+template struct TBigBlockAllocator<QString>;
+template struct TBigBlockAllocator<void*>;
 
 TStringGridModel::TStringGridModel()
 {

@@ -5,9 +5,30 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class TStringList;
+
+// Allocates the large cell blocks of long tables on huge pages where the system offers them:
+// a long table is filled once, and on small pages most of that time goes into the first touch
+// of each page.
+template <class T>
+struct TBigBlockAllocator
+{
+    using value_type = T;
+    TBigBlockAllocator() = default;
+    template <class U>
+    TBigBlockAllocator(const TBigBlockAllocator<U>&)
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeBlock(p, n * sizeof(T)); }
+    friend bool operator==(const TBigBlockAllocator&, const TBigBlockAllocator&) { return true; }
+
+    static void* AllocateBlock(std::size_t bytes);
+    static void FreeBlock(void* p, std::size_t bytes);
+};
 
 // Everything a string grid is besides its window: the cells with their objects, the counts,
 // column widths and row heights, the scroll position, the current cell and the selection, and
@@ -155,8 +176,8 @@ private:
     // All cell texts row by row in one block: a long table costs one allocation, not one per
     // row. Objects sit in a parallel block made only when the first object is set, so tables
     // of plain text do not pay for them.
-    std::vector<QString> m_texts;
-    std::vector<void*> m_objects;
+    std::vector<QString, TBigBlockAllocator<QString>> m_texts;
+    std::vector<void*, TBigBlockAllocator<void*>> m_objects;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
     int m_rowCount = 5;
