@@ -5,9 +5,30 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 class TStringList;
+
+// Allocates the large cell blocks of long tables on huge pages where the system offers them:
+// a long table is filled once, and on small pages most of that time goes into the first touch
+// of each page.
+template <class T>
+struct TBigBlockAllocator
+{
+    using value_type = T;
+    TBigBlockAllocator() = default;
+    template <class U>
+    TBigBlockAllocator(const TBigBlockAllocator<U>&)
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateBlock(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreeBlock(p, n * sizeof(T)); }
+    friend bool operator==(const TBigBlockAllocator&, const TBigBlockAllocator&) { return true; }
+
+    static void* AllocateBlock(std::size_t bytes);
+    static void FreeBlock(void* p, std::size_t bytes);
+};
 
 // Everything a string grid is besides its window: the cells with their objects, the counts,
 // column widths and row heights, the scroll position, the current cell and the selection, and
@@ -26,7 +47,8 @@ public:
 
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
-    // objects of dropped cells are not freed (the grid never owns them).
+    // objects of dropped cells are not freed (the grid never owns them). A count that would
+    // take the grid beyond 50 million cells is cut to fit.
     virtual void SetRowCount(int value);
     int ColCount() const { return m_colCount; }
     virtual void SetColCount(int value);
@@ -144,20 +166,18 @@ protected:
     int RowExtent(int row) const { return m_rowHeights[static_cast<size_t>(row)] + m_gridLineWidth; }
 
 private:
-    struct TCell
-    {
-        QString Text;
-        void* Object = nullptr;
-    };
-    using TRowCells = std::vector<TCell>;
-
-    TCell* WritableCell(int col, int row);
-    const TCell* CellAt(int col, int row) const;
+    // Index of a cell in the storage, -1 outside the grid.
+    std::ptrdiff_t CellIndex(int col, int row) const;
+    void ReshapeColumns(int oldCount, int newCount);
     void ClampCurrentAndSelection();
     void ClampTopLeft();
     int VisibleCount(bool vertical) const;
 
-    std::vector<TRowCells> m_rows;
+    // All cell texts row by row in one block: a long table costs one allocation, not one per
+    // row. Objects sit in a parallel block made only when the first object is set, so tables
+    // of plain text do not pay for them.
+    std::vector<QString, TBigBlockAllocator<QString>> m_texts;
+    std::vector<void*, TBigBlockAllocator<void*>> m_objects;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
     int m_rowCount = 5;

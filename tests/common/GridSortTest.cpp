@@ -11,7 +11,10 @@
 
 namespace {
 
-void* Obj(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+void* Obj(std::uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
 // One fixed row and column; column 1 holds the keys, column 0 the row headers "h<n>",
 // column 2 a tag of the row's original position.
@@ -111,7 +114,7 @@ TEST(SortGridRows, GridWithoutDataRowsIsLeftAlone)
     g.SetRowCount(2);
     g.SetFixedRows(2);
     g.SetRowCount(3);
-    g.SetFixedRows(3);  // three fixed rows and one more
+    g.SetFixedRows(3); // three fixed rows and one more
     g.SetCells(1, 3, QStringLiteral("x"));
     SortGridRows(g, 1, false, false, false);
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("x"));
@@ -124,8 +127,9 @@ TEST(FillSortKey, NumericKeys)
         QString text;
         double value;
     };
-    const Case cases[] = {{"12", 12}, {" -1.5e+3 ", -1500}, {"A12", 65012}, {"B3", 66003}, {"a1", 97001},
-                          {"abc", kSortNotANumber}, {"", kSortNotANumber}, {"x", kSortNotANumber}};
+    const Case cases[] = {
+        {"12", 12},    {" -1.5e+3 ", -1500},     {"A12", 65012},        {"B3", 66003},
+        {"a1", 97001}, {"abc", kSortNotANumber}, {"", kSortNotANumber}, {"x", kSortNotANumber}};
     TStringGridModel g;
     for (const Case& c : cases) {
         g.SetCells(1, 1, c.text);
@@ -172,7 +176,8 @@ TEST_F(GridOnScreen, HintShowsOnlyClippedTexts)
     const TRect clipped = grid->CellRect(2, 1);
     EXPECT_TRUE(UpdateGridCellHint(*grid, clipped.Left + 5, clipped.Top + 5));
     EXPECT_EQ(grid->Hint(), QStringLiteral("a long text that cannot fit \u2502 into sixty pixels"));
-    EXPECT_FALSE(UpdateGridCellHint(*grid, clipped.Left + 6, clipped.Top + 5)) << "same hint: nothing changes";
+    EXPECT_FALSE(UpdateGridCellHint(*grid, clipped.Left + 6, clipped.Top + 5))
+        << "same hint: nothing changes";
 
     EXPECT_FALSE(UpdateGridCellHint(*grid, 299, 199)) << "no cell";
     EXPECT_TRUE(grid->Hint().isEmpty());

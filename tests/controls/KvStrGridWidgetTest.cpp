@@ -1,3 +1,4 @@
+#include "common/GridHelpers.h"
 #include "controls/KvStrGrid.h"
 #include "tests/support/TestSupport.h"
 
@@ -102,8 +103,9 @@ TEST_F(GridWidget, DragSelectsARange)
 {
     grid->SetOptions(grid->Options() | goEditing);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(1, 1));
-    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(3, 4)), grid->viewport()->mapToGlobal(QPointF(CellCentre(3, 4))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(3, 4)),
+                     grid->viewport()->mapToGlobal(QPointF(CellCentre(3, 4))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &move);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 4));
     EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 4}));
@@ -219,8 +221,8 @@ TEST_F(GridWidget, WheelScrollsOneRowPerNotchWithoutMovingTheCell)
 {
     const int top = grid->TopRow();
     const TGridCoord current = grid->Current();
-    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -240),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &wheel);
     EXPECT_EQ(grid->TopRow(), top + 2);
     EXPECT_EQ(grid->Current(), current);
@@ -243,6 +245,122 @@ TEST_F(GridWidget, ChildrenFollowTheCurrentCell)
     EXPECT_EQ(marker->y(), grid->CellRect(grid->LeftCol(), 4).Bottom);
     grid->ScrollToRow(10);
     EXPECT_FALSE(combo->isVisible()) << "current cell scrolled away";
+}
+
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+TEST_F(GridWidget, HeaderLinesSizeColumns)
+{
+    grid->SetOptions(grid->Options() | goColSizing);
+    const TRect header = grid->CellRect(2, 0);
+    Drag(grid->viewport(), QPoint(header.Right, 5), QPoint(header.Right + 30, 5));
+    EXPECT_EQ(grid->ColWidths(2), 90);
+
+    // With fixed sizing on, the owner may change the size it is given.
+    grid->SetFixedSizeEnabled(true);
+    std::vector<int> asked;
+    grid->OnSizeChange = [&](TKvStrGrid*, TGridState state, int index, int& size) {
+        EXPECT_EQ(state, TGridState::gsColSizing);
+        asked.push_back(index);
+        asked.push_back(size);
+        size = 77;
+    };
+    const TRect fixed = grid->CellRect(0, 0);
+    Drag(grid->viewport(), QPoint(fixed.Right, 5), QPoint(fixed.Right - 10, 5));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 0);
+    EXPECT_EQ(asked[1], 50);
+    EXPECT_EQ(grid->ColWidths(0), 77);
+}
+
+TEST_F(GridWidget, DraggingARowHeaderMovesTheRow)
+{
+    grid->SetOptions(grid->Options() | goRowMoving);
+    std::pair<int, int> moved{-1, -1};
+    grid->OnRowMoved = [&](TStringGrid*, int from, int to) { moved = {from, to}; };
+    Drag(grid->viewport(), CellCentre(0, 2), CellCentre(0, 5));
+    EXPECT_EQ(moved, std::make_pair(2, 5));
+    EXPECT_EQ(grid->Cells(3, 5), QStringLiteral("3:2"));
+    EXPECT_EQ(grid->Cells(3, 2), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, DoubleClickOpensTheEditor)
+{
+    int doubles = 0;
+    grid->OnDblClick = [&](TStringGrid*) { ++doubles; };
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_FALSE(grid->EditorMode()) << "not without editing";
+    grid->SetOptions(grid->Options() | goEditing);
+    // A real double click is a press (which moves the cell) followed by the double click.
+    Click(3, 3);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, NestedUpdatesRepaintOnceAtTheOutermostEnd)
+{
+    int drawn = 0;
+    grid->OnDrawCell = [&](TStringGrid*, int, int, const TRect&, TGridDrawState) { ++drawn; };
+    grid->viewport()->repaint();
+    const int fullView = drawn;
+    ASSERT_GT(fullView, 20);
+
+    drawn = 0;
+    grid->BeginUpdate();
+    grid->BeginUpdate();
+    grid->SetCells(2, 2, QStringLiteral("changed"));
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, 0) << "still inside an update";
+    grid->EndUpdate();
+    EXPECT_EQ(drawn, fullView) << "one whole repaint";
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, fullView) << "an extra end changes nothing";
+}
+
+TEST_F(GridWidget, EditingSwitchShowsAndHidesTheEditor)
+{
+    grid->SetOptions(grid->Options() | goRowSelect);
+    grid->FocusCell(2, 3, true);
+    grid->SetOptions(grid->Options() & ~goRowSelect);
+    SetGridEditable(*grid, true, true);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_TRUE(grid->Options() & goAlwaysShowEditor);
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 3})) << "back on the same cell";
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:3"));
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(grid->EditorMode()) << "always shown";
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:4"));
+
+    SetGridEditable(*grid, false, true);
+    EXPECT_FALSE(grid->Options() & (goEditing | goAlwaysShowEditor));
+    EXPECT_FALSE(grid->EditorMode());
+
+    SetGridEditable(*grid, true, false);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_FALSE(grid->Options() & goAlwaysShowEditor);
+}
+
+TEST_F(GridWidget, GridHelpersPasteTheClipboard)
+{
+    QApplication::clipboard()->setText(QStringLiteral("x\ty\r\n\"two\nlines\"\tz\r\n"));
+    PasteClipboardToGrid(*grid, false, false, QStringLiteral("\t"), true, false, false, false, false);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(2, 1), QStringLiteral("y"));
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("two\\nlines"));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), grid->verticalScrollBar()->minimum())
+        << "all rows fit now";
 }
 
 } // namespace
