@@ -1,0 +1,874 @@
+#include "controls/KvStrGrid.h"
+
+#include "common/GridHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+
+namespace {
+
+// Keeps an update open for the length of a scope, also when an exception passes.
+class TUpdateScope
+{
+public:
+    explicit TUpdateScope(TKvStrGrid& grid) : m_grid(grid) { m_grid.BeginUpdate(); }
+    ~TUpdateScope() { m_grid.EndUpdate(); }
+    TUpdateScope(const TUpdateScope&) = delete;
+    TUpdateScope& operator=(const TUpdateScope&) = delete;
+
+private:
+    TKvStrGrid& m_grid;
+};
+
+std::uint32_t TickCount()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+QString QuoteCopyCell(const QString& text, QChar delim)
+{
+    if (!text.contains(delim) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+        !text.contains(QLatin1Char('\n')))
+        return text;
+    // Line breaks are quoted too: a cell that spans lines must come back as one cell.
+    QString out = text;
+    out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+} // namespace
+
+TKvStrGrid::TKvStrGrid(QWidget* parent) : TStringGrid(parent)
+{
+    m_mouseDownTimer = TickCount();
+    SetScrollBars(TScrollStyle::ssBoth);
+}
+
+TKvStrGrid::~TKvStrGrid() = default;
+
+void TKvStrGrid::SetScrollBars(TScrollStyle style)
+{
+    m_scrollBars = style;
+    const bool v = style == TScrollStyle::ssBoth || style == TScrollStyle::ssVertical;
+    const bool h = style == TScrollStyle::ssBoth || style == TScrollStyle::ssHorizontal;
+    setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::SetFixedRows(int value)
+{
+    TStringGrid::SetFixedRows(value);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::SetRowCount(int value)
+{
+    TStringGrid::SetRowCount(value);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::SetColCount(int value)
+{
+    TStringGrid::SetColCount(value);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::FontToDefaultRowHeight(int space)
+{
+    Canvas.Font.Assign(Font);
+    SetDefaultRowHeight(Canvas.TextHeight(QStringLiteral("[g")) + space + 1);
+}
+
+// ---- scrolling -------------------------------------------------------------------------------
+
+int TKvStrGrid::PageCount(bool vertical) const
+{
+    int room = vertical ? ClientHeight() - FixedHeight() : ClientWidth() - FixedWidth();
+    const int fixed = vertical ? FixedRows() : FixedCols();
+    int i = (vertical ? RowCount() : ColCount()) - 1;
+    int k = 0;
+    while (room > 0 && i >= fixed) {
+        room -= vertical ? RowExtent(i) : ColExtent(i);
+        ++k;
+        --i;
+    }
+    return k >= 2 ? k - 1 : k;
+}
+
+TScrollRange TKvStrGrid::ComputeRange(bool vertical)
+{
+    TScrollRange r;
+    const int fixed = vertical ? FixedRows() : FixedCols();
+    const int count = vertical ? RowCount() : ColCount();
+    const int visible = vertical ? VisibleRowCount() : VisibleColCount();
+    const bool wanted = m_scrollBars == TScrollStyle::ssBoth ||
+                        m_scrollBars == (vertical ? TScrollStyle::ssVertical : TScrollStyle::ssHorizontal);
+    r.Min = fixed;
+    if (wanted && count - fixed != visible) {
+        r.Page = PageCount(vertical);
+        r.Max = count - 1;
+        const int hi = count - r.Page;
+        if (hi >= fixed) {
+            if (vertical)
+                SetTopRow(std::clamp(TopRow(), fixed, hi));
+            else
+                SetLeftCol(std::clamp(LeftCol(), fixed, hi));
+        }
+    } else {
+        r.Page = 1;
+        r.Max = r.Min;
+    }
+    r.Pos = vertical ? TopRow() : LeftCol();
+    return r;
+}
+
+void TKvStrGrid::UpdateScrollRange()
+{
+    if (m_applyingScroll)
+        return;
+    m_applyingScroll = true;
+    m_vRange = ComputeRange(true);
+    m_hRange = ComputeRange(false);
+    m_vRange.Pos = TopRow();
+    m_hRange.Pos = LeftCol();
+    m_inScrollUpdate = true;
+    auto apply = [](QScrollBar* bar, const TScrollRange& r) {
+        bar->setRange(r.Min, std::max(r.Min, r.Max - r.Page + 1));
+        bar->setPageStep(std::max(1, r.Page));
+        bar->setSingleStep(1);
+        bar->setValue(r.Pos);
+    };
+    apply(verticalScrollBar(), m_vRange);
+    apply(horizontalScrollBar(), m_hRange);
+    m_inScrollUpdate = false;
+    m_applyingScroll = false;
+}
+
+void TKvStrGrid::UpdateScrollPos()
+{
+    m_vRange.Pos = TopRow();
+    m_hRange.Pos = LeftCol();
+    TStringGrid::UpdateScrollPos();
+}
+
+void TKvStrGrid::UpdateScrollBars() { UpdateScrollRange(); }
+
+bool TKvStrGrid::ScrollToRow(int row)
+{
+    const int lo = m_vRange.Min;
+    const int hi = m_vRange.Max - m_vRange.Page + 1;
+    row = hi < lo ? lo : std::clamp(row, lo, hi);
+    if (row < FixedRows())
+        row = FixedRows();
+    else if (row + VisibleRowCount() >= RowCount())
+        row = std::max(FixedRows(), RowCount() - VisibleRowCount());
+    if (row == TopRow())
+        return false;
+    SetTopRow(row);
+    UpdateScrollPos();
+    return true;
+}
+
+bool TKvStrGrid::ScrollToCol(int col)
+{
+    const int lo = m_hRange.Min;
+    const int hi = m_hRange.Max - m_hRange.Page + 1;
+    col = hi < lo ? lo : std::clamp(col, lo, hi);
+    if (col == LeftCol())
+        return false;
+    SetLeftCol(col);
+    UpdateScrollPos();
+    return true;
+}
+
+void TKvStrGrid::ScrollBarMoved(bool vertical, int value)
+{
+    if (vertical)
+        ScrollToRow(value);
+    else
+        ScrollToCol(value);
+}
+
+bool TKvStrGrid::DoMouseWheelDown(TShiftState) { return ScrollToRow(TopRow() + 1); }
+
+bool TKvStrGrid::DoMouseWheelUp(TShiftState) { return ScrollToRow(TopRow() - 1); }
+
+void TKvStrGrid::showEvent(QShowEvent* event)
+{
+    TStringGrid::showEvent(event);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::TopLeftChanged()
+{
+    TStringGrid::TopLeftChanged();
+    PlaceChildren();
+}
+
+void TKvStrGrid::PlaceChildren()
+{
+    const int bottom = FixedRows() > 0 ? RowStart(FixedRows() - 1) + RowHeights(FixedRows() - 1) : 0;
+    const QObjectList children = viewport()->children();
+    for (QObject* object : children) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child == InplaceEditor() || child->isWindow())
+            continue;
+        if (child->height() == 1) {
+            // A one-pixel line under the current row marks it.
+            const TRect cell = CellRect(LeftCol(), Row());
+            const bool show = cell.Width() > 0 && cell.Bottom < ClientHeight();
+            if (show)
+                child->move(child->x(), cell.Bottom);
+            child->setVisible(show);
+            child->update();
+            continue;
+        }
+        if (!child->isVisible() || child->y() < bottom)
+            continue;
+        const TRect cell = CellRect(Col(), Row());
+        if (cell.IsEmpty()) {
+            child->hide();
+            setFocus();
+            continue;
+        }
+        child->move(cell.Left, cell.Top);
+        if (auto* combo = qobject_cast<QComboBox*>(child))
+            combo->hidePopup();
+        child->update();
+    }
+}
+
+// ---- updates and structure -------------------------------------------------------------------
+
+void TKvStrGrid::BeginUpdate()
+{
+    if (m_updateCount == 0)
+        setUpdatesEnabled(false);
+    ++m_updateCount;
+}
+
+void TKvStrGrid::EndUpdate()
+{
+    if (m_updateCount <= 0)
+        return;
+    --m_updateCount;
+    if (m_updateCount == 0) {
+        setUpdatesEnabled(true);
+        Refresh();
+    }
+}
+
+void TKvStrGrid::Clear()
+{
+    TUpdateScope update(*this);
+    for (int r = 0; r < RowCount(); ++r)
+        ClearRowCells(r);
+}
+
+void TKvStrGrid::InsertRow(int row)
+{
+    if (row < 0)
+        row = Row();
+    TUpdateScope update(*this);
+    SetRowCount(RowCount() + 1);
+    row = std::clamp(row, 0, RowCount() - 1);
+    MoveRow(RowCount() - 1, row);
+    ClearRowCells(row);
+    SetRow(row);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::InsertColumn(int col)
+{
+    if (col < 0)
+        col = Col();
+    TUpdateScope update(*this);
+    SetColCount(ColCount() + 1);
+    col = std::clamp(col, 0, ColCount() - 1);
+    MoveColumn(ColCount() - 1, col);
+    for (int r = 0; r < RowCount(); ++r) {
+        SetCells(col, r, QString());
+        SetObjects(col, r, nullptr);
+    }
+    SetCol(col);
+    UpdateScrollRange();
+}
+
+void TKvStrGrid::DeleteRow(int row)
+{
+    if (RowCount() <= FixedRows() + 1)
+        return;
+    if (row < 0)
+        row = Row();
+    if (row >= RowCount())
+        return;
+    TUpdateScope update(*this);
+    const int top = TopRow();
+    struct TRestore
+    {
+        TKvStrGrid& grid;
+        int top;
+        ~TRestore()
+        {
+            grid.SetTopRow(top);
+            grid.UpdateScrollRange();
+        }
+    } restore{*this, top};
+    if (row == RowCount() - 1) {
+        SetRowCount(RowCount() - 1);
+    } else {
+        const int current = Row();
+        TStringGrid::DeleteRow(row);
+        SetRow(row < current ? current - 1 : current);
+    }
+}
+
+void TKvStrGrid::DeleteColumn(int col)
+{
+    if (ColCount() <= FixedCols() + 1)
+        return;
+    if (col < 0)
+        col = Col();
+    if (col >= ColCount())
+        return;
+    TUpdateScope update(*this);
+    const int left = LeftCol();
+    struct TRestore
+    {
+        TKvStrGrid& grid;
+        int left;
+        ~TRestore()
+        {
+            grid.SetLeftCol(left);
+            grid.UpdateScrollRange();
+        }
+    } restore{*this, left};
+    if (col == m_sortCol)
+        m_sortCol = -1;
+    if (col == ColCount() - 1) {
+        SetColCount(ColCount() - 1);
+    } else {
+        const int current = Col();
+        TStringGrid::DeleteColumn(col);
+        SetCol(col < current ? current - 1 : current);
+    }
+}
+
+void TKvStrGrid::MoveRow(int fromIndex, int toIndex)
+{
+    TUpdateScope update(*this);
+    TStringGrid::MoveRow(fromIndex, toIndex);
+}
+
+void TKvStrGrid::MoveColumn(int fromIndex, int toIndex)
+{
+    TUpdateScope update(*this);
+    TStringGrid::MoveColumn(fromIndex, toIndex);
+}
+
+void TKvStrGrid::ColumnMoved(int fromIndex, int toIndex)
+{
+    // The sort mark stays on the column it was put on.
+    if (fromIndex == m_sortCol)
+        m_sortCol = toIndex;
+    else if (m_sortCol < fromIndex && m_sortCol >= toIndex)
+        ++m_sortCol;
+    else if (fromIndex < m_sortCol && toIndex >= m_sortCol)
+        --m_sortCol;
+    TStringGrid::ColumnMoved(fromIndex, toIndex);
+}
+
+void TKvStrGrid::ExchangeRows(int row1, int row2, bool withFixedCols)
+{
+    if (row1 < 0 || row2 < 0 || row1 >= RowCount() || row2 >= RowCount() || row1 == row2)
+        return;
+    const int h1 = RowHeights(row1);
+    const int h2 = RowHeights(row2);
+    if (h1 != h2) {
+        SetRowHeights(row1, h2);
+        SetRowHeights(row2, h1);
+    }
+    for (int c = withFixedCols ? 0 : FixedCols(); c < ColCount(); ++c) {
+        const QString t = Cells(c, row1);
+        void* o = Objects(c, row1);
+        SetCells(c, row1, Cells(c, row2));
+        SetObjects(c, row1, Objects(c, row2));
+        SetCells(c, row2, t);
+        SetObjects(c, row2, o);
+    }
+}
+
+void TKvStrGrid::ExchangeCols(int col1, int col2, bool withFixedRows)
+{
+    if (col1 < 0 || col2 < 0 || col1 >= ColCount() || col2 >= ColCount() || col1 == col2)
+        return;
+    const int w1 = ColWidths(col1);
+    SetColWidths(col1, ColWidths(col2));
+    SetColWidths(col2, w1);
+    for (int r = withFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
+        const QString t = Cells(col1, r);
+        void* o = Objects(col1, r);
+        SetCells(col1, r, Cells(col2, r));
+        SetObjects(col1, r, Objects(col2, r));
+        SetCells(col2, r, t);
+        SetObjects(col2, r, o);
+    }
+    if (withFixedRows) {
+        if (m_sortCol == col1)
+            m_sortCol = col2;
+        else if (m_sortCol == col2)
+            m_sortCol = col1;
+    }
+}
+
+void TKvStrGrid::CustomSort(const TGridSortCompare& compare)
+{
+    if (!compare)
+        return;
+    const int fixed = FixedRows();
+    const int n = RowCount() - fixed;
+    if (n <= 1)
+        return;
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), fixed);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(this, a, b) < 0; });
+    std::vector<TStringList> rows;
+    std::vector<int> heights;
+    rows.reserve(order.size());
+    for (int source : order) {
+        rows.push_back(Rows(source));
+        heights.push_back(RowHeights(source));
+    }
+    TUpdateScope update(*this);
+    for (int i = 0; i < n; ++i) {
+        SetRows(fixed + i, rows[static_cast<size_t>(i)]);
+        SetRowHeights(fixed + i, heights[static_cast<size_t>(i)]);
+    }
+}
+
+// ---- invalidation and colours ----------------------------------------------------------------
+
+void TKvStrGrid::InvalidateRect(const TGridRect& range) { InvalidateClientRect(BoxRect(range)); }
+
+void TKvStrGrid::InvalidateCol(int col)
+{
+    InvalidateRect(TGridRect{col, FixedRows() > 0 ? 0 : TopRow(), col, TopRow() + VisibleRowCount() + 1});
+}
+
+void TKvStrGrid::InvalidateRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    InvalidateRect(TGridRect{FixedCols() > 0 ? 0 : LeftCol(), row, LeftCol() + VisibleColCount() + 1, row});
+}
+
+void TKvStrGrid::SetCanvasColor(int col, int row, TGridDrawState state)
+{
+    Canvas.Font.SetColor(Font.Color());
+    Canvas.Brush.Color = Color;
+    if (state & gdFixed) {
+        Canvas.Brush.Color = FixedColor;
+        return;
+    }
+    if (m_isFilling && m_fillRange.Contains(col, row)) {
+        Canvas.Brush.Color = m_fillBaseRange.Contains(col, row) ? clHighlight : m_fillColor;
+        Canvas.Font.SetColor(clHighlightText);
+        return;
+    }
+    if (!(state & gdSelected))
+        return;
+    if ((state & gdFocused) && !(Options() & (goDrawFocusSelected | goRowSelect)))
+        return;
+    Canvas.Font.SetColor(clHighlightText);
+    Canvas.Brush.Color = clHighlight;
+}
+
+void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)
+{
+    if (SortEnabled() && col == m_sortCol && row == 0) {
+        if (OnDrawCell)
+            OnDrawCell(this, col, row, rect, state);
+    } else if (m_isFilling && m_fillRange.Contains(col, row)) {
+        if (DefaultDrawing) {
+            SetCanvasColor(col, row, state);
+            Canvas.FillRect(rect);
+            const TBrushStyle style = Canvas.Brush.Style;
+            Canvas.Brush.Style = TBrushStyle::bsClear;
+            TRect textRect(rect.Left + 2, rect.Top + 2, rect.Right, rect.Bottom);
+            Canvas.TextRect(textRect, Cells(col, row), tfNoPrefix);
+            Canvas.Brush.Style = style;
+        }
+        if (OnDrawCell)
+            OnDrawCell(this, col, row, rect, state);
+    } else {
+        TStringGrid::DrawCell(col, row, rect, state);
+    }
+    if (!DefaultDrawing && (state & gdFocused) && hasFocus() && !(Options() & (goDrawFocusSelected | goRowSelect)))
+        Canvas.DrawFocusRect(rect);
+}
+
+// ---- keyboard and mouse ----------------------------------------------------------------------
+
+void TKvStrGrid::KeyDown(int& key, TShiftState shift)
+{
+    const int pressed = key;
+    TStringGrid::KeyDown(key, shift);
+    if (!(shift & ssCtrl) || key == 0)
+        return;
+    const bool editing = Options() & goEditing;
+    switch (pressed) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        int target;
+        if (pressed == Qt::Key_Up) {
+            target = TopRow();
+            if (Row() <= TopRow() + 1)
+                target = FixedRows();
+        } else {
+            target = TopRow() + std::max(1, VisibleRowCount()) - 1;
+            if (Row() >= target - 1)
+                target = RowCount() - 1;
+        }
+        target = std::clamp(target, FixedRows(), RowCount() - 1);
+        if (target != Row()) {
+            FocusCell(Col(), target, !(shift & ssShift));
+            InvalidateEditor();
+            Click();
+        }
+        key = 0;
+        return;
+    }
+    case Qt::Key_A: SelectAll(); break;
+    case Qt::Key_C:
+        if (shift & ssAlt)
+            CopyToClipboard(QLatin1Char('\t'), false, false, true);
+        else
+            CopyToClipboard(QLatin1Char('\t'), false, true, false);
+        break;
+    case Qt::Key_D:
+        if (!editing)
+            return;
+        // A fill overwrites cells like a paste does, so it can be taken back the same way.
+        UpdateUndoString(Selection());
+        FillDown(Selection());
+        break;
+    case Qt::Key_V:
+        if (!editing)
+            return;
+        PasteFromClipboard(QLatin1Char('\t'), false, true, false, true, true, true);
+        break;
+    case Qt::Key_X:
+        if (!editing)
+            return;
+        CutToClipboard(QLatin1Char('\t'), false, true);
+        break;
+    case Qt::Key_Z:
+        if (!editing)
+            return;
+        Undo();
+        break;
+    default: return;
+    }
+    key = 0;
+}
+
+void TKvStrGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == TMouseButton::mbLeft) {
+        const TGridCoord cell = MouseCoord(x, y);
+        if (cell.X >= FixedCols() && cell.Y >= FixedRows()) {
+            m_mouseLeftDownPos = cell;
+            if ((shift & ssShift) && (Options() & goRangeSelect)) {
+                if (!hasFocus())
+                    setFocus();
+                SetAnchor(cell);
+                return;
+            }
+        }
+    }
+    TStringGrid::MouseDown(button, shift, x, y);
+}
+
+void TKvStrGrid::MouseMove(TShiftState shift, int x, int y)
+{
+    TStringGrid::MouseMove(shift, x, y);
+    const TGridOptions o = Options();
+    if (!(o & goRangeSelect) || !(o & goEditing) || !(shift & ssLeft))
+        return;
+    const TGridCoord cell = MouseCoord(x, y);
+    if (cell.X < FixedCols() || cell.Y < FixedRows())
+        return;
+    if (m_mouseLeftDownPos.X < FixedCols() || m_mouseLeftDownPos.Y < FixedRows())
+        return;
+    const TGridRect wanted = GridRectFrom(cell, m_mouseLeftDownPos);
+    if (Selection() != wanted)
+        SetSelection(wanted);
+}
+
+void TKvStrGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TStringGrid::MouseUp(button, shift, x, y);
+    if (button == TMouseButton::mbLeft)
+        m_mouseLeftDownPos = {-1, -1};
+}
+
+void TKvStrGrid::CalcSizingState(int x, int y, TGridState& state, int& index)
+{
+    if (!m_fixedSizeEnabled) {
+        TStringGrid::CalcSizingState(x, y, state, index);
+        return;
+    }
+    state = TGridState::gsNormal;
+    index = -1;
+    const int line = GridLineWidth();
+    const int w = line <= 6 ? 7 : line;
+    const int m = line <= 6 ? (7 - line) / 2 : 0;
+    auto search = [&](bool vertical, int pos) {
+        const int fixed = vertical ? FixedRows() : FixedCols();
+        const int count = vertical ? RowCount() : ColCount();
+        const int limit = vertical ? ClientHeight() : ClientWidth();
+        auto hit = [&](int edge) { return pos >= edge - m && pos <= edge + w - m; };
+        int edge = vertical ? FixedHeight() : FixedWidth();
+        for (int i = vertical ? TopRow() : LeftCol(); i < count && edge <= limit; ++i) {
+            edge += (vertical ? RowHeights(i) : ColWidths(i)) + line;
+            if (hit(edge))
+                return i;
+        }
+        edge = 0;
+        for (int i = 0; i < fixed; ++i) {
+            edge += vertical ? RowHeights(i) : ColWidths(i);
+            if (hit(edge))
+                return i;
+            edge += line;
+        }
+        return -1;
+    };
+    if ((Options() & goColSizing) && y < FixedHeight()) {
+        index = search(false, x);
+        if (index >= 0)
+            state = TGridState::gsColSizing;
+    } else if ((Options() & goRowSizing) && x < FixedWidth()) {
+        index = search(true, y);
+        if (index >= 0)
+            state = TGridState::gsRowSizing;
+    }
+    m_sizingIndex1 = index;
+}
+
+void TKvStrGrid::FinishSizing(int x, int y)
+{
+    if (!m_fixedSizeEnabled) {
+        TStringGrid::FinishSizing(x, y);
+        return;
+    }
+    const bool cols = m_gridState == TGridState::gsColSizing;
+    if (!cols && m_gridState != TGridState::gsRowSizing)
+        return;
+    const int index = m_sizingIndex1;
+    int start = cols ? ColumnStart(index) : RowStart(index);
+    int newSize = (cols ? (layoutDirection() == Qt::RightToLeft ? ClientWidth() - x : x) : y) - start;
+    if (newSize <= 1)
+        return;
+    if (OnSizeChange)
+        OnSizeChange(this, m_gridState, index, newSize);
+    if (cols)
+        SetColWidths(index, newSize);
+    else
+        SetRowHeights(index, newSize);
+}
+
+// ---- undo and clipboard ----------------------------------------------------------------------
+
+void TKvStrGrid::UpdateUndoString(const TGridRect& rect)
+{
+    m_undoStrings.Clear();
+    m_undoSelection = rect;
+    m_undoColCount = ColCount();
+    m_undoRowCount = RowCount();
+    for (int c = rect.Left; c <= rect.Right; ++c)
+        for (int r = rect.Top; r <= rect.Bottom; ++r)
+            m_undoStrings.Add(Cells(c, r));
+}
+
+void TKvStrGrid::Undo()
+{
+    if (!CanUndo())
+        return;
+    TUpdateScope update(*this);
+    SetColCount(m_undoColCount);
+    SetRowCount(m_undoRowCount);
+    int index = 0;
+    const TGridRect& rect = m_undoSelection;
+    for (int c = rect.Left; c <= rect.Right; ++c) {
+        for (int r = rect.Top; r <= rect.Bottom && index < m_undoStrings.Count(); ++r, ++index) {
+            const QString now = Cells(c, r);
+            SetCells(c, r, m_undoStrings[index]);
+            m_undoStrings.SetStrings(index, now);
+        }
+    }
+    InvalidateEditor();
+}
+
+void TKvStrGrid::SelectAll()
+{
+    if (Options() & goRangeSelect)
+        SetSelection(TGridRect{FixedCols(), FixedRows(), ColCount() - 1, RowCount() - 1});
+}
+
+TGridRect TKvStrGrid::CopyRange(bool bSelected, bool withFixed) const
+{
+    if (bSelected)
+        return Selection();
+    if (withFixed)
+        return TGridRect{0, 0, ColCount() - 1, RowCount() - 1};
+    return TGridRect{FixedCols(), FixedRows(), ColCount() - 1, RowCount() - 1};
+}
+
+QString TKvStrGrid::RangeText(const TGridRect& range, QChar delim, bool bReverse) const
+{
+    if (delim.unicode() == 0)
+        delim = QLatin1Char(',');
+    QString text;
+    auto addLine = [&](const QStringList& cells) {
+        if (cells.size() == 1 && cells.front().isEmpty())
+            text += QStringLiteral("\"\"");
+        else
+            text += cells.join(delim);
+        text += QStringLiteral("\r\n");
+    };
+    const int right = std::min(range.Right, ColCount() - 1);
+    const int bottom = std::min(range.Bottom, RowCount() - 1);
+    if (!bReverse) {
+        for (int r = range.Top; r <= bottom; ++r) {
+            QStringList cells;
+            for (int c = range.Left; c <= right; ++c)
+                cells.append(QuoteCopyCell(Cells(c, r), delim));
+            addLine(cells);
+        }
+    } else {
+        for (int c = range.Left; c <= right; ++c) {
+            QStringList cells;
+            for (int r = range.Top; r <= bottom; ++r)
+                cells.append(QuoteCopyCell(Cells(c, r), delim));
+            addLine(cells);
+        }
+    }
+    return text;
+}
+
+void TKvStrGrid::CopyToClipboard(QChar delim, bool bReverse, bool bSelected, bool withFixed)
+{
+    const TGridRect s = Selection();
+    if (EditorMode() && s.Left == s.Right && s.Top == s.Bottom) {
+        InplaceEditor()->copy();
+        return;
+    }
+    const TGridRect range = CopyRange(bSelected, withFixed);
+    if (range.Left < 0 || range.Top < 0)
+        return;
+    QApplication::clipboard()->setText(RangeText(range, delim, bReverse));
+}
+
+void TKvStrGrid::CutToClipboard(QChar delim, bool bReverse, bool bSelected)
+{
+    CopyToClipboard(delim, bReverse, bSelected, false);
+    const TGridRect range = CopyRange(bSelected, false);
+    UpdateUndoString(range);
+    TUpdateScope update(*this);
+    for (int c = std::max(0, range.Left); c <= std::min(range.Right, ColCount() - 1); ++c)
+        for (int r = std::max(0, range.Top); r <= std::min(range.Bottom, RowCount() - 1); ++r)
+            SetCells(c, r, QString());
+    InvalidateEditor();
+}
+
+void TKvStrGrid::PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
+                                    bool bSetRowCount, bool bSetColCount, bool bSizeUpOnly)
+{
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasText())
+        return;
+    const QString text = mime->text();
+    if (EditorMode() && !text.contains(QLatin1Char('\r'))) {
+        InplaceEditor()->paste();
+        return;
+    }
+    PasteText(text, delim, bReverse, bFromCurrentCell, withFixed, bSetRowCount, bSetColCount, bSizeUpOnly);
+}
+
+void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
+                           bool bSetRowCount, bool bSetColCount, bool bSizeUpOnly)
+{
+    TTableTextRules rules;
+    // A zero delimiter is a character that never occurs: every line stays one field.
+    rules.Delimiter = QString(delim);
+    const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
+    const int n = static_cast<int>(lines.size());
+
+    int r0 = FixedRows();
+    int c0 = FixedCols();
+    if (bFromCurrentCell) {
+        r0 = Row();
+        c0 = Col();
+    } else if (withFixed) {
+        r0 = 0;
+        c0 = 0;
+    }
+
+    TUpdateScope update(*this);
+    if (!bReverse) {
+        UpdateUndoString(TGridRect{c0, r0, ColCount() - 1, std::min(RowCount() - 1, r0 + n - 1)});
+        if (bSetRowCount) {
+            if (!bSizeUpOnly || r0 + n > RowCount())
+                SetRowCount(r0 + n);
+        }
+        int target = ColCount();
+        if (bSetColCount && !bSizeUpOnly)
+            target = c0 + 1;
+        for (int i = 0; i < n && r0 + i < RowCount(); ++i) {
+            const QStringList& fields = lines[static_cast<size_t>(i)];
+            if (bSetColCount) {
+                target = std::max(target, c0 + static_cast<int>(fields.size()));
+                if (ColCount() != target)
+                    SetColCount(target);
+            }
+            for (int j = 0; j < fields.size() && c0 + j < ColCount(); ++j)
+                SetCells(c0 + j, r0 + i, fields[j]);
+        }
+    } else {
+        UpdateUndoString(TGridRect{c0, r0, std::min(ColCount() - 1, c0 + n - 1), RowCount() - 1});
+        if (bSetRowCount && (!bSizeUpOnly || c0 + n > ColCount()))
+            SetColCount(c0 + n);
+        if (bSetColCount && !bSizeUpOnly)
+            SetRowCount(r0 + 1);
+        for (int k = 0; k < n && c0 + k < ColCount(); ++k) {
+            const QStringList& fields = lines[static_cast<size_t>(k)];
+            const int nf = static_cast<int>(fields.size());
+            if ((bSetRowCount || bSetColCount) && RowCount() < r0 + nf)
+                SetRowCount(r0 + nf);
+            for (int j = 0; j < nf && r0 + j < RowCount(); ++j)
+                SetCells(c0 + k, r0 + j, fields[j]);
+        }
+    }
+    InvalidateEditor();
+}
+
+void TKvStrGrid::FillDown(const TGridRect& rect)
+{
+    TUpdateScope update(*this);
+    for (int c = std::max(0, rect.Left); c <= std::min(rect.Right, ColCount() - 1); ++c) {
+        const QString top = Cells(c, rect.Top);
+        for (int r = rect.Top + 1; r <= std::min(rect.Bottom, RowCount() - 1); ++r)
+            SetCells(c, r, top);
+    }
+    InvalidateEditor();
+}

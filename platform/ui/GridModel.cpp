@@ -1,0 +1,651 @@
+#include "platform/ui/GridModel.h"
+
+#include "platform/rtl/StringList.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kEmptyText;
+
+} // namespace
+
+TStringGridModel::TStringGridModel()
+{
+    m_rows.resize(static_cast<size_t>(m_rowCount));
+    m_colWidths.assign(static_cast<size_t>(m_colCount), m_defaultColWidth);
+    m_rowHeights.assign(static_cast<size_t>(m_rowCount), m_defaultRowHeight);
+}
+
+TStringGridModel::~TStringGridModel() = default;
+
+void TStringGridModel::SetRowCount(int value)
+{
+    if (value <= m_fixedRows)
+        value = m_fixedRows + 1;
+    if (value == m_rowCount)
+        return;
+    const int old = m_rowCount;
+    m_rowCount = value;
+    m_rows.resize(static_cast<size_t>(value));
+    m_rowHeights.resize(static_cast<size_t>(value), m_defaultRowHeight);
+    ClampCurrentAndSelection();
+    ClampTopLeft();
+    SizeChanged(m_colCount, old);
+}
+
+void TStringGridModel::SetColCount(int value)
+{
+    if (value <= m_fixedCols)
+        value = m_fixedCols + 1;
+    if (value == m_colCount)
+        return;
+    const int old = m_colCount;
+    m_colCount = value;
+    if (value < old) {
+        for (TRowCells& cells : m_rows) {
+            if (cells.size() > static_cast<size_t>(value))
+                cells.resize(static_cast<size_t>(value));
+        }
+    }
+    m_colWidths.resize(static_cast<size_t>(value), m_defaultColWidth);
+    ClampCurrentAndSelection();
+    ClampTopLeft();
+    SizeChanged(old, m_rowCount);
+}
+
+void TStringGridModel::SetFixedRows(int value)
+{
+    value = std::max(0, value);
+    if (value == m_fixedRows)
+        return;
+    if (value >= m_rowCount)
+        SetRowCount(value + 1);
+    m_fixedRows = value;
+    // The scrollable part starts again at its first row.
+    m_topRow = value;
+    ClampCurrentAndSelection();
+    ClampTopLeft();
+    TopLeftChanged();
+    InvalidateGrid();
+}
+
+void TStringGridModel::SetFixedCols(int value)
+{
+    value = std::max(0, value);
+    if (value == m_fixedCols)
+        return;
+    if (value >= m_colCount)
+        SetColCount(value + 1);
+    m_fixedCols = value;
+    m_leftCol = value;
+    ClampCurrentAndSelection();
+    ClampTopLeft();
+    TopLeftChanged();
+    InvalidateGrid();
+}
+
+const TStringGridModel::TCell* TStringGridModel::CellAt(int col, int row) const
+{
+    if (row < 0 || row >= m_rowCount || col < 0)
+        return nullptr;
+    const TRowCells& cells = m_rows[static_cast<size_t>(row)];
+    if (static_cast<size_t>(col) >= cells.size())
+        return nullptr;
+    return &cells[static_cast<size_t>(col)];
+}
+
+TStringGridModel::TCell* TStringGridModel::WritableCell(int col, int row)
+{
+    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
+        return nullptr;
+    TRowCells& cells = m_rows[static_cast<size_t>(row)];
+    // Rows get their cells on first write: a long table that is only partly filled, or
+    // whose row count is raised before it is filled, costs nothing for its empty rows.
+    if (static_cast<size_t>(col) >= cells.size())
+        cells.resize(static_cast<size_t>(m_colCount));
+    return &cells[static_cast<size_t>(col)];
+}
+
+const QString& TStringGridModel::Cells(int col, int row) const
+{
+    const TCell* cell = CellAt(col, row);
+    return cell ? cell->Text : kEmptyText;
+}
+
+void TStringGridModel::SetCells(int col, int row, const QString& text)
+{
+    TCell* cell = WritableCell(col, row);
+    if (!cell)
+        return;
+    cell->Text = text;
+    InvalidateCell(col, row);
+}
+
+void* TStringGridModel::Objects(int col, int row) const
+{
+    const TCell* cell = CellAt(col, row);
+    return cell ? cell->Object : nullptr;
+}
+
+void TStringGridModel::SetObjects(int col, int row, void* object)
+{
+    if (TCell* cell = WritableCell(col, row))
+        cell->Object = object;
+}
+
+TStringList TStringGridModel::Rows(int row) const
+{
+    TStringList list;
+    if (row < 0 || row >= m_rowCount)
+        return list;
+    for (int c = 0; c < m_colCount; ++c)
+        list.AddObject(Cells(c, row), Objects(c, row));
+    return list;
+}
+
+void TStringGridModel::SetRows(int row, const TStringList& list)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    const int n = std::min(list.Count(), m_colCount);
+    for (int c = 0; c < n; ++c) {
+        TCell* cell = WritableCell(c, row);
+        cell->Text = list[c];
+        cell->Object = list.Objects(c);
+    }
+    for (int c = 0; c < n; ++c)
+        InvalidateCell(c, row);
+}
+
+TStringList TStringGridModel::Cols(int col) const
+{
+    TStringList list;
+    if (col < 0 || col >= m_colCount)
+        return list;
+    for (int r = 0; r < m_rowCount; ++r)
+        list.AddObject(Cells(col, r), Objects(col, r));
+    return list;
+}
+
+void TStringGridModel::SetCols(int col, const TStringList& list)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    const int n = std::min(list.Count(), m_rowCount);
+    for (int r = 0; r < n; ++r) {
+        TCell* cell = WritableCell(col, r);
+        cell->Text = list[r];
+        cell->Object = list.Objects(r);
+        InvalidateCell(col, r);
+    }
+}
+
+void TStringGridModel::ClearRowCells(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    m_rows[static_cast<size_t>(row)].clear();
+    for (int c = 0; c < m_colCount; ++c)
+        InvalidateCell(c, row);
+}
+
+int TStringGridModel::ColWidths(int col) const
+{
+    if (col < 0 || col >= m_colCount)
+        return 0;
+    return m_colWidths[static_cast<size_t>(col)];
+}
+
+void TStringGridModel::SetColWidths(int col, int width)
+{
+    if (col < 0 || col >= m_colCount)
+        return;
+    width = std::max(0, width);
+    if (m_colWidths[static_cast<size_t>(col)] == width)
+        return;
+    m_colWidths[static_cast<size_t>(col)] = width;
+    ColWidthsChanged();
+    InvalidateGrid();
+}
+
+int TStringGridModel::RowHeights(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return 0;
+    return m_rowHeights[static_cast<size_t>(row)];
+}
+
+void TStringGridModel::SetRowHeights(int row, int height)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    height = std::max(0, height);
+    if (m_rowHeights[static_cast<size_t>(row)] == height)
+        return;
+    m_rowHeights[static_cast<size_t>(row)] = height;
+    RowHeightsChanged();
+    InvalidateGrid();
+}
+
+void TStringGridModel::SetDefaultColWidth(int width)
+{
+    m_defaultColWidth = std::max(0, width);
+    std::fill(m_colWidths.begin(), m_colWidths.end(), m_defaultColWidth);
+    ColWidthsChanged();
+    InvalidateGrid();
+}
+
+void TStringGridModel::SetDefaultRowHeight(int height)
+{
+    m_defaultRowHeight = std::max(0, height);
+    std::fill(m_rowHeights.begin(), m_rowHeights.end(), m_defaultRowHeight);
+    RowHeightsChanged();
+    InvalidateGrid();
+}
+
+void TStringGridModel::SetGridLineWidth(int width)
+{
+    m_gridLineWidth = std::max(0, width);
+    InvalidateGrid();
+}
+
+void TStringGridModel::SetClientSize(int width, int height)
+{
+    m_clientWidth = std::max(0, width);
+    m_clientHeight = std::max(0, height);
+}
+
+void TStringGridModel::SetTopRow(int row)
+{
+    row = std::clamp(row, m_fixedRows, m_rowCount - 1);
+    if (row == m_topRow)
+        return;
+    m_topRow = row;
+    InvalidateGrid();
+    TopLeftChanged();
+}
+
+void TStringGridModel::SetLeftCol(int col)
+{
+    col = std::clamp(col, m_fixedCols, m_colCount - 1);
+    if (col == m_leftCol)
+        return;
+    m_leftCol = col;
+    InvalidateGrid();
+    TopLeftChanged();
+}
+
+int TStringGridModel::VisibleCount(bool vertical) const
+{
+    int room = vertical ? m_clientHeight - FixedHeight() : m_clientWidth - FixedWidth();
+    const int first = vertical ? m_topRow : m_leftCol;
+    const int count = vertical ? m_rowCount : m_colCount;
+    int n = 0;
+    for (int i = first; i < count; ++i) {
+        const int extent = vertical ? RowExtent(i) : ColExtent(i);
+        // The grid line after the last shown cell may fall outside: the cell still shows whole.
+        if (extent - m_gridLineWidth > room)
+            break;
+        room -= extent;
+        ++n;
+    }
+    return n;
+}
+
+int TStringGridModel::VisibleRowCount() const { return VisibleCount(true); }
+
+int TStringGridModel::VisibleColCount() const { return VisibleCount(false); }
+
+void TStringGridModel::ScrollIntoView(int col, int row)
+{
+    if (m_clientWidth <= 0 || m_clientHeight <= 0)
+        return;
+    if (row >= m_fixedRows && row < m_rowCount) {
+        if (row < m_topRow) {
+            SetTopRow(row);
+        } else {
+            // Lowest top row that still shows the row whole.
+            int room = m_clientHeight - FixedHeight();
+            int top = row;
+            room -= RowHeights(row);
+            while (top > m_fixedRows && room - RowExtent(top - 1) >= 0) {
+                room -= RowExtent(top - 1);
+                --top;
+            }
+            if (m_topRow < top)
+                SetTopRow(top);
+        }
+    }
+    if (col >= m_fixedCols && col < m_colCount) {
+        if (col < m_leftCol) {
+            SetLeftCol(col);
+        } else {
+            int room = m_clientWidth - FixedWidth();
+            int left = col;
+            room -= ColWidths(col);
+            while (left > m_fixedCols && room - ColExtent(left - 1) >= 0) {
+                room -= ColExtent(left - 1);
+                --left;
+            }
+            if (m_leftCol < left)
+                SetLeftCol(left);
+        }
+    }
+}
+
+bool TStringGridModel::FocusCell(int col, int row, bool moveAnchor)
+{
+    col = std::clamp(col, m_fixedCols, m_colCount - 1);
+    row = std::clamp(row, m_fixedRows, m_rowCount - 1);
+    const TGridCoord target{col, row};
+    const TGridRect oldSelection = Selection();
+    const TGridCoord oldCurrent = m_current;
+    if (target != m_current && !SelectCell(col, row))
+        return false;
+    m_current = target;
+    if (moveAnchor || !(m_options & goRangeSelect))
+        m_anchor = target;
+    m_selection = GridRectFrom(m_anchor, m_current);
+    ScrollIntoView(col, row);
+    SelectionMoved(oldSelection, oldCurrent);
+    return true;
+}
+
+TGridRect TStringGridModel::Selection() const
+{
+    TGridRect s = m_selection;
+    if (m_options & goRowSelect) {
+        s.Left = m_fixedCols;
+        s.Right = m_colCount - 1;
+    }
+    return s;
+}
+
+void TStringGridModel::SetSelection(const TGridRect& rect)
+{
+    const TGridRect oldSelection = Selection();
+    const TGridCoord oldCurrent = m_current;
+    TGridRect r{std::clamp(std::min(rect.Left, rect.Right), m_fixedCols, m_colCount - 1),
+                std::clamp(std::min(rect.Top, rect.Bottom), m_fixedRows, m_rowCount - 1),
+                std::clamp(std::max(rect.Left, rect.Right), m_fixedCols, m_colCount - 1),
+                std::clamp(std::max(rect.Top, rect.Bottom), m_fixedRows, m_rowCount - 1)};
+    m_selection = r;
+    m_anchor = {r.Left, r.Top};
+    if (!r.Contains(m_current.X, m_current.Y))
+        m_current = m_anchor;
+    SelectionMoved(oldSelection, oldCurrent);
+}
+
+void TStringGridModel::SetAnchor(TGridCoord anchor)
+{
+    const TGridRect oldSelection = Selection();
+    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1), std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
+    m_selection = GridRectFrom(m_anchor, m_current);
+    SelectionMoved(oldSelection, m_current);
+}
+
+void TStringGridModel::SetOptions(TGridOptions options)
+{
+    if (options == m_options)
+        return;
+    m_options = options;
+    if (!(m_options & goRangeSelect)) {
+        m_anchor = m_current;
+        m_selection = GridRectFrom(m_current, m_current);
+    }
+    InvalidateGrid();
+}
+
+int TStringGridModel::FixedWidth() const
+{
+    int w = 0;
+    for (int c = 0; c < m_fixedCols; ++c)
+        w += ColExtent(c);
+    return w;
+}
+
+int TStringGridModel::FixedHeight() const
+{
+    int h = 0;
+    for (int r = 0; r < m_fixedRows; ++r)
+        h += RowExtent(r);
+    return h;
+}
+
+int TStringGridModel::ColumnStart(int col) const
+{
+    if (col < m_fixedCols) {
+        int x = 0;
+        for (int c = 0; c < col; ++c)
+            x += ColExtent(c);
+        return x;
+    }
+    int x = FixedWidth();
+    if (col >= m_leftCol) {
+        for (int c = m_leftCol; c < col && x < m_clientWidth; ++c)
+            x += ColExtent(c);
+        // Far beyond the client area the exact position does not matter: it is off screen.
+        if (x >= m_clientWidth)
+            return std::max(x, m_clientWidth);
+    } else {
+        for (int c = col; c < m_leftCol; ++c)
+            x -= ColExtent(c);
+    }
+    return x;
+}
+
+int TStringGridModel::RowStart(int row) const
+{
+    if (row < m_fixedRows) {
+        int y = 0;
+        for (int r = 0; r < row; ++r)
+            y += RowExtent(r);
+        return y;
+    }
+    int y = FixedHeight();
+    if (row >= m_topRow) {
+        for (int r = m_topRow; r < row && y < m_clientHeight; ++r)
+            y += RowExtent(r);
+        if (y >= m_clientHeight)
+            return std::max(y, m_clientHeight);
+    } else if (m_topRow - row < 4096) {
+        for (int r = row; r < m_topRow; ++r)
+            y -= RowExtent(r);
+    } else {
+        y = -m_clientHeight - 1;
+    }
+    return y;
+}
+
+TRect TStringGridModel::CellRect(int col, int row) const
+{
+    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
+        return {};
+    if ((col >= m_fixedCols && col < m_leftCol) || (row >= m_fixedRows && row < m_topRow))
+        return {};
+    const int x = ColumnStart(col);
+    const int y = RowStart(row);
+    if (x >= m_clientWidth || y >= m_clientHeight)
+        return {};
+    return TRect(x, y, x + ColWidths(col), y + RowHeights(row));
+}
+
+TRect TStringGridModel::BoxRect(const TGridRect& range) const
+{
+    TGridRect r{std::max(0, std::min(range.Left, range.Right)), std::max(0, std::min(range.Top, range.Bottom)),
+                std::min(m_colCount - 1, std::max(range.Left, range.Right)),
+                std::min(m_rowCount - 1, std::max(range.Top, range.Bottom))};
+    if (r.Right < r.Left || r.Bottom < r.Top)
+        return {};
+    // A range partly scrolled away starts at the first visible cell.
+    if (r.Left < m_leftCol && r.Left >= m_fixedCols)
+        r.Left = m_leftCol;
+    if (r.Top < m_topRow && r.Top >= m_fixedRows)
+        r.Top = m_topRow;
+    if (r.Right < r.Left || r.Bottom < r.Top)
+        return {};
+    if (r.Right >= m_fixedCols && r.Right < m_leftCol)
+        return {};
+    if (r.Bottom >= m_fixedRows && r.Bottom < m_topRow)
+        return {};
+    const int left = ColumnStart(r.Left);
+    const int top = RowStart(r.Top);
+    if (left >= m_clientWidth || top >= m_clientHeight)
+        return {};
+    const int right = std::min(m_clientWidth, ColumnStart(r.Right) + ColExtent(r.Right));
+    const int bottom = std::min(m_clientHeight, RowStart(r.Bottom) + RowExtent(r.Bottom));
+    TRect rect(left, top, right, bottom);
+    if (rect.IsEmpty())
+        return {};
+    return rect;
+}
+
+TGridCoord TStringGridModel::MouseCoord(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_clientWidth || y >= m_clientHeight)
+        return {-1, -1};
+    int col = -1;
+    int edge = 0;
+    for (int c = 0; c < m_fixedCols && col < 0; ++c) {
+        edge += ColExtent(c);
+        if (x < edge)
+            col = c;
+    }
+    for (int c = m_leftCol; c < m_colCount && col < 0 && edge <= x; ++c) {
+        edge += ColExtent(c);
+        if (x < edge)
+            col = c;
+    }
+    int row = -1;
+    edge = 0;
+    for (int r = 0; r < m_fixedRows && row < 0; ++r) {
+        edge += RowExtent(r);
+        if (y < edge)
+            row = r;
+    }
+    for (int r = m_topRow; r < m_rowCount && row < 0 && edge <= y; ++r) {
+        edge += RowExtent(r);
+        if (y < edge)
+            row = r;
+    }
+    if (col < 0 || row < 0)
+        return {-1, -1};
+    return {col, row};
+}
+
+void TStringGridModel::MouseToCell(int x, int y, int& col, int& row) const
+{
+    const TGridCoord c = MouseCoord(x, y);
+    col = c.X;
+    row = c.Y;
+}
+
+void TStringGridModel::MoveRow(int fromIndex, int toIndex)
+{
+    if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount || fromIndex == toIndex)
+        return;
+    auto rotate = [&](auto& v) {
+        auto from = v.begin() + fromIndex;
+        auto to = v.begin() + toIndex;
+        if (fromIndex < toIndex)
+            std::rotate(from, from + 1, to + 1);
+        else
+            std::rotate(to, from, from + 1);
+    };
+    rotate(m_rows);
+    rotate(m_rowHeights);
+    InvalidateGrid();
+    RowMoved(fromIndex, toIndex);
+}
+
+void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
+{
+    if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount || fromIndex == toIndex)
+        return;
+    const size_t needed = static_cast<size_t>(std::max(fromIndex, toIndex)) + 1;
+    for (TRowCells& cells : m_rows) {
+        if (cells.empty())
+            continue;
+        if (cells.size() < needed)
+            cells.resize(static_cast<size_t>(m_colCount));
+        auto from = cells.begin() + fromIndex;
+        auto to = cells.begin() + toIndex;
+        if (fromIndex < toIndex)
+            std::rotate(from, from + 1, to + 1);
+        else
+            std::rotate(to, from, from + 1);
+    }
+    auto from = m_colWidths.begin() + fromIndex;
+    auto to = m_colWidths.begin() + toIndex;
+    if (fromIndex < toIndex)
+        std::rotate(from, from + 1, to + 1);
+    else
+        std::rotate(to, from, from + 1);
+    InvalidateGrid();
+    ColumnMoved(fromIndex, toIndex);
+}
+
+void TStringGridModel::DeleteRow(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_rowCount <= m_fixedRows + 1)
+        return;
+    m_rows.erase(m_rows.begin() + row);
+    m_rowHeights.erase(m_rowHeights.begin() + row);
+    m_rows.emplace_back();
+    m_rowHeights.push_back(m_defaultRowHeight);
+    SetRowCount(m_rowCount - 1);
+    InvalidateGrid();
+}
+
+void TStringGridModel::DeleteColumn(int col)
+{
+    if (col < 0 || col >= m_colCount || m_colCount <= m_fixedCols + 1)
+        return;
+    for (TRowCells& cells : m_rows) {
+        if (static_cast<size_t>(col) < cells.size())
+            cells.erase(cells.begin() + col);
+    }
+    m_colWidths.erase(m_colWidths.begin() + col);
+    m_colWidths.push_back(m_defaultColWidth);
+    SetColCount(m_colCount - 1);
+    InvalidateGrid();
+}
+
+void TStringGridModel::InvalidateCell(int, int) {}
+
+bool TStringGridModel::SelectCell(int, int) { return true; }
+
+void TStringGridModel::SizeChanged(int, int) { InvalidateGrid(); }
+
+void TStringGridModel::RowMoved(int, int) {}
+
+void TStringGridModel::ColumnMoved(int, int) {}
+
+void TStringGridModel::SelectionMoved(const TGridRect&, TGridCoord) {}
+
+void TStringGridModel::ClampCurrentAndSelection()
+{
+    auto clampCoord = [&](TGridCoord& c) {
+        c.X = std::clamp(c.X, m_fixedCols, m_colCount - 1);
+        c.Y = std::clamp(c.Y, m_fixedRows, m_rowCount - 1);
+    };
+    clampCoord(m_current);
+    clampCoord(m_anchor);
+    TGridCoord a{m_selection.Left, m_selection.Top};
+    TGridCoord b{m_selection.Right, m_selection.Bottom};
+    clampCoord(a);
+    clampCoord(b);
+    m_selection = GridRectFrom(a, b);
+}
+
+void TStringGridModel::ClampTopLeft()
+{
+    const int top = std::clamp(m_topRow, m_fixedRows, m_rowCount - 1);
+    const int left = std::clamp(m_leftCol, m_fixedCols, m_colCount - 1);
+    if (top != m_topRow || left != m_leftCol) {
+        m_topRow = top;
+        m_leftCol = left;
+        TopLeftChanged();
+    }
+}

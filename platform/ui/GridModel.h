@@ -1,0 +1,178 @@
+#pragma once
+
+#include "platform/gfx/GraphicsTypes.h"
+#include "platform/ui/GridTypes.h"
+
+#include <QString>
+
+#include <vector>
+
+class TStringList;
+
+// Everything a string grid is besides its window: the cells with their objects, the counts,
+// column widths and row heights, the scroll position, the current cell and the selection, and
+// the pixel geometry of a client area of a given size. The widget lays itself over it; code
+// that only reads and writes tables works on this class and needs no window at all.
+//
+// Counts never drop below the fixed counts + 1, so every grid keeps one scrollable row and
+// column. Positions outside the grid read as empty cells and writes to them are ignored.
+class TStringGridModel
+{
+public:
+    TStringGridModel();
+    virtual ~TStringGridModel();
+    TStringGridModel(const TStringGridModel&) = delete;
+    TStringGridModel& operator=(const TStringGridModel&) = delete;
+
+    int RowCount() const { return m_rowCount; }
+    // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
+    // objects of dropped cells are not freed (the grid never owns them).
+    virtual void SetRowCount(int value);
+    int ColCount() const { return m_colCount; }
+    virtual void SetColCount(int value);
+    int FixedRows() const { return m_fixedRows; }
+    // A fixed count that would leave no scrollable row adds a row.
+    virtual void SetFixedRows(int value);
+    int FixedCols() const { return m_fixedCols; }
+    virtual void SetFixedCols(int value);
+
+    const QString& Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString& text);
+    void* Objects(int col, int row) const;
+    void SetObjects(int col, int row, void* object);
+    // A copy of one row (column) as a list of texts with their objects; setting writes the
+    // list's entries from column (row) 0 and leaves cells beyond the list as they are.
+    TStringList Rows(int row) const;
+    void SetRows(int row, const TStringList& list);
+    TStringList Cols(int col) const;
+    void SetCols(int col, const TStringList& list);
+    // Empties texts and objects of a whole row.
+    void ClearRowCells(int row);
+
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int width);
+    int RowHeights(int row) const;
+    void SetRowHeights(int row, int height);
+    int DefaultColWidth() const { return m_defaultColWidth; }
+    // Gives every column the new width.
+    void SetDefaultColWidth(int width);
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    // Gives every row the new height.
+    void SetDefaultRowHeight(int height);
+    int GridLineWidth() const { return m_gridLineWidth; }
+    void SetGridLineWidth(int width);
+
+    // The area the cells are laid out in; the widget keeps it equal to its viewport.
+    int ClientWidth() const { return m_clientWidth; }
+    int ClientHeight() const { return m_clientHeight; }
+    void SetClientSize(int width, int height);
+
+    int TopRow() const { return m_topRow; }
+    // Clamped to the scrollable rows.
+    void SetTopRow(int row);
+    int LeftCol() const { return m_leftCol; }
+    void SetLeftCol(int col);
+    // Scrollable rows (columns) shown whole from TopRow (LeftCol) on.
+    int VisibleRowCount() const;
+    int VisibleColCount() const;
+    // Scrolls as little as needed to show the cell whole (as far as the client area allows).
+    void ScrollIntoView(int col, int row);
+
+    int Row() const { return m_current.Y; }
+    void SetRow(int row) { FocusCell(m_current.X, row, true); }
+    int Col() const { return m_current.X; }
+    void SetCol(int col) { FocusCell(col, m_current.Y, true); }
+    TGridCoord Current() const { return m_current; }
+    TGridCoord Anchor() const { return m_anchor; }
+    // Makes a scrollable cell current when SelectCell allows it and shows it. With moveAnchor
+    // the selection collapses onto the cell; without it the selection spans from the anchor
+    // (with goRangeSelect). Returns whether the cell is current now.
+    bool FocusCell(int col, int row, bool moveAnchor);
+    // The selected range; with goRowSelect it spans all scrollable columns.
+    TGridRect Selection() const;
+    // Selects a range of scrollable cells. The current cell stays where it is when it lies in
+    // the range, else it moves to the range's top left corner without scrolling.
+    void SetSelection(const TGridRect& rect);
+    // Selects from a cell to the current cell; the current cell does not move.
+    void SetAnchor(TGridCoord anchor);
+
+    TGridOptions Options() const { return m_options; }
+    virtual void SetOptions(TGridOptions options);
+
+    // Pixel rectangle of a cell in the client area (right and bottom outside, grid line not
+    // included); empty when the cell is scrolled away, lies outside the client area or does
+    // not exist.
+    TRect CellRect(int col, int row) const;
+    // Visible part of a range of cells, grid lines included; empty when none of it shows.
+    TRect BoxRect(const TGridRect& range) const;
+    // The cell under a client position, (-1, -1) when there is none.
+    TGridCoord MouseCoord(int x, int y) const;
+    void MouseToCell(int x, int y, int& col, int& row) const;
+    // Width of the fixed columns (height of the fixed rows), grid lines included.
+    int FixedWidth() const;
+    int FixedHeight() const;
+    // Left (top) edge of a scrollable column (row) as it would lie when scrolled to; for
+    // columns before LeftCol it lies before the fixed boundary.
+    int ColumnStart(int col) const;
+    int RowStart(int row) const;
+
+    // Moves a row (column) with its cells, objects and height (width) to another index.
+    virtual void MoveRow(int fromIndex, int toIndex);
+    virtual void MoveColumn(int fromIndex, int toIndex);
+    // Removes a row (column) when the grid keeps a scrollable one afterwards.
+    virtual void DeleteRow(int row);
+    virtual void DeleteColumn(int col);
+
+    // A cell can be painted differently: what to repaint.
+    virtual void InvalidateCell(int col, int row);
+    virtual void InvalidateGrid() {}
+
+protected:
+    // Asked before a cell becomes current; false keeps the current cell.
+    virtual bool SelectCell(int col, int row);
+    virtual void TopLeftChanged() {}
+    virtual void SizeChanged(int oldColCount, int oldRowCount);
+    virtual void ColWidthsChanged() {}
+    virtual void RowHeightsChanged() {}
+    virtual void RowMoved(int fromIndex, int toIndex);
+    virtual void ColumnMoved(int fromIndex, int toIndex);
+    // The selection or the current cell changed from the old ones.
+    virtual void SelectionMoved(const TGridRect& oldSelection, TGridCoord oldCurrent);
+
+    // Extent of a column or row: the cells and their lines.
+    int ColExtent(int col) const { return m_colWidths[static_cast<size_t>(col)] + m_gridLineWidth; }
+    int RowExtent(int row) const { return m_rowHeights[static_cast<size_t>(row)] + m_gridLineWidth; }
+
+private:
+    struct TCell
+    {
+        QString Text;
+        void* Object = nullptr;
+    };
+    using TRowCells = std::vector<TCell>;
+
+    TCell* WritableCell(int col, int row);
+    const TCell* CellAt(int col, int row) const;
+    void ClampCurrentAndSelection();
+    void ClampTopLeft();
+    int VisibleCount(bool vertical) const;
+
+    std::vector<TRowCells> m_rows;
+    std::vector<int> m_colWidths;
+    std::vector<int> m_rowHeights;
+    int m_rowCount = 5;
+    int m_colCount = 5;
+    int m_fixedRows = 1;
+    int m_fixedCols = 1;
+    int m_defaultColWidth = 64;
+    int m_defaultRowHeight = 24;
+    int m_gridLineWidth = 1;
+    int m_clientWidth = 0;
+    int m_clientHeight = 0;
+    int m_topRow = 1;
+    int m_leftCol = 1;
+    TGridCoord m_current{1, 1};
+    TGridCoord m_anchor{1, 1};
+    TGridRect m_selection{1, 1, 1, 1};
+    TGridOptions m_options = kDefaultGridOptions;
+};

@@ -1,0 +1,251 @@
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void* Obj(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+
+// A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
+// position and carrying its row number as object.
+void FillNamed(TStringGridModel& g)
+{
+    g.SetColCount(6);
+    g.SetRowCount(10);
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c) {
+            g.SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
+            g.SetObjects(c, r, Obj(static_cast<std::uintptr_t>(100 + r)));
+        }
+}
+
+TEST(GridModel, CountsNeverDropBelowTheFixedCountsPlusOne)
+{
+    struct Case
+    {
+        int fixedRows, fixedCols, rowCount, colCount, wantRows, wantCols;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1, 2, 2},   // the classic: zero rows, one column with a fixed column
+        {1, 1, 1, 5, 2, 5},   // equal to the fixed count
+        {0, 0, 0, 0, 1, 1},   // no fixed lines still keeps one cell
+        {2, 0, -5, 3, 3, 3},  // negative counts
+        {1, 1, 7, 9, 7, 9},   // ordinary values pass
+    };
+    for (const Case& c : cases) {
+        TStringGridModel g;
+        g.SetFixedRows(c.fixedRows);
+        g.SetFixedCols(c.fixedCols);
+        g.SetRowCount(c.rowCount);
+        g.SetColCount(c.colCount);
+        EXPECT_EQ(g.RowCount(), c.wantRows) << c.rowCount;
+        EXPECT_EQ(g.ColCount(), c.wantCols) << c.colCount;
+    }
+}
+
+TEST(GridModel, FixedCountThatWouldLeaveNoScrollableLineAddsOne)
+{
+    TStringGridModel g;
+    g.SetRowCount(2);
+    g.SetFixedRows(2);
+    EXPECT_EQ(g.FixedRows(), 2);
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_GE(g.Row(), 2);
+    EXPECT_GE(g.TopRow(), 2);
+}
+
+TEST(GridModel, CellsOutsideTheGridReadEmptyAndIgnoreWrites)
+{
+    TStringGridModel g;
+    g.SetCells(-1, 0, QStringLiteral("x"));
+    g.SetCells(0, 99, QStringLiteral("x"));
+    g.SetObjects(99, 0, Obj(1));
+    EXPECT_TRUE(g.Cells(-1, 0).isEmpty());
+    EXPECT_TRUE(g.Cells(0, 99).isEmpty());
+    EXPECT_EQ(g.Objects(99, 0), nullptr);
+}
+
+TEST(GridModel, DroppedRowsAndColumnsComeBackEmpty)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.SetRowCount(3);
+    g.SetColCount(3);
+    g.SetRowCount(10);
+    g.SetColCount(6);
+    EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2:2"));
+    EXPECT_TRUE(g.Cells(1, 5).isEmpty());
+    EXPECT_TRUE(g.Cells(4, 1).isEmpty());
+    EXPECT_EQ(g.Objects(4, 1), nullptr);
+}
+
+TEST(GridModel, RowsAndColsCopyTextsWithObjects)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    TStringList row = g.Rows(4);
+    ASSERT_EQ(row.Count(), 6);
+    EXPECT_EQ(row[3], QStringLiteral("3:4"));
+    EXPECT_EQ(row.Objects(3), Obj(104));
+
+    TStringList two;
+    two.AddObject(QStringLiteral("a"), Obj(7));
+    two.AddObject(QStringLiteral("b"), nullptr);
+    g.SetRows(1, two);
+    EXPECT_EQ(g.Cells(0, 1), QStringLiteral("a"));
+    EXPECT_EQ(g.Objects(0, 1), Obj(7));
+    EXPECT_EQ(g.Cells(2, 1), QStringLiteral("2:1")) << "cells beyond the list keep their text";
+
+    g.SetCols(5, two);
+    EXPECT_EQ(g.Cols(5)[1], QStringLiteral("b"));
+    EXPECT_EQ(g.Cells(5, 2), QStringLiteral("5:2"));
+}
+
+TEST(GridModel, MovesCarryTextsObjectsAndSizes)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.SetRowHeights(2, 40);
+    g.SetColWidths(1, 90);
+
+    g.MoveRow(2, 6);
+    EXPECT_EQ(g.Cells(3, 6), QStringLiteral("3:2"));
+    EXPECT_EQ(g.Objects(3, 6), Obj(102));
+    EXPECT_EQ(g.RowHeights(6), 40);
+    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("3:3")) << "rows between moved up";
+
+    g.MoveRow(6, 2);
+    EXPECT_EQ(g.Cells(3, 2), QStringLiteral("3:2"));
+    EXPECT_EQ(g.RowHeights(2), 40);
+
+    g.MoveColumn(1, 4);
+    EXPECT_EQ(g.Cells(4, 5), QStringLiteral("1:5"));
+    EXPECT_EQ(g.ColWidths(4), 90);
+    EXPECT_EQ(g.Cells(1, 5), QStringLiteral("2:5"));
+}
+
+TEST(GridModel, DeleteRowAndColumnKeepOneScrollableLine)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.DeleteRow(3);
+    EXPECT_EQ(g.RowCount(), 9);
+    EXPECT_EQ(g.Cells(0, 3), QStringLiteral("0:4"));
+    g.DeleteColumn(0);
+    EXPECT_EQ(g.ColCount(), 5);
+    EXPECT_EQ(g.Cells(0, 3), QStringLiteral("1:4"));
+
+    TStringGridModel small;
+    small.SetRowCount(2);
+    small.SetCells(1, 1, QStringLiteral("keep"));
+    small.DeleteRow(1);
+    EXPECT_EQ(small.RowCount(), 2);
+    EXPECT_EQ(small.Cells(1, 1), QStringLiteral("keep"));
+}
+
+// Rows of 18 pixels and columns of 50 with one-pixel lines in a client area of 300 x 100.
+class GridGeometry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g.SetRowCount(50);
+        g.SetColCount(20);
+        g.SetDefaultRowHeight(18);
+        g.SetDefaultColWidth(50);
+        g.SetClientSize(300, 100);
+    }
+    TStringGridModel g;
+};
+
+TEST_F(GridGeometry, CellRectsFollowTheScrollPosition)
+{
+    EXPECT_EQ(g.CellRect(0, 0), TRect(0, 0, 50, 18));
+    EXPECT_EQ(g.CellRect(1, 1), TRect(51, 19, 101, 37));
+    g.SetTopRow(10);
+    g.SetLeftCol(3);
+    EXPECT_EQ(g.CellRect(1, 1), TRect()) << "scrolled away";
+    EXPECT_EQ(g.CellRect(3, 10), TRect(51, 19, 101, 37));
+    EXPECT_EQ(g.CellRect(0, 11), TRect(0, 38, 50, 56)) << "fixed column stays";
+    EXPECT_EQ(g.CellRect(3, 40), TRect()) << "below the client area";
+}
+
+TEST_F(GridGeometry, MouseFindsTheCellUnderIt)
+{
+    struct Case
+    {
+        int x, y, col, row;
+    };
+    g.SetTopRow(5);
+    const Case cases[] = {
+        {0, 0, 0, 0}, {49, 17, 0, 0}, {50, 18, 0, 0},  // the grid line belongs to the cell before it
+        {51, 19, 1, 5}, {101, 38, 1, 6}, {102, 38, 2, 6}, {299, 99, 5, 9},
+        {-1, 5, -1, -1}, {300, 5, -1, -1}, {5, 100, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const TGridCoord cell = g.MouseCoord(c.x, c.y);
+        EXPECT_EQ(cell.X, c.col) << c.x << "," << c.y;
+        EXPECT_EQ(cell.Y, c.row) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(GridGeometry, VisibleCountsAndScrollIntoView)
+{
+    // 100 - 19 fixed = 81 pixels: four whole rows of 19 (the last line may fall outside).
+    EXPECT_EQ(g.VisibleRowCount(), 4);
+    EXPECT_EQ(g.VisibleColCount(), 4);
+    g.ScrollIntoView(1, 30);
+    EXPECT_EQ(g.TopRow(), 27);
+    g.ScrollIntoView(1, 3);
+    EXPECT_EQ(g.TopRow(), 3);
+    g.ScrollIntoView(12, 3);
+    EXPECT_EQ(g.LeftCol(), 9);
+}
+
+TEST_F(GridGeometry, BoxRectCoversTheVisiblePartOfARange)
+{
+    g.SetTopRow(10);
+    EXPECT_EQ(g.BoxRect(TGridRect{1, 8, 2, 11}), TRect(51, 19, 153, 57)) << "starts at the first visible row";
+    EXPECT_EQ(g.BoxRect(TGridRect{1, 2, 2, 5}), TRect()) << "wholly scrolled away";
+    EXPECT_EQ(g.BoxRect(TGridRect{0, 0, 19, 49}), TRect(0, 0, 300, 100));
+}
+
+TEST(GridModel, SelectionFollowsAnchorAndCurrentCell)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.FocusCell(2, 3, true);
+    g.FocusCell(4, 6, false);
+    EXPECT_EQ(g.Selection(), (TGridRect{2, 3, 4, 6}));
+    EXPECT_EQ(g.Current(), (TGridCoord{4, 6}));
+
+    g.SetAnchor(TGridCoord{1, 1});
+    EXPECT_EQ(g.Selection(), (TGridRect{1, 1, 4, 6}));
+    EXPECT_EQ(g.Current(), (TGridCoord{4, 6})) << "the current cell does not move";
+
+    g.SetOptions(g.Options() | goRowSelect);
+    EXPECT_EQ(g.Selection(), (TGridRect{1, 1, 5, 6}));
+
+    g.SetOptions(g.Options() & ~(goRangeSelect | goRowSelect));
+    g.FocusCell(3, 3, false);
+    EXPECT_EQ(g.Selection(), (TGridRect{3, 3, 3, 3})) << "no ranges without range selection";
+}
+
+TEST(GridModel, SetSelectionKeepsACurrentCellInsideIt)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.FocusCell(3, 4, true);
+    g.SetSelection(TGridRect{1, 1, 5, 9});
+    EXPECT_EQ(g.Current(), (TGridCoord{3, 4}));
+    g.SetSelection(TGridRect{4, 5, 2, 2});
+    EXPECT_EQ(g.Selection(), (TGridRect{2, 2, 4, 5})) << "corners in any order";
+    g.SetSelection(TGridRect{0, 0, 99, 99});
+    EXPECT_EQ(g.Selection(), (TGridRect{1, 1, 5, 9})) << "clamped to the scrollable cells";
+    g.SetRowCount(4);
+    EXPECT_EQ(g.Selection().Bottom, 3);
+    EXPECT_LE(g.Row(), 3);
+}
+
+} // namespace
