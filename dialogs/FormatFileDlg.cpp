@@ -191,18 +191,22 @@ void TFormatFileDlg::BuildControls()
         auto* page = new QGridLayout(TabSheet3);
         RadioGroup1 = new QGroupBox(QStringLiteral("Value Type"), TabSheet3);
         RadioItems = new QButtonGroup(RadioGroup1);
-        auto* radios = new QVBoxLayout(RadioGroup1);
+        // Two columns of items keep the page low, leaving the records preview its room.
+        auto* radios = new QGridLayout(RadioGroup1);
+        radios->setVerticalSpacing(0);
+        radios->setContentsMargins(6, 2, 6, 2);
         const char* items[] = {"Real(4 bytes) float", "Real(8 bytes) double", "Int (2 bytes) short",
                                "Int (4 bytes) long", "Dummy bytes"};
         for (int i = 0; i < 5; ++i) {
             auto* button = new QRadioButton(QString::fromUtf8(items[i]), RadioGroup1);
             RadioItems->addButton(button, i);
-            radios->addWidget(button);
+            radios->addWidget(button, i % 3, i / 3);
         }
         JvSpinEdit1 = MakeSpin(RadioGroup1, 1, 99999, 1);
         JvSpinEdit1->setEnabled(false);
-        radios->addWidget(JvSpinEdit1);
+        radios->addWidget(JvSpinEdit1, 2, 1);
         page->addWidget(RadioGroup1, 0, 0, 4, 1);
+        page->setVerticalSpacing(2);
         JvSpinEditCount = MakeSpin(TabSheet3, 1, 10000, 1);
         CheckBoxAutoStep = new QCheckBox(QStringLiteral("Auto Line Steps"), TabSheet3);
         JvSpinEditLineMax = MakeSpin(TabSheet3, 10, 1000000, 5000, 1000);
@@ -251,6 +255,8 @@ void TFormatFileDlg::BuildControls()
     SetupPreviewGrid(StrGrid1, 1, 2, 3);
     StrGrid1->SetHint(QStringLiteral("Ctrl+Click: set Block column and Name row"));
     SetupPreviewGrid(StrGrid2, 0, 2, BinaryPreviewRows);
+    // Room for seven significant digits with sign and exponent.
+    StrGrid2->SetDefaultColWidth(84);
 
     StrGrid1->OnDrawCell = [this](TStringGrid*, int col, int row, const TRect& rect, TGridDrawState state) {
         StrGrid1->SetCanvasColor(col, row, state);
@@ -434,6 +440,8 @@ void TFormatFileDlg::RebuildSheetTabs()
     for (int i = 0; i < m_format->Workbook->GetSheetCount(); ++i)
         TabControl1->addTab(m_format->Workbook->GetSheetName(i));
     TabControl1->setCurrentIndex(0);
+    // The bar was laid out empty (no height); it keeps the height its tabs need from now on.
+    TabControl1->setMinimumHeight(TabControl1->sizeHint().height());
     m_filling = false;
 }
 

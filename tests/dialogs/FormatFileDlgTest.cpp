@@ -261,6 +261,11 @@ TEST_F(FormatFileDlg, BookShowsOneTabPerSheetAndTheChosenSheet)
     EXPECT_EQ(Dlg.StrGrid1->Cells(2, 1), QStringLiteral("2(B)"));
     EXPECT_EQ(Dlg.StrGrid1->Cells(2, 2), QStringLiteral("Temp1"));
     EXPECT_EQ(Dlg.StrGrid1->RowCount(), 2 + 6);
+    // Columns as wide as the book sets them (2560 and 3000 units), measured in the grid's font.
+    const int zero = Dlg.StrGrid1->Canvas.TextWidth(QStringLiteral("0"));
+    EXPECT_GT(zero, 0);
+    EXPECT_EQ(Dlg.StrGrid1->ColWidths(1), 10 * zero);
+    EXPECT_EQ(Dlg.StrGrid1->ColWidths(2), static_cast<int>(3000 * zero / 256.0));
 
     Dlg.TabControl1->setCurrentIndex(2);
     EXPECT_EQ(Dlg.StrGrid1->Cells(2, 2), QStringLiteral("Temp3"));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QPixmap>
 #include <QTimer>
 
@@ -48,6 +49,8 @@ public:
                 m_dialog.BinaryPreview();
             }
             m_dialog.grab().save(m_out);
+            std::printf("tabs %d, tab bar %dx%d visible %d\n", m_dialog.TabControl1->count(), m_dialog.TabControl1->width(),
+                        m_dialog.TabControl1->height(), m_dialog.TabControl1->isVisible());
             std::printf("%s\n", qPrintable(m_out));
             m_dialog.accept();
         });
