@@ -341,6 +341,7 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
     CheckBoxReverseCell->setVisible(false);
     while (TabControl1->count() > 0)
         TabControl1->removeTab(0);
+    TabControl1->setMinimumHeight(0);
     EditBlock->setText(f.iniBlockName);
     if (ConfirmMode() && EditBlock->text().isEmpty())
         EditBlock->setText(f.Type == DataFileTypes::Book ? QStringLiteral("%FILE%[%SHEET%]") : QStringLiteral("%FILE%"));
