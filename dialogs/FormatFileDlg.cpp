@@ -283,8 +283,10 @@ void TFormatFileDlg::BuildControls()
         if (row == 0)
             StrGrid1ToggleFlag(col);
     };
+    // The click itself carries no keys; the press that began it does.
+    StrGrid1->OnMouseDown = [this](TStringGrid*, TMouseButton, TShiftState shift, int, int) { m_clickShift = shift; };
     StrGrid1->OnClick = [this](TStringGrid*) {
-        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+        if (m_clickShift & ssCtrl)
             StrGrid1CtrlClick(StrGrid1->Col(), StrGrid1->Row());
     };
     StrGrid2->OnClick = [this](TStringGrid*) { StrGrid2Click(); };

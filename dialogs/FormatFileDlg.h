@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 
 class QButtonGroup;
@@ -99,6 +100,7 @@ private:
     bool m_dataFilePresent = false;
     bool m_written = false;
     bool m_filling = false;
+    std::uint8_t m_clickShift = 0;
 };
 
 // Opens the dialog modally through the program's dialog seam for the record; true when it closed

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +138,37 @@ TEST_F(FormatFileDlg, CtrlClickSetsBlockColumnAndNameRowInConfirmModeOnly)
     EXPECT_EQ(Dlg.StrGrid1->Cells(2, 0), QString());
     EXPECT_TRUE(Dlg.JvSpinEditNameRow->isHidden());
     EXPECT_FALSE(Dlg.RadioGroup1->isEnabled());
+}
+
+TEST_F(FormatFileDlg, MouseOnThePreviewTogglesFlagsAndCtrlClickPicksBlockColumn)
+{
+    TDataFileFormat format;
+    LoadCsv(format, Lines(8, "1,2,3,4"));
+    Dlg.SetMode(false);
+    Dlg.FormShow(format);
+    Dlg.resize(600, 500);
+    Dlg.show();
+    QApplication::processEvents();
+    auto click = [this](int col, int row, Qt::KeyboardModifiers keys) {
+        const TRect r = Dlg.StrGrid1->CellRect(col, row);
+        const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+        QWidget* view = Dlg.StrGrid1->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, keys);
+        QApplication::sendEvent(view, &release);
+    };
+    click(3, 0, Qt::NoModifier);
+    EXPECT_EQ(Dlg.StrGrid1->Cells(3, 0), QStringLiteral("1"));
+    click(3, 0, Qt::NoModifier);
+    EXPECT_EQ(Dlg.StrGrid1->Cells(3, 0), QStringLiteral("0"));
+
+    click(2, 5, Qt::NoModifier);
+    EXPECT_EQ(Dlg.EditBlockCol->text(), QString());
+    click(3, 4, Qt::ControlModifier);
+    EXPECT_EQ(Dlg.EditBlockCol->text(), QStringLiteral("3"));
+    EXPECT_EQ(Dlg.JvSpinEditNameRow->value(), 3);
+    Dlg.hide();
 }
 
 TEST_F(FormatFileDlg, BinaryPageShowsCodesTitlesAndDecodedRecords)
