@@ -23,6 +23,21 @@ QString ComparedKey(const QString& path, const QString& archive)
     return ExpandFileName(archive) + u'|' + path;
 }
 
+// Splits a resolved reference into archive and path (the member name when there is an archive;
+// parts after a second "|" are ignored) and tells whether the file to open exists.
+bool SplitReference(const QString& reference, QString& archive, QString& path)
+{
+    const QStringList parts = reference.split(u'|');
+    if (parts.size() < 2) {
+        archive.clear();
+        path = reference;
+        return FileExists(path);
+    }
+    archive = parts[0];
+    path = parts[1];
+    return FileExists(archive);
+}
+
 class TBlockUpdate
 {
 public:
@@ -58,19 +73,6 @@ QString ResolveDataPath(const QString& reference, bool pathOnly)
     return resolved;
 }
 
-bool SplitArchivePath(const QString& reference, QString& archive, QString& path)
-{
-    const qsizetype bar = reference.indexOf(u'|');
-    if (bar < 0) {
-        archive.clear();
-        path = reference;
-        return FileExists(path);
-    }
-    archive = reference.left(bar);
-    path = reference.mid(bar + 1);
-    return FileExists(archive);
-}
-
 int RegisterDataFile(const QString& path, const QString& archive)
 {
     if (!g_services)
@@ -87,7 +89,7 @@ int RegisterDataFile(const QString& path, const QString& archive)
     const QString key = ComparedKey(path, archive);
     for (int i = 0; i < files.Count(); ++i) {
         QString storedArchive, storedPath;
-        SplitArchivePath(ResolveDataPath(files[i], false), storedArchive, storedPath);
+        SplitReference(ResolveDataPath(files[i], false), storedArchive, storedPath);
         if (ComparedKey(storedPath, storedArchive) != key)
             continue;
         if (i >= static_cast<int>(ages.size()))
@@ -118,7 +120,7 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     const QString resolved = ResolveDataPath(reference, false);
 
     QString archive, path;
-    const bool exists = SplitArchivePath(resolved, archive, path);
+    const bool exists = SplitReference(resolved, archive, path);
     const QString historyName = archive.isEmpty()
                                     ? ExtractRelativePath(format.DataDir, path)
                                     : ExtractRelativePath(format.DataDir, archive) + u'|' + path;

@@ -53,10 +53,6 @@ constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
 // is kept unless `pathOnly`.
 QString ResolveDataPath(const QString& reference, bool pathOnly);
 
-// Splits a resolved reference into archive and path (the member name when there is an archive)
-// and tells whether the file to open (the archive, or the plain file) exists.
-bool SplitArchivePath(const QString& reference, QString& archive, QString& path);
-
 // Records a file (or an archive member) with its file date. Returns the entry to read: a new
 // entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
 int RegisterDataFile(const QString& path, const QString& archive);

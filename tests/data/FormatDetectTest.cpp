@@ -2,6 +2,7 @@
 
 #include "common/MessageDlg.h"
 #include "data/FileFormat.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "tests/support/TestSupport.h"
@@ -194,6 +195,28 @@ TEST_F(FormatDetect, HeaderLineNeedsTwoMatchedPairsOfOneKind)
                   static_cast<std::size_t>(c.columns))
             << c.line;
     }
+}
+
+TEST_F(FormatDetect, DoubleByteCharactersCountTwoAndTheirTrailBytesAreNoBrackets)
+{
+    // In Shift_JIS the long vowel mark is 0x81 0x5B: its second byte looks like "[".
+    SetAnsiCodePageOverride(932);
+    Format.Lines = std::make_unique<TTextLines>();
+    Format.Lines->Add(QStringLiteral("\u30FC[a] [\u6E29]"));
+    Format.Lines->Add(QStringLiteral("    s   C"));
+    const THeaderLine header = FindHeaderLine(Format);
+    const std::vector<THeaderColumn> columns =
+        HeaderColumns(Format.Lines->Strings(0), Format.Lines->Strings(1), header.Open, header.Close);
+    SetAnsiCodePageOverride(0);
+    EXPECT_EQ(header.Number, 1);
+    EXPECT_EQ(header.NameEnd, 2);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].Title, QStringLiteral("as"));
+    EXPECT_EQ(columns[0].First, 2);
+    EXPECT_EQ(columns[0].Last, 4);
+    EXPECT_EQ(columns[1].Title, QStringLiteral("\u6E29C"));
+    EXPECT_EQ(columns[1].First, 6);
+    EXPECT_EQ(columns[1].Last, 9);
 }
 
 TEST_F(FormatDetect, HeaderWithATabTurnsToDelimiterDetection)
