@@ -9,6 +9,8 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <type_traits>
+
 namespace {
 
 double TimeValue(QString text, double fallback)
@@ -34,17 +36,28 @@ double Evaluate(const QString& text, double fallback)
 
 } // namespace
 
-double StrToValue(QStringView text, double fallback)
+namespace {
+
+// Which of the two marks of a time or a date the text holds; a ":" decides at once.
+template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 {
-    bool colon = false, slash = false;
-    for (QChar c : text) {
+    colon = slash = false;
+    for (const auto c : text) {
         if (c == u':') {
             colon = true;
-            break;
+            return;
         }
         if (c == u'/')
             slash = true;
     }
+}
+
+} // namespace
+
+double StrToValue(QStringView text, double fallback)
+{
+    bool colon, slash;
+    FindMarks(text, colon, slash);
     if (colon)
         return TimeValue(text.toString(), fallback);
     if (slash) {
@@ -56,6 +69,20 @@ double StrToValue(QStringView text, double fallback)
     if (TryStrToFloat(text, number, FormatSettings.DecimalSeparator))
         return number;
     return Evaluate(text.toString(), fallback);
+}
+
+double StrToValue(QLatin1StringView text, double fallback)
+{
+    bool colon, slash;
+    FindMarks(text, colon, slash);
+    const char16_t separator = FormatSettings.DecimalSeparator.unicode();
+    if (colon || slash || separator > 0x7F)
+        return StrToValue(QString(text), fallback);
+    // The common case: a plain number read straight from the bytes.
+    double number = 0;
+    if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
+        return number;
+    return Evaluate(QString(text), fallback);
 }
 
 double StrToValue(const QString& text, double fallback)
@@ -93,12 +120,15 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
     return valid > 1;
 }
 
-bool ParseFixedRow(QStringView line, double* target, int targetCount, const int* starts, const int* ends)
+namespace {
+
+template <typename View>
+bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends)
 {
     if (line.isEmpty())
         return false;
     if (const TDataFileFormat* format = ProjectDataFileFormat()) {
-        if (format->SkipChar.contains(line.front()))
+        if (format->SkipChar.contains(QChar(line.front())))
             return false;
     }
     int valid = 0;
@@ -113,4 +143,20 @@ bool ParseFixedRow(QStringView line, double* target, int targetCount, const int*
         }
     }
     return valid > 1;
+}
+
+} // namespace
+
+bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends)
+{
+    return line.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
+            return ParseFixedFields(view, target, targetCount, starts, ends);
+        } else {
+            // UTF-8 text counts characters, not bytes.
+            const QString text = view.toString();
+            return ParseFixedFields(QStringView(text), target, targetCount, starts, ends);
+        }
+    });
 }

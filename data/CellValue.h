@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAnyStringView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -12,6 +14,8 @@ class TStringList;
 // that does not convert gives the fallback and never reaches the equation library.
 double StrToValue(const QString& text, double fallback);
 double StrToValue(QStringView text, double fallback);
+// The same for the ASCII lines a text file may be held in.
+double StrToValue(QLatin1StringView text, double fallback);
 
 // The row decoders fill the data part of a table row (targetCount values) and answer whether
 // at least two of the values are valid; the readers drop a row that has fewer. A value that
@@ -27,4 +31,4 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
 // MissingValue when ends[k] is not below the line's length. An empty line and a comment line
 // (its first character one of SkipChar of the project's data-file format) give false and
 // leave the target untouched.
-bool ParseFixedRow(QStringView line, double* target, int targetCount, const int* starts, const int* ends);
+bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends);

@@ -28,11 +28,6 @@ bool HasTypeKeys(TDataFileType type)
     return type >= DataFileTypes::Comma && type <= DataFileTypes::Binary;
 }
 
-QString CommaTextOf(const TStringList& list)
-{
-    return list.CommaText();
-}
-
 // The stored fields as a record without any project gets them; reading a project starts
 // here, so a key the project does not hold never inherits the previous project's value.
 void ResetStoredFields(TDataFileFormat& f)
@@ -56,15 +51,14 @@ void ResetStoredFields(TDataFileFormat& f)
 } // namespace
 
 TDataFileFormat::TDataFileFormat()
-    : csvBlockCol(std::make_unique<TStringList>()),
-      valueType(std::make_unique<TStringList>()),
+    : csvBlockCol(std::make_unique<TStringList>()), valueType(std::make_unique<TStringList>()),
       Workbook(std::make_unique<TWorkbook>())
 {
 }
 
 TDataFileFormat::~TDataFileFormat() = default;
 
-void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
     ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
@@ -81,8 +75,8 @@ void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
         ini.WriteBool(Section, QStringLiteral("ReverseCell"), f.ReverseCell);
     }
     if (HasTypeKeys(f.Type)) {
-        ini.WriteString(Section, QStringLiteral("valueType"), CommaTextOf(*f.valueType));
-        ini.WriteString(Section, QStringLiteral("csvBlockCol"), CommaTextOf(*f.csvBlockCol));
+        ini.WriteString(Section, QStringLiteral("valueType"), f.valueType->CommaText());
+        ini.WriteString(Section, QStringLiteral("csvBlockCol"), f.csvBlockCol->CommaText());
         ini.WriteInteger(Section, QStringLiteral("LineMax"), f.LineMax);
     }
     WriteBlockTemplate(ini);
@@ -149,11 +143,18 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
 TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list)
 {
     switch (f.Type) {
-    case DataFileTypes::Comma: SplitDelimited(line, list, QStringLiteral(","), QChar()); break;
-    case DataFileTypes::Tab: SplitDelimited(line, list, QStringLiteral("\t"), QChar()); break;
+    case DataFileTypes::Comma:
+        SplitDelimited(line, list, QStringLiteral(","), QChar());
+        break;
+    case DataFileTypes::Tab:
+        SplitDelimited(line, list, QStringLiteral("\t"), QChar());
+        break;
     case DataFileTypes::Book:
-    case DataFileTypes::Space: list.SetCommaText(line); break;
-    default: break;
+    case DataFileTypes::Space:
+        list.SetCommaText(line);
+        break;
+    default:
+        break;
     }
     return list;
 }
@@ -213,6 +214,7 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         }
         return true;
     }
-    default: return true;
+    default:
+        return true;
     }
 }

@@ -84,7 +84,7 @@ public:
 
 // Section "FormFile" of the project: the common keys always, the others by Type. Keys the
 // section holds from another type are left alone. Ends by storing the block template row.
-void WriteFileFormat(TDataFileFormat& format, TMemIniFile& ini);
+void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini);
 
 // Reads section "FormFile". Every stored field starts from its default, so nothing of a
 // project read before leaks into this one; DataDir and ProjectName come from the ini
@@ -108,7 +108,8 @@ void NormalizeBlockCols(TDataFileFormat& format);
 // for again), the clipboard's text or a stream from its position to its end. False when a
 // file could not be read; its lines are then empty and the record does not claim to hold
 // that file, so the next call tries again.
-bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind, TStream* stream = nullptr);
+bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
+                     TStream* stream = nullptr);
 
 // Drops the loaded lines. LinesSource stays as it is.
 void ClearFormatLines(TDataFileFormat& format);

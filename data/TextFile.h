@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -7,18 +9,22 @@
 #include <vector>
 
 // The lines of one text source. A data file of a million lines would cost a million separate
-// strings, so the lines share one decoded buffer and the list keeps where each one starts and
-// ends. A view handed out stays valid until the list is changed or destroyed.
+// strings, so the lines share one buffer and the list keeps where each one starts and ends.
+// Text that is plain 7-bit ASCII is kept as its bytes (half the memory, and the readers can
+// scan them in place); any other text is kept decoded as UTF-16. A view handed out stays
+// valid until the list is changed or destroyed.
 class TTextLines
 {
 public:
     TTextLines() = default;
 
-    int Count() const { return static_cast<int>(m_lines.size()); }
-    bool IsEmpty() const { return m_lines.empty(); }
+    int Count() const { return static_cast<int>(m_starts.size()); }
+    bool IsEmpty() const { return m_starts.empty(); }
+    // True while the lines are held as ASCII bytes: Line gives Latin-1 views then.
+    bool IsAscii() const { return m_ascii; }
     // Line `index` (0-based) without its line break; an index outside the list gives "".
-    QStringView Line(int index) const;
-    QStringView operator[](int index) const { return Line(index); }
+    QAnyStringView Line(int index) const;
+    QAnyStringView operator[](int index) const { return Line(index); }
     // A copy of line `index`, for callers that keep it.
     QString Strings(int index) const { return Line(index).toString(); }
 
@@ -26,23 +32,26 @@ public:
     // Replaces the lines by those of the text, cut at CR LF, a lone CR or a lone LF; the
     // break characters belong to no line and a final break adds no empty line.
     void SetText(QString text);
+    // The same for bytes from `start` on, when all of them are 7-bit ASCII: the lines then
+    // keep the bytes. Bytes that are not all ASCII are left alone and give false.
+    bool SetAsciiText(QByteArray&& bytes, qsizetype start = 0);
     // Appends one line as given (a line break inside it is kept as a character).
     void Add(QStringView line);
     // All lines joined by CR LF, each followed by one.
     QString Text() const;
 
 private:
-    struct TSpan
-    {
-        qsizetype Start;
-        qsizetype Length;
-    };
-    QString m_buffer;
-    std::vector<TSpan> m_lines;
-};
+    void MakeUtf16();
+    qsizetype Units() const { return m_ascii ? m_bytes.size() : m_buffer.size(); }
 
-// Cuts text into lines as TTextLines::SetText does; appends to `lines`.
-void SplitTextLines(QStringView text, std::vector<QStringView>& lines);
+    bool m_ascii = false;
+    QByteArray m_bytes; // the ASCII text while m_ascii
+    QString m_buffer;   // the UTF-16 text otherwise
+    // Where each line starts. A line runs to the next one's start (or the end of the text)
+    // less its line break; lines added one by one are stored followed by CR LF, so their
+    // own contents never decide where they end.
+    std::vector<qsizetype> m_starts;
+};
 
 // The working record of one load of a text file.
 struct TTextFileInfo

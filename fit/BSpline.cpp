@@ -240,11 +240,8 @@ void bspline::DerivAtParam(double t, int segment, double& dx, double& dy)
 
 double bspline::YAtX(double x)
 {
-    if (Substitute) {
-        const double r = Substitute->YAtX(x);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.YAtX(x); });
     const double p = x / XScale;
     const int i = SegmentOfValue(p, X);
     const double h = X[i + 1] - X[i];
@@ -256,11 +253,8 @@ double bspline::YAtX(double x)
 
 double bspline::SlopeAtX(double x)
 {
-    if (Substitute) {
-        const double r = Substitute->SlopeAtX(x);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SlopeAtX(x); });
     const double p = x / XScale;
     const int i = SegmentOfValue(p, X);
     const double h = X[i + 1] - X[i];
@@ -272,11 +266,8 @@ double bspline::SlopeAtX(double x)
 
 double bspline::SlopeAtParam(double t)
 {
-    if (Substitute) {
-        const double r = Substitute->SlopeAtParam(t);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SlopeAtParam(t); });
     const int N = PointCount;
     // The open ends have zero derivative, so their tangents come from the end chords.
     if (!Closed && (t == 1 || t == 0)) {
@@ -291,11 +282,8 @@ double bspline::SlopeAtParam(double t)
 
 double bspline::AngleAtParam(double t)
 {
-    if (Substitute) {
-        const double r = Substitute->AngleAtParam(t);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.AngleAtParam(t); });
     const int N = PointCount;
     if (!Closed && (t == 1 || t == 0)) {
         const int a = t == 1 ? N - 2 : 0;
@@ -309,11 +297,8 @@ double bspline::AngleAtParam(double t)
 
 double bspline::SecondDerivAtParam(double t)
 {
-    if (Substitute) {
-        const double r = Substitute->SecondDerivAtParam(t);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SecondDerivAtParam(t); });
     t = ClampParam(t);
     const int i = SegmentOfParam(t);
     double dx = 0;
@@ -334,8 +319,10 @@ double bspline::SecondDerivAtParam(double t)
 void bspline::PointAt(double u, double& x, double& y)
 {
     if (Substitute) {
-        Substitute->PointAt(u, x, y);
-        OutOfRange = Substitute->OutOfRange;
+        FromSubstitute([&](inter2d& c) {
+            c.PointAt(u, x, y);
+            return 0.0;
+        });
         return;
     }
     inter2d::PointAt(u, x, y);
@@ -344,8 +331,10 @@ void bspline::PointAt(double u, double& x, double& y)
 void bspline::PointAtParam(double t, int segment, double& x, double& y)
 {
     if (Substitute) {
-        Substitute->PointAtParam(t, segment, x, y);
-        OutOfRange = Substitute->OutOfRange;
+        FromSubstitute([&](inter2d& c) {
+            c.PointAtParam(t, segment, x, y);
+            return 0.0;
+        });
         return;
     }
     t = ClampParam(t);
@@ -361,41 +350,29 @@ void bspline::PointAtParam(double t, int segment, double& x, double& y)
 
 double bspline::SlopeAt(double u)
 {
-    if (Substitute) {
-        const double r = Substitute->SlopeAt(u);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SlopeAt(u); });
     return inter2d::SlopeAt(u);
 }
 
 double bspline::AngleAt(double u)
 {
-    if (Substitute) {
-        const double r = Substitute->AngleAt(u);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.AngleAt(u); });
     return inter2d::AngleAt(u);
 }
 
 double bspline::SecondDerivAt(double u)
 {
-    if (Substitute) {
-        const double r = Substitute->SecondDerivAt(u);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SecondDerivAt(u); });
     return inter2d::SecondDerivAt(u);
 }
 
 double bspline::SecondDerivAtX(double x, int k)
 {
-    if (Substitute) {
-        const double r = Substitute->SecondDerivAtX(x, k);
-        OutOfRange = Substitute->OutOfRange;
-        return r;
-    }
+    if (Substitute)
+        return FromSubstitute([&](inter2d& c) { return c.SecondDerivAtX(x, k); });
     if (!HasT) {
         const double p = x / XScale;
         const int i = SegmentOfValue(p, X);

@@ -53,6 +53,13 @@ private:
     };
     void Weights(Basis kind, int i, double u, int& first, double w[4]) const;
     void MakeSubstituteIfTooFew(const double* x, const double* y, int n, bool closed, bool normalise);
+    // Answers through the substitute curve and takes over its out-of-range flag.
+    template <typename F> double FromSubstitute(F ask)
+    {
+        const double result = ask(*Substitute);
+        OutOfRange = Substitute->OutOfRange;
+        return result;
+    }
     std::unique_ptr<inter2d> Substitute;
 };
 

@@ -107,6 +107,32 @@ void inter2d::NoteXOrder()
         XIncreasing = X[i - 1] < X[i];
 }
 
+int inter2d::ExplicitSegment(double t, double& p)
+{
+    p = X[0] + t * (X[PointCount - 1] - X[0]);
+    return SegmentOfValue(p, X);
+}
+
+bool inter2d::PointAtParamWithoutSegments(double& t, int& segment, double& x, double& y)
+{
+    t = ClampParam(t);
+    if (PointCount + Closed < 2) {
+        x = PointCount > 0 ? XScale * X[0] : 0;
+        y = PointCount > 0 ? YScale * Y[0] : 0;
+        return true;
+    }
+    if (!HasT) {
+        double p = 0;
+        ExplicitSegment(t, p);
+        x = XScale * p;
+        y = YAtX(x);
+        return true;
+    }
+    if (segment < 0)
+        segment = SegmentOfParam(t);
+    return false;
+}
+
 double inter2d::YAtX(double)
 {
     return 0;

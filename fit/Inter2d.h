@@ -92,6 +92,13 @@ protected:
     // that move points after the base construction call it again.
     void NoteXOrder();
 
+    // The explicit position of a parameter (the fraction of the x range) and its segment.
+    int ExplicitSegment(double t, double& p);
+    // The part of PointAtParam that does not depend on the kind of piece: clamps t and answers
+    // curves without segments (too few points) and explicit curves, returning true then;
+    // otherwise finds the segment when it is -1 and leaves the piece to the caller.
+    bool PointAtParamWithoutSegments(double& t, int& segment, double& x, double& y);
+
     bool HasT = false;
 
 private:

@@ -154,12 +154,6 @@ polyline::polyline(std::vector<double>&& x, std::vector<double>&& y)
     NoteXOrder();
 }
 
-int polyline::ExplicitSegment(double t, double& p)
-{
-    p = X[0] + t * (X[PointCount - 1] - X[0]);
-    return SegmentOfValue(p, X);
-}
-
 double polyline::YAtX(double x)
 {
     if (PointCount + Closed < 2)
@@ -211,21 +205,8 @@ double polyline::AngleAtParam(double t)
 
 void polyline::PointAtParam(double t, int segment, double& x, double& y)
 {
-    t = ClampParam(t);
-    if (PointCount + Closed < 2) {
-        x = PointCount > 0 ? XScale * X[0] : 0;
-        y = PointCount > 0 ? YScale * Y[0] : 0;
+    if (PointAtParamWithoutSegments(t, segment, x, y))
         return;
-    }
-    if (!HasT) {
-        double p = 0;
-        ExplicitSegment(t, p);
-        x = XScale * p;
-        y = YAtX(x);
-        return;
-    }
-    if (segment < 0)
-        segment = SegmentOfParam(t);
     x = XScale * LinearInterp(T.data(), X.data(), segment, t);
     y = YScale * LinearInterp(T.data(), Y.data(), segment, t);
 }
@@ -287,12 +268,6 @@ spline::spline(const double* x, const double* y, int n, double startSlope, doubl
                            clampEnd);
     }
     ArcParam = MakeArcLengthParam(5);
-}
-
-int spline::ExplicitSegment(double t, double& p)
-{
-    p = X[0] + t * (X[PointCount - 1] - X[0]);
-    return SegmentOfValue(p, X);
 }
 
 double spline::YAtX(double x)
@@ -366,21 +341,8 @@ double spline::SecondDerivAtParam(double t)
 
 void spline::PointAtParam(double t, int segment, double& x, double& y)
 {
-    t = ClampParam(t);
-    if (PointCount + Closed < 2) {
-        x = PointCount > 0 ? XScale * X[0] : 0;
-        y = PointCount > 0 ? YScale * Y[0] : 0;
+    if (PointAtParamWithoutSegments(t, segment, x, y))
         return;
-    }
-    if (!HasT) {
-        double p = 0;
-        ExplicitSegment(t, p);
-        x = XScale * p;
-        y = YAtX(x);
-        return;
-    }
-    if (segment < 0)
-        segment = SegmentOfParam(t);
     x = XScale * CubicValue(T.data(), X.data(), MomX.data(), segment, t);
     y = YScale * CubicValue(T.data(), Y.data(), MomY.data(), segment, t);
 }

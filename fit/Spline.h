@@ -19,9 +19,6 @@ public:
     double SlopeAtParam(double t) override;
     double AngleAtParam(double t) override;
     void PointAtParam(double t, int segment, double& x, double& y) override;
-
-private:
-    int ExplicitSegment(double t, double& p);
 };
 
 // The interpolating cubic spline through the points, free (zero curvature) at open ends,
@@ -45,9 +42,6 @@ public:
     std::vector<double> MomX;
     // ...and for y of a parametric curve (empty when explicit).
     std::vector<double> MomY;
-
-private:
-    int ExplicitSegment(double t, double& p);
 };
 
 // Shared piece formulas; k are the knots, v the values, s the moments, i the segment.

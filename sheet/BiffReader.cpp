@@ -74,11 +74,11 @@ struct TDamagedBook
 
 // Plain BIFF2-BIFF4 files are read field by field; a window over the file spares a system
 // call per field.
-class TBufferedReader : public TStream
+class TBufferedReader : public TReadOnlyStream
 {
 public:
     explicit TBufferedReader(std::unique_ptr<TStream> source)
-        : m_source(std::move(source)), m_size(m_source->Size())
+        : TReadOnlyStream(source->Size()), m_source(std::move(source))
     {
     }
 
@@ -102,16 +102,9 @@ public:
         }
         return done;
     }
-    qint64 Write(const void*, qint64) override { throw EFileError(QStringLiteral("Stream is read-only")); }
-    qint64 Position() const override { return m_position; }
-    void SetPosition(qint64 position) override { m_position = std::max<qint64>(position, 0); }
-    qint64 Size() const override { return m_size; }
-    void SetSize(qint64) override { throw EFileError(QStringLiteral("Stream is read-only")); }
 
 private:
     std::unique_ptr<TStream> m_source;
-    qint64 m_size;
-    qint64 m_position = 0;
     std::vector<char> m_window = std::vector<char>(64 * 1024);
     qint64 m_windowStart = 0;
     qint64 m_windowLength = 0;

@@ -30,12 +30,12 @@ std::uint32_t U32(const unsigned char* p)
 // A stream inside the compound document: its bytes lie in fixed-size units (sectors or mini
 // sectors) scattered over the file. Reads go through a one-sector cache, since the readers
 // of such streams read field by field.
-class TCompoundStream : public TStream
+class TCompoundStream : public TReadOnlyStream
 {
 public:
     TCompoundStream(std::shared_ptr<TFileStream> file, std::vector<qint64> offsets, int unit, qint64 size,
                     int sectorSize)
-        : m_file(std::move(file)), m_offsets(std::move(offsets)), m_unit(unit), m_size(size),
+        : TReadOnlyStream(size), m_file(std::move(file)), m_offsets(std::move(offsets)), m_unit(unit),
           m_sectorSize(sectorSize), m_cache(static_cast<std::size_t>(sectorSize))
     {
         while ((1 << m_unitShift) < m_unit)
@@ -66,12 +66,6 @@ public:
         return done;
     }
 
-    qint64 Write(const void*, qint64) override { throw EFileError(QStringLiteral("Stream is read-only")); }
-    qint64 Position() const override { return m_position; }
-    void SetPosition(qint64 position) override { m_position = std::max<qint64>(position, 0); }
-    qint64 Size() const override { return m_size; }
-    void SetSize(qint64) override { throw EFileError(QStringLiteral("Stream is read-only")); }
-
 private:
     void Fill(qint64 sectorStart)
     {
@@ -86,11 +80,9 @@ private:
     std::vector<qint64> m_offsets;
     int m_unit;
     int m_unitShift = 0;
-    qint64 m_size;
     int m_sectorSize;
     std::vector<char> m_cache;
     qint64 m_cachedSector = -1;
-    qint64 m_position = 0;
 };
 
 } // namespace

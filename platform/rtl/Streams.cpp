@@ -226,3 +226,13 @@ void TMemoryStream::SaveToFile(const QString& fileName) const
     TFileStream file(fileName, fmCreate);
     SaveToStream(file);
 }
+
+qint64 TReadOnlyStream::Write(const void*, qint64)
+{
+    throw EFileError(QStringLiteral("Stream is read-only"));
+}
+
+void TReadOnlyStream::SetSize(qint64)
+{
+    throw EFileError(QStringLiteral("Stream is read-only"));
+}

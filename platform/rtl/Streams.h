@@ -43,6 +43,24 @@ public:
     qint64 CopyFrom(TStream& source, qint64 count);
 };
 
+// A stream that is only read, over data of a fixed size: position and size are kept here, and
+// writing or resizing raises EFileError.
+class TReadOnlyStream : public TStream
+{
+public:
+    explicit TReadOnlyStream(qint64 size) : m_size(size) {}
+
+    qint64 Write(const void* buffer, qint64 count) override;
+    qint64 Position() const override { return m_position; }
+    void SetPosition(qint64 position) override { m_position = position < 0 ? 0 : position; }
+    qint64 Size() const override { return m_size; }
+    void SetSize(qint64 size) override;
+
+protected:
+    qint64 m_size;
+    qint64 m_position = 0;
+};
+
 // File access modes, combinable with a share flag (share flags are accepted and ignored:
 // nothing on this system locks files against other readers).
 enum : unsigned {

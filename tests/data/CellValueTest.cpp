@@ -26,10 +26,12 @@ struct TValueCase
 
 void ExpectValues(const std::vector<TValueCase>& cases)
 {
+    // Every text goes in as UTF-16 and as the ASCII bytes a text file's lines may be held in.
     for (const TValueCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        const double value = StrToValue(QString::fromUtf8(c.Text), Fallback);
-        EXPECT_NEAR(value, c.Expected, std::abs(c.Expected) * 1e-12 + 1e-12);
+        const double tolerance = std::abs(c.Expected) * 1e-12 + 1e-12;
+        EXPECT_NEAR(StrToValue(QString::fromUtf8(c.Text), Fallback), c.Expected, tolerance);
+        EXPECT_NEAR(StrToValue(QLatin1StringView(c.Text), Fallback), c.Expected, tolerance);
     }
 }
 
@@ -130,7 +132,10 @@ TEST(RowDecoders, PickColumns)
         bool Valid;
     } cases[] = {
         {"two valid values", {0, 1, 2}, {1.0, 2.0, MissingValue}, true},
-        {"a pick at or past the source count is missing", {4, 0, 9}, {MissingValue, 1.0, MissingValue}, false},
+        {"a pick at or past the source count is missing",
+         {4, 0, 9},
+         {MissingValue, 1.0, MissingValue},
+         false},
         {"too large is no valid value", {3, 1}, {1e30, 2.0}, false},
         {"the same column twice counts twice", {1, 1}, {2.0, 2.0}, true},
         {"no target values", {}, {}, false},
@@ -138,7 +143,8 @@ TEST(RowDecoders, PickColumns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::vector<double> target(c.Picks.size(), -1.0);
-        EXPECT_EQ(PickColumns(source, 4, target.data(), static_cast<int>(target.size()), c.Picks.data()), c.Valid);
+        EXPECT_EQ(PickColumns(source, 4, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+                  c.Valid);
         EXPECT_EQ(target, c.Target);
     }
 }
@@ -162,7 +168,8 @@ TEST(RowDecoders, ParseCellRow)
     };
     for (const auto& c : cases) {
         std::vector<double> target(c.Picks.size(), -1.0);
-        EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data()), c.Valid);
+        EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+                  c.Valid);
         EXPECT_EQ(target, c.Target);
     }
 }
@@ -185,7 +192,9 @@ TEST(RowDecoders, ParseFixedRow)
         bool Valid;
     } cases[] = {
         {"three fields", "1.5 2.0 3e1", {1.5, 2.0, 30.0}, true},
-        {"a field ending past the line is missing though it starts inside", "1.5 2.0 3e", {1.5, 2.0, MissingValue},
+        {"a field ending past the line is missing though it starts inside",
+         "1.5 2.0 3e",
+         {1.5, 2.0, MissingValue},
          true},
         {"one valid value is not enough", "1.5 x", {1.5, MissingValue, MissingValue}, false},
         {"fields are not trimmed but numbers allow blanks", " 1   2   3 ", {1.0, 2.0, 3.0}, true},
@@ -196,7 +205,18 @@ TEST(RowDecoders, ParseFixedRow)
         std::vector<double> target(3, -1.0);
         EXPECT_EQ(ParseFixedRow(QString::fromLatin1(c.Line), target.data(), 3, starts, ends), c.Valid);
         EXPECT_EQ(target, c.Target);
+        std::vector<double> fromBytes(3, -1.0);
+        EXPECT_EQ(ParseFixedRow(QLatin1StringView(c.Line), fromBytes.data(), 3, starts, ends), c.Valid);
+        EXPECT_EQ(fromBytes, c.Target);
     }
+
+    // Positions count characters, so a line with Japanese text cuts the same fields.
+    std::vector<double> wide(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends));
+    EXPECT_EQ(wide, (std::vector<double>{MissingValue, 2.0, 30.0}));
+    std::vector<double> utf8(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends));
+    EXPECT_EQ(utf8, wide);
 
     // Empty and comment lines leave the target as it was.
     for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {

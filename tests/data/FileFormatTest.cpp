@@ -55,8 +55,9 @@ struct TStored
     {
         *os << "Type=" << s.Type << " WildCard=" << s.WildCard.toStdString()
             << " iniBlockName=" << s.iniBlockName.toStdString() << " DummyLine=" << s.DummyLine
-            << " LineStep=" << s.LineStep << " LineMax=" << s.LineMax << " SkipChar=" << s.SkipChar.toStdString()
-            << " BlockMin=" << s.BlockMin << " BlockMax=" << s.BlockMax << " VisibleOnly=" << s.VisibleOnly
+            << " LineStep=" << s.LineStep << " LineMax=" << s.LineMax
+            << " SkipChar=" << s.SkipChar.toStdString() << " BlockMin=" << s.BlockMin
+            << " BlockMax=" << s.BlockMax << " VisibleOnly=" << s.VisibleOnly
             << " ReverseCell=" << s.ReverseCell << " csvBlockCol=[" << s.csvBlockCol.join(u'|').toStdString()
             << "] valueType=[" << s.valueType.join(u'|').toStdString() << "]";
     }
@@ -64,8 +65,9 @@ struct TStored
 
 TStored StoredOf(const TDataFileFormat& f)
 {
-    return {f.Type,      f.WildCard, f.iniBlockName, f.DummyLine,   f.LineStep,        f.LineMax,          f.SkipChar,
-            f.BlockMin,  f.BlockMax, f.VisibleOnly,  f.ReverseCell, ToQt(*f.csvBlockCol), ToQt(*f.valueType)};
+    return {f.Type,        f.WildCard,           f.iniBlockName,    f.DummyLine, f.LineStep,
+            f.LineMax,     f.SkipChar,           f.BlockMin,        f.BlockMax,  f.VisibleOnly,
+            f.ReverseCell, ToQt(*f.csvBlockCol), ToQt(*f.valueType)};
 }
 
 void Assign(TDataFileFormat& f, const TStored& s)
@@ -88,8 +90,19 @@ void Assign(TDataFileFormat& f, const TStored& s)
 // Values no default has, as an earlier project would leave them.
 TStored Earlier()
 {
-    return {3,     QStringLiteral("old*.txt"), QStringLiteral("old"), 9, 4, 77, QStringLiteral("#"), 2, 6, false, true,
-            {QStringLiteral("4")}, {QStringLiteral("1"), QStringLiteral("0")}};
+    return {3,
+            QStringLiteral("old*.txt"),
+            QStringLiteral("old"),
+            9,
+            4,
+            77,
+            QStringLiteral("#"),
+            2,
+            6,
+            false,
+            true,
+            {QStringLiteral("4")},
+            {QStringLiteral("1"), QStringLiteral("0")}};
 }
 
 // The document as one text, so a failure prints readably.
@@ -115,7 +128,6 @@ const QString ProjectPath = QStringLiteral("/nowhere/projects/run.kvx");
 TEST(DataFileFormat, ConstructorGivesEveryFieldItsDefault)
 {
     TDataFileFormat f;
-    EXPECT_EQ(StoredOf(f).Type, 0);
     TStored expected;
     expected.iniBlockName.clear();
     expected.valueType.clear();
@@ -147,9 +159,7 @@ TEST(ReadFileFormat, KeysAndDefaults)
         // from their defaults.
         {"no section at all", {}, {}},
         {"empty section", {"[FormFile]"}, {}},
-        {"a book project with only its type",
-         {"[FormFile]", "Type=2"},
-         with([](TStored& s) {
+        {"a book project with only its type", {"[FormFile]", "Type=2"}, with([](TStored& s) {
              s.Type = 2;
              s.iniBlockName = QStringLiteral("%FILE%[%SHEET%]");
          })},
@@ -178,8 +188,8 @@ TEST(ReadFileFormat, KeysAndDefaults)
              s.BlockMax = 4;
          })},
         {"a book reads the flags and the column keys",
-         {"[FormFile]", "Type=2", "VisibleOnly=0", "ReverseCell=5", "valueType=0,1", "csvBlockCol=2", "LineMax=10",
-          "SkipChar=#", "iniBlockName="},
+         {"[FormFile]", "Type=2", "VisibleOnly=0", "ReverseCell=5", "valueType=0,1", "csvBlockCol=2",
+          "LineMax=10", "SkipChar=#", "iniBlockName="},
          with([](TStored& s) {
              s.Type = 2;
              s.iniBlockName.clear();
@@ -201,7 +211,9 @@ TEST(ReadFileFormat, KeysAndDefaults)
         {"texts that are no integers give the defaults",
          {"[FormFile]", "Type=5", "DummyLine=x", "LineStep=", "LineMax=1.5", "BlockMin=3"},
          with([](TStored& s) { s.Type = 5; })},
-        {"a broken type is type 0", {"[FormFile]", "Type=one", "BlockMax=2"}, with([](TStored& s) { s.BlockMax = 2; })},
+        {"a broken type is type 0", {"[FormFile]", "Type=one", "BlockMax=2"}, with([](TStored& s) {
+             s.BlockMax = 2;
+         })},
         {"hexadecimal integers", {"[FormFile]", "Type=$3", "DummyLine=0x10"}, with([](TStored& s) {
              s.Type = 3;
              s.DummyLine = 16;
@@ -235,8 +247,8 @@ TEST(ReadFileFormat, KeysAndDefaults)
 
 TEST(WriteFileFormat, KeysInOrderByType)
 {
-    const QStringList common{"[FormFile]", "Type=%1", "WildCard=d*.csv", "iniBlockName=%FILE%", "DummyLine=2",
-                             "LineStep=3"};
+    const QStringList common{"[FormFile]",          "Type=%1",     "WildCard=d*.csv",
+                             "iniBlockName=%FILE%", "DummyLine=2", "LineStep=3"};
     const struct
     {
         int Type;
@@ -255,8 +267,18 @@ TEST(WriteFileFormat, KeysInOrderByType)
         SCOPED_TRACE(c.Type);
         kvtest::TDataServicesScope services;
         TDataFileFormat f;
-        Assign(f, {c.Type, QStringLiteral("d*.csv"), QStringLiteral("%FILE%"), 2, 3, -5000, QStringLiteral("#"), 1, 4,
-                   true, false, {QStringLiteral("2")},
+        Assign(f, {c.Type,
+                   QStringLiteral("d*.csv"),
+                   QStringLiteral("%FILE%"),
+                   2,
+                   3,
+                   -5000,
+                   QStringLiteral("#"),
+                   1,
+                   4,
+                   true,
+                   false,
+                   {QStringLiteral("2")},
                    {QStringLiteral("0"), QString(), QStringLiteral("1")}});
         TMemIniFile ini(ProjectPath);
         WriteFileFormat(f, ini);
@@ -498,7 +520,8 @@ TEST(LoadFormatLines, StreamFromItsPositionByMark)
         {"UTF-8 mark", QByteArray("\xEF\xBB\xBF") + (jp + "\n1,2").toUtf8(), jp + "\r\n1,2\r\n"},
         {"UTF-16LE mark", TEncoding::Unicode().GetPreamble() + TEncoding::Unicode().GetBytes(jp + "\r\n"),
          jp + "\r\n"},
-        {"UTF-16BE mark", TEncoding::BigEndianUnicode().GetPreamble() + TEncoding::BigEndianUnicode().GetBytes(jp),
+        {"UTF-16BE mark",
+         TEncoding::BigEndianUnicode().GetPreamble() + TEncoding::BigEndianUnicode().GetBytes(jp),
          jp + "\r\n"},
         {"no mark: the ANSI code page", EncodeText(jp + "\r1", CodePages::ShiftJis), jp + "\r\n1\r\n"},
     };

@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Bytes(std::initializer_list<int> values)
@@ -77,8 +79,8 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
     const QStringList abLines{QStringLiteral("a,b"), QStringLiteral("1,2")};
     const QStringList jpLines{QStringLiteral("あい"), QStringLiteral("う")};
     const TLoadCase cases[] = {
-        {"UTF-8 mark is not part of the first line", Bytes({0xEF, 0xBB, 0xBF}) + ab.toUtf8(), TextEncoding::Utf8,
-         true, abLines},
+        {"UTF-8 mark is not part of the first line", Bytes({0xEF, 0xBB, 0xBF}) + ab.toUtf8(),
+         TextEncoding::Utf8, true, abLines},
         {"UTF-32LE mark, not UTF-16LE and a NUL", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(ab, false),
          TextEncoding::Utf32Le, true, abLines},
         {"UTF-32BE mark", Bytes({0, 0, 0xFE, 0xFF}) + Utf32(ab, true), TextEncoding::Utf32Be, true, abLines},
@@ -86,9 +88,14 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
         {"UTF-16LE mark", Bytes({0xFF, 0xFE}) + Utf16(ab, false), TextEncoding::Utf16Le, true, abLines},
         {"UTF-8 mark alone gives no line", Bytes({0xEF, 0xBB, 0xBF}), TextEncoding::Utf8, true, {}},
         {"ASCII without mark reads through code page 932 unchanged",
-         QByteArray("x\\y~z\t1\r\n2\r\n"), TextEncoding::Ansi, false,
+         QByteArray("x\\y~z\t1\r\n2\r\n"),
+         TextEncoding::Ansi,
+         false,
          {QStringLiteral("x\\y~z\t1"), QStringLiteral("2")}},
-        {"UTF-8 without mark", (Japanese + QStringLiteral("\r\nok")).toUtf8(), TextEncoding::Utf8, false,
+        {"UTF-8 without mark",
+         (Japanese + QStringLiteral("\r\nok")).toUtf8(),
+         TextEncoding::Utf8,
+         false,
          {Japanese, QStringLiteral("ok")}},
         {"UTF-16LE without mark", Utf16(ab, false), TextEncoding::Utf16Le, false, abLines},
         {"UTF-16BE without mark", Utf16(ab, true), TextEncoding::Utf16Be, false, abLines},
@@ -116,8 +123,8 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
 
 TEST(LoadTextFile, JapaneseFilesWithoutMark)
 {
-    const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"), QStringLiteral("12:00:00,25.5,1013"),
-                               QStringLiteral("テスト終了")};
+    const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"),
+                               QStringLiteral("12:00:00,25.5,1013"), QStringLiteral("テスト終了")};
     const struct
     {
         const char* File;
@@ -152,6 +159,11 @@ TEST(LoadTextFile, EmptyFileClearsAndMissingFileKeeps)
     EXPECT_FALSE(LoadTextFile(&lines, dir.File(QStringLiteral("missing.txt"))));
     EXPECT_EQ(LinesOf(lines), QStringList{QStringLiteral("old")});
     EXPECT_FALSE(LoadTextFile(&lines, dir.Path())) << "a folder is no file";
+    EXPECT_EQ(lines.Count(), 1);
+    // A named pipe without a writer must not keep the loader waiting.
+    const QString fifo = dir.File(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(LoadTextFile(&lines, fifo));
     EXPECT_EQ(lines.Count(), 1);
 
     TTextFileInfo info;
@@ -245,6 +257,7 @@ TEST(TextLines, ViewsAndAppends)
     TTextLines lines;
     lines.SetText(QStringLiteral("1\r\n22"));
     lines.Add(u"a\nb");
+    EXPECT_FALSE(lines.IsAscii());
     EXPECT_EQ(lines.Count(), 3);
     EXPECT_EQ(lines.Line(1), u"22");
     EXPECT_EQ(lines[2], u"a\nb");
@@ -253,6 +266,42 @@ TEST(TextLines, ViewsAndAppends)
     EXPECT_EQ(lines.Text(), QStringLiteral("1\r\n22\r\na\nb\r\n"));
     lines.Clear();
     EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(TextLines, AsciiBytesAreKeptAsTheyAre)
+{
+    // Lines long enough to be scanned a word at a time, with breaks at every place in a word.
+    QByteArray bytes = "mark";
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = QByteArray(i % 11, 'x') + QByteArray::number(i);
+        bytes += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        expected.append(QString::fromLatin1(line));
+    }
+    bytes += "tail";
+    expected.append(QStringLiteral("tail"));
+
+    TTextLines lines;
+    QByteArray input = bytes;
+    ASSERT_TRUE(lines.SetAsciiText(std::move(input), 4));
+    EXPECT_TRUE(lines.IsAscii());
+    EXPECT_EQ(LinesOf(lines), expected);
+
+    // Any byte above 127, wherever it is, keeps the text out and leaves the bytes alone.
+    for (qsizetype at : {qsizetype(4), bytes.size() / 2, bytes.size() - 1}) {
+        QByteArray high = bytes;
+        high[at] = '\xC0';
+        TTextLines other;
+        EXPECT_FALSE(other.SetAsciiText(std::move(high), 4)) << at;
+        EXPECT_EQ(high.size(), bytes.size());
+        EXPECT_EQ(other.Count(), 0);
+    }
+
+    // Appending turns the list into UTF-16 without moving a line.
+    lines.Add(u"温度");
+    EXPECT_FALSE(lines.IsAscii());
+    expected.append(QStringLiteral("温度"));
+    EXPECT_EQ(LinesOf(lines), expected);
 }
 
 TEST(TextFileWriter, RoundTripsEveryEncoding)
@@ -267,8 +316,9 @@ TEST(TextFileWriter, RoundTripsEveryEncoding)
         bool HasBom;
         int LineBreak;
     } cases[] = {
-        {TextEncoding::ShiftJis, false, 0}, {TextEncoding::EucJp, false, 1}, {TextEncoding::Utf8, true, 2},
-        {TextEncoding::Utf8, false, 0},     {TextEncoding::Utf16Le, true, 1}, {TextEncoding::Utf16Be, true, 0},
+        {TextEncoding::ShiftJis, false, 0}, {TextEncoding::EucJp, false, 1},
+        {TextEncoding::Utf8, true, 2},      {TextEncoding::Utf8, false, 0},
+        {TextEncoding::Utf16Le, true, 1},   {TextEncoding::Utf16Be, true, 0},
         {TextEncoding::Utf32Le, false, 0},  {TextEncoding::Utf32Be, false, 1},
     };
     kvtest::TempDir dir;
