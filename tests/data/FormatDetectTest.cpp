@@ -307,16 +307,25 @@ TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)
 
 TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
 {
-    const QString path = Write(QStringLiteral("a&b.XLSX"), "not a book");
-    Format.Type = DataFileTypes::Comma;
-    DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(OpenDataFileAuto(Format, path));
-    EXPECT_EQ(Format.Type, DataFileTypes::Comma);
-    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(DialogSeam::Shown()[0].Text,
-              QStringLiteral("Read error!!  a&&b.XLSX\n\nCan't read Excel book.\nIf the book is too big,\n"
-                             "Delete the unnecessary sheet, or Divide some books."));
-    EXPECT_FALSE(Format.VisibleOnly);
+    // Book extensions go to the workbook whatever their letter case; .ods has no reader of its
+    // own and fails in the BIFF reader like any damaged book.
+    for (const char* name : {"a&b.XLSX", "sheet.ods", "old.xls"}) {
+        DialogSeam::Reset();
+        TDataFileFormat format;
+        format.Type = DataFileTypes::Comma;
+        const QString path = Write(QString::fromLatin1(name), QByteArray("not a book\0\0", 12));
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_FALSE(OpenDataFileAuto(format, path)) << name;
+        EXPECT_EQ(format.Type, DataFileTypes::Comma) << name;
+        EXPECT_FALSE(format.VisibleOnly) << name;
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << name;
+        EXPECT_EQ(DialogSeam::Shown()[0].Text,
+                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name).replace(u'&', QStringLiteral("&&"))
+                      + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
+                                       "Delete the unnecessary sheet, or Divide some books."))
+            << name;
+    }
+    EXPECT_EQ(Host.DialogCount, 0);
 }
 
 TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
