@@ -50,19 +50,30 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
             return 1;
         return 0;
     };
-    auto isDelim = [&](qsizetype i) { return !delim.isEmpty() && QStringView(text).mid(i).startsWith(delim); };
-    // A quoted field is only one whose closing quote exists; a lone quote is an ordinary character.
-    auto closingQuote = [&](qsizetype open) -> qsizetype {
-        for (qsizetype i = open + 1; i < n; ++i) {
-            if (text.at(i) != QLatin1Char('"'))
-                continue;
-            if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                ++i;
+    auto isDelim = [&](qsizetype i) {
+        return !delim.isEmpty() && QStringView(text).mid(i).startsWith(delim);
+    };
+    // A quoted field is only one whose closing quote exists; a lone quote is an ordinary
+    // character. Scanning on from an opening quote, doubled quotes pair up, so the closing
+    // quote ends the first run of an odd number of quotes. One pass from the end finds it for
+    // every position, so a text full of stray quotes still reads in linear time.
+    std::vector<qsizetype> closeFrom;
+    if (text.contains(QLatin1Char('"'))) {
+        closeFrom.assign(static_cast<size_t>(n) + 1, -1);
+        qsizetype run = 0;
+        for (qsizetype p = n - 1; p >= 0; --p) {
+            if (text.at(p) != QLatin1Char('"')) {
+                run = 0;
+                closeFrom[static_cast<size_t>(p)] = closeFrom[static_cast<size_t>(p) + 1];
                 continue;
             }
-            return i;
+            ++run;
+            closeFrom[static_cast<size_t>(p)] =
+                (run % 2) ? p + run - 1 : closeFrom[static_cast<size_t>(p + run)];
         }
-        return -1;
+    }
+    auto closingQuote = [&](qsizetype open) -> qsizetype {
+        return open + 1 <= n && !closeFrom.empty() ? closeFrom[static_cast<size_t>(open) + 1] : -1;
     };
 
     QStringList row;
@@ -79,9 +90,11 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
                     if (c == QLatin1Char('"')) {
                         field += c;
                         ++j;
-                    } else if (rules.EscapeCellLineBreaks && (c == QLatin1Char('\r') || c == QLatin1Char('\n'))) {
-                        if (c == QLatin1Char('\r') && j + 1 < close && text.at(j + 1) == QLatin1Char('\n'))
-                            ++j;
+                    } else if (rules.EscapeCellLineBreaks && c == QLatin1Char('\r') && j + 1 < close &&
+                               text.at(j + 1) == QLatin1Char('\n')) {
+                        ++j;
+                        field += kCellLineBreak;
+                    } else if (rules.EscapeCellLineBreaks && c == QLatin1Char('\n')) {
                         field += kCellLineBreak;
                     } else {
                         field += c;
@@ -95,10 +108,10 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
         }
         fieldStart = false;
         if (const qsizetype end = rowEnd(i)) {
-            row.append(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
+            row.append(std::move(field));
+            rows.push_back(std::move(row));
+            row = QStringList();
+            field = QString();
             i += end;
             fieldStart = true;
             rowOpen = false;
@@ -106,18 +119,28 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
         }
         rowOpen = true;
         if (isDelim(i)) {
-            row.append(field);
-            field.clear();
+            row.append(std::move(field));
+            field = QString();
             i += delim.size();
             fieldStart = true;
             continue;
         }
         const QChar c = text.at(i);
-        if (rules.EscapeCellLineBreaks && c == QLatin1Char('\n'))
-            field += kCellLineBreak;
-        else
-            field += c;
-        ++i;
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            field += rules.EscapeCellLineBreaks && c == QLatin1Char('\n') ? kCellLineBreak : QString(c);
+            ++i;
+            continue;
+        }
+        // A run of ordinary characters goes into the field in one piece.
+        qsizetype j = i + 1;
+        while (j < n) {
+            const QChar d = text.at(j);
+            if (d == QLatin1Char('\n') || d == QLatin1Char('\r') || (!delim.isEmpty() && d == delim.front()))
+                break;
+            ++j;
+        }
+        field += QStringView(text).mid(i, j - i);
+        i = j;
     }
     if (rowOpen || !row.isEmpty()) {
         row.append(field);
@@ -215,10 +238,11 @@ QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFi
     return text;
 }
 
-void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
-                         bool selectionOnly)
+void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                         bool transposed, bool selectionOnly)
 {
-    QGuiApplication::clipboard()->setText(GridToText(grid, withFixedRows, withFixedCols, transposed, selectionOnly));
+    QGuiApplication::clipboard()->setText(
+        GridToText(grid, withFixedRows, withFixedCols, transposed, selectionOnly));
 }
 
 // ---- paste -----------------------------------------------------------------------------------
@@ -248,6 +272,15 @@ void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, 
     };
 
     const int n = static_cast<int>(lines.size());
+    if (growLines && growFields) {
+        // Every line is written and the field count only grows while they are, so it can be
+        // raised at once before the lines are added: widening a long grid moves every cell.
+        int widest = 0;
+        for (const QStringList& fields : lines)
+            widest = std::max(widest, static_cast<int>(fields.size()));
+        if (fieldCount() < b0 + widest)
+            setFieldCount(b0 + widest);
+    }
     if (growLines) {
         // An empty text asks for no scrollable line; the grid's count rule keeps one.
         if (!keepSize)
@@ -274,8 +307,8 @@ void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, 
 }
 
 void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixedRows, bool withFixedCols,
-                     const QString& delimiter, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
-                     bool keepSize)
+                     const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                     bool atCurrentCell, bool keepSize)
 {
     TTableTextRules rules;
     rules.Delimiter = delimiter;
@@ -285,8 +318,9 @@ void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixed
                 transposed, atCurrentCell, keepSize);
 }
 
-void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols, const QString& delimiter,
-                          bool growLines, bool growFields, bool transposed, bool atCurrentCell, bool keepSize)
+void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                          const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                          bool atCurrentCell, bool keepSize)
 {
     const QString text = QGuiApplication::clipboard()->text();
     PasteTextToGrid(grid, text, withFixedRows, withFixedCols, delimiter, growLines, growFields, transposed,
@@ -295,7 +329,10 @@ void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withF
 
 // ---- drawing ---------------------------------------------------------------------------------
 
-int CellTextHorizontalMargin(int h) { return std::max(2, static_cast<int>(h * 2 / 12.0 + 0.5)); }
+int CellTextHorizontalMargin(int h)
+{
+    return std::max(2, static_cast<int>(h * 2 / 12.0 + 0.5));
+}
 
 int CellTextVerticalMargin(int h, int rectHeight)
 {
@@ -304,7 +341,8 @@ int CellTextVerticalMargin(int h, int rectHeight)
     return std::max(1, (rectHeight - h) / 2);
 }
 
-void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment, bool ellipsis)
+void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment,
+                        bool ellipsis)
 {
     if (h < 1)
         h = -canvas.Font.Height();

@@ -25,8 +25,9 @@ struct TTableTextRules
     QString Delimiter = QStringLiteral("\t");
     // A carriage return alone ends a row too.
     bool LoneCrEndsRow = false;
-    // Line breaks inside a cell become the two characters "\n", the form cells keep them in
-    // (also bare line feeds between CR LF rows, which can only belong to a cell).
+    // Line breaks inside a cell (LF or CR LF) become the two characters "\n", the form cells
+    // keep them in (also bare line feeds between CR LF rows, which can only belong to a cell);
+    // a carriage return alone inside quotes stays as it is.
     bool EscapeCellLineBreaks = false;
 };
 
@@ -50,8 +51,8 @@ void SetGridEditable(TStringGrid& grid, bool editable, bool alsoAlwaysShow);
 void GridToLines(const TStringGridModel& grid, TStringList& lines, bool withFixedRows, bool withFixedCols,
                  bool transposed, bool selectionOnly);
 // The same lines, each ended by CR LF, put on the clipboard.
-void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
-                         bool selectionOnly);
+void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                         bool transposed, bool selectionOnly);
 // The text that CopyGridToClipboard puts on the clipboard.
 QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
                    bool selectionOnly);
@@ -66,10 +67,11 @@ void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, 
 // Reads a text as the clipboard paste does (cell line breaks become "\n", a lone CR ends a row)
 // and writes it with LinesToGrid.
 void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixedRows, bool withFixedCols,
-                     const QString& delimiter, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
-                     bool keepSize);
-void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols, const QString& delimiter,
-                          bool growLines, bool growFields, bool transposed, bool atCurrentCell, bool keepSize);
+                     const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                     bool atCurrentCell, bool keepSize);
+void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+                          const QString& delimiter, bool growLines, bool growFields, bool transposed,
+                          bool atCurrentCell, bool keepSize);
 
 // ---- cell text drawing -------------------------------------------------------------------------
 
@@ -81,7 +83,8 @@ void DrawTextInRect(TCanvas& canvas, const TRect& rect, const QString& text, int
 // less margins derived from the character height h (below 1: the font's): h / 6 rounded, at
 // least 2, at the sides; 2 above, less when the rectangle is low. Text with a line feed wraps at
 // words; a single line too wide for its room is drawn left-aligned whatever was asked.
-void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment, bool ellipsis);
+void DrawTextInRectCore(TCanvas& canvas, int h, const TRect& rect, const QString& text, int alignment,
+                        bool ellipsis);
 
 // The margins DrawTextInRectCore uses for a character height and a rectangle height.
 int CellTextHorizontalMargin(int h);

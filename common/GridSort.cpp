@@ -153,8 +153,8 @@ void DrawCheckBoxCell(TStringGrid& grid, const TRect& rect, bool checked)
     canvas.Brush = brush;
 }
 
-bool SetClippedCellHint(TStringGrid& grid, int col, int row, const QString& text, const QString& longHint, int margin,
-                        int textWidth)
+bool SetClippedCellHint(TStringGrid& grid, int col, int row, const QString& text, const QString& longHint,
+                        int margin, int textWidth)
 {
     if (!grid.ShowHint())
         return false;
@@ -187,8 +187,8 @@ bool UpdateGridCellHint(TStringGrid& grid, int x, int y, int margin, int textWid
         grid.SetHint(QString());
         return false;
     }
-    return SetClippedCellHint(grid, cell.X, cell.Y, CellTextWithBreaks(grid, cell.X, cell.Y), QString(), margin,
-                              textWidth);
+    return SetClippedCellHint(grid, cell.X, cell.Y, CellTextWithBreaks(grid, cell.X, cell.Y), QString(),
+                              margin, textWidth);
 }
 
 void PlaceGridHint(QString&, bool&, THintInfo& info)

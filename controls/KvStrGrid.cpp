@@ -31,7 +31,8 @@ private:
 std::uint32_t TickCount()
 {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 QString QuoteCopyCell(const QString& text, QChar delim)
@@ -161,7 +162,10 @@ void TKvStrGrid::UpdateScrollPos()
     TStringGrid::UpdateScrollPos();
 }
 
-void TKvStrGrid::UpdateScrollBars() { UpdateScrollRange(); }
+void TKvStrGrid::UpdateScrollBars()
+{
+    UpdateScrollRange();
+}
 
 bool TKvStrGrid::ScrollToRow(int row)
 {
@@ -199,9 +203,15 @@ void TKvStrGrid::ScrollBarMoved(bool vertical, int value)
         ScrollToCol(value);
 }
 
-bool TKvStrGrid::DoMouseWheelDown(TShiftState) { return ScrollToRow(TopRow() + 1); }
+bool TKvStrGrid::DoMouseWheelDown(TShiftState)
+{
+    return ScrollToRow(TopRow() + 1);
+}
 
-bool TKvStrGrid::DoMouseWheelUp(TShiftState) { return ScrollToRow(TopRow() - 1); }
+bool TKvStrGrid::DoMouseWheelUp(TShiftState)
+{
+    return ScrollToRow(TopRow() - 1);
+}
 
 void TKvStrGrid::showEvent(QShowEvent* event)
 {
@@ -458,7 +468,10 @@ void TKvStrGrid::CustomSort(const TGridSortCompare& compare)
 
 // ---- invalidation and colours ----------------------------------------------------------------
 
-void TKvStrGrid::InvalidateRect(const TGridRect& range) { InvalidateClientRect(BoxRect(range)); }
+void TKvStrGrid::InvalidateRect(const TGridRect& range)
+{
+    InvalidateClientRect(BoxRect(range));
+}
 
 void TKvStrGrid::InvalidateCol(int col)
 {
@@ -513,7 +526,8 @@ void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState st
     } else {
         TStringGrid::DrawCell(col, row, rect, state);
     }
-    if (!DefaultDrawing && (state & gdFocused) && hasFocus() && !(Options() & (goDrawFocusSelected | goRowSelect)))
+    if (!DefaultDrawing && (state & gdFocused) && hasFocus() &&
+        !(Options() & (goDrawFocusSelected | goRowSelect)))
         Canvas.DrawFocusRect(rect);
 }
 
@@ -548,7 +562,9 @@ void TKvStrGrid::KeyDown(int& key, TShiftState shift)
         key = 0;
         return;
     }
-    case Qt::Key_A: SelectAll(); break;
+    case Qt::Key_A:
+        SelectAll();
+        break;
     case Qt::Key_C:
         if (shift & ssAlt)
             CopyToClipboard(QLatin1Char('\t'), false, false, true);
@@ -577,7 +593,8 @@ void TKvStrGrid::KeyDown(int& key, TShiftState shift)
             return;
         Undo();
         break;
-    default: return;
+    default:
+        return;
     }
     key = 0;
 }
@@ -805,8 +822,8 @@ void TKvStrGrid::PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurren
     PasteText(text, delim, bReverse, bFromCurrentCell, withFixed, bSetRowCount, bSetColCount, bSizeUpOnly);
 }
 
-void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
-                           bool bSetRowCount, bool bSetColCount, bool bSizeUpOnly)
+void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool bFromCurrentCell,
+                           bool withFixed, bool bSetRowCount, bool bSetColCount, bool bSizeUpOnly)
 {
     TTableTextRules rules;
     // A zero delimiter is a character that never occurs: every line stays one field.
@@ -827,6 +844,15 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
     TUpdateScope update(*this);
     if (!bReverse) {
         UpdateUndoString(TGridRect{c0, r0, ColCount() - 1, std::min(RowCount() - 1, r0 + n - 1)});
+        if (bSetColCount && bSizeUpOnly && bSetRowCount) {
+            // The columns only grow here, so they can be raised at once, before the rows are
+            // added: widening a long grid moves every cell.
+            int widest = 0;
+            for (const QStringList& fields : lines)
+                widest = std::max(widest, static_cast<int>(fields.size()));
+            if (ColCount() < c0 + widest)
+                SetColCount(c0 + widest);
+        }
         if (bSetRowCount) {
             if (!bSizeUpOnly || r0 + n > RowCount())
                 SetRowCount(r0 + n);

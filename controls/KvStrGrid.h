@@ -10,13 +10,21 @@
 
 class TKvStrGrid;
 
-enum class TGridFillMode { fmNone, fmVertical, fmHorizontal, fmBoth };
+enum class TGridFillMode
+{
+    fmNone,
+    fmVertical,
+    fmHorizontal,
+    fmBoth
+};
 
-using TGridFillEvent = std::function<void(TKvStrGrid* sender, TShiftState shift, TGridRect baseRange, TGridRect range)>;
+using TGridFillEvent =
+    std::function<void(TKvStrGrid* sender, TShiftState shift, TGridRect baseRange, TGridRect range)>;
 using TGridFillHintEvent = std::function<void(TKvStrGrid* sender, TShiftState shift, TGridRect baseRange,
                                               TGridRect range, int col, int row, QString& hint)>;
 using TGridFillDblClickEvent = std::function<void(TKvStrGrid* sender, TGridRect baseRange)>;
-using TGridSizeChangeEvent = std::function<void(TKvStrGrid* sender, TGridState gridState, int index, int& newSize)>;
+using TGridSizeChangeEvent =
+    std::function<void(TKvStrGrid* sender, TGridState gridState, int index, int& newSize)>;
 using TGridSortEvent =
     std::function<void(TKvStrGrid* sender, int sortCol, bool isReverse, bool ignoreCase, bool withFixed)>;
 using TGridSortCompare = std::function<int(TKvStrGrid* grid, int row1, int row2)>;
@@ -126,8 +134,8 @@ public:
     // per column.
     void CopyToClipboard(QChar delim, bool bReverse, bool bSelected, bool withFixed);
     void CutToClipboard(QChar delim, bool bReverse, bool bSelected);
-    void PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed, bool bSetRowCount,
-                            bool bSetColCount, bool bSizeUpOnly);
+    void PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
+                            bool bSetRowCount, bool bSetColCount, bool bSizeUpOnly);
     // The clipboard text of a range, as CopyToClipboard puts it there.
     QString RangeText(const TGridRect& range, QChar delim, bool bReverse) const;
     // Writes delimited text into the grid as PasteFromClipboard does with clipboard text.

@@ -3,16 +3,27 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
 const QString kEmptyText;
 
+// The most cells a grid holds. A pasted text with a million fields in a long table would
+// otherwise ask for more memory than any machine has; such a count is cut to what fits.
+constexpr long long kMaxCells = 50'000'000;
+
+int CapCount(int value, int other)
+{
+    const long long most = std::max(1LL, kMaxCells / std::max(1, other));
+    return static_cast<int>(std::min<long long>(value, most));
+}
+
 } // namespace
 
 TStringGridModel::TStringGridModel()
 {
-    m_rows.resize(static_cast<size_t>(m_rowCount));
+    m_texts.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
     m_colWidths.assign(static_cast<size_t>(m_colCount), m_defaultColWidth);
     m_rowHeights.assign(static_cast<size_t>(m_rowCount), m_defaultRowHeight);
 }
@@ -23,11 +34,15 @@ void TStringGridModel::SetRowCount(int value)
 {
     if (value <= m_fixedRows)
         value = m_fixedRows + 1;
+    value = std::max(m_fixedRows + 1, CapCount(value, m_colCount));
     if (value == m_rowCount)
         return;
     const int old = m_rowCount;
     m_rowCount = value;
-    m_rows.resize(static_cast<size_t>(value));
+    const size_t cells = static_cast<size_t>(value) * static_cast<size_t>(m_colCount);
+    m_texts.resize(cells);
+    if (!m_objects.empty())
+        m_objects.resize(cells, nullptr);
     m_rowHeights.resize(static_cast<size_t>(value), m_defaultRowHeight);
     ClampCurrentAndSelection();
     ClampTopLeft();
@@ -38,16 +53,12 @@ void TStringGridModel::SetColCount(int value)
 {
     if (value <= m_fixedCols)
         value = m_fixedCols + 1;
+    value = std::max(m_fixedCols + 1, CapCount(value, m_rowCount));
     if (value == m_colCount)
         return;
     const int old = m_colCount;
     m_colCount = value;
-    if (value < old) {
-        for (TRowCells& cells : m_rows) {
-            if (cells.size() > static_cast<size_t>(value))
-                cells.resize(static_cast<size_t>(value));
-        }
-    }
+    ReshapeColumns(old, value);
     m_colWidths.resize(static_cast<size_t>(value), m_defaultColWidth);
     ClampCurrentAndSelection();
     ClampTopLeft();
@@ -85,53 +96,62 @@ void TStringGridModel::SetFixedCols(int value)
     InvalidateGrid();
 }
 
-const TStringGridModel::TCell* TStringGridModel::CellAt(int col, int row) const
-{
-    if (row < 0 || row >= m_rowCount || col < 0)
-        return nullptr;
-    const TRowCells& cells = m_rows[static_cast<size_t>(row)];
-    if (static_cast<size_t>(col) >= cells.size())
-        return nullptr;
-    return &cells[static_cast<size_t>(col)];
-}
-
-TStringGridModel::TCell* TStringGridModel::WritableCell(int col, int row)
+std::ptrdiff_t TStringGridModel::CellIndex(int col, int row) const
 {
     if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
-        return nullptr;
-    TRowCells& cells = m_rows[static_cast<size_t>(row)];
-    // Rows get their cells on first write: a long table that is only partly filled, or
-    // whose row count is raised before it is filled, costs nothing for its empty rows.
-    if (static_cast<size_t>(col) >= cells.size())
-        cells.resize(static_cast<size_t>(m_colCount));
-    return &cells[static_cast<size_t>(col)];
+        return -1;
+    return static_cast<std::ptrdiff_t>(row) * m_colCount + col;
+}
+
+void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
+{
+    const int keep = std::min(oldCount, newCount);
+    auto reshape = [&](auto& v) {
+        std::remove_reference_t<decltype(v)> out(static_cast<size_t>(m_rowCount) *
+                                                 static_cast<size_t>(newCount));
+        for (int r = 0; r < m_rowCount; ++r)
+            for (int c = 0; c < keep; ++c)
+                out[static_cast<size_t>(r) * newCount + c] =
+                    std::move(v[static_cast<size_t>(r) * oldCount + c]);
+        v.swap(out);
+    };
+    reshape(m_texts);
+    if (!m_objects.empty())
+        reshape(m_objects);
 }
 
 const QString& TStringGridModel::Cells(int col, int row) const
 {
-    const TCell* cell = CellAt(col, row);
-    return cell ? cell->Text : kEmptyText;
+    const std::ptrdiff_t i = CellIndex(col, row);
+    return i < 0 ? kEmptyText : m_texts[static_cast<size_t>(i)];
 }
 
 void TStringGridModel::SetCells(int col, int row, const QString& text)
 {
-    TCell* cell = WritableCell(col, row);
-    if (!cell)
+    const std::ptrdiff_t i = CellIndex(col, row);
+    if (i < 0)
         return;
-    cell->Text = text;
+    m_texts[static_cast<size_t>(i)] = text;
     InvalidateCell(col, row);
 }
 
 void* TStringGridModel::Objects(int col, int row) const
 {
-    const TCell* cell = CellAt(col, row);
-    return cell ? cell->Object : nullptr;
+    const std::ptrdiff_t i = CellIndex(col, row);
+    return i < 0 || m_objects.empty() ? nullptr : m_objects[static_cast<size_t>(i)];
 }
 
 void TStringGridModel::SetObjects(int col, int row, void* object)
 {
-    if (TCell* cell = WritableCell(col, row))
-        cell->Object = object;
+    const std::ptrdiff_t i = CellIndex(col, row);
+    if (i < 0)
+        return;
+    if (m_objects.empty()) {
+        if (!object)
+            return;
+        m_objects.assign(m_texts.size(), nullptr);
+    }
+    m_objects[static_cast<size_t>(i)] = object;
 }
 
 TStringList TStringGridModel::Rows(int row) const
@@ -150,12 +170,10 @@ void TStringGridModel::SetRows(int row, const TStringList& list)
         return;
     const int n = std::min(list.Count(), m_colCount);
     for (int c = 0; c < n; ++c) {
-        TCell* cell = WritableCell(c, row);
-        cell->Text = list[c];
-        cell->Object = list.Objects(c);
-    }
-    for (int c = 0; c < n; ++c)
+        m_texts[static_cast<size_t>(CellIndex(c, row))] = list[c];
+        SetObjects(c, row, list.Objects(c));
         InvalidateCell(c, row);
+    }
 }
 
 TStringList TStringGridModel::Cols(int col) const
@@ -174,9 +192,8 @@ void TStringGridModel::SetCols(int col, const TStringList& list)
         return;
     const int n = std::min(list.Count(), m_rowCount);
     for (int r = 0; r < n; ++r) {
-        TCell* cell = WritableCell(col, r);
-        cell->Text = list[r];
-        cell->Object = list.Objects(r);
+        m_texts[static_cast<size_t>(CellIndex(col, r))] = list[r];
+        SetObjects(col, r, list.Objects(r));
         InvalidateCell(col, r);
     }
 }
@@ -185,9 +202,13 @@ void TStringGridModel::ClearRowCells(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
-    m_rows[static_cast<size_t>(row)].clear();
-    for (int c = 0; c < m_colCount; ++c)
+    for (int c = 0; c < m_colCount; ++c) {
+        const auto i = static_cast<size_t>(CellIndex(c, row));
+        m_texts[i].clear();
+        if (!m_objects.empty())
+            m_objects[i] = nullptr;
         InvalidateCell(c, row);
+    }
 }
 
 int TStringGridModel::ColWidths(int col) const
@@ -293,9 +314,15 @@ int TStringGridModel::VisibleCount(bool vertical) const
     return n;
 }
 
-int TStringGridModel::VisibleRowCount() const { return VisibleCount(true); }
+int TStringGridModel::VisibleRowCount() const
+{
+    return VisibleCount(true);
+}
 
-int TStringGridModel::VisibleColCount() const { return VisibleCount(false); }
+int TStringGridModel::VisibleColCount() const
+{
+    return VisibleCount(false);
+}
 
 void TStringGridModel::ScrollIntoView(int col, int row)
 {
@@ -380,7 +407,8 @@ void TStringGridModel::SetSelection(const TGridRect& rect)
 void TStringGridModel::SetAnchor(TGridCoord anchor)
 {
     const TGridRect oldSelection = Selection();
-    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1), std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
+    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1),
+                std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
     m_selection = GridRectFrom(m_anchor, m_current);
     SelectionMoved(oldSelection, m_current);
 }
@@ -473,7 +501,8 @@ TRect TStringGridModel::CellRect(int col, int row) const
 
 TRect TStringGridModel::BoxRect(const TGridRect& range) const
 {
-    TGridRect r{std::max(0, std::min(range.Left, range.Right)), std::max(0, std::min(range.Top, range.Bottom)),
+    TGridRect r{std::max(0, std::min(range.Left, range.Right)),
+                std::max(0, std::min(range.Top, range.Bottom)),
                 std::min(m_colCount - 1, std::max(range.Left, range.Right)),
                 std::min(m_rowCount - 1, std::max(range.Top, range.Bottom))};
     if (r.Right < r.Left || r.Bottom < r.Top)
@@ -543,39 +572,45 @@ void TStringGridModel::MouseToCell(int x, int y, int& col, int& row) const
 
 void TStringGridModel::MoveRow(int fromIndex, int toIndex)
 {
-    if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount || fromIndex == toIndex)
+    if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount ||
+        fromIndex == toIndex)
         return;
-    auto rotate = [&](auto& v) {
-        auto from = v.begin() + fromIndex;
-        auto to = v.begin() + toIndex;
+    auto rotate = [&](auto& v, size_t width) {
+        auto from = v.begin() + static_cast<std::ptrdiff_t>(fromIndex * width);
+        auto to = v.begin() + static_cast<std::ptrdiff_t>(toIndex * width);
+        const auto w = static_cast<std::ptrdiff_t>(width);
         if (fromIndex < toIndex)
-            std::rotate(from, from + 1, to + 1);
+            std::rotate(from, from + w, to + w);
         else
-            std::rotate(to, from, from + 1);
+            std::rotate(to, from, from + w);
     };
-    rotate(m_rows);
-    rotate(m_rowHeights);
+    rotate(m_texts, static_cast<size_t>(m_colCount));
+    if (!m_objects.empty())
+        rotate(m_objects, static_cast<size_t>(m_colCount));
+    rotate(m_rowHeights, 1);
     InvalidateGrid();
     RowMoved(fromIndex, toIndex);
 }
 
 void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
 {
-    if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount || fromIndex == toIndex)
+    if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount ||
+        fromIndex == toIndex)
         return;
-    const size_t needed = static_cast<size_t>(std::max(fromIndex, toIndex)) + 1;
-    for (TRowCells& cells : m_rows) {
-        if (cells.empty())
-            continue;
-        if (cells.size() < needed)
-            cells.resize(static_cast<size_t>(m_colCount));
-        auto from = cells.begin() + fromIndex;
-        auto to = cells.begin() + toIndex;
-        if (fromIndex < toIndex)
-            std::rotate(from, from + 1, to + 1);
-        else
-            std::rotate(to, from, from + 1);
-    }
+    auto rotateRows = [&](auto& v) {
+        for (int r = 0; r < m_rowCount; ++r) {
+            auto row = v.begin() + static_cast<std::ptrdiff_t>(r) * m_colCount;
+            auto from = row + fromIndex;
+            auto to = row + toIndex;
+            if (fromIndex < toIndex)
+                std::rotate(from, from + 1, to + 1);
+            else
+                std::rotate(to, from, from + 1);
+        }
+    };
+    rotateRows(m_texts);
+    if (!m_objects.empty())
+        rotateRows(m_objects);
     auto from = m_colWidths.begin() + fromIndex;
     auto to = m_colWidths.begin() + toIndex;
     if (fromIndex < toIndex)
@@ -590,9 +625,15 @@ void TStringGridModel::DeleteRow(int row)
 {
     if (row < 0 || row >= m_rowCount || m_rowCount <= m_fixedRows + 1)
         return;
-    m_rows.erase(m_rows.begin() + row);
+    auto eraseRow = [&](auto& v) {
+        const auto first = v.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
+        v.erase(first, first + m_colCount);
+        v.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
+    };
+    eraseRow(m_texts);
+    if (!m_objects.empty())
+        eraseRow(m_objects);
     m_rowHeights.erase(m_rowHeights.begin() + row);
-    m_rows.emplace_back();
     m_rowHeights.push_back(m_defaultRowHeight);
     SetRowCount(m_rowCount - 1);
     InvalidateGrid();
@@ -602,10 +643,19 @@ void TStringGridModel::DeleteColumn(int col)
 {
     if (col < 0 || col >= m_colCount || m_colCount <= m_fixedCols + 1)
         return;
-    for (TRowCells& cells : m_rows) {
-        if (static_cast<size_t>(col) < cells.size())
-            cells.erase(cells.begin() + col);
-    }
+    // Shift the cells right of the column left by one in every row; the freed last column
+    // is cut off by the count change below.
+    auto shift = [&](auto& v) {
+        using T = typename std::remove_reference_t<decltype(v)>::value_type;
+        for (int r = 0; r < m_rowCount; ++r) {
+            auto rowStart = v.begin() + static_cast<std::ptrdiff_t>(r) * m_colCount;
+            std::rotate(rowStart + col, rowStart + col + 1, rowStart + m_colCount);
+            rowStart[m_colCount - 1] = T();
+        }
+    };
+    shift(m_texts);
+    if (!m_objects.empty())
+        shift(m_objects);
     m_colWidths.erase(m_colWidths.begin() + col);
     m_colWidths.push_back(m_defaultColWidth);
     SetColCount(m_colCount - 1);
@@ -614,9 +664,15 @@ void TStringGridModel::DeleteColumn(int col)
 
 void TStringGridModel::InvalidateCell(int, int) {}
 
-bool TStringGridModel::SelectCell(int, int) { return true; }
+bool TStringGridModel::SelectCell(int, int)
+{
+    return true;
+}
 
-void TStringGridModel::SizeChanged(int, int) { InvalidateGrid(); }
+void TStringGridModel::SizeChanged(int, int)
+{
+    InvalidateGrid();
+}
 
 void TStringGridModel::RowMoved(int, int) {}
 

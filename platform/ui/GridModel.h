@@ -26,7 +26,8 @@ public:
 
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
-    // objects of dropped cells are not freed (the grid never owns them).
+    // objects of dropped cells are not freed (the grid never owns them). A count that would
+    // take the grid beyond 50 million cells is cut to fit.
     virtual void SetRowCount(int value);
     int ColCount() const { return m_colCount; }
     virtual void SetColCount(int value);
@@ -144,20 +145,18 @@ protected:
     int RowExtent(int row) const { return m_rowHeights[static_cast<size_t>(row)] + m_gridLineWidth; }
 
 private:
-    struct TCell
-    {
-        QString Text;
-        void* Object = nullptr;
-    };
-    using TRowCells = std::vector<TCell>;
-
-    TCell* WritableCell(int col, int row);
-    const TCell* CellAt(int col, int row) const;
+    // Index of a cell in the storage, -1 outside the grid.
+    std::ptrdiff_t CellIndex(int col, int row) const;
+    void ReshapeColumns(int oldCount, int newCount);
     void ClampCurrentAndSelection();
     void ClampTopLeft();
     int VisibleCount(bool vertical) const;
 
-    std::vector<TRowCells> m_rows;
+    // All cell texts row by row in one block: a long table costs one allocation, not one per
+    // row. Objects sit in a parallel block made only when the first object is set, so tables
+    // of plain text do not pay for them.
+    std::vector<QString> m_texts;
+    std::vector<void*> m_objects;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
     int m_rowCount = 5;

@@ -19,7 +19,10 @@ struct TGridRect
     int Right = 0;
     int Bottom = 0;
 
-    constexpr bool Contains(int col, int row) const { return col >= Left && col <= Right && row >= Top && row <= Bottom; }
+    constexpr bool Contains(int col, int row) const
+    {
+        return col >= Left && col <= Right && row >= Top && row <= Bottom;
+    }
     friend constexpr bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
@@ -29,7 +32,8 @@ inline constexpr TGridRect GridRectFrom(TGridCoord a, TGridCoord b)
     return TGridRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
 }
 
-enum TGridOption : std::uint32_t {
+enum TGridOption : std::uint32_t
+{
     goFixedVertLine = 1u << 0,
     goFixedHorzLine = 1u << 1,
     goVertLine = 1u << 2,
@@ -51,18 +55,34 @@ using TGridOptions = std::uint32_t;
 inline constexpr TGridOptions kDefaultGridOptions =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
 
-enum TGridDrawStateFlag : std::uint8_t {
+enum TGridDrawStateFlag : std::uint8_t
+{
     gdSelected = 1,
     gdFocused = 2,
     gdFixed = 4,
 };
 using TGridDrawState = std::uint8_t;
 
-enum class TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
+enum class TGridState
+{
+    gsNormal,
+    gsSelecting,
+    gsRowSizing,
+    gsColSizing,
+    gsRowMoving,
+    gsColMoving
+};
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum class TScrollStyle
+{
+    ssNone,
+    ssHorizontal,
+    ssVertical,
+    ssBoth
+};
 
-enum TShiftFlag : std::uint8_t {
+enum TShiftFlag : std::uint8_t
+{
     ssShift = 1,
     ssAlt = 2,
     ssCtrl = 4,
@@ -73,4 +93,9 @@ enum TShiftFlag : std::uint8_t {
 };
 using TShiftState = std::uint8_t;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TMouseButton
+{
+    mbLeft,
+    mbRight,
+    mbMiddle
+};

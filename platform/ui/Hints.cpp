@@ -10,9 +10,15 @@ TShowHintHandler& Handler()
 
 } // namespace
 
-void SetShowHintHandler(TShowHintHandler handler) { Handler() = std::move(handler); }
+void SetShowHintHandler(TShowHintHandler handler)
+{
+    Handler() = std::move(handler);
+}
 
-const TShowHintHandler& ShowHintHandler() { return Handler(); }
+const TShowHintHandler& ShowHintHandler()
+{
+    return Handler();
+}
 
 QString ShortHint(const QString& hint)
 {
@@ -20,6 +26,7 @@ QString ShortHint(const QString& hint)
     return bar < 0 ? hint : hint.left(bar);
 }
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -38,12 +45,15 @@ void ActivateHintWindow(const QPoint& screenPos, const QString& text, const QFon
 {
     QPointer<QLabel>& label = HintLabel();
     if (!label) {
+        // One window serves every grid; it goes with the application.
+        qAddPostRoutine([] { delete HintLabel().data(); });
         label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
         label->setAttribute(Qt::WA_ShowWithoutActivating);
         label->setTextFormat(Qt::PlainText);
         label->setAutoFillBackground(true);
         label->setMargin(1);
-        label->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; }"));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid #767676; }"));
     }
     label->setFont(font);
     label->setText(text);

@@ -60,6 +60,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Font.SetName(QStringLiteral("DejaVu Sans"));
     Font.SetHeight(-12);
+    // The view follows the thumb only when it is let go, unless thumb tracking is asked for.
+    verticalScrollBar()->setTracking(false);
+    horizontalScrollBar()->setTracking(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_inScrollUpdate)
             ScrollBarMoved(true, value);
@@ -73,9 +76,15 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
 
 TStringGrid::~TStringGrid() = default;
 
-void TStringGrid::SetHint(const QString& hint) { m_hint = hint; }
+void TStringGrid::SetHint(const QString& hint)
+{
+    m_hint = hint;
+}
 
-void TStringGrid::CancelHint() { ReleaseHintWindow(); }
+void TStringGrid::CancelHint()
+{
+    ReleaseHintWindow();
+}
 
 void TStringGrid::SetOptions(TGridOptions options)
 {
@@ -83,7 +92,7 @@ void TStringGrid::SetOptions(TGridOptions options)
     TStringGridModel::SetOptions(options);
     verticalScrollBar()->setTracking(options & goThumbTracking);
     horizontalScrollBar()->setTracking(options & goThumbTracking);
-    if (wasEditing && !(options & goEditing))
+    if (wasEditing && !CanEditNow())
         HideEditor();
 }
 
@@ -104,7 +113,10 @@ bool TStringGrid::CanEditNow() const
     return (Options() & goEditing) && !(Options() & goRowSelect);
 }
 
-bool TStringGrid::EditorMode() const { return m_editor && m_editor->isVisible(); }
+bool TStringGrid::EditorMode() const
+{
+    return m_editor && m_editor->isVisible();
+}
 
 void TStringGrid::SetEditorMode(bool on)
 {
@@ -418,9 +430,12 @@ void TStringGrid::PaintCells(TCanvas& canvas, const TRect& clip)
                 if (col == cur.X && row == cur.Y)
                     state |= gdFocused;
             }
-            Canvas.SetClipRect(cell);
+            // Owner drawing is kept inside its cell; the default drawing clips its own text.
+            if (OnDrawCell)
+                Canvas.SetClipRect(cell);
             DrawCell(col, row, cell, state);
-            Canvas.ResetClipRect();
+            if (OnDrawCell)
+                Canvas.ResetClipRect();
             if (!DefaultDrawing || !focused || fixedCell)
                 continue;
             if ((state & gdFocused) && !(Options() & (goDrawFocusSelected | goRowSelect)) && !EditorMode())
@@ -428,27 +443,53 @@ void TStringGrid::PaintCells(TCanvas& canvas, const TRect& clip)
         }
     }
 
-    // Grid lines after each cell, then the area beyond the last cell.
-    if (line > 0) {
+    // Grid lines after each cell, drawn as long runs: one per line and kind of cell (fixed or
+    // not), so a full view costs a few dozen fills rather than two per cell.
+    if (line > 0 && !rows.empty() && !cols.empty()) {
         Canvas.Brush.Style = TBrushStyle::bsSolid;
+        const TGridOptions o = Options();
+        auto lineColor = [&](bool fixedCell, bool vertical) {
+            const bool draw = fixedCell ? (o & (vertical ? goFixedVertLine : goFixedHorzLine))
+                                        : (o & (vertical ? goVertLine : goHorzLine));
+            return draw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
+        };
+        // Pixel spans of the fixed and the scrollable columns (rows) in view.
+        auto spans = [&](const std::vector<std::pair<int, int>>& items, int fixedCount, bool vertical) {
+            std::pair<int, int> fixedSpan{0, 0};
+            std::pair<int, int> scrollSpan{0, 0};
+            for (const auto& [i, pos] : items) {
+                const int end = pos + (vertical ? RowExtent(i) : ColExtent(i));
+                auto& span = i < fixedCount ? fixedSpan : scrollSpan;
+                if (span.first == span.second)
+                    span.first = pos;
+                span.second = end;
+            }
+            return std::pair{fixedSpan, scrollSpan};
+        };
+        const auto [fixedColSpan, scrollColSpan] = spans(cols, FixedCols(), false);
+        const auto [fixedRowSpan, scrollRowSpan] = spans(rows, FixedRows(), true);
         for (const auto& [row, y] : rows) {
-            const bool fixedRow = row < FixedRows();
-            const bool draw = fixedRow ? (Options() & goFixedHorzLine) : (Options() & goHorzLine);
             const int yl = y + RowHeights(row);
-            for (const auto& [col, x] : cols) {
-                const bool fixedCell = fixedRow || col < FixedCols();
-                const bool fixedDraw = fixedCell ? (Options() & goFixedHorzLine) : draw;
-                Canvas.Brush.Color = fixedDraw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
-                Canvas.FillRect(TRect(x, yl, x + ColExtent(col), yl + line));
+            const bool fixedRow = row < FixedRows();
+            if (fixedColSpan.second > fixedColSpan.first) {
+                Canvas.Brush.Color = lineColor(true, false);
+                Canvas.FillRect(TRect(fixedColSpan.first, yl, fixedColSpan.second, yl + line));
+            }
+            if (scrollColSpan.second > scrollColSpan.first) {
+                Canvas.Brush.Color = lineColor(fixedRow, false);
+                Canvas.FillRect(TRect(scrollColSpan.first, yl, scrollColSpan.second, yl + line));
             }
         }
         for (const auto& [col, x] : cols) {
             const int xl = x + ColWidths(col);
-            for (const auto& [row, y] : rows) {
-                const bool fixedCell = row < FixedRows() || col < FixedCols();
-                const bool draw = fixedCell ? (Options() & goFixedVertLine) : (Options() & goVertLine);
-                Canvas.Brush.Color = draw ? (fixedCell ? kFixedLineColor : kLineColor) : Color;
-                Canvas.FillRect(TRect(xl, y, xl + line, y + RowHeights(row)));
+            const bool fixedCol = col < FixedCols();
+            if (fixedRowSpan.second > fixedRowSpan.first) {
+                Canvas.Brush.Color = lineColor(true, true);
+                Canvas.FillRect(TRect(xl, fixedRowSpan.first, xl + line, fixedRowSpan.second));
+            }
+            if (scrollRowSpan.second > scrollRowSpan.first) {
+                Canvas.Brush.Color = lineColor(fixedCol, true);
+                Canvas.FillRect(TRect(xl, scrollRowSpan.first, xl + line, scrollRowSpan.second));
             }
         }
     }
@@ -514,8 +555,12 @@ void TStringGrid::KeyDown(int& key, TShiftState shift)
             return;
         target.X += 1;
         break;
-    case Qt::Key_PageUp: target.Y -= std::max(1, VisibleRowCount()); break;
-    case Qt::Key_PageDown: target.Y += std::max(1, VisibleRowCount()); break;
+    case Qt::Key_PageUp:
+        target.Y -= std::max(1, VisibleRowCount());
+        break;
+    case Qt::Key_PageDown:
+        target.Y += std::max(1, VisibleRowCount());
+        break;
     case Qt::Key_Home:
         if (editorFocused)
             return;
@@ -584,7 +629,9 @@ void TStringGrid::KeyDown(int& key, TShiftState shift)
             key = 0;
         }
         break;
-    default: move = false; break;
+    default:
+        move = false;
+        break;
     }
     if (!move)
         return;
@@ -692,8 +739,7 @@ void TStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index)
 void TStringGrid::FinishSizing(int x, int y)
 {
     if (m_gridState == TGridState::gsColSizing) {
-        const int start = m_sizingIndex < FixedCols() ? ColumnStart(m_sizingIndex) : ColumnStart(m_sizingIndex);
-        SetColWidths(m_sizingIndex, std::max(1, x - start));
+        SetColWidths(m_sizingIndex, std::max(1, x - ColumnStart(m_sizingIndex)));
     } else if (m_gridState == TGridState::gsRowSizing) {
         const int start = RowStart(m_sizingIndex);
         SetRowHeights(m_sizingIndex, std::max(1, y - start));
@@ -753,7 +799,8 @@ void TStringGrid::MouseMove(TShiftState shift, int x, int y)
 {
     switch (m_gridState) {
     case TGridState::gsSelecting: {
-        const TGridCoord cell = MouseCoord(std::clamp(x, 0, ClientWidth() - 1), std::clamp(y, 0, ClientHeight() - 1));
+        const TGridCoord cell =
+            MouseCoord(std::clamp(x, 0, ClientWidth() - 1), std::clamp(y, 0, ClientHeight() - 1));
         if (cell.X >= FixedCols() && cell.Y >= FixedRows() && cell != Current())
             FocusCell(cell.X, cell.Y, false);
         break;
@@ -770,7 +817,9 @@ void TStringGrid::MouseMove(TShiftState shift, int x, int y)
             m_moveTo = cell.X;
         break;
     }
-    default: UpdateSizingCursor(x, y); break;
+    default:
+        UpdateSizingCursor(x, y);
+        break;
     }
     if (OnMouseMove)
         OnMouseMove(this, shift, x, y);
@@ -781,7 +830,9 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (button == TMouseButton::mbLeft) {
         switch (m_gridState) {
         case TGridState::gsColSizing:
-        case TGridState::gsRowSizing: FinishSizing(x, y); break;
+        case TGridState::gsRowSizing:
+            FinishSizing(x, y);
+            break;
         case TGridState::gsRowMoving:
             if (m_moveTo != m_moveFrom && m_moveTo >= 0)
                 MoveRow(m_moveFrom, m_moveTo);
@@ -790,8 +841,11 @@ void TStringGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
             if (m_moveTo != m_moveFrom && m_moveTo >= 0)
                 MoveColumn(m_moveFrom, m_moveTo);
             break;
-        case TGridState::gsSelecting: Click(); break;
-        default: break;
+        case TGridState::gsSelecting:
+            Click();
+            break;
+        default:
+            break;
         }
         m_gridState = TGridState::gsNormal;
     }
@@ -803,7 +857,7 @@ void TStringGrid::DblClick()
 {
     if (OnDblClick)
         OnDblClick(this);
-    if (CanEditNow() && MouseCoord(m_pressCell.X, m_pressCell.Y).X >= -1)
+    if (CanEditNow() && m_pressCell.X >= FixedCols() && m_pressCell.Y >= FixedRows())
         ShowEditor();
 }
 
@@ -856,8 +910,11 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        m_pressCell = MouseCoord(p.x(), p.y());
         DblClick();
+    }
 }
 
 void TStringGrid::wheelEvent(QWheelEvent* event)
@@ -888,8 +945,11 @@ bool TStringGrid::viewportEvent(QEvent* event)
     }
     case QEvent::Leave:
     case QEvent::MouseButtonPress:
-    case QEvent::Wheel: ReleaseHintWindow(); break;
-    default: break;
+    case QEvent::Wheel:
+        ReleaseHintWindow();
+        break;
+    default:
+        break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

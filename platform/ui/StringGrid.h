@@ -21,11 +21,13 @@ class QKeyEvent;
 class TStringGrid : public QAbstractScrollArea, public TStringGridModel
 {
 public:
-    using TDrawCellEvent = std::function<void(TStringGrid* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
+    using TDrawCellEvent =
+        std::function<void(TStringGrid* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
     using TSelectCellEvent = std::function<void(TStringGrid* sender, int col, int row, bool& canSelect)>;
     using TNotifyEvent = std::function<void(TStringGrid* sender)>;
     using TKeyEvent = std::function<void(TStringGrid* sender, int& key, TShiftState shift)>;
-    using TMouseEvent = std::function<void(TStringGrid* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+    using TMouseEvent =
+        std::function<void(TStringGrid* sender, TMouseButton button, TShiftState shift, int x, int y)>;
     using TMouseMoveEvent = std::function<void(TStringGrid* sender, TShiftState shift, int x, int y)>;
     using TSetEditEvent = std::function<void(TStringGrid* sender, int col, int row, const QString& value)>;
     using TGetEditEvent = std::function<void(TStringGrid* sender, int col, int row, QString& value)>;
@@ -112,6 +114,7 @@ protected:
     virtual void UpdateScrollBars();
     // A scroll bar was moved by the user to a value.
     virtual void ScrollBarMoved(bool vertical, int value);
+
 public:
     // Puts the scroll bars' thumbs at the top row and the left column.
     virtual void UpdateScrollPos();
@@ -145,7 +148,6 @@ protected:
     TGridCoord m_pressCell{-1, -1};
     TGridState m_gridState = TGridState::gsNormal;
     int m_sizingIndex = -1;
-    int m_sizingPos = 0;
     int m_moveFrom = -1;
     int m_moveTo = -1;
     // Set while the grid itself moves its scroll bars, so their change signals are not taken

@@ -23,7 +23,10 @@ void Fill(TStringGridModel& g, int rows, int cols)
             g.SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
 }
 
-std::vector<QStringList> Rows(std::initializer_list<QStringList> rows) { return rows; }
+std::vector<QStringList> Rows(std::initializer_list<QStringList> rows)
+{
+    return rows;
+}
 
 TEST(ReadDelimitedTable, RowsAndFields)
 {
@@ -41,17 +44,20 @@ TEST(ReadDelimitedTable, RowsAndFields)
         {"last line without break", "a\r\nb", false, false, Rows({{"a"}, {"b"}})},
         {"empty line is one empty field", "a\r\n\r\nb\r\n", false, false, Rows({{"a"}, {""}, {"b"}})},
         {"trailing delimiter gives an empty field", "a\t\r\n", false, false, Rows({{"a", ""}})},
-        {"bare line feeds end rows in a text without CR LF", "a\tb\nc\n", false, false, Rows({{"a", "b"}, {"c"}})},
+        {"bare line feeds end rows in a text without CR LF", "a\tb\nc\n", false, false,
+         Rows({{"a", "b"}, {"c"}})},
         {"bare line feed inside a CR LF text stays", "a\nb\tc\r\n", false, false, Rows({{"a\nb", "c"}})},
         {"lone CR stays unless it ends rows", "a\rb\r\n", false, false, Rows({{"a\rb"}})},
         {"lone CR ends a row when asked", "a\rb\r\n", true, false, Rows({{"a"}, {"b"}})},
         {"quotes protect the delimiter", "\"a\tb\"\tc\r\n", false, false, Rows({{"a\tb", "c"}})},
         {"doubled quotes stand for one", "\"say \"\"x\"\"\"\r\n", false, false, Rows({{"say \"x\""}})},
-        {"quotes protect line breaks", "\"a\r\nb\"\tc\r\nd\r\n", false, false, Rows({{"a\r\nb", "c"}, {"d"}})},
+        {"quotes protect line breaks", "\"a\r\nb\"\tc\r\nd\r\n", false, false,
+         Rows({{"a\r\nb", "c"}, {"d"}})},
         {"quoted line breaks become escapes", "\"a\nb\"\tc\r\n", false, true, Rows({{"a\\nb", "c"}})},
         {"quoted CR LF becomes one escape", "\"a\r\nb\"\r\n", true, true, Rows({{"a\\nb"}})},
         {"bare line feed between CR LF rows escaped", "a\nb\r\n", true, true, Rows({{"a\\nb"}})},
-        {"quoted line break in a line-feed text", "\"a\nb\"\tc\nd\n", false, true, Rows({{"a\\nb", "c"}, {"d"}})},
+        {"quoted line break in a line-feed text", "\"a\nb\"\tc\nd\n", false, true,
+         Rows({{"a\\nb", "c"}, {"d"}})},
         {"a lone quote is text", "\"a\tb\r\n", false, false, Rows({{"\"a", "b"}})},
         {"two quotes are an empty field", "\"\"\r\n", false, false, Rows({{""}})},
         {"quote inside a field is text", "a\"b\tc\r\n", false, false, Rows({{"a\"b", "c"}})},
@@ -131,23 +137,71 @@ TEST(LinesToGrid, GrowsAndDropsAsAsked)
         std::vector<std::tuple<int, int, const char*>> cells;
     };
     const Case cases[] = {
-        {"grow lines sets the rows", 9, 4, "a\tb\tc\r\nd\te\tf\r\n", true, false, false, false, 3, 4,
+        {"grow lines sets the rows",
+         9,
+         4,
+         "a\tb\tc\r\nd\te\tf\r\n",
+         true,
+         false,
+         false,
+         false,
+         3,
+         4,
          {{1, 1, "a"}, {3, 1, "c"}, {3, 2, "f"}}},
         {"fourth field dropped", 3, 4, "a\tb\tc\tX\r\n", false, false, false, false, 3, 4, {{3, 1, "c"}}},
-        {"grow fields fits the widest line", 3, 8, "a\tb\r\nc\r\n", false, true, false, false, 3, 3,
+        {"grow fields fits the widest line",
+         3,
+         8,
+         "a\tb\r\nc\r\n",
+         false,
+         true,
+         false,
+         false,
+         3,
+         3,
          {{2, 1, "b"}, {1, 2, "c"}}},
-        {"keep size never shrinks", 9, 8, "a\r\nb\r\n", true, true, false, true, 9, 8, {{1, 2, "b"}, {1, 3, "1:3"}}},
+        {"keep size never shrinks",
+         9,
+         8,
+         "a\r\nb\r\n",
+         true,
+         true,
+         false,
+         true,
+         9,
+         8,
+         {{1, 2, "b"}, {1, 3, "1:3"}}},
         {"keep size grows", 2, 2, "a\tb\r\nc\r\n", true, true, false, true, 3, 3, {{2, 1, "b"}}},
-        {"lines beyond the last row dropped", 2, 3, "a\r\nb\r\n", false, false, false, false, 2, 3, {{1, 1, "a"}}},
-        {"at the current cell", 5, 5, "x\ty\r\n", false, false, true, false, 5, 5, {{3, 2, "x"}, {4, 2, "y"}}},
+        {"lines beyond the last row dropped",
+         2,
+         3,
+         "a\r\nb\r\n",
+         false,
+         false,
+         false,
+         false,
+         2,
+         3,
+         {{1, 1, "a"}}},
+        {"at the current cell",
+         5,
+         5,
+         "x\ty\r\n",
+         false,
+         false,
+         true,
+         false,
+         5,
+         5,
+         {{3, 2, "x"}, {4, 2, "y"}}},
         {"empty text keeps one row", 5, 5, "", true, false, false, false, 2, 5, {{1, 1, "1:1"}}},
     };
     for (const Case& c : cases) {
         TStringGridModel g;
         Fill(g, c.rows, c.cols);
         g.FocusCell(3, 2, true);
-        PasteTextToGrid(g, c.text, false, false, QStringLiteral("\t"), c.growLines, c.growFields, false, c.atCurrent,
-                        c.keepSize);
+        PasteTextToGrid(g, c.text, false, false, QStringLiteral("\t"), c.growLines, c.growFields, false,
+                        c.atCurrent, c.keepSize);
         EXPECT_EQ(g.RowCount(), c.wantRows) << c.name;
         EXPECT_EQ(g.ColCount(), c.wantCols) << c.name;
         for (const auto& [col, row, text] : c.cells)
@@ -159,8 +213,8 @@ TEST(LinesToGrid, SpreadsheetLineBreaksBecomeEscapes)
 {
     TStringGridModel g;
     Fill(g, 3, 4);
-    PasteTextToGrid(g, QStringLiteral("a\t\"two\nlines\"\r\nb\tc\r\n"), false, false, QStringLiteral("\t"), true,
-                    false, false, false, false);
+    PasteTextToGrid(g, QStringLiteral("a\t\"two\nlines\"\r\nb\tc\r\n"), false, false, QStringLiteral("\t"),
+                    true, false, false, false, false);
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("two\\nlines"));
     EXPECT_EQ(g.Cells(2, 2), QStringLiteral("c"));
 }
@@ -171,8 +225,8 @@ TEST(LinesToGrid, LineFeedTextPastesOneRowPerLine)
 {
     TStringGridModel g;
     Fill(g, 2, 4);
-    PasteTextToGrid(g, QStringLiteral("1\t2\n3\t4\n5\t6\n"), false, false, QStringLiteral("\t"), true, false, false,
-                    false, false);
+    PasteTextToGrid(g, QStringLiteral("1\t2\n3\t4\n5\t6\n"), false, false, QStringLiteral("\t"), true, false,
+                    false, false, false);
     EXPECT_EQ(g.RowCount(), 4);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("1"));
     EXPECT_EQ(g.Cells(2, 3), QStringLiteral("6"));
@@ -183,8 +237,8 @@ TEST(LinesToGrid, LineFeedTextPastesOneRowPerLine)
 TEST(LinesToGrid, CopyPasteRoundTripGivesTheSameCells)
 {
     const QStringList cells = {
-        "tab\tinside", "say \"hi\"", "\"edge\"", "\"", "", "two words", "escaped\\nbreak", "x", "a,b;c", "'single'",
-        "\"\"", "end\"",
+        "tab\tinside",     "say \"hi\"", "\"edge\"", "\"",       "",     "two words",
+        "escaped\\nbreak", "x",          "a,b;c",    "'single'", "\"\"", "end\"",
     };
     TStringGridModel source;
     source.SetRowCount(5);
@@ -209,8 +263,8 @@ TEST(LinesToGrid, TransposedWritesColumns)
 {
     TStringGridModel g;
     Fill(g, 5, 5);
-    PasteTextToGrid(g, QStringLiteral("a\tb\r\nc\r\n"), false, false, QStringLiteral("\t"), true, false, true, false,
-                    false);
+    PasteTextToGrid(g, QStringLiteral("a\tb\r\nc\r\n"), false, false, QStringLiteral("\t"), true, false, true,
+                    false, false);
     EXPECT_EQ(g.ColCount(), 3);
     EXPECT_EQ(g.Cells(1, 2), QStringLiteral("b"));
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("c"));
@@ -254,7 +308,8 @@ TEST(DrawTextInRect, AlignmentFillAndFallbackToLeft)
     const int width = canvas.TextWidth(QStringLiteral("abc"));
 
     DrawTextInRect(canvas, rect, QStringLiteral("abc"), -1, false);
-    EXPECT_TRUE(device.Lines().front().startsWith(QStringLiteral("FillRect 10,10,110,30"))) << device.Text().toStdString();
+    EXPECT_TRUE(device.Lines().front().startsWith(QStringLiteral("FillRect 10,10,110,30")))
+        << device.Text().toStdString();
     EXPECT_EQ(FirstTextX(device), 12);
     EXPECT_EQ(canvas.Brush.Style, TBrushStyle::bsSolid) << "the caller's brush comes back";
 
@@ -277,6 +332,45 @@ TEST(DrawTextInRect, AlignmentFillAndFallbackToLeft)
         texts += line.startsWith(QStringLiteral("TextOut")) ? 1 : 0;
     EXPECT_EQ(texts, 2) << "a line feed wraps";
     EXPECT_EQ(FirstTextX(device), 198 - canvas.TextWidth(QStringLiteral("one"))) << "and keeps its alignment";
+}
+
+} // namespace
+
+namespace {
+
+TEST(LinesToGrid, RandomCellsRoundTrip)
+{
+    // Copy trims blanks around a cell, so the cells here have none at their ends; real line
+    // feeds come back as the escape cells keep line breaks in, so there are none either.
+    static const QString alphabet = QStringLiteral("ab \t\"\r;x,");
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        TStringGridModel source;
+        source.SetRowCount(4);
+        source.SetColCount(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 4; ++c) {
+                QString cell;
+                const int length = int(next() % 7);
+                for (int i = 0; i < length; ++i)
+                    cell += alphabet.at(int(next() % alphabet.size()));
+                source.SetCells(c, r, cell.trimmed());
+            }
+        TStringGridModel target;
+        target.SetRowCount(2);
+        target.SetColCount(4);
+        PasteTextToGrid(target, GridToText(source, false, false, false, false), false, false,
+                        QStringLiteral("\t"), true, false, false, false, false);
+        ASSERT_EQ(target.RowCount(), 4) << round;
+        for (int r = 1; r < 4; ++r)
+            for (int c = 1; c < 4; ++c)
+                ASSERT_EQ(target.Cells(c, r), source.Cells(c, r))
+                    << "round " << round << " cell " << c << "," << r;
+    }
 }
 
 } // namespace

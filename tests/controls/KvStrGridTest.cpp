@@ -8,7 +8,10 @@
 
 namespace {
 
-void* Obj(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+void* Obj(std::uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
 // The application has to exist before the fixture's grid.
 struct TAppFirst
@@ -20,7 +23,6 @@ struct TAppFirst
 class KvGrid : public ::testing::Test, private TAppFirst
 {
 protected:
-
     // rows x cols with one fixed row and column; cell text "c:r".
     void Fill(int rows, int cols)
     {
@@ -95,10 +97,10 @@ TEST_F(KvGrid, SortColumnFollowsColumnMovesAndDeletes)
         int sortCol, from, to, want;
     };
     const Case cases[] = {
-        {3, 5, 1, 4},  // a column moved from behind to before the sort column
-        {3, 3, 6, 6},  // the sort column itself
-        {3, 1, 5, 2},  // a column moved from before to behind it
-        {3, 4, 6, 3},  // moves behind it leave it
+        {3, 5, 1, 4}, // a column moved from behind to before the sort column
+        {3, 3, 6, 6}, // the sort column itself
+        {3, 1, 5, 2}, // a column moved from before to behind it
+        {3, 4, 6, 3}, // moves behind it leave it
         {-1, 2, 4, -1},
     };
     for (const Case& c : cases) {
@@ -184,7 +186,7 @@ TEST_F(KvGrid, ScrollToRowStaysInsideTheRange)
 {
     g.SetRowCount(100);
     g.SetDefaultRowHeight(18);
-    g.SetClientSize(300, 20 * 19 + 19);  // header and twenty rows
+    g.SetClientSize(300, 20 * 19 + 19); // header and twenty rows
     g.UpdateScrollRange();
     EXPECT_TRUE(g.ScrollToRow(50));
     EXPECT_EQ(g.TopRow(), 50);
@@ -199,8 +201,8 @@ TEST_F(KvGrid, UndoExchangesTextsSoASecondUndoRedoes)
 {
     Fill(5, 5);
     EXPECT_FALSE(g.CanUndo());
-    g.PasteText(QStringLiteral("p\tq\r\nr\ts\r\nt\r\nu\r\nv\r\nw\r\n"), QLatin1Char('\t'), false, false, false, true,
-                false, true);
+    g.PasteText(QStringLiteral("p\tq\r\nr\ts\r\nt\r\nu\r\nv\r\nw\r\n"), QLatin1Char('\t'), false, false,
+                false, true, false, true);
     EXPECT_EQ(g.RowCount(), 7);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("p"));
     ASSERT_TRUE(g.CanUndo());
@@ -273,7 +275,7 @@ TEST_F(KvGrid, CopyWritesTabbedLinesWithQuotesWhereNeeded)
     struct Case
     {
         const char* name;
-        QStringList cells;  // a 2 x 2 selection, row by row
+        QStringList cells; // a 2 x 2 selection, row by row
         QString want;
     };
     const Case cases[] = {
@@ -308,7 +310,8 @@ TEST_F(KvGrid, CopyToClipboardRanges)
     g.CopyToClipboard(QLatin1Char('\t'), false, true, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2:2\r\n"));
     g.CopyToClipboard(QLatin1Char('\t'), false, false, true);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("0:0\t1:0\t2:0\r\n0:1\t1:1\t2:1\r\n0:2\t1:2\t2:2\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("0:0\t1:0\t2:0\r\n0:1\t1:1\t2:1\r\n0:2\t1:2\t2:2\r\n"));
     g.CopyToClipboard(QLatin1Char('\t'), false, false, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1:1\t2:1\r\n1:2\t2:2\r\n"));
 }
@@ -328,8 +331,8 @@ TEST_F(KvGrid, CutCopiesEmptiesAndCanBeUndone)
 struct PasteCase
 {
     const char* name;
-    int rows, cols;      // grid before, one fixed row and column
-    int curCol, curRow;  // current cell
+    int rows, cols;     // grid before, one fixed row and column
+    int curCol, curRow; // current cell
     QString text;
     bool fromCurrent, setRows, setCols, upOnly;
     int wantRows, wantCols;
@@ -339,18 +342,84 @@ struct PasteCase
 TEST_F(KvGrid, PasteWritesFieldsAndSizesTheGrid)
 {
     const PasteCase cases[] = {
-        {"two lines without a final break", 5, 5, 2, 2, "1\r\n2", true, false, false, false, 5, 5,
+        {"two lines without a final break",
+         5,
+         5,
+         2,
+         2,
+         "1\r\n2",
+         true,
+         false,
+         false,
+         false,
+         5,
+         5,
          {{2, 2, "1"}, {2, 3, "2"}, {3, 2, "3:2"}}},
-        {"from cell (2, 3), grow only", 5, 5, 2, 3, "x\ty\r\nz", true, true, true, true, 5, 5,
+        {"from cell (2, 3), grow only",
+         5,
+         5,
+         2,
+         3,
+         "x\ty\r\nz",
+         true,
+         true,
+         true,
+         true,
+         5,
+         5,
          {{2, 3, "x"}, {3, 3, "y"}, {2, 4, "z"}, {3, 4, "3:4"}}},
-        {"seven lines from row 1 grow to 8", 5, 5, 1, 1, "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n", false, true, false,
-         true, 8, 5, {{1, 7, "g"}}},
+        {"seven lines from row 1 grow to 8",
+         5,
+         5,
+         1,
+         1,
+         "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\n",
+         false,
+         true,
+         false,
+         true,
+         8,
+         5,
+         {{1, 7, "g"}}},
         {"two lines set 3 rows", 9, 5, 1, 1, "a\r\nb\r\n", false, true, false, false, 3, 5, {{1, 2, "b"}}},
-        {"columns set to the widest line", 3, 6, 1, 1, "a\tb\r\nc\r\n", false, false, true, false, 3, 3,
+        {"columns set to the widest line",
+         3,
+         6,
+         1,
+         1,
+         "a\tb\r\nc\r\n",
+         false,
+         false,
+         true,
+         false,
+         3,
+         3,
          {{2, 1, "b"}, {1, 2, "c"}, {2, 2, "2:2"}}},
-        {"fields beyond the last column dropped", 3, 3, 1, 1, "a\tb\tc\r\n", false, false, false, false, 3, 3,
+        {"fields beyond the last column dropped",
+         3,
+         3,
+         1,
+         1,
+         "a\tb\tc\r\n",
+         false,
+         false,
+         false,
+         false,
+         3,
+         3,
          {{2, 1, "b"}}},
-        {"empty line is one empty field", 4, 4, 1, 1, "a\r\n\r\nc\r\n", false, false, false, false, 4, 4,
+        {"empty line is one empty field",
+         4,
+         4,
+         1,
+         1,
+         "a\r\n\r\nc\r\n",
+         false,
+         false,
+         false,
+         false,
+         4,
+         4,
          {{1, 2, ""}, {1, 3, "c"}}},
     };
     for (const PasteCase& c : cases) {
@@ -361,7 +430,8 @@ TEST_F(KvGrid, PasteWritesFieldsAndSizesTheGrid)
             for (int col = 0; col < c.cols; ++col)
                 grid.SetCells(col, r, QStringLiteral("%1:%2").arg(col).arg(r));
         grid.FocusCell(c.curCol, c.curRow, true);
-        grid.PasteText(c.text, QLatin1Char('\t'), false, c.fromCurrent, false, c.setRows, c.setCols, c.upOnly);
+        grid.PasteText(c.text, QLatin1Char('\t'), false, c.fromCurrent, false, c.setRows, c.setCols,
+                       c.upOnly);
         EXPECT_EQ(grid.RowCount(), c.wantRows) << c.name;
         EXPECT_EQ(grid.ColCount(), c.wantCols) << c.name;
         for (const auto& [col, row, text] : c.cells)
@@ -390,8 +460,8 @@ TEST_F(KvGrid, PasteOfLineFeedTextGivesOneRowPerLine)
 TEST_F(KvGrid, CopyAndPasteRoundTrip)
 {
     const QStringList awkward = {
-        "tab\there", "line\r\nbreak", "lf\nonly", "\"quoted\"", "say \"x\"", "", "\"", "a,b", " spaced ", "\"\"",
-        "plain",
+        "tab\there", "line\r\nbreak", "lf\nonly", "\"quoted\"", "say \"x\"", "",
+        "\"",        "a,b",           " spaced ", "\"\"",       "plain",
     };
     for (const QChar delim : {QLatin1Char('\t'), QLatin1Char(',')}) {
         TKvStrGrid source;
@@ -409,8 +479,8 @@ TEST_F(KvGrid, CopyAndPasteRoundTrip)
         target.PasteText(text, delim, false, false, false, false, false, false);
         for (int r = 1; r < 4; ++r)
             for (int c = 1; c < 4; ++c)
-                EXPECT_EQ(target.Cells(c, r), source.Cells(c, r)) << "delimiter " << int(delim.unicode()) << " cell " << c
-                                                                   << "," << r;
+                EXPECT_EQ(target.Cells(c, r), source.Cells(c, r))
+                    << "delimiter " << int(delim.unicode()) << " cell " << c << "," << r;
     }
     // A single column of one empty cell per line survives too.
     TKvStrGrid source;
@@ -428,15 +498,66 @@ TEST_F(KvGrid, CopyAndPasteRoundTrip)
 TEST_F(KvGrid, TransposedPasteMirrorsThePlainOne)
 {
     Fill(5, 5);
-    g.PasteText(QStringLiteral("a\tb\tc\r\nd\r\n"), QLatin1Char('\t'), true, false, false, false, false, false);
+    g.PasteText(QStringLiteral("a\tb\tc\r\nd\r\n"), QLatin1Char('\t'), true, false, false, false, false,
+                false);
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("a"));
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("c"));
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("d"));
     EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2:2"));
-    g.PasteText(QStringLiteral("1\t2\t3\t4\t5\t6\r\n"), QLatin1Char('\t'), true, false, false, true, false, false);
+    g.PasteText(QStringLiteral("1\t2\t3\t4\t5\t6\r\n"), QLatin1Char('\t'), true, false, false, true, false,
+                false);
     EXPECT_EQ(g.ColCount(), 2);
     EXPECT_EQ(g.RowCount(), 7);
     EXPECT_EQ(g.Cells(1, 6), QStringLiteral("6"));
+}
+
+} // namespace
+
+namespace {
+
+// Cells made of the characters that matter to the text form: delimiters, quotes, line breaks.
+QString RandomCell(std::uint32_t& seed)
+{
+    static const QString alphabet = QStringLiteral("ab \t,\"\r\n;x");
+    seed = seed * 1664525u + 1013904223u;
+    const int length = int(seed >> 28);
+    QString cell;
+    for (int i = 0; i < length; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        cell += alphabet.at(int((seed >> 16) % alphabet.size()));
+    }
+    return cell;
+}
+
+TEST_F(KvGrid, RandomTablesRoundTripAndRandomTextsPasteSafely)
+{
+    std::uint32_t seed = 2024;
+    for (int round = 0; round < 200; ++round) {
+        TKvStrGrid source;
+        source.SetColCount(4);
+        source.SetRowCount(5);
+        for (int r = 1; r < 5; ++r)
+            for (int c = 1; c < 4; ++c)
+                source.SetCells(c, r, RandomCell(seed));
+        const QChar delim = round % 2 ? QLatin1Char('\t') : QLatin1Char(',');
+        const QString text = source.RangeText(TGridRect{1, 1, 3, 4}, delim, false);
+        TKvStrGrid target;
+        target.SetColCount(4);
+        target.SetRowCount(5);
+        target.PasteText(text, delim, false, false, false, false, false, false);
+        for (int r = 1; r < 5; ++r)
+            for (int c = 1; c < 4; ++c)
+                ASSERT_EQ(target.Cells(c, r), source.Cells(c, r))
+                    << "round " << round << " cell " << c << "," << r;
+
+        // Any text at all pastes without harm, growing the grid as asked.
+        QString junk;
+        for (int i = 0; i < 40; ++i)
+            junk += RandomCell(seed);
+        target.PasteText(junk, QLatin1Char('\t'), round % 3 == 0, round % 5 == 0, false, true, true,
+                         round % 2 == 0);
+        EXPECT_GE(target.RowCount(), 2);
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 namespace {
 
-void* Obj(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+void* Obj(std::uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
 // A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
 // position and carrying its row number as object.
@@ -27,11 +30,11 @@ TEST(GridModel, CountsNeverDropBelowTheFixedCountsPlusOne)
         int fixedRows, fixedCols, rowCount, colCount, wantRows, wantCols;
     };
     const Case cases[] = {
-        {1, 1, 0, 1, 2, 2},   // the classic: zero rows, one column with a fixed column
-        {1, 1, 1, 5, 2, 5},   // equal to the fixed count
-        {0, 0, 0, 0, 1, 1},   // no fixed lines still keeps one cell
-        {2, 0, -5, 3, 3, 3},  // negative counts
-        {1, 1, 7, 9, 7, 9},   // ordinary values pass
+        {1, 1, 0, 1, 2, 2},  // the classic: zero rows, one column with a fixed column
+        {1, 1, 1, 5, 2, 5},  // equal to the fixed count
+        {0, 0, 0, 0, 1, 1},  // no fixed lines still keeps one cell
+        {2, 0, -5, 3, 3, 3}, // negative counts
+        {1, 1, 7, 9, 7, 9},  // ordinary values pass
     };
     for (const Case& c : cases) {
         TStringGridModel g;
@@ -42,6 +45,16 @@ TEST(GridModel, CountsNeverDropBelowTheFixedCountsPlusOne)
         EXPECT_EQ(g.RowCount(), c.wantRows) << c.rowCount;
         EXPECT_EQ(g.ColCount(), c.wantCols) << c.colCount;
     }
+}
+
+TEST(GridModel, HugeCountsAreCutToWhatMemoryHolds)
+{
+    TStringGridModel g;
+    g.SetRowCount(100000);
+    g.SetColCount(2'000'000'000);
+    EXPECT_EQ(g.ColCount(), 500);
+    g.SetCells(499, 99999, QStringLiteral("last"));
+    EXPECT_EQ(g.Cells(499, 99999), QStringLiteral("last"));
 }
 
 TEST(GridModel, FixedCountThatWouldLeaveNoScrollableLineAddsOne)
@@ -179,8 +192,8 @@ TEST_F(GridGeometry, MouseFindsTheCellUnderIt)
     };
     g.SetTopRow(5);
     const Case cases[] = {
-        {0, 0, 0, 0}, {49, 17, 0, 0}, {50, 18, 0, 0},  // the grid line belongs to the cell before it
-        {51, 19, 1, 5}, {101, 38, 1, 6}, {102, 38, 2, 6}, {299, 99, 5, 9},
+        {0, 0, 0, 0},    {49, 17, 0, 0},   {50, 18, 0, 0}, // the grid line belongs to the cell before it
+        {51, 19, 1, 5},  {101, 38, 1, 6},  {102, 38, 2, 6},  {299, 99, 5, 9},
         {-1, 5, -1, -1}, {300, 5, -1, -1}, {5, 100, -1, -1},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,366 @@
+#include "common/GridHelpers.h"
+#include "controls/KvStrGrid.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shown grid driven by real key and mouse events: 30 rows of 20 pixels, 6 columns of 60,
+// one fixed row and column, a viewport of about 400 x 200.
+class GridWidget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        grid = std::make_unique<TKvStrGrid>();
+        grid->SetColCount(6);
+        grid->SetRowCount(30);
+        grid->SetDefaultRowHeight(20);
+        grid->SetDefaultColWidth(60);
+        for (int r = 0; r < 30; ++r)
+            for (int c = 0; c < 6; ++c)
+                grid->SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
+        grid->resize(420, 220);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+
+    QPoint CellCentre(int col, int row) const
+    {
+        const TRect r = grid->CellRect(col, row);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = grid->EditorMode() ? static_cast<QWidget*>(grid->InplaceEditor()) : grid.get();
+        QTest::keyClick(target, Qt::Key(key), mods);
+    }
+    void Click(int col, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, CellCentre(col, row));
+    }
+
+    std::unique_ptr<TKvStrGrid> grid;
+};
+
+TEST_F(GridWidget, ArrowsMoveAndShiftExtends)
+{
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 2}));
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 2, 3, 3}));
+    Key(Qt::Key_Left);
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 3}));
+}
+
+TEST_F(GridWidget, CtrlUpAndDownJumpByPagesAndToTheEnds)
+{
+    const int visible = grid->VisibleRowCount();
+    ASSERT_GE(visible, 4);
+    int clicks = 0;
+    grid->OnClick = [&](TStringGrid*) { ++clicks; };
+    Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), grid->TopRow() + visible - 1) << "to the last fully visible row";
+    Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 29) << "from there to the last row";
+    EXPECT_EQ(clicks, 2);
+    const int top = grid->TopRow();
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), top) << "to the top row";
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 1) << "just below the top row: to the first data row";
+}
+
+TEST_F(GridWidget, ShiftClickSelectsWithoutMovingTheCurrentCell)
+{
+    Click(2, 2);
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 2}));
+    Click(4, 5, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 2, 4, 5}));
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 2}));
+
+    grid->SetOptions(grid->Options() | goRowSelect);
+    Click(3, 4, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 2, 5, 4})) << "whole rows";
+}
+
+TEST_F(GridWidget, DragSelectsARange)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(1, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(CellCentre(3, 4)),
+                     grid->viewport()->mapToGlobal(QPointF(CellCentre(3, 4))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 4));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 3, 4}));
+}
+
+TEST_F(GridWidget, TypingEditsAndEnterCommitsEscapeReverts)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    std::vector<QString> edits;
+    grid->OnSetEditText = [&](TStringGrid*, int c, int r, const QString& v) {
+        edits.push_back(QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(v));
+    };
+    Click(2, 3);
+    QTest::keyClicks(grid.get(), QStringLiteral("4"));
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("2.5"));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("42.5"));
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0], QStringLiteral("2,3=42.5"));
+
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("xyz"));
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("42.5"));
+
+    // Moving off a cell being edited keeps what was typed.
+    Key(Qt::Key_F2);
+    QTest::keyClicks(grid->InplaceEditor(), QStringLiteral("!"));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("42.5!"));
+    EXPECT_EQ(grid->Row(), 4);
+}
+
+TEST_F(GridWidget, PasteFromTheClipboardThenUndoAndRedo)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->FocusCell(2, 28, true);
+    Click(2, 28);
+    QApplication::clipboard()->setText(QStringLiteral("a\tb\nc\td\ne\tf\n"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 31) << "grows to hold the third line";
+    EXPECT_EQ(grid->Cells(2, 28), QStringLiteral("a"));
+    EXPECT_EQ(grid->Cells(3, 30), QStringLiteral("f"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 30);
+    EXPECT_EQ(grid->Cells(2, 28), QStringLiteral("2:28"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(2, 28), QStringLiteral("a"));
+    EXPECT_EQ(grid->Cells(3, 29), QStringLiteral("d"));
+}
+
+TEST_F(GridWidget, CopyCutAndSelectAllKeys)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    Click(1, 1);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1:1\t2:1\r\n"));
+    Key(Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("0:0\t1:0\t")));
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(grid->Cells(2, 1).isEmpty());
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 5, 29}));
+}
+
+// Ctrl+D used to overwrite the cells below without a snapshot, so Ctrl+Z brought back whatever
+// the last paste or cut had taken instead.
+TEST_F(GridWidget, FillDownCanBeUndone)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    Click(2, 2);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(2, 4), QStringLiteral("2:2"));
+    ASSERT_TRUE(grid->CanUndo());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("2:3"));
+    EXPECT_EQ(grid->Cells(2, 4), QStringLiteral("2:4"));
+}
+
+TEST_F(GridWidget, EditingKeysNeedEditing)
+{
+    Click(2, 2);
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(grid->Cells(2, 2), QStringLiteral("2:2"));
+    EXPECT_FALSE(grid->CanUndo());
+}
+
+TEST_F(GridWidget, PasteWithoutLineBreaksGoesIntoTheOpenEditor)
+{
+    grid->SetOptions(grid->Options() | goEditing);
+    Click(2, 2);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorMode());
+    grid->InplaceEditor()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("pasted"));
+    EXPECT_EQ(grid->Cells(3, 2), QStringLiteral("3:2")) << "no cell written by the grid";
+    EXPECT_FALSE(grid->CanUndo());
+}
+
+TEST_F(GridWidget, WheelScrollsOneRowPerNotchWithoutMovingTheCell)
+{
+    const int top = grid->TopRow();
+    const TGridCoord current = grid->Current();
+    QWheelEvent wheel(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    EXPECT_EQ(grid->TopRow(), top + 2);
+    EXPECT_EQ(grid->Current(), current);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), top + 2);
+}
+
+TEST_F(GridWidget, ChildrenFollowTheCurrentCell)
+{
+    auto* marker = new QWidget(grid->viewport());
+    marker->setGeometry(0, 0, 100, 1);
+    marker->show();
+    auto* combo = new QLineEdit(grid->viewport());
+    const TRect cell = grid->CellRect(1, 2);
+    combo->setGeometry(cell.Left, cell.Top, 60, 20);
+    combo->show();
+    Click(3, 4);
+    grid->ScrollToRow(3);
+    const TRect now = grid->CellRect(3, 4);
+    EXPECT_EQ(combo->pos(), QPoint(now.Left, now.Top));
+    EXPECT_EQ(marker->y(), grid->CellRect(grid->LeftCol(), 4).Bottom);
+    grid->ScrollToRow(10);
+    EXPECT_FALSE(combo->isVisible()) << "current cell scrolled away";
+}
+
+void Drag(QWidget* w, QPoint from, QPoint to)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+TEST_F(GridWidget, HeaderLinesSizeColumns)
+{
+    grid->SetOptions(grid->Options() | goColSizing);
+    const TRect header = grid->CellRect(2, 0);
+    Drag(grid->viewport(), QPoint(header.Right, 5), QPoint(header.Right + 30, 5));
+    EXPECT_EQ(grid->ColWidths(2), 90);
+
+    // With fixed sizing on, the owner may change the size it is given.
+    grid->SetFixedSizeEnabled(true);
+    std::vector<int> asked;
+    grid->OnSizeChange = [&](TKvStrGrid*, TGridState state, int index, int& size) {
+        EXPECT_EQ(state, TGridState::gsColSizing);
+        asked.push_back(index);
+        asked.push_back(size);
+        size = 77;
+    };
+    const TRect fixed = grid->CellRect(0, 0);
+    Drag(grid->viewport(), QPoint(fixed.Right, 5), QPoint(fixed.Right - 10, 5));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 0);
+    EXPECT_EQ(asked[1], 50);
+    EXPECT_EQ(grid->ColWidths(0), 77);
+}
+
+TEST_F(GridWidget, DraggingARowHeaderMovesTheRow)
+{
+    grid->SetOptions(grid->Options() | goRowMoving);
+    std::pair<int, int> moved{-1, -1};
+    grid->OnRowMoved = [&](TStringGrid*, int from, int to) { moved = {from, to}; };
+    Drag(grid->viewport(), CellCentre(0, 2), CellCentre(0, 5));
+    EXPECT_EQ(moved, std::make_pair(2, 5));
+    EXPECT_EQ(grid->Cells(3, 5), QStringLiteral("3:2"));
+    EXPECT_EQ(grid->Cells(3, 2), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, DoubleClickOpensTheEditor)
+{
+    int doubles = 0;
+    grid->OnDblClick = [&](TStringGrid*) { ++doubles; };
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_FALSE(grid->EditorMode()) << "not without editing";
+    grid->SetOptions(grid->Options() | goEditing);
+    // A real double click is a press (which moves the cell) followed by the double click.
+    Click(3, 3);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(3, 3));
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("3:3"));
+}
+
+TEST_F(GridWidget, NestedUpdatesRepaintOnceAtTheOutermostEnd)
+{
+    int drawn = 0;
+    grid->OnDrawCell = [&](TStringGrid*, int, int, const TRect&, TGridDrawState) { ++drawn; };
+    grid->viewport()->repaint();
+    const int fullView = drawn;
+    ASSERT_GT(fullView, 20);
+
+    drawn = 0;
+    grid->BeginUpdate();
+    grid->BeginUpdate();
+    grid->SetCells(2, 2, QStringLiteral("changed"));
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, 0) << "still inside an update";
+    grid->EndUpdate();
+    EXPECT_EQ(drawn, fullView) << "one whole repaint";
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(drawn, fullView) << "an extra end changes nothing";
+}
+
+TEST_F(GridWidget, EditingSwitchShowsAndHidesTheEditor)
+{
+    grid->SetOptions(grid->Options() | goRowSelect);
+    grid->FocusCell(2, 3, true);
+    grid->SetOptions(grid->Options() & ~goRowSelect);
+    SetGridEditable(*grid, true, true);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_TRUE(grid->Options() & goAlwaysShowEditor);
+    EXPECT_EQ(grid->Current(), (TGridCoord{2, 3})) << "back on the same cell";
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:3"));
+    Key(Qt::Key_Down);
+    EXPECT_TRUE(grid->EditorMode()) << "always shown";
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("2:4"));
+
+    SetGridEditable(*grid, false, true);
+    EXPECT_FALSE(grid->Options() & (goEditing | goAlwaysShowEditor));
+    EXPECT_FALSE(grid->EditorMode());
+
+    SetGridEditable(*grid, true, false);
+    EXPECT_TRUE(grid->Options() & goEditing);
+    EXPECT_FALSE(grid->Options() & goAlwaysShowEditor);
+}
+
+TEST_F(GridWidget, GridHelpersPasteTheClipboard)
+{
+    QApplication::clipboard()->setText(QStringLiteral("x\ty\r\n\"two\nlines\"\tz\r\n"));
+    PasteClipboardToGrid(*grid, false, false, QStringLiteral("\t"), true, false, false, false, false);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(2, 1), QStringLiteral("y"));
+    EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("two\\nlines"));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), grid->verticalScrollBar()->minimum())
+        << "all rows fit now";
+}
+
+} // namespace
