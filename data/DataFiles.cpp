@@ -1,0 +1,170 @@
+#include "data/DataFiles.h"
+
+#include "common/MessageDlg.h"
+#include "common/Quoting.h"
+#include "common/TempPaths.h"
+#include "common/TextHelpers.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
+
+namespace {
+
+DataFileServices* g_services = nullptr;
+
+constexpr int HistoryLength = 10;
+
+// The absolute form of a reference, the form two references are compared in: the same name in
+// two folders, or the same member in two archives, are different files.
+QString ComparedKey(const QString& path, const QString& archive)
+{
+    if (archive.isEmpty())
+        return ExpandFileName(path);
+    return ExpandFileName(archive) + u'|' + path;
+}
+
+// Splits a resolved reference into archive and path (the member name when there is an archive;
+// parts after a second "|" are ignored) and tells whether the file to open exists.
+bool SplitReference(const QString& reference, QString& archive, QString& path)
+{
+    const QStringList parts = reference.split(u'|');
+    if (parts.size() < 2) {
+        archive.clear();
+        path = reference;
+        return FileExists(path);
+    }
+    archive = parts[0];
+    path = parts[1];
+    return FileExists(archive);
+}
+
+class TBlockUpdate
+{
+public:
+    explicit TBlockUpdate(DataFileServices& services) : m_services(services) { m_services.BeginBlockUpdate(); }
+    ~TBlockUpdate() { m_services.EndBlockUpdate(); }
+    TBlockUpdate(const TBlockUpdate&) = delete;
+    TBlockUpdate& operator=(const TBlockUpdate&) = delete;
+
+private:
+    DataFileServices& m_services;
+};
+
+} // namespace
+
+void SetDataFileServices(DataFileServices* services)
+{
+    g_services = services;
+}
+
+DataFileServices* GetDataFileServices()
+{
+    return g_services;
+}
+
+QString ResolveDataPath(const QString& reference, bool pathOnly)
+{
+    TStringList parts;
+    SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
+    const QString dataDir = g_services ? g_services->Format().DataDir : QString();
+    QString resolved = ExpandPathFrom(parts.Count() > 0 ? parts[0] : QString(), dataDir);
+    if (parts.Count() > 1 && !pathOnly)
+        resolved += u'|' + parts[1];
+    return resolved;
+}
+
+int RegisterDataFile(const QString& path, const QString& archive)
+{
+    if (!g_services)
+        return -1;
+    TDataFileFormat& format = g_services->Format();
+    TStringList& files = g_services->DataFiles();
+    std::vector<std::int32_t>& ages = g_services->DataFileAges();
+
+    const QString measured = archive.isEmpty() ? path : archive;
+    std::int32_t stamp = FileAge(measured);
+    if (stamp == -1)
+        stamp = 0;
+
+    const QString key = ComparedKey(path, archive);
+    for (int i = 0; i < files.Count(); ++i) {
+        QString storedArchive, storedPath;
+        SplitReference(ResolveDataPath(files[i], false), storedArchive, storedPath);
+        if (ComparedKey(storedPath, storedArchive) != key)
+            continue;
+        if (i >= static_cast<int>(ages.size()))
+            ages.resize(static_cast<std::size_t>(i) + 1, 0);
+        if (ages[static_cast<std::size_t>(i)] < stamp) {
+            ClearFormatLines(format);
+            ages[static_cast<std::size_t>(i)] = stamp;
+            return i;
+        }
+        return -1;
+    }
+
+    QString reference = ExtractRelativePath(format.DataDir, measured);
+    if (!archive.isEmpty())
+        reference += u'|' + path;
+    files.Add(reference);
+    ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
+    ages.push_back(stamp);
+    g_services->EnableSave();
+    return files.Count() - 1;
+}
+
+std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow)
+{
+    if (!g_services)
+        return flags;
+    TDataFileFormat& format = g_services->Format();
+    const QString resolved = ResolveDataPath(reference, false);
+
+    QString archive, path;
+    const bool exists = SplitReference(resolved, archive, path);
+    const QString historyName = archive.isEmpty()
+                                    ? ExtractRelativePath(format.DataDir, path)
+                                    : ExtractRelativePath(format.DataDir, archive) + u'|' + path;
+    if (!exists) {
+        if (!(flags & ReadFlags::NoMissingReport)) {
+            const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
+            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + EscapeAmpersands(path)
+                                                  + QStringLiteral(" is not exist."),
+                                              mtError, buttons, nullptr);
+            if (severalFollow && answer == mrYesToAll)
+                flags |= ReadFlags::NoMissingReport;
+        }
+        return flags;
+    }
+
+    const int index = RegisterDataFile(path, archive);
+    if (index == -1 && !(flags & ReadFlags::Force))
+        return flags;
+
+    if (!archive.isEmpty()) {
+        if (!g_services->ExtractArchiveMember(archive, path))
+            return flags;
+    } else {
+        format.DataFileName = path;
+    }
+
+    if (g_services->IsProjectFile(path, true)) {
+        if (!archive.isEmpty())
+            DeleteFile(path);
+        return flags;
+    }
+
+    TBlockUpdate bracket(*g_services);
+    AddRecentItem(g_services->DataFileHistory(), historyName, HistoryLength);
+    g_services->ReadDataSource(index, path, archive);
+    return flags;
+}
+
+std::uint16_t ReadDataFiles(const TStringList& references, std::uint16_t flags)
+{
+    if (!g_services)
+        return flags;
+    TBlockUpdate bracket(*g_services);
+    for (int i = 0; i < references.Count(); ++i)
+        flags = ReadDataFile(references[i], flags, i + 1 < references.Count());
+    return flags;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TDataFileFormat;
+class TStringList;
+
+// What opening data files asks of the main window and the selection window: the loaded-file
+// lists, the save action, the project-file test, the update bracket of the block tree and grid,
+// archive members and the data-source reader. The main window implements it and sets the
+// instance at start; tests set a fake.
+class DataFileServices
+{
+public:
+    virtual ~DataFileServices() = default;
+    virtual TDataFileFormat& Format() = 0;
+    // References relative to the data folder and their packed file dates, entry for entry.
+    virtual TStringList& DataFiles() = 0;
+    virtual std::vector<std::int32_t>& DataFileAges() = 0;
+    // Recent data files, newest first.
+    virtual TStringList& DataFileHistory() = 0;
+    // Marks the project as modified.
+    virtual void EnableSave() = 0;
+    virtual bool IsProjectFile(const QString& path, bool quiet) = 0;
+    // Brackets a read: the block tree is suspended first and resumed last.
+    virtual void BeginBlockUpdate() {}
+    virtual void EndBlockUpdate() {}
+    // Copies an archive member to the temporary folder and replaces `path` (the member name)
+    // by the copy's full path. False after the extraction has shown its own message.
+    virtual bool ExtractArchiveMember(const QString& archive, QString& path)
+    {
+        (void)archive;
+        (void)path;
+        return false;
+    }
+    // Reads one file into blocks; `index` is the loaded-file entry (-1 for a forced re-read).
+    virtual void ReadDataSource(int index, const QString& path, const QString& archive) = 0;
+};
+
+void SetDataFileServices(DataFileServices* services);
+DataFileServices* GetDataFileServices();
+
+// Read flags, threaded from one ReadDataFile call to the next.
+namespace ReadFlags {
+constexpr std::uint16_t Force = 1;          // read even when loaded and unchanged
+constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
+} // namespace ReadFlags
+
+// A reference made absolute against the data folder; the member part of an archive reference
+// is kept unless `pathOnly`.
+QString ResolveDataPath(const QString& reference, bool pathOnly);
+
+// Records a file (or an archive member) with its file date. Returns the entry to read: a new
+// entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
+int RegisterDataFile(const QString& path, const QString& archive);
+
+std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow);
+std::uint16_t ReadDataFiles(const TStringList& references, std::uint16_t flags);

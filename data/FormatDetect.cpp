@@ -1,0 +1,318 @@
+#include "data/FormatDetect.h"
+
+#include "common/MessageDlg.h"
+#include "common/Quoting.h"
+#include "common/TempPaths.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "sheet/Workbook.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+FormatDetectServices* g_services = nullptr;
+
+// Header lines are looked for only near the top; a file with a longer preamble is read as
+// delimited text.
+constexpr int HeaderSearchLines = 200;
+constexpr int BinaryTestBytes = 1000;
+constexpr int CountedLines = 100;
+
+void InitAxisGrid()
+{
+    if (g_services)
+        g_services->InitAxisGrid();
+}
+
+void AddAxisColumn(const QString& title, int a, int b)
+{
+    if (g_services)
+        g_services->AddAxisColumn(title, a, b);
+}
+
+void ShowFormatDialog()
+{
+    if (g_services)
+        g_services->ShowFormatDialog();
+}
+
+// Positions in a header line count bytes of its ANSI form, as the user reads them off a
+// fixed-pitch view; a double-byte character is stepped over whole (IsLeadByte).
+
+QString DecodeAnsi(const QByteArray& bytes)
+{
+    return DecodeBytes(bytes, AnsiCodePage());
+}
+
+void ReportUnreadable(const QString& path)
+{
+    ShowMessageDlg(QStringLiteral("Open file failed.\n") + EscapeAmpersands(path) + QStringLiteral(" is not exist."),
+                   mtError, mbOKOnly, nullptr);
+}
+
+} // namespace
+
+void SetFormatDetectServices(FormatDetectServices* services)
+{
+    g_services = services;
+}
+
+FormatDetectServices* GetFormatDetectServices()
+{
+    return g_services;
+}
+
+TBinaryTest TestBinaryFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return TBinaryTest::Unreadable;
+    const QByteArray head = file.read(BinaryTestBytes);
+    return head.contains('\0') ? TBinaryTest::Binary : TBinaryTest::Text;
+}
+
+bool IsBinaryFile(const QString& path)
+{
+    return TestBinaryFile(path) == TBinaryTest::Binary;
+}
+
+int CountColumns(const TDataFileFormat& f, const QString& delimiter)
+{
+    if (!f.Lines)
+        return 0;
+    int most = 0;
+    TStringList cells;
+    const int count = std::min(f.Lines->Count(), CountedLines);
+    for (int i = 0; i < count; ++i) {
+        const QString line = f.Lines->Strings(i);
+        if (delimiter == QStringLiteral(" "))
+            cells.SetCommaText(line);
+        else
+            SplitDelimited(line, cells, delimiter, QChar());
+        most = std::max(most, cells.Count());
+    }
+    return most;
+}
+
+THeaderLine FindHeaderLine(const TDataFileFormat& f)
+{
+    THeaderLine found;
+    if (!f.Lines)
+        return found;
+    const int codePage = AnsiCodePage();
+    // The last line is never a header: the line under a header carries the units.
+    for (int n = 1; n < f.Lines->Count() && n <= HeaderSearchLines; ++n) {
+        const QByteArray line = EncodeText(f.Lines->Strings(n - 1), codePage);
+        int squareOpen = 0, squareClose = 0, angleOpen = 0, angleClose = 0;
+        bool tab = false;
+        int nameEnd = -1;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            if (IsLeadByte(byte, codePage)) {
+                ++i;
+                continue;
+            }
+            const bool opening = byte == '[' || byte == '<';
+            if (opening && nameEnd < 0)
+                nameEnd = static_cast<int>(i); // 1-based position just before the bracket
+            switch (byte) {
+            case '[': ++squareOpen; break;
+            case ']': ++squareClose; break;
+            case '<': ++angleOpen; break;
+            case '>': ++angleClose; break;
+            case '\t': tab = true; break;
+            default: break;
+            }
+        }
+        const bool angle = squareOpen < angleOpen;
+        const int opens = angle ? angleOpen : squareOpen;
+        const int closes = angle ? angleClose : squareClose;
+        if (opens == closes && opens >= 2) {
+            found.Number = n;
+            found.HasTab = tab;
+            found.Open = angle ? '<' : '[';
+            found.Close = angle ? '>' : ']';
+            found.NameEnd = nameEnd;
+            return found;
+        }
+    }
+    return found;
+}
+
+std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open, char close)
+{
+    const int codePage = AnsiCodePage();
+    const QByteArray head = EncodeText(header, codePage);
+    QByteArray under = EncodeText(nextLine, codePage);
+    if (under.size() < head.size())
+        under.append(QByteArray(head.size() - under.size(), ' '));
+
+    std::vector<THeaderColumn> columns;
+    qsizetype openAt = -1;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(head[i]);
+        if (IsLeadByte(byte, codePage)) {
+            ++i;
+            continue;
+        }
+        if (byte == static_cast<unsigned char>(open)) {
+            openAt = i;
+        } else if (byte == static_cast<unsigned char>(close) && openAt >= 0) {
+            // A closing bracket with no opening one before it marks no field; it is ignored.
+            const QString name = Trim(DecodeAnsi(head.mid(openAt + 1, i - openAt - 1)));
+            const QString unit = Trim(DecodeAnsi(under.mid(openAt, i - openAt + 1)));
+            columns.push_back({name + unit, static_cast<int>(openAt), static_cast<int>(i)});
+        }
+    }
+    return columns;
+}
+
+bool OpenBookFormat(TDataFileFormat& f, const QString& path)
+{
+    f.VisibleOnly = false;
+    f.ReverseCell = false;
+    if (!f.Workbook->Open(path, false)) {
+        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(ExtractFileName(path))
+                           + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
+                                            "Delete the unnecessary sheet, or Divide some books."),
+                       mtError, mbOKOnly, nullptr);
+        return false;
+    }
+    f.Type = DataFileTypes::Book;
+    InitFileFormatFromPath(f, path);
+    f.valueType->Add(QString());
+    ShowFormatDialog();
+    BuildColumnNames(f);
+    return true;
+}
+
+bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
+{
+    const std::vector<QStringList> axisBefore = g_services ? g_services->AxisRows() : std::vector<QStringList>();
+    f.Type = DataFileTypes::Binary;
+    InitFileFormatFromPath(f, path);
+    f.valueType->Add(QStringLiteral("0"));
+    InitAxisGrid();
+    f.DataFileName = path;
+    ShowFormatDialog();
+
+    std::vector<std::pair<QString, int>> columns;
+    for (int i = 0; i < f.valueType->Count(); ++i) {
+        // The dialog writes only codes; anything else would be a skipped field of unknown size,
+        // so it adds no column.
+        const int code = StrToIntDef(Trim(f.valueType->Strings(i)), -1);
+        if (code >= 0)
+            columns.emplace_back(QStringLiteral("Value") + QString::number(columns.size() + 1), code);
+    }
+    if (columns.size() < 2) {
+        if (g_services)
+            g_services->SetAxisRows(axisBefore);
+        return false;
+    }
+    for (const auto& [title, code] : columns)
+        AddAxisColumn(title, code, 0);
+    return true;
+}
+
+bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
+{
+    const TDataFileType typeBefore = f.Type;
+    const int dummyBefore = f.DummyLine;
+    f.Type = DataFileTypes::Comma;
+    int cells = CountColumns(f, QStringLiteral(","));
+    if (cells < 2) {
+        f.Type = DataFileTypes::Tab;
+        cells = CountColumns(f, QStringLiteral("\t"));
+    }
+    if (cells < 2) {
+        f.Type = DataFileTypes::Space;
+        cells = CountColumns(f, QStringLiteral(" "));
+    }
+    if (cells >= 2) {
+        const TDataFileType found = f.Type;
+        InitFileFormatFromPath(f, path);
+        f.Type = found;
+        f.valueType->Add(QString());
+        ShowFormatDialog();
+        BuildColumnNames(f);
+        return true;
+    }
+    f.Type = typeBefore;
+    f.DummyLine = dummyBefore;
+    const int answer = ShowMessageDlg(QStringLiteral("Can't create Project file.\nBinary file?"), mtWarning, mbYesNo, nullptr);
+    if (answer == mrYes)
+        return SetBinaryFormat(f, path);
+    return false;
+}
+
+void BuildColumnNames(TDataFileFormat& f)
+{
+    QStringList names;
+    const TStringGridModel* grid = g_services ? g_services->FormatPreviewGrid() : nullptr;
+    if (f.NameRow >= 1 && grid) {
+        const bool nextLine = g_services->FormatNextLineChecked();
+        const int row = f.NameRow + grid->FixedRows() - 1;
+        for (int c = grid->FixedCols(); c < grid->ColCount(); ++c) {
+            QString name = row < grid->RowCount() ? Trim(grid->Cells(c, row)) : QString();
+            if (nextLine)
+                name += QStringLiteral("\\n") + (row + 1 < grid->RowCount() ? Trim(grid->Cells(c, row + 1)) : QString());
+            names.append(name);
+        }
+    }
+    while (names.size() < f.valueType->Count())
+        names.append(QString());
+    InitAxisGrid();
+    for (int i = 0; i < f.valueType->Count(); ++i) {
+        if (StrToIntDef(Trim(f.valueType->Strings(i)), 0) == 0)
+            AddAxisColumn(names[i], i, 0);
+    }
+}
+
+bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
+{
+    const QString ext = ExtractFileExt(path).toLower();
+    if (ext == QStringLiteral(".xls") || ext == QStringLiteral(".xlsx") || ext == QStringLiteral(".xlsm")
+        || ext == QStringLiteral(".ods"))
+        return OpenBookFormat(f, path);
+
+    if (ext == QStringLiteral(".bin"))
+        return SetBinaryFormat(f, path);
+    switch (TestBinaryFile(path)) {
+    case TBinaryTest::Binary: return SetBinaryFormat(f, path);
+    case TBinaryTest::Unreadable: ReportUnreadable(path); return false;
+    case TBinaryTest::Text: break;
+    }
+
+    if (!LoadFormatLines(f, path, LineSources::File)) {
+        ReportUnreadable(path);
+        return false;
+    }
+    if (ext == QStringLiteral(".csv"))
+        return DetectCsvFormat(f, path);
+
+    const THeaderLine header = FindHeaderLine(f);
+    if (header.Number == 0 || header.HasTab)
+        return DetectCsvFormat(f, path);
+
+    f.Type = DataFileTypes::FixedColumns;
+    InitFileFormatFromPath(f, path);
+    f.BlockMin = 1;
+    f.BlockMax = std::max(header.NameEnd, 0);
+    f.DummyLine = header.Number;
+    f.NameRow = header.Number;
+    InitAxisGrid();
+    for (const THeaderColumn& column :
+         HeaderColumns(f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close))
+        AddAxisColumn(column.Title, column.First, column.Last);
+    f.DataFileName = path;
+    ShowFormatDialog();
+    return true;
+}

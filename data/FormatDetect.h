@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TDataFileFormat;
+class TStringGridModel;
+
+// What the format detection asks of the windows above data reading: the selection window's
+// axis table and the format dialog. The main window implements it and sets the instance at
+// start; tests set a fake. Without an instance the detection works on the record alone.
+class FormatDetectServices
+{
+public:
+    virtual ~FormatDetectServices() = default;
+    // Resets the axis table to its five calculated columns.
+    virtual void InitAxisGrid() = 0;
+    // Appends one data-column row: title, and a and b as cells 11 and 12.
+    virtual void AddAxisColumn(const QString& title, int a, int b) = 0;
+    // The axis table's rows as they stand, and a way to put them back, so a setup that fails
+    // half-way leaves the table as it found it.
+    virtual std::vector<QStringList> AxisRows() const = 0;
+    virtual void SetAxisRows(const std::vector<QStringList>& rows) = 0;
+    // Shows the format dialog for a freshly detected file (only OK closes it) and returns when
+    // it has closed.
+    virtual void ShowFormatDialog() = 0;
+    // The dialog's preview grid and its "include next row" box, read after it closed.
+    virtual const TStringGridModel* FormatPreviewGrid() = 0;
+    virtual bool FormatNextLineChecked() = 0;
+};
+
+void SetFormatDetectServices(FormatDetectServices* services);
+FormatDetectServices* GetFormatDetectServices();
+
+// Works out how to read a data file opened without a project, fills the record and the axis
+// table and lets the user confirm the guess in the format dialog. True when the format is set.
+bool OpenDataFileAuto(TDataFileFormat& format, const QString& path);
+
+enum class TBinaryTest { Text, Binary, Unreadable };
+// Looks for a byte 0 among the first 1000 bytes of a file.
+TBinaryTest TestBinaryFile(const QString& path);
+// True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
+bool IsBinaryFile(const QString& path);
+
+bool OpenBookFormat(TDataFileFormat& format, const QString& path);
+// True when the user defined at least two value fields.
+bool SetBinaryFormat(TDataFileFormat& format, const QString& path);
+// True when comma, tab or space gives at least two cells, or the user took the file for binary
+// records and that setup succeeded.
+bool DetectCsvFormat(TDataFileFormat& format, const QString& path);
+// The largest cell count of the first 100 loaded lines cut by the delimiter (" " cuts at runs
+// of spaces, tabs and commas).
+int CountColumns(const TDataFileFormat& format, const QString& delimiter);
+// One axis-table row per used column, named from the preview grid's name row.
+void BuildColumnNames(TDataFileFormat& format);
+
+// The header line of a fixed-column text file: the 1-based line number (0 when there is none),
+// whether it holds a tab, the bracket kind and the byte position just before the first bracket.
+struct THeaderLine
+{
+    int Number = 0;
+    bool HasTab = false;
+    char Open = '[';
+    char Close = ']';
+    int NameEnd = -1;
+};
+THeaderLine FindHeaderLine(const TDataFileFormat& format);
+
+// The columns a header line and the line under it describe.
+struct THeaderColumn
+{
+    QString Title;
+    int First = 0; // 0-based byte position of the opening bracket
+    int Last = 0;  // 0-based byte position of the closing bracket
+};
+std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open, char close);

@@ -1,0 +1,178 @@
+#include "data/FormatPreview.h"
+
+#include "data/FileFormat.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+#include <QIODevice>
+
+#include <cstring>
+
+namespace {
+
+constexpr int CodeWidths[4] = {4, 8, 2, 4};
+
+int CodeWidth(int code)
+{
+    return code >= 0 && code <= 3 ? CodeWidths[code] : -code;
+}
+
+template <class T>
+T ReadLittle(const char* p)
+{
+    // The files come from Windows instruments and programs: little-endian on every host.
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, p, sizeof(T));
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        std::reverse(bytes, bytes + sizeof(T));
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+} // namespace
+
+void FillTextPreview(const TDataFileFormat& f, TStringGridModel& grid, int rowLimit)
+{
+    if (!f.Lines)
+        return;
+    const int fixedRows = grid.FixedRows();
+    const int fixedCols = grid.FixedCols();
+    const int lines = f.Lines->Count();
+    int rows = rowLimit;
+    if (fixedRows + lines < rowLimit && lines > 0)
+        rows = fixedRows + lines;
+    grid.SetRowCount(rows);
+    grid.SetColCount(fixedCols + 1);
+    for (int r = 0; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c)
+            grid.SetCells(c, r, QString());
+
+    TStringList cells;
+    for (int i = 0; i < lines && fixedRows + i < grid.RowCount(); ++i) {
+        cells.Clear();
+        SplitDataLine(f, f.Lines->Strings(i), cells);
+        cells.Insert(0, QString::number(i + 1));
+        if (cells.Count() > grid.ColCount())
+            grid.SetColCount(cells.Count());
+        while (cells.Count() < grid.ColCount())
+            cells.Add(QString());
+        grid.SetRows(fixedRows + i, cells);
+    }
+    if (fixedRows >= 1)
+        for (int c = fixedCols; c < grid.ColCount(); ++c)
+            grid.SetCells(c, fixedRows - 1, QString::number(c - fixedCols + 1));
+}
+
+void FillFlagsRow(const TDataFileFormat& f, TStringGridModel& grid)
+{
+    grid.SetCells(0, 0, QString());
+    for (int c = 1; c < grid.ColCount(); ++c)
+        grid.SetCells(c, 0, c - 1 < f.valueType->Count() ? f.valueType->Strings(c - 1) : QString());
+}
+
+QString ValueTypeCodeName(const QString& code)
+{
+    static const char* const names[] = {"float", "double", "short", "long"};
+    int value = 0;
+    if (!TryStrToInt(Trim(code), value))
+        return code;
+    if (value >= 0 && value <= 3)
+        return QString::fromLatin1(names[value]);
+    if (value < 0)
+        return QString::number(-static_cast<qint64>(value)) + u'X';
+    return code;
+}
+
+bool ParseValueTypeCodes(const QStringList& texts, std::vector<int>& codes, int* bad)
+{
+    codes.clear();
+    for (int i = 0; i < texts.size(); ++i) {
+        int value = 0;
+        if (!TryStrToInt(Trim(texts[i]), value) || value > 3 || value == std::numeric_limits<int>::min()) {
+            if (bad)
+                *bad = i;
+            return false;
+        }
+        codes.push_back(value);
+    }
+    return true;
+}
+
+int BinaryRecordBytes(const std::vector<int>& codes, int* valueCount)
+{
+    qint64 size = 0;
+    int values = 0;
+    for (int code : codes) {
+        size += CodeWidth(code);
+        if (code >= 0)
+            ++values;
+    }
+    if (valueCount)
+        *valueCount = values;
+    return static_cast<int>(std::min<qint64>(size, std::numeric_limits<int>::max()));
+}
+
+void DecodeBinaryValues(const char* record, const std::vector<int>& codes, std::vector<double>& values)
+{
+    values.clear();
+    const char* p = record;
+    for (int code : codes) {
+        switch (code) {
+        case 0: values.push_back(ReadLittle<float>(p)); break;
+        case 1: values.push_back(ReadLittle<double>(p)); break;
+        case 2: values.push_back(ReadLittle<qint16>(p)); break;
+        case 3: values.push_back(ReadLittle<qint32>(p)); break;
+        default: break;
+        }
+        p += CodeWidth(code);
+    }
+}
+
+void FillBinaryPreview(QIODevice& device, qint64 skip, const std::vector<int>& codes, bool retitle, TStringGridModel& grid)
+{
+    if (retitle) {
+        int number = 0;
+        for (int c = 0; c < static_cast<int>(codes.size()) && c < grid.ColCount(); ++c)
+            grid.SetCells(c, 0, codes[c] < 0 ? QStringLiteral("dummy") : QStringLiteral("Value") + QString::number(++number));
+    }
+    for (int r = 2; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c)
+            grid.SetCells(c, r, QString());
+
+    const int size = BinaryRecordBytes(codes);
+    if (size <= 0 || !device.seek(skip))
+        return;
+    QByteArray record(size, '\0');
+    std::vector<double> values;
+    for (int r = 2; r < grid.RowCount(); ++r) {
+        const qint64 got = device.read(record.data(), size);
+        if (got <= 0)
+            break;
+        // A short last record decodes with zeros where the file ended.
+        if (got < size)
+            std::memset(record.data() + got, 0, static_cast<size_t>(size - got));
+        DecodeBinaryValues(record.constData(), codes, values);
+        std::size_t v = 0;
+        for (int c = 0; c < static_cast<int>(codes.size()) && c < grid.ColCount(); ++c) {
+            if (codes[c] < 0)
+                grid.SetCells(c, r, QString());
+            else
+                grid.SetCells(c, r, FloatToStrF(values[v++], ffGeneral, 7, 0));
+        }
+    }
+}
+
+QString CaretPositionText(int line, int column)
+{
+    return QStringLiteral("( ") + QString::number(line + 1) + QStringLiteral(" , ") + QString::number(column + 1)
+           + QStringLiteral(" )");
+}
+
+QString ProjectFileName(const QString& name)
+{
+    return ChangeFileExt(name, QStringLiteral(".kvx"));
+}

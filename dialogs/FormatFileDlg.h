@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QFile;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabBar;
+class TDataFileFormat;
+class TKvStrGrid;
+class TWorksheet;
+
+// The data-file format dialog: shows how a data file will be read and lets the user adjust the
+// project's format record. It works on the record directly and writes back only on OK. With
+// Cancel disabled it confirms a freshly detected format (flags, name row, binary layout and the
+// book's orientation can be changed); with Cancel enabled it edits the project's format.
+class TFormatFileDlg : public QDialog
+{
+public:
+    explicit TFormatFileDlg(QWidget* parent = nullptr);
+    ~TFormatFileDlg() override;
+
+    // Sets the controls for the mode: with a sender the dialog edits (Cancel on, layout fixed),
+    // without one it confirms a new file.
+    void SetMode(bool withSender);
+    bool ConfirmMode() const;
+    // Copies the record into the controls and builds the preview.
+    void FormShow(TDataFileFormat& format);
+    // Checks the controls and writes them into the record; false (after a message) when a value
+    // cannot be stored, so the dialog stays open.
+    bool WriteBack();
+    // Whether the record was written since the last FormShow.
+    bool Written() const { return m_written; }
+
+    void TabControl1Change();
+    void CheckBoxVisibleOnlyClick();
+    void StrGrid1ToggleFlag(int col);
+    void StrGrid1CtrlClick(int col, int row);
+    void JvSpinEditCountChange();
+    void RadioGroup1Click();
+    void StrGrid2Click();
+    void CheckBoxAutoStepClick();
+    void BinaryPreview();
+    void UpdateCaretPos();
+
+    QLineEdit* EditName;
+    QLineEdit* EditWildCard;
+    QLabel* Label3;
+    QSpinBox* JvSpinEditDummyLine;
+    QSpinBox* JvSpinEditLineStep;
+    QLineEdit* EditBlock;
+    QStackedWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QLineEdit* EditSkipChar;
+    QSpinBox* JvSpinEditBlockMin;
+    QSpinBox* JvSpinEditBlockMax;
+    QLabel* LabelPos;
+    QPlainTextEdit* RichEdit1;
+    QLineEdit* EditBlockCol;
+    QCheckBox* CheckBoxNextLine;
+    QSpinBox* JvSpinEditNameRow;
+    QCheckBox* CheckBoxVisibleOnly;
+    QCheckBox* CheckBoxReverseCell;
+    QTabBar* TabControl1;
+    TKvStrGrid* StrGrid1;
+    QGroupBox* RadioGroup1;
+    QButtonGroup* RadioItems;
+    QSpinBox* JvSpinEdit1;
+    QSpinBox* JvSpinEditCount;
+    QCheckBox* CheckBoxAutoStep;
+    QSpinBox* JvSpinEditLineMax;
+    QLineEdit* EditBlockColBin;
+    TKvStrGrid* StrGrid2;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+
+    void accept() override;
+
+private:
+    void BuildControls();
+    void RebuildSheetTabs();
+    int RadioItemIndex() const;
+    void SetRadioItemIndex(int index);
+
+    TDataFileFormat* m_format = nullptr;
+    std::unique_ptr<QFile> m_previewStream;
+    bool m_dataFilePresent = false;
+    bool m_written = false;
+    bool m_filling = false;
+    std::uint8_t m_clickShift = 0;
+};
+
+// Opens the dialog modally through the program's dialog seam for the record; true when it closed
+// with OK (the record then holds the controls' values).
+bool ExecFormatFileDlg(TFormatFileDlg& dialog, TDataFileFormat& format, bool withSender);

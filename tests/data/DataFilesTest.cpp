@@ -1,0 +1,227 @@
+#include "data/DataFiles.h"
+
+#include "common/MessageDlg.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/StringList.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace {
+
+struct TReadCall
+{
+    int Index;
+    QString Path, Archive;
+    bool operator==(const TReadCall&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TReadCall& c)
+{
+    return os << c.Index << " " << c.Path.toStdString() << " " << c.Archive.toStdString();
+}
+
+class TFakeMain : public DataFileServices
+{
+public:
+    TDataFileFormat Record;
+    TStringList Files, History;
+    std::vector<std::int32_t> Ages;
+    int SaveEnabled = 0;
+    int UpdateDepth = 0, MaxDepth = 0;
+    std::vector<TReadCall> Reads;
+    QString ExtractFolder;
+
+    TDataFileFormat& Format() override { return Record; }
+    TStringList& DataFiles() override { return Files; }
+    std::vector<std::int32_t>& DataFileAges() override { return Ages; }
+    TStringList& DataFileHistory() override { return History; }
+    void EnableSave() override { ++SaveEnabled; }
+    bool IsProjectFile(const QString& path, bool quiet) override
+    {
+        EXPECT_TRUE(quiet);
+        return path.endsWith(QStringLiteral(".kvx"));
+    }
+    void BeginBlockUpdate() override { MaxDepth = std::max(MaxDepth, ++UpdateDepth); }
+    void EndBlockUpdate() override { --UpdateDepth; }
+    bool ExtractArchiveMember(const QString& archive, QString& path) override
+    {
+        (void)archive;
+        path = ExtractFolder + u'/' + path;
+        return true;
+    }
+    void ReadDataSource(int index, const QString& path, const QString& archive) override
+    {
+        EXPECT_GT(UpdateDepth, 0);
+        Reads.push_back({index, path, archive});
+    }
+};
+
+// Sets a file's last change to a fixed moment so stamps differ by whole minutes.
+void SetModified(const QString& path, std::time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+constexpr std::time_t Base = 1700000000; // November 2023
+
+class DataFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DialogSeam::Reset();
+        SetDataFileServices(&Main);
+        Main.Record.DataDir = Dir.Path() + u'/';
+        Main.ExtractFolder = Dir.Path();
+        QDir(Dir.Path()).mkpath(QStringLiteral("one"));
+        QDir(Dir.Path()).mkpath(QStringLiteral("two"));
+    }
+    void TearDown() override
+    {
+        SetDataFileServices(nullptr);
+        DialogSeam::Reset();
+    }
+    QString Make(const QString& name, std::time_t when)
+    {
+        const QString path = Dir.Write(name, "1,2\r\n");
+        SetModified(path, when);
+        return path;
+    }
+
+    kvtest::TempDir Dir;
+    TFakeMain Main;
+};
+
+} // namespace
+
+TEST_F(DataFiles, ResolvesRelativeReferencesAgainstTheDataFolder)
+{
+    EXPECT_EQ(ResolveDataPath(QStringLiteral("one/a.csv"), false), Dir.Path() + QStringLiteral("/one/a.csv"));
+    EXPECT_EQ(ResolveDataPath(QStringLiteral("/abs/b.csv"), false), QStringLiteral("/abs/b.csv"));
+    // Only the archive part is a path; the member name passes unchanged.
+    EXPECT_EQ(ResolveDataPath(QStringLiteral("arc/z.zip|sub/m.csv"), false),
+              Dir.Path() + QStringLiteral("/arc/z.zip|sub/m.csv"));
+    EXPECT_EQ(ResolveDataPath(QStringLiteral("arc/z.zip|sub/m.csv"), true), Dir.Path() + QStringLiteral("/arc/z.zip"));
+}
+
+TEST_F(DataFiles, RegistersRelativeReferenceWithStampAndMarksTheProjectModified)
+{
+    const QString path = Make(QStringLiteral("one/data.csv"), Base);
+    EXPECT_EQ(RegisterDataFile(path, QString()), 0);
+    EXPECT_EQ(Main.Files.CommaText(), QStringLiteral("one/data.csv"));
+    ASSERT_EQ(Main.Ages.size(), 1u);
+    EXPECT_GT(Main.Ages[0], 0);
+    EXPECT_EQ(Main.SaveEnabled, 1);
+}
+
+TEST_F(DataFiles, SameNameInAnotherFolderIsADifferentFile)
+{
+    const QString first = Make(QStringLiteral("one/data.csv"), Base);
+    const QString second = Make(QStringLiteral("two/data.csv"), Base - 3600); // older
+    EXPECT_EQ(RegisterDataFile(first, QString()), 0);
+    EXPECT_EQ(RegisterDataFile(second, QString()), 1);
+    EXPECT_EQ(Main.Files.Count(), 2);
+}
+
+TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
+{
+    const QString path = Make(QStringLiteral("one/data.csv"), Base);
+    EXPECT_EQ(ReadDataFile(QStringLiteral("one/data.csv"), 0, false), 0);
+    ASSERT_EQ(Main.Reads.size(), 1u);
+    EXPECT_EQ(Main.Reads[0], (TReadCall{0, path, QString()}));
+    EXPECT_EQ(Main.Record.DataFileName, path);
+    EXPECT_EQ(Main.History.CommaText(), QStringLiteral("one/data.csv"));
+
+    // Unchanged: nothing registered, read or shown.
+    EXPECT_EQ(ReadDataFile(QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(Main.Reads.size(), 1u);
+    EXPECT_EQ(Main.Files.Count(), 1);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    // Forced: read with no entry.
+    ReadDataFile(QStringLiteral("one/data.csv"), ReadFlags::Force, false);
+    ASSERT_EQ(Main.Reads.size(), 2u);
+    EXPECT_EQ(Main.Reads[1].Index, -1);
+
+    // Changed on disk: its cached lines go and the entry is read again with its new stamp.
+    Main.Record.Lines = std::make_unique<TTextLines>();
+    const std::int32_t oldStamp = Main.Ages[0];
+    SetModified(path, Base + 600);
+    ReadDataFile(QStringLiteral("one/data.csv"), 0, false);
+    ASSERT_EQ(Main.Reads.size(), 3u);
+    EXPECT_EQ(Main.Reads[2].Index, 0);
+    EXPECT_GT(Main.Ages[0], oldStamp);
+    EXPECT_EQ(Main.Record.Lines, nullptr);
+    EXPECT_EQ(Main.Files.Count(), 1);
+}
+
+TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
+{
+    const QString zip = Make(QStringLiteral("one/pack.zip"), Base);
+    Make(QStringLiteral("two/pack.zip"), Base);
+    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), zip), 0);
+    EXPECT_EQ(Main.Files.CommaText(), QStringLiteral("one/pack.zip|m.csv"));
+    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), zip), -1);
+    EXPECT_EQ(RegisterDataFile(QStringLiteral("n.csv"), zip), 1);
+    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), Dir.Path() + QStringLiteral("/two/pack.zip")), 2);
+    EXPECT_EQ(Main.Files.Count(), 3);
+
+    ReadDataFile(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
+    ASSERT_EQ(Main.Reads.size(), 1u);
+    EXPECT_EQ(Main.Reads[0], (TReadCall{-1, Dir.Path() + QStringLiteral("/m.csv"), zip}));
+    EXPECT_EQ(Main.History.Strings(0), QStringLiteral("one/pack.zip|m.csv"));
+}
+
+TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
+{
+    TStringList list;
+    list.SetCommaText(QStringLiteral("a.csv,b&c.csv,d.csv"));
+
+    // Yes goes on asking; the last file has only OK.
+    DialogSeam::PushAnswers({mrYes, mrYes, mrOk});
+    EXPECT_EQ(ReadDataFiles(list, 0), 0);
+    const auto& shown = DialogSeam::Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Buttons, MsgDlgButtons({mbYes, mbYesToAll}));
+    EXPECT_EQ(shown[0].Kind, mtError);
+    EXPECT_EQ(shown[1].Text, QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/b&&c.csv is not exist."));
+    EXPECT_EQ(shown[2].Buttons, mbOKOnly);
+
+    // Yes to All silences the rest of the list.
+    DialogSeam::Reset();
+    DialogSeam::PushAnswer(mrYesToAll);
+    EXPECT_EQ(ReadDataFiles(list, 0), ReadFlags::NoMissingReport);
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(Main.Files.IsEmpty());
+    EXPECT_TRUE(Main.Reads.empty());
+    EXPECT_EQ(Main.UpdateDepth, 0);
+}
+
+TEST_F(DataFiles, ProjectFileIsSkippedSilently)
+{
+    Make(QStringLiteral("proj.kvx"), Base);
+    ReadDataFile(QStringLiteral("proj.kvx"), 0, false);
+    EXPECT_TRUE(Main.Reads.empty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_TRUE(Main.History.IsEmpty());
+}
+
+TEST_F(DataFiles, HistoryKeepsTheTenNewest)
+{
+    for (int i = 0; i < 12; ++i)
+        Make(QStringLiteral("f%1.csv").arg(i), Base);
+    for (int i = 0; i < 12; ++i)
+        ReadDataFile(QStringLiteral("f%1.csv").arg(i), 0, false);
+    ASSERT_EQ(Main.History.Count(), 10);
+    EXPECT_EQ(Main.History.Strings(0), QStringLiteral("f11.csv"));
+    EXPECT_EQ(Main.History.Strings(9), QStringLiteral("f2.csv"));
+}

@@ -1,0 +1,356 @@
+#include "data/FormatDetect.h"
+
+#include "common/MessageDlg.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TAxisColumn
+{
+    QString Title;
+    int A, B;
+    bool operator==(const TAxisColumn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TAxisColumn& c)
+{
+    return os << c.Title.toStdString() << "(" << c.A << "," << c.B << ")";
+}
+
+// The axis table and the format dialog as the detection sees them.
+class TFakeDetectHost : public FormatDetectServices
+{
+public:
+    std::vector<QStringList> Rows; // five calculated rows, then data rows
+    int InitCount = 0;
+    int DialogCount = 0;
+    std::function<void()> OnDialog;
+    TStringGridModel Preview;
+    bool NextLine = false;
+
+    TFakeDetectHost()
+    {
+        Preview.SetFixedCols(1);
+        Preview.SetFixedRows(2);
+    }
+    void InitAxisGrid() override
+    {
+        ++InitCount;
+        Rows.assign(5, QStringList{QString(), QString(), QStringLiteral("calc")});
+    }
+    void AddAxisColumn(const QString& title, int a, int b) override
+    {
+        QStringList row;
+        for (int i = 0; i < 13; ++i)
+            row.append(QString());
+        row[2] = title;
+        row[11] = QString::number(a);
+        row[12] = QString::number(b);
+        Rows.push_back(row);
+    }
+    std::vector<QStringList> AxisRows() const override { return Rows; }
+    void SetAxisRows(const std::vector<QStringList>& rows) override { Rows = rows; }
+    void ShowFormatDialog() override
+    {
+        ++DialogCount;
+        if (OnDialog)
+            OnDialog();
+    }
+    const TStringGridModel* FormatPreviewGrid() override { return &Preview; }
+    bool FormatNextLineChecked() override { return NextLine; }
+
+    std::vector<TAxisColumn> DataColumns() const
+    {
+        std::vector<TAxisColumn> out;
+        for (std::size_t i = 5; i < Rows.size(); ++i)
+            out.push_back({Rows[i][2], Rows[i][11].toInt(), Rows[i][12].toInt()});
+        return out;
+    }
+};
+
+class FormatDetect : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DialogSeam::Reset();
+        SetFormatDetectServices(&Host);
+    }
+    void TearDown() override
+    {
+        SetFormatDetectServices(nullptr);
+        DialogSeam::Reset();
+    }
+    QString Write(const QString& name, const QByteArray& bytes) { return Dir.Write(name, bytes); }
+    static QByteArray Lines(int count, const QByteArray& line)
+    {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += line + "\r\n";
+        return out;
+    }
+
+    kvtest::TempDir Dir;
+    TFakeDetectHost Host;
+    TDataFileFormat Format;
+};
+
+} // namespace
+
+TEST_F(FormatDetect, BinaryTestLooksAtTheFirstThousandBytesOnly)
+{
+    QByteArray at1000(1000, 'a');
+    at1000[999] = '\0';
+    QByteArray at1001(1001, 'a');
+    at1001[1000] = '\0';
+    EXPECT_TRUE(IsBinaryFile(Write(QStringLiteral("a.txt"), at1000)));
+    EXPECT_FALSE(IsBinaryFile(Write(QStringLiteral("b.txt"), at1001)));
+    EXPECT_TRUE(IsBinaryFile(Write(QStringLiteral("c.txt"), QByteArray(1, '\0'))));
+    EXPECT_FALSE(IsBinaryFile(Write(QStringLiteral("d.txt"), QByteArray())));
+    EXPECT_EQ(TestBinaryFile(Dir.File(QStringLiteral("missing.txt"))), TBinaryTest::Unreadable);
+    EXPECT_FALSE(IsBinaryFile(Dir.File(QStringLiteral("missing.txt"))));
+}
+
+TEST_F(FormatDetect, UnreadableFileIsReportedNotThrown)
+{
+    const QString path = Dir.File(QStringLiteral("gone.dat"));
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(OpenDataFileAuto(Format, path));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Open file failed.\n")));
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+    EXPECT_EQ(Host.DialogCount, 0);
+}
+
+TEST_F(FormatDetect, BracketHeaderGivesFixedColumnsWithBlockNameAndUnits)
+{
+    // "s" sits under the second letter of Time, "C" under the second letter of Temp.
+    const QString path = Write(QStringLiteral("run.txt"), "Blk [Time] [Temp]\r\n"
+                                                          "      s      C\r\n"
+                                                          "A     1      20\r\n");
+    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    EXPECT_EQ(Format.Type, DataFileTypes::FixedColumns);
+    EXPECT_EQ(Format.BlockMin, 1);
+    EXPECT_EQ(Format.BlockMax, 4);
+    EXPECT_EQ(Format.DummyLine, 1);
+    EXPECT_EQ(Format.NameRow, 1);
+    EXPECT_EQ(Format.DataFileName, path);
+    EXPECT_EQ(Format.ProjectName, QStringLiteral("run.kvx"));
+    EXPECT_EQ(Host.DialogCount, 1);
+    const std::vector<TAxisColumn> expected{{QStringLiteral("Times"), 4, 9}, {QStringLiteral("TempC"), 11, 16}};
+    EXPECT_EQ(Host.DataColumns(), expected);
+}
+
+TEST_F(FormatDetect, HeaderIsLookedForInTheFirstTwoHundredLines)
+{
+    struct TCase { int header; bool found; };
+    for (const TCase c : {TCase{200, true}, TCase{201, false}}) {
+        const QByteArray text = Lines(c.header - 1, "1 2") + "[a] [b]\r\n" + Lines(3, "1 2");
+        const QString path = Write(QStringLiteral("h%1.txt").arg(c.header), text);
+        TDataFileFormat format;
+        ASSERT_TRUE(OpenDataFileAuto(format, path)) << c.header;
+        EXPECT_EQ(format.Type, c.found ? DataFileTypes::FixedColumns : DataFileTypes::Space) << c.header;
+        if (c.found) {
+            EXPECT_EQ(format.DummyLine, 200);
+        }
+    }
+}
+
+TEST_F(FormatDetect, LastLineIsNeverAHeader)
+{
+    const QString path = Write(QStringLiteral("last.txt"), "1 2\r\n[a] [b]\r\n");
+    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    EXPECT_EQ(Format.Type, DataFileTypes::Space);
+}
+
+TEST_F(FormatDetect, HeaderLineNeedsTwoMatchedPairsOfOneKind)
+{
+    struct TCase { const char* line; int number; char open; int columns; };
+    const TCase cases[] = {
+        {"x [a] y", 0, '[', 0},
+        {"[a] [b] [c", 0, '[', 0},
+        {"<a> <b> [c]", 1, '<', 2},
+        {"<a> <b> [c] [d]", 1, '[', 2},
+        {"n<a>[b]<c>", 1, '<', 2},
+    };
+    for (const TCase& c : cases) {
+        TDataFileFormat format;
+        format.Lines = std::make_unique<TTextLines>();
+        format.Lines->Add(QString::fromLatin1(c.line));
+        format.Lines->Add(QStringLiteral("under"));
+        const THeaderLine header = FindHeaderLine(format);
+        EXPECT_EQ(header.Number, c.number) << c.line;
+        if (c.number == 0)
+            continue;
+        EXPECT_EQ(header.Open, c.open) << c.line;
+        EXPECT_EQ(HeaderColumns(QString::fromLatin1(c.line), QString(), header.Open, header.Close).size(),
+                  static_cast<std::size_t>(c.columns))
+            << c.line;
+    }
+}
+
+TEST_F(FormatDetect, DoubleByteCharactersCountTwoAndTheirTrailBytesAreNoBrackets)
+{
+    // In Shift_JIS the long vowel mark is 0x81 0x5B: its second byte looks like "[".
+    SetAnsiCodePageOverride(932);
+    Format.Lines = std::make_unique<TTextLines>();
+    Format.Lines->Add(QStringLiteral("\u30FC[a] [\u6E29]"));
+    Format.Lines->Add(QStringLiteral("    s   C"));
+    const THeaderLine header = FindHeaderLine(Format);
+    const std::vector<THeaderColumn> columns =
+        HeaderColumns(Format.Lines->Strings(0), Format.Lines->Strings(1), header.Open, header.Close);
+    SetAnsiCodePageOverride(0);
+    EXPECT_EQ(header.Number, 1);
+    EXPECT_EQ(header.NameEnd, 2);
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].Title, QStringLiteral("as"));
+    EXPECT_EQ(columns[0].First, 2);
+    EXPECT_EQ(columns[0].Last, 4);
+    EXPECT_EQ(columns[1].Title, QStringLiteral("\u6E29C"));
+    EXPECT_EQ(columns[1].First, 6);
+    EXPECT_EQ(columns[1].Last, 9);
+}
+
+TEST_F(FormatDetect, HeaderWithATabTurnsToDelimiterDetection)
+{
+    const QString path = Write(QStringLiteral("tab.txt"), "[a]\t[b]\r\n1\t2\r\n3\t4\r\n");
+    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    EXPECT_EQ(Format.Type, DataFileTypes::Tab);
+}
+
+TEST_F(FormatDetect, CsvFileSkipsTheHeaderSearch)
+{
+    const QString path = Write(QStringLiteral("data.CSV"), "[a] [b],x\r\n1,2\r\n");
+    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    EXPECT_EQ(Format.Type, DataFileTypes::Comma);
+}
+
+TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
+{
+    struct TCase { const char* name; QByteArray text; TDataFileType type; };
+    const TCase cases[] = {
+        {"comma.txt", "1,2,3\r\n4,5,6\r\n", DataFileTypes::Comma},
+        {"tab.txt", "1\t2\r\n4\t5\r\n", DataFileTypes::Tab},
+        {"space.txt", "1 2\r\n4   5\r\n", DataFileTypes::Space},
+        // tab and comma both split: comma comes first
+        {"both.txt", "1\t2,3\r\n", DataFileTypes::Comma},
+    };
+    for (const TCase& c : cases) {
+        TDataFileFormat format;
+        ASSERT_TRUE(OpenDataFileAuto(format, Write(QString::fromLatin1(c.name), c.text))) << c.name;
+        EXPECT_EQ(format.Type, c.type) << c.name;
+        ASSERT_EQ(format.valueType->Count(), 1) << c.name;
+        EXPECT_EQ(format.valueType->Strings(0), QString()) << c.name;
+    }
+}
+
+TEST_F(FormatDetect, ColumnsAreCountedInTheFirstHundredLinesOnly)
+{
+    Format.Lines = std::make_unique<TTextLines>();
+    for (int i = 0; i < 100; ++i)
+        Format.Lines->Add(QStringLiteral("1"));
+    Format.Lines->Add(QStringLiteral("1,2,3,4,5"));
+    EXPECT_EQ(CountColumns(Format, QStringLiteral(",")), 1);
+    Format.Lines->Clear();
+    Format.Lines->Add(QStringLiteral("1 2,3\t4"));
+    EXPECT_EQ(CountColumns(Format, QStringLiteral(" ")), 4);
+    EXPECT_EQ(CountColumns(Format, QStringLiteral(",")), 2);
+}
+
+TEST_F(FormatDetect, NoDelimiterAsksForBinaryAndNoRestoresTheRecord)
+{
+    Format.Type = DataFileTypes::Book;
+    Format.DummyLine = 7;
+    const QString path = Write(QStringLiteral("one.txt"), "single\r\n");
+    DialogSeam::PushAnswer(mrNo);
+    EXPECT_FALSE(OpenDataFileAuto(Format, path));
+    EXPECT_EQ(Format.Type, DataFileTypes::Book);
+    EXPECT_EQ(Format.DummyLine, 7);
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("Can't create Project file.\nBinary file?"));
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtWarning);
+    EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNo);
+}
+
+TEST_F(FormatDetect, BinaryByExtensionOrContent)
+{
+    Host.OnDialog = [this] { Format.valueType->SetCommaText(QStringLiteral("1,-4,1")); };
+    ASSERT_TRUE(OpenDataFileAuto(Format, Write(QStringLiteral("x.bin"), "plain text, really\r\n")));
+    EXPECT_EQ(Format.Type, DataFileTypes::Binary);
+    const std::vector<TAxisColumn> expected{{QStringLiteral("Value1"), 1, 0}, {QStringLiteral("Value2"), 1, 0}};
+    EXPECT_EQ(Host.DataColumns(), expected);
+
+    TDataFileFormat other;
+    Host.OnDialog = [&other] { other.valueType->SetCommaText(QStringLiteral("0,0")); };
+    ASSERT_TRUE(OpenDataFileAuto(other, Write(QStringLiteral("x.dat"), QByteArray("ab\0cd", 5))));
+    EXPECT_EQ(other.Type, DataFileTypes::Binary);
+}
+
+TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)
+{
+    Host.InitAxisGrid();
+    Host.AddAxisColumn(QStringLiteral("kept"), 3, 0);
+    const std::vector<QStringList> before = Host.Rows;
+    // The dialog's default single float field is one value field: not enough.
+    EXPECT_FALSE(SetBinaryFormat(Format, Write(QStringLiteral("y.bin"), "x")));
+    EXPECT_EQ(Host.Rows, before);
+    EXPECT_EQ(Format.valueType->CommaText(), QStringLiteral("0"));
+}
+
+TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
+{
+    // Book extensions go to the workbook whatever their letter case; .ods has no reader of its
+    // own and fails in the BIFF reader like any damaged book.
+    for (const char* name : {"a&b.XLSX", "sheet.ods", "old.xls"}) {
+        DialogSeam::Reset();
+        TDataFileFormat format;
+        format.Type = DataFileTypes::Comma;
+        const QString path = Write(QString::fromLatin1(name), QByteArray("not a book\0\0", 12));
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_FALSE(OpenDataFileAuto(format, path)) << name;
+        EXPECT_EQ(format.Type, DataFileTypes::Comma) << name;
+        EXPECT_FALSE(format.VisibleOnly) << name;
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << name;
+        EXPECT_EQ(DialogSeam::Shown()[0].Text,
+                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name).replace(u'&', QStringLiteral("&&"))
+                      + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
+                                       "Delete the unnecessary sheet, or Divide some books."))
+            << name;
+    }
+    EXPECT_EQ(Host.DialogCount, 0);
+}
+
+TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
+{
+    TStringGridModel& g = Host.Preview;
+    g.SetColCount(4);
+    g.SetRowCount(5);
+    const char* names[] = {"", " t ", "x", "y"};
+    const char* units[] = {"", "s", "m", "kg"};
+    for (int c = 1; c < 4; ++c) {
+        g.SetCells(c, 2, QString::fromLatin1(names[c]));
+        g.SetCells(c, 3, QString::fromLatin1(units[c]));
+    }
+    Format.valueType->SetCommaText(QStringLiteral("0,1,0"));
+
+    struct TCase { int nameRow; bool nextLine; std::vector<TAxisColumn> columns; };
+    const TCase cases[] = {
+        {1, false, {{QStringLiteral("t"), 0, 0}, {QStringLiteral("y"), 2, 0}}},
+        {1, true, {{QStringLiteral("t\\ns"), 0, 0}, {QStringLiteral("y\\nkg"), 2, 0}}},
+        {0, true, {{QString(), 0, 0}, {QString(), 2, 0}}},
+    };
+    for (const TCase& c : cases) {
+        Format.NameRow = c.nameRow;
+        Host.NextLine = c.nextLine;
+        BuildColumnNames(Format);
+        EXPECT_EQ(Host.DataColumns(), c.columns) << c.nameRow << c.nextLine;
+    }
+}
