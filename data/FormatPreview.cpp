@@ -1,5 +1,7 @@
 #include "data/FormatPreview.h"
 
+#include "data/BinaryRecords.h"
+
 #include "data/FileFormat.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -18,19 +20,6 @@ constexpr int CodeWidths[4] = {4, 8, 2, 4};
 int CodeWidth(int code)
 {
     return code >= 0 && code <= 3 ? CodeWidths[code] : -code;
-}
-
-template <class T>
-T ReadLittle(const char* p)
-{
-    // The files come from Windows instruments and programs: little-endian on every host.
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, p, sizeof(T));
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
-        std::reverse(bytes, bytes + sizeof(T));
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
 }
 
 } // namespace
@@ -118,18 +107,12 @@ int BinaryRecordBytes(const std::vector<int>& codes, int* valueCount)
 
 void DecodeBinaryValues(const char* record, const std::vector<int>& codes, std::vector<double>& values)
 {
-    values.clear();
-    const char* p = record;
-    for (int code : codes) {
-        switch (code) {
-        case 0: values.push_back(ReadLittle<float>(p)); break;
-        case 1: values.push_back(ReadLittle<double>(p)); break;
-        case 2: values.push_back(ReadLittle<qint16>(p)); break;
-        case 3: values.push_back(ReadLittle<qint32>(p)); break;
-        default: break;
-        }
-        p += CodeWidth(code);
-    }
+    // The same decoding as the binary read itself, so the preview shows what will be read.
+    int valueCount = 0;
+    const int size = BinaryRecordBytes(codes, &valueCount);
+    values.assign(static_cast<std::size_t>(valueCount), 0.0);
+    DecodeBinaryRecord(reinterpret_cast<const unsigned char*>(record), size, codes.data(), values.data(),
+                       static_cast<int>(codes.size()), valueCount);
 }
 
 void FillBinaryPreview(QIODevice& device, qint64 skip, const std::vector<int>& codes, bool retitle, TStringGridModel& grid)
