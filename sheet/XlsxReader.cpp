@@ -1,7 +1,215 @@
-#include "sheet/Workbook.h"
+#include "sheet/XlsxReader.h"
 
-// The .xlsx/.xlsm reader is not written yet; until it is, every such book reads as unreadable.
-bool ReadXlsxBook(TWorkbook&)
+#include "common/TempPaths.h"
+#include "common/ZipFiles.h"
+#include "platform/rtl/FileUtils.h"
+#include "sheet/Workbook.h"
+#include "sheet/Worksheet.h"
+#include "sheet/XlsxParts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kDefColWidth = 2000;
+
+// Forgets what an earlier reading left in the book-level tables.
+void ResetReadingState(TWorkbook& book)
 {
-    return false;
+    book.SetCurrentSheet(nullptr);
+    book.ClearSharedStrings();
+    book.NumberFormats().clear();
+    book.XfFormats().clear();
+}
+
+// Where the part readers get their parts from: the package itself or an extracted folder.
+class TPartStore
+{
+public:
+    virtual ~TPartStore() = default;
+    // Reads the named part with reader; missing is set (and false returned) when the part is
+    // not there.
+    virtual bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) = 0;
+};
+
+class TPackageStore : public TPartStore
+{
+public:
+    explicit TPackageStore(TZipReader& zip) : FZip(zip) {}
+    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) override
+    {
+        const int index = FZip.Find(name);
+        missing = index < 0;
+        if (missing)
+            return false;
+        std::unique_ptr<TZipEntryReader> entry = FZip.OpenEntry(index);
+        if (!entry)
+            return false;
+        const TXlsxSource source = [&entry](char* buffer, qint64 count) { return entry->Read(buffer, count); };
+        return reader(source);
+    }
+
+private:
+    TZipReader& FZip;
+};
+
+// The file under folder for a part name, letter case ignored level by level: a package's names
+// need not match the case its relationships use, and this file system tells them apart, so
+// one name may have been extracted under several spellings of its folders.
+QString FindPartFile(const QString& folder, const QStringList& levels, int from = 0)
+{
+    if (from == levels.size())
+        return QFileInfo(folder).isFile() ? folder : QString();
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList candidates;
+    if (entries.contains(levels[from]))
+        candidates << levels[from];
+    for (const QString& entry : entries)
+        if (entry != levels[from] && entry.compare(levels[from], Qt::CaseInsensitive) == 0)
+            candidates << entry;
+    for (const QString& candidate : candidates) {
+        const QString found = FindPartFile(folder + u'/' + candidate, levels, from + 1);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+class TFolderStore : public TPartStore
+{
+public:
+    explicit TFolderStore(const QString& folder) : FFolder(folder) {}
+    bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader, bool& missing) override
+    {
+        const QString path = FindPartFile(FFolder, name.split(u'/', Qt::SkipEmptyParts));
+        missing = path.isEmpty();
+        if (missing)
+            return false;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const TXlsxSource source = [&file](char* buffer, qint64 count) { return file.read(buffer, count); };
+        return reader(source);
+    }
+
+private:
+    QString FFolder;
+};
+
+// The reading proper, the same whichever store serves the parts. optionalTables says whether
+// a book without its shared strings or styles part is still a book (an empty table then).
+bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
+{
+    ResetReadingState(book);
+    bool missing = false;
+    TXlsxSheetList list;
+    bool relsRead = false;
+    // The relationships part is read inside the workbook part's reading, so both streams are
+    // open at once.
+    const bool listed = store.Read(QStringLiteral("xl/workbook.xml"), [&](const TXlsxSource& workbookPart) {
+        bool relsMissing = false;
+        bool ok = false;
+        store.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), [&](const TXlsxSource& relsPart) {
+            relsRead = true;
+            ok = ReadXlsxWorkbook(book, workbookPart, relsPart, list);
+            return ok;
+        }, relsMissing);
+        return ok;
+    }, missing);
+    if (!listed || !relsRead)
+        return false;
+    if (list.Names.isEmpty())
+        return true;
+
+    if (!store.Read(QStringLiteral("xl/sharedStrings.xml"), [&](const TXlsxSource& part) {
+            return ReadXlsxSharedStrings(book, part);
+        }, missing) && !(missing && optionalTables))
+        return false;
+    if (!store.Read(QStringLiteral("xl/styles.xml"), [&](const TXlsxSource& part) {
+            return ReadXlsxStyles(book, part);
+        }, missing) && !(missing && optionalTables))
+        return false;
+
+    for (int i = 0; i < list.Names.size(); ++i) {
+        if (TWorksheet* previous = book.GetCurrentSheet())
+            previous->BuildCellIndex();
+        TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(list.Names[i]));
+        sheet->SetDefColWidth(kDefColWidth);
+        book.SetSheetTakesCells(true);
+        if (!store.Read(list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing))
+            return false;
+        if (book.GetVisibleOnlyMode())
+            sheet->DropZeroWidths();
+    }
+    if (TWorksheet* last = book.GetCurrentSheet())
+        last->BuildCellIndex();
+    return true;
+}
+
+} // namespace
+
+bool ReadXlsxBook(TWorkbook& book)
+{
+    try {
+        TZipReader zip;
+        if (!zip.Open(book.GetFileName()) || zip.Count() == 0)
+            return false;
+        TPackageStore store(zip);
+        return ReadParts(book, store, true);
+    } catch (...) {
+        // Out of memory or a failure deep in a library: the book is unreadable, the program
+        // goes on.
+        return false;
+    }
+}
+
+bool ReadXlsxBookViaFolder(TWorkbook& book)
+{
+    QString copy;
+    QString folder;
+    bool ok = false;
+    try {
+        // A folder of our own, made exclusively: never one that someone else named or owns.
+        QByteArray pattern = QFile::encodeName(GetTempDir() + QStringLiteral("~$xlsx_XXXXXX"));
+        if (mkdtemp(pattern.data()))
+            folder = QFile::decodeName(pattern);
+        if (!folder.isEmpty()) {
+            QString source = book.GetFileName();
+            QStringList names;
+            if (GetZipEntryNames(source, names) < 1) {
+                copy = MakeTempFileName(QStringLiteral("~$xlsx_tmp"), QStringLiteral(".xlsx"));
+                if (!copy.isEmpty()) {
+                    CopyFile(source, copy, true);
+                    source = copy;
+                    GetZipEntryNames(source, names);
+                }
+            }
+            if (!names.isEmpty()) {
+                QStringList wanted;
+                for (const QString& name : names)
+                    if (name.toLower().startsWith(u"xl/worksheets/sheet"))
+                        wanted << name;
+                wanted << QStringLiteral("xl/sharedStrings.xml") << QStringLiteral("xl/styles.xml")
+                       << QStringLiteral("xl/workbook.xml") << QStringLiteral("xl/_rels/workbook.xml.rels");
+                if (ExtractZipFiles(source, folder, &wanted)) {
+                    TFolderStore store(folder);
+                    ok = ReadParts(book, store, false);
+                }
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!folder.isEmpty())
+        DeleteFolderTree(folder);
+    if (!copy.isEmpty())
+        DeleteFile(copy);
+    return ok;
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+struct zip;
+struct zip_file;
+
+// Reading .zip archives (data archives and spreadsheet packages). Archives come from anywhere,
+// so every size taken from one is bounded before it is trusted: a member that would inflate
+// past MaxZipMemberSize, or past MaxZipRatio times its compressed size, is refused, and a
+// member that delivers more bytes than its directory entry declared is treated as damaged.
+
+constexpr qint64 MaxZipMemberSize = qint64(1) << 30;
+constexpr qint64 MaxZipRatio = 200;
+
+// The decompressed bytes of one member, read front to back.
+class TZipEntryReader
+{
+public:
+    ~TZipEntryReader();
+    TZipEntryReader(const TZipEntryReader&) = delete;
+    TZipEntryReader& operator=(const TZipEntryReader&) = delete;
+
+    // Up to count bytes; 0 at the end; -1 when the data is damaged or breaks the bounds.
+    qint64 Read(char* buffer, qint64 count);
+    // The size the archive's directory declares.
+    qint64 Size() const { return FSize; }
+
+private:
+    friend class TZipReader;
+    TZipEntryReader(zip_file* file, qint64 size) : FFile(file), FSize(size) {}
+    zip_file* FFile;
+    qint64 FSize;
+    qint64 FDelivered = 0;
+    bool FFailed = false;
+};
+
+class TZipReader
+{
+public:
+    TZipReader() = default;
+    ~TZipReader();
+    TZipReader(const TZipReader&) = delete;
+    TZipReader& operator=(const TZipReader&) = delete;
+
+    // False when the file is missing, unreadable or not a zip archive.
+    bool Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return FArchive != nullptr; }
+
+    int Count() const { return int(FNames.size()); }
+    const QStringList& Names() const { return FNames; }
+    // Position of the first member whose stored name equals name without regard to letter
+    // case; -1 when there is none.
+    int Find(const QString& name) const;
+    // Null when the member cannot be opened (encrypted, unknown method) or its declared sizes
+    // are out of bounds.
+    std::unique_ptr<TZipEntryReader> OpenEntry(int index) const;
+
+private:
+    zip* FArchive = nullptr;
+    QStringList FNames;
+};
+
+// Empties list and fills it with the stored names of the archive's members in archive order;
+// returns the count. A missing file or one that is no archive gives 0.
+int GetZipEntryNames(const QString& archive, QStringList& list);
+
+// Extracts the listed members (matched by name without regard to letter case) under folder at
+// their stored paths, or every member when names is null. The folder is created when missing.
+// A member whose name is absolute or climbs out of the folder with ".." is refused, and so is
+// a place on the way that is a symbolic link: nothing is ever written outside the folder.
+// False on any failure; members extracted before it stay.
+bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names);
+
+// Extracts one member into folder itself under the part of its name after the last "/".
+bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name);
+
+// Deletes a folder with everything in it; a trailing separator is ignored. Symbolic links
+// inside are removed, never followed. An empty path, the root, the home folder and the
+// temporary folder itself are refused. True when the folder is gone.
+bool DeleteFolderTree(const QString& folder);

@@ -1,0 +1,106 @@
+#include "tests/support/ZipWriter.h"
+
+#include <QFile>
+
+#include <zlib.h>
+
+namespace kvtest {
+
+namespace {
+
+void Put16(QByteArray& out, quint32 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+void Put32(QByteArray& out, quint32 v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+} // namespace
+
+QByteArray RawDeflate(const QByteArray& data)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+void TZipWriter::Add(const QString& name, const QByteArray& data, bool deflate, qint64 declaredSize)
+{
+    TMember m;
+    m.Name = name.toUtf8();
+    m.Packed = deflate ? RawDeflate(data) : data;
+    m.Crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    m.Size = quint32(declaredSize < 0 ? data.size() : declaredSize);
+    m.Deflate = deflate;
+    FMembers.push_back(m);
+}
+
+QByteArray TZipWriter::Bytes() const
+{
+    QByteArray out;
+    QByteArray central;
+    for (const TMember& m : FMembers) {
+        const quint32 offset = quint32(out.size());
+        auto header = [&m](QByteArray& to, bool isCentral, quint32 localOffset) {
+            Put32(to, isCentral ? 0x02014b50 : 0x04034b50);
+            if (isCentral)
+                Put16(to, 20);
+            Put16(to, 20);
+            Put16(to, 0x0800); // names are UTF-8
+            Put16(to, m.Deflate ? 8 : 0);
+            Put16(to, 0);      // time
+            Put16(to, 0x21);   // date: 1 January 1980
+            Put32(to, m.Crc);
+            Put32(to, quint32(m.Packed.size()));
+            Put32(to, m.Size);
+            Put16(to, quint32(m.Name.size()));
+            Put16(to, 0);
+            if (isCentral) {
+                Put16(to, 0);
+                Put16(to, 0);
+                Put16(to, 0);
+                Put32(to, 0);
+                Put32(to, localOffset);
+            }
+            to.append(m.Name);
+        };
+        header(out, false, 0);
+        out.append(m.Packed);
+        header(central, true, offset);
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out.append(central);
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, quint32(FMembers.size()));
+    Put16(out, quint32(FMembers.size()));
+    Put32(out, quint32(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}
+
+bool TZipWriter::Save(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = Bytes();
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace kvtest

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace kvtest {
+
+// A tiny .zip writer for test archives and books. Members are stored or deflated; a member can
+// also lie about its size in the archive's directory, the way a damaged or hostile archive
+// does.
+class TZipWriter
+{
+public:
+    // declaredSize: the uncompressed size written into the headers; -1 writes the true size.
+    void Add(const QString& name, const QByteArray& data, bool deflate = true, qint64 declaredSize = -1);
+    QByteArray Bytes() const;
+    // Writes the archive to path; false when the file cannot be written.
+    bool Save(const QString& path) const;
+
+private:
+    struct TMember
+    {
+        QByteArray Name;
+        QByteArray Packed;
+        quint32 Crc;
+        quint32 Size;
+        bool Deflate;
+    };
+    std::vector<TMember> FMembers;
+};
+
+// Raw deflate of data (no zlib header), as zip members carry it.
+QByteArray RawDeflate(const QByteArray& data);
+
+} // namespace kvtest
