@@ -19,3 +19,20 @@ QString ExpandUserEquation(int index)
 {
     return g_selection != nullptr ? g_selection->ExpandUserEquation(index) : QString();
 }
+
+TDataFileFormat* ProjectDataFileFormat()
+{
+    return g_mainWindow != nullptr ? g_mainWindow->DataFileFormat() : nullptr;
+}
+
+void WriteBlockTemplate(TMemIniFile& ini)
+{
+    if (g_selection != nullptr)
+        g_selection->WriteBlockTemplate(ini);
+}
+
+void ResetBlockTemplate(TMemIniFile& ini)
+{
+    if (g_selection != nullptr)
+        g_selection->ResetBlockTemplate(ini);
+}

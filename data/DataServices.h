@@ -2,6 +2,11 @@
 
 #include <QString>
 
+class QWidget;
+class TDataFileFormat;
+class TDoubleTbl;
+class TMemIniFile;
+
 // What data reading asks of the program-wide windows above it. The windows implement these
 // and the program sets the instances at start; tests set small fakes. Without an instance the
 // answers are those of an empty selection and default drawing options.
@@ -14,6 +19,39 @@ public:
     // User equation `index` (0 to 4, A to E) rewritten for the data table: literal text and
     // table column numbers taking turns, separated by ","; an empty equation stays empty.
     virtual QString ExpandUserEquation(int index) = 0;
+    // The block template row (row 0 of the block grid), stored with the data-file format in
+    // section "Block History", key "default", and restored from there.
+    virtual void WriteBlockTemplate(TMemIniFile& ini) { (void)ini; }
+    virtual void ResetBlockTemplate(TMemIniFile& ini) { (void)ini; }
+
+    // The table of a block, made on first request. The key is fileText followed, when the
+    // block name is not empty ("NULL_STRING" counts as empty), by "(" name ")". A new block
+    // row gets its display name from the format's iniBlockName with fileName and sheetName
+    // filled in. With newToRead set an existing block's table is replaced by an empty one.
+    // Every new table has AxisRowCount() columns. Null without a selection window.
+    virtual TDoubleTbl* RegisterBlock(const QString& fileText, const QString& fileName,
+                                      const QString& sheetName, const QString& blockName, bool newToRead)
+    {
+        (void)fileText, (void)fileName, (void)sheetName, (void)blockName, (void)newToRead;
+        return nullptr;
+    }
+    // Deletes, from the last block row down to firstRow, the rows whose table is empty or whose
+    // switch cell reads "erase", then rebuilds the block tree from firstRow.
+    virtual void PurgeBlocks(int firstRow) { (void)firstRow; }
+    // Rows of the block grid, the template row 0 included.
+    virtual int BlockRowCount() const { return 1; }
+    // Rows of the axis table: five calculated columns, then one per data column.
+    virtual int AxisRowCount() const { return 5; }
+    // Cell `col` of axis-table row `row`: cell 11 is a data column's source column (or first
+    // character, or value type), cell 12 its last character.
+    virtual QString AxisCell(int col, int row) const
+    {
+        (void)col, (void)row;
+        return QString();
+    }
+    // Brackets around reading data files, so the block grid and tree repaint once.
+    virtual void BeginBlockUpdate() {}
+    virtual void EndBlockUpdate() {}
 };
 
 // The main window and the drawing options it holds.
@@ -23,6 +61,26 @@ public:
     virtual ~MainWindowServices() = default;
     // The magnitude limit of valid values (drawing option InvalidValueCheck).
     virtual double InvalidValueCheck() const = 0;
+    // The project's data-file format record; null when there is none.
+    virtual TDataFileFormat* DataFileFormat() { return nullptr; }
+
+    // Drops entry `index` of the loaded data files and their age stamps; nothing for an index
+    // outside the lists.
+    virtual void RemoveLoadedDataFile(int index) { (void)index; }
+    // The upper graph title follows the data file read (drawing option Title1Auto).
+    virtual bool Title1Auto() const { return false; }
+    virtual void SetTitle1(const QString& title) { (void)title; }
+    // Panel 0 of the status bar, repainted at once.
+    virtual void SetStatusText(const QString& text) { (void)text; }
+    // The comment label of the start-up splash window, when that window exists; the window
+    // shortens the path to fit and repaints.
+    virtual void SetSplashPath(const QString& path) { (void)path; }
+    // The hourglass during a read: Begin remembers the screen cursor and shows the hourglass,
+    // End puts the remembered cursor back.
+    virtual void BeginHourglass() {}
+    virtual void EndHourglass() {}
+    // The owner window of data reading's messages.
+    virtual QWidget* MessageOwner() { return nullptr; }
 };
 
 void SetSelectionServices(SelectionServices* services);
@@ -38,3 +96,10 @@ double InvalidValueCheck();
 
 // User equation `index` in its expanded form; empty without a selection window.
 QString ExpandUserEquation(int index);
+
+// The project's data-file format record; null without a main window.
+TDataFileFormat* ProjectDataFileFormat();
+
+// The block template row through the selection window; nothing without one.
+void WriteBlockTemplate(TMemIniFile& ini);
+void ResetBlockTemplate(TMemIniFile& ini);

@@ -145,6 +145,12 @@ void TDoubleTbl::Reserve(std::size_t doubles)
     m_capacity = doubles;
 }
 
+void TDoubleTbl::ReserveRows(int rows)
+{
+    if (rows > 0)
+        Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m_stride));
+}
+
 void TDoubleTbl::Restride(int stride)
 {
     // A reader gave a row wider than the ones before: rare, so every row moves once.

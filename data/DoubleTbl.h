@@ -51,6 +51,10 @@ public:
     double GetMax(int col) const;
     double GetMin(int col) const;
     int GetRowCount() const { return m_rowCount; }
+    // Makes room for `rows` rows of the current width at once. A reader that knows how many
+    // rows are coming calls it first: growing a big block step by step moves it in memory,
+    // and touching moved pages again is slow on some virtual machines.
+    void ReserveRows(int rows);
 
     // Recalculates the calculated columns and refreshes extremes: -1 (any negative) for the
     // whole table, 0 to 4 for that calculated column alone (no deferral), 5 and above only

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace kvtest {
 
@@ -18,6 +19,10 @@ public:
     {
         return index >= 0 && index < 5 ? Expanded[static_cast<std::size_t>(index)] : QString();
     }
+    // The ini documents the block template was stored to and restored from, in call order.
+    std::vector<const TMemIniFile*> TemplateWrites, TemplateResets;
+    void WriteBlockTemplate(TMemIniFile& ini) override { TemplateWrites.push_back(&ini); }
+    void ResetBlockTemplate(TMemIniFile& ini) override { TemplateResets.push_back(&ini); }
 };
 
 class TFakeMainWindow : public MainWindowServices
@@ -25,6 +30,8 @@ class TFakeMainWindow : public MainWindowServices
 public:
     double Limit = DefaultInvalidValueCheck;
     double InvalidValueCheck() const override { return Limit; }
+    TDataFileFormat* Format = nullptr;
+    TDataFileFormat* DataFileFormat() override { return Format; }
 };
 
 // The equation library's entry, loaded from the program's folder; null when it is missing.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+
+class TStringList;
+
+// The one conversion of cell texts to numbers, for data files and the program's grids alike,
+// in this order: a text with ":" is a time of day (with an optional date before it), one with
+// "/" a date, then a plain number, all under the program's FormatSettings; whatever is left
+// goes to the equation library with the fallback, so a cell may hold an expression. A time
+// that does not convert gives the fallback and never reaches the equation library.
+double StrToValue(const QString& text, double fallback);
+double StrToValue(QStringView text, double fallback);
+// The same for the ASCII lines a text file may be held in.
+double StrToValue(QLatin1StringView text, double fallback);
+
+// The row decoders fill the data part of a table row (targetCount values) and answer whether
+// at least two of the values are valid; the readers drop a row that has fewer. A value that
+// cannot be formed is MissingValue.
+
+// Target k = source value picks[k], MissingValue when that index is not below sourceCount.
+bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks);
+
+// Target k = StrToValue of cell picks[k] (untrimmed), MissingValue when there is no such cell.
+bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks);
+
+// Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included),
+// MissingValue when ends[k] is not below the line's length. An empty line and a comment line
+// (its first character one of SkipChar of the project's data-file format) give false and
+// leave the target untouched.
+bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends);

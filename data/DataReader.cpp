@@ -1,0 +1,382 @@
+#include "data/DataReader.h"
+
+#include "common/MessageDlg.h"
+#include "common/TempPaths.h"
+#include "data/BinaryRecords.h"
+#include "data/BookSource.h"
+#include "data/CellValue.h"
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "data/FileFormat.h"
+#include "data/LineFields.h"
+#include "data/TextFile.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <type_traits>
+
+std::int32_t LineStepCount = 0;
+std::int32_t LineStepSize = 1;
+
+namespace {
+
+const QString NullString = QStringLiteral("NULL_STRING");
+
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QStringView TrimView(QStringView s)
+{
+    qsizetype first = 0, last = s.size();
+    while (first < last && IsTrimmed(s[first]))
+        ++first;
+    while (last > first && IsTrimmed(s[last - 1]))
+        --last;
+    return s.mid(first, last - first);
+}
+
+// Cell 11 or 12 of an axis-table data row as a column position. The read cannot place its
+// values without it, so a cell that is no whole number (or points before the line) ends it.
+int AxisPosition(SelectionServices* selection, int col, int row, int dataColumn)
+{
+    const QString cell = selection != nullptr ? selection->AxisCell(col, row) : QString();
+    int value = 0;
+    if (!TryStrToInt(cell, value))
+        throw EReadError(QStringLiteral("The column setting \"%1\" of data column %2 is not a whole number.")
+                             .arg(cell)
+                             .arg(dataColumn + 1));
+    return value;
+}
+
+void RequireNotNegative(int value, int dataColumn)
+{
+    if (value < 0)
+        throw EReadError(
+            QStringLiteral("The column setting %1 of data column %2 lies before the line.").arg(value).arg(dataColumn + 1));
+}
+
+void SetUpColumns(TReadState& s, SelectionServices* selection)
+{
+    const TDataFileType type = s.Format->Type;
+    for (int i = 0; i < s.DataColumns; ++i) {
+        const int row = TDoubleTbl::CalcColumns + i;
+        const int first = AxisPosition(selection, 11, row, i);
+        const int last = AxisPosition(selection, 12, row, i);
+        // Positions are read for every type, as a project of another type may hold anything
+        // there; only the types that use them must find them in the line.
+        if (type >= DataFileTypes::FixedColumns && type <= DataFileTypes::Space)
+            RequireNotNegative(first, i);
+        if (type == DataFileTypes::FixedColumns)
+            RequireNotNegative(last, i);
+        s.SourceColumns[static_cast<std::size_t>(i)] = first;
+        s.LastChars[static_cast<std::size_t>(i)] = last;
+        s.LargestSourceColumn = std::max(s.LargestSourceColumn, first);
+    }
+}
+
+TDoubleTbl* RegisterSingleBlock(const TReadState& s)
+{
+    SelectionServices* selection = GetSelectionServices();
+    return selection != nullptr ? selection->RegisterBlock(s.BaseName, s.BaseName, QString(), QString(), true)
+                                : nullptr;
+}
+
+void AddRow(TReadState& s)
+{
+    if (s.Table != nullptr)
+        s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
+}
+
+// The characters first .. first + length - 1 of the line (0-based), cut at its end.
+QString LinePart(QAnyStringView line, qint64 first, qint64 length)
+{
+    if (first >= line.size())
+        return QString();
+    const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, line.size() - first));
+    return line.visit([&](auto view) -> QString {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+            return view.mid(static_cast<qsizetype>(first), n).toString();
+        else
+            return QString();
+    });
+}
+
+void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
+{
+    const TDataFileFormat& format = *s.Format;
+    const qint64 nameStart = std::max(format.BlockMin, 1) - 1;
+    const qint64 nameLength = static_cast<qint64>(format.BlockMax) - format.BlockMin + 1;
+    const int count = lines.Count();
+    while (index < count) {
+        const QAnyStringView line = lines.Line(index++);
+        if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.LastChars.data()))
+            continue;
+        if (s.BlockNaming) {
+            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(LinePart(line, nameStart, nameLength)),
+                                 s.BaseName, s.BaseName, QString(), s.SeenNames);
+        }
+        if (LineStepTick())
+            AddRow(s);
+    }
+}
+
+void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
+{
+    const TDataFileFormat& format = *s.Format;
+    std::vector<int> nameFields;
+    if (s.BlockNaming) {
+        for (int i = 0; i < format.csvBlockCol->Count(); ++i)
+            nameFields.push_back(StrToIntDef(format.csvBlockCol->Strings(i), 0) - 1);
+    }
+    TLineFields fields;
+    TStringList list;
+    QString name;
+    const int count = lines.Count();
+    while (index < count) {
+        const QAnyStringView line = lines.Line(index++);
+        if (!fields.Split(line, format.Type)) {
+            SplitDataLine(format, line.toString(), list);
+            fields.Adopt(list);
+        }
+        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data()))
+            continue;
+        if (s.BlockNaming) {
+            name.clear();
+            for (const int k : nameFields) {
+                if (k >= 0 && k < fields.Count()) {
+                    if (!name.isEmpty())
+                        name += u',';
+                    name += fields.Field(k).toString();
+                }
+            }
+            s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), s.BaseName, s.BaseName, QString(),
+                                 s.SeenNames);
+        }
+        if (LineStepTick())
+            AddRow(s);
+    }
+}
+
+// The text types: the lines of the source, less the title line and the dummy lines.
+void ReadTextSource(TReadState& s)
+{
+    TDataFileFormat& format = *s.Format;
+    bool loaded = true;
+    switch (s.Source) {
+    case DataSources::File: loaded = LoadFormatLines(format, s.Path, LineSources::File); break;
+    case DataSources::Clipboard: loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard); break;
+    default:
+        // The bytes are read from the start, wherever the sender left the position.
+        if (s.Stream != nullptr)
+            s.Stream->SetPosition(0);
+        loaded = LoadFormatLines(format, s.Path, LineSources::Stream, s.Stream);
+        break;
+    }
+    if (!loaded || !format.Lines)
+        throw EReadError(QStringLiteral("The file cannot be read."));
+    const TTextLines& lines = *format.Lines;
+
+    int index = 0;
+    if (format.Type != DataFileTypes::Book) {
+        if (format.Type == DataFileTypes::FixedColumns && format.NameRow != 1) {
+            if (lines.IsEmpty())
+                throw EReadError(QStringLiteral("The file has no line to take as its title."));
+            index = 1;
+            if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
+                main->SetTitle1(TrimView(lines.Line(0).toString()).toString());
+        }
+        // A negative count (outside what the format dialog allows) skips nothing.
+        const qint64 skipped = static_cast<qint64>(index) + std::max(format.DummyLine, 0);
+        index = static_cast<int>(std::min<qint64>(skipped, INT_MAX));
+    }
+
+    ReserveSingleBlock(s, static_cast<qint64>(lines.Count()) - index);
+    if (format.Type == DataFileTypes::FixedColumns)
+        ReadFixedColumns(s, lines, index);
+    else
+        ReadDelimited(s, lines, index);
+}
+
+void ReadByType(TReadState& s)
+{
+    switch (s.Format->Type) {
+    case DataFileTypes::FixedColumns:
+    case DataFileTypes::Comma:
+    case DataFileTypes::Tab:
+    case DataFileTypes::Space: ReadTextSource(s); break;
+    case DataFileTypes::Book:
+        if (s.Source == DataSources::File)
+            ReadBookSource(s);
+        else
+            ReadTextSource(s);
+        break;
+    case DataFileTypes::Binary:
+        // The clipboard carries text only; binary records come from files and from the
+        // bytes another process sends.
+        if (s.Source != DataSources::Clipboard)
+            ReadBinarySource(s);
+        break;
+    default:
+        // An unknown type still loads its lines, as every text type does, and reads nothing.
+        if (s.Source == DataSources::File)
+            LoadFormatLines(*s.Format, s.Path, LineSources::File);
+        break;
+    }
+}
+
+// The main window's hourglass and status text for the whole read, whatever ends it.
+class TReadFrame
+{
+public:
+    TReadFrame(MainWindowServices* main, int source, const QString& path) : m_main(main)
+    {
+        if (m_main == nullptr)
+            return;
+        if (source == DataSources::File)
+            m_main->SetStatusText(QStringLiteral("Now DataFile reading - ") + path);
+        m_main->BeginHourglass();
+        m_main->SetSplashPath(path);
+    }
+    ~TReadFrame() { Close(); }
+    TReadFrame(const TReadFrame&) = delete;
+    TReadFrame& operator=(const TReadFrame&) = delete;
+
+    void Close()
+    {
+        if (m_main == nullptr)
+            return;
+        m_main->EndHourglass();
+        m_main->SetStatusText(QString());
+        m_main = nullptr;
+    }
+
+private:
+    MainWindowServices* m_main;
+};
+
+} // namespace
+
+bool LineStepTick()
+{
+    const std::int32_t taken = LineStepCount;
+    LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken) + 1u);
+    const std::int32_t step = LineStepSize < 1 ? 1 : LineStepSize;
+    return taken % step == 0;
+}
+
+QString NullStringIfEmpty(QStringView name)
+{
+    const QStringView trimmed = TrimView(name);
+    return trimmed.isEmpty() ? NullString : trimmed.toString();
+}
+
+QString NullStringIfEmpty(const QString& name)
+{
+    return NullStringIfEmpty(QStringView(name));
+}
+
+void ReserveSingleBlock(TReadState& s, qint64 candidates)
+{
+    if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
+        return;
+    const qint64 step = std::max(LineStepSize, 1);
+    s.Table->ReserveRows(static_cast<int>(std::min<qint64>((candidates + step - 1) / step, INT_MAX)));
+}
+
+TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName, const QString& fileText,
+                       const QString& fileName, const QString& sheetName, QSet<QString>& namesMet)
+{
+    if (newName == previousName)
+        return table;
+    RecalcTable(table);
+    const bool isNew = !namesMet.contains(newName);
+    SelectionServices* selection = GetSelectionServices();
+    TDoubleTbl* next =
+        selection != nullptr ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew) : nullptr;
+    previousName = newName;
+    if (isNew)
+        namesMet.insert(newName);
+    LineStepCount = 0;
+    return next;
+}
+
+void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path, const QString& memberName)
+{
+    MainWindowServices* main = GetMainWindowServices();
+    SelectionServices* selection = GetSelectionServices();
+
+    TReadState s;
+    s.Format = ProjectDataFileFormat();
+    s.Source = source;
+    s.Stream = source == DataSources::Message ? stream : nullptr;
+    s.FileIndex = fileIndex;
+    s.Path = source == DataSources::Clipboard ? QStringLiteral("Clipboard")
+             : source == DataSources::Message ? QStringLiteral("COPYDATAmessage")
+                                              : path;
+    s.MemberName = memberName;
+
+    bool failed = false;
+    QString failure;
+    {
+        TReadFrame frame(main, source, s.Path);
+        const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
+        s.BaseName = ChangeFileExt(ExtractFileName(s.Path), QString());
+        if (source == DataSources::File && main != nullptr && main->Title1Auto())
+            main->SetTitle1(s.BaseName);
+
+        if (s.Format != nullptr) {
+            const TDataFileFormat& format = *s.Format;
+            LineStepSize = format.LineStep;
+            LineStepCount = 0;
+            s.DataColumns = std::max(0, (selection != nullptr ? selection->AxisRowCount() : 0) - TDoubleTbl::CalcColumns);
+            s.ValueBuffer.assign(static_cast<std::size_t>(s.DataColumns) + 1, MissingValue);
+            s.SourceColumns.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
+            s.LastChars.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
+            s.BlockNaming = format.Type == DataFileTypes::FixedColumns ? format.BlockMax >= format.BlockMin
+                                                                       : format.csvBlockCol->Count() > 0;
+            try {
+                SetUpColumns(s, selection);
+                if (!s.BlockNaming)
+                    s.Table = RegisterSingleBlock(s);
+                ReadByType(s);
+                RecalcTable(s.Table);
+            } catch (const Exception& e) {
+                failed = true;
+                failure = e.Message();
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                failure = QStringLiteral("There is not enough memory for the data.");
+            } catch (const std::exception& e) {
+                failed = true;
+                failure = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+                failed = true;
+            }
+            if (failed && failure.isEmpty())
+                failure = QStringLiteral("An unexpected error stopped the reading.");
+        }
+
+        if (selection != nullptr)
+            selection->PurgeBlocks(firstRow);
+        frame.Close();
+        if (!memberName.isEmpty())
+            DeleteFile(s.Path);
+    }
+
+    if (failed) {
+        // The user learns which file failed and why before it leaves the loaded files.
+        const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
+        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(shown) + QStringLiteral("\n\n") + failure,
+                       mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
+        if (main != nullptr)
+            main->RemoveLoadedDataFile(fileIndex);
+    }
+}

@@ -1,0 +1,225 @@
+#include "data/FileFormat.h"
+
+#include "common/Quoting.h"
+#include "data/DataServices.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+#include "sheet/Workbook.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+const QString Section = QStringLiteral("FormFile");
+const QString FileTemplate = QStringLiteral("%FILE%");
+const QString SheetSuffix = QStringLiteral("[%SHEET%]");
+// The characters that usually start a comment line in measurement files.
+const QString DefaultSkipChars = QStringLiteral("\"'%#\\*;");
+
+bool HasTypeKeys(TDataFileType type)
+{
+    return type >= DataFileTypes::Comma && type <= DataFileTypes::Binary;
+}
+
+QString CommaTextOf(const TStringList& list)
+{
+    return list.CommaText();
+}
+
+// The stored fields as a record without any project gets them; reading a project starts
+// here, so a key the project does not hold never inherits the previous project's value.
+void ResetStoredFields(TDataFileFormat& f)
+{
+    f.Type = DataFileTypes::FixedColumns;
+    f.WildCard.clear();
+    f.iniBlockName = FileTemplate;
+    f.DummyLine = 0;
+    f.LineStep = 1;
+    f.LineMax = -5000;
+    f.SkipChar.clear();
+    f.BlockMin = 0;
+    f.BlockMax = 0;
+    f.VisibleOnly = true;
+    f.ReverseCell = false;
+    f.csvBlockCol->Clear();
+    f.valueType->Clear();
+    f.valueType->Add(QStringLiteral("0"));
+}
+
+} // namespace
+
+TDataFileFormat::TDataFileFormat()
+    : csvBlockCol(std::make_unique<TStringList>()), valueType(std::make_unique<TStringList>()),
+      Workbook(std::make_unique<TWorkbook>())
+{
+}
+
+TDataFileFormat::~TDataFileFormat() = default;
+
+void WriteFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+{
+    ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
+    ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
+    ini.WriteString(Section, QStringLiteral("iniBlockName"), f.iniBlockName);
+    ini.WriteInteger(Section, QStringLiteral("DummyLine"), f.DummyLine);
+    ini.WriteInteger(Section, QStringLiteral("LineStep"), f.LineStep);
+    if (f.Type == DataFileTypes::FixedColumns) {
+        ini.WriteString(Section, QStringLiteral("SkipChar"), f.SkipChar);
+        ini.WriteInteger(Section, QStringLiteral("BlockMin"), f.BlockMin);
+        ini.WriteInteger(Section, QStringLiteral("BlockMax"), f.BlockMax);
+    }
+    if (f.Type == DataFileTypes::Book) {
+        ini.WriteBool(Section, QStringLiteral("VisibleOnly"), f.VisibleOnly);
+        ini.WriteBool(Section, QStringLiteral("ReverseCell"), f.ReverseCell);
+    }
+    if (HasTypeKeys(f.Type)) {
+        ini.WriteString(Section, QStringLiteral("valueType"), CommaTextOf(*f.valueType));
+        ini.WriteString(Section, QStringLiteral("csvBlockCol"), CommaTextOf(*f.csvBlockCol));
+        ini.WriteInteger(Section, QStringLiteral("LineMax"), f.LineMax);
+    }
+    WriteBlockTemplate(ini);
+}
+
+void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+{
+    f.DataDir = ExtractFilePath(ini.FileName());
+    f.ProjectName = ExtractFileName(ini.FileName());
+    ResetStoredFields(f);
+
+    f.Type = ini.ReadInteger(Section, QStringLiteral("Type"), DataFileTypes::FixedColumns);
+    f.WildCard = ini.ReadString(Section, QStringLiteral("WildCard"), QString());
+    f.DummyLine = ini.ReadInteger(Section, QStringLiteral("DummyLine"), 0);
+    f.LineStep = ini.ReadInteger(Section, QStringLiteral("LineStep"), 1);
+    const QString blockDefault = f.Type == DataFileTypes::Book ? FileTemplate + SheetSuffix : FileTemplate;
+    f.iniBlockName = ini.ReadString(Section, QStringLiteral("iniBlockName"), blockDefault);
+
+    if (f.Type == DataFileTypes::FixedColumns) {
+        f.SkipChar = ini.ReadString(Section, QStringLiteral("SkipChar"), QString());
+        f.BlockMin = ini.ReadInteger(Section, QStringLiteral("BlockMin"), 0);
+        f.BlockMax = ini.ReadInteger(Section, QStringLiteral("BlockMax"), 0);
+    }
+    if (f.Type == DataFileTypes::Book) {
+        f.VisibleOnly = ini.ReadBool(Section, QStringLiteral("VisibleOnly"), true);
+        f.ReverseCell = ini.ReadBool(Section, QStringLiteral("ReverseCell"), false);
+    }
+    if (HasTypeKeys(f.Type)) {
+        f.csvBlockCol->SetCommaText(ini.ReadString(Section, QStringLiteral("csvBlockCol"), QString()));
+        f.valueType->SetCommaText(ini.ReadString(Section, QStringLiteral("valueType"), QStringLiteral("0")));
+        f.LineMax = ini.ReadInteger(Section, QStringLiteral("LineMax"), -5000);
+        NormalizeBlockCols(f);
+    }
+    ResetBlockTemplate(ini);
+}
+
+void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
+{
+    f.DataDir = ExtractFilePath(path);
+    const QString name = ExtractFileName(path);
+    f.ProjectName = ChangeFileExt(name, QStringLiteral(".kvx"));
+
+    // The last character before the first dot becomes "*", so files numbered like this one
+    // (data1.csv, data2.csv) match the pattern; a name without a dot gets "*" appended.
+    QString wild = name;
+    const qsizetype dot = wild.indexOf(u'.');
+    if (dot < 0)
+        wild.append(u'*');
+    else if (dot == 0)
+        wild.insert(0, u'*');
+    else
+        wild[dot - 1] = u'*';
+    f.WildCard = wild;
+
+    f.NameRow = 1;
+    f.LineStep = 1;
+    f.DummyLine = 0;
+    f.LineMax = -5000;
+    f.SkipChar = DefaultSkipChars;
+    f.valueType->Clear();
+    f.csvBlockCol->Clear();
+}
+
+TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list)
+{
+    switch (f.Type) {
+    case DataFileTypes::Comma:
+        SplitDelimited(line, list, QStringLiteral(","), QChar());
+        break;
+    case DataFileTypes::Tab:
+        SplitDelimited(line, list, QStringLiteral("\t"), QChar());
+        break;
+    case DataFileTypes::Book:
+    case DataFileTypes::Space:
+        list.SetCommaText(line);
+        break;
+    default:
+        break;
+    }
+    return list;
+}
+
+void NormalizeBlockCols(TDataFileFormat& f)
+{
+    TStringList kept;
+    for (int i = 0; i < f.csvBlockCol->Count(); ++i) {
+        const int column = StrToIntDef(Trim(f.csvBlockCol->Strings(i)), 0);
+        if (column > 0)
+            kept.Add(QString::number(column));
+    }
+    f.csvBlockCol->Clear();
+    f.csvBlockCol->AddStrings(kept);
+}
+
+void ClearFormatLines(TDataFileFormat& f)
+{
+    f.Lines.reset();
+}
+
+bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream)
+{
+    if (f.Lines && f.LinesSource == sourceName)
+        return true;
+    ClearFormatLines(f);
+    f.Lines = std::make_unique<TTextLines>();
+    switch (sourceKind) {
+    case LineSources::File:
+        f.LinesSource = sourceName;
+        if (!LoadTextFile(f.Lines.get(), sourceName)) {
+            // Nothing of that file is held; a later call must not take the empty list for it.
+            f.Lines->Clear();
+            f.LinesSource.clear();
+            return false;
+        }
+        return true;
+    case LineSources::Clipboard: {
+        f.LinesSource.clear();
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            f.Lines->SetText(app->clipboard()->text());
+        return true;
+    }
+    case LineSources::Stream: {
+        f.LinesSource.clear();
+        if (!stream)
+            return true;
+        try {
+            const QByteArray bytes = stream->ReadBytes(-1);
+            int markLength = 0;
+            const TEncoding encoding =
+                TEncoding::DetectPreamble(bytes, &markLength, false).value_or(TEncoding::ANSI());
+            f.Lines->SetText(encoding.GetString(bytes));
+        } catch (const Exception&) {
+            f.Lines->Clear();
+            return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}

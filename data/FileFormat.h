@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/TextFile.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TMemIniFile;
+class TStream;
+class TStringList;
+class TWorkbook;
+
+// The kind of data files a project reads (TDataFileFormat::Type).
+using TDataFileType = std::int32_t;
+namespace DataFileTypes {
+constexpr TDataFileType FixedColumns = 0;
+constexpr TDataFileType Comma = 1;
+constexpr TDataFileType Book = 2;
+constexpr TDataFileType Tab = 3;
+constexpr TDataFileType Space = 4;
+constexpr TDataFileType Binary = 5;
+} // namespace DataFileTypes
+
+// Where LoadFormatLines takes its lines from.
+namespace LineSources {
+constexpr int File = 0;
+constexpr int Clipboard = 1;
+constexpr int Stream = 2;
+} // namespace LineSources
+
+// How the data files of a project are read, and the reading state of the current source (its
+// lines, the open book). One per project, held by the main window for the whole run; opening
+// another project or data file overwrites the fields.
+class TDataFileFormat
+{
+public:
+    TDataFileFormat();
+    ~TDataFileFormat();
+    TDataFileFormat(const TDataFileFormat&) = delete;
+    TDataFileFormat& operator=(const TDataFileFormat&) = delete;
+
+    // The source the lines in Lines came from; empty when they came from the clipboard or a
+    // stream, so those load afresh every time.
+    QString LinesSource;
+    TDataFileType Type = DataFileTypes::FixedColumns;
+    // The folder of the project and its data files, ending in a separator.
+    QString DataDir;
+    // The project file's name with extension, without folder.
+    QString ProjectName;
+    QString WildCard;
+    // Block-name template with the placeholders "%FILE%" and "%SHEET%".
+    QString iniBlockName;
+    // Lines, rows (columns when ReverseCell) or bytes skipped at the start of a source.
+    int DummyLine = 0;
+    int LineStep = 1;
+    // Binary records: 1 or more asks for a step giving about that many records per file.
+    int LineMax = -5000;
+    // Fixed columns: a line starting with one of these characters is a comment.
+    QString SkipChar;
+    // Fixed columns: 1-based first and last character of the block name (used when
+    // BlockMax >= BlockMin).
+    int BlockMin = 0;
+    int BlockMax = 0;
+    // Delimited text, books, binary records: 1-based columns that form the block name.
+    std::unique_ptr<TStringList> csvBlockCol;
+    // The preview row holding the column names (1-based, 0 or less for none). For fixed
+    // columns any value but 1 takes a source's first line as its title. Not stored in the
+    // project; a new record starts at 1 so the first line of a fixed-column file is data
+    // until a detection or the format dialog says otherwise.
+    int NameRow = 1;
+    bool VisibleOnly = true;
+    bool ReverseCell = false;
+    // Binary records: one value-type code per field. Delimited text and books: one flag per
+    // column, "0" used.
+    std::unique_ptr<TStringList> valueType;
+    std::unique_ptr<TWorkbook> Workbook;
+    // The file the format dialog previews when it needs the file itself.
+    QString DataFileName;
+    // The lines of the current text source; null when none are loaded.
+    std::unique_ptr<TTextLines> Lines;
+};
+
+// Section "FormFile" of the project: the common keys always, the others by Type. Keys the
+// section holds from another type are left alone. Ends by storing the block template row.
+void WriteFileFormat(TDataFileFormat& format, TMemIniFile& ini);
+
+// Reads section "FormFile". Every stored field starts from its default, so nothing of a
+// project read before leaks into this one; DataDir and ProjectName come from the ini
+// document's file name. NameRow, DataFileName, Lines, LinesSource and Workbook are not
+// touched. Ends by restoring the block template row.
+void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini);
+
+// Prepares the record for a new data file: folder, project name (the file's with ".kvx"),
+// a wild card made from the file name, the reading defaults of a new file and the usual
+// comment characters. Type, the block settings and the book flags are the caller's.
+void InitFileFormatFromPath(TDataFileFormat& format, const QString& path);
+
+// Cuts one line into cells by the record's Type (comma, tab, or comma-text parse for
+// books and space-separated text); other types leave the list as it was. Returns the list.
+TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, TStringList& list);
+
+// Keeps the entries of csvBlockCol that read as positive integers, as plain decimal text.
+void NormalizeBlockCols(TDataFileFormat& format);
+
+// Loads the lines of a source into format.Lines: a file (kept when the same file is asked
+// for again), the clipboard's text or a stream from its position to its end. False when a
+// file could not be read; its lines are then empty and the record does not claim to hold
+// that file, so the next call tries again.
+bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
+                     TStream* stream = nullptr);
+
+// Drops the loaded lines. LinesSource stays as it is.
+void ClearFormatLines(TDataFileFormat& format);

@@ -1,0 +1,540 @@
+#include "data/TextFile.h"
+
+#include "common/StreamHelpers.h"
+#include "encoding/TextEncoding.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+// Page faults are the largest cost of taking in a big file on some machines: a 32 MB buffer
+// is 8,192 small pages but 16 huge ones. Asking for huge pages is only advice; where the
+// system has none nothing changes.
+void AdviseHugePages(const void* data, qsizetype bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr qsizetype Worthwhile = qsizetype(4) << 20;
+    if (bytes < Worthwhile)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto last =
+        (reinterpret_cast<std::uintptr_t>(data) + static_cast<std::uintptr_t>(bytes)) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// The byte-order marks in the order they are tested: the UTF-32LE mark begins with the
+// UTF-16LE one, so it has to be tried first.
+struct TBom
+{
+    std::string_view Bytes;
+    TextEncoding Encoding;
+};
+constexpr std::array<TBom, 5> Boms{{
+    {Utf8Bom, TextEncoding::Utf8},
+    {Utf32LeBom, TextEncoding::Utf32Le},
+    {Utf32BeBom, TextEncoding::Utf32Be},
+    {Utf16BeBom, TextEncoding::Utf16Be},
+    {Utf16LeBom, TextEncoding::Utf16Le},
+}};
+
+constexpr qsizetype DetectStep = 1024;
+// Multi-byte Japanese text is decoded in pieces of about this size, cut after a line feed,
+// so the converter's own working buffers stay small next to a large file.
+constexpr qsizetype DecodeChunk = 1 << 20;
+
+bool IsAscii(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    std::uint64_t acc = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        acc |= word;
+    }
+    for (; i < size; ++i)
+        acc |= p[i];
+    return (acc & 0x8080808080808080ULL) == 0;
+}
+
+// Shift_JIS and EUC-JP never use a line feed byte inside a character, so pieces cut after a
+// line feed decode exactly as the whole would. Pieces of plain ASCII skip the converter.
+QString DecodeMultiByte(const char* data, qsizetype size, int codePage)
+{
+    QString out;
+    out.reserve(size); // never more code units than bytes in these encodings
+    AdviseHugePages(out.data(), size * 2);
+    qsizetype pos = 0;
+    while (pos < size) {
+        qsizetype end = pos + DecodeChunk;
+        if (end >= size) {
+            end = size;
+        } else {
+            const void* lf = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
+            end = lf ? static_cast<const char*>(lf) - data + 1 : size;
+        }
+        if (IsAscii(data + pos, end - pos))
+            out.append(QLatin1StringView(data + pos, end - pos));
+        else
+            out.append(DecodeBytes(data + pos, end - pos, codePage));
+        pos = end;
+    }
+    return out;
+}
+
+// UTF-8 gives at most one UTF-16 unit per byte, so the text is decoded straight into a
+// buffer of that size rather than through a growing one.
+QString DecodeUtf8(const char* data, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const qsizetype room = decoder.requiredSpace(size);
+    QString out(room, Qt::Uninitialized);
+    AdviseHugePages(out.constData(), room * 2);
+    const QChar* end = decoder.appendToBuffer(out.data(), QByteArrayView(data, size));
+    out.truncate(end - out.constData());
+    return out;
+}
+
+QString DecodeUtf32ByHand(const char* data, qsizetype size, bool bigEndian)
+{
+    QString out;
+    out.reserve(size / 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i + 4 <= size; i += 4) {
+        const char32_t cp = bigEndian ? ReadUInt32BE(b + i)
+                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 |
+                                         char32_t(b[i + 1]) << 8 | char32_t(b[i]));
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            out.append(QChar(QChar::ReplacementCharacter));
+        else if (cp >= 0x10000)
+            out.append(QChar::fromUcs4(cp));
+        else
+            out.append(QChar(char16_t(cp)));
+    }
+    // A group shorter than four bytes at the end is no character.
+    return out;
+}
+
+// The whole file in one read into a buffer of its size; a file that shrinks meanwhile gives
+// what was there, one that grows gives its size at the start.
+bool ReadWholeFile(const QString& path, QByteArray& bytes)
+{
+    // Only a regular file has an end to read to: opening a named pipe would wait for a
+    // writer, and a device may never end.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const qint64 size = file.size();
+    bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
+    AdviseHugePages(bytes.constData(), bytes.size());
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(static_cast<qsizetype>(got));
+    return true;
+}
+
+template <typename View> std::int32_t NoteLineBreak(const View& text)
+{
+    int crlf = 0, cr = 0, lf = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n && crlf + cr + lf < 32; ++i) {
+        const auto c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < n && text[i + 1] == u'\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        } else if (c == u'\n') {
+            ++lf;
+        }
+    }
+    if (cr > crlf && cr > lf)
+        return 2;
+    if (lf > crlf)
+        return 1;
+    return 0;
+}
+
+// Word-at-a-time scanning: a 64-bit word holds 8 bytes or 4 UTF-16 units.
+template <typename Unit> struct TWordTraits;
+template <> struct TWordTraits<char>
+{
+    static constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    static constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+};
+template <> struct TWordTraits<char16_t>
+{
+    static constexpr std::uint64_t Ones = 0x0001000100010001ULL;
+    static constexpr std::uint64_t Highs = 0x8000800080008000ULL;
+};
+
+// The top bit of every unit of w that is zero, exactly (no borrow runs between units).
+template <typename Unit> inline std::uint64_t ZeroUnits(std::uint64_t w)
+{
+    using T = TWordTraits<Unit>;
+    constexpr std::uint64_t Lows = ~T::Highs;
+    return ~(((w & Lows) + Lows) | w | Lows);
+}
+
+template <typename Unit> inline std::uint64_t BreakUnits(std::uint64_t w)
+{
+    using T = TWordTraits<Unit>;
+    return ZeroUnits<Unit>(w ^ (T::Ones * '\n')) | ZeroUnits<Unit>(w ^ (T::Ones * '\r'));
+}
+
+struct TScan
+{
+    qsizetype Breaks = 0; // CR and LF units: one more is an upper bound of the line count
+    std::uint64_t Or = 0; // all units OR-ed together
+};
+
+template <typename Unit> TScan ScanUnits(const Unit* data, qsizetype n)
+{
+    constexpr qsizetype PerWord = 8 / sizeof(Unit);
+    TScan scan;
+    qsizetype i = 0;
+    for (; i + PerWord <= n; i += PerWord) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        scan.Or |= w;
+        // One bit per unit at its top; moved to the unit's bottom and summed by a multiply
+        // (the sum never exceeds the unit count of a word, so it fits the top unit).
+        constexpr int Bits = 8 * sizeof(Unit);
+        scan.Breaks += static_cast<qsizetype>(
+            ((BreakUnits<Unit>(w) >> (Bits - 1)) * TWordTraits<Unit>::Ones) >> (64 - Bits));
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Unit>>(data[i]);
+        scan.Or |= c;
+        scan.Breaks += c == '\n' || c == '\r';
+    }
+    return scan;
+}
+
+// Appends the start of every line of data[0, n): lines end at CR LF, a lone CR or a lone LF.
+template <typename Unit> void SplitUnits(const Unit* data, qsizetype n, std::vector<qsizetype>& starts)
+{
+    constexpr qsizetype PerWord = 8 / sizeof(Unit);
+    if (n > 0)
+        starts.push_back(0);
+    qsizetype i = 0;
+    while (i < n) {
+        // Whole words without a break character go by at once.
+        while (i + PerWord <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, data + i, 8);
+            if (BreakUnits<Unit>(w))
+                break;
+            i += PerWord;
+        }
+        const qsizetype stop = std::min(n, i + PerWord);
+        for (; i < stop; ++i) {
+            const Unit c = data[i];
+            if (c != Unit('\n') && c != Unit('\r'))
+                continue;
+            if (c == Unit('\r') && i + 1 < n && data[i + 1] == Unit('\n'))
+                ++i;
+            ++i;
+            if (i < n)
+                starts.push_back(i);
+            break;
+        }
+    }
+}
+
+template <typename Unit>
+void BuildStarts(const Unit* data, qsizetype n, std::vector<qsizetype>& starts, qsizetype breaks)
+{
+    const auto count = static_cast<size_t>(breaks) + 1;
+    starts.reserve(count);
+    AdviseHugePages(starts.data(), static_cast<qsizetype>(count * sizeof(qsizetype)));
+    SplitUnits(data, n, starts);
+}
+
+// The length of a line region without the line break that ends it.
+template <typename Unit> qsizetype ContentLength(const Unit* region, qsizetype length)
+{
+    if (length >= 2 && region[length - 2] == Unit('\r') && region[length - 1] == Unit('\n'))
+        return length - 2;
+    if (length >= 1 && (region[length - 1] == Unit('\n') || region[length - 1] == Unit('\r')))
+        return length - 1;
+    return length;
+}
+
+} // namespace
+
+QAnyStringView TTextLines::Line(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const auto i = static_cast<size_t>(index);
+    const qsizetype start = m_starts[i];
+    const qsizetype end = i + 1 < m_starts.size() ? m_starts[i + 1] : Units();
+    if (m_ascii) {
+        const char* region = m_bytes.constData() + start;
+        return QLatin1StringView(region, ContentLength(region, end - start));
+    }
+    const char16_t* region = reinterpret_cast<const char16_t*>(m_buffer.constData()) + start;
+    return QStringView(region, ContentLength(region, end - start));
+}
+
+void TTextLines::Clear()
+{
+    m_ascii = false;
+    m_bytes = QByteArray();
+    m_buffer = QString();
+    m_starts = {};
+}
+
+void TTextLines::SetText(QString text)
+{
+    Clear();
+    m_buffer = std::move(text);
+    const auto* data = reinterpret_cast<const char16_t*>(m_buffer.constData());
+    BuildStarts(data, m_buffer.size(), m_starts, ScanUnits(data, m_buffer.size()).Breaks);
+}
+
+bool TTextLines::SetAsciiText(QByteArray&& bytes, qsizetype start)
+{
+    start = std::clamp<qsizetype>(start, 0, bytes.size());
+    const char* data = bytes.constData() + start;
+    const qsizetype n = bytes.size() - start;
+    const TScan scan = ScanUnits(data, n);
+    if (scan.Or & TWordTraits<char>::Highs)
+        return false;
+    Clear();
+    m_ascii = true;
+    // Lines start after the mark; their offsets count from the buffer's start.
+    BuildStarts(data, n, m_starts, scan.Breaks);
+    if (start > 0) {
+        for (qsizetype& s : m_starts)
+            s += start;
+    }
+    m_bytes = std::move(bytes);
+    return true;
+}
+
+void TTextLines::MakeUtf16()
+{
+    if (!m_ascii)
+        return;
+    // ASCII maps one byte to one code unit, so every line starts where it did.
+    m_buffer = QString::fromLatin1(m_bytes);
+    m_bytes = QByteArray();
+    m_ascii = false;
+}
+
+void TTextLines::Add(QStringView line)
+{
+    MakeUtf16();
+    m_starts.push_back(m_buffer.size());
+    m_buffer.append(line);
+    m_buffer.append(QLatin1StringView("\r\n"));
+}
+
+QString TTextLines::Text() const
+{
+    QString out;
+    for (int i = 0; i < Count(); ++i) {
+        out.append(Strings(i));
+        out.append(QLatin1StringView("\r\n"));
+    }
+    return out;
+}
+
+int CodePageOfTextEncoding(std::int32_t encoding)
+{
+    switch (static_cast<TextEncoding>(encoding)) {
+    case TextEncoding::Ansi:
+    case TextEncoding::ShiftJis:
+        return CodePages::ShiftJis;
+    case TextEncoding::Jis:
+        return CodePages::Iso2022JpKana;
+    case TextEncoding::EucJp:
+        return CodePages::EucJp;
+    case TextEncoding::Iso2022Jp:
+        return CodePages::Iso2022Jp;
+    case TextEncoding::Utf8:
+        return CodePages::Utf8;
+    case TextEncoding::Utf16Be:
+        return CodePages::Utf16Be;
+    case TextEncoding::Utf16Le:
+        return CodePages::Utf16Le;
+    case TextEncoding::Utf32Be:
+        return CodePages::Utf32Be;
+    case TextEncoding::Utf32Le:
+        return CodePages::Utf32Le;
+    default:
+        return 0;
+    }
+}
+
+QString TextEncodingName(std::int32_t encoding)
+{
+    if (encoding < 0 || encoding > 13)
+        return {};
+    const std::string_view name = TextEncodingDisplayName(static_cast<TextEncoding>(encoding));
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding, bool hasBom)
+{
+    const int codePage = CodePageOfTextEncoding(encoding);
+    if (codePage == 0 || size <= 0)
+        return {};
+    // Only a mark that is really there is skipped: a file recognised from its content starts
+    // with its first character.
+    if (hasBom) {
+        const TextEncoding e = static_cast<TextEncoding>(encoding);
+        for (const TBom& bom : Boms) {
+            if (bom.Encoding == e) {
+                const auto skip = std::min<qsizetype>(size, static_cast<qsizetype>(bom.Bytes.size()));
+                data += skip;
+                size -= skip;
+                break;
+            }
+        }
+    }
+    switch (codePage) {
+    case CodePages::Utf32Be:
+        return DecodeUtf32ByHand(data, size, true);
+    case CodePages::Utf32Le:
+        return DecodeUtf32ByHand(data, size, false);
+    case CodePages::ShiftJis:
+    case CodePages::EucJp:
+        return DecodeMultiByte(data, size, codePage);
+    case CodePages::Utf8:
+        return DecodeUtf8(data, size);
+    default:
+        return DecodeBytes(data, size, codePage);
+    }
+}
+
+bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info)
+{
+    TTextFileInfo local;
+    TTextFileInfo& rec = info ? *info : local;
+    rec = TTextFileInfo{};
+    rec.FileName = path;
+    if (path.isEmpty() || !FileExists(path))
+        return false;
+    TTextLines scratch;
+    TTextLines& lines = destination ? *destination : scratch;
+    try {
+        QByteArray bytes;
+        if (!ReadWholeFile(path, bytes))
+            return false;
+
+        const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+        qsizetype markLength = 0;
+        for (const TBom& bom : Boms) {
+            if (view.starts_with(bom.Bytes)) {
+                rec.Encoding = static_cast<std::int32_t>(bom.Encoding);
+                rec.HasBom = true;
+                markLength = static_cast<qsizetype>(bom.Bytes.size());
+                break;
+            }
+        }
+        if (!rec.HasBom) {
+            // The detector answers "unknown" only for no bytes at all, so the first step
+            // decides for any file that has some; the loop is there for the rule's sake.
+            const qsizetype size = bytes.size();
+            for (qsizetype n = DetectStep;; n += DetectStep) {
+                const auto limit = static_cast<std::uint32_t>(std::min(n, size));
+                rec.Encoding = static_cast<std::int32_t>(DetectEncoding(view, limit).Encoding);
+                if (rec.Encoding != 0 || n >= size)
+                    break;
+            }
+        }
+        lines.Clear();
+        if (rec.Encoding == 0)
+            return true;
+
+        // These encodings read 7-bit bytes as ASCII, so plain ASCII text keeps its bytes.
+        const int codePage = CodePageOfTextEncoding(rec.Encoding);
+        if (codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8) {
+            rec.LineBreak = NoteLineBreak(view.substr(static_cast<size_t>(markLength)));
+            if (lines.SetAsciiText(std::move(bytes), markLength))
+                return true;
+        }
+        QString text = DecodeTextBytes(bytes.constData(), bytes.size(), rec.Encoding, rec.HasBom);
+        bytes = QByteArray(); // the bytes go before the line table is built
+        rec.LineBreak = NoteLineBreak(QStringView(text));
+        lines.SetText(std::move(text));
+        return true;
+    } catch (const std::bad_alloc&) {
+        lines.Clear();
+        return false;
+    }
+}
+
+bool SaveTextFile(const TTextLines& lines, const TTextFileInfo& info)
+{
+    const auto enc = static_cast<TextEncoding>(info.Encoding);
+    const bool utf32 = enc == TextEncoding::Utf32Be || enc == TextEncoding::Utf32Le;
+    const bool bigEndian = enc == TextEncoding::Utf16Be || enc == TextEncoding::Utf32Be;
+    const int unit = utf32 ? 4 : (enc == TextEncoding::Utf16Be || enc == TextEncoding::Utf16Le) ? 2 : 1;
+    try {
+        TFileStream stream(info.FileName, fmCreate | fmShareExclusive);
+        auto writeBreak = [&] {
+            if (info.LineBreak != 1)
+                WriteIntBytes(stream, '\r', unit, bigEndian);
+            if (info.LineBreak != 2)
+                WriteIntBytes(stream, '\n', unit, bigEndian);
+        };
+        if (utf32) {
+            WriteIntBytes(stream, 0xFEFF, 4, bigEndian);
+            for (int i = 0; i < lines.Count(); ++i) {
+                for (char32_t cp : lines.Strings(i).toUcs4())
+                    WriteIntBytes(stream, static_cast<qint32>(cp), 4, bigEndian);
+                writeBreak();
+            }
+            return true;
+        }
+        const TEncoding encoding(CodePageOfTextEncoding(info.Encoding));
+        for (int i = 0; i < lines.Count(); ++i) {
+            WriteStringsToStream(lines.Strings(i), encoding, &stream, nullptr, nullptr,
+                                 info.HasBom && i == 0);
+            writeBreak();
+        }
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}

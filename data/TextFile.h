@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// The lines of one text source. A data file of a million lines would cost a million separate
+// strings, so the lines share one buffer and the list keeps where each one starts and ends.
+// Text that is plain 7-bit ASCII is kept as its bytes (half the memory, and the readers can
+// scan them in place); any other text is kept decoded as UTF-16. A view handed out stays
+// valid until the list is changed or destroyed.
+class TTextLines
+{
+public:
+    TTextLines() = default;
+
+    int Count() const { return static_cast<int>(m_starts.size()); }
+    bool IsEmpty() const { return m_starts.empty(); }
+    // True while the lines are held as ASCII bytes: Line gives Latin-1 views then.
+    bool IsAscii() const { return m_ascii; }
+    // Line `index` (0-based) without its line break; an index outside the list gives "".
+    QAnyStringView Line(int index) const;
+    QAnyStringView operator[](int index) const { return Line(index); }
+    // A copy of line `index`, for callers that keep it.
+    QString Strings(int index) const { return Line(index).toString(); }
+
+    void Clear();
+    // Replaces the lines by those of the text, cut at CR LF, a lone CR or a lone LF; the
+    // break characters belong to no line and a final break adds no empty line.
+    void SetText(QString text);
+    // The same for bytes from `start` on, when all of them are 7-bit ASCII: the lines then
+    // keep the bytes. Bytes that are not all ASCII are left alone and give false.
+    bool SetAsciiText(QByteArray&& bytes, qsizetype start = 0);
+    // Appends one line as given (a line break inside it is kept as a character).
+    void Add(QStringView line);
+    // All lines joined by CR LF, each followed by one.
+    QString Text() const;
+
+private:
+    void MakeUtf16();
+    qsizetype Units() const { return m_ascii ? m_bytes.size() : m_buffer.size(); }
+
+    bool m_ascii = false;
+    QByteArray m_bytes; // the ASCII text while m_ascii
+    QString m_buffer;   // the UTF-16 text otherwise
+    // Where each line starts. A line runs to the next one's start (or the end of the text)
+    // less its line break; lines added one by one are stored followed by CR LF, so their
+    // own contents never decide where they end.
+    std::vector<qsizetype> m_starts;
+};
+
+// The working record of one load of a text file.
+struct TTextFileInfo
+{
+    QString FileName;
+    // TextEncoding code: 0 until determined (an empty file keeps it).
+    std::int32_t Encoding = 0;
+    // The file begins with a byte-order mark.
+    bool HasBom = false;
+    // The line break the file uses, from at most its first 32 breaks: 0 CR LF, 1 LF, 2 CR.
+    std::int32_t LineBreak = 0;
+};
+
+// Loads the whole file at path and decodes it into lines: a byte-order mark decides the
+// encoding, else the content does (Japanese encodings, UTF-8, UTF-16 and UTF-32 are told
+// apart). The destination, when given, is cleared first and then filled; it is left empty
+// when the file is empty. A missing or unreadable file changes nothing and gives false.
+// `info`, when given, receives what was found about the file.
+bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr);
+
+// Decodes bytes that LoadTextFile has already classified (code and mark as found).
+QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding, bool hasBom);
+
+// The code page that decodes a TextEncoding code; 0 for the codes that have none
+// (unknown, binary, and UTF-16/32 of unstated byte order).
+int CodePageOfTextEncoding(std::int32_t encoding);
+
+// The name of a TextEncoding code (0 to 13) as the program shows it; "" outside that range.
+QString TextEncodingName(std::int32_t encoding);
+
+// Saves lines to info.FileName in info.Encoding, led by the encoding's byte-order mark when
+// info.HasBom is set (UTF-32 always carries one), each line followed by the break that
+// info.LineBreak names. False when the file cannot be written.
+bool SaveTextFile(const TTextLines& lines, const TTextFileInfo& info);

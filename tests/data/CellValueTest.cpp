@@ -1,0 +1,234 @@
+#include "data/CellValue.h"
+
+#include "DataFakes.h"
+#include "data/DoubleTbl.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double Fallback = -7.25;
+
+struct TValueCase
+{
+    const char* Text;
+    double Expected;
+};
+
+void ExpectValues(const std::vector<TValueCase>& cases)
+{
+    // Every text goes in as UTF-16 and as the ASCII bytes a text file's lines may be held in.
+    for (const TValueCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const double tolerance = std::abs(c.Expected) * 1e-12 + 1e-12;
+        EXPECT_NEAR(StrToValue(QString::fromUtf8(c.Text), Fallback), c.Expected, tolerance);
+        EXPECT_NEAR(StrToValue(QLatin1StringView(c.Text), Fallback), c.Expected, tolerance);
+    }
+}
+
+TFormatSettings Settings(const char* locale)
+{
+    return FormatSettingsForLocale(QLocale(QString::fromLatin1(locale)));
+}
+
+} // namespace
+
+TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    ExpectValues({
+        {"12:34:56.5", EncodeTime(12, 34, 56, 500)},
+        {"12:34:56.05", EncodeTime(12, 34, 56, 50)},
+        {"12:34:56.", EncodeTime(12, 34, 56, 0)},
+        {"12:34:56.789", EncodeTime(12, 34, 56, 789)},
+        {"12:34", EncodeTime(12, 34, 0, 0)},
+        {"1/2/2024 6:00", EncodeDate(2024, 1, 2) + 0.25},
+        // A time that does not convert is the fallback, never an expression's value.
+        {"a1:2b", Fallback},
+        {"1+1:0", Fallback},
+        {"25:00", Fallback},
+        {"12:34:56.5000", Fallback},
+        {":", Fallback},
+    });
+}
+
+TEST(StrToValue, DatesNumbersAndExpressions)
+{
+    kvtest::TDataServicesScope services;
+    ASSERT_NE(EvaluateEquation, nullptr);
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    ExpectValues({
+        {"1/2/2024", EncodeDate(2024, 1, 2)},
+        {"12/31/1899", 1.0},
+        // Not a date: the number conversion fails too and the equation library divides.
+        {"1/2/3/4", 1.0 / 24.0},
+        {"1/0", Fallback},
+        {"1.5", 1.5},
+        {" -2.5e3 ", -2500.0},
+        {"+.5", 0.5},
+        {"2*3", 6.0},
+        {"sqrt(16)+pi-pi", 4.0},
+        // What the library cannot compute comes back as the caller's fallback.
+        {"", Fallback},
+        {"abc", Fallback},
+        {"1,5", Fallback},
+    });
+    EXPECT_EQ(StrToValue(QString(), MissingValue), MissingValue);
+}
+
+TEST(StrToValue, FollowsTheLocaleOfTheUser)
+{
+    kvtest::TDataServicesScope services;
+    {
+        TScopedFormatSettings settings(Settings("de_DE"));
+        ASSERT_EQ(FormatSettings.DecimalSeparator, u',');
+        ExpectValues({
+            {"1,5", 1.5},
+            {"-2,25E2", -225.0},
+            // The equation library always reads "." as the decimal point.
+            {"1.5", 1.5},
+            {"1.5+1", 2.5},
+            // Dates here are written with ".", so this is a division for the library.
+            {"2/1/2024", 2.0 / 1.0 / 2024.0},
+        });
+    }
+    {
+        TScopedFormatSettings settings(Settings("ja_JP"));
+        ExpectValues({
+            {"2024/01/02", EncodeDate(2024, 1, 2)},
+            {"2024/1/2 12:00:30.5", EncodeDate(2024, 1, 2) + EncodeTime(12, 0, 30, 500)},
+            {"3.25", 3.25},
+        });
+    }
+}
+
+TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
+{
+    ASSERT_EQ(EvaluateEquation, nullptr);
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    EXPECT_EQ(StrToValue(QStringLiteral("2*3"), Fallback), Fallback);
+    EXPECT_EQ(StrToValue(QStringLiteral("4"), Fallback), 4.0);
+}
+
+TEST(RowDecoders, PickColumns)
+{
+    kvtest::TDataServicesScope services;
+    const double source[] = {1.0, 2.0, MissingValue, 1e30};
+    const struct
+    {
+        const char* What;
+        std::vector<int> Picks;
+        std::vector<double> Target;
+        bool Valid;
+    } cases[] = {
+        {"two valid values", {0, 1, 2}, {1.0, 2.0, MissingValue}, true},
+        {"a pick at or past the source count is missing",
+         {4, 0, 9},
+         {MissingValue, 1.0, MissingValue},
+         false},
+        {"too large is no valid value", {3, 1}, {1e30, 2.0}, false},
+        {"the same column twice counts twice", {1, 1}, {2.0, 2.0}, true},
+        {"no target values", {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<double> target(c.Picks.size(), -1.0);
+        EXPECT_EQ(PickColumns(source, 4, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+                  c.Valid);
+        EXPECT_EQ(target, c.Target);
+    }
+}
+
+TEST(RowDecoders, ParseCellRow)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    TStringList cells;
+    for (const char* s : {"1", " 2.5 ", "", "x:y", "3*2", "1e25"})
+        cells.Add(QString::fromLatin1(s));
+    const struct
+    {
+        std::vector<int> Picks;
+        std::vector<double> Target;
+        bool Valid;
+    } cases[] = {
+        {{0, 1, 4}, {1.0, 2.5, 6.0}, true},
+        {{2, 3, 0}, {MissingValue, MissingValue, 1.0}, false},
+        {{5, 6, 1}, {1e25, MissingValue, 2.5}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> target(c.Picks.size(), -1.0);
+        EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+                  c.Valid);
+        EXPECT_EQ(target, c.Target);
+    }
+}
+
+TEST(RowDecoders, ParseFixedRow)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    TDataFileFormat format;
+    format.SkipChar = QStringLiteral("#;");
+    services.MainWindow.Format = &format;
+
+    const int starts[] = {0, 4, 8};
+    const int ends[] = {2, 6, 10};
+    const struct
+    {
+        const char* What;
+        const char* Line;
+        std::vector<double> Target;
+        bool Valid;
+    } cases[] = {
+        {"three fields", "1.5 2.0 3e1", {1.5, 2.0, 30.0}, true},
+        {"a field ending past the line is missing though it starts inside",
+         "1.5 2.0 3e",
+         {1.5, 2.0, MissingValue},
+         true},
+        {"one valid value is not enough", "1.5 x", {1.5, MissingValue, MissingValue}, false},
+        {"fields are not trimmed but numbers allow blanks", " 1   2   3 ", {1.0, 2.0, 3.0}, true},
+        {"the last position is the last character", "  1   2   3", {1.0, 2.0, 3.0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<double> target(3, -1.0);
+        EXPECT_EQ(ParseFixedRow(QString::fromLatin1(c.Line), target.data(), 3, starts, ends), c.Valid);
+        EXPECT_EQ(target, c.Target);
+        std::vector<double> fromBytes(3, -1.0);
+        EXPECT_EQ(ParseFixedRow(QLatin1StringView(c.Line), fromBytes.data(), 3, starts, ends), c.Valid);
+        EXPECT_EQ(fromBytes, c.Target);
+    }
+
+    // Positions count characters, so a line with Japanese text cuts the same fields.
+    std::vector<double> wide(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends));
+    EXPECT_EQ(wide, (std::vector<double>{MissingValue, 2.0, 30.0}));
+    std::vector<double> utf8(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends));
+    EXPECT_EQ(utf8, wide);
+
+    // Empty and comment lines leave the target as it was.
+    for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {
+        SCOPED_TRACE(line);
+        std::vector<double> target(3, -1.0);
+        EXPECT_FALSE(ParseFixedRow(QString::fromLatin1(line), target.data(), 3, starts, ends));
+        EXPECT_EQ(target, std::vector<double>(3, -1.0));
+    }
+
+    // An empty SkipChar marks no line.
+    format.SkipChar.clear();
+    std::vector<double> target(3, -1.0);
+    EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends));
+    EXPECT_EQ(target, (std::vector<double>{MissingValue, 2.0, 3.0}));
+}

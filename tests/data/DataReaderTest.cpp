@@ -1,0 +1,455 @@
+#include "data/DataReader.h"
+
+#include "common/MessageDlg.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+#include "tests/data/ReaderFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+using kvtest::TReaderScope;
+using TValues = std::vector<double>;
+constexpr double M = MissingValue;
+constexpr int FileIndex = 3;
+
+QString Fixture(const char* name)
+{
+    return kvtest::FixturePath(QStringLiteral("data"), QString::fromLatin1(name));
+}
+
+void SetList(TStringList& list, const QStringList& items)
+{
+    list.Clear();
+    for (const QString& s : items)
+        list.Add(s);
+}
+
+class Reader : public ::testing::Test
+{
+protected:
+    TReaderScope Scope;
+    kvtest::TFakeSelectionModel& Sel = Scope.Selection;
+    kvtest::TFakeMainWindowModel& Main = Scope.MainWindow;
+    TDataFileFormat& Format = Scope.Format;
+    kvtest::TempDir Dir;
+
+    void SetUp() override { ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder"; }
+
+    void ReadFile(const QString& path, const QString& member = QString())
+    {
+        ReadDataSource(DataSources::File, nullptr, FileIndex, path, member);
+    }
+    // A comma-separated file with block names from `blockCols`, data columns 0 and 2.
+    void UseCsv(const QStringList& blockCols)
+    {
+        Format.Type = DataFileTypes::Comma;
+        SetList(*Format.csvBlockCol, blockCols);
+        Sel.SetSourceColumns({0, 2});
+    }
+    QString WriteText(const QString& name, const QByteArray& text) { return Dir.Write(name, text); }
+};
+
+// The worked example: a, a, b, a in the name column gives two blocks, and the return to a
+// appends to the first.
+TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
+{
+    UseCsv({QStringLiteral("2")});
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+
+    EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("blocks_a_a_b_a(a)"), QStringLiteral("blocks_a_a_b_a(b)")}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 0), TValues({1, 2, 4}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 1), TValues({10, 20, 40}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(b)"), 0), TValues({3}));
+    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a(a)"))->Display, QStringLiteral("blocks_a_a_b_a(a)"));
+    // Each block is asked for once when it is new and once when a returns.
+    ASSERT_EQ(Sel.Registrations.size(), 3u);
+    EXPECT_TRUE(Sel.Registrations[0].second);
+    EXPECT_TRUE(Sel.Registrations[1].second);
+    EXPECT_FALSE(Sel.Registrations[2].second);
+    // Finished tables were recalculated: row numbers in column A and the extremes.
+    const TDoubleTbl* a = Sel.Find(QStringLiteral("blocks_a_a_b_a(a)"))->Table.get();
+    EXPECT_EQ(a->GetValue(2, 0), 3);
+    EXPECT_EQ(a->GetMax(5), 4);
+    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a(b)"))->Table->GetMin(6), 30);
+    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+TEST_F(Reader, ReadingAgainReplacesTheBlocksMetAndKeepsTheOthers)
+{
+    UseCsv({QStringLiteral("2")});
+    const QString path = WriteText(QStringLiteral("log.csv"), "1,a,10\n2,b,20\n3,a,30\n");
+    ReadFile(path);
+    ReadFile(path);
+    EXPECT_EQ(Sel.Column(QStringLiteral("log(a)"), 0), TValues({1, 3}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("log(b)"), 0), TValues({2}));
+
+    // The file changes: b is gone and keeps its rows; a is replaced.
+    WriteText(QStringLiteral("log.csv"), "7,a,70\n");
+    ClearFormatLines(Format);
+    ReadFile(path);
+    EXPECT_EQ(Sel.Column(QStringLiteral("log(a)"), 0), TValues({7}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("log(b)"), 0), TValues({2}));
+    EXPECT_EQ(Sel.Keys().size(), 2);
+}
+
+TEST_F(Reader, AFileWithoutBlockNamesIsOneBlockNamedAfterIt)
+{
+    Format.Type = DataFileTypes::Comma;
+    Format.iniBlockName = QStringLiteral("Run %file%%SHEET%");
+    Sel.SetSourceColumns({0, 2});
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+    ASSERT_EQ(Sel.Keys(), QStringList{QStringLiteral("blocks_a_a_b_a")});
+    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a"))->Display, QStringLiteral("Run blocks_a_a_b_a"));
+    EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a"), 1), TValues({10, 20, 30, 40}));
+}
+
+struct TNameCase
+{
+    const char* Label;
+    QStringList BlockCols;
+    QByteArray Line;
+    QString Key; // "" for the file's plain block
+};
+
+// How the name cells of a line become the block name.
+TEST_F(Reader, BlockNameIsBuiltFromTheNamedCells)
+{
+    const std::vector<TNameCase> cases = {
+        {"one column", {"2"}, "1,a,2", "n(a)"},
+        {"two columns", {"2", "4"}, "1,A,2,C", "n(A,C)"},
+        {"first part empty: no leading comma", {"2", "4"}, "1,,2,C", "n(C)"},
+        {"a column that holds data", {"4", "1"}, "1,,2,C", "n(C,1)"},
+        {"blanks around are dropped", {"2"}, "1, b\t,2", "n(b)"},
+        {"empty name cell: the plain block", {"2"}, "1,,2", "n"},
+        {"entries that name no cell", {"0", "x", "9"}, "1,a,2", "n"},
+        {"quoted cell unwrapped", {"2"}, "1,\"q\",2", "n(q)"},
+    };
+    for (const TNameCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        kvtest::TFakeSelectionModel fresh;
+        SetSelectionServices(&fresh);
+        Format.Type = DataFileTypes::Comma;
+        SetList(*Format.csvBlockCol, c.BlockCols);
+        fresh.SetSourceColumns({0, 2});
+        ClearFormatLines(Format);
+        ReadFile(WriteText(QStringLiteral("n.csv"), c.Line + "\n"));
+        EXPECT_EQ(fresh.Keys(), QStringList{c.Key});
+        EXPECT_EQ(fresh.Column(c.Key, 1), TValues({2}));
+        SetSelectionServices(&Sel);
+    }
+}
+
+// A line with a single valid value is no row and does not count for the step; the step
+// counts again from the first row after every block change, and a step below 1 keeps all.
+TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)
+{
+    struct TCase
+    {
+        int Step;
+        TValues A, B;
+    };
+    const std::vector<TCase> cases = {
+        {1, {1, 2, 3, 4, 5}, {6, 7, 8}},
+        {2, {1, 3, 5}, {6, 8}},
+        {3, {1, 4}, {6}},
+        {0, {1, 2, 3, 4, 5}, {6, 7, 8}},
+        {-4, {1, 2, 3, 4, 5}, {6, 7, 8}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Step);
+        kvtest::TFakeSelectionModel fresh;
+        SetSelectionServices(&fresh);
+        UseCsv({QStringLiteral("2")});
+        fresh.SetSourceColumns({0, 2});
+        Format.LineStep = c.Step;
+        ReadFile(Fixture("step_two_blocks.csv"));
+        EXPECT_EQ(fresh.Column(QStringLiteral("step_two_blocks(a)"), 0), c.A);
+        EXPECT_EQ(fresh.Column(QStringLiteral("step_two_blocks(b)"), 0), c.B);
+        SetSelectionServices(&Sel);
+    }
+}
+
+TEST_F(Reader, LineStepTickAnswersEveryStepthCallFromTheFirst)
+{
+    LineStepSize = 3;
+    LineStepCount = 0;
+    std::vector<bool> answers;
+    for (int i = 0; i < 7; ++i)
+        answers.push_back(LineStepTick());
+    EXPECT_EQ(answers, std::vector<bool>({true, false, false, true, false, false, true}));
+    // The counter may run to its end without a fault.
+    LineStepSize = 0;
+    LineStepCount = INT_MAX;
+    EXPECT_TRUE(LineStepTick());
+    EXPECT_TRUE(LineStepTick());
+}
+
+TEST_F(Reader, NullStringStandsForAnEmptyName)
+{
+    EXPECT_EQ(NullStringIfEmpty(QStringLiteral(" \t\r\n")), QStringLiteral("NULL_STRING"));
+    EXPECT_EQ(NullStringIfEmpty(QString()), QStringLiteral("NULL_STRING"));
+    EXPECT_EQ(NullStringIfEmpty(QStringLiteral("\x01 a b \x1f")), QStringLiteral("a b"));
+}
+
+// Fixed columns: the title line (NameRow other than 1) and the dummy lines before the data.
+TEST_F(Reader, FixedColumnsSkipTheTitleLineAndTheDummyLines)
+{
+    struct TCase
+    {
+        int NameRow, Dummy;
+        TValues Rows;
+        QString Title;
+    };
+    const std::vector<TCase> cases = {
+        {1, 2, {30, 40, 50}, QStringLiteral("fixed_title_dummy")},
+        {0, 2, {40, 50}, QStringLiteral("10 11")},
+        {0, 0, {20, 30, 40, 50}, QStringLiteral("10 11")},
+        {1, -3, {10, 20, 30, 40, 50}, QStringLiteral("fixed_title_dummy")},
+        {1, 99, {}, QStringLiteral("fixed_title_dummy")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.NameRow << " " << c.Dummy);
+        kvtest::TFakeSelectionModel fresh;
+        SetSelectionServices(&fresh);
+        Format.Type = DataFileTypes::FixedColumns;
+        Format.BlockMin = 0;
+        Format.BlockMax = -1;
+        Format.NameRow = c.NameRow;
+        Format.DummyLine = c.Dummy;
+        fresh.SetFields({{0, 2}, {3, 5}});
+        Main.AutoTitle = true;
+        ReadFile(Fixture("fixed_title_dummy.txt"));
+        EXPECT_EQ(fresh.Column(QStringLiteral("fixed_title_dummy"), 0), c.Rows);
+        EXPECT_EQ(Main.Title1, c.Title);
+        SetSelectionServices(&Sel);
+    }
+}
+
+TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
+{
+    Format.Type = DataFileTypes::FixedColumns;
+    Sel.SetFields({{2, 2}, {4, 4}});
+    Format.BlockMin = 0;
+    Format.BlockMax = 0; // the first character
+    ReadFile(Fixture("fixed_block_letter.txt"));
+    EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(a)"), 0), TValues({1, 3}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(b)"), 1), TValues({6}));
+
+    kvtest::TFakeSelectionModel fresh;
+    SetSelectionServices(&fresh);
+    fresh.SetFields({{2, 2}, {4, 4}});
+    Format.BlockMin = 2;
+    Format.BlockMax = 1; // off: the whole file is one block
+    ReadFile(Fixture("fixed_block_letter.txt"));
+    EXPECT_EQ(fresh.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
+    EXPECT_EQ(fresh.Column(QStringLiteral("fixed_block_letter"), 0), TValues({1, 3, 5}));
+
+    // A range past the end of the line names nothing: the plain block.
+    kvtest::TFakeSelectionModel far;
+    SetSelectionServices(&far);
+    far.SetFields({{2, 2}, {4, 4}});
+    Format.BlockMin = 40;
+    Format.BlockMax = INT_MAX;
+    ReadFile(Fixture("fixed_block_letter.txt"));
+    EXPECT_EQ(far.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
+    SetSelectionServices(&Sel);
+}
+
+TEST_F(Reader, FixedColumnsPassOverCommentLinesAndMissFieldsPastTheLineEnd)
+{
+    Format.Type = DataFileTypes::FixedColumns;
+    Format.BlockMax = -1;
+    Format.SkipChar = QStringLiteral("#;");
+    Sel.SetFields({{0, 1}, {2, 3}, {4, 5}});
+    ReadFile(Fixture("fixed_comment_short.txt"));
+    const QString key = QStringLiteral("fixed_comment_short");
+    EXPECT_EQ(Sel.Column(key, 0), TValues({1, 4, 6}));
+    EXPECT_EQ(Sel.Column(key, 1), TValues({2, 5, 7}));
+    EXPECT_EQ(Sel.Column(key, 2), TValues({3, M, 8}));
+}
+
+TEST_F(Reader, AnEmptyFixedColumnFileFailsOnlyWhenItShouldHoldATitle)
+{
+    Format.Type = DataFileTypes::FixedColumns;
+    Format.BlockMax = -1;
+    Sel.SetFields({{0, 1}, {2, 3}});
+    const QString path = WriteText(QStringLiteral("empty.txt"), QByteArray());
+
+    Format.NameRow = 1;
+    ReadFile(path);
+    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_TRUE(Sel.Keys().isEmpty()); // the empty block was purged
+
+    Format.NameRow = 0;
+    ReadFile(path);
+    ASSERT_EQ(Main.Removals.size(), 1u);
+    EXPECT_EQ(Main.Removals[0].first, FileIndex);
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A failed read tells the user which file failed and why, then drops the file from the
+// loaded-file lists; rows read before stay, and empty blocks of the read are purged.
+TEST_F(Reader, AFailedReadShowsTheFileAndTheReasonThenRemovesTheFile)
+{
+    Format.Type = DataFileTypes::Comma;
+    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("two"), QStringLiteral("0")}};
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    const TShownDialog& shown = DialogSeam::Shown()[0];
+    EXPECT_EQ(shown.Kind, mtError);
+    EXPECT_EQ(shown.Buttons, mbOKOnly);
+    EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("Read error!!  blocks_a_a_b_a.csv\n\n"))) << shown.Text.toStdString();
+    EXPECT_TRUE(shown.Text.contains(QStringLiteral("\"two\""))) << shown.Text.toStdString();
+    // Removed once, after the message was shown.
+    ASSERT_EQ(Main.Removals.size(), 1u);
+    EXPECT_EQ(Main.Removals[0], std::make_pair(FileIndex, 1));
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+    EXPECT_EQ(Main.HourglassDepth, 0);
+    EXPECT_EQ(Main.StatusTexts.back(), QString());
+}
+
+TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
+{
+    struct TCase
+    {
+        const char* Label;
+        int Type;
+        std::vector<std::pair<QString, QString>> Axis;
+        QString Path;
+        const char* Reason;
+    };
+    const QString csv = WriteText(QStringLiteral("d&a.csv"), "1,2\n");
+    const std::vector<TCase> cases = {
+        {"missing file", DataFileTypes::Comma, {{"0", "0"}, {"1", "0"}}, Dir.File(QStringLiteral("gone.csv")), "cannot be read"},
+        {"negative column", DataFileTypes::Comma, {{"0", "0"}, {"-1", "0"}}, csv, "lies before the line"},
+        {"letters in cell 12 of fixed columns", DataFileTypes::FixedColumns, {{"0", "x"}}, csv, "\"x\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        DialogSeam::Reset();
+        Main.Removals.clear();
+        Format.Type = c.Type;
+        Format.BlockMax = -1;
+        Sel.DataAxisRows = c.Axis;
+        ReadFile(c.Path);
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+        EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QString::fromUtf8(c.Reason)))
+            << DialogSeam::Shown()[0].Text.toStdString();
+        EXPECT_EQ(Main.Removals.size(), 1u);
+    }
+    // The file name is shown with its ampersand doubled, as a caption would need.
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  d&&a.csv")));
+}
+
+TEST_F(Reader, TheStatusTitleHourglassAndSplashFollowTheRead)
+{
+    Format.Type = DataFileTypes::Comma;
+    Sel.SetSourceColumns({0, 2});
+    Main.AutoTitle = true;
+    const QString path = Fixture("blocks_a_a_b_a.csv");
+    ReadFile(path);
+    EXPECT_EQ(Main.StatusTexts, QStringList({QStringLiteral("Now DataFile reading - ") + path, QString()}));
+    EXPECT_EQ(Main.HourglassBegins, 1);
+    EXPECT_EQ(Main.HourglassDepth, 0);
+    EXPECT_EQ(Main.SplashPaths, QStringList{path});
+    EXPECT_EQ(Main.Title1, QStringLiteral("blocks_a_a_b_a"));
+    EXPECT_EQ(Sel.PurgeCalls, std::vector<int>{1});
+}
+
+TEST_F(Reader, OnlyEmptyAndErasedBlocksOfThisReadArePurged)
+{
+    UseCsv({QStringLiteral("2")});
+    // An earlier block row without rows is not this read's to remove.
+    kvtest::TFakeSelectionModel::TBlockRow old;
+    old.Key = QStringLiteral("older");
+    old.Table = std::make_unique<TDoubleTbl>(7);
+    Sel.Blocks.push_back(std::move(old));
+    Sel.History[QStringLiteral("blocks_a_a_b_a(b)")] = QStringLiteral("erase");
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+    EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("older"), QStringLiteral("blocks_a_a_b_a(a)")}));
+    EXPECT_EQ(Sel.PurgeCalls, std::vector<int>{2});
+}
+
+TEST_F(Reader, AnArchiveMemberIsDeletedAfterTheReadEvenAfterAFailure)
+{
+    UseCsv({});
+    const QString good = WriteText(QStringLiteral("x1.tmp"), "1,2,3\n");
+    ReadFile(good, QStringLiteral("inner.csv"));
+    EXPECT_FALSE(QFile::exists(good));
+    EXPECT_EQ(Sel.Column(QStringLiteral("x1"), 1), TValues({3}));
+
+    Sel.DataAxisRows = {{QStringLiteral("?"), QStringLiteral("0")}};
+    const QString bad = WriteText(QStringLiteral("x2.tmp"), "1,2,3\n");
+    ReadFile(bad, QStringLiteral("inner.csv"));
+    EXPECT_FALSE(QFile::exists(bad));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    // The user knows the member, not the temporary copy.
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  inner.csv")));
+}
+
+TEST_F(Reader, PastedTextOfABookFormatIsReadAsCommaTextWithoutSkippingLines)
+{
+    Format.Type = DataFileTypes::Book;
+    Format.DummyLine = 2;
+    Sel.SetSourceColumns({0, 1});
+    QApplication::clipboard()->setText(QStringLiteral("1 2\r\n3,4\r\n5  6\r\n"));
+    ReadDataSource(DataSources::Clipboard, nullptr, -1, QStringLiteral("ignored"), QString());
+    EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 0), TValues({1, 3, 5}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 1), TValues({2, 4, 6}));
+    // No status text for a paste, only the emptying at the end.
+    EXPECT_EQ(Main.StatusTexts, QStringList{QString()});
+    EXPECT_EQ(Main.Title1, QString());
+}
+
+TEST_F(Reader, SentBytesAreReadFromTheirStartWhereverTheStreamStands)
+{
+    Format.Type = DataFileTypes::Tab;
+    Sel.SetSourceColumns({1, 0});
+    TMemoryStream stream;
+    const QByteArray bytes = "1\t2\n3\t4\n";
+    stream.Write(bytes.constData(), bytes.size());
+    ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
+    EXPECT_EQ(Sel.Column(QStringLiteral("COPYDATAmessage"), 0), TValues({2, 4}));
+}
+
+TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
+{
+    Sel.SetSourceColumns({0, 1});
+    Format.Type = 7;
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    Format.Type = DataFileTypes::Book;
+    ReadFile(WriteText(QStringLiteral("b&ook.xls"), "not a book"));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Text,
+              QStringLiteral("Read error!!  b&&ook.xls\n\nCan't read Excel book.\nIf the book is too big,\n"
+                             "Delete the unnecessary sheet, or Divide some books."));
+    EXPECT_EQ(Main.Removals.size(), 1u);
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+TEST_F(Reader, WithoutWindowsAReadDoesNothing)
+{
+    SetSelectionServices(nullptr);
+    SetMainWindowServices(nullptr);
+    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+} // namespace

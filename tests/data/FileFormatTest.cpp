@@ -1,0 +1,552 @@
+#include "data/FileFormat.h"
+
+#include "DataFakes.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
+#include "sheet/Workbook.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QStringList>
+
+#include <ostream>
+
+namespace {
+
+QStringList ToQt(const TStringList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.append(list.Strings(i));
+    return out;
+}
+
+void SetList(TStringList& list, const QStringList& items)
+{
+    list.Clear();
+    for (const QString& s : items)
+        list.Add(s);
+}
+
+// The fields a project stores in section "FormFile".
+struct TStored
+{
+    int Type = 0;
+    QString WildCard;
+    QString iniBlockName = QStringLiteral("%FILE%");
+    int DummyLine = 0;
+    int LineStep = 1;
+    int LineMax = -5000;
+    QString SkipChar;
+    int BlockMin = 0;
+    int BlockMax = 0;
+    bool VisibleOnly = true;
+    bool ReverseCell = false;
+    QStringList csvBlockCol;
+    QStringList valueType{QStringLiteral("0")};
+
+    friend bool operator==(const TStored&, const TStored&) = default;
+    friend void PrintTo(const TStored& s, std::ostream* os)
+    {
+        *os << "Type=" << s.Type << " WildCard=" << s.WildCard.toStdString()
+            << " iniBlockName=" << s.iniBlockName.toStdString() << " DummyLine=" << s.DummyLine
+            << " LineStep=" << s.LineStep << " LineMax=" << s.LineMax
+            << " SkipChar=" << s.SkipChar.toStdString() << " BlockMin=" << s.BlockMin
+            << " BlockMax=" << s.BlockMax << " VisibleOnly=" << s.VisibleOnly
+            << " ReverseCell=" << s.ReverseCell << " csvBlockCol=[" << s.csvBlockCol.join(u'|').toStdString()
+            << "] valueType=[" << s.valueType.join(u'|').toStdString() << "]";
+    }
+};
+
+TStored StoredOf(const TDataFileFormat& f)
+{
+    return {f.Type,        f.WildCard,           f.iniBlockName,    f.DummyLine, f.LineStep,
+            f.LineMax,     f.SkipChar,           f.BlockMin,        f.BlockMax,  f.VisibleOnly,
+            f.ReverseCell, ToQt(*f.csvBlockCol), ToQt(*f.valueType)};
+}
+
+void Assign(TDataFileFormat& f, const TStored& s)
+{
+    f.Type = s.Type;
+    f.WildCard = s.WildCard;
+    f.iniBlockName = s.iniBlockName;
+    f.DummyLine = s.DummyLine;
+    f.LineStep = s.LineStep;
+    f.LineMax = s.LineMax;
+    f.SkipChar = s.SkipChar;
+    f.BlockMin = s.BlockMin;
+    f.BlockMax = s.BlockMax;
+    f.VisibleOnly = s.VisibleOnly;
+    f.ReverseCell = s.ReverseCell;
+    SetList(*f.csvBlockCol, s.csvBlockCol);
+    SetList(*f.valueType, s.valueType);
+}
+
+// Values no default has, as an earlier project would leave them.
+TStored Earlier()
+{
+    return {3,
+            QStringLiteral("old*.txt"),
+            QStringLiteral("old"),
+            9,
+            4,
+            77,
+            QStringLiteral("#"),
+            2,
+            6,
+            false,
+            true,
+            {QStringLiteral("4")},
+            {QStringLiteral("1"), QStringLiteral("0")}};
+}
+
+// The document as one text, so a failure prints readably.
+std::string IniText(const TMemIniFile& ini)
+{
+    TStringList lines;
+    ini.GetStrings(lines);
+    return ToQt(lines).join(u'\n').toStdString();
+}
+
+TMemIniFile& Fill(TMemIniFile& ini, const QStringList& lines)
+{
+    TStringList list;
+    SetList(list, lines);
+    ini.SetStrings(list);
+    return ini;
+}
+
+const QString ProjectPath = QStringLiteral("/nowhere/projects/run.kvx");
+
+} // namespace
+
+TEST(DataFileFormat, ConstructorGivesEveryFieldItsDefault)
+{
+    TDataFileFormat f;
+    EXPECT_EQ(StoredOf(f).Type, 0);
+    TStored expected;
+    expected.iniBlockName.clear();
+    expected.valueType.clear();
+    EXPECT_EQ(StoredOf(f), expected);
+    EXPECT_EQ(f.NameRow, 1);
+    EXPECT_TRUE(f.LinesSource.isEmpty());
+    EXPECT_TRUE(f.DataDir.isEmpty());
+    EXPECT_TRUE(f.ProjectName.isEmpty());
+    EXPECT_TRUE(f.DataFileName.isEmpty());
+    ASSERT_NE(f.Workbook, nullptr);
+    EXPECT_EQ(f.Workbook->GetSheetCount(), 0);
+    EXPECT_EQ(f.Lines, nullptr);
+}
+
+TEST(ReadFileFormat, KeysAndDefaults)
+{
+    const auto with = [](auto change) {
+        TStored s;
+        change(s);
+        return s;
+    };
+    const struct
+    {
+        const char* What;
+        QStringList Ini;
+        TStored Expected;
+    } cases[] = {
+        // Nothing of the project read before survives: the type-specific fields too start
+        // from their defaults.
+        {"no section at all", {}, {}},
+        {"empty section", {"[FormFile]"}, {}},
+        {"a book project with only its type", {"[FormFile]", "Type=2"}, with([](TStored& s) {
+             s.Type = 2;
+             s.iniBlockName = QStringLiteral("%FILE%[%SHEET%]");
+         })},
+        {"block columns are cleaned",
+         {"[FormFile]", "Type=1", "csvBlockCol=\" 3\",x,0,2"},
+         with([](TStored& s) {
+             s.Type = 1;
+             s.csvBlockCol = {QStringLiteral("3"), QStringLiteral("2")};
+         })},
+        {"a present empty valueType is an empty list",
+         {"[FormFile]", "Type=1", "valueType="},
+         with([](TStored& s) {
+             s.Type = 1;
+             s.valueType.clear();
+         })},
+        {"one empty entry", {"[FormFile]", "Type=4", "valueType=\"\""}, with([](TStored& s) {
+             s.Type = 4;
+             s.valueType = {QString()};
+         })},
+        {"fixed columns read their own keys only",
+         {"[FormFile]", "Type=0", "SkipChar=#;", "BlockMin=1", "BlockMax=4", "valueType=1,1", "LineMax=9",
+          "VisibleOnly=0"},
+         with([](TStored& s) {
+             s.SkipChar = QStringLiteral("#;");
+             s.BlockMin = 1;
+             s.BlockMax = 4;
+         })},
+        {"a book reads the flags and the column keys",
+         {"[FormFile]", "Type=2", "VisibleOnly=0", "ReverseCell=5", "valueType=0,1", "csvBlockCol=2",
+          "LineMax=10", "SkipChar=#", "iniBlockName="},
+         with([](TStored& s) {
+             s.Type = 2;
+             s.iniBlockName.clear();
+             s.VisibleOnly = false;
+             s.ReverseCell = true;
+             s.valueType = {QStringLiteral("0"), QStringLiteral("1")};
+             s.csvBlockCol = {QStringLiteral("2")};
+             s.LineMax = 10;
+         })},
+        {"an unknown type reads the common keys only",
+         {"[FormFile]", "Type=7", "WildCard=*.dat", "DummyLine=3", "LineStep=2", "SkipChar=#", "LineMax=1",
+          "valueType=5"},
+         with([](TStored& s) {
+             s.Type = 7;
+             s.WildCard = QStringLiteral("*.dat");
+             s.DummyLine = 3;
+             s.LineStep = 2;
+         })},
+        {"texts that are no integers give the defaults",
+         {"[FormFile]", "Type=5", "DummyLine=x", "LineStep=", "LineMax=1.5", "BlockMin=3"},
+         with([](TStored& s) { s.Type = 5; })},
+        {"a broken type is type 0", {"[FormFile]", "Type=one", "BlockMax=2"}, with([](TStored& s) {
+             s.BlockMax = 2;
+         })},
+        {"hexadecimal integers", {"[FormFile]", "Type=$3", "DummyLine=0x10"}, with([](TStored& s) {
+             s.Type = 3;
+             s.DummyLine = 16;
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        kvtest::TDataServicesScope services;
+        TMemIniFile ini(ProjectPath);
+        Fill(ini, c.Ini);
+        TDataFileFormat f;
+        Assign(f, Earlier());
+        f.NameRow = 5;
+        f.DataFileName = QStringLiteral("/d/a.csv");
+        f.LinesSource = QStringLiteral("/d/a.csv");
+        f.Lines = std::make_unique<TTextLines>();
+        ReadFileFormat(f, ini);
+        EXPECT_EQ(StoredOf(f), c.Expected);
+        EXPECT_EQ(f.DataDir, QStringLiteral("/nowhere/projects/"));
+        EXPECT_EQ(f.ProjectName, QStringLiteral("run.kvx"));
+        // What the project file does not hold stays as it was.
+        EXPECT_EQ(f.NameRow, 5);
+        EXPECT_EQ(f.DataFileName, QStringLiteral("/d/a.csv"));
+        EXPECT_EQ(f.LinesSource, QStringLiteral("/d/a.csv"));
+        EXPECT_NE(f.Lines, nullptr);
+        ASSERT_EQ(services.Selection.TemplateResets.size(), 1u);
+        EXPECT_EQ(services.Selection.TemplateResets[0], &ini);
+        EXPECT_TRUE(services.Selection.TemplateWrites.empty());
+    }
+}
+
+TEST(WriteFileFormat, KeysInOrderByType)
+{
+    const QStringList common{"[FormFile]",          "Type=%1",     "WildCard=d*.csv",
+                             "iniBlockName=%FILE%", "DummyLine=2", "LineStep=3"};
+    const struct
+    {
+        int Type;
+        QStringList Extra;
+    } cases[] = {
+        {0, {"SkipChar=#", "BlockMin=1", "BlockMax=4"}},
+        {1, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
+        {2, {"VisibleOnly=1", "ReverseCell=0", "valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
+        {3, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
+        {4, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
+        {5, {"valueType=0,,1", "csvBlockCol=2", "LineMax=-5000"}},
+        {7, {}},
+        {-1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        kvtest::TDataServicesScope services;
+        TDataFileFormat f;
+        Assign(f, {c.Type,
+                   QStringLiteral("d*.csv"),
+                   QStringLiteral("%FILE%"),
+                   2,
+                   3,
+                   -5000,
+                   QStringLiteral("#"),
+                   1,
+                   4,
+                   true,
+                   false,
+                   {QStringLiteral("2")},
+                   {QStringLiteral("0"), QString(), QStringLiteral("1")}});
+        TMemIniFile ini(ProjectPath);
+        WriteFileFormat(f, ini);
+        QStringList expected = common;
+        expected[1] = expected[1].arg(c.Type);
+        expected += c.Extra;
+        expected += QString();
+        EXPECT_EQ(IniText(ini), expected.join(u'\n').toStdString());
+        ASSERT_EQ(services.Selection.TemplateWrites.size(), 1u);
+        EXPECT_EQ(services.Selection.TemplateWrites[0], &ini);
+    }
+}
+
+TEST(WriteFileFormat, OtherTypesKeysStayInTheSection)
+{
+    TDataFileFormat f;
+    Assign(f, Earlier());
+    f.Type = 1;
+    TMemIniFile ini(ProjectPath);
+    WriteFileFormat(f, ini);
+    f.Type = 0;
+    WriteFileFormat(f, ini);
+    EXPECT_EQ(ini.ReadString("FormFile", "valueType", "missing"), QStringLiteral("1,0"));
+    EXPECT_EQ(ini.ReadString("FormFile", "csvBlockCol", "missing"), QStringLiteral("4"));
+    EXPECT_EQ(ini.ReadString("FormFile", "LineMax", "missing"), QStringLiteral("77"));
+    EXPECT_EQ(ini.ReadString("FormFile", "SkipChar", "missing"), QStringLiteral("#"));
+    EXPECT_EQ(ini.ReadInteger("FormFile", "Type", -1), 0);
+}
+
+TEST(FileFormat, RoundTripForEveryType)
+{
+    for (int type : {0, 1, 2, 3, 4, 5, 7}) {
+        SCOPED_TRACE(type);
+        TStored written = Earlier();
+        written.Type = type;
+        written.iniBlockName = QStringLiteral("%FILE% \"q\", x");
+        written.WildCard = QString();
+        written.SkipChar = QStringLiteral("\"'%#\\*;");
+        written.csvBlockCol = {QStringLiteral("3"), QStringLiteral("1")};
+        written.valueType = {QString(), QStringLiteral("a b"), QStringLiteral("-4")};
+        TDataFileFormat f;
+        Assign(f, written);
+        TMemIniFile ini(ProjectPath);
+        WriteFileFormat(f, ini);
+
+        TDataFileFormat g;
+        Assign(g, Earlier());
+        ReadFileFormat(g, ini);
+
+        // Only the keys of the type travel; the rest comes back at its default.
+        TStored expected;
+        expected.Type = written.Type;
+        expected.WildCard = written.WildCard;
+        expected.iniBlockName = written.iniBlockName;
+        expected.DummyLine = written.DummyLine;
+        expected.LineStep = written.LineStep;
+        if (type == 0) {
+            expected.SkipChar = written.SkipChar;
+            expected.BlockMin = written.BlockMin;
+            expected.BlockMax = written.BlockMax;
+        }
+        if (type == 2) {
+            expected.VisibleOnly = written.VisibleOnly;
+            expected.ReverseCell = written.ReverseCell;
+        }
+        if (type >= 1 && type <= 5) {
+            expected.valueType = written.valueType;
+            expected.csvBlockCol = written.csvBlockCol;
+            expected.LineMax = written.LineMax;
+        }
+        EXPECT_EQ(StoredOf(g), expected);
+    }
+}
+
+TEST(FileFormat, OneEmptyValueTypeEntryTravelsAsTwoQuotes)
+{
+    TDataFileFormat f;
+    f.Type = 1;
+    f.valueType->Add(QString());
+    TMemIniFile ini(ProjectPath);
+    WriteFileFormat(f, ini);
+    EXPECT_EQ(ini.ReadString("FormFile", "valueType", "missing"), QStringLiteral("\"\""));
+    EXPECT_EQ(ini.ReadString("FormFile", "csvBlockCol", "missing"), QString());
+    TDataFileFormat g;
+    ReadFileFormat(g, ini);
+    EXPECT_EQ(ToQt(*g.valueType), QStringList{QString()});
+}
+
+TEST(InitFileFormatFromPath, NamesAndReadingDefaults)
+{
+    const struct
+    {
+        const char* Path;
+        const char* DataDir;
+        const char* ProjectName;
+        const char* WildCard;
+    } cases[] = {
+        {"C:\\d\\run.1.csv", "C:\\d\\", "run.1.kvx", "ru*.1.csv"},
+        {"/home/u/data1.csv", "/home/u/", "data1.kvx", "data*.csv"},
+        {"/home/u/data.csv", "/home/u/", "data.kvx", "dat*.csv"},
+        {"a.b.txt", "", "a.b.kvx", "*.b.txt"},
+        {"/x/.csv", "/x/", ".kvx", "*.csv"},
+        {"/x/data", "/x/", "data.kvx", "data*"},
+        {"/x.d/f", "/x.d/", "f.kvx", "f*"},
+        {"/x/測定1.dat", "/x/", "測定1.kvx", "測定*.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TDataFileFormat f;
+        Assign(f, Earlier());
+        f.NameRow = 7;
+        f.DataFileName = QStringLiteral("keep");
+        InitFileFormatFromPath(f, QString::fromUtf8(c.Path));
+        EXPECT_EQ(f.DataDir, QString::fromUtf8(c.DataDir));
+        EXPECT_EQ(f.ProjectName, QString::fromUtf8(c.ProjectName));
+        EXPECT_EQ(f.WildCard, QString::fromUtf8(c.WildCard));
+
+        TStored expected = Earlier();
+        expected.WildCard = f.WildCard;
+        expected.DummyLine = 0;
+        expected.LineStep = 1;
+        expected.LineMax = -5000;
+        expected.SkipChar = QStringLiteral("\"'%#\\*;");
+        expected.csvBlockCol.clear();
+        expected.valueType.clear();
+        EXPECT_EQ(StoredOf(f), expected);
+        EXPECT_EQ(f.NameRow, 1);
+        EXPECT_EQ(f.DataFileName, QStringLiteral("keep"));
+    }
+}
+
+TEST(SplitDataLine, EveryType)
+{
+    const QStringList untouched{QStringLiteral("keep")};
+    const struct
+    {
+        int Type;
+        const char* Line;
+        QStringList Cells;
+    } cases[] = {
+        {1, "1, 2", {"1", " 2"}},
+        {1, "1,,3,", {"1", "", "3", ""}},
+        {1, "\"a\",b c", {"a", "b c"}},
+        {1, "", {""}},
+        {3, "1 2,3", {"1 2,3"}},
+        {3, "1\t\t2\t", {"1", "", "2", ""}},
+        {4, "  1.5   2,3 ", {"1.5", "2", "3"}},
+        {4, "1\t2", {"1", "2"}},
+        {4, "\"a b\" c", {"a b", "c"}},
+        {2, "x,\"y z\"", {"x", "y z"}},
+        {0, "1 2", untouched},
+        {5, "1,2", untouched},
+        {9, "1,2", untouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Type) + ": " + c.Line);
+        TDataFileFormat f;
+        f.Type = c.Type;
+        TStringList list;
+        list.Add(QStringLiteral("keep"));
+        TStringList& result = SplitDataLine(f, QString::fromUtf8(c.Line), list);
+        EXPECT_EQ(&result, &list);
+        EXPECT_EQ(ToQt(list), c.Cells);
+    }
+}
+
+TEST(NormalizeBlockCols, KeepsPositiveIntegersInOrder)
+{
+    TDataFileFormat f;
+    SetList(*f.csvBlockCol, {" 2", "+3", "007", "0", "-1", "x", "", "\t5\n", "2", "1.0"});
+    NormalizeBlockCols(f);
+    EXPECT_EQ(ToQt(*f.csvBlockCol), (QStringList{"2", "3", "7", "5", "2"}));
+}
+
+TEST(LoadFormatLines, FileLoadsOnceUntilCleared)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.Write(QStringLiteral("a.csv"), "1,2\r\n3,4\r\n");
+    TDataFileFormat f;
+    EXPECT_TRUE(LoadFormatLines(f, path, LineSources::File));
+    ASSERT_NE(f.Lines, nullptr);
+    EXPECT_EQ(f.Lines->Count(), 2);
+    EXPECT_EQ(f.LinesSource, path);
+
+    dir.Write(QStringLiteral("a.csv"), "5,6\r\n");
+    EXPECT_TRUE(LoadFormatLines(f, path, LineSources::File));
+    EXPECT_EQ(f.Lines->Count(), 2) << "the same file is not loaded again";
+
+    ClearFormatLines(f);
+    EXPECT_EQ(f.Lines, nullptr);
+    EXPECT_EQ(f.LinesSource, path);
+    EXPECT_TRUE(LoadFormatLines(f, path, LineSources::File));
+    ASSERT_EQ(f.Lines->Count(), 1);
+    EXPECT_EQ(f.Lines->Line(0), u"5,6");
+}
+
+TEST(LoadFormatLines, MissingFileHoldsNoLinesAndIsTriedAgain)
+{
+    kvtest::TempDir dir;
+    TDataFileFormat f;
+    ASSERT_TRUE(LoadFormatLines(f, dir.Write(QStringLiteral("old.csv"), "9,9\n"), LineSources::File));
+    const QString path = dir.File(QStringLiteral("new.csv"));
+    EXPECT_FALSE(LoadFormatLines(f, path, LineSources::File));
+    ASSERT_NE(f.Lines, nullptr);
+    EXPECT_EQ(f.Lines->Count(), 0) << "no line of the previous file may pass for the new one";
+    EXPECT_TRUE(f.LinesSource.isEmpty());
+
+    dir.Write(QStringLiteral("new.csv"), "1,2\n");
+    EXPECT_TRUE(LoadFormatLines(f, path, LineSources::File));
+    EXPECT_EQ(f.Lines->Count(), 1);
+}
+
+TEST(LoadFormatLines, ClipboardLoadsAfreshEveryTime)
+{
+    kvtest::EnsureApp();
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("a\tb\r\n1\t2\r3\n"));
+    TDataFileFormat f;
+    f.LinesSource = QStringLiteral("/d/file.csv");
+    EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("Clipboard"), LineSources::Clipboard));
+    ASSERT_NE(f.Lines, nullptr);
+    EXPECT_EQ(f.Lines->Text(), QStringLiteral("a\tb\r\n1\t2\r\n3\r\n"));
+    EXPECT_TRUE(f.LinesSource.isEmpty());
+
+    clipboard->setText(QStringLiteral("x"));
+    EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("Clipboard"), LineSources::Clipboard));
+    EXPECT_EQ(f.Lines->Text(), QStringLiteral("x\r\n"));
+}
+
+TEST(LoadFormatLines, StreamFromItsPositionByMark)
+{
+    const QString jp = QStringLiteral("温度,圧力");
+    const struct
+    {
+        const char* What;
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF") + (jp + "\n1,2").toUtf8(), jp + "\r\n1,2\r\n"},
+        {"UTF-16LE mark", TEncoding::Unicode().GetPreamble() + TEncoding::Unicode().GetBytes(jp + "\r\n"),
+         jp + "\r\n"},
+        {"UTF-16BE mark",
+         TEncoding::BigEndianUnicode().GetPreamble() + TEncoding::BigEndianUnicode().GetBytes(jp),
+         jp + "\r\n"},
+        {"no mark: the ANSI code page", EncodeText(jp + "\r1", CodePages::ShiftJis), jp + "\r\n1\r\n"},
+    };
+    SetAnsiCodePageOverride(CodePages::ShiftJis);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMemoryStream stream;
+        stream.WriteBytes("skip" + c.Bytes);
+        stream.SetPosition(4);
+        TDataFileFormat f;
+        EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, &stream));
+        ASSERT_NE(f.Lines, nullptr);
+        EXPECT_EQ(f.Lines->Text(), c.Text);
+        EXPECT_TRUE(f.LinesSource.isEmpty());
+    }
+    SetAnsiCodePageOverride(0);
+}
+
+TEST(LoadFormatLines, UnknownSourceKindGivesNoLines)
+{
+    TDataFileFormat f;
+    f.LinesSource = QStringLiteral("before");
+    EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("x"), 3));
+    ASSERT_NE(f.Lines, nullptr);
+    EXPECT_EQ(f.Lines->Count(), 0);
+    EXPECT_EQ(f.LinesSource, QStringLiteral("before"));
+}

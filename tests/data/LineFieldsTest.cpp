@@ -1,0 +1,156 @@
+#include "data/LineFields.h"
+
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringList.h"
+#include "tests/data/DataFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+
+namespace {
+
+QStringList Fields(const TLineFields& f)
+{
+    QStringList out;
+    for (int i = 0; i < f.Count(); ++i)
+        out.append(f.Field(i).toString());
+    return out;
+}
+
+QStringList ListFields(TDataFileType type, const QString& line)
+{
+    TDataFileFormat format;
+    format.Type = type;
+    TStringList list;
+    SplitDataLine(format, line, list);
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.append(list.Strings(i));
+    return out;
+}
+
+// The in-place cut must give exactly the cells of the list splitter.
+TEST(LineFields, CutsLikeTheListSplitter)
+{
+    const std::vector<TDataFileType> types = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
+                                              DataFileTypes::Book};
+    const std::vector<QString> lines = {
+        QString(),
+        QStringLiteral(" "),
+        QStringLiteral("1,2,3"),
+        QStringLiteral("  1.5   2,3 "),
+        QStringLiteral("1, 2"),
+        QStringLiteral(",a,,b,"),
+        QStringLiteral("a , ,b"),
+        QStringLiteral("1\t2\t\t3"),
+        QStringLiteral("x,"),
+        QStringLiteral("\x01" "a\x1f" "b"),
+        QString::fromUtf16(u"1 2\u00003 4"),
+    };
+    for (TDataFileType type : types) {
+        for (const QString& line : lines) {
+            SCOPED_TRACE(testing::Message() << type << " [" << line.toStdString() << "]");
+            TLineFields f;
+            ASSERT_TRUE(f.Split(line, type));
+            EXPECT_EQ(Fields(f), ListFields(type, line));
+            // The same line held as ASCII bytes.
+            const QByteArray bytes = line.toLatin1();
+            ASSERT_TRUE(f.Split(QLatin1StringView(bytes), type));
+            EXPECT_EQ(Fields(f), ListFields(type, line));
+        }
+    }
+}
+
+TEST(LineFields, RandomLinesCutLikeTheListSplitter)
+{
+    const char16_t alphabet[] = {u'1', u'.', u',', u' ', u'\t', u'x', u'\r', 0, u'\u3042', u'"'};
+    std::mt19937 random(20261212);
+    const std::vector<TDataFileType> types = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
+                                              DataFileTypes::Book};
+    TLineFields f;
+    TStringList list;
+    int quoted = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QString line;
+        const int length = static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k)
+            line.append(QChar(alphabet[random() % std::size(alphabet)]));
+        const TDataFileType type = types[static_cast<std::size_t>(i) % types.size()];
+        SCOPED_TRACE(testing::Message() << type << " [" << line.toStdString() << "]");
+        // ASCII lines are also cut as bytes, the way a plain ASCII file is held.
+        const QByteArray bytes = line.toLatin1();
+        const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii && f.Split(QLatin1StringView(bytes), type)) {
+            ASSERT_EQ(Fields(f), ListFields(type, line));
+        }
+        if (!f.Split(line, type)) {
+            // Only a line with a quote is left to the list splitter; adopted, it is the same.
+            EXPECT_TRUE(line.contains(u'"'));
+            TDataFileFormat format;
+            format.Type = type;
+            f.Adopt(SplitDataLine(format, line, list));
+            ++quoted;
+        }
+        ASSERT_EQ(Fields(f), ListFields(type, line));
+    }
+    EXPECT_GT(quoted, 0);
+}
+
+TEST(LineFields, OtherTypesAreNotCut)
+{
+    TLineFields f;
+    EXPECT_FALSE(f.Split(QStringView(u"1 2"), DataFileTypes::FixedColumns));
+    EXPECT_FALSE(f.Split(QStringView(u"1 2"), DataFileTypes::Binary));
+    // UTF-8 views are left to the list splitter.
+    EXPECT_FALSE(f.Split(QUtf8StringView("1,2"), DataFileTypes::Comma));
+}
+
+// The quick number conversion must agree with the full one on every kind of cell.
+TEST(CellValue, AgreesWithTheFullConversion)
+{
+    kvtest::TDataServicesScope scope;
+    ASSERT_NE(EvaluateEquation, nullptr);
+    const std::vector<QString> cells = {
+        QStringLiteral("12345.678"), QStringLiteral("-0.5"), QStringLiteral(" 7 "), QStringLiteral("1e3"),
+        QStringLiteral("1E+400"),    QStringLiteral("2*3"),  QString(),              QStringLiteral("12:30"),
+        QStringLiteral("1/2"),       QStringLiteral("abc"),  QStringLiteral("1.2.3"), QStringLiteral("+4"),
+    };
+    for (const QString& cell : cells) {
+        SCOPED_TRACE(cell.toStdString());
+        const std::uint64_t expected = std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell))), expected);
+        const QByteArray bytes = cell.toLatin1();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes))), expected);
+    }
+
+    // Also under a comma as the decimal separator.
+    const QChar saved = FormatSettings.DecimalSeparator;
+    FormatSettings.DecimalSeparator = u',';
+    EXPECT_EQ(CellValue(QStringView(u"2,5")), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2,5")), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2.5")), StrToValue(u"2.5", MissingValue));
+    FormatSettings.DecimalSeparator = saved;
+}
+
+TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
+{
+    kvtest::TDataServicesScope scope;
+    TLineFields f;
+    ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
+    double target[3];
+    const int picks[3] = {0, 2, 5};
+    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks));
+    EXPECT_EQ(target[0], 1);
+    EXPECT_EQ(target[1], 3);
+    EXPECT_EQ(target[2], MissingValue);
+    const int onePick[2] = {0, 1};
+    EXPECT_FALSE(ParseFieldRow(f, target, 2, onePick));
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+#include "data/TextFile.h"
+
+#include "encoding/TextEncoding.h"
+#include "platform/rtl/CodePage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+
+#include <initializer_list>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (QChar c : text) {
+        const char hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+QByteArray Utf32(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (char32_t cp : text.toUcs4()) {
+        for (int i = 0; i < 4; ++i) {
+            const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+            out.append(static_cast<char>((cp >> shift) & 0xFF));
+        }
+    }
+    return out;
+}
+
+QStringList LinesOf(const TTextLines& lines)
+{
+    QStringList out;
+    for (int i = 0; i < lines.Count(); ++i)
+        out.append(lines.Strings(i));
+    return out;
+}
+
+QString Fixture(const char* name)
+{
+    return kvtest::FixturePath(QStringLiteral("data"), QString::fromLatin1(name));
+}
+
+const QString Japanese = QStringLiteral("測定データ　第一号");
+
+struct TLoadCase
+{
+    const char* What;
+    QByteArray Content;
+    TextEncoding Encoding;
+    bool HasBom;
+    QStringList Lines;
+};
+
+} // namespace
+
+TEST(LoadTextFile, MarksAndDetectedEncodings)
+{
+    const QString ab = QStringLiteral("a,b\r\n1,2\r\n");
+    const QString jp = QStringLiteral("あい\nう");
+    const QStringList abLines{QStringLiteral("a,b"), QStringLiteral("1,2")};
+    const QStringList jpLines{QStringLiteral("あい"), QStringLiteral("う")};
+    const TLoadCase cases[] = {
+        {"UTF-8 mark is not part of the first line", Bytes({0xEF, 0xBB, 0xBF}) + ab.toUtf8(),
+         TextEncoding::Utf8, true, abLines},
+        {"UTF-32LE mark, not UTF-16LE and a NUL", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(ab, false),
+         TextEncoding::Utf32Le, true, abLines},
+        {"UTF-32BE mark", Bytes({0, 0, 0xFE, 0xFF}) + Utf32(ab, true), TextEncoding::Utf32Be, true, abLines},
+        {"UTF-16BE mark", Bytes({0xFE, 0xFF}) + Utf16(ab, true), TextEncoding::Utf16Be, true, abLines},
+        {"UTF-16LE mark", Bytes({0xFF, 0xFE}) + Utf16(ab, false), TextEncoding::Utf16Le, true, abLines},
+        {"UTF-8 mark alone gives no line", Bytes({0xEF, 0xBB, 0xBF}), TextEncoding::Utf8, true, {}},
+        {"ASCII without mark reads through code page 932 unchanged",
+         QByteArray("x\\y~z\t1\r\n2\r\n"),
+         TextEncoding::Ansi,
+         false,
+         {QStringLiteral("x\\y~z\t1"), QStringLiteral("2")}},
+        {"UTF-8 without mark",
+         (Japanese + QStringLiteral("\r\nok")).toUtf8(),
+         TextEncoding::Utf8,
+         false,
+         {Japanese, QStringLiteral("ok")}},
+        {"UTF-16LE without mark", Utf16(ab, false), TextEncoding::Utf16Le, false, abLines},
+        {"UTF-16BE without mark", Utf16(ab, true), TextEncoding::Utf16Be, false, abLines},
+        // Found from its content, the file starts with its first character: nothing is
+        // skipped as if a mark were there.
+        {"UTF-32BE without mark keeps its first character", Utf32(ab, true), TextEncoding::Utf32Be, false,
+         abLines},
+        {"UTF-32LE without mark keeps its first character", Utf32(jp, false), TextEncoding::Utf32Le, false,
+         jpLines},
+    };
+    kvtest::TempDir dir;
+    int n = 0;
+    for (const TLoadCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = dir.Write(QStringLiteral("f%1.txt").arg(n++), c.Content);
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
+        EXPECT_EQ(info.FileName, path);
+        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
+        EXPECT_EQ(info.HasBom, c.HasBom);
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+    }
+}
+
+TEST(LoadTextFile, JapaneseFilesWithoutMark)
+{
+    const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"),
+                               QStringLiteral("12:00:00,25.5,1013"), QStringLiteral("テスト終了")};
+    const struct
+    {
+        const char* File;
+        TextEncoding Encoding;
+        QStringList Lines;
+    } cases[] = {
+        {"sjis_no_mark.txt", TextEncoding::ShiftJis, expected},
+        {"eucjp_no_mark.txt", TextEncoding::EucJp, expected},
+        // The detector names every escape-sequence text JIS; its code page reads plain
+        // ISO-2022-JP as well.
+        {"iso2022jp.txt", TextEncoding::Jis, expected},
+        // Half-width katakana after ESC ( I stay half-width.
+        {"jis_kana.txt", TextEncoding::Jis, {QStringLiteral("試験 ｱｲｳ"), QStringLiteral("1,2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, Fixture(c.File), &info));
+        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
+        EXPECT_FALSE(info.HasBom);
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+    }
+}
+
+TEST(LoadTextFile, EmptyFileClearsAndMissingFileKeeps)
+{
+    kvtest::TempDir dir;
+    TTextLines lines;
+    lines.Add(u"old");
+
+    EXPECT_FALSE(LoadTextFile(&lines, dir.File(QStringLiteral("missing.txt"))));
+    EXPECT_EQ(LinesOf(lines), QStringList{QStringLiteral("old")});
+    EXPECT_FALSE(LoadTextFile(&lines, dir.Path())) << "a folder is no file";
+    EXPECT_EQ(lines.Count(), 1);
+    // A named pipe without a writer must not keep the loader waiting.
+    const QString fifo = dir.File(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(LoadTextFile(&lines, fifo));
+    EXPECT_EQ(lines.Count(), 1);
+
+    TTextFileInfo info;
+    EXPECT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("empty.txt"), {}), &info));
+    EXPECT_EQ(lines.Count(), 0);
+    EXPECT_EQ(info.Encoding, 0);
+
+    EXPECT_TRUE(LoadTextFile(nullptr, dir.Write(QStringLiteral("x.txt"), "1,2\n"), &info));
+    EXPECT_EQ(info.Encoding, static_cast<int>(TextEncoding::Ansi));
+}
+
+TEST(LoadTextFile, Utf32ByHand)
+{
+    kvtest::TempDir dir;
+    // A character above U+FFFF becomes a surrogate pair; a code point that no character has
+    // becomes the replacement character; a short group at the end is dropped.
+    QByteArray content = Bytes({0xFF, 0xFE, 0, 0}) + Utf32(QString::fromUcs4(U"\U0001F600x\n"), false);
+    content += Bytes({0x00, 0xD8, 0, 0, 0x00, 0x00, 0x11, 0x00, 0x41, 0x00});
+    TTextLines lines;
+    ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("u32.txt"), content)));
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines.Strings(0), QString::fromUcs4(U"\U0001F600x"));
+    EXPECT_EQ(lines.Strings(1), QString(2, QChar(QChar::ReplacementCharacter)));
+}
+
+TEST(LoadTextFile, LineBreaks)
+{
+    const struct
+    {
+        const char* What;
+        QByteArray Content;
+        QStringList Lines;
+        int LineBreak;
+    } cases[] = {
+        {"CR LF, lone CR and lone LF all end a line", "a\r\nb\rc\nd", {"a", "b", "c", "d"}, 0},
+        {"a final break adds no empty line", "a\n\nb\n", {"a", "", "b"}, 1},
+        {"a break alone is one empty line", "\r", {""}, 2},
+        {"CR LF wins a tie with LF", "a\r\nb\nc", {"a", "b", "c"}, 0},
+        {"CR must outnumber both others", "a\rb\nc\r\nd\r", {"a", "b", "c", "d"}, 2},
+        {"CR LF pairs counted as one break", "a\r\n\r\n\n", {"a", "", ""}, 0},
+    };
+    kvtest::TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("b%1.txt").arg(n++), c.Content), &info));
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+        EXPECT_EQ(info.LineBreak, c.LineBreak);
+    }
+}
+
+TEST(LoadTextFile, ShiftJisPastTheDecodingPiece)
+{
+    // Long Shift_JIS text is decoded piece by piece, cut after line feeds; a piece must never
+    // end inside a two-byte character, and pieces of plain ASCII must read as the rest does.
+    QString text;
+    for (int i = 0; text.size() < 1'300'000; ++i)
+        text += (i % 7 == 0 ? QStringLiteral("温度\\%1～\r\n") : QStringLiteral("%1,x~\\\r\n")).arg(i);
+    text += QStringLiteral("ｶﾅ最後");
+    const QByteArray bytes = EncodeText(text, CodePages::ShiftJis);
+    kvtest::TempDir dir;
+    TTextLines lines;
+    TTextFileInfo info;
+    ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("long.txt"), bytes), &info));
+    EXPECT_EQ(info.Encoding, static_cast<int>(TextEncoding::ShiftJis));
+    TTextLines expected;
+    expected.SetText(DecodeBytes(bytes, CodePages::ShiftJis));
+    ASSERT_EQ(lines.Count(), expected.Count());
+    EXPECT_EQ(lines.Text(), expected.Text());
+    EXPECT_EQ(lines.Strings(lines.Count() - 1), QStringLiteral("ｶﾅ最後"));
+}
+
+TEST(LoadTextFile, AnsiFileWithJapaneseAfterTheDetectedStart)
+{
+    // Only the first 1024 bytes decide; the rest is still read with code page 932.
+    QByteArray bytes(2000, 'a');
+    bytes += "\r\n" + EncodeText(QStringLiteral("温度"), CodePages::ShiftJis);
+    kvtest::TempDir dir;
+    TTextLines lines;
+    TTextFileInfo info;
+    ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("late.txt"), bytes), &info));
+    EXPECT_EQ(info.Encoding, static_cast<int>(TextEncoding::Ansi));
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines.Strings(1), QStringLiteral("温度"));
+}
+
+TEST(TextLines, ViewsAndAppends)
+{
+    TTextLines lines;
+    lines.SetText(QStringLiteral("1\r\n22"));
+    lines.Add(u"a\nb");
+    EXPECT_FALSE(lines.IsAscii());
+    EXPECT_EQ(lines.Count(), 3);
+    EXPECT_EQ(lines.Line(1), u"22");
+    EXPECT_EQ(lines[2], u"a\nb");
+    EXPECT_TRUE(lines.Line(3).isEmpty());
+    EXPECT_TRUE(lines.Line(-1).isEmpty());
+    EXPECT_EQ(lines.Text(), QStringLiteral("1\r\n22\r\na\nb\r\n"));
+    lines.Clear();
+    EXPECT_TRUE(lines.IsEmpty());
+}
+
+TEST(TextLines, AsciiBytesAreKeptAsTheyAre)
+{
+    // Lines long enough to be scanned a word at a time, with breaks at every place in a word.
+    QByteArray bytes = "mark";
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = QByteArray(i % 11, 'x') + QByteArray::number(i);
+        bytes += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        expected.append(QString::fromLatin1(line));
+    }
+    bytes += "tail";
+    expected.append(QStringLiteral("tail"));
+
+    TTextLines lines;
+    QByteArray input = bytes;
+    ASSERT_TRUE(lines.SetAsciiText(std::move(input), 4));
+    EXPECT_TRUE(lines.IsAscii());
+    EXPECT_EQ(LinesOf(lines), expected);
+
+    // Any byte above 127, wherever it is, keeps the text out and leaves the bytes alone.
+    for (qsizetype at : {qsizetype(4), bytes.size() / 2, bytes.size() - 1}) {
+        QByteArray high = bytes;
+        high[at] = '\xC0';
+        TTextLines other;
+        EXPECT_FALSE(other.SetAsciiText(std::move(high), 4)) << at;
+        EXPECT_EQ(high.size(), bytes.size());
+        EXPECT_EQ(other.Count(), 0);
+    }
+
+    // Appending turns the list into UTF-16 without moving a line.
+    lines.Add(u"温度");
+    EXPECT_FALSE(lines.IsAscii());
+    expected.append(QStringLiteral("温度"));
+    EXPECT_EQ(LinesOf(lines), expected);
+}
+
+TEST(TextFileWriter, RoundTripsEveryEncoding)
+{
+    TTextLines lines;
+    lines.Add(Japanese);
+    lines.Add(u"");
+    lines.Add(u"時刻,温度,圧力");
+    const struct
+    {
+        TextEncoding Encoding;
+        bool HasBom;
+        int LineBreak;
+    } cases[] = {
+        {TextEncoding::ShiftJis, false, 0}, {TextEncoding::EucJp, false, 1},
+        {TextEncoding::Utf8, true, 2},      {TextEncoding::Utf8, false, 0},
+        {TextEncoding::Utf16Le, true, 1},   {TextEncoding::Utf16Be, true, 0},
+        {TextEncoding::Utf32Le, false, 0},  {TextEncoding::Utf32Be, false, 1},
+    };
+    kvtest::TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TextEncodingName(static_cast<int>(c.Encoding)).toStdString());
+        TTextFileInfo out;
+        out.FileName = dir.File(QStringLiteral("w%1.txt").arg(n++));
+        out.Encoding = static_cast<int>(c.Encoding);
+        out.HasBom = c.HasBom;
+        out.LineBreak = c.LineBreak;
+        ASSERT_TRUE(SaveTextFile(lines, out));
+        TTextLines back;
+        TTextFileInfo in;
+        ASSERT_TRUE(LoadTextFile(&back, out.FileName, &in));
+        EXPECT_EQ(in.Encoding, out.Encoding);
+        // UTF-32 always carries its mark.
+        const bool utf32 = c.Encoding == TextEncoding::Utf32Le || c.Encoding == TextEncoding::Utf32Be;
+        EXPECT_EQ(in.HasBom, c.HasBom || utf32);
+        EXPECT_EQ(in.LineBreak, c.LineBreak);
+        EXPECT_EQ(back.Text(), lines.Text());
+    }
+    EXPECT_EQ(TextEncodingName(3), QStringLiteral("シフトJIS"));
+    EXPECT_EQ(TextEncodingName(14), QString());
+}
