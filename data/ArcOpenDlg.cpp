@@ -15,8 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TArcOpenDlg::TArcOpenDlg(QWidget* owner)
-    : QDialog(owner)
+TArcOpenDlg::TArcOpenDlg(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("ArcOpenDlg"));
     resize(531, 304);
@@ -110,8 +109,9 @@ void TArcOpenDlg::FilterComboBox1Click()
     QStringList members;
     const TListResult listed = ListArchiveMembers(ArchiveName, members);
     if (listed != TListResult::Listed) {
-        const QString text = listed == TListResult::NoLibrary ? LibraryNotFoundText(SelectArchiver(ArchiveName))
-                                                              : ArchiveUnreadableText(ArchiveName);
+        const QString text = listed == TListResult::NoLibrary
+                                 ? LibraryNotFoundText(SelectArchiver(ArchiveName))
+                                 : ArchiveUnreadableText(ArchiveName);
         ShowMessageDlg(text, mtError, mbOKOnly, parentWidget(), 0);
         done(mrCancel);
         return;

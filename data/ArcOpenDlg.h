@@ -27,11 +27,11 @@ public:
     QPushButton* CancelBtn;
 
     QString ArchiveName;
-    QString Filter;      // "description|mask|description|mask..."
-    QString FileName;    // the focused member when the dialog closed
+    QString Filter;   // "description|mask|description|mask..."
+    QString FileName; // the focused member when the dialog closed
     bool MultiSelect;
-    int FilterIndex;     // from 0
-    QStringList Files;   // the selected members when the dialog closed, sorted
+    int FilterIndex;   // from 0
+    QStringList Files; // the selected members when the dialog closed, sorted
 
     // Loads the filter, applies the selection mode, takes the archive as caption and lists.
     void FormActivate();

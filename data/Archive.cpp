@@ -67,8 +67,8 @@ public:
 
     bool Complete() const
     {
-        return FHandle != nullptr && OpenArchive != nullptr && FindFirst != nullptr &&
-               FindNext != nullptr && CloseArchive != nullptr && Command != nullptr;
+        return FHandle != nullptr && OpenArchive != nullptr && FindFirst != nullptr && FindNext != nullptr &&
+               CloseArchive != nullptr && Command != nullptr;
     }
 
     TUnlhaOpenArchiveW OpenArchive = nullptr;
@@ -113,7 +113,8 @@ void RemoveExtractionFolder(const QString& folder)
         return;
     // Whatever a failed extraction left inside is ours; the folder holds nothing else.
     QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         QFile::remove(dir.filePath(name));
     if (QDir().rmdir(folder))
         ExtractionFolders.remove(folder);
@@ -191,7 +192,8 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         extracted = ExtractZipEntries(archive, fresh, member);
     } else {
         const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
-                             QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') + QuotedArgument(member);
+                             QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
+                             QuotedArgument(member);
         int result = -1;
         {
             TLhaLibrary library(archiver.EntryPrefix);
@@ -252,7 +254,8 @@ TListResult ListArchiveMembers(const QString& archive, QStringList& members)
     if (handle == nullptr)
         return TListResult::Unreadable;
     TUnlhaMemberRecord record;
-    for (int rc = library.FindFirst(handle, u"*.*", &record); rc == 0; rc = library.FindNext(handle, &record)) {
+    for (int rc = library.FindFirst(handle, u"*.*", &record); rc == 0;
+         rc = library.FindNext(handle, &record)) {
         record.FileName[sizeof record.FileName / sizeof(char16_t) - 1] = 0; // never read past the record
         members << QString::fromUtf16(record.FileName);
     }

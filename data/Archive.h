@@ -45,7 +45,8 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
 // folder this run made for an extraction is removed, and only once it is empty.
 void DeleteExtractedMember(const QString& path);
 
-enum class TListResult {
+enum class TListResult
+{
     Listed,     // the member names are in the list (possibly none)
     NoLibrary,  // the archive library or one of its entry points is missing
     Unreadable, // the archive could not be opened

@@ -53,8 +53,9 @@ void ReadBookSource(TReadState& s)
     const bool reverse = format.ReverseCell;
     // One record of any sheet fits: a row is at most the widest sheet, a column at most the
     // longest one.
-    std::vector<double> record(static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
-                               SheetNoValue);
+    std::vector<double> record(
+        static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
+        SheetNoValue);
     std::vector<int> nameCells;
     if (s.BlockNaming) {
         for (int i = 0; i < format.csvBlockCol->Count(); ++i)
@@ -76,12 +77,14 @@ void ReadBookSource(TReadState& s)
 
         const int records = reverse ? sheet->GetColCount() : sheet->GetRowCount();
         // Cells past the largest source column in use are never picked.
-        const int perRecord = std::min(reverse ? sheet->GetRowCount() : sheet->GetColCount(), s.LargestSourceColumn + 1);
+        const int perRecord =
+            std::min(reverse ? sheet->GetRowCount() : sheet->GetColCount(), s.LargestSourceColumn + 1);
 
         if (!s.BlockNaming) {
             RecalcTable(s.Table);
-            s.Table = selection != nullptr ? selection->RegisterBlock(sheetKey, s.BaseName, sheetName, QString(), true)
-                                           : nullptr;
+            s.Table = selection != nullptr
+                          ? selection->RegisterBlock(sheetKey, s.BaseName, sheetName, QString(), true)
+                          : nullptr;
             if (s.Table != nullptr && records > firstRecord) {
                 const qint64 step = std::max(LineStepSize, 1);
                 s.Table->ReserveRows(static_cast<int>((records - firstRecord + step - 1) / step));
@@ -94,7 +97,8 @@ void ReadBookSource(TReadState& s)
                 sheet->GetColValues(record.data(), perRecord, r);
             else
                 sheet->GetRowValues(record.data(), perRecord, r);
-            if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data()))
+            if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns,
+                             s.SourceColumns.data()))
                 continue;
             if (s.BlockNaming) {
                 name.clear();
@@ -105,8 +109,8 @@ void ReadBookSource(TReadState& s)
                         name += u',';
                     name += reverse ? sheet->GetCellString(r, k) : sheet->GetCellString(k, r);
                 }
-                s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName, sheetName,
-                                     s.SeenNames);
+                s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
+                                     sheetName, s.SeenNames);
             }
             if (LineStepTick() && s.Table != nullptr)
                 s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);

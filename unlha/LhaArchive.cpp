@@ -86,8 +86,8 @@ bool DecodeShiftJis(const std::string& bytes, std::u16string& text)
         return false;
     const std::size_t produced = out.size() - outLeft;
     for (std::size_t k = 0; k + 1 < produced; k += 2)
-        text.push_back(char16_t(static_cast<unsigned char>(out[k]) |
-                                (static_cast<unsigned char>(out[k + 1]) << 8)));
+        text.push_back(
+            char16_t(static_cast<unsigned char>(out[k]) | (static_cast<unsigned char>(out[k + 1]) << 8)));
     return true;
 }
 
@@ -178,7 +178,8 @@ TMember MemberOf(const LHAFileHeader& header)
     }
     stored += header.filename;
     member.Name = DecodeStoredName(stored);
-    member.Method.assign(header.compress_method, strnlen(header.compress_method, sizeof header.compress_method));
+    member.Method.assign(header.compress_method,
+                         strnlen(header.compress_method, sizeof header.compress_method));
     member.OriginalSize = header.length;
     member.CompressedSize = header.compressed_length;
     member.Crc = header.crc;
@@ -290,8 +291,8 @@ std::u16string ExtractedFileName(const std::u16string& memberName)
     return name;
 }
 
-int ExtractMember(const std::string& archivePath, const std::u16string& memberName,
-                  const std::string& folder, bool overwrite)
+int ExtractMember(const std::string& archivePath, const std::u16string& memberName, const std::string& folder,
+                  bool overwrite)
 {
     TArchiveReader reader(archivePath);
     if (!reader.IsOpen())

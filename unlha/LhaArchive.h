@@ -42,8 +42,8 @@ std::u16string ExtractedFileName(const std::u16string& memberName);
 // ExtractedFileName. The data is checked against the stored checksum before the file appears;
 // an existing file of that name is replaced only when overwrite is set. Returns a UNLHA_
 // result code.
-int ExtractMember(const std::string& archivePath, const std::u16string& memberName,
-                  const std::string& folder, bool overwrite);
+int ExtractMember(const std::string& archivePath, const std::u16string& memberName, const std::string& folder,
+                  bool overwrite);
 
 // Simple wildcard match of a whole name: "*" any run, "?" one character; "*.*" and an empty
 // pattern match every name.

@@ -40,7 +40,8 @@ std::u16string TextOf(const char16_t* text)
 void Fill(TUnlhaMemberRecord& record, const unlha::TMember& member)
 {
     std::memset(&record, 0, sizeof record);
-    record.OriginalSize = member.OriginalSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(member.OriginalSize);
+    record.OriginalSize =
+        member.OriginalSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(member.OriginalSize);
     record.CompressedSize =
         member.CompressedSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(member.CompressedSize);
     record.Crc = member.Crc;

@@ -31,16 +31,16 @@ typedef struct TUnlhaMemberRecord
 // Results: 0 success; UNLHA_NO_MORE_MEMBERS ends a listing; the others are failures.
 #define UNLHA_OK 0
 #define UNLHA_NO_MORE_MEMBERS (-1)
-#define UNLHA_ERROR_HANDLE 0x8001        // not a handle this library gave out
-#define UNLHA_ERROR_ARGUMENT 0x8002      // a null pointer where text or a record is needed
-#define UNLHA_ERROR_COMMAND 0x8003       // command line not understood
-#define UNLHA_ERROR_ARCHIVE 0x8004       // archive missing, unreadable or damaged
-#define UNLHA_ERROR_NOT_FOUND 0x8005     // a named member is not in the archive
-#define UNLHA_ERROR_MEMBER_NAME 0x8006   // a member whose name gives no safe file name
-#define UNLHA_ERROR_DATA 0x8007          // member data damaged (decoding or checksum)
-#define UNLHA_ERROR_TOO_LARGE 0x8008     // member larger than the library extracts
-#define UNLHA_ERROR_WRITE 0x8009         // the extracted file could not be written
-#define UNLHA_ERROR_EXISTS 0x800A        // target exists and overwriting was not allowed
+#define UNLHA_ERROR_HANDLE 0x8001      // not a handle this library gave out
+#define UNLHA_ERROR_ARGUMENT 0x8002    // a null pointer where text or a record is needed
+#define UNLHA_ERROR_COMMAND 0x8003     // command line not understood
+#define UNLHA_ERROR_ARCHIVE 0x8004     // archive missing, unreadable or damaged
+#define UNLHA_ERROR_NOT_FOUND 0x8005   // a named member is not in the archive
+#define UNLHA_ERROR_MEMBER_NAME 0x8006 // a member whose name gives no safe file name
+#define UNLHA_ERROR_DATA 0x8007        // member data damaged (decoding or checksum)
+#define UNLHA_ERROR_TOO_LARGE 0x8008   // member larger than the library extracts
+#define UNLHA_ERROR_WRITE 0x8009       // the extracted file could not be written
+#define UNLHA_ERROR_EXISTS 0x800A      // target exists and overwriting was not allowed
 
 UNLHA_HARC UnlhaOpenArchiveW(void* window, const char16_t* archivePath, uint32_t mode);
 int UnlhaFindFirstW(UNLHA_HARC archive, const char16_t* pattern, TUnlhaMemberRecord* record);

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::u16string member;
         for (char16_t c : names[i])
             member += c == u'"' ? std::u16string(u"\"\"") : std::u16string(1, c);
-        const std::u16string line = u"e -mny \"" + archiveW + u"\" \"" + Widen(out) + u"/\" \"" + member + u"\"";
+        const std::u16string line =
+            u"e -mny \"" + archiveW + u"\" \"" + Widen(out) + u"/\" \"" + member + u"\"";
         UnlhaW(nullptr, line.c_str(), nullptr, 0);
     }
     EmptyFolder(out);

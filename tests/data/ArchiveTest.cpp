@@ -240,11 +240,11 @@ TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
 TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
 {
     const QString lzh = work.Write("evil.lzh", kvtest::LzhArchive({
-        {"../..", "up.csv", "1,2\r\n"},
-        {"/etc", "abs.csv", "3,4\r\n"},
-        {"", "x\" -y \"z.csv", "5,6\r\n"},
-        {"", "-r.csv", "7,8\r\n"},
-    }));
+                                                   {"../..", "up.csv", "1,2\r\n"},
+                                                   {"/etc", "abs.csv", "3,4\r\n"},
+                                                   {"", "x\" -y \"z.csv", "5,6\r\n"},
+                                                   {"", "-r.csv", "7,8\r\n"},
+                                               }));
     kvtest::TZipWriter zip;
     zip.Add("../../up.csv", "1,2\r\n");
     zip.Add("/etc/abs.csv", "3,4\r\n");
@@ -262,17 +262,17 @@ TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
     QStringList listed;
     ASSERT_EQ(ListArchiveMembers(lzh, listed), TListResult::Listed);
     EXPECT_EQ(listed, QStringList({"up.csv", "/etc/abs.csv", "x\" -y \"z.csv", "-r.csv"}));
-    for (const TCase& c : {TCase{lzh, "up.csv", "up.csv", "1,2\r\n"},
-                           TCase{lzh, "/etc/abs.csv", "abs.csv", "3,4\r\n"},
-                           TCase{lzh, "x\" -y \"z.csv", "x\" -y \"z.csv", "5,6\r\n"},
-                           TCase{lzh, "-r.csv", "-r.csv", "7,8\r\n"},
-                           TCase{zipPath, "../../up.csv", "up.csv", "1,2\r\n"},
-                           TCase{zipPath, "/etc/abs.csv", "abs.csv", "3,4\r\n"}}) {
+    for (const TCase& c :
+         {TCase{lzh, "up.csv", "up.csv", "1,2\r\n"}, TCase{lzh, "/etc/abs.csv", "abs.csv", "3,4\r\n"},
+          TCase{lzh, "x\" -y \"z.csv", "x\" -y \"z.csv", "5,6\r\n"},
+          TCase{lzh, "-r.csv", "-r.csv", "7,8\r\n"}, TCase{zipPath, "../../up.csv", "up.csv", "1,2\r\n"},
+          TCase{zipPath, "/etc/abs.csv", "abs.csv", "3,4\r\n"}}) {
         QString member = c.Member;
         ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString())) << c.Member.toStdString();
         EXPECT_EQ(QFileInfo(member).fileName(), c.File);
         EXPECT_EQ(ReadAll(member), c.Data);
-        EXPECT_EQ(QFileInfo(QFileInfo(member).absolutePath()).absolutePath(), QDir(tmp.Path()).absolutePath());
+        EXPECT_EQ(QFileInfo(QFileInfo(member).absolutePath()).absolutePath(),
+                  QDir(tmp.Path()).absolutePath());
         DeleteExtractedMember(member);
     }
     EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
@@ -359,8 +359,35 @@ TEST_F(ArchiveDialog, MissingLibraryOrUnreadableArchiveCancels)
     junk.ArchiveName = work.Write("junk.lzh", "no archive");
     junk.FormActivate();
     EXPECT_EQ(junk.result(), mrCancel);
-    EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList({"libunlha32.so is not found.", junk.ArchiveName + " cannot be opened as an archive."}));
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"libunlha32.so is not found.",
+                                                     junk.ArchiveName + " cannot be opened as an archive."}));
+}
+
+// Shown for real, the dialog lists from inside its own loop, so a listing that fails ends it
+// as cancelled instead of leaving it open.
+TEST_F(ArchiveDialog, ShownForRealAFailedListingEndsItCancelled)
+{
+    const QString empty = work.File("nolib");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    SetArchiveLibrarySite(empty, &loader);
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh0.lzh");
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    EXPECT_EQ(ExecModalDialog(dlg), mrCancel);
+    EXPECT_EQ(dlg.windowTitle(), dlg.ArchiveName);
+    EXPECT_TRUE(DialogSeam::ShownTexts().contains("libunlha32.so is not found."));
+}
+
+TEST_F(ArchiveDialog, SingleChoiceStartsOnTheFirstMember)
+{
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh0.lzh");
+    dlg.MultiSelect = false;
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    dlg.done(mrOk);
+    EXPECT_EQ(dlg.FileName, "readme.txt");
+    EXPECT_EQ(dlg.Files, QStringList({"readme.txt"}));
 }
 
 TEST_F(ArchiveDialog, CaptionsFollowTheLanguage)
@@ -372,7 +399,8 @@ TEST_F(ArchiveDialog, CaptionsFollowTheLanguage)
         qputenv("LANG", japanese ? "ja_JP.UTF-8" : "C");
         TArcOpenDlg dlg(nullptr);
         EXPECT_EQ(dlg.windowTitle(), "ArcOpenDlg");
-        EXPECT_EQ(dlg.Label2->text(), japanese ? QStringLiteral("ファイルの種類(&T):") : QStringLiteral("File &Type"));
+        EXPECT_EQ(dlg.Label2->text(),
+                  japanese ? QStringLiteral("ファイルの種類(&T):") : QStringLiteral("File &Type"));
         EXPECT_EQ(dlg.OKBtn->text(), japanese ? QStringLiteral("開く(&O)") : QStringLiteral("&OK"));
         EXPECT_EQ(dlg.CancelBtn->text(), japanese ? QStringLiteral("キャンセル") : QStringLiteral("&Cancel"));
         EXPECT_EQ(dlg.FilterComboBox1->itemText(0),

@@ -39,7 +39,8 @@ QString NumberRows(int first, int count)
     QString rows;
     for (int i = 0; i < count; ++i) {
         const int r = i + 1;
-        rows += Row(r, Num(QStringLiteral("A%1").arg(r), first + i) + Num(QStringLiteral("B%1").arg(r), 10 * (first + i)));
+        rows += Row(r, Num(QStringLiteral("A%1").arg(r), first + i) +
+                           Num(QStringLiteral("B%1").arg(r), 10 * (first + i)));
     }
     return rows;
 }
@@ -65,7 +66,8 @@ protected:
         Format.Type = DataFileTypes::Book;
         Sel.SetSourceColumns({0, 1});
     }
-    QString Save(const std::vector<xlsxtest::TSheetSpec>& sheets, const QString& name = QStringLiteral("base.xlsx"))
+    QString Save(const std::vector<xlsxtest::TSheetSpec>& sheets,
+                 const QString& name = QStringLiteral("base.xlsx"))
     {
         return xlsxtest::MakeBook(sheets).Save(Dir, name);
     }
@@ -86,7 +88,8 @@ TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
         // Dummy lines are skipped at the start of every sheet, not of the first only.
         EXPECT_EQ(Sel.Column("base[Sheet1]", 0), dummy == 0 ? TValues({1, 2, 3}) : TValues({2, 3}));
         EXPECT_EQ(Sel.Column("base[Sheet2]", 0), dummy == 0 ? TValues({10, 11}) : TValues({11}));
-        EXPECT_EQ(Sel.Column("base[Sheet3]", 1), dummy == 0 ? TValues({200, 210, 220, 230}) : TValues({210, 220, 230}));
+        EXPECT_EQ(Sel.Column("base[Sheet3]", 1),
+                  dummy == 0 ? TValues({200, 210, 220, 230}) : TValues({210, 220, 230}));
         EXPECT_TRUE(Main.Removals.empty());
         EXPECT_TRUE(DialogSeam::Shown().empty());
     }
@@ -98,7 +101,8 @@ TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
 TEST_F(BookSource, LineStepCountsAgainInEverySheet)
 {
     Format.LineStep = 2;
-    Read(Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 5))}, {"Sheet2", xlsxtest::SheetXml(NumberRows(10, 4))}}));
+    Read(Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 5))},
+               {"Sheet2", xlsxtest::SheetXml(NumberRows(10, 4))}}));
     EXPECT_EQ(Sel.Column("base[Sheet1]", 0), TValues({1, 3, 5}));
     EXPECT_EQ(Sel.Column("base[Sheet2]", 0), TValues({10, 12}));
 }
@@ -160,13 +164,15 @@ TEST_F(BookSource, ReversedCellsMakeEachColumnARecord)
 
 TEST_F(BookSource, VisibleOnlyLeavesHiddenRowsOut)
 {
-    const QString rows = Row(1, Num("A1", 1) + Num("B1", 10)) + Row(2, Num("A2", 2) + Num("B2", 20), " hidden=\"1\"") +
+    const QString rows = Row(1, Num("A1", 1) + Num("B1", 10)) +
+                         Row(2, Num("A2", 2) + Num("B2", 20), " hidden=\"1\"") +
                          Row(3, Num("A3", 3) + Num("B3", 30));
     const QString path = Save({{"Sheet1", xlsxtest::SheetXml(rows)}});
     for (const bool visibleOnly : {true, false}) {
         Format.VisibleOnly = visibleOnly;
         Read(path);
-        EXPECT_EQ(Sel.Column("base[Sheet1]", 0), visibleOnly ? TValues({1, 3}) : TValues({1, 2, 3})) << visibleOnly;
+        EXPECT_EQ(Sel.Column("base[Sheet1]", 0), visibleOnly ? TValues({1, 3}) : TValues({1, 2, 3}))
+            << visibleOnly;
     }
 }
 

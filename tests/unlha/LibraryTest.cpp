@@ -149,11 +149,11 @@ TEST_F(UnlhaLibrary, ExtractsOneMemberWithoutItsFolders)
 TEST_F(UnlhaLibrary, NamesThatClimbOutStayInsideTheFolder)
 {
     const QString archive = dir.Write("evil.lzh", kvtest::LzhArchive({
-        {"..", "up.csv", "1,2\r\n"},
-        {"/tmp", "abs.csv", "3,4\r\n"},
-        {"../../x", "..", "5,6\r\n"},
-        {"", "q\"uote.csv", "7,8\r\n"},
-    }));
+                                                      {"..", "up.csv", "1,2\r\n"},
+                                                      {"/tmp", "abs.csv", "3,4\r\n"},
+                                                      {"../../x", "..", "5,6\r\n"},
+                                                      {"", "q\"uote.csv", "7,8\r\n"},
+                                                  }));
     // Climbing levels are dropped from the names as they are read; what is left still names
     // folders, which extraction drops too.
     EXPECT_EQ(lib.List(archive), QStringList({"up.csv", "/tmp/abs.csv", "x/..", "q\"uote.csv"}));
@@ -241,9 +241,9 @@ TEST_F(UnlhaLibrary, NamesTooLongForTheRecordAreLeftOut)
 {
     const QByteArray longName = QByteArray(540, 'n') + ".csv";
     const QString archive = dir.Write("long.lzh", kvtest::LzhArchive({
-        {"", longName, "1,2\r\n"},
-        {"", "short.csv", "3,4\r\n"},
-    }));
+                                                      {"", longName, "1,2\r\n"},
+                                                      {"", "short.csv", "3,4\r\n"},
+                                                  }));
     EXPECT_EQ(lib.List(archive), QStringList({"short.csv"}));
 }
 
