@@ -98,6 +98,17 @@ TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
         EXPECT_TRUE(registration.second) << registration.first.toStdString();
 }
 
+// The same through the .xls reader: a book of three sheets written by another program.
+TEST_F(BookSource, ThreeSheetsOfAnXlsBook)
+{
+    Read(kvtest::FixturePath("data", "three_sheets.xls"));
+    EXPECT_EQ(Sel.Keys(), QStringList({"three_sheets[Sheet1]", "three_sheets[Sheet2]", "three_sheets[Sheet3]"}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet1]", 0), TValues({100, 101}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet2]", 0), TValues({200, 201, 202}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet3]", 1), TValues({0, 0.5, 1, 1.5}));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
 TEST_F(BookSource, LineStepCountsAgainInEverySheet)
 {
     Format.LineStep = 2;
