@@ -4,12 +4,12 @@
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/ZipFiles.h"
+#include "data/DataServices.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/sys/LibraryLoader.h"
 #include "unlha/Unlha.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -31,9 +31,11 @@ TLibraryLoader& LoaderInUse()
     return Loader != nullptr ? *Loader : SystemLibraryLoader();
 }
 
+// The owner of the messages: the main window, as for every message of data reading.
 QWidget* MainForm()
 {
-    return QApplication::activeWindow();
+    MainWindowServices* main = GetMainWindowServices();
+    return main != nullptr ? main->MessageOwner() : nullptr;
 }
 
 void ShowError(const QString& text)
