@@ -4,35 +4,12 @@
 #include "data/Equation.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <dlfcn.h>
-
-void* TDlLibraryLoader::Load(const QString& path)
-{
-    // Only an absolute path: a bare name would let the dynamic loader search its paths, and a
-    // library planted there would run inside the program.
-    if (!QDir::isAbsolutePath(path))
-        return nullptr;
-    return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-}
-
-void* TDlLibraryLoader::Symbol(void* handle, const char* name)
-{
-    return dlsym(handle, name);
-}
-
-void TDlLibraryLoader::Free(void* handle)
-{
-    dlclose(handle);
-}
 
 namespace {
 
 TLibraryLoader& LoaderOf(TStartUp& start)
 {
-    static TDlLibraryLoader system;
-    return start.Loader != nullptr ? *start.Loader : system;
+    return start.Loader != nullptr ? *start.Loader : SystemLibraryLoader();
 }
 
 void ShowError(TStartUp& start, const QString& text)

@@ -1,31 +1,13 @@
 #pragma once
 
+#include "platform/sys/LibraryLoader.h"
+
 #include <QString>
 
 #include <functional>
 
 // The start-up steps that run before any window exists. Their services (the library loader
 // and the message dialog) are replaceable, so a test runs the sequence in its own process.
-
-// Loads shared libraries and finds their functions; the program uses dlopen.
-class TLibraryLoader
-{
-public:
-    virtual ~TLibraryLoader() = default;
-    // Loads the library at an absolute path; null when it cannot be loaded.
-    virtual void* Load(const QString& path) = 0;
-    // The address of an exported function; null when the library lacks it.
-    virtual void* Symbol(void* handle, const char* name) = 0;
-    virtual void Free(void* handle) = 0;
-};
-
-class TDlLibraryLoader : public TLibraryLoader
-{
-public:
-    void* Load(const QString& path) override;
-    void* Symbol(void* handle, const char* name) override;
-    void Free(void* handle) override;
-};
 
 // The name of the equation library in the program's folder.
 inline constexpr char EquationLibraryName[] = "libZantor.so";

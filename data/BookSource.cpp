@@ -2,13 +2,24 @@
 
 #include "common/MessageDlg.h"
 #include "common/TempPaths.h"
+#include "data/CellValue.h"
 #include "data/DataReader.h"
 #include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "data/FileFormat.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "sheet/Workbook.h"
+#include "sheet/Worksheet.h"
 
-// Books are not read into blocks yet: every book counts as one that cannot be opened, which
-// tells the user so instead of reading nothing in silence.
-void ReadBookSource(TReadState& s)
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void ReportUnreadableBook(const TReadState& s)
 {
     MainWindowServices* main = GetMainWindowServices();
     const QString text = QStringLiteral("Read error!!  ") + EscapeAmpersands(ExtractFileName(s.Path)) +
@@ -17,4 +28,92 @@ void ReadBookSource(TReadState& s)
     ShowMessageDlg(text, mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
     if (main != nullptr)
         main->RemoveLoadedDataFile(s.FileIndex);
+}
+
+} // namespace
+
+void ReadBookSource(TReadState& s)
+{
+    TDataFileFormat& format = *s.Format;
+    if (!format.Workbook)
+        format.Workbook = std::make_unique<TWorkbook>();
+    TWorkbook& book = *format.Workbook;
+    // A book the reader gives up on with an exception is just as unreadable to the user.
+    bool opened = false;
+    try {
+        opened = book.Open(s.Path, format.VisibleOnly);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) {
+        ReportUnreadableBook(s);
+        return;
+    }
+
+    const bool reverse = format.ReverseCell;
+    // One record of any sheet fits: a row is at most the widest sheet, a column at most the
+    // longest one.
+    std::vector<double> record(
+        static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
+        SheetNoValue);
+    std::vector<int> nameCells;
+    if (s.BlockNaming) {
+        for (int i = 0; i < format.csvBlockCol->Count(); ++i)
+            nameCells.push_back(StrToIntDef(format.csvBlockCol->Strings(i), 0) - 1);
+    }
+    SelectionServices* selection = GetSelectionServices();
+    const int firstRecord = std::max(format.DummyLine, 0);
+    QString name;
+
+    for (int i = 0; i < book.GetSheetCount(); ++i) {
+        const TWorksheet* sheet = book.SelectSheet(i);
+        if (sheet == nullptr)
+            continue;
+        const QString sheetName = sheet->GetName();
+        const QString sheetKey = s.BaseName + u'[' + sheetName + u']';
+        // Block names and the line step start afresh in every sheet.
+        s.SeenNames.clear();
+        LineStepCount = 0;
+
+        const int records = reverse ? sheet->GetColCount() : sheet->GetRowCount();
+        // Cells past the largest source column in use are never picked.
+        const int perRecord =
+            std::min(reverse ? sheet->GetRowCount() : sheet->GetColCount(), s.LargestSourceColumn + 1);
+
+        if (!s.BlockNaming) {
+            RecalcTable(s.Table);
+            s.Table = selection != nullptr
+                          ? selection->RegisterBlock(sheetKey, s.BaseName, sheetName, QString(), true)
+                          : nullptr;
+            if (s.Table != nullptr && records > firstRecord) {
+                const qint64 step = std::max(LineStepSize, 1);
+                s.Table->ReserveRows(static_cast<int>((records - firstRecord + step - 1) / step));
+            }
+        }
+        s.PreviousName = QStringLiteral(" ");
+
+        for (int r = firstRecord; r < records; ++r) {
+            if (reverse)
+                sheet->GetColValues(record.data(), perRecord, r);
+            else
+                sheet->GetRowValues(record.data(), perRecord, r);
+            if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns,
+                             s.SourceColumns.data()))
+                continue;
+            if (s.BlockNaming) {
+                name.clear();
+                for (const int k : nameCells) {
+                    if (k < 0 || k >= perRecord)
+                        continue;
+                    if (!name.isEmpty())
+                        name += u',';
+                    name += reverse ? sheet->GetCellString(r, k) : sheet->GetCellString(k, r);
+                }
+                s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
+                                     sheetName, s.SeenNames);
+            }
+            if (LineStepTick() && s.Table != nullptr)
+                s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "common/MessageDlg.h"
 #include "common/TempPaths.h"
+#include "data/Archive.h"
 #include "data/BinaryRecords.h"
 #include "data/BookSource.h"
 #include "data/CellValue.h"
@@ -417,8 +418,9 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
         if (selection != nullptr)
             selection->PurgeBlocks(firstRow);
         frame.Close();
+        // An extracted member goes together with the private folder it was extracted into.
         if (!memberName.isEmpty())
-            DeleteFile(s.Path);
+            DeleteExtractedMember(s.Path);
     }
 
     if (failed) {

@@ -1,0 +1,266 @@
+#include "data/Archive.h"
+
+#include "common/MessageDlg.h"
+#include "common/Quoting.h"
+#include "common/TempPaths.h"
+#include "common/ZipFiles.h"
+#include "data/DataServices.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/sys/LibraryLoader.h"
+#include "unlha/Unlha.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QWidget>
+
+#include <stdlib.h>
+
+namespace {
+
+QString LibraryDir;
+TLibraryLoader* Loader = nullptr;
+// Folders made by ExtractArchiveMember in this run; only these are ever removed.
+QSet<QString> ExtractionFolders;
+
+TLibraryLoader& LoaderInUse()
+{
+    return Loader != nullptr ? *Loader : SystemLibraryLoader();
+}
+
+// The owner of the messages: the main window, as for every message of data reading.
+QWidget* MainForm()
+{
+    MainWindowServices* main = GetMainWindowServices();
+    return main != nullptr ? main->MessageOwner() : nullptr;
+}
+
+void ShowError(const QString& text)
+{
+    ShowMessageDlg(text, mtError, mbOKOnly, MainForm(), 0);
+}
+
+// The archive library for one operation: loaded with every entry point checked, freed when
+// the operation ends. A library that lacks any entry point counts as missing.
+class TLhaLibrary
+{
+public:
+    explicit TLhaLibrary(const QString& prefix)
+    {
+        FHandle = LoaderInUse().Load(ArchiveLibraryPath());
+        if (FHandle == nullptr)
+            return;
+        OpenArchive = reinterpret_cast<TUnlhaOpenArchiveW>(Find(prefix + "OpenArchiveW"));
+        FindFirst = reinterpret_cast<TUnlhaFindFirstW>(Find(prefix + "FindFirstW"));
+        FindNext = reinterpret_cast<TUnlhaFindNextW>(Find(prefix + "FindNextW"));
+        CloseArchive = reinterpret_cast<TUnlhaCloseArchive>(Find(prefix + "CloseArchive"));
+        Command = reinterpret_cast<TUnlhaW>(Find(prefix + "W"));
+    }
+    ~TLhaLibrary()
+    {
+        if (FHandle != nullptr)
+            LoaderInUse().Free(FHandle);
+    }
+    TLhaLibrary(const TLhaLibrary&) = delete;
+    TLhaLibrary& operator=(const TLhaLibrary&) = delete;
+
+    bool Complete() const
+    {
+        return FHandle != nullptr && OpenArchive != nullptr && FindFirst != nullptr && FindNext != nullptr &&
+               CloseArchive != nullptr && Command != nullptr;
+    }
+
+    TUnlhaOpenArchiveW OpenArchive = nullptr;
+    TUnlhaFindFirstW FindFirst = nullptr;
+    TUnlhaFindNextW FindNext = nullptr;
+    TUnlhaCloseArchive CloseArchive = nullptr;
+    TUnlhaW Command = nullptr;
+
+private:
+    void* Find(const QString& name) { return LoaderInUse().Symbol(FHandle, name.toLatin1().constData()); }
+    void* FHandle = nullptr;
+};
+
+// One argument of the library's command line: always in double quotes, inner ones doubled,
+// so blanks, quotes and leading "-" all arrive as part of the text.
+QString QuotedArgument(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString BareName(const QString& member)
+{
+    return member.mid(member.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A fresh folder inside base that nobody else can have made: mkdtemp creates it exclusively.
+QString MakeExtractionFolder(const QString& base)
+{
+    QByteArray pattern = QFile::encodeName(IncludeTrailingPathDelimiter(base) + "kv-member-XXXXXX");
+    if (mkdtemp(pattern.data()) == nullptr)
+        return QString();
+    const QString folder = QFile::decodeName(pattern);
+    ExtractionFolders.insert(folder);
+    return folder;
+}
+
+void RemoveExtractionFolder(const QString& folder)
+{
+    if (!ExtractionFolders.contains(folder))
+        return;
+    // Whatever a failed extraction left inside is ours; the folder holds nothing else.
+    QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QFile::remove(dir.filePath(name));
+    if (QDir().rmdir(folder))
+        ExtractionFolders.remove(folder);
+}
+
+} // namespace
+
+TArchiver SelectArchiver(const QString& archivePath)
+{
+    if (ExtractFileExt(archivePath).compare(QLatin1String(".zip"), Qt::CaseInsensitive) == 0)
+        return {QString::fromLatin1(ZipLibraryName), QStringLiteral("UnZip")};
+    return {QString::fromLatin1(LhaLibraryName), QStringLiteral("Unlha")};
+}
+
+void SetArchiveLibrarySite(const QString& programDir, TLibraryLoader* loader)
+{
+    LibraryDir = programDir;
+    Loader = loader;
+}
+
+QString ArchiveLibraryPath()
+{
+    const QString dir = LibraryDir.isEmpty() ? QCoreApplication::applicationDirPath() : LibraryDir;
+    return QDir(dir).absoluteFilePath(QString::fromLatin1(LhaLibraryName));
+}
+
+QString LibraryNotFoundText(const TArchiver& archiver)
+{
+    return archiver.LibraryName + QStringLiteral(" is not found.");
+}
+
+QString ExtractFailedText(const QString& member)
+{
+    return EscapeAmpersands(member) + QStringLiteral(" fail expand.");
+}
+
+QString ArchiveUnreadableText(const QString& archive)
+{
+    return EscapeAmpersands(archive) + QStringLiteral(" cannot be opened as an archive.");
+}
+
+bool SplitArchivePath(QString& reference, QString& archive)
+{
+    TStringList parts;
+    SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
+    QString tested;
+    if (parts.Count() < 2) {
+        archive.clear();
+        tested = reference;
+    } else {
+        archive = parts[0];
+        reference = parts[1];
+        tested = archive;
+    }
+    return QFileInfo(tested).isFile();
+}
+
+bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder)
+{
+    const TArchiver archiver = SelectArchiver(archive);
+    const QString bare = BareName(member);
+    // A name whose last level is no file name could only land on the folder itself or above.
+    if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) {
+        ShowError(ExtractFailedText(member));
+        return false;
+    }
+    const QString fresh = MakeExtractionFolder(folder.isEmpty() ? GetTempDir() : folder);
+    if (fresh.isEmpty()) {
+        ShowError(ExtractFailedText(member));
+        return false;
+    }
+
+    bool extracted = false;
+    if (archiver.IsZip()) {
+        extracted = ExtractZipEntries(archive, fresh, member);
+    } else {
+        const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
+                             QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
+                             QuotedArgument(member);
+        int result = -1;
+        {
+            TLhaLibrary library(archiver.EntryPrefix);
+            if (!library.Complete()) {
+                RemoveExtractionFolder(fresh);
+                ShowError(LibraryNotFoundText(archiver));
+                return false;
+            }
+            const std::u16string text = line.toStdU16String();
+            result = library.Command(nullptr, text.c_str(), nullptr, 0);
+        }
+        extracted = result == 0;
+        if (!extracted)
+            ShowError(ExtractFailedText(member));
+    }
+    const QString path = fresh + QLatin1Char('/') + bare;
+    // Success also means the file is there: a library that answers 0 without writing it is
+    // no success.
+    if (extracted && !QFileInfo(path).isFile()) {
+        extracted = false;
+        if (!archiver.IsZip())
+            ShowError(ExtractFailedText(member));
+    }
+    if (!extracted) {
+        RemoveExtractionFolder(fresh);
+        return false;
+    }
+    member = path;
+    return true;
+}
+
+void DeleteExtractedMember(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (ExtractionFolders.contains(folder) && QDir().rmdir(folder))
+        ExtractionFolders.remove(folder);
+}
+
+TListResult ListArchiveMembers(const QString& archive, QStringList& members)
+{
+    members.clear();
+    const TArchiver archiver = SelectArchiver(archive);
+    if (archiver.IsZip()) {
+        TZipReader zip;
+        if (!zip.Open(archive))
+            return TListResult::Unreadable;
+        members = zip.Names();
+        return TListResult::Listed;
+    }
+    TLhaLibrary library(archiver.EntryPrefix);
+    if (!library.Complete())
+        return TListResult::NoLibrary;
+    const std::u16string path = archive.toStdU16String();
+    UNLHA_HARC handle = library.OpenArchive(nullptr, path.c_str(), UNLHA_MODE_LIST);
+    if (handle == nullptr)
+        return TListResult::Unreadable;
+    TUnlhaMemberRecord record;
+    for (int rc = library.FindFirst(handle, u"*.*", &record); rc == 0;
+         rc = library.FindNext(handle, &record)) {
+        record.FileName[sizeof record.FileName / sizeof(char16_t) - 1] = 0; // never read past the record
+        members << QString::fromUtf16(record.FileName);
+    }
+    library.CloseArchive(handle);
+    return TListResult::Listed;
+}

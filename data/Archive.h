@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TLibraryLoader;
+
+// Members of .lzh and .zip archives as data files. A member is referred to as the archive's
+// path, "|" and the member's name. The .lzh route goes through the archive library in the
+// program's folder, loaded for each operation and freed right after; the .zip route through
+// the zip helpers of common/.
+
+inline constexpr char LhaLibraryName[] = "libunlha32.so";
+// Only tells the zip route apart; nothing by this name is ever loaded.
+inline constexpr char ZipLibraryName[] = "libunzip32.so";
+
+struct TArchiver
+{
+    QString LibraryName;
+    QString EntryPrefix; // "Unlha" or "UnZip"
+    bool IsZip() const { return EntryPrefix == QLatin1String("UnZip"); }
+};
+
+// By the extension alone: ".zip" in any letter case is the zip route, anything else .lzh.
+TArchiver SelectArchiver(const QString& archivePath);
+
+// The folder the archive library is loaded from (absolute) and the loader that loads it.
+// Defaults: the program's own folder and the system loader. Tests point them elsewhere.
+void SetArchiveLibrarySite(const QString& programDir, TLibraryLoader* loader);
+QString ArchiveLibraryPath();
+
+// Splits "archive|member" at the first two "|" parts (more are ignored): reference becomes
+// the member, archive the archive path. A plain path leaves reference alone and empties
+// archive. True when the file to open (the archive, or the plain file) exists.
+bool SplitArchivePath(QString& reference, QString& archive);
+
+// Extracts one member into a fresh folder of its own, made inside folder (empty: the
+// temporary folder), so the extraction can neither replace a file already there nor be
+// removed later together with somebody else's file. On success member becomes the full path
+// of the extracted file. Failures show their message (missing library, failed extraction),
+// except a zip member that cannot be extracted, which fails quietly.
+bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder);
+
+// Deletes an extracted member and the fresh folder ExtractArchiveMember made for it. Only a
+// folder this run made for an extraction is removed, and only once it is empty.
+void DeleteExtractedMember(const QString& path);
+
+enum class TListResult
+{
+    Listed,     // the member names are in the list (possibly none)
+    NoLibrary,  // the archive library or one of its entry points is missing
+    Unreadable, // the archive could not be opened
+};
+
+// The member names of an archive in archive order; shows no message.
+TListResult ListArchiveMembers(const QString& archive, QStringList& members);
+
+// Message texts.
+QString LibraryNotFoundText(const TArchiver& archiver);
+QString ExtractFailedText(const QString& member);
+QString ArchiveUnreadableText(const QString& archive);

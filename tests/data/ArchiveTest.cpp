@@ -1,0 +1,423 @@
+#include "data/ArcOpenDlg.h"
+#include "data/Archive.h"
+
+#include "common/MessageDlg.h"
+#include "platform/sys/LibraryLoader.h"
+#include "tests/support/LzhWriter.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using kvtest::TLzhMember;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The real loader, with entry points that can be made to go missing; counts loads and frees.
+class TCountingLoader : public TLibraryLoader
+{
+public:
+    std::set<std::string> Missing;
+    int Loads = 0;
+    int Frees = 0;
+    void* Load(const QString& path) override
+    {
+        void* handle = FReal.Load(path);
+        if (handle != nullptr)
+            ++Loads;
+        return handle;
+    }
+    void* Symbol(void* handle, const char* name) override
+    {
+        return Missing.count(name) != 0 ? nullptr : FReal.Symbol(handle, name);
+    }
+    void Free(void* handle) override
+    {
+        ++Frees;
+        FReal.Free(handle);
+    }
+
+private:
+    TDlLibraryLoader FReal;
+};
+
+// Every test runs with its own temporary folder and the built archive library.
+class ArchiveMembers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        FOldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.Path()));
+        SetArchiveLibrarySite(kvtest::BinDir(), &loader);
+        DialogSeam::Reset();
+    }
+    void TearDown() override
+    {
+        SetArchiveLibrarySite(QString(), nullptr);
+        if (FOldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FOldTmp);
+        DialogSeam::Reset();
+    }
+    QString Fixture(const char* name) const { return kvtest::FixturePath("data", name); }
+
+    kvtest::TempDir tmp;  // the temporary folder of the run
+    kvtest::TempDir work; // archives the tests write
+    TCountingLoader loader;
+
+private:
+    QByteArray FOldTmp;
+};
+
+TEST_F(ArchiveMembers, ArchiverFollowsTheExtensionAlone)
+{
+    struct TCase
+    {
+        const char* Path;
+        bool Zip;
+    };
+    for (const TCase& c : {TCase{"data.ZIP", true}, TCase{"/d/x.zip", true}, TCase{"a.lzh.Zip", true},
+                           TCase{"data.lha", false}, TCase{"data.LZH", false}, TCase{"data.csv", false},
+                           TCase{"noext", false}, TCase{"a.zip.lzh", false}, TCase{"zip", false}}) {
+        const TArchiver archiver = SelectArchiver(c.Path);
+        EXPECT_EQ(archiver.IsZip(), c.Zip) << c.Path;
+        EXPECT_EQ(archiver.EntryPrefix, c.Zip ? "UnZip" : "Unlha") << c.Path;
+        EXPECT_EQ(archiver.LibraryName, c.Zip ? "libunzip32.so" : "libunlha32.so") << c.Path;
+    }
+}
+
+TEST_F(ArchiveMembers, SplitsReferencesAtTheFirstTwoParts)
+{
+    const QString archive = work.Write("a.lzh", "x");
+    const QString plain = work.Write("plain.csv", "1,2");
+    struct TCase
+    {
+        QString Reference;
+        bool Exists;
+        QString Member;
+        QString Archive;
+    };
+    const QList<TCase> cases = {
+        {plain, true, plain, ""},
+        {work.File("gone.csv"), false, work.File("gone.csv"), ""},
+        {archive + "|sub/m.csv", true, "sub/m.csv", archive},
+        {archive + "|m.csv|ignored|too", true, "m.csv", archive},
+        {work.File("gone.lzh") + "|m.csv", false, "m.csv", work.File("gone.lzh")},
+        {work.Path() + "|m.csv", false, "m.csv", work.Path()}, // a folder is no archive file
+    };
+    for (const TCase& c : cases) {
+        QString reference = c.Reference;
+        QString archiveOut = "stale";
+        EXPECT_EQ(SplitArchivePath(reference, archiveOut), c.Exists) << c.Reference.toStdString();
+        EXPECT_EQ(reference, c.Member);
+        EXPECT_EQ(archiveOut, c.Archive);
+    }
+}
+
+// Members land in a fresh folder of their own: a file of the same name in the temporary
+// folder is neither replaced nor, later, deleted with the extracted copy.
+TEST_F(ArchiveMembers, ExtractsIntoAFreshFolderAndRemovesOnlyThat)
+{
+    kvtest::TZipWriter zip;
+    zip.Add("sub/dir/a.csv", "1,2\r\n3,4\r\n");
+    const QString zipPath = work.File("d.ZIP");
+    ASSERT_TRUE(zip.Save(zipPath));
+    const QString bystander = tmp.Write("a.csv", "not yours");
+
+    struct TCase
+    {
+        QString Archive;
+        QString Member;
+        QByteArray Start;
+    };
+    for (const TCase& c : {TCase{zipPath, "sub/dir/a.csv", "1,2\r\n3,4\r\n"},
+                           TCase{Fixture("members_lh0.lzh"), "sub/dir/a.csv", "a,b\r\n10,1.5\r\n"},
+                           TCase{Fixture("members_lh5.lzh"), "sub/dir/a.csv", "a,b\r\n10,1.5\r\n"},
+                           TCase{Fixture("members_lh5.lzh"), "run1.csv", "x,y\r\n1,1\r\n2,4\r\n"}}) {
+        QString member = c.Member;
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString())) << c.Archive.toStdString();
+        const QFileInfo extracted(member);
+        EXPECT_EQ(extracted.fileName(), QFileInfo(c.Member).fileName());
+        EXPECT_EQ(QFileInfo(extracted.absolutePath()).absolutePath(), QDir(tmp.Path()).absolutePath());
+        EXPECT_NE(extracted.absolutePath(), QDir(tmp.Path()).absolutePath());
+        EXPECT_TRUE(ReadAll(member).startsWith(c.Start)) << member.toStdString();
+        EXPECT_EQ(ReadAll(bystander), "not yours");
+
+        DeleteExtractedMember(member);
+        EXPECT_EQ(Entries(tmp.Path()), QStringList({"a.csv"}));
+    }
+    // The library is loaded for each operation and freed right after.
+    EXPECT_EQ(loader.Loads, 3);
+    EXPECT_EQ(loader.Frees, 3);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+TEST_F(ArchiveMembers, DeletingNeverRemovesAFolderItDidNotMake)
+{
+    const QString own = tmp.Write("x.csv", "1");
+    DeleteExtractedMember(own);
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_TRUE(QFileInfo(tmp.Path()).isDir());
+}
+
+TEST_F(ArchiveMembers, MissingOrIncompleteLibraryIsReported)
+{
+    // A program folder without the library (kept out of the temporary folder under watch).
+    const QString empty = work.File("nolib");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (int round = 0; round < 2; ++round) {
+        DialogSeam::Reset();
+        if (round == 0) {
+            SetArchiveLibrarySite(empty, &loader);
+        } else {
+            SetArchiveLibrarySite(kvtest::BinDir(), &loader);
+            loader.Missing = {"UnlhaFindNextW"};
+        }
+        QString member = "run1.csv";
+        EXPECT_FALSE(ExtractArchiveMember(member, Fixture("members_lh0.lzh"), QString()));
+        EXPECT_EQ(member, "run1.csv");
+        QStringList members;
+        EXPECT_EQ(ListArchiveMembers(Fixture("members_lh0.lzh"), members), TListResult::NoLibrary);
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"libunlha32.so is not found."}));
+        EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
+        EXPECT_EQ(Entries(tmp.Path()), QStringList()) << round;
+    }
+    EXPECT_EQ(loader.Loads, loader.Frees);
+}
+
+TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
+{
+    const QString badCrc = work.Write("crc.lzh", kvtest::LzhArchive({{"", "m&n.csv", "1,2\r\n", true}}));
+    const QString junk = work.Write("junk.lzh", "no archive here");
+    const QString junkZip = work.Write("junk.zip", "no archive here");
+
+    QString member = "m&n.csv";
+    EXPECT_FALSE(ExtractArchiveMember(member, badCrc, QString()));
+    member = "m.csv";
+    EXPECT_FALSE(ExtractArchiveMember(member, junk, QString()));
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"m&&n.csv fail expand.", "m.csv fail expand."}));
+    // A zip member that cannot be extracted fails without a message of its own.
+    member = "m.csv";
+    EXPECT_FALSE(ExtractArchiveMember(member, junkZip, QString()));
+    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+    EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
+
+    QStringList members = {"stale"};
+    EXPECT_EQ(ListArchiveMembers(junk, members), TListResult::Unreadable);
+    EXPECT_TRUE(members.isEmpty());
+    EXPECT_EQ(ListArchiveMembers(junkZip, members), TListResult::Unreadable);
+    EXPECT_EQ(ListArchiveMembers(Fixture("members_lh5.lzh"), members), TListResult::Listed);
+    EXPECT_EQ(members, QStringList({"run1.csv", "sub/dir/a.csv", "readme.txt"}));
+}
+
+// Names that climb out of the folder, absolute names and names that would break the command
+// line out of its quotes all stay inside the fresh folder; a name with no file name is refused.
+TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
+{
+    const QString lzh = work.Write("evil.lzh", kvtest::LzhArchive({
+                                                   {"../..", "up.csv", "1,2\r\n"},
+                                                   {"/etc", "abs.csv", "3,4\r\n"},
+                                                   {"", "x\" -y \"z.csv", "5,6\r\n"},
+                                                   {"", "-r.csv", "7,8\r\n"},
+                                               }));
+    kvtest::TZipWriter zip;
+    zip.Add("../../up.csv", "1,2\r\n");
+    zip.Add("/etc/abs.csv", "3,4\r\n");
+    const QString zipPath = work.File("evil.zip");
+    ASSERT_TRUE(zip.Save(zipPath));
+
+    struct TCase
+    {
+        QString Archive;
+        QString Member;
+        QString File;
+        QByteArray Data;
+    };
+    // The archive library drops climbing levels from .lzh names as it reads them.
+    QStringList listed;
+    ASSERT_EQ(ListArchiveMembers(lzh, listed), TListResult::Listed);
+    EXPECT_EQ(listed, QStringList({"up.csv", "/etc/abs.csv", "x\" -y \"z.csv", "-r.csv"}));
+    for (const TCase& c :
+         {TCase{lzh, "up.csv", "up.csv", "1,2\r\n"}, TCase{lzh, "/etc/abs.csv", "abs.csv", "3,4\r\n"},
+          TCase{lzh, "x\" -y \"z.csv", "x\" -y \"z.csv", "5,6\r\n"},
+          TCase{lzh, "-r.csv", "-r.csv", "7,8\r\n"}, TCase{zipPath, "../../up.csv", "up.csv", "1,2\r\n"},
+          TCase{zipPath, "/etc/abs.csv", "abs.csv", "3,4\r\n"}}) {
+        QString member = c.Member;
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString())) << c.Member.toStdString();
+        EXPECT_EQ(QFileInfo(member).fileName(), c.File);
+        EXPECT_EQ(ReadAll(member), c.Data);
+        EXPECT_EQ(QFileInfo(QFileInfo(member).absolutePath()).absolutePath(),
+                  QDir(tmp.Path()).absolutePath());
+        DeleteExtractedMember(member);
+    }
+    EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
+    EXPECT_EQ(Entries(work.Path()), QStringList({"evil.lzh", "evil.zip"}));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    for (const QString& bad : {QString("sub/.."), QString("sub/"), QString("..")}) {
+        QString member = bad;
+        EXPECT_FALSE(ExtractArchiveMember(member, lzh, QString()));
+    }
+    EXPECT_EQ(DialogSeam::Shown().size(), 3u);
+    EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
+}
+
+class ArchiveDialog : public ArchiveMembers
+{
+protected:
+    QStringList Listed(const TArcOpenDlg& dlg)
+    {
+        QStringList names;
+        for (int i = 0; i < dlg.ListBox1->count(); ++i)
+            names << dlg.ListBox1->item(i)->text();
+        return names;
+    }
+};
+
+TEST_F(ArchiveDialog, ListsMembersOncePerMatchingMask)
+{
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh5.lzh");
+    dlg.Filter = "Data|*.csv;*.*|Archive Files(*.LZH;*.ZIP)|*.lzh;*.ZIP|Text|*.txt";
+    struct TCase
+    {
+        int Index;
+        QStringList Expected;
+    };
+    for (const TCase& c : {TCase{0, {"readme.txt", "run1.csv", "run1.csv", "sub/dir/a.csv", "sub/dir/a.csv"}},
+                           TCase{1, {}}, TCase{2, {"readme.txt"}}}) {
+        dlg.FilterIndex = c.Index;
+        dlg.FormActivate();
+        EXPECT_EQ(Listed(dlg), c.Expected) << c.Index;
+    }
+    EXPECT_EQ(dlg.windowTitle(), dlg.ArchiveName);
+    EXPECT_EQ(dlg.FilterComboBox1->count(), 3);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+TEST_F(ArchiveDialog, CapturesTheChoiceWhenItCloses)
+{
+    kvtest::TZipWriter zip;
+    zip.Add("b.csv", "1");
+    zip.Add("A.csv", "2");
+    zip.Add("c.txt", "3");
+    const QString path = work.File("set.zip");
+    ASSERT_TRUE(zip.Save(path));
+
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = path;
+    dlg.FormActivate();
+    ASSERT_EQ(dlg.ListBox1->count(), 3);
+    for (int i = 0; i < 3; ++i)
+        dlg.ListBox1->item(i)->setSelected(dlg.ListBox1->item(i)->text() != "c.txt");
+    dlg.ListBox1->setCurrentItem(dlg.ListBox1->findItems("b.csv", Qt::MatchExactly).front(),
+                                 QItemSelectionModel::NoUpdate);
+    dlg.ListBox1DblClick();
+    EXPECT_EQ(dlg.result(), mrOk);
+    EXPECT_EQ(dlg.FileName, "b.csv");
+    EXPECT_EQ(dlg.Files, QStringList({"A.csv", "b.csv"}));
+    EXPECT_EQ(dlg.FilterIndex, 0);
+}
+
+TEST_F(ArchiveDialog, MissingLibraryOrUnreadableArchiveCancels)
+{
+    kvtest::TempDir empty;
+    SetArchiveLibrarySite(empty.Path(), &loader);
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh0.lzh");
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.result(), mrCancel);
+    EXPECT_TRUE(dlg.Files.isEmpty());
+
+    SetArchiveLibrarySite(kvtest::BinDir(), &loader);
+    TArcOpenDlg junk(nullptr);
+    junk.ArchiveName = work.Write("junk.lzh", "no archive");
+    junk.FormActivate();
+    EXPECT_EQ(junk.result(), mrCancel);
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"libunlha32.so is not found.",
+                                                     junk.ArchiveName + " cannot be opened as an archive."}));
+}
+
+// Shown for real, the dialog lists from inside its own loop, so a listing that fails ends it
+// as cancelled instead of leaving it open.
+TEST_F(ArchiveDialog, ShownForRealAFailedListingEndsItCancelled)
+{
+    const QString empty = work.File("nolib");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    SetArchiveLibrarySite(empty, &loader);
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh0.lzh");
+    DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+    EXPECT_EQ(ExecModalDialog(dlg), mrCancel);
+    EXPECT_EQ(dlg.windowTitle(), dlg.ArchiveName);
+    EXPECT_TRUE(DialogSeam::ShownTexts().contains("libunlha32.so is not found."));
+}
+
+TEST_F(ArchiveDialog, SingleChoiceStartsOnTheFirstMember)
+{
+    TArcOpenDlg dlg(nullptr);
+    dlg.ArchiveName = Fixture("members_lh0.lzh");
+    dlg.MultiSelect = false;
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    dlg.done(mrOk);
+    EXPECT_EQ(dlg.FileName, "readme.txt");
+    EXPECT_EQ(dlg.Files, QStringList({"readme.txt"}));
+}
+
+TEST_F(ArchiveDialog, CaptionsFollowTheLanguage)
+{
+    const QByteArray oldLang = qgetenv("LANG"), oldAll = qgetenv("LC_ALL"), oldMsg = qgetenv("LC_MESSAGES");
+    qunsetenv("LC_MESSAGES");
+    for (const bool japanese : {false, true}) {
+        qputenv("LC_ALL", japanese ? "ja_JP.UTF-8" : "C");
+        qputenv("LANG", japanese ? "ja_JP.UTF-8" : "C");
+        TArcOpenDlg dlg(nullptr);
+        EXPECT_EQ(dlg.windowTitle(), "ArcOpenDlg");
+        EXPECT_EQ(dlg.Label2->text(),
+                  japanese ? QStringLiteral("ファイルの種類(&T):") : QStringLiteral("File &Type"));
+        EXPECT_EQ(dlg.OKBtn->text(), japanese ? QStringLiteral("開く(&O)") : QStringLiteral("&OK"));
+        EXPECT_EQ(dlg.CancelBtn->text(), japanese ? QStringLiteral("キャンセル") : QStringLiteral("&Cancel"));
+        EXPECT_EQ(dlg.FilterComboBox1->itemText(0),
+                  japanese ? QStringLiteral("すべてのファイル(*.*)") : QStringLiteral("All Files(*.*)"));
+        EXPECT_EQ(dlg.Filter, "*.*");
+        EXPECT_TRUE(dlg.MultiSelect);
+        EXPECT_EQ(dlg.FilterIndex, 0);
+    }
+    auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("LANG", oldLang);
+    restore("LC_ALL", oldAll);
+    restore("LC_MESSAGES", oldMsg);
+}
+
+} // namespace

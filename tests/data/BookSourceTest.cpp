@@ -1,0 +1,203 @@
+// Spreadsheet books read into blocks: every sheet, visible-only and reversed cells, block names
+// from cells, the line step per sheet, and a book that cannot be read.
+#include "data/DataReader.h"
+
+#include "common/MessageDlg.h"
+#include "platform/rtl/StringList.h"
+#include "tests/data/ReaderFakes.h"
+#include "tests/sheet/XlsxTestBooks.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using kvtest::TReaderScope;
+using TValues = std::vector<double>;
+constexpr int FileIndex = 4;
+
+QString Num(const QString& ref, double v)
+{
+    return QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref).arg(v);
+}
+
+QString Text(const QString& ref, const QString& text)
+{
+    return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t>%2</t></is></c>").arg(ref, text);
+}
+
+QString Row(int r, const QString& cells, const QString& attributes = QString())
+{
+    return QStringLiteral("<row r=\"%1\"%2>%3</row>").arg(r).arg(attributes, cells);
+}
+
+// Rows of two numbers: (first + i, 10 * (first + i)) for i = 0 .. count - 1, from sheet row 1.
+QString NumberRows(int first, int count)
+{
+    QString rows;
+    for (int i = 0; i < count; ++i) {
+        const int r = i + 1;
+        rows += Row(r, Num(QStringLiteral("A%1").arg(r), first + i) +
+                           Num(QStringLiteral("B%1").arg(r), 10 * (first + i)));
+    }
+    return rows;
+}
+
+void SetList(TStringList& list, const QStringList& items)
+{
+    list.Clear();
+    for (const QString& s : items)
+        list.Add(s);
+}
+
+class BookSource : public ::testing::Test
+{
+protected:
+    TReaderScope Scope;
+    kvtest::TFakeSelectionModel& Sel = Scope.Selection;
+    kvtest::TFakeMainWindowModel& Main = Scope.MainWindow;
+    TDataFileFormat& Format = Scope.Format;
+    kvtest::TempDir Dir;
+
+    void SetUp() override
+    {
+        Format.Type = DataFileTypes::Book;
+        Sel.SetSourceColumns({0, 1});
+    }
+    QString Save(const std::vector<xlsxtest::TSheetSpec>& sheets,
+                 const QString& name = QStringLiteral("base.xlsx"))
+    {
+        return xlsxtest::MakeBook(sheets).Save(Dir, name);
+    }
+    void Read(const QString& path) { ReadDataSource(DataSources::File, nullptr, FileIndex, path, QString()); }
+};
+
+TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
+{
+    const QString path = Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 3))},
+                               {"Sheet2", xlsxtest::SheetXml(NumberRows(10, 2))},
+                               {"Sheet3", xlsxtest::SheetXml(NumberRows(20, 4))}});
+    for (const int dummy : {0, 1}) {
+        Format.DummyLine = dummy;
+        Read(path);
+        SCOPED_TRACE(dummy);
+        // The block the reader registers for the file itself gets no rows and goes again.
+        EXPECT_EQ(Sel.Keys(), QStringList({"base[Sheet1]", "base[Sheet2]", "base[Sheet3]"}));
+        // Dummy lines are skipped at the start of every sheet, not of the first only.
+        EXPECT_EQ(Sel.Column("base[Sheet1]", 0), dummy == 0 ? TValues({1, 2, 3}) : TValues({2, 3}));
+        EXPECT_EQ(Sel.Column("base[Sheet2]", 0), dummy == 0 ? TValues({10, 11}) : TValues({11}));
+        EXPECT_EQ(Sel.Column("base[Sheet3]", 1),
+                  dummy == 0 ? TValues({200, 210, 220, 230}) : TValues({210, 220, 230}));
+        EXPECT_TRUE(Main.Removals.empty());
+        EXPECT_TRUE(DialogSeam::Shown().empty());
+    }
+    // Each sheet's block is started afresh (new to the read) in every read.
+    for (const auto& registration : Sel.Registrations)
+        EXPECT_TRUE(registration.second) << registration.first.toStdString();
+}
+
+// The same through the .xls reader: a book of three sheets written by another program.
+TEST_F(BookSource, ThreeSheetsOfAnXlsBook)
+{
+    Read(kvtest::FixturePath("data", "three_sheets.xls"));
+    EXPECT_EQ(Sel.Keys(), QStringList({"three_sheets[Sheet1]", "three_sheets[Sheet2]", "three_sheets[Sheet3]"}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet1]", 0), TValues({100, 101}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet2]", 0), TValues({200, 201, 202}));
+    EXPECT_EQ(Sel.Column("three_sheets[Sheet3]", 1), TValues({0, 0.5, 1, 1.5}));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+TEST_F(BookSource, LineStepCountsAgainInEverySheet)
+{
+    Format.LineStep = 2;
+    Read(Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 5))},
+               {"Sheet2", xlsxtest::SheetXml(NumberRows(10, 4))}}));
+    EXPECT_EQ(Sel.Column("base[Sheet1]", 0), TValues({1, 3, 5}));
+    EXPECT_EQ(Sel.Column("base[Sheet2]", 0), TValues({10, 12}));
+}
+
+// A sheet whose rows hold one number each gives no rows, and its new block row goes again.
+TEST_F(BookSource, RowsWithOneNumberAreNoRecords)
+{
+    QString single;
+    for (int r = 1; r <= 3; ++r)
+        single += Row(r, Num(QStringLiteral("A%1").arg(r), r));
+    Read(Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 2))}, {"Lonely", xlsxtest::SheetXml(single)}}));
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[Sheet1]"}));
+}
+
+TEST_F(BookSource, BlockNamesComeFromCellsWithinTheColumnsInUse)
+{
+    QString rows;
+    const QStringList names = {"a", "a", "b", "a"};
+    for (int i = 0; i < names.size(); ++i) {
+        const int r = i + 1;
+        rows += Row(r, Num(QStringLiteral("A%1").arg(r), r) + Num(QStringLiteral("B%1").arg(r), 10 * r) +
+                           Text(QStringLiteral("C%1").arg(r), names[i]));
+    }
+    const QString path = Save({{"S1", xlsxtest::SheetXml(rows)}, {"S2", xlsxtest::SheetXml(rows)}});
+
+    // Column C lies past the largest data column in use (B): the name cell is not consulted.
+    SetList(*Format.csvBlockCol, {"3"});
+    Read(path);
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[S1]", "base[S2]"}));
+    EXPECT_EQ(Sel.Column("base[S1]", 0), TValues({1, 2, 3, 4}));
+
+    // With column C in use it names the blocks, sheet by sheet.
+    kvtest::TFakeSelectionModel& sel = Sel;
+    sel.Blocks.resize(1);
+    sel.SetSourceColumns({0, 1, 2});
+    Format.iniBlockName = "%FILE% %SHEET%";
+    Read(path);
+    EXPECT_EQ(sel.Keys(), QStringList({"base[S1](a)", "base[S1](b)", "base[S2](a)", "base[S2](b)"}));
+    EXPECT_EQ(sel.Column("base[S1](a)", 0), TValues({1, 2, 4}));
+    EXPECT_EQ(sel.Column("base[S2](b)", 1), TValues({30}));
+    EXPECT_EQ(sel.Find("base[S2](a)")->Display, "base S2(a)");
+}
+
+TEST_F(BookSource, ReversedCellsMakeEachColumnARecord)
+{
+    // Row 1 names the columns; rows 2 and 3 hold the values.
+    const QString rows = Row(1, Text("A1", "p") + Text("B1", "p") + Text("C1", "q")) +
+                         Row(2, Num("A2", 1) + Num("B2", 2) + Num("C2", 3)) +
+                         Row(3, Num("A3", 10) + Num("B3", 20) + Num("C3", 30));
+    Format.ReverseCell = true;
+    SetList(*Format.csvBlockCol, {"1"});
+    Sel.SetSourceColumns({1, 2});
+    Read(Save({{"Sheet1", xlsxtest::SheetXml(rows)}}));
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[Sheet1](p)", "base[Sheet1](q)"}));
+    EXPECT_EQ(Sel.Column("base[Sheet1](p)", 0), TValues({1, 2}));
+    EXPECT_EQ(Sel.Column("base[Sheet1](p)", 1), TValues({10, 20}));
+    EXPECT_EQ(Sel.Column("base[Sheet1](q)", 1), TValues({30}));
+}
+
+TEST_F(BookSource, VisibleOnlyLeavesHiddenRowsOut)
+{
+    const QString rows = Row(1, Num("A1", 1) + Num("B1", 10)) +
+                         Row(2, Num("A2", 2) + Num("B2", 20), " hidden=\"1\"") +
+                         Row(3, Num("A3", 3) + Num("B3", 30));
+    const QString path = Save({{"Sheet1", xlsxtest::SheetXml(rows)}});
+    for (const bool visibleOnly : {true, false}) {
+        Format.VisibleOnly = visibleOnly;
+        Read(path);
+        EXPECT_EQ(Sel.Column("base[Sheet1]", 0), visibleOnly ? TValues({1, 3}) : TValues({1, 2, 3}))
+            << visibleOnly;
+    }
+}
+
+TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
+{
+    const QString path = Dir.Write("b&d.xlsx", "this is not a book");
+    Read(path);
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList({"Read error!!  b&&d.xlsx\n\nCan't read Excel book.\nIf the book is too big,\n"
+                           "Delete the unnecessary sheet, or Divide some books."}));
+    EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
+    ASSERT_EQ(Main.Removals.size(), 1u);
+    EXPECT_EQ(Main.Removals[0].first, FileIndex);
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+} // namespace

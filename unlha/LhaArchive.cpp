@@ -1,0 +1,391 @@
+#include "unlha/LhaArchive.h"
+
+#include "unlha/Unlha.h"
+
+extern "C" {
+#include <lhasa.h>
+}
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace unlha {
+
+namespace {
+
+// A strict UTF-8 reading: overlong forms, surrogates and values past U+10FFFF make the text
+// no UTF-8 at all, so it falls through to Shift_JIS.
+bool DecodeUtf8(const std::string& bytes, std::u16string& text)
+{
+    text.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        char32_t cp;
+        std::size_t extra;
+        if (b < 0x80) {
+            cp = b;
+            extra = 0;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (i + extra >= bytes.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            text.push_back(char16_t(0xD800 + (cp >> 10)));
+            text.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            text.push_back(char16_t(cp));
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool DecodeShiftJis(const std::string& bytes, std::u16string& text)
+{
+    text.clear();
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == iconv_t(-1))
+        return false;
+    std::string in = bytes;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == std::size_t(-1) || inLeft != 0)
+        return false;
+    const std::size_t produced = out.size() - outLeft;
+    for (std::size_t k = 0; k + 1 < produced; k += 2)
+        text.push_back(
+            char16_t(static_cast<unsigned char>(out[k]) | (static_cast<unsigned char>(out[k + 1]) << 8)));
+    return true;
+}
+
+// One open archive read front to back through the lhasa reader.
+class TArchiveReader
+{
+public:
+    explicit TArchiveReader(const std::string& path)
+    {
+        // Only a regular file: opening a pipe or a device would block or read without end.
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return;
+        }
+        FSize = st.st_size;
+        FFile = fdopen(fd, "rb");
+        if (FFile == nullptr) {
+            close(fd);
+            return;
+        }
+        if (FSize == 1) {
+            int first = std::fgetc(FFile);
+            FOnlyEndMark = first == 0;
+            std::rewind(FFile);
+        }
+        FStream = lha_input_stream_from_FILE(FFile);
+        if (FStream != nullptr)
+            FReader = lha_reader_new(FStream);
+        if (FReader != nullptr)
+            lha_reader_set_dir_policy(FReader, LHA_READER_DIR_PLAIN);
+    }
+    ~TArchiveReader()
+    {
+        if (FReader != nullptr)
+            lha_reader_free(FReader);
+        if (FStream != nullptr)
+            lha_input_stream_free(FStream);
+        if (FFile != nullptr)
+            std::fclose(FFile);
+    }
+    TArchiveReader(const TArchiveReader&) = delete;
+    TArchiveReader& operator=(const TArchiveReader&) = delete;
+
+    bool IsOpen() const { return FReader != nullptr; }
+    // An archive without members is the end mark alone.
+    bool IsEmptyArchive() const { return FOnlyEndMark; }
+
+    // The next member that is a file, or null at the end or at a damaged header.
+    LHAFileHeader* NextFile(std::size_t& headersSeen)
+    {
+        while (headersSeen < MaxMembers) {
+            LHAFileHeader* header = lha_reader_next_file(FReader);
+            if (header == nullptr)
+                return nullptr;
+            ++headersSeen;
+            if (lha_reader_current_is_fake(FReader))
+                continue;
+            if (std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 ||
+                header->filename == nullptr)
+                continue;
+            return header;
+        }
+        return nullptr;
+    }
+
+    std::size_t Read(void* buffer, std::size_t size) { return lha_reader_read(FReader, buffer, size); }
+
+private:
+    std::FILE* FFile = nullptr;
+    LHAInputStream* FStream = nullptr;
+    LHAReader* FReader = nullptr;
+    off_t FSize = 0;
+    bool FOnlyEndMark = false;
+};
+
+TMember MemberOf(const LHAFileHeader& header)
+{
+    TMember member;
+    std::string stored;
+    if (header.path != nullptr) {
+        stored = header.path;
+        if (!stored.empty() && stored.back() != '/')
+            stored.push_back('/');
+    }
+    stored += header.filename;
+    member.Name = DecodeStoredName(stored);
+    member.Method.assign(header.compress_method,
+                         strnlen(header.compress_method, sizeof header.compress_method));
+    member.OriginalSize = header.length;
+    member.CompressedSize = header.compressed_length;
+    member.Crc = header.crc;
+    member.Timestamp = header.timestamp;
+    return member;
+}
+
+// CRC-16 with the reflected polynomial 0xA001, the checksum .lzh archives store.
+const std::array<std::uint16_t, 256>& CrcTable()
+{
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (unsigned n = 0; n < 256; ++n) {
+            std::uint16_t c = std::uint16_t(n);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? std::uint16_t((c >> 1) ^ 0xA001) : std::uint16_t(c >> 1);
+            t[n] = c;
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint16_t UpdateCrc(std::uint16_t crc, const unsigned char* data, std::size_t size)
+{
+    const auto& table = CrcTable();
+    for (std::size_t i = 0; i < size; ++i)
+        crc = std::uint16_t((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string DecodeStoredName(const std::string& bytes)
+{
+    std::u16string text;
+    if (DecodeUtf8(bytes, text) || DecodeShiftJis(bytes, text))
+        return text;
+    text.clear();
+    for (unsigned char b : bytes)
+        text.push_back(char16_t(b));
+    return text;
+}
+
+std::string ToUtf8(const std::u16string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool ListMembers(const std::string& archivePath, std::vector<TMember>& members)
+{
+    members.clear();
+    TArchiveReader reader(archivePath);
+    if (!reader.IsOpen())
+        return false;
+    std::size_t headersSeen = 0;
+    while (LHAFileHeader* header = reader.NextFile(headersSeen))
+        members.push_back(MemberOf(*header));
+    return headersSeen > 0 || reader.IsEmptyArchive();
+}
+
+std::u16string ExtractedFileName(const std::u16string& memberName)
+{
+    const std::size_t slash = memberName.rfind(u'/');
+    std::u16string name = slash == std::u16string::npos ? memberName : memberName.substr(slash + 1);
+    if (name.empty() || name == u"." || name == u".." || name.find(u'\0') != std::u16string::npos)
+        return std::u16string();
+    return name;
+}
+
+int ExtractMember(const std::string& archivePath, const std::u16string& memberName, const std::string& folder,
+                  bool overwrite)
+{
+    TArchiveReader reader(archivePath);
+    if (!reader.IsOpen())
+        return UNLHA_ERROR_ARCHIVE;
+    std::size_t headersSeen = 0;
+    LHAFileHeader* header = nullptr;
+    while ((header = reader.NextFile(headersSeen)) != nullptr) {
+        if (MemberOf(*header).Name == memberName)
+            break;
+    }
+    if (header == nullptr)
+        return headersSeen > 0 || reader.IsEmptyArchive() ? UNLHA_ERROR_NOT_FOUND : UNLHA_ERROR_ARCHIVE;
+
+    const std::u16string fileName = ExtractedFileName(memberName);
+    if (fileName.empty())
+        return UNLHA_ERROR_MEMBER_NAME;
+    if (header->length > MaxMemberSize)
+        return UNLHA_ERROR_TOO_LARGE;
+
+    std::string base = folder;
+    if (base.empty() || base.back() != '/')
+        base.push_back('/');
+    const std::string target = base + ToUtf8(fileName);
+
+    // The data goes to a fresh private file first and takes its name only once it is whole and
+    // its checksum agrees: a damaged member never leaves a half file behind, and a symbolic
+    // link planted under the target name is replaced, never written through.
+    std::string temp = base + ".unlha-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return UNLHA_ERROR_WRITE;
+
+    int result = UNLHA_OK;
+    std::uint64_t total = 0;
+    std::uint16_t crc = 0;
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        const std::size_t n = reader.Read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        total += n;
+        if (total > header->length) {
+            result = UNLHA_ERROR_DATA;
+            break;
+        }
+        crc = UpdateCrc(crc, buffer.data(), n);
+        if (!WriteAll(fd, buffer.data(), n)) {
+            result = UNLHA_ERROR_WRITE;
+            break;
+        }
+    }
+    if (result == UNLHA_OK && (total != header->length || crc != header->crc))
+        result = UNLHA_ERROR_DATA;
+    if (close(fd) != 0 && result == UNLHA_OK)
+        result = UNLHA_ERROR_WRITE;
+
+    if (result == UNLHA_OK) {
+        if (overwrite) {
+            if (rename(temp.c_str(), target.c_str()) != 0)
+                result = UNLHA_ERROR_WRITE;
+        } else if (link(temp.c_str(), target.c_str()) != 0) {
+            result = errno == EEXIST ? UNLHA_ERROR_EXISTS : UNLHA_ERROR_WRITE;
+        }
+    }
+    // After a link the private name is a second name of the file; after a rename it is gone.
+    if (!(overwrite && result == UNLHA_OK))
+        unlink(temp.c_str());
+    return result;
+}
+
+bool MatchesPattern(const std::u16string& name, const std::u16string& pattern)
+{
+    if (pattern.empty() || pattern == u"*.*")
+        return true;
+    // Iterative match with one back-track point per "*".
+    std::size_t n = 0, p = 0, starP = std::u16string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::u16string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace unlha

@@ -1,0 +1,55 @@
+#pragma once
+
+// The archive work behind the library's C interface: reading the member list of an .lzh file
+// and extracting members, both bounded so that no archive can make the library run away.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace unlha {
+
+// Listing stops after this many members; an archive claiming more is not a data archive.
+constexpr std::size_t MaxMembers = 100000;
+// Members larger than this are not extracted (1 GiB).
+constexpr std::uint64_t MaxMemberSize = std::uint64_t(1) << 30;
+
+struct TMember
+{
+    std::u16string Name; // folder levels joined by "/"
+    std::string Method;
+    std::uint64_t OriginalSize = 0;
+    std::uint64_t CompressedSize = 0;
+    std::uint16_t Crc = 0;
+    std::uint32_t Timestamp = 0;
+};
+
+// The names stored in archives are bytes in whatever code the archiver used: UTF-8 when they
+// form valid UTF-8, else Shift_JIS (the code of most .lzh archives), else one character per
+// byte. Listing and extraction decode alike, so a listed name finds its member again.
+std::u16string DecodeStoredName(const std::string& bytes);
+
+// Reads the member list of an archive. Directories and symbolic links are not members a
+// reader can open and are left out. False when the file is missing or not an .lzh archive; a
+// list that breaks off at a damaged header keeps the members before it.
+bool ListMembers(const std::string& archivePath, std::vector<TMember>& members);
+
+// The file name a member is extracted under: the part of its name after the last "/".
+// Empty when that part is no safe name inside a folder ("", "." or "..").
+std::u16string ExtractedFileName(const std::u16string& memberName);
+
+// Extracts the first member whose name equals memberName into folder (which must exist) under
+// ExtractedFileName. The data is checked against the stored checksum before the file appears;
+// an existing file of that name is replaced only when overwrite is set. Returns a UNLHA_
+// result code.
+int ExtractMember(const std::string& archivePath, const std::u16string& memberName, const std::string& folder,
+                  bool overwrite);
+
+// Simple wildcard match of a whole name: "*" any run, "?" one character; "*.*" and an empty
+// pattern match every name.
+bool MatchesPattern(const std::u16string& name, const std::u16string& pattern);
+
+// UTF-16 to UTF-8 for file system paths; invalid surrogates become U+FFFD.
+std::string ToUtf8(const std::u16string& text);
+
+} // namespace unlha
