@@ -61,6 +61,9 @@ constexpr uint16_t idBof = 0x0809;
 constexpr uint16_t typeWorksheet = 0x0010;
 constexpr uint16_t typeWorkspace = 0x0100;
 constexpr int RecordBufferSize = 8239;
+// The default column width of a sheet that names none: 8 characters, in the unit of the
+// column records (1/256 of a character plus the cell padding).
+constexpr int StandardColWidth = 8 * 256 + 341;
 
 bool IsBof(uint16_t id)
 {
@@ -182,6 +185,7 @@ private:
     void OnRow();
     void OnColInfo();
     void OnDefColWidth();
+    void StartSheetWidths(TWorksheet& sheet);
     void FinishSheet();
     void Dispatch();
 
@@ -293,6 +297,14 @@ QString TBiffReader::ReadUnicodeString(int lengthWidth)
     return text;
 }
 
+void TBiffReader::StartSheetWidths(TWorksheet& sheet)
+{
+    // Books written by other programs often leave out DEFCOLWIDTH; with no width at all their
+    // columns would show zero wide, and in visible-only mode the zero widths dropped at the
+    // sheet's end would shift the remaining widths onto the wrong columns.
+    sheet.SetDefColWidth(StandardColWidth);
+}
+
 void TBiffReader::FinishSheet()
 {
     TWorksheet* sheet = Book.GetCurrentSheet();
@@ -318,7 +330,8 @@ void TBiffReader::OnBof()
         return;
     FinishSheet();
     if (WorksheetCounter < Book.GetSheetCount()) {
-        Book.SelectSheet(WorksheetCounter);
+        if (TWorksheet* sheet = Book.SelectSheet(WorksheetCounter))
+            StartSheetWidths(*sheet);
         Book.SetSheetTakesCells(true);
     } else {
         // More worksheet substreams than announced sheets: their cells belong to no sheet, and
@@ -701,7 +714,7 @@ bool TBiffReader::ReadBiff()
             Book.HiddenCols().clear();
             if (firstType == typeWorksheet) {
                 Book.SetSheetTakesCells(true);
-                Book.SetCurrentSheet(Book.AddSheet(QStringLiteral("Sheet1")));
+                StartSheetWidths(*Book.SetCurrentSheet(Book.AddSheet(QStringLiteral("Sheet1"))));
                 WorksheetCounter = 1;
             }
         }

@@ -436,6 +436,29 @@ TEST_F(BiffReader, ColumnWidthsAndHiddenColumns)
     EXPECT_EQ(plain.SelectSheet(0)->GetColWidth(2), 64);
 }
 
+TEST_F(BiffReader, SheetWithoutDefaultWidthGetsTheStandardWidth)
+{
+    // No DEFCOLWIDTH: columns without their own width are 8 characters wide, and in
+    // visible-only mode the remaining widths stay on their (shifted) columns.
+    const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) {
+                                          ColInfo(s, 1, 1, 1000, true);
+                                          ColInfo(s, 2, 2, 3000, false);
+                                          s.number(0, 2, 1);
+                                      }}});
+    ASSERT_TRUE(Open(WriteBook(stream), true));
+    TWorksheet* visible = Sheet(0);
+    EXPECT_EQ(visible->GetColWidth(0), 8 * 256 + 341);
+    EXPECT_EQ(visible->GetColWidth(1), 3000);
+    EXPECT_EQ(visible->GetColWidth(5), 8 * 256 + 341);
+    EXPECT_DOUBLE_EQ(visible->GetCellValue(1, 0), 1);
+
+    TWorkbook normal;
+    ASSERT_TRUE(normal.Open(WriteBook(stream), false));
+    EXPECT_EQ(normal.SelectSheet(0)->GetColWidth(0), 8 * 256 + 341);
+    EXPECT_EQ(normal.SelectSheet(0)->GetColWidth(1), 64);  // hidden, before any DEFCOLWIDTH
+    EXPECT_EQ(normal.SelectSheet(0)->GetColWidth(2), 3000);
+}
+
 TEST_F(BiffReader, HiddenRows)
 {
     const QByteArray stream =
