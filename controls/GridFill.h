@@ -18,14 +18,14 @@ enum class TGridFillMode
 // How the cells past the edge of a fill are written.
 enum TFillKind
 {
-    fkRepeat = 0,       // the same text again
-    fkNumber = 1,       // prefix, zero-padded number, suffix
+    fkRepeat = 0,        // the same text again
+    fkNumber = 1,        // prefix, zero-padded number, suffix
     fkDateTimeSpace = 2, // yyyy/mm/dd hh:nn:ss
-    fkDateTimeT = 3,    // yyyy/mm/dd"T"hh:nn:ss
-    fkIsoDateTime = 4,  // yyyy-mm-dd"T"hh:nn:ss
-    fkDateSlash = 5,    // yyyy/mm/dd
-    fkDateHyphen = 6,   // yyyy-mm-dd
-    fkDateDot = 7       // yyyy.mm.dd
+    fkDateTimeT = 3,     // yyyy/mm/dd"T"hh:nn:ss
+    fkIsoDateTime = 4,   // yyyy-mm-dd"T"hh:nn:ss
+    fkDateSlash = 5,     // yyyy/mm/dd
+    fkDateHyphen = 6,    // yyyy-mm-dd
+    fkDateDot = 7        // yyyy.mm.dd
 };
 
 // A series continued from the edge of a fill: step k writes the value Num + k * Delta.
@@ -59,7 +59,8 @@ TFillSeries FillPrepareSeries(const QString& edge, const QString* neighbour, boo
 
 // Writes the series that continues the base range into the rest of the range, in the one
 // direction the range extends (down before up before right before left).
-void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect& base, const TGridRect& range);
+void FillSeriesRange(TStringGridModel& grid, TShiftState shift, const TGridRect& base,
+                     const TGridRect& range);
 
 // The text FillSeriesRange would write into (col, row).
 QString FillSeriesHint(const TStringGridModel& grid, TShiftState shift, const TGridRect& base,

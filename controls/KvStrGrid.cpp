@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QThread>
 
@@ -48,6 +50,67 @@ QString QuoteCopyCell(const QString& text, QChar delim)
     QString out = text;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// A bold black plus, two pixels thick and 16 across with a white outline; with extra, a small
+// plus at its upper right for a fill that swaps copying and counting. Hot spot at the centre.
+QCursor MakeFillCursor(bool extra)
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    auto plus = [&](int cx, int cy, int half, int thick) {
+        p.setPen(Qt::white);
+        p.setBrush(Qt::black);
+        p.drawRect(cx - half - 1, cy - thick / 2 - 1, 2 * half + 1, thick + 1);
+        p.drawRect(cx - thick / 2 - 1, cy - half - 1, thick + 1, 2 * half + 1);
+        p.fillRect(cx - half, cy - thick / 2, 2 * half, thick, Qt::black);
+    };
+    plus(15, 16, 8, 2);
+    if (extra) {
+        p.setPen(Qt::black);
+        p.drawLine(24, 6, 30, 6);
+        p.drawLine(27, 3, 27, 9);
+    }
+    p.end();
+    return QCursor(image, 15, 16);
+}
+
+// The arrow pointer with a small triangle up and one down below its right side: a header
+// click here sorts. Hot spot at the arrow's tip.
+QCursor MakeSortCursor()
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const QPolygon arrow({QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16),
+                          QPoint(6, 10), QPoint(11, 10)});
+    p.setPen(Qt::white);
+    p.setBrush(Qt::black);
+    p.drawPolygon(arrow);
+    p.setPen(Qt::black);
+    p.drawPolygon(QPolygon({QPoint(16, 18), QPoint(12, 22), QPoint(20, 22)}));
+    p.drawPolygon(QPolygon({QPoint(12, 25), QPoint(20, 25), QPoint(16, 29)}));
+    p.end();
+    return QCursor(image, 0, 0);
+}
+
+const QCursor& FillCursor()
+{
+    static const QCursor cursor = MakeFillCursor(false);
+    return cursor;
+}
+
+const QCursor& FillCopyCursor()
+{
+    static const QCursor cursor = MakeFillCursor(true);
+    return cursor;
+}
+
+const QCursor& SortCursor()
+{
+    static const QCursor cursor = MakeSortCursor();
+    return cursor;
 }
 
 } // namespace
@@ -675,14 +738,14 @@ void TKvStrGrid::MouseMove(TShiftState shift, int x, int y)
             m_isFillPos = IsOnFillHandle(*this, x, y);
             if (m_isFillPos) {
                 m_fillBaseRange = Selection();
-                viewport()->setCursor(Qt::CrossCursor);
+                viewport()->setCursor(FillCursor());
             }
         }
     }
     if (!(shift & ssLeft) && !m_isFilling) {
         const TGridCoord cell = MouseCoord(x, y);
         if (InHeaderSortZone(*this, SortEnabled(), m_sortWithFixed, cell.X, cell.Y, x))
-            viewport()->setCursor(Qt::SizeVerCursor);
+            viewport()->setCursor(SortCursor());
     }
     const TGridOptions o = Options();
     if (!(o & goRangeSelect) || !(o & goEditing) || !(shift & ssLeft))
@@ -1004,7 +1067,7 @@ void TKvStrGrid::FillPress(TShiftState shift)
         m_fillRange = m_fillBaseRange;
         m_fillHadRangeSelect = Options() & goRangeSelect;
         SetOptions(Options() & ~TGridOptions(goRangeSelect));
-        viewport()->setCursor(Qt::CrossCursor);
+        viewport()->setCursor(FillCursor());
     } else if (OnFillDblClick) {
         OnFillDblClick(this, m_fillBaseRange);
     } else if (Options() & goEditing) {
@@ -1028,7 +1091,7 @@ void TKvStrGrid::FillDrag(TShiftState shift, int x, int y)
     int col = cell.X;
     int row = cell.Y;
     const TGridRect range = FillDragRange(*this, m_fillMode, m_fillBaseRange, m_fillRange, col, row, x, y);
-    viewport()->setCursor((shift & ssCtrl) ? Qt::DragCopyCursor : Qt::CrossCursor);
+    viewport()->setCursor((shift & ssCtrl) ? FillCopyCursor() : FillCursor());
     if (range != m_fillRange) {
         InvalidateRect(m_fillRange);
         InvalidateRect(range);
@@ -1091,8 +1154,8 @@ void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const T
     InvalidateEditor();
 }
 
-void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col, int row,
-                          QString& hint)
+void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col,
+                          int row, QString& hint)
 {
     hint = FillSeriesHint(*this, shift, baseRange, range, col, row);
 }

@@ -35,8 +35,8 @@ protected:
     }
     void Move(QPoint p, Qt::MouseButtons buttons)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::NoButton,
-                         buttons, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)),
+                         Qt::NoButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(grid->viewport(), &move);
     }
     // Drags the handle of the selection to the middle of a cell and lets go.
@@ -63,7 +63,8 @@ TEST_F(FillSortWidget, DraggingTheHandleFillsAndLeavesTheOptionsAsTheyWere)
     // A press too soon after the grid was made counts as the second of a double press.
     QTest::qWait(550);
 
-    for (const TGridOptions options : {kDefaultGridOptions | goEditing, (kDefaultGridOptions | goEditing) & ~TGridOptions(goRangeSelect)}) {
+    for (const TGridOptions options : {kDefaultGridOptions | goEditing,
+                                       (kDefaultGridOptions | goEditing) & ~TGridOptions(goRangeSelect)}) {
         grid->SetOptions(options);
         grid->SetSelection(TGridRect{1, 1, 1, 2});
         DragHandleTo(1, 5);

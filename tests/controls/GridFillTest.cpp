@@ -111,17 +111,33 @@ TEST_F(GridFill, SeriesContinueTheBase)
         {"numbers left", {"5", "4"}, TWay::Left, 2, false, {"6", "7"}},
         {"plain texts repeat the edge", {"abc", "xyz"}, TWay::Down, 2, false, {"xyz", "xyz"}},
         {"lone date copies", {"2024/01/30"}, TWay::Down, 2, false, {"2024/01/30", "2024/01/30"}},
-        {"lone date with Ctrl crosses the month end", {"2024/01/30"}, TWay::Down, 2, true,
+        {"lone date with Ctrl crosses the month end",
+         {"2024/01/30"},
+         TWay::Down,
+         2,
+         true,
          {"2024/01/31", "2024/02/01"}},
         {"leap day", {"2024/02/28", "2024/02/29"}, TWay::Down, 1, false, {"2024/03/01"}},
         {"no leap day", {"2023/02/27", "2023/02/28"}, TWay::Down, 1, false, {"2023/03/01"}},
         {"year end with dots", {"2024.12.31"}, TWay::Down, 1, true, {"2025.01.01"}},
         {"month end going up", {"2024-03-01"}, TWay::Up, 1, true, {"2024-02-29"}},
-        {"six hours in the ISO form", {"2024-01-01T00:00:00", "2024-01-01T06:00:00"}, TWay::Down, 3, false,
+        {"six hours in the ISO form",
+         {"2024-01-01T00:00:00", "2024-01-01T06:00:00"},
+         TWay::Down,
+         3,
+         false,
          {"2024-01-01T12:00:00", "2024-01-01T18:00:00", "2024-01-02T00:00:00"}},
-        {"date and time with a space", {"2024/01/31 12:00:00", "2024/02/01 12:00:00"}, TWay::Down, 1, false,
+        {"date and time with a space",
+         {"2024/01/31 12:00:00", "2024/02/01 12:00:00"},
+         TWay::Down,
+         1,
+         false,
          {"2024/02/02 12:00:00"}},
-        {"zone tail carried", {"2024/01/31T22:00:00+09:00", "2024/01/31T23:00:00+09:00"}, TWay::Down, 1, false,
+        {"zone tail carried",
+         {"2024/01/31T22:00:00+09:00", "2024/01/31T23:00:00+09:00"},
+         TWay::Down,
+         1,
+         false,
          {"2024/02/01T00:00:00+09:00"}},
         // Not a date, so its trailing number counts like in any other text.
         {"not a real date", {"2024/02/30"}, TWay::Down, 1, false, {"2024/02/31"}},
@@ -269,8 +285,8 @@ TEST_F(GridFill, HandleSitsOnTheSelectionCorner)
     {
         int dx, dy;
         bool on;
-    } cases[] = {{0, 0, true}, {-4, -4, true}, {6, 6, true}, {-5, 0, false}, {0, -5, false}, {7, 0, false},
-                 {0, 7, false}};
+    } cases[] = {{0, 0, true},   {-4, -4, true}, {6, 6, true}, {-5, 0, false},
+                 {0, -5, false}, {7, 0, false},  {0, 7, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsOnFillHandle(grid, box.Right + c.dx, box.Bottom + c.dy), c.on) << c.dx << "," << c.dy;
 }

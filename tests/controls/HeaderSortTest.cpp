@@ -20,19 +20,13 @@ TEST(HeaderSort, CompareTexts)
         bool ignoreCase;
         int expected;
     } cases[] = {
-        {"9", "10", true, -1},   // as numbers, not as texts
-        {"10", "9", true, 1},
-        {"1.0", "1", true, 0},   // equal values
-        {"-3", "2", true, -1},
-        {"10", "abc", true, -1},
-        {"abc", "10", true, 1},
-        {"2", "1a", true, -1},   // numbers come before every text
-        {"b", "B", true, 0},
-        {"B", "b", false, -1},
-        {"b", "B", false, 1},
-        {"ab", "abc", true, -1},
-        {"", "a", true, -1},
-        {"\u00e9", "\u00c9", true, 1}, // only ASCII letters fold
+        {"9", "10", true, -1},                         // as numbers, not as texts
+        {"10", "9", true, 1},   {"1.0", "1", true, 0}, // equal values
+        {"-3", "2", true, -1},  {"10", "abc", true, -1},
+        {"abc", "10", true, 1}, {"2", "1a", true, -1}, // numbers come before every text
+        {"b", "B", true, 0},    {"B", "b", false, -1},
+        {"b", "B", false, 1},   {"ab", "abc", true, -1},
+        {"", "a", true, -1},    {"\u00e9", "\u00c9", true, 1}, // only ASCII letters fold
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareSortTexts(QString::fromUtf8(c.a), QString::fromUtf8(c.b), c.ignoreCase), c.expected)
@@ -76,13 +70,11 @@ TEST(HeaderSort, ExchangeSortSurvivesAnyComparison)
         std::vector<int> values = {5, 3, 9, 1, 7, 2, 8};
         int current = 2;
         const int currentValue = values[2];
-        ExchangeSort(
-            0, 6, current, compare,
-            [&](int a, int b) {
-                ASSERT_GE(a, 0);
-                ASSERT_LE(b, 6);
-                std::swap(values[static_cast<size_t>(a)], values[static_cast<size_t>(b)]);
-            });
+        ExchangeSort(0, 6, current, compare, [&](int a, int b) {
+            ASSERT_GE(a, 0);
+            ASSERT_LE(b, 6);
+            std::swap(values[static_cast<size_t>(a)], values[static_cast<size_t>(b)]);
+        });
         std::vector<int> sorted = values;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 5, 7, 8, 9}));
