@@ -1,8 +1,11 @@
 #include "controls/KvStrGrid.h"
+#include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/ui/Hints.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -109,6 +112,79 @@ TEST_F(FillSortWidget, ClickingTheHeaderSortsAndASecondClickReverses)
     // Outside the zone a header click does not sort.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(header.Left + 5, zone.y()));
     EXPECT_TRUE(grid->SortReverse());
+}
+
+TEST_F(FillSortWidget, DragShowsTheNextValueAsAHint)
+{
+    grid->SetFillMode(TGridFillMode::fmVertical);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->SetCells(1, 1, QStringLiteral("No08"));
+    grid->SetCells(1, 2, QStringLiteral("No09"));
+    grid->SetSelection(TGridRect{1, 1, 1, 2});
+    QTest::qWait(550);
+    const TRect box = grid->BoxRect(grid->Selection());
+    Move(QPoint(box.Right, box.Bottom), Qt::NoButton);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box.Right, box.Bottom));
+    Move(CellCentre(1, 4) + QPoint(2, 2), Qt::LeftButton);
+    EXPECT_TRUE(grid->IsFillRange(1, 4));
+    EXPECT_FALSE(grid->IsFillBaseRange(1, 4));
+    EXPECT_TRUE(HintWindowVisible());
+    EXPECT_EQ(HintWindowText(), QStringLiteral("No11"));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(1, 4));
+    EXPECT_FALSE(HintWindowVisible());
+    EXPECT_FALSE(grid->IsFillRange(1, 4)) << "only while a drag runs";
+    EXPECT_EQ(grid->Cells(1, 4), QStringLiteral("No11"));
+}
+
+TEST_F(FillSortWidget, DoublePressFillsDownAlongsideTheNeighbourColumn)
+{
+    grid->SetFillMode(TGridFillMode::fmVertical);
+    grid->SetOptions(grid->Options() | goEditing);
+    for (int r = 1; r <= 8; ++r)
+        grid->SetCells(1, r, QStringLiteral("t%1").arg(r));
+    grid->SetCells(2, 1, QStringLiteral("1"));
+    grid->SetCells(2, 2, QStringLiteral("2"));
+    grid->SetSelection(TGridRect{2, 1, 2, 2});
+    QTest::qWait(550);
+    const TRect box = grid->BoxRect(grid->Selection());
+    const QPoint handle(box.Right, box.Bottom);
+    Move(handle, Qt::NoButton);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, handle);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, handle);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(handle),
+                       grid->viewport()->mapToGlobal(QPointF(handle)), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &second);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, handle);
+    EXPECT_EQ(grid->Cells(2, 3), QStringLiteral("3"));
+    EXPECT_EQ(grid->Cells(2, 8), QStringLiteral("8"));
+    EXPECT_EQ(grid->Cells(2, 9), QString());
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 1, 2, 8}));
+}
+
+TEST_F(FillSortWidget, SortMarkPointsUpThenDown)
+{
+    grid->SetSortEnabled(true);
+    grid->SetSortCol(2);
+    const TRect header = grid->CellRect(2, 0);
+    QImage image(grid->ClientWidth(), grid->ClientHeight(), QImage::Format_RGB32);
+    auto paint = [&] {
+        image.fill(Qt::white);
+        TPainterDevice device(&image);
+        TCanvas canvas(&device);
+        grid->PaintCells(canvas, TRect(0, 0, grid->ClientWidth(), grid->ClientHeight()));
+        device.End();
+    };
+    const int mid = (header.Top + header.Bottom) / 2;
+    const int cx = (header.Right - 12 + header.Right) / 2;
+    paint();
+    const QRgb mark = image.pixel(cx, mid);
+    EXPECT_EQ(image.pixel(cx - 2, mid + 1), mark) << "wide end at the bottom";
+    EXPECT_NE(image.pixel(cx - 2, mid - 3), mark);
+    grid->SetSortReverse(true);
+    paint();
+    EXPECT_NE(image.pixel(cx - 2, mid + 1), mark);
+    EXPECT_EQ(image.pixel(cx - 2, mid - 3), mark) << "wide end at the top";
 }
 
 } // namespace
