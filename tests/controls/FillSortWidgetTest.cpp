@@ -162,6 +162,29 @@ TEST_F(FillSortWidget, DoublePressFillsDownAlongsideTheNeighbourColumn)
     EXPECT_EQ(grid->Selection(), (TGridRect{2, 1, 2, 8}));
 }
 
+TEST_F(FillSortWidget, DraggingAgainstTheBottomEdgeScrollsOneRowPerMove)
+{
+    grid->SetRowCount(40);
+    grid->SetFillMode(TGridFillMode::fmVertical);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->SetSelection(TGridRect{1, 1, 1, 1});
+    QTest::qWait(550);
+    const TRect box = grid->BoxRect(grid->Selection());
+    Move(QPoint(box.Right, box.Bottom), Qt::NoButton);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box.Right, box.Bottom));
+    const int top = grid->TopRow();
+    const QPoint nearBottom(CellCentre(1, 1).x(), grid->ClientHeight() - 3);
+    Move(nearBottom, Qt::LeftButton);
+    EXPECT_EQ(grid->TopRow(), top + 1);
+    Move(nearBottom, Qt::LeftButton);
+    EXPECT_EQ(grid->TopRow(), top + 2);
+    // Back on the top row the grid scrolls back up.
+    Move(CellCentre(1, grid->TopRow()), Qt::LeftButton);
+    EXPECT_EQ(grid->TopRow(), top + 1);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(1, grid->TopRow()));
+    EXPECT_FALSE(grid->IsFilling());
+}
+
 TEST_F(FillSortWidget, SortMarkPointsUpThenDown)
 {
     grid->SetSortEnabled(true);
