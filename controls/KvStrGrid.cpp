@@ -1,13 +1,19 @@
 #include "controls/KvStrGrid.h"
 
 #include "common/GridHelpers.h"
+#include "controls/HeaderSort.h"
+#include "platform/ui/Hints.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +50,67 @@ QString QuoteCopyCell(const QString& text, QChar delim)
     QString out = text;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+// A bold black plus, two pixels thick and 16 across with a white outline; with extra, a small
+// plus at its upper right for a fill that swaps copying and counting. Hot spot at the centre.
+QCursor MakeFillCursor(bool extra)
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    auto plus = [&](int cx, int cy, int half, int thick) {
+        p.setPen(Qt::white);
+        p.setBrush(Qt::black);
+        p.drawRect(cx - half - 1, cy - thick / 2 - 1, 2 * half + 1, thick + 1);
+        p.drawRect(cx - thick / 2 - 1, cy - half - 1, thick + 1, 2 * half + 1);
+        p.fillRect(cx - half, cy - thick / 2, 2 * half, thick, Qt::black);
+    };
+    plus(15, 16, 8, 2);
+    if (extra) {
+        p.setPen(Qt::black);
+        p.drawLine(24, 6, 30, 6);
+        p.drawLine(27, 3, 27, 9);
+    }
+    p.end();
+    return QCursor(image, 15, 16);
+}
+
+// The arrow pointer with a small triangle up and one down below its right side: a header
+// click here sorts. Hot spot at the arrow's tip.
+QCursor MakeSortCursor()
+{
+    QPixmap image(32, 32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const QPolygon arrow({QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16),
+                          QPoint(6, 10), QPoint(11, 10)});
+    p.setPen(Qt::white);
+    p.setBrush(Qt::black);
+    p.drawPolygon(arrow);
+    p.setPen(Qt::black);
+    p.drawPolygon(QPolygon({QPoint(16, 18), QPoint(12, 22), QPoint(20, 22)}));
+    p.drawPolygon(QPolygon({QPoint(12, 25), QPoint(20, 25), QPoint(16, 29)}));
+    p.end();
+    return QCursor(image, 0, 0);
+}
+
+const QCursor& FillCursor()
+{
+    static const QCursor cursor = MakeFillCursor(false);
+    return cursor;
+}
+
+const QCursor& FillCopyCursor()
+{
+    static const QCursor cursor = MakeFillCursor(true);
+    return cursor;
+}
+
+const QCursor& SortCursor()
+{
+    static const QCursor cursor = MakeSortCursor();
+    return cursor;
 }
 
 } // namespace
@@ -441,29 +508,66 @@ void TKvStrGrid::ExchangeCols(int col1, int col2, bool withFixedRows)
     }
 }
 
+void TKvStrGrid::SetSortEnabled(bool on)
+{
+    m_sortEnabled = FixedRows() > 0 && on;
+    if (m_sortCol >= 0 && FixedRows() > 0)
+        InvalidateCell(m_sortCol, 0);
+}
+
+int TKvStrGrid::CompareRows(int row1, int row2) const
+{
+    if (m_sortCol < 0)
+        return 0;
+    const int result = CompareSortTexts(Cells(m_sortCol, row1), Cells(m_sortCol, row2), m_sortIgnoreCase);
+    return m_sortReverse ? -result : result;
+}
+
+void TKvStrGrid::Sort()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestoreCursor
+    {
+        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    CustomSort([](TKvStrGrid* grid, int row1, int row2) { return grid->CompareRows(row1, row2); });
+}
+
 void TKvStrGrid::CustomSort(const TGridSortCompare& compare)
 {
     if (!compare)
         return;
-    const int fixed = FixedRows();
-    const int n = RowCount() - fixed;
-    if (n <= 1)
+    const int first = FixedRows();
+    const int last = RowCount() - 1;
+    if (last <= first)
         return;
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), fixed);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(this, a, b) < 0; });
-    std::vector<TStringList> rows;
-    std::vector<int> heights;
-    rows.reserve(order.size());
-    for (int source : order) {
-        rows.push_back(Rows(source));
-        heights.push_back(RowHeights(source));
-    }
     TUpdateScope update(*this);
-    for (int i = 0; i < n; ++i) {
-        SetRows(fixed + i, rows[static_cast<size_t>(i)]);
-        SetRowHeights(fixed + i, heights[static_cast<size_t>(i)]);
-    }
+    int current = Row();
+    ExchangeSort(
+        first, last, current, [&](int a, int b) { return compare(this, a, b); },
+        [&](int a, int b) { ExchangeRows(a, b, m_sortWithFixed); });
+    SetRow(current);
+}
+
+void TKvStrGrid::DrawSortMark(TColor markColor)
+{
+    if (!SortEnabled() || m_sortCol < 0 || m_sortCol >= ColCount())
+        return;
+    TRect r = CellRect(m_sortCol, 0);
+    if (r.IsEmpty() || ColWidths(m_sortCol) > r.Width())
+        return;
+    r.Left = r.Right - kSortZoneWidth;
+    const int mid = (r.Top + r.Bottom) / 2;
+    r.Top = mid - 4;
+    r.Bottom = mid + 4;
+    Canvas.FillRect(r);
+    Canvas.Pen.Color = markColor;
+    Canvas.Brush.Color = markColor;
+    const int cx = (r.Left + r.Right) / 2;
+    const int y0 = m_sortReverse ? mid + 2 : mid - 4;
+    const int y1 = m_sortReverse ? mid - 4 : mid + 2;
+    const QPoint points[] = {QPoint(cx, y0), QPoint(cx - 3, y1), QPoint(cx + 3, y1)};
+    Canvas.Polygon(points);
 }
 
 // ---- invalidation and colours ----------------------------------------------------------------
@@ -511,6 +615,7 @@ void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState st
     if (SortEnabled() && col == m_sortCol && row == 0) {
         if (OnDrawCell)
             OnDrawCell(this, col, row, rect, state);
+        DrawSortMark(clHighlight);
     } else if (m_isFilling && m_fillRange.Contains(col, row)) {
         if (DefaultDrawing) {
             SetCanvasColor(col, row, state);
@@ -603,6 +708,13 @@ void TKvStrGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (button == TMouseButton::mbLeft) {
         const TGridCoord cell = MouseCoord(x, y);
+        m_isSortPos = InHeaderSortZone(*this, SortEnabled(), m_sortWithFixed, cell.X, cell.Y, x);
+        if (m_isSortPos)
+            return;
+        if (m_fillMode != TGridFillMode::fmNone && m_isFillPos) {
+            FillPress(shift);
+            return;
+        }
         if (cell.X >= FixedCols() && cell.Y >= FixedRows()) {
             m_mouseLeftDownPos = cell;
             if ((shift & ssShift) && (Options() & goRangeSelect)) {
@@ -619,6 +731,22 @@ void TKvStrGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 void TKvStrGrid::MouseMove(TShiftState shift, int x, int y)
 {
     TStringGrid::MouseMove(shift, x, y);
+    if (m_fillMode != TGridFillMode::fmNone) {
+        if (m_isFilling) {
+            FillDrag(shift, x, y);
+        } else if (!(shift & ssLeft)) {
+            m_isFillPos = IsOnFillHandle(*this, x, y);
+            if (m_isFillPos) {
+                m_fillBaseRange = Selection();
+                viewport()->setCursor(FillCursor());
+            }
+        }
+    }
+    if (!(shift & ssLeft) && !m_isFilling) {
+        const TGridCoord cell = MouseCoord(x, y);
+        if (InHeaderSortZone(*this, SortEnabled(), m_sortWithFixed, cell.X, cell.Y, x))
+            viewport()->setCursor(SortCursor());
+    }
     const TGridOptions o = Options();
     if (!(o & goRangeSelect) || !(o & goEditing) || !(shift & ssLeft))
         return;
@@ -634,6 +762,17 @@ void TKvStrGrid::MouseMove(TShiftState shift, int x, int y)
 
 void TKvStrGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    if (m_isSortPos) {
+        m_isSortPos = false;
+        FinishSortClick(button, x, y);
+        return;
+    }
+    if (m_isFilling) {
+        FillRelease(shift);
+        return;
+    }
+    if (m_isFillPos && m_fillMode != TGridFillMode::fmNone)
+        return;
     TStringGrid::MouseUp(button, shift, x, y);
     if (button == TMouseButton::mbLeft)
         m_mouseLeftDownPos = {-1, -1};
@@ -897,4 +1036,146 @@ void TKvStrGrid::FillDown(const TGridRect& rect)
             SetCells(c, r, top);
     }
     InvalidateEditor();
+}
+
+// ---- fill handle -----------------------------------------------------------------------------
+
+void TKvStrGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a quick pair arrives as a double click. On the handle it is the press
+    // that fills down by itself; on a sort zone it is one more click, so quick clicks each sort.
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        const TGridCoord cell = MouseCoord(p.x(), p.y());
+        if (InHeaderSortZone(*this, SortEnabled(), m_sortWithFixed, cell.X, cell.Y, p.x())) {
+            m_isSortPos = true;
+            return;
+        }
+        if (m_fillMode != TGridFillMode::fmNone && m_isFillPos && !m_isFilling) {
+            FillPress(ShiftStateOf(event->modifiers(), event->buttons()));
+            return;
+        }
+    }
+    TStringGrid::mouseDoubleClickEvent(event);
+}
+
+void TKvStrGrid::FillPress(TShiftState shift)
+{
+    const std::uint32_t now = TickCount();
+    if (now - m_mouseDownTimer >= 500) {
+        m_isFilling = true;
+        m_fillRange = m_fillBaseRange;
+        m_fillHadRangeSelect = Options() & goRangeSelect;
+        SetOptions(Options() & ~TGridOptions(goRangeSelect));
+        viewport()->setCursor(FillCursor());
+    } else if (OnFillDblClick) {
+        OnFillDblClick(this, m_fillBaseRange);
+    } else if (Options() & goEditing) {
+        m_fillRange = m_fillBaseRange;
+        m_fillRange.Bottom = FillAutoExtentBottom(*this, m_fillBaseRange);
+        UpdateUndoString(m_fillRange);
+        if (OnFill)
+            OnFill(this, shift, m_fillBaseRange, m_fillRange);
+        else
+            FillAuto(shift, m_fillBaseRange, m_fillRange);
+        SetSelection(m_fillRange);
+    }
+    m_mouseDownTimer = now;
+}
+
+void TKvStrGrid::FillDrag(TShiftState shift, int x, int y)
+{
+    const TGridCoord cell = MouseCoord(x, y);
+    if (cell.X < FixedCols() || cell.Y < FixedRows())
+        return;
+    int col = cell.X;
+    int row = cell.Y;
+    const TGridRect range = FillDragRange(*this, m_fillMode, m_fillBaseRange, m_fillRange, col, row, x, y);
+    viewport()->setCursor((shift & ssCtrl) ? FillCopyCursor() : FillCursor());
+    if (range != m_fillRange) {
+        InvalidateRect(m_fillRange);
+        InvalidateRect(range);
+        m_fillRange = range;
+    }
+
+    QString hint;
+    if (!OnFill)
+        FillHint(shift, m_fillBaseRange, m_fillRange, col, row, hint);
+    else if (OnFillHint)
+        OnFillHint(this, shift, m_fillBaseRange, m_fillRange, col, row, hint);
+    if (!hint.isEmpty()) {
+        const TRect r = CellRect(col, row);
+        ActivateHintWindow(viewport()->mapToGlobal(QPoint(r.Right - 6, r.Bottom - 6)), hint, font());
+    } else {
+        ReleaseHintWindow();
+    }
+
+    // Dragging against an edge scrolls one line per move; the short pause keeps the scroll
+    // from racing away while the mouse shakes there.
+    const int edge = DefaultRowHeight();
+    bool scrolled = false;
+    if (m_fillMode != TGridFillMode::fmVertical && x < edge && LeftCol() > FixedCols())
+        scrolled = ScrollToCol(LeftCol() - 1);
+    else if (m_fillMode != TGridFillMode::fmHorizontal && row == TopRow() && TopRow() > FixedRows())
+        scrolled = ScrollToRow(TopRow() - 1);
+    else if (m_fillMode != TGridFillMode::fmVertical && x > ClientWidth() - edge && col < ColCount() - 1)
+        scrolled = ScrollToCol(LeftCol() + 1);
+    else if (m_fillMode != TGridFillMode::fmHorizontal && y > ClientHeight() - edge && row < RowCount() - 1)
+        scrolled = ScrollToRow(TopRow() + 1);
+    if (scrolled)
+        QThread::msleep(10);
+}
+
+void TKvStrGrid::FillRelease(TShiftState shift)
+{
+    ReleaseHintWindow();
+    if (m_fillRange != m_fillBaseRange) {
+        if (OnFill) {
+            UpdateUndoString(m_fillRange);
+            OnFill(this, shift, m_fillBaseRange, m_fillRange);
+            SetSelection(m_fillRange);
+        } else if (Options() & goEditing) {
+            UpdateUndoString(m_fillRange);
+            FillAuto(shift, m_fillBaseRange, m_fillRange);
+            SetSelection(m_fillRange);
+        }
+    }
+    InvalidateRect(m_fillRange);
+    m_isFilling = false;
+    // Only what the drag took away is given back: a grid without range selection stays so.
+    if (m_fillHadRangeSelect)
+        SetOptions(Options() | goRangeSelect);
+}
+
+void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const TGridRect& range)
+{
+    TUpdateScope update(*this);
+    FillSeriesRange(*this, shift, baseRange, range);
+    InvalidateEditor();
+}
+
+void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col,
+                          int row, QString& hint)
+{
+    hint = FillSeriesHint(*this, shift, baseRange, range, col, row);
+}
+
+// ---- header sorting --------------------------------------------------------------------------
+
+void TKvStrGrid::FinishSortClick(TMouseButton button, int x, int y)
+{
+    if (button != TMouseButton::mbLeft)
+        return;
+    const TGridCoord cell = MouseCoord(x, y);
+    if (!InHeaderSortZone(*this, SortEnabled(), m_sortWithFixed, cell.X, cell.Y, x))
+        return;
+    if (m_sortCol == cell.X)
+        m_sortReverse = !m_sortReverse;
+    else
+        m_sortCol = cell.X;
+    InvalidateRow(0);
+    if (OnSort)
+        OnSort(this, m_sortCol, m_sortReverse, m_sortIgnoreCase, m_sortWithFixed);
+    else
+        Sort();
 }

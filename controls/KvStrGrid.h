@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/GridFill.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/StringGrid.h"
 
@@ -9,14 +10,6 @@
 #include <functional>
 
 class TKvStrGrid;
-
-enum class TGridFillMode
-{
-    fmNone,
-    fmVertical,
-    fmHorizontal,
-    fmBoth
-};
 
 using TGridFillEvent =
     std::function<void(TKvStrGrid* sender, TShiftState shift, TGridRect baseRange, TGridRect range)>;
@@ -66,7 +59,8 @@ public:
     void SetFixedSizeEnabled(bool on) { m_fixedSizeEnabled = on; }
     // True only while sorting is switched on and there is a header row to click.
     bool SortEnabled() const { return m_sortEnabled && FixedRows() > 0; }
-    void SetSortEnabled(bool on) { m_sortEnabled = on; }
+    // Without a header row there is nothing to click, so the switch stays off.
+    void SetSortEnabled(bool on);
     bool SortWithFixed() const { return m_sortWithFixed; }
     void SetSortWithFixed(bool on) { m_sortWithFixed = on; }
     int SortCol() const { return m_sortCol; }
@@ -145,9 +139,29 @@ public:
     // Copies the top cell of every column of the range into the cells below it.
     void FillDown(const TGridRect& rect);
 
-    // Rows by a comparison of two row indexes; the comparison may be left out when OnSort
-    // handles sorting.
+    // Fill handle: while a drag runs, whether a cell lies in the range it starts from or in the
+    // range it will cover.
+    bool IsFillBaseRange(int col, int row) const { return m_isFilling && m_fillBaseRange.Contains(col, row); }
+    bool IsFillRange(int col, int row) const { return m_isFilling && m_fillRange.Contains(col, row); }
+    TGridRect FillBaseRange() const { return m_fillBaseRange; }
+    TGridRect FillRange() const { return m_fillRange; }
+    // Writes the series that continues baseRange into the rest of range (Ctrl swaps copying and
+    // counting).
+    void FillAuto(TShiftState shift, const TGridRect& baseRange, const TGridRect& range);
+    // The text FillAuto would write into (col, row).
+    void FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col, int row,
+                  QString& hint);
+
+    // Sorts the data rows by SortCol with the default comparison, under a busy cursor.
+    void Sort();
+    // Rows by a comparison of two row indexes, by exchanging whole rows; the current row
+    // stays on its content. The comparison may be left out when OnSort handles sorting.
     virtual void CustomSort(const TGridSortCompare& compare);
+    // The default comparison of Sort: numbers by value before texts, with SortIgnoreCase and
+    // SortReverse.
+    int CompareRows(int row1, int row2) const;
+    // The triangle at the right end of the sort column's header: up ascending, down reverse.
+    void DrawSortMark(TColor markColor);
 
 protected:
     void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
@@ -164,12 +178,17 @@ protected:
     void TopLeftChanged() override;
     void ColumnMoved(int fromIndex, int toIndex) override;
     void showEvent(QShowEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     TScrollRange ComputeRange(bool vertical);
     int PageCount(bool vertical) const;
     void PlaceChildren();
     TGridRect CopyRange(bool bSelected, bool withFixed) const;
+    void FillPress(TShiftState shift);
+    void FillDrag(TShiftState shift, int x, int y);
+    void FillRelease(TShiftState shift);
+    void FinishSortClick(TMouseButton button, int x, int y);
 
     TScrollStyle m_scrollBars = TScrollStyle::ssBoth;
     int m_updateCount = 0;
@@ -181,6 +200,8 @@ private:
     TGridRect m_fillRange{};
     bool m_isFillPos = false;
     bool m_isFilling = false;
+    // Range selection is switched off for a drag; whether it was on before.
+    bool m_fillHadRangeSelect = false;
     TGridCoord m_mouseLeftDownPos{-1, -1};
     TStringList m_undoStrings;
     TGridRect m_undoSelection{};
