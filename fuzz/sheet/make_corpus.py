@@ -74,5 +74,5 @@ except ImportError:
 
 for i, text in enumerate([SHEETS[0], SHEETS[1], SST, STYLES, WORKBOOK + RELS, "AA10\n2024-03-01T12:30:00.5Z\n../a%20b.xml"]):
     selector = [0, 0x30, 1, 2, 3, 4][i]
-    with open(os.path.join(parts_dir, f"part{i}"), "wb") as f:
+    with open(os.path.join(parts_dir, f"xml{i}"), "wb") as f:
         f.write(bytes([selector]) + text.encode())
