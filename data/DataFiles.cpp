@@ -1,5 +1,7 @@
 #include "data/DataFiles.h"
 
+#include "data/Archive.h"
+
 #include "common/MessageDlg.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
@@ -23,19 +25,12 @@ QString ComparedKey(const QString& path, const QString& archive)
     return ExpandFileName(archive) + u'|' + path;
 }
 
-// Splits a resolved reference into archive and path (the member name when there is an archive;
-// parts after a second "|" are ignored) and tells whether the file to open exists.
+// Splits a resolved reference into archive and path (the member name when there is an archive)
+// and tells whether the file to open exists: the archive reader's own split.
 bool SplitReference(const QString& reference, QString& archive, QString& path)
 {
-    const QStringList parts = reference.split(u'|');
-    if (parts.size() < 2) {
-        archive.clear();
-        path = reference;
-        return FileExists(path);
-    }
-    archive = parts[0];
-    path = parts[1];
-    return FileExists(archive);
+    path = reference;
+    return SplitArchivePath(path, archive);
 }
 
 class TBlockUpdate
