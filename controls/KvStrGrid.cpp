@@ -2,6 +2,7 @@
 
 #include "common/GridHelpers.h"
 #include "controls/HeaderSort.h"
+#include "controls/PointerImages.h"
 #include "platform/ui/Hints.h"
 
 #include <QApplication>
@@ -83,11 +84,7 @@ QCursor MakeSortCursor()
     QPixmap image(32, 32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    const QPolygon arrow({QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16),
-                          QPoint(6, 10), QPoint(11, 10)});
-    p.setPen(Qt::white);
-    p.setBrush(Qt::black);
-    p.drawPolygon(arrow);
+    DrawArrowPointer(p);
     p.setPen(Qt::black);
     p.drawPolygon(QPolygon({QPoint(16, 18), QPoint(12, 22), QPoint(20, 22)}));
     p.drawPolygon(QPolygon({QPoint(12, 25), QPoint(20, 25), QPoint(16, 29)}));

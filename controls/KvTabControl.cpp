@@ -1,5 +1,7 @@
 #include "controls/KvTabControl.h"
 
+#include "controls/PointerImages.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -46,11 +48,7 @@ QCursor MakeDragPlusCursor()
     QPixmap image(32, 32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    const QPolygon arrow({QPoint(0, 0), QPoint(0, 15), QPoint(4, 11), QPoint(7, 17), QPoint(9, 16),
-                          QPoint(6, 10), QPoint(11, 10)});
-    p.setPen(Qt::white);
-    p.setBrush(Qt::black);
-    p.drawPolygon(arrow);
+    DrawArrowPointer(p);
     p.setPen(Qt::black);
     p.setBrush(Qt::white);
     p.drawRect(12, 17, 11, 13);
