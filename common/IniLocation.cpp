@@ -1,6 +1,8 @@
 #include "common/IniLocation.h"
 
 #include "common/SysFacts.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/sys/SysEnv.h"
 
 #include <QDir>
@@ -44,31 +46,18 @@ QString ReplaceExtension(const QString& path, const QString& extension)
     return path.left(path.size() - name.size()) + stem + extension;
 }
 
-// Reads one integer switch from an ini text: section names and keys compare without regard to
-// case, a missing or non-integer value gives the default, any other integer than 0 is true.
+// Reads one integer switch from the shared settings file; an unreadable or oversized file
+// says nothing, so the caller's default stands.
 bool ReadIniBool(const QString& path, const QString& section, const QString& key, bool defaultValue)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxSettingsBytes)
         return defaultValue;
-    const QString text = QString::fromUtf8(f.read(kMaxSettingsBytes));
-    bool inSection = false;
-    for (const QString& raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int value = line.mid(eq + 1).trimmed().toInt(&ok);
-        return ok ? value != 0 : defaultValue;
+    try {
+        return TMemIniFile(path).ReadBool(section, key, defaultValue);
+    } catch (const Exception&) {
+        return defaultValue;
     }
-    return defaultValue;
 }
 
 // Copies src over dst through a temporary file and checks what landed. Only a true answer

@@ -159,24 +159,20 @@ int MonitorIndexAt(int x, int y)
     return -1;
 }
 
-void FitFormToMonitor(QWidget& form, int left, int top)
+QPoint FitRectToMonitor(const QRect& r)
 {
-    if (left == -1 && top == -1) {
-        left = form.x();
-        top = form.y();
-    }
-    const int w = form.width();
-    const int h = form.height();
+    const int left = r.left();
+    const int top = r.top();
+    const int w = r.width();
+    const int h = r.height();
     const qint64 cx = qint64(left) + w / 2;
     const qint64 cy = qint64(top) + h / 2;
     const auto clampInt = [](qint64 v) {
         return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
     const int i = MonitorIndexAt(clampInt(cx), clampInt(cy));
-    if (i < 0) {
-        form.move(0, 0);
-        return;
-    }
+    if (i < 0)
+        return QPoint(0, 0);
     const TMonitorInfo m = Monitors()[std::size_t(i)];
     const QRect& a = m.WorkArea;
     // QRect's right() and bottom() are the last pixel inside; the edges here are just outside.
@@ -192,7 +188,16 @@ void FitFormToMonitor(QWidget& form, int left, int top)
         newTop = m.Bounds.top();
     else if (qint64(top) + h > aBottom)
         newTop = int(aBottom - h);
-    form.move(newLeft, newTop);
+    return QPoint(newLeft, newTop);
+}
+
+void FitFormToMonitor(QWidget& form, int left, int top)
+{
+    if (left == -1 && top == -1) {
+        left = form.x();
+        top = form.y();
+    }
+    form.move(FitRectToMonitor(QRect(left, top, form.width(), form.height())));
 }
 
 TDockSiteServices* HostDockSite(const QDockWidget& form)

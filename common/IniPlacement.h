@@ -87,6 +87,8 @@ int MonitorIndexAt(int x, int y);
 // its current position). A window whose centre lies on no monitor goes to 0, 0; one wider or
 // taller than the work area, or starting before it, is aligned to the monitor's edge.
 void FitFormToMonitor(QWidget& form, int left = -1, int top = -1);
+// Where a window of the rectangle's size, placed at its top-left, lands under the same rule.
+QPoint FitRectToMonitor(const QRect& r);
 
 // What the layout helpers need of a dock site. The main window's dock sites implement it.
 class TDockSiteServices

@@ -1,5 +1,6 @@
 #include "common/MessageDlg.h"
 
+#include "common/IniPlacement.h"
 #include "platform/sys/SysInfo.h"
 
 #include <QAbstractButton>
@@ -95,39 +96,6 @@ QMessageBox::Icon KindIcon(TMsgDlgType kind)
     case mtCustom: break;
     }
     return QMessageBox::NoIcon;
-}
-
-// Moves a window rectangle back into the work area of the monitor that holds its centre. A
-// window too wide (or too tall) for the work area, or sticking out on the left (top), goes to
-// the monitor's left (top) edge; one sticking out on the right (bottom) is pulled back. A
-// window whose centre lies on no monitor goes to the top-left corner of the desktop.
-QPoint FitToMonitor(const QRect& r)
-{
-    const int w = r.width();
-    const int h = r.height();
-    const QPoint centre(r.left() + w / 2, r.top() + h / 2);
-    QScreen* monitor = nullptr;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->geometry().contains(centre)) {
-            monitor = screen;
-            break;
-        }
-    }
-    if (!monitor)
-        return QPoint(0, 0);
-    const QRect area = monitor->availableGeometry();
-    const QRect bounds = monitor->geometry();
-    int left = r.left();
-    if (w > area.width() || left < area.left())
-        left = bounds.left();
-    else if (left + w > area.left() + area.width())
-        left = area.left() + area.width() - w;
-    int top = r.top();
-    if (h > area.height() || top < area.top())
-        top = bounds.top();
-    else if (top + h > area.top() + area.height())
-        top = area.top() + area.height() - h;
-    return QPoint(left, top);
 }
 
 // The message box with the program's button codes, results, placement and countdown.
@@ -237,7 +205,7 @@ private:
             topLeft = QPoint(m_reference.left() + (m_reference.width() - w) / 2,
                              m_reference.top() + (m_reference.height() - h) / 2);
         }
-        move(FitToMonitor(QRect(topLeft, QSize(w, h))));
+        move(FitRectToMonitor(QRect(topLeft, QSize(w, h))));
     }
 
     // One step of the countdown, once a second. The test uses the time taken at the previous

@@ -2,8 +2,7 @@
 
 #include "sheet/Worksheet.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include "platform/rtl/FileUtils.h"
 
 #include <algorithm>
 
@@ -36,20 +35,6 @@ private:
     int FSaved = crDefault;
 };
 
-// The extension of a file name from its last period on, period included; empty when the
-// name part has no period.
-QString ExtractFileExt(const QString& name)
-{
-    for (qsizetype i = name.size() - 1; i >= 0; --i) {
-        const QChar c = name[i];
-        if (c == u'.')
-            return name.mid(i);
-        if (c == u'/' || c == u'\\')
-            break;
-    }
-    return QString();
-}
-
 } // namespace
 
 void SetSheetCursorHook(TCursorHook* hook)
@@ -77,20 +62,9 @@ TWorkbook::~TWorkbook()
 
 int32_t TWorkbook::FileStampOf(const QString& path)
 {
-    if (path.isEmpty())
-        return 0;
-    const QFileInfo info(path); // follows a symbolic link to its target
-    if (!info.exists())
-        return 0;
-    const QDateTime time = info.lastModified().toLocalTime();
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    if (date.year() < 1980 || date.year() > 2107)
-        return 0;
-    const uint32_t packed = (uint32_t(date.year() - 1980) << 25) | (uint32_t(date.month()) << 21) |
-                            (uint32_t(date.day()) << 16) | (uint32_t(clock.hour()) << 11) |
-                            (uint32_t(clock.minute()) << 5) | uint32_t(clock.second() / 2);
-    return int32_t(packed);
+    // A symbolic link gives its target's time.
+    const qint32 age = path.isEmpty() ? -1 : FileAge(path);
+    return age == -1 ? 0 : age;
 }
 
 bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)

@@ -84,6 +84,12 @@ TEST_F(IniLocationTest, FirstStartWithoutAnyFileCreatesTheFolderOnly)
 TEST_F(IniLocationTest, SameFolderSwitch)
 {
     struct Case { const char* name; QByteArray common; bool removeProgramFolder; bool beside; };
+    const auto Utf16Le = [](const char* ascii) {
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const char* p = ascii; *p; ++p)
+            bytes.append(*p).append('\0');
+        return bytes;
+    };
     const Case cases[] = {
         {"switch on", "[Kurvex]\ninisamedir=1\n", false, true},
         {"any non-zero integer", "[kurvex]\nINISAMEDIR = 2\n", false, true},
@@ -92,6 +98,9 @@ TEST_F(IniLocationTest, SameFolderSwitch)
         {"another program's section", "[Other]\ninisamedir=1\n[Kurvex]\nx=1\n", false, false},
         {"program folder not writable", "[Kurvex]\ninisamedir=1\n", true, false},
         {"no switch file", "", false, false},
+        // Files saved by the program's own ini writer carry a byte-order mark.
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF[Kurvex]\r\ninisamedir=1\r\n", false, true},
+        {"UTF-16 with byte-order mark", Utf16Le("[Kurvex]\r\ninisamedir=1\r\n"), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

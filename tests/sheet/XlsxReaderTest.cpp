@@ -542,7 +542,7 @@ TEST(XlsxWorkbookTest, HiddenSheetsAndBookOrder)
 TEST(XlsxWorkbookTest, DateSystemOfTheBookIsRead)
 {
     // A 1904 book keeps serial 0 for 1 January 1904; its date cells must show that date.
-    for (const QString flag : {QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("0"), QString()}) {
+    for (const QString& flag : {QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("0"), QString()}) {
         SCOPED_TRACE(flag.toStdString());
         TBook book = MakeBook({{QStringLiteral("S"),
                                 SheetXml(Row(1, QStringLiteral("<c r=\"A1\" s=\"2\"><v>0</v></c>")))}});
