@@ -175,11 +175,7 @@ void ReadBinarySource(TReadState& s)
     if (valueCount <= s.DataColumns)
         ReserveSingleBlock(s, (input->Size() - header) / recordSize);
 
-    std::vector<int> nameValues;
-    if (s.BlockNaming) {
-        for (int i = 0; i < format.csvBlockCol->Count(); ++i)
-            nameValues.push_back(StrToIntDef(format.csvBlockCol->Strings(i), 0) - 1);
-    }
+    const std::vector<int> nameValues = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
 
     const std::int64_t perPiece = std::max<std::int64_t>(1, ReadPiece / recordSize);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(perPiece * recordSize));

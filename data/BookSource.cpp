@@ -56,11 +56,7 @@ void ReadBookSource(TReadState& s)
     std::vector<double> record(
         static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
         SheetNoValue);
-    std::vector<int> nameCells;
-    if (s.BlockNaming) {
-        for (int i = 0; i < format.csvBlockCol->Count(); ++i)
-            nameCells.push_back(StrToIntDef(format.csvBlockCol->Strings(i), 0) - 1);
-    }
+    const std::vector<int> nameCells = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
     SelectionServices* selection = GetSelectionServices();
     const int firstRecord = std::max(format.DummyLine, 0);
     QString name;

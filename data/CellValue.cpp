@@ -94,7 +94,7 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
 {
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
-        if (picks[k] < sourceCount) {
+        if (picks[k] >= 0 && picks[k] < sourceCount) {
             target[k] = source[picks[k]];
             if (IsValidValue(target[k]))
                 ++valid;
@@ -109,7 +109,7 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
 {
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
-        if (picks[k] < cells.Count()) {
+        if (picks[k] >= 0 && picks[k] < cells.Count()) {
             target[k] = StrToValue(cells.Strings(picks[k]), MissingValue);
             if (IsValidValue(target[k]))
                 ++valid;

@@ -21,10 +21,12 @@ double StrToValue(QLatin1StringView text, double fallback);
 // at least two of the values are valid; the readers drop a row that has fewer. A value that
 // cannot be formed is MissingValue.
 
-// Target k = source value picks[k], MissingValue when that index is not below sourceCount.
+// Target k = source value picks[k], MissingValue when that index is negative or not below
+// sourceCount.
 bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks);
 
-// Target k = StrToValue of cell picks[k] (untrimmed), MissingValue when there is no such cell.
+// Target k = StrToValue of cell picks[k] (untrimmed), MissingValue when there is no such cell
+// (a negative index included).
 bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks);
 
 // Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included),

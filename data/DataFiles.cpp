@@ -143,8 +143,9 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     }
 
     if (g_services->IsProjectFile(path, true)) {
+        // The extracted copy goes together with the private folder it was extracted into.
         if (!archive.isEmpty())
-            DeleteFile(path);
+            DeleteExtractedMember(path);
         return flags;
     }
 

@@ -145,11 +145,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
 void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
-    std::vector<int> nameFields;
-    if (s.BlockNaming) {
-        for (int i = 0; i < format.csvBlockCol->Count(); ++i)
-            nameFields.push_back(StrToIntDef(format.csvBlockCol->Strings(i), 0) - 1);
-    }
+    const std::vector<int> nameFields = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
     TLineFields fields;
     TStringList list;
     QString name;

@@ -49,9 +49,6 @@ public:
         (void)col, (void)row;
         return QString();
     }
-    // Brackets around reading data files, so the block grid and tree repaint once.
-    virtual void BeginBlockUpdate() {}
-    virtual void EndBlockUpdate() {}
 };
 
 // The main window and the drawing options it holds.

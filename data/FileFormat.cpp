@@ -171,6 +171,15 @@ void NormalizeBlockCols(TDataFileFormat& f)
     f.csvBlockCol->AddStrings(kept);
 }
 
+std::vector<int> BlockNameColumns(const TDataFileFormat& f)
+{
+    std::vector<int> columns;
+    columns.reserve(static_cast<std::size_t>(f.csvBlockCol->Count()));
+    for (int i = 0; i < f.csvBlockCol->Count(); ++i)
+        columns.push_back(StrToIntDef(f.csvBlockCol->Strings(i), 0) - 1);
+    return columns;
+}
+
 void ClearFormatLines(TDataFileFormat& f)
 {
     f.Lines.reset();

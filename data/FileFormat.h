@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TMemIniFile;
 class TStream;
@@ -103,6 +104,8 @@ TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, T
 
 // Keeps the entries of csvBlockCol that read as positive integers, as plain decimal text.
 void NormalizeBlockCols(TDataFileFormat& format);
+// The block-name columns of csvBlockCol, 0-based; an entry that is no number gives -1.
+std::vector<int> BlockNameColumns(const TDataFileFormat& format);
 
 // Loads the lines of a source into format.Lines: a file (kept when the same file is asked
 // for again), the clipboard's text or a stream from its position to its end. False when a

@@ -126,8 +126,10 @@ void FillBinaryPreview(QIODevice& device, qint64 skip, const std::vector<int>& c
         for (int c = 0; c < grid.ColCount(); ++c)
             grid.SetCells(c, r, QString());
 
+    // A filler typed as a huge number must not make the preview take gigabytes; the read
+    // itself refuses such a layout.
     const int size = BinaryRecordBytes(codes);
-    if (size <= 0 || !device.seek(skip))
+    if (size <= 0 || size > MaxBinaryRecordSize || !device.seek(skip))
         return;
     QByteArray record(size, '\0');
     std::vector<double> values;

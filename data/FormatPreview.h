@@ -37,6 +37,7 @@ void DecodeBinaryValues(const char* record, const std::vector<int>& codes, std::
 // Fills grid rows 2 onward with the first records of `device` from byte `skip` on: an empty cell
 // under a skipped field, the value in 7 significant digits under a value field. With `retitle`
 // row 0 is renamed "Value1", "dummy", "Value2" ... Nothing is written past the grid's rows.
+// A record larger than MaxBinaryRecordSize shows no values.
 void FillBinaryPreview(QIODevice& device, qint64 skip, const std::vector<int>& codes, bool retitle, TStringGridModel& grid);
 
 // "( line , column )", both 1-based, from 0-based positions.

@@ -136,6 +136,7 @@ TEST(RowDecoders, PickColumns)
          {4, 0, 9},
          {MissingValue, 1.0, MissingValue},
          false},
+        {"a negative pick is missing, never read before the source", {-1, 0, 1}, {MissingValue, 1.0, 2.0}, true},
         {"too large is no valid value", {3, 1}, {1e30, 2.0}, false},
         {"the same column twice counts twice", {1, 1}, {2.0, 2.0}, true},
         {"no target values", {}, {}, false},
@@ -165,6 +166,7 @@ TEST(RowDecoders, ParseCellRow)
         {{0, 1, 4}, {1.0, 2.5, 6.0}, true},
         {{2, 3, 0}, {MissingValue, MissingValue, 1.0}, false},
         {{5, 6, 1}, {1e25, MissingValue, 2.5}, false},
+        {{-1, 0, 1}, {MissingValue, 1.0, 2.5}, true},
     };
     for (const auto& c : cases) {
         std::vector<double> target(c.Picks.size(), -1.0);

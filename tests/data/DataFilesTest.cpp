@@ -1,9 +1,11 @@
 #include "data/DataFiles.h"
 
 #include "common/MessageDlg.h"
+#include "data/Archive.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,8 @@ public:
     int UpdateDepth = 0, MaxDepth = 0;
     std::vector<TReadCall> Reads;
     QString ExtractFolder;
+    // Extract for real, as the main window does, instead of only naming the copy.
+    bool RealExtraction = false;
 
     TDataFileFormat& Format() override { return Record; }
     TStringList& DataFiles() override { return Files; }
@@ -53,7 +57,8 @@ public:
     void EndBlockUpdate() override { --UpdateDepth; }
     bool ExtractArchiveMember(const QString& archive, QString& path) override
     {
-        (void)archive;
+        if (RealExtraction)
+            return ::ExtractArchiveMember(path, archive, ExtractFolder);
         path = ExtractFolder + u'/' + path;
         return true;
     }
@@ -213,6 +218,21 @@ TEST_F(DataFiles, ProjectFileIsSkippedSilently)
     EXPECT_TRUE(Main.Reads.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(Main.History.IsEmpty());
+}
+
+TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
+{
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("proj.kvx"), "[Project]\r\n");
+    ASSERT_TRUE(zip.Save(Dir.Path() + QStringLiteral("/pack.zip")));
+    kvtest::TempDir extractInto;
+    Main.ExtractFolder = extractInto.Path();
+    Main.RealExtraction = true;
+
+    ReadDataFile(QStringLiteral("pack.zip|proj.kvx"), 0, false);
+    EXPECT_TRUE(Main.Reads.empty());
+    // Neither the copy nor the folder made for it stays.
+    EXPECT_TRUE(QDir(extractInto.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(DataFiles, HistoryKeepsTheTenNewest)

@@ -1,5 +1,7 @@
 #include "data/FormatPreview.h"
 
+#include "data/BinaryRecords.h"
+
 #include "data/FileFormat.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -133,6 +135,22 @@ TEST(FormatPreview, BinaryPreviewDecodesRecordsAfterTheSkippedBytes)
     EXPECT_EQ(Row(grid, 4), (QStringList{QStringLiteral("3.5"), QString(), QStringLiteral("1")}));
     EXPECT_EQ(Row(grid, 5), (QStringList{QString(), QString(), QString()}));
     EXPECT_EQ(grid.Cells(0, 6), QString());
+}
+
+TEST(FormatPreview, BinaryPreviewOfAnOversizedLayoutShowsNoValues)
+{
+    QByteArray data(64, '\x01');
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TStringGridModel grid;
+    SetupGrid(grid, 0, 2);
+    grid.SetColCount(2);
+    grid.SetRowCount(4);
+    // A record just larger than the read accepts.
+    FillBinaryPreview(buffer, 0, {0, -static_cast<int>(MaxBinaryRecordSize)}, true, grid);
+    EXPECT_EQ(Row(grid, 0), (QStringList{QStringLiteral("Value1"), QStringLiteral("dummy")}));
+    EXPECT_EQ(Row(grid, 2), (QStringList{QString(), QString()}));
+    EXPECT_EQ(buffer.pos(), 0);
 }
 
 TEST(FormatPreview, CaretAndProjectName)
