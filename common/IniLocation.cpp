@@ -1,4 +1,5 @@
 #include "common/IniLocation.h"
+#include "platform/rtl/FileUtils.h"
 
 #include "common/SysFacts.h"
 #include "platform/rtl/Exceptions.h"
@@ -35,15 +36,6 @@ QString NormalizeMakerFolder(const QString& makerFolder)
     QString m = makerFolder;
     m.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return m;
-}
-
-QString ReplaceExtension(const QString& path, const QString& extension)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    return path.left(path.size() - name.size()) + stem + extension;
 }
 
 // Reads one integer switch from the shared settings file; an unreadable or oversized file
@@ -110,7 +102,7 @@ bool IsFolderWritable(const QString& folder)
 
 QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirDefault)
 {
-    const QString besideProgram = QFileInfo(ReplaceExtension(GetProgramPath(), QStringLiteral(".ini"))).absoluteFilePath();
+    const QString besideProgram = QFileInfo(ChangeFileExt(GetProgramPath(), QStringLiteral(".ini"))).absoluteFilePath();
     const QString iniName = QFileInfo(besideProgram).fileName();
     const bool onNetwork = !GetDriveUNCName(besideProgram).isEmpty();
     const QString appDataBase = GetAppDataBase();

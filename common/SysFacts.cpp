@@ -1,4 +1,5 @@
 #include "common/SysFacts.h"
+#include "platform/rtl/FileUtils.h"
 
 #include "platform/sys/VersionBlock.h"
 
@@ -10,16 +11,6 @@
 namespace {
 
 QString g_programPathOverride;
-
-QString ReplaceExtension(const QString& path, const QString& extension)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString folder = path.left(path.size() - name.size());
-    return folder + stem + extension;
-}
 
 bool IsLibraryFile(const QString& path)
 {
@@ -53,7 +44,7 @@ QString GetVersionInfoText(const QString& key, const QString& file)
     const QString wanted = key.isEmpty() ? QStringLiteral("FileVersion") : key;
     QString path = file.isEmpty() ? GetProgramPath() : file;
     if (IsJapaneseUI()) {
-        const QString localized = ReplaceExtension(path, QStringLiteral(".jpn"));
+        const QString localized = ChangeFileExt(path, QStringLiteral(".jpn"));
         if (QFileInfo(localized).isFile())
             path = localized;
     }
