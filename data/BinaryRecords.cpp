@@ -1,6 +1,6 @@
 #include "data/BinaryRecords.h"
 
-#include "data/DataReader.h"
+#include "data/ReadState.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"

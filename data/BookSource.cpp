@@ -3,7 +3,7 @@
 #include "common/MessageDlg.h"
 #include "common/TempPaths.h"
 #include "data/CellValue.h"
-#include "data/DataReader.h"
+#include "data/ReadState.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
@@ -22,10 +22,7 @@ namespace {
 void ReportUnreadableBook(const TReadState& s)
 {
     MainWindowServices* main = GetMainWindowServices();
-    const QString text = QStringLiteral("Read error!!  ") + EscapeAmpersands(ExtractFileName(s.Path)) +
-                         QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
-                                        "Delete the unnecessary sheet, or Divide some books.");
-    ShowMessageDlg(text, mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
+    ShowMessageDlg(BookReadErrorText(s.Path), mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
     if (main != nullptr)
         main->RemoveLoadedDataFile(s.FileIndex);
 }

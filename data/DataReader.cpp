@@ -13,6 +13,7 @@
 #include "data/TextFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
@@ -21,28 +22,7 @@
 #include <new>
 #include <type_traits>
 
-std::int32_t LineStepCount = 0;
-std::int32_t LineStepSize = 1;
-
 namespace {
-
-const QString NullString = QStringLiteral("NULL_STRING");
-constexpr qint64 MaxReservedBytes = qint64(1) << 30;
-
-bool IsTrimmed(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
-QStringView TrimView(QStringView s)
-{
-    qsizetype first = 0, last = s.size();
-    while (first < last && IsTrimmed(s[first]))
-        ++first;
-    while (last > first && IsTrimmed(s[last - 1]))
-        --last;
-    return s.mid(first, last - first);
-}
 
 // Cell 11 or 12 of an axis-table data row as a column position. The read cannot place its
 // values without it, so a cell that is no whole number (or points before the line) ends it.
@@ -211,7 +191,7 @@ void ReadTextSource(TReadState& s)
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
             index = 1;
             if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
-                main->SetTitle1(TrimView(lines.Line(0).toString()).toString());
+                main->SetTitle1(Trim(lines.Line(0).toString()));
         }
         // A negative count (outside what the format dialog allows) skips nothing.
         const qint64 skipped = static_cast<qint64>(index) + std::max(format.DummyLine, 0);
@@ -285,74 +265,6 @@ private:
 
 } // namespace
 
-bool LineStepTick()
-{
-    const std::int32_t taken = LineStepCount;
-    LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken) + 1u);
-    const std::int32_t step = LineStepSize < 1 ? 1 : LineStepSize;
-    return taken % step == 0;
-}
-
-QString NullStringIfEmpty(QStringView name)
-{
-    const QStringView trimmed = TrimView(name);
-    return trimmed.isEmpty() ? NullString : trimmed.toString();
-}
-
-QString NullStringIfEmpty(const QString& name)
-{
-    return NullStringIfEmpty(QStringView(name));
-}
-
-void ReserveSingleBlock(TReadState& s, qint64 candidates)
-{
-    if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
-        return;
-    const qint64 step = std::max(LineStepSize, 1);
-    // Untouched room costs address space only, yet a system that does not overcommit would
-    // refuse a huge mapping for a file of many short lines that mostly give no row; past
-    // this much the block grows as it fills.
-    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
-    const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
-    s.Table->ReserveRows(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
-}
-
-void SwitchBlock(TReadState& s, QStringView rawName)
-{
-    const QStringView trimmed = TrimView(rawName);
-    if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
-        return;
-    const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
-    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName,
-                         QString(), s.SeenNames);
-    // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
-    // room for as many rows as the block before it and is laid out once. Only the block just
-    // finished counts: one large block followed by many small ones over-reserves once.
-    if (s.Table != nullptr && s.Table->GetRowCount() == 0 && finishedRows > 0) {
-        const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
-        s.Table->ReserveRows(static_cast<int>(std::min(finishedRows, MaxReservedBytes / rowBytes)));
-    }
-}
-
-TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
-                       const QString& fileText, const QString& fileName, const QString& sheetName,
-                       QSet<QString>& namesMet)
-{
-    if (newName == previousName)
-        return table;
-    RecalcTable(table);
-    const bool isNew = !namesMet.contains(newName);
-    SelectionServices* selection = GetSelectionServices();
-    TDoubleTbl* next = selection != nullptr
-                           ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew)
-                           : nullptr;
-    previousName = newName;
-    if (isNew)
-        namesMet.insert(newName);
-    LineStepCount = 0;
-    return next;
-}
-
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
                     const QString& memberName)
 {
@@ -422,9 +334,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
     if (failed) {
         // The user learns which file failed and why before it leaves the loaded files.
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(shown) + QStringLiteral("\n\n") +
-                           failure,
-                       mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
+        ShowMessageDlg(ReadErrorText(shown, failure), mtError, mbOKOnly,
+                       main != nullptr ? main->MessageOwner() : nullptr);
         if (main != nullptr)
             main->RemoveLoadedDataFile(fileIndex);
     }

@@ -4,6 +4,7 @@
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "data/FileFormat.h"
+#include "data/ReadState.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -180,10 +181,7 @@ bool OpenBookFormat(TDataFileFormat& f, const QString& path)
     f.VisibleOnly = false;
     f.ReverseCell = false;
     if (!f.Workbook->Open(path, false)) {
-        ShowMessageDlg(QStringLiteral("Read error!!  ") + EscapeAmpersands(ExtractFileName(path))
-                           + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
-                                            "Delete the unnecessary sheet, or Divide some books."),
-                       mtError, mbOKOnly, nullptr);
+        ShowMessageDlg(BookReadErrorText(path), mtError, mbOKOnly, nullptr);
         return false;
     }
     f.Type = DataFileTypes::Book;

@@ -117,26 +117,6 @@ QString DecodeUtf8(const char* data, qsizetype size)
     return out;
 }
 
-QString DecodeUtf32ByHand(const char* data, qsizetype size, bool bigEndian)
-{
-    QString out;
-    out.reserve(size / 4);
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    for (qsizetype i = 0; i + 4 <= size; i += 4) {
-        const char32_t cp = bigEndian ? ReadUInt32BE(b + i)
-                                      : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 |
-                                         char32_t(b[i + 1]) << 8 | char32_t(b[i]));
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            out.append(QChar(QChar::ReplacementCharacter));
-        else if (cp >= 0x10000)
-            out.append(QChar::fromUcs4(cp));
-        else
-            out.append(QChar(char16_t(cp)));
-    }
-    // A group shorter than four bytes at the end is no character.
-    return out;
-}
-
 // The whole file in one read into a buffer of its size; a file that shrinks meanwhile gives
 // what was there, one that grows gives its size at the start.
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
@@ -433,9 +413,9 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
     }
     switch (codePage) {
     case CodePages::Utf32Be:
-        return DecodeUtf32ByHand(data, size, true);
+        return DecodeUtf32(data, size, true, Utf32Tail::Drop);
     case CodePages::Utf32Le:
-        return DecodeUtf32ByHand(data, size, false);
+        return DecodeUtf32(data, size, false, Utf32Tail::Drop);
     case CodePages::ShiftJis:
     case CodePages::EucJp:
         return DecodeMultiByte(data, size, codePage);

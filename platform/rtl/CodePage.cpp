@@ -182,26 +182,6 @@ QByteArray EncodeUtf16(QStringView text, bool bigEndian)
     return result;
 }
 
-QString DecodeUtf32(const char* data, qsizetype size, bool bigEndian)
-{
-    QString result;
-    result.reserve(size / 4);
-    const auto* b = reinterpret_cast<const unsigned char*>(data);
-    for (qsizetype i = 0; i + 4 <= size; i += 4) {
-        char32_t cp = bigEndian ? (char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3])
-                                : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i]);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            result.append(QChar(0xFFFD));
-        else if (cp >= 0x10000)
-            result.append(QChar::fromUcs4(cp));
-        else
-            result.append(QChar(char16_t(cp)));
-    }
-    if (size % 4)
-        result.append(QChar(0xFFFD));
-    return result;
-}
-
 QByteArray EncodeUtf32(QStringView text, bool bigEndian)
 {
     QByteArray result;
@@ -424,6 +404,26 @@ int LocaleAnsiCodePage()
 }
 
 } // namespace
+
+QString DecodeUtf32(const char* data, qsizetype size, bool bigEndian, Utf32Tail tail)
+{
+    QString result;
+    result.reserve(size / 4);
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i + 4 <= size; i += 4) {
+        char32_t cp = bigEndian ? (char32_t(b[i]) << 24 | char32_t(b[i + 1]) << 16 | char32_t(b[i + 2]) << 8 | b[i + 3])
+                                : (char32_t(b[i + 3]) << 24 | char32_t(b[i + 2]) << 16 | char32_t(b[i + 1]) << 8 | b[i]);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            result.append(QChar(0xFFFD));
+        else if (cp >= 0x10000)
+            result.append(QChar::fromUcs4(cp));
+        else
+            result.append(QChar(char16_t(cp)));
+    }
+    if (size % 4 != 0 && tail == Utf32Tail::Replace)
+        result.append(QChar(0xFFFD));
+    return result;
+}
 
 bool IsJapaneseLocale()
 {

@@ -41,6 +41,12 @@ QByteArray EncodeText(const QString& text, int codePage);
 QString DecodeBytes(const char* data, qsizetype size, int codePage);
 QString DecodeBytes(const QByteArray& bytes, int codePage);
 
+// UTF-32 bytes to text. Code points that are no character (surrogates, above U+10FFFF) become
+// U+FFFD. A group shorter than four bytes at the end becomes one U+FFFD (Replace), or is
+// dropped (Drop) by readers that take such a tail for a cut-off file rather than text.
+enum class Utf32Tail { Replace, Drop };
+QString DecodeUtf32(const char* data, qsizetype size, bool bigEndian, Utf32Tail tail = Utf32Tail::Replace);
+
 // True when the text comes back unchanged after a trip through the code page and back.
 bool SurvivesCodePage(const QString& text, int codePage);
 bool SurvivesAnsiCodePage(const QString& text);

@@ -1,0 +1,113 @@
+#include "data/ReadState.h"
+
+#include "common/TempPaths.h"
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <algorithm>
+#include <climits>
+
+std::int32_t LineStepCount = 0;
+std::int32_t LineStepSize = 1;
+
+namespace {
+
+const QString NullString = QStringLiteral("NULL_STRING");
+// Untouched room costs address space only, yet a system that does not overcommit would
+// refuse a huge mapping; past this much a block grows as it fills.
+constexpr qint64 MaxReservedBytes = qint64(1) << 30;
+
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QStringView TrimView(QStringView s)
+{
+    qsizetype first = 0, last = s.size();
+    while (first < last && IsTrimmed(s[first]))
+        ++first;
+    while (last > first && IsTrimmed(s[last - 1]))
+        --last;
+    return s.mid(first, last - first);
+}
+
+} // namespace
+
+bool LineStepTick()
+{
+    const std::int32_t taken = LineStepCount;
+    LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken) + 1u);
+    const std::int32_t step = LineStepSize < 1 ? 1 : LineStepSize;
+    return taken % step == 0;
+}
+
+QString NullStringIfEmpty(QStringView name)
+{
+    const QStringView trimmed = TrimView(name);
+    return trimmed.isEmpty() ? NullString : trimmed.toString();
+}
+
+QString NullStringIfEmpty(const QString& name)
+{
+    return NullStringIfEmpty(QStringView(name));
+}
+
+QString ReadErrorText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("Read error!!  ") + EscapeAmpersands(fileName) + QStringLiteral("\n\n") + reason;
+}
+
+QString BookReadErrorText(const QString& path)
+{
+    return ReadErrorText(ExtractFileName(path), QStringLiteral("Can't read Excel book.\nIf the book is too big,\n"
+                                                               "Delete the unnecessary sheet, or Divide some books."));
+}
+
+void ReserveSingleBlock(TReadState& s, qint64 candidates)
+{
+    if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
+        return;
+    const qint64 step = std::max(LineStepSize, 1);
+    // A file of many short lines that mostly give no row must not lay out room for them all.
+    const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
+    const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
+    s.Table->ReserveRows(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
+}
+
+void SwitchBlock(TReadState& s, QStringView rawName)
+{
+    const QStringView trimmed = TrimView(rawName);
+    if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
+        return;
+    const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
+    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName,
+                         QString(), s.SeenNames);
+    // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
+    // room for as many rows as the block before it and is laid out once. Only the block just
+    // finished counts: one large block followed by many small ones over-reserves once.
+    if (s.Table != nullptr && s.Table->GetRowCount() == 0 && finishedRows > 0) {
+        const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
+        s.Table->ReserveRows(static_cast<int>(std::min(finishedRows, MaxReservedBytes / rowBytes)));
+    }
+}
+
+TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
+                       const QString& fileText, const QString& fileName, const QString& sheetName,
+                       QSet<QString>& namesMet)
+{
+    if (newName == previousName)
+        return table;
+    RecalcTable(table);
+    const bool isNew = !namesMet.contains(newName);
+    SelectionServices* selection = GetSelectionServices();
+    TDoubleTbl* next = selection != nullptr
+                           ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew)
+                           : nullptr;
+    previousName = newName;
+    if (isNew)
+        namesMet.insert(newName);
+    LineStepCount = 0;
+    return next;
+}

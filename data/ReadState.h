@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/rtl/Exceptions.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+class TDataFileFormat;
+class TDoubleTbl;
+class TStream;
+
+// What every reader of a data source shares while it fills blocks: the working state of one
+// read, the line step and the block switch. The dispatcher and the branches for binary
+// records and books all build on this and on nothing of each other.
+
+// Where ReadDataSource takes its data from.
+namespace DataSources {
+constexpr int File = 0;
+constexpr int Clipboard = 1;
+// Bytes another process sent to the main window.
+constexpr int Message = 2;
+} // namespace DataSources
+
+// The line step, shared by every reader: LineStepTick counts the rows offered since the last
+// reset and answers true for every LineStepSize-th one, starting with the first.
+extern std::int32_t LineStepCount;
+extern std::int32_t LineStepSize;
+
+// Takes the count, advances it and answers whether the taken count is a multiple of the step.
+// A step below 1 (a hand-edited project) counts as 1, so every row is kept.
+bool LineStepTick();
+
+// The name without blanks and control characters around it; "NULL_STRING" when nothing is
+// left, which the selection window registers as the file's block without a name.
+QString NullStringIfEmpty(const QString& name);
+QString NullStringIfEmpty(QStringView name);
+
+// A reason why a read cannot go on, as the user will read it after the file name.
+class EReadError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The message of a read that failed: "Read error!!  ", the file's name, a blank line and why.
+QString ReadErrorText(const QString& fileName, const QString& reason);
+// The message of a book that cannot be opened, naming the file of `path`.
+QString BookReadErrorText(const QString& path);
+
+// The working state of one read, shared by the readers of every source type.
+struct TReadState
+{
+    TDataFileFormat* Format = nullptr;
+    int Source = DataSources::File;
+    TStream* Stream = nullptr;
+    int FileIndex = -1;
+    // The file read ("Clipboard" or "COPYDATAmessage" for the other sources).
+    QString Path;
+    QString MemberName;
+    // The file name without folder and extension: the file part of every block's key.
+    QString BaseName;
+    // Block names started during this read (for books, during the current sheet).
+    QSet<QString> SeenNames;
+    QString PreviousName = QStringLiteral(" ");
+    QString NewName;
+    // The table that receives rows; none until the first block starts.
+    TDoubleTbl* Table = nullptr;
+    // Data columns of the axis table (its rows after the five calculated columns).
+    int DataColumns = 0;
+    // The row being built, in axis-table order; room for DataColumns + 1 values.
+    std::vector<double> ValueBuffer;
+    // Per data column: source column (delimited text, books) or first character (fixed
+    // columns), and last character (fixed columns).
+    std::vector<int> SourceColumns;
+    std::vector<int> LastChars;
+    int LargestSourceColumn = 0;
+    // Rows carry block names (fixed columns: BlockMax >= BlockMin; others: csvBlockCol set).
+    bool BlockNaming = false;
+};
+
+// Makes room in the single block of a read without block names for the rows that `candidates`
+// lines or records can give under the line step, so a big block is laid out once.
+void ReserveSingleBlock(TReadState& state, qint64 candidates);
+
+// The block switch every reader calls for each kept row while block naming is on. A name
+// other than the previous one finishes the current table (recalculation), asks the selection
+// window for the new block's table (replaced afresh when the name is new to this read) and
+// restarts the line step. Answers the table for the following rows.
+TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
+                       const QString& fileText, const QString& fileName, const QString& sheetName,
+                       QSet<QString>& namesMet);
+
+// The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing
+// when the trimmed name is the previous one, which is what StartBlock would decide, without
+// making a string of it; else StartBlock with file and %FILE% BaseName and no sheet.
+void SwitchBlock(TReadState& state, QStringView rawName);
