@@ -2,6 +2,7 @@
 
 #include "common/Quoting.h"
 #include "data/DataServices.h"
+#include "encoding/TextEncoding.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -14,6 +15,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -214,9 +218,14 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         try {
             const QByteArray bytes = stream->ReadBytes(-1);
             int markLength = 0;
-            const TEncoding encoding =
-                TEncoding::DetectPreamble(bytes, &markLength, false).value_or(TEncoding::ANSI());
-            f.Lines->SetText(encoding.GetString(bytes));
+            std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
+            // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
+            // bytes (judged on the same first 1024 bytes that decide a file).
+            if (!encoding)
+                encoding = IsMultiByteUtf8(std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
+                               ? TEncoding::UTF8()
+                               : TEncoding::ANSI();
+            f.Lines->SetText(encoding->GetString(bytes));
         } catch (const Exception&) {
             f.Lines->Clear();
             return false;

@@ -160,9 +160,15 @@ void ConvertSjisToJis(CodeConverter& cv)
                         return Step::EndPass;
                     Put(chunk, (std::uint32_t(v) >> 8) & 0x7F);
                     Put(chunk, std::uint32_t(v) & 0x7F);
-                    pos += 2;
-                    return Step::Next;
+                } else {
+                    // A well-formed pair in an empty cell is one unknown character: both bytes
+                    // go, or its trail byte would be read as the start of the next character.
+                    if (!Needs(cv.Mode, ModeAscii, target))
+                        return Step::EndPass;
+                    chunk += NarrowReplacement;
                 }
+                pos += 2;
+                return Step::Next;
             } else {
                 if (!Needs(cv.Mode, ModeJisX0208, target))
                     return Step::EndPass;
@@ -351,13 +357,19 @@ void ConvertJisToSjis(CodeConverter& cv)
             // Rows 89..92 hold the NEC-selected IBM extensions; code page 932 writes them with
             // the IBM codes.
             const std::int32_t v = CodeTableLookup(EucToSjisIbmTable, std::int32_t(e));
-            if (v == 0) {
-                chunk += NarrowReplacement;
-                return 1;
+            if (v != 0) {
+                Put(chunk, std::uint32_t(v) >> 8);
+                Put(chunk, std::uint32_t(v));
+                return 2;
             }
-            Put(chunk, std::uint32_t(v) >> 8);
-            Put(chunk, std::uint32_t(v));
-            return 2;
+            // ￢ (row 92, 7C7B) has no IBM code of its own, since the IBM ￢ is the row 2 one;
+            // its NEC-selected code EEF9, which the arithmetic below gives, is in code page 932
+            // all the same. The other pairs without an IBM code are empty cells: the pair is
+            // one unknown character, and consuming it whole keeps the pairs after it aligned.
+            if (e != 0xFCFB) {
+                chunk += NarrowReplacement;
+                return 2;
+            }
         }
         std::uint32_t s2;
         if (c & 1) {
@@ -408,15 +420,23 @@ std::int32_t KanaMapEntry(const KanaCodeMap& map, std::uint32_t k)
 
 } // namespace
 
-void WidenJisKana(CodeConverter& cv)
+namespace {
+
+// `final`: no more input follows, so a katakana that could still take a mark is taken alone.
+void WidenJisKana(CodeConverter& cv, bool final)
 {
     const KanaCodeMap& voiced = DakutenKanaMap();
     const KanaCodeMap& semiVoiced = HandakutenKanaMap();
+    // Only a truly unfinished tail waits, as in ReadJis: the first byte of a pair or part of an
+    // escape sequence. A shift byte is complete whatever the mode, so the result does not
+    // depend on where the input was cut.
     auto stop = [&](const unsigned char* p, std::size_t rem) {
-        if (rem == 1 && (cv.Mode == ModeJisX0208 || cv.Mode == ModeShiftKatakana))
+        const bool shiftByte = p[0] == std::uint8_t(ShiftIn) || p[0] == std::uint8_t(ShiftOut);
+        if (rem == 1 && cv.Mode == ModeJisX0208 && !shiftByte)
             return true;
         // A katakana that can take a mark waits: the mark may come with the next input.
-        if (rem == 1 && cv.Mode != ModeAscii && cv.Mode != ModeJisX0208 && KanaMapEntry(voiced, p[0]) != 0)
+        if (!final && rem == 1 && cv.Mode != ModeAscii && cv.Mode != ModeJisX0208 &&
+            KanaMapEntry(voiced, p[0]) != 0)
             return true;
         return rem < 3 && p[0] == 0x1B;
     };
@@ -476,7 +496,9 @@ void WidenJisKana(CodeConverter& cv)
         }
         std::int32_t w = KanaMapEntry(voiced, c);
         std::size_t length = 1;
-        if (w != 0) {
+        if (w != 0 && rem < 2 && final) {
+            w = 0;
+        } else if (w != 0) {
             if (rem < 2)
                 return Step::EndPass;
             const std::uint32_t next = p[pos + 1];
@@ -499,4 +521,21 @@ void WidenJisKana(CodeConverter& cv)
         return Step::Next;
     };
     RunPasses(cv, cv.OutputMode, stop, rule);
+}
+
+} // namespace
+
+void WidenJisKana(CodeConverter& cv)
+{
+    WidenJisKana(cv, false);
+}
+
+void FinishWidenJisKana(CodeConverter& cv)
+{
+    WidenJisKana(cv, true);
+    if (cv.OutputMode != ModeAscii) {
+        AppendSwitch(cv.Output, cv.OutputMode, ModeAscii);
+        cv.OutputMode = ModeAscii;
+    }
+    FlushPending(cv);
 }

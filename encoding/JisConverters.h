@@ -41,8 +41,13 @@ void ConvertJisToEuc(CodeConverter& converter);
 
 // ISO-2022-JP that may hold half-width katakana -> ISO-2022-JP without them: every half-width
 // katakana becomes its full-width form, joined with a following voiced or semi-voiced mark where
-// one exists. Mode is the input's shift state, OutputMode that of Output. End with FlushPending.
+// one exists. Mode is the input's shift state, OutputMode that of Output. End with
+// FinishWidenJisKana.
 void WidenJisKana(CodeConverter& converter);
+// Widens what is still pending as final input (a katakana waiting for a mark is taken alone),
+// returns Output to ASCII and turns what remains pending (an unfinished pair or escape
+// sequence) into "?".
+void FinishWidenJisKana(CodeConverter& converter);
 
 // Full-width JIS X 0208 code of each half-width katakana 0x21..0x5F, indexed by code - 0x21.
 extern const std::uint16_t KanaWidthTable[63];

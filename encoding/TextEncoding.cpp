@@ -113,6 +113,52 @@ TextEncoding DecideEqualScores(std::string_view t)
 
 } // namespace
 
+bool IsMultiByteUtf8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // The range of the second byte depends on the first: that is what shuts out overlong
+        // forms (E0, F0), surrogates (ED) and values beyond U+10FFFF (F4).
+        int length;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 1; k < length; ++k) {
+            if (i + std::size_t(k) >= n)
+                return true; // cut off by the end of the sample
+            const unsigned char c = s[i + std::size_t(k)];
+            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80)
+                return false;
+        }
+        multiByte = true;
+        i += std::size_t(length);
+    }
+    return multiByte;
+}
+
 std::string_view TextEncodingDisplayName(TextEncoding encoding)
 {
     switch (encoding) {
@@ -209,6 +255,13 @@ EncodingGuess DetectEncoding(std::string_view text, std::uint32_t limit)
 
     if (high == 0)
         return Same(Contains(t, ShiftIn) ? TextEncoding::Jis : TextEncoding::Ansi);
+
+    // On this platform UTF-8 is the usual text encoding. Latin or Greek letters (µ, °, é, Δ)
+    // score higher as Shift_JIS half-width katakana than as UTF-8, while Japanese text in
+    // Shift_JIS or EUC-JP is never well-formed UTF-8 beyond a character or two: a sample that
+    // is well-formed UTF-8 is taken for it before any scoring.
+    if (IsMultiByteUtf8(t))
+        return Same(TextEncoding::Utf8);
 
     const std::int32_t s = AnalyzerScore(sjis);
     const std::int32_t e = AnalyzerScore(euc);

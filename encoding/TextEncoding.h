@@ -41,6 +41,12 @@ std::string_view TextEncodingDisplayName(TextEncoding encoding);
 // Unknown. Pure, allocation-free and bounded by the examined length.
 EncodingGuess DetectEncoding(std::string_view text, std::uint32_t limit);
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF)
+// holding at least one multi-byte sequence. A sequence cut off by the end of the text counts
+// as well-formed, since a sample may end inside a character. Shift_JIS and EUC-JP text breaks
+// these rules within its first few characters, so such a sample is UTF-8.
+bool IsMultiByteUtf8(std::string_view text);
+
 // Byte strings shared by detection and the converters.
 inline constexpr std::string_view EscAscii{"\x1B(B", 3};
 inline constexpr std::string_view EscJisRoman{"\x1B(J", 3};

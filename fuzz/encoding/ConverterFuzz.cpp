@@ -28,10 +28,9 @@ constexpr auto kConvert = ConvertJisToEuc;
 constexpr auto kFinish = FlushPending;
 constexpr bool kSplitInvariant = true;
 #elif defined(KV_FUZZ_WIDEN_JIS_KANA)
-// A lone shifted katakana byte waits when a pass starts on it, so where the input is cut matters.
 constexpr auto kConvert = WidenJisKana;
-constexpr auto kFinish = FlushPending;
-constexpr bool kSplitInvariant = false;
+constexpr auto kFinish = FinishWidenJisKana;
+constexpr bool kSplitInvariant = true;
 #else
 #error "define the converter to fuzz"
 #endif

@@ -524,6 +524,8 @@ TEST(LoadFormatLines, StreamFromItsPositionByMark)
          TEncoding::BigEndianUnicode().GetPreamble() + TEncoding::BigEndianUnicode().GetBytes(jp),
          jp + "\r\n"},
         {"no mark: the ANSI code page", EncodeText(jp + "\r1", CodePages::ShiftJis), jp + "\r\n1\r\n"},
+        {"no mark, well-formed UTF-8", QStringLiteral("\u00B5A,\u0394t\n1,2").toUtf8(),
+         QStringLiteral("\u00B5A,\u0394t\r\n1,2\r\n")},
     };
     SetAnsiCodePageOverride(CodePages::ShiftJis);
     for (const auto& c : cases) {

@@ -47,7 +47,9 @@ struct Case
 };
 
 const std::string kSjisNo = Bytes({0x82, 0xCC});           // の
-const std::string kUnweighted = Bytes({0xE9, 0xBE, 0x80}); // reads the same (weightless) in all three
+// Reads the same in all three: a weightless character, then FD 41, which each of them rejects
+// once (it also keeps the text from being well-formed UTF-8, which would decide before scoring).
+const std::string kUnweighted = Bytes({0xE9, 0xBE, 0x80, 0xFD, 0x41});
 
 TEST(DetectEncoding, Cases)
 {
@@ -110,6 +112,31 @@ TEST(DetectEncoding, Cases)
         SCOPED_TRACE(std::string(c.What) + " [" + Hex(c.Text) + "]");
         EXPECT_EQ(DetectEncoding(c.Text, 1024), c.Expected);
     }
+}
+
+// Units and names of Latin and Greek letters score higher as Shift_JIS half-width katakana than
+// as UTF-8; well-formed UTF-8 is taken for what it is.
+TEST(DetectEncoding, WellFormedUtf8WithoutMark)
+{
+    const Case cases[] = {
+        {"micro sign in a fixed-column line", "\xC2\xB5" "A    1.25    3.50\n", {Utf8, Utf8}},
+        {"degree sign", "T[\xC2\xB0" "C],p\r\n20,1\r\n", {Utf8, Utf8}},
+        {"e acute and sharp s", "Caf\xC3\xA9,Stra\xC3\x9F" "e\n", {Utf8, Utf8}},
+        {"Greek capital delta", "\xCE\x94t,x\n", {Utf8, Utf8}},
+        {"a character cut off by the end of the sample", "x\xC3\xA9y\xE2\x82", {Utf8, Utf8}},
+        // Not well-formed: the scoring decides as before.
+        {"Latin-1 e acute", "caf\xE9,1\r\n", {Sjis, Sjis}},
+        {"Shift_JIS", kSjisNo + "\r\n", {Sjis, Sjis}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + " [" + Hex(c.Text) + "]");
+        EXPECT_EQ(DetectEncoding(c.Text, 1024), c.Expected);
+    }
+    EXPECT_FALSE(IsMultiByteUtf8("a\xC0\xAF"));        // overlong
+    EXPECT_FALSE(IsMultiByteUtf8("\xED\xA0\x80"));     // surrogate
+    EXPECT_FALSE(IsMultiByteUtf8("\xF4\x90\x80\x80")); // beyond U+10FFFF
+    EXPECT_FALSE(IsMultiByteUtf8("plain ASCII"));
+    EXPECT_TRUE(IsMultiByteUtf8("\xF0\x9F\x98\x80"));
 }
 
 TEST(DetectEncoding, LimitBoundsTheExaminedBytes)

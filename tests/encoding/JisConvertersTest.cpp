@@ -71,6 +71,8 @@ TEST_F(JisConverters, ToJis)
         {"IBM extension ￢ goes to row 2", sjis, ModeAscii, Bytes({0xFA, 0x54}),
          ESC + "$B" + Bytes({0x22, 0x4C}), "", ModeJisX0208},
         {"bad pair: only the lead byte is lost", sjis, ModeAscii, Bytes({0xFA, 0x30}), "?0", "", ModeAscii},
+        {"an empty IBM cell is one ? for the whole pair", sjis, ModeAscii, Bytes({0xFC, 0x80, 0x41}), "?A", "",
+         ModeAscii},
         {"bad pair in kanji mode switches back first", sjis, ModeJisX0208, Bytes({0x82, 0x0A}), ESC + "(B?\n",
          "", ModeAscii},
         {"user-defined area by the arithmetic", sjis, ModeAscii, Bytes({0xF0, 0x40}),
@@ -144,7 +146,10 @@ TEST_F(JisConverters, FromJis)
          ModeJisX0208},
         {"EUC: row 92", euc, ModeAscii, ESC + "$B|q", Bytes({0xFC, 0xF1}), "", ModeJisX0208},
         {"row 13 by the arithmetic", sjis, ModeAscii, ESC + "$B-!", Bytes({0x87, 0x40}), "", ModeJisX0208},
-        {"row 92 pair without IBM code: one byte lost", sjis, ModeJisX0208, "|{", "?", "{", ModeJisX0208},
+        {"row 92 ￢ keeps its NEC-selected code", sjis, ModeJisX0208, "|{|q", Bytes({0xEE, 0xF9, 0xFA, 0x40}),
+         "", ModeJisX0208},
+        {"an empty row 92 cell is one ? and the next pair stays aligned", sjis, ModeJisX0208, "|o|q",
+         "?" + Bytes({0xFA, 0x40}), "", ModeJisX0208},
         {"shifted katakana", sjis, ModeAscii,
          "\x0F"
          "1\x0E"
@@ -257,6 +262,43 @@ TEST_F(JisConverters, WidenKana)
     }
 }
 
+// The end of the input: a katakana that waited for a mark is widened alone, and the text ends in
+// ASCII; a final shift byte is complete whenever it arrives.
+TEST_F(JisConverters, FinishWidenedKana)
+{
+    struct Finish
+    {
+        const char* What;
+        std::string Input;
+        std::string Output;
+    };
+    const Finish cases[] = {
+        {"a waiting katakana", ESC + "(I6", ESC + "$B%+" + ESC + "(B"},
+        {"the same in shifted mode", "\x0F" "6\x0E", ESC + "$B%+" + ESC + "(B"},
+        {"kanji text ends in ASCII", ESC + "$B$\"", ESC + "$B$\"" + ESC + "(B"},
+        {"an unfinished pair becomes ?", ESC + "$B$\"$", ESC + "$B$\"" + ESC + "(B?"},
+        {"ASCII needs no switch", "ab", "ab"},
+    };
+    for (const Finish& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + " [" + Hex(c.Input) + "]");
+        CodeConverter cv;
+        cv.Pending = c.Input;
+        WidenJisKana(cv);
+        FinishWidenJisKana(cv);
+        EXPECT_EQ(Hex(cv.Output), Hex(c.Output));
+        EXPECT_TRUE(cv.Pending.empty());
+        EXPECT_EQ(cv.OutputMode, ModeAscii);
+    }
+    // A final SO fed on its own is a shift, not an unfinished character.
+    CodeConverter split;
+    split.Pending = "\x0F" "1";
+    WidenJisKana(split);
+    split.Pending += "\x0E";
+    WidenJisKana(split);
+    FinishWidenJisKana(split);
+    EXPECT_EQ(Hex(split.Output), Hex(ESC + "$B%\"" + ESC + "(B"));
+}
+
 TEST_F(JisConverters, KanaWidthTableMatchesTheJisRows)
 {
     const std::pair<int, int> rows[] = {{0x21, 0x2123}, {0x22, 0x2156}, {0x23, 0x2157}, {0x24, 0x2122},
@@ -302,13 +344,18 @@ TEST_F(JisConverters, ByteByByteEqualsWhole)
         {"EUC-JP to JIS", ConvertEucToJis, FinishJisOutput, eucText},
         {"JIS to Shift_JIS", ConvertJisToSjis, FlushPending, jisText},
         {"JIS to EUC-JP", ConvertJisToEuc, FlushPending, jisText},
-        {"kana widening", WidenJisKana, FlushPending, ESC + "(I6^61N_" + ESC + "(Bab"},
+        {"kana widening", WidenJisKana, FinishWidenJisKana, ESC + "(I6^61N_" + ESC + "(Bab"},
+        {"kana widening ending in shifted kana", WidenJisKana, FinishWidenJisKana,
+         "\x0F"
+         "16\x0E"
+         "a\x0F"
+         "6"},
         // Long inputs fill the output chunks of a call; where a chunk ends must not show.
         {"Shift_JIS to JIS, long", ConvertSjisToJis, FinishJisOutput, Repeat(sjisText, 60)},
         {"EUC-JP to JIS, long", ConvertEucToJis, FinishJisOutput, Repeat(eucText, 60)},
         {"JIS to Shift_JIS, long", ConvertJisToSjis, FlushPending, Repeat(jisText, 60)},
         {"JIS to EUC-JP, long", ConvertJisToEuc, FlushPending, Repeat(jisText, 60)},
-        {"kana widening, long", WidenJisKana, FlushPending, Repeat(ESC + "(I6^61N_" + ESC + "(Bab", 150)},
+        {"kana widening, long", WidenJisKana, FinishWidenJisKana, Repeat(ESC + "(I6^61N_" + ESC + "(Bab", 150)},
     };
     for (const Run& r : runs) {
         SCOPED_TRACE(r.What);
@@ -369,7 +416,7 @@ TEST_F(JisConverters, WidenedKanaReadsAsFullWidth)
     CodeConverter wide;
     wide.Pending = toJis.Output;
     WidenJisKana(wide);
-    FlushPending(wide);
+    FinishWidenJisKana(wide);
 
     CodeConverter back;
     back.Pending = wide.Output;
