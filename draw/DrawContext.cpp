@@ -1,0 +1,372 @@
+#include "draw/DrawContext.h"
+
+#include "platform/rtl/NumberText.h"
+
+#include <QStringList>
+
+#include <climits>
+#include <cmath>
+
+TCanvas* DrawCanvas = nullptr;
+double DrawScale = 0;
+QPoint DrawOrigin(0, 0);
+int MinPenStep = 0;
+QPoint LastPenPoint(-100, -100);
+int AutoTagOrigin = 0;
+int AutoTagAngle = 0;
+int PanelCount = 0;
+bool PanelHasRight = false;
+bool AnyPanelHasRight = false;
+TRect LastTextRect;
+std::array<QPoint, 10> PointBuffer{};
+TCanvas* ScreenCanvas = nullptr;
+
+namespace {
+
+TCanvas* MeasureCanvasPtr = nullptr;
+QStringList SkippedElements;
+
+constexpr double Pi = 3.141592653589793;
+
+} // namespace
+
+TCanvas& MeasureCanvas()
+{
+    if (MeasureCanvasPtr)
+        return *MeasureCanvasPtr;
+    static TCanvas fallback;
+    return fallback;
+}
+
+void SetMeasureCanvas(TCanvas* canvas)
+{
+    MeasureCanvasPtr = canvas;
+}
+
+TDrawContextSaver::TDrawContextSaver() : m_canvas(DrawCanvas), m_scale(DrawScale), m_origin(DrawOrigin) {}
+
+TDrawContextSaver::~TDrawContextSaver()
+{
+    DrawCanvas = m_canvas;
+    DrawScale = m_scale;
+    DrawOrigin = m_origin;
+}
+
+int TruncToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+int ToDeviceX(int x)
+{
+    return TruncToInt(x * DrawScale - DrawOrigin.x());
+}
+
+int ToDeviceY(int y)
+{
+    return TruncToInt(y * DrawScale - DrawOrigin.y());
+}
+
+QPoint ToDevicePoint(QPoint page)
+{
+    return QPoint(ToDeviceX(page.x()), ToDeviceY(page.y()));
+}
+
+std::uint8_t OutCode(QPoint p, const TClipArea& area)
+{
+    std::uint8_t code = 0;
+    if (p.x() > area.Right)
+        code += 2;
+    else if (p.x() < area.Left)
+        code += 1;
+    if (p.y() > area.Bottom)
+        code += 8;
+    else if (p.y() < area.Top)
+        code += 4;
+    return code;
+}
+
+QPoint RotatePoint(QPoint p, QPoint centre, double degrees)
+{
+    const double a = degrees * 0.017453292519943295;
+    const double dx = double(p.x()) - centre.x();
+    const double dy = double(p.y()) - centre.y();
+    return QPoint(TruncToInt(centre.x() + std::cos(a) * dx - std::sin(a) * dy),
+                  TruncToInt(centre.y() + std::sin(a) * dx + std::cos(a) * dy));
+}
+
+QPoint PointOnSegment(QPoint p0, QPoint p1, double t)
+{
+    if (t < 0)
+        return p0;
+    if (t > 1)
+        return p1;
+    return QPoint(TruncToInt(t * p1.x() + (1 - t) * p0.x() + 0.5), TruncToInt(t * p1.y() + (1 - t) * p0.y() + 0.5));
+}
+
+int Distance(QPoint p, QPoint q)
+{
+    const double dx = double(q.x()) - p.x();
+    const double dy = double(q.y()) - p.y();
+    return TruncToInt(std::sqrt(dx * dx + dy * dy));
+}
+
+bool IsScreenCanvas()
+{
+    return DrawCanvas != nullptr && DrawCanvas == ScreenCanvas;
+}
+
+void SetPenWidth(int width)
+{
+    int pen = TruncToInt(width * DrawScale);
+    if (pen < 1)
+        pen = 1;
+    if (DrawCanvas)
+        DrawCanvas->Pen.Width = pen;
+    MinPenStep = DrawScale > 0 ? TruncToInt(pen * 0.5 / DrawScale) : 1;
+    if (MinPenStep < 1)
+        MinPenStep = 1;
+}
+
+QPoint MoveToPage(QPoint p)
+{
+    const QPoint d = ToDevicePoint(p);
+    if (DrawCanvas && DrawCanvas->PenPos() != d)
+        DrawCanvas->MoveTo(d.x(), d.y());
+    return d;
+}
+
+void LineByOffset(QPoint p, double dx, double dy)
+{
+    const QPoint d = MoveToPage(p);
+    if (DrawCanvas)
+        DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawScale)), TruncToInt(d.y() + std::ceil(dy * DrawScale)));
+}
+
+void LineToTracked(QPoint p0, QPoint p1, bool start)
+{
+    if (start) {
+        const QPoint d = MoveToPage(p0);
+        if (DrawCanvas)
+            DrawCanvas->LineTo(d.x(), d.y());
+        LastPenPoint = p0;
+    }
+    if (Distance(LastPenPoint, p0) > MinPenStep) {
+        MoveToPage(p0);
+        LastPenPoint = p0;
+    }
+    if (Distance(LastPenPoint, p1) > MinPenStep) {
+        const QPoint d = ToDevicePoint(p1);
+        if (DrawCanvas)
+            DrawCanvas->LineTo(d.x(), d.y());
+        LastPenPoint = p1;
+    }
+
+    // Tags follow the line's direction but stay upright: -90..90 degrees, anchored at the left
+    // middle of the text for lines running right and at its right middle for lines running
+    // left.
+    AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
+    if (p0 == p1)
+        return;
+    double alpha = std::atan2(-(double(p1.y()) - p0.y()), double(p1.x()) - p0.x()) * 180.0 / Pi;
+    if (alpha < 0)
+        alpha += 360;
+    AutoTagAngle = int(alpha);
+    if (AutoTagAngle > 90 && AutoTagAngle < 270) {
+        AutoTagAngle -= 180;
+        AutoTagOrigin = 5;
+    }
+    if (AutoTagAngle > 180)
+        AutoTagAngle -= 360;
+}
+
+void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start)
+{
+    if (!area || !clip) {
+        LineToTracked(p0, p1, start);
+        return;
+    }
+    int recorded = 0;
+    // Each round moves one end onto an edge, so four rounds per end suffice; the bound only
+    // guards against a point that rounding keeps just outside.
+    for (int round = 0; round < 16; ++round) {
+        const std::uint8_t c0 = OutCode(p0, *area);
+        const std::uint8_t c1 = OutCode(p1, *area);
+        if (c0 == 0 && c1 == 0) {
+            LineToTracked(p0, p1, start);
+            if (recorded != 0)
+                AutoTagOrigin = recorded;
+            return;
+        }
+        if ((c0 & c1) != 0)
+            return;
+        const std::uint8_t code = c0 != 0 ? c0 : c1;
+        const double dx = double(p1.x()) - p0.x();
+        const double dy = double(p1.y()) - p0.y();
+        QPoint cross;
+        int edgeOrigin = 0;
+        if (code & 1) {
+            const int x = area->Left;
+            cross = QPoint(x, TruncToInt(p0.y() + dy * (x - p0.x()) / dx));
+            edgeOrigin = 5;
+        } else if (code & 2) {
+            const int x = area->Right;
+            cross = QPoint(x, TruncToInt(p0.y() + dy * (x - p0.x()) / dx));
+            edgeOrigin = 3;
+        } else if (code & 4) {
+            const int y = area->Top;
+            cross = QPoint(TruncToInt(p0.x() + dx * (y - p0.y()) / dy), y);
+            edgeOrigin = 1;
+        } else {
+            const int y = area->Bottom;
+            cross = QPoint(TruncToInt(p0.x() + dx * (y - p0.y()) / dy), y);
+            edgeOrigin = 7;
+        }
+        if (code == c0) {
+            p0 = cross;
+        } else {
+            p1 = cross;
+            recorded = edgeOrigin;
+        }
+    }
+}
+
+TDashPattern DashPatternOf(int type)
+{
+    TDashPattern pattern;
+    auto set = [&pattern](std::initializer_list<int> lengths) {
+        for (int length : lengths) {
+            pattern.Lengths[pattern.Count++] = length;
+            pattern.Period += length;
+        }
+    };
+    switch (((type % 5) + 5) % 5) {
+    case 1:
+        set({1, 1});
+        break;
+    case 2:
+        set({3, 1});
+        break;
+    case 3:
+        set({3, 1, 1, 1});
+        break;
+    case 4:
+        set({3, 1, 1, 1, 1, 1});
+        break;
+    default:
+        break;
+    }
+    return pattern;
+}
+
+double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area, bool clip)
+{
+    const QPoint a = PointOnSegment(p0, p1, pos / len);
+    pos += d;
+    const QPoint b = PointOnSegment(p0, p1, pos / len);
+    if (pos > 0)
+        DrawClippedLine(a, b, area, clip, false);
+    return pos;
+}
+
+double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area, double phase,
+                         bool clip)
+{
+    if (type < 0) {
+        DrawClippedLine(p0, p0, area, clip, true);
+        return phase;
+    }
+    const int len = Distance(p0, p1);
+    if (len < 1)
+        return phase;
+    const TDashPattern pattern = DashPatternOf(type);
+    // A pitch below 1 would never advance along the segment; such a line is drawn solid.
+    if (pattern.Count == 0 || pitch < 1) {
+        DrawClippedLine(p0, p1, area, clip, false);
+        return phase;
+    }
+    double pos = -phase;
+    while (len > pos) {
+        for (int i = 0; i < pattern.Count; ++i) {
+            const double length = double(pattern.Lengths[i]) * pitch;
+            if (i % 2 == 0)
+                pos = DrawDashPiece(p0, p1, pos, len, length, area, clip);
+            else
+                pos += length;
+        }
+    }
+    return std::fmod(len + phase, double(pattern.Period) * pitch);
+}
+
+QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
+{
+    if (!DrawCanvas)
+        return e;
+    TCanvas& canvas = *DrawCanvas;
+    const int w = canvas.Pen.Width;
+    if (shape == leNone)
+        return e;
+    if (shape == leDot) {
+        canvas.Ellipse(e.x() - w, e.y() - w, e.x() + w, e.y() + w);
+        return e;
+    }
+    const int distance = Distance(e, q);
+    const QPoint a = distance > 0 ? PointOnSegment(e, q, 8.0 * w / distance) : e;
+    const QPoint b = RotatePoint(a, e, 15);
+    const QPoint c = RotatePoint(a, e, -15);
+    if (shape == leArrow) {
+        canvas.MoveTo(b.x(), b.y());
+        canvas.LineTo(e.x(), e.y());
+        canvas.LineTo(c.x(), c.y());
+        return e;
+    }
+    const QPoint m(TruncToInt((a.x() + double(e.x())) * 0.5), TruncToInt((a.y() + double(e.y())) * 0.5));
+    canvas.Pen.Width = 1;
+    PointBuffer[0] = e;
+    PointBuffer[1] = b;
+    PointBuffer[2] = c;
+    canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), 3));
+    canvas.Pen.Width = w;
+    return m;
+}
+
+void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour)
+{
+    SetPenWidth(width);
+    if (!DrawCanvas)
+        return;
+    DrawCanvas->Pen.Color = colour;
+    DrawCanvas->Brush.Color = colour;
+    const QPoint d0 = ToDevicePoint(p0);
+    QPoint d1 = ToDevicePoint(p1);
+    if (d0 == d1)
+        d1 += QPoint(1, 1);
+    const QPoint s = DrawLineEnd(d0, d1, startShape);
+    const QPoint e = DrawLineEnd(d1, d0, endShape);
+    DrawCanvas->MoveTo(s.x(), s.y());
+    DrawCanvas->LineTo(e.x(), e.y());
+}
+
+bool ReadStrictIntCell(const QString& cell, int& value)
+{
+    return TryStrToInt(cell, value);
+}
+
+void NoteSkippedElement(const QString& what)
+{
+    if (!SkippedElements.contains(what))
+        SkippedElements.append(what);
+}
+
+QString TakeSkippedElements()
+{
+    const QString text = SkippedElements.join(QStringLiteral("; "));
+    SkippedElements.clear();
+    return text;
+}

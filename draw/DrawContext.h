@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/GraphicsTypes.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The drawing context every drawing function of the graph works through, and the primitives
+// that turn page coordinates into device coordinates and draw clipped, dashed and
+// end-decorated lines.
+//
+// Page units are integers in 0.01 mm from the page's left top corner, x to the right and y
+// downwards; angles are degrees counter-clockwise as seen on the page. A device coordinate is
+// trunc(page x DrawScale - DrawOrigin). Every conversion of a computed length or position to
+// an integer truncates towards zero unless a function says otherwise.
+//
+// The context is program-wide and belongs to the user-interface thread: drawing is not
+// re-entrant. A caller that draws on a canvas of its own saves the canvas, scale and origin
+// (TDrawContextSaver), sets its own and restores them before another drawer runs.
+
+// The current canvas (not owned); null draws nothing.
+extern TCanvas* DrawCanvas;
+// Device pixels per page unit.
+extern double DrawScale;
+// Device offset, itself a scaled page position.
+extern QPoint DrawOrigin;
+// Smallest distance in page units between successive pen points LineToTracked draws; set
+// with the pen width.
+extern int MinPenStep;
+// Where LineToTracked last put the pen, page units; (-100, -100) before any drawing.
+extern QPoint LastPenPoint;
+// Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
+extern int AutoTagOrigin;
+extern int AutoTagAngle;
+// Facts of the page being drawn, written by the page drawing.
+extern int PanelCount;
+extern bool PanelHasRight;
+extern bool AnyPanelHasRight;
+// The rectangle of the last text, title or image drawing, device pixels.
+extern TRect LastTextRect;
+// Shared vertex list of polygons (device points); filled right before each use.
+extern std::array<QPoint, 10> PointBuffer;
+
+// The canvas of the graph view; drawers record hit rectangles only while they draw on it.
+// The main window sets it when it creates the view.
+extern TCanvas* ScreenCanvas;
+// The canvas text is measured on, whatever is being drawn on; the main window sets its own.
+// Without one a canvas without a device measures (text layout is the same on every device).
+TCanvas& MeasureCanvas();
+void SetMeasureCanvas(TCanvas* canvas);
+
+// Saves canvas, scale and origin and puts them back when it goes.
+class TDrawContextSaver
+{
+public:
+    TDrawContextSaver();
+    ~TDrawContextSaver();
+    TDrawContextSaver(const TDrawContextSaver&) = delete;
+    TDrawContextSaver& operator=(const TDrawContextSaver&) = delete;
+
+private:
+    TCanvas* m_canvas;
+    double m_scale;
+    QPoint m_origin;
+};
+
+// The plot area a line is clipped to, page units, edges inside: x from Left to Right, y from
+// Top to Bottom. A panel's area is the span of the X axis times the span of its Y or R axis.
+struct TClipArea
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// Line-end shapes of arrow annotations; any other value is drawn as a triangle.
+enum TLineEnd : int
+{
+    leNone = 0,
+    leDot = 1,
+    leArrow = 2,
+    leTriangle = 3
+};
+
+// A double truncated towards zero into the int32 range (NaN gives 0), so coordinates far off
+// the page never overflow.
+int TruncToInt(double value);
+
+// Conversions and geometry.
+int ToDeviceX(int x);
+int ToDeviceY(int y);
+QPoint ToDevicePoint(QPoint page);
+// Clip code of a page point: 1 left of the area, 2 right, 4 above, 8 below.
+std::uint8_t OutCode(QPoint p, const TClipArea& area);
+QPoint RotatePoint(QPoint p, QPoint centre, double degrees);
+// The point at fraction t of the segment, rounded half up; t is clamped to 0..1.
+QPoint PointOnSegment(QPoint p0, QPoint p1, double t);
+// trunc of the Euclidean distance; computed in doubles, so any two points give a result.
+int Distance(QPoint p, QPoint q);
+bool IsScreenCanvas();
+
+// Pen and lines, all on DrawCanvas.
+// Pen width trunc(w x DrawScale), at least one pixel; MinPenStep half of it in page units, at
+// least 1.
+void SetPenWidth(int width);
+// Moves the canvas pen to the device point of a page point unless it is there; returns it.
+QPoint MoveToPage(QPoint p);
+// A line from p by (dx, dy) page units, the offsets scaled and rounded up.
+void LineByOffset(QPoint p, double dx, double dy);
+// A line drawn through LastPenPoint, skipping pen steps not longer than MinPenStep; records
+// the automatic tag origin and angle of the segment.
+void LineToTracked(QPoint p0, QPoint p1, bool start);
+// LineToTracked clipped to the area (Cohen-Sutherland in page units); without an area or
+// with clip off the segment is drawn whole. A segment leaving the area leaves the tag origin
+// pointing outwards across the edge it crossed.
+void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start);
+// One segment of a line of type 0..9 (the pattern of type mod 5) and pitch in page units;
+// phase is how much of the pattern's period was used before p0 and the result is the phase
+// after p1. A negative type only starts a new line at p0. A dashed type with a pitch below 1
+// draws solid.
+double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area, double phase,
+                         bool clip);
+// One dash of a pattern at pos..pos + d along the segment of length len; returns pos + d.
+double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area, bool clip);
+// The arrow annotation's line from p0 to p1 (page units) with its two end shapes.
+void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour);
+// The end shape at e of a line coming from q (device points); returns where the line itself
+// ends.
+QPoint DrawLineEnd(QPoint e, QPoint q, int shape);
+
+// The dash pattern of a line type (taken mod 5) in units of the pitch: dash, gap, dash, ...;
+// empty for solid.
+struct TDashPattern
+{
+    std::array<int, 6> Lengths{};
+    int Count = 0;
+    // Sum of the lengths, in units of the pitch.
+    int Period = 0;
+};
+TDashPattern DashPatternOf(int type);
+
+// Grid cells the drawing reads strictly (layout, mark, line and arrow cells). A cell that is
+// not an integer makes the drawing skip the element that needs it and note it here; the page
+// drawing shows the notes once, in the status text, after the page is drawn.
+bool ReadStrictIntCell(const QString& cell, int& value);
+void NoteSkippedElement(const QString& what);
+// The notes since the last call, joined with "; ", and forgets them.
+QString TakeSkippedElements();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "draw/DrawContext.h"
+
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace drawtest {
+
+// A recording canvas made the drawing context's canvas for the length of a test, at a given
+// scale and origin; the context is put back afterwards, and the values one drawing leaves for
+// the next start from their program-start state.
+class RecordingContext : public ::testing::Test
+{
+protected:
+    void SetUp() override { Use(1.0, QPoint(0, 0)); }
+    void TearDown() override
+    {
+        DrawCanvas = m_savedCanvas;
+        DrawScale = m_savedScale;
+        DrawOrigin = m_savedOrigin;
+    }
+
+    void Use(double scale, QPoint origin)
+    {
+        DrawCanvas = &Canvas;
+        DrawScale = scale;
+        DrawOrigin = origin;
+        LastPenPoint = QPoint(-100, -100);
+        AutoTagOrigin = 0;
+        AutoTagAngle = 0;
+        MinPenStep = 1;
+        Canvas.Pen = TPen();
+        Canvas.Brush = TBrush();
+        Canvas.MoveTo(0, 0);
+        Device.Clear();
+    }
+
+    // The recorded lines that start with a call name ("LineTo", "Polygon", ...).
+    QStringList Calls(const QString& name) const
+    {
+        QStringList out;
+        for (const QString& line : Device.Lines())
+            if (line.startsWith(name + QLatin1Char(' ')))
+                out.append(line);
+        return out;
+    }
+
+    TRecordingDevice Device{QSize(2000, 1500)};
+    TCanvas Canvas{&Device};
+
+private:
+    TCanvas* m_savedCanvas = DrawCanvas;
+    double m_savedScale = DrawScale;
+    QPoint m_savedOrigin = DrawOrigin;
+};
+
+} // namespace drawtest
