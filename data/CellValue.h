@@ -29,8 +29,8 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
 // (a negative index included).
 bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks);
 
-// Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included),
-// MissingValue when ends[k] is not below the line's length. An empty line and a comment line
+// Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included, cut
+// at the line's end), MissingValue when starts[k] is not below the line's length. An empty line and a comment line
 // (its first character one of SkipChar of the project's data-file format) give false and
 // leave the target untouched.
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends);

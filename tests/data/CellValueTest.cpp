@@ -98,8 +98,9 @@ TEST(StrToValue, FollowsTheLocaleOfTheUser)
             // The equation library always reads "." as the decimal point.
             {"1.5", 1.5},
             {"1.5+1", 2.5},
-            // Dates here are written with ".", so this is a division for the library.
-            {"2/1/2024", 2.0 / 1.0 / 2024.0},
+            // Dates here are written with "."; three numbers joined by "/" are still no quotient.
+            {"2/1/2024", Fallback},
+            {"2/1", 2.0},
         });
     }
     {
@@ -109,6 +110,41 @@ TEST(StrToValue, FollowsTheLocaleOfTheUser)
             {"2024/1/2 12:00:30.5", EncodeDate(2024, 1, 2) + EncodeTime(12, 0, 30, 500)},
             {"3.25", 3.25},
         });
+    }
+}
+
+// Loggers write ISO 8601 times whatever the locale; they are date-times in every one of them, and
+// three numbers joined by "/" in another order than the locale's are missing, not a quotient.
+TEST(StrToValue, IsoTimesInEveryLocale)
+{
+    kvtest::TDataServicesScope services;
+    const double day = EncodeDate(2024, 3, 15);
+    for (const char* locale : {"ja_JP", "en_US", "en_GB", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        ExpectValues({
+            {"2024-03-15", day},
+            {"2024-03-15 13:30:00", day + EncodeTime(13, 30, 0, 0)},
+            {"2024-03-15T13:30:00.250", day + EncodeTime(13, 30, 0, 250)},
+            {"2024-03-15T13:30:00.2504", day + EncodeTime(13, 30, 0, 250)},
+            {"2024-3-5 7:05", EncodeDate(2024, 3, 5) + EncodeTime(7, 5, 0, 0)},
+            {" 2024-03-15 ", day},
+            {"1899-12-30T06:00", 0.25},
+            // Written as a date but none of the calendar: missing, not 2024 - 2 - 30.
+            {"2024-02-30", Fallback},
+            {"2024-03-15T25:00", Fallback},
+            // Not the ISO form: arithmetic as before.
+            {"2024-3", 2021.0},
+            {"1-2-3", -4.0},
+        });
+    }
+    {
+        TScopedFormatSettings settings(Settings("ja_JP"));
+        ExpectValues({{"1/31/2024", Fallback}, {"2024/1/31", EncodeDate(2024, 1, 31)}});
+    }
+    {
+        TScopedFormatSettings settings(Settings("en_US"));
+        ExpectValues({{"1/31/2024", EncodeDate(2024, 1, 31)}, {"31/1/2024", Fallback}});
     }
 }
 
@@ -194,10 +230,8 @@ TEST(RowDecoders, ParseFixedRow)
         bool Valid;
     } cases[] = {
         {"three fields", "1.5 2.0 3e1", {1.5, 2.0, 30.0}, true},
-        {"a field ending past the line is missing though it starts inside",
-         "1.5 2.0 3e",
-         {1.5, 2.0, MissingValue},
-         true},
+        {"a field running past the line is read to its end", "1.5 2.0 30", {1.5, 2.0, 30.0}, true},
+        {"a field starting at the line's end is missing", "1.5 2.0 ", {1.5, 2.0, MissingValue}, true},
         {"one valid value is not enough", "1.5 x", {1.5, MissingValue, MissingValue}, false},
         {"fields are not trimmed but numbers allow blanks", " 1   2   3 ", {1.0, 2.0, 3.0}, true},
         {"the last position is the last character", "  1   2   3", {1.0, 2.0, 3.0}, true},

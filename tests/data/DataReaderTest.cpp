@@ -293,7 +293,8 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     SetSelectionServices(&Sel);
 }
 
-TEST_F(Reader, FixedColumnsPassOverCommentLinesAndMissFieldsPastTheLineEnd)
+// A short line's last field ends at the line's end: " 4 59" has the field "9" at 4..5.
+TEST_F(Reader, FixedColumnsPassOverCommentLinesAndReadFieldsUpToTheLineEnd)
 {
     Format.Type = DataFileTypes::FixedColumns;
     Format.BlockMax = -1;
@@ -303,7 +304,7 @@ TEST_F(Reader, FixedColumnsPassOverCommentLinesAndMissFieldsPastTheLineEnd)
     const QString key = QStringLiteral("fixed_comment_short");
     EXPECT_EQ(Sel.Column(key, 0), TValues({1, 4, 6}));
     EXPECT_EQ(Sel.Column(key, 1), TValues({2, 5, 7}));
-    EXPECT_EQ(Sel.Column(key, 2), TValues({3, M, 8}));
+    EXPECT_EQ(Sel.Column(key, 2), TValues({3, 9, 8}));
 }
 
 TEST_F(Reader, AnEmptyFixedColumnFileFailsOnlyWhenItShouldHoldATitle)
