@@ -148,10 +148,10 @@ TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStrin
 {
     switch (f.Type) {
     case DataFileTypes::Comma:
-        SplitDelimited(line, list, QStringLiteral(","), QChar());
+        SplitQuotedFields(line, u',', list);
         break;
     case DataFileTypes::Tab:
-        SplitDelimited(line, list, QStringLiteral("\t"), QChar());
+        SplitQuotedFields(line, u'\t', list);
         break;
     case DataFileTypes::Book:
     case DataFileTypes::Space:
@@ -161,6 +161,43 @@ TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStrin
         break;
     }
     return list;
+}
+
+void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list)
+{
+    list.Clear();
+    const qsizetype n = line.size();
+    QString field;
+    qsizetype pos = 0;
+    for (;;) {
+        field.resize(0);
+        qsizetype p = pos;
+        while (p < n && (line[p] == u' ' || line[p] == u'\t') && line[p] != delimiter)
+            ++p;
+        if (p < n && line[p] == u'"') {
+            // Quoted: up to the closing quote, a doubled quote standing for one.
+            for (++p; p < n; ++p) {
+                if (line[p] == u'"') {
+                    if (p + 1 < n && line[p + 1] == u'"') {
+                        field += u'"';
+                        ++p;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += line[p];
+            }
+        } else {
+            p = pos;
+        }
+        const qsizetype end = line.indexOf(delimiter, p);
+        field += line.mid(p, (end < 0 ? n : end) - p);
+        list.Add(field);
+        if (end < 0)
+            break;
+        pos = end + 1;
+    }
 }
 
 void NormalizeBlockCols(TDataFileFormat& f)

@@ -3,7 +3,9 @@
 #include "common/MessageDlg.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
+#include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "data/LineFields.h"
 #include "data/ReadState.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -96,6 +98,8 @@ int CountColumns(const TDataFileFormat& f, const QString& delimiter)
         const QString line = f.Lines->Strings(i);
         if (delimiter == QStringLiteral(" "))
             cells.SetCommaText(line);
+        else if (delimiter.size() == 1)
+            SplitQuotedFields(line, delimiter.front(), cells); // the reader's rule: quotes keep delimiters
         else
             SplitDelimited(line, cells, delimiter, QChar());
         most = std::max(most, cells.Count());
@@ -220,6 +224,34 @@ bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
     return true;
 }
 
+namespace {
+
+// Whether some examined line without a tab still holds a row of data (two values or more)
+// when blanks separate its fields. Such a file is whitespace-separated with some tabs among
+// the blanks; read as tab-separated, those rows would each be one field and be dropped.
+bool HasDataLineWithoutTab(const TDataFileFormat& f)
+{
+    if (!f.Lines)
+        return false;
+    TStringList cells;
+    const int count = std::min(f.Lines->Count(), CountedLines);
+    for (int i = 0; i < count; ++i) {
+        const QString line = f.Lines->Strings(i);
+        if (line.contains(u'\t'))
+            continue;
+        cells.SetCommaText(line);
+        int values = 0;
+        for (int k = 0; k < cells.Count() && values < 2; ++k)
+            if (IsValidValue(CellValue(QStringView(cells.Strings(k)))))
+                ++values;
+        if (values >= 2)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
 {
     const TDataFileType typeBefore = f.Type;
@@ -229,6 +261,8 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
     if (cells < 2) {
         f.Type = DataFileTypes::Tab;
         cells = CountColumns(f, QStringLiteral("\t"));
+        if (cells >= 2 && HasDataLineWithoutTab(f))
+            cells = 0;
     }
     if (cells < 2) {
         f.Type = DataFileTypes::Space;

@@ -90,14 +90,24 @@ QString BenchFile(const char* env, const char* name)
     return QDir::temp().filePath(QString::fromLatin1(name));
 }
 
-// Writes the comma-separated file unless it is already there with its size. With `named`,
-// a fourth column names ten blocks of 100,000 rows each ("ch0" .. "ch9").
-QString CsvFile(bool named)
+enum class TNames
 {
-    const QString path = named ? BenchFile("KURVEX_BENCH_CSV_NAMED", "kurvex_bench_1M_3col_named.csv")
-                               : BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
+    None,
+    Plain,  // ch0 .. ch9
+    Quoted, // "ch, 0" .. "ch, 9": every line takes the quoted-field cut
+};
+
+// Writes the comma-separated file unless it is already there with its size. With names, a
+// fourth column names ten blocks of 100,000 rows each.
+QString CsvFile(TNames names)
+{
+    const bool named = names != TNames::None;
+    const QString path =
+        names == TNames::Quoted ? BenchFile("KURVEX_BENCH_CSV_QUOTED", "kurvex_bench_1M_3col_quoted.csv")
+        : named                 ? BenchFile("KURVEX_BENCH_CSV_NAMED", "kurvex_bench_1M_3col_named.csv")
+                                : BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
     // Sizes of the fixed sequence below.
-    const qint64 size = named ? 35'194'633 : 31'194'633;
+    const qint64 size = names == TNames::Quoted ? 39'194'633 : named ? 35'194'633 : 31'194'633;
     if (QFileInfo(path).size() == size)
         return path;
     std::string text;
@@ -114,7 +124,8 @@ QString CsvFile(bool named)
             text.append(cell, static_cast<std::size_t>(n));
         }
         if (named) {
-            const int n = std::snprintf(cell, sizeof cell, "ch%d\n", r / 100'000);
+            const int n = std::snprintf(cell, sizeof cell, names == TNames::Quoted ? "\"ch, %d\"\n" : "ch%d\n",
+                                        r / 100'000);
             text.append(cell, static_cast<std::size_t>(n));
         }
     }
@@ -187,16 +198,23 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
 
 void BM_ReadCsvMillionRows(benchmark::State& state)
 {
-    Run(state, DataFileTypes::Comma, CsvFile(false), {});
+    Run(state, DataFileTypes::Comma, CsvFile(TNames::None), {});
 }
 BENCHMARK(BM_ReadCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same rows in ten named blocks: block naming on every row, tables that grow as they fill.
 void BM_ReadCsvTenBlocksMillionRows(benchmark::State& state)
 {
-    Run(state, DataFileTypes::Comma, CsvFile(true), {}, {QStringLiteral("4")});
+    Run(state, DataFileTypes::Comma, CsvFile(TNames::Plain), {}, {QStringLiteral("4")});
 }
 BENCHMARK(BM_ReadCsvTenBlocksMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with the names in quotes that hold the delimiter: the cut that unwraps quoted fields.
+void BM_ReadCsvTenQuotedBlocksMillionRows(benchmark::State& state)
+{
+    Run(state, DataFileTypes::Comma, CsvFile(TNames::Quoted), {}, {QStringLiteral("4")});
+}
+BENCHMARK(BM_ReadCsvTenQuotedBlocksMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {

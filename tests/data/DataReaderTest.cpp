@@ -1,6 +1,7 @@
 #include "data/DataReader.h"
 
 #include "common/MessageDlg.h"
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
@@ -103,6 +104,29 @@ TEST_F(Reader, NonAsciiNamesAndQuotedCellsRead)
     EXPECT_EQ(Sel.Column(t, 0), TValues({1, 3}));
     EXPECT_EQ(Sel.Column(t, 1), TValues({10, 30}));
     EXPECT_EQ(Sel.Column(p, 1), TValues({20}));
+}
+
+// A logger's CSV: UTF-8 without a mark, a quoted name column whose names hold the delimiter
+// and doubled quotes, and ISO 8601 times.
+TEST_F(Reader, LoggerCsvWithIsoTimesAndQuotedNames)
+{
+    UseCsv({QStringLiteral("1")});
+    Sel.SetSourceColumns({1, 2});
+    ReadFile(Fixture("logger_iso_quoted.csv"));
+    const QString d = QStringLiteral("logger_iso_quoted(Sensor, D)");
+    const QString b = QStringLiteral("logger_iso_quoted(Probe \"B\")");
+    EXPECT_EQ(Sel.Keys(), QStringList({d, b}));
+    const double day = EncodeDate(2024, 3, 15);
+    const TValues dTimes = Sel.Column(d, 0);
+    ASSERT_EQ(dTimes.size(), 3u);
+    EXPECT_NEAR(dTimes[0], day + EncodeTime(13, 30, 0, 0), 1e-9);
+    EXPECT_NEAR(dTimes[1], day + EncodeTime(13, 40, 0, 0), 1e-9);
+    EXPECT_NEAR(dTimes[2], day, 1e-9);
+    EXPECT_EQ(Sel.Column(d, 1), TValues({21.5, 21.75, 20}));
+    ASSERT_EQ(Sel.Column(b, 0).size(), 1u);
+    EXPECT_NEAR(Sel.Column(b, 0)[0], day + EncodeTime(13, 30, 0, 250), 1e-9);
+    EXPECT_EQ(Sel.Column(b, 1), TValues({19}));
+    EXPECT_TRUE(Main.Removals.empty());
 }
 
 TEST_F(Reader, ReadingAgainReplacesTheBlocksMetAndKeepsTheOthers)
@@ -251,6 +275,25 @@ TEST_F(Reader, FixedColumnsSkipTheTitleLineAndTheDummyLines)
         EXPECT_EQ(Main.Title1, c.Title);
         SetSelectionServices(&Sel);
     }
+}
+
+// A fixed-column file in UTF-8 without a mark whose block names are units: decoded as UTF-8,
+// the names read as written and the fields stay where the characters are.
+TEST_F(Reader, FixedColumnsOfAUtf8FileWithUnits)
+{
+    Format.Type = DataFileTypes::FixedColumns;
+    Format.NameRow = 1;
+    Format.BlockMin = 1;
+    Format.BlockMax = 2;
+    Sel.SetFields({{4, 9}, {12, 17}});
+    ReadFile(Fixture("fixed_units_utf8.txt"));
+    const QString micro = QStringLiteral("fixed_units_utf8(\u00B5A)");
+    const QString delta = QStringLiteral("fixed_units_utf8(\u0394V)");
+    EXPECT_EQ(Sel.Keys(), QStringList({micro, delta}));
+    EXPECT_EQ(Sel.Column(micro, 0), TValues({1.25, 2.5}));
+    EXPECT_EQ(Sel.Column(micro, 1), TValues({3.5, 4.75}));
+    EXPECT_EQ(Sel.Column(delta, 0), TValues({3}));
+    EXPECT_EQ(Sel.Column(delta, 1), TValues({5.25}));
 }
 
 TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)

@@ -242,6 +242,10 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
         {"space.txt", "1 2\r\n4   5\r\n", DataFileTypes::Space},
         // tab and comma both split: comma comes first
         {"both.txt", "1\t2,3\r\n", DataFileTypes::Comma},
+        // Runs of blanks with some tabs among them: rows without a tab must be read too.
+        {"mixed.txt", "t   x   y\r\n0   1.5 \t2\r\n1   2.5   3\r\n2\t3.5   4\r\n", DataFileTypes::Space},
+        // A title without tabs above tab-separated data is no data row.
+        {"titled.txt", "Run of 12 May\r\nx y\tp q\r\n1\t2\r\n", DataFileTypes::Tab},
     };
     for (const TCase& c : cases) {
         TDataFileFormat format;
