@@ -1,14 +1,1296 @@
 #include "app/Main.h"
 
+#include "app/FileChooser.h"
+#include "common/IniLists.h"
+#include "common/IniLocation.h"
+#include "common/IniPlacement.h"
+#include "common/MessageDlg.h"
+#include "common/SysFacts.h"
+#include "common/TempPaths.h"
+#include "common/TextHelpers.h"
+#include "controls/KvStrGrid.h"
+#include "controls/KvTabControl.h"
+#include "controls/ResizeDockSite.h"
+#include "data/Archive.h"
+#include "data/ArcOpenDlg.h"
+#include "data/DataReader.h"
+#include "dialogs/FormatFileDlg.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TMemIniFile* SettingsIni = nullptr;
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+constexpr int RecentLimit = 10;
+constexpr int RecentSlots = 16;
+// Widths of the status bar's panels 1 to 7; panel 0 takes what is left.
+constexpr std::array<int, 8> PanelWidths = {400, 20, 76, 20, 76, 20, 76, 30};
+
+const QString Str114 = QStringLiteral("Kurvex Project Files(*.KVX)|*.kvx");
+const QString Str113 = QStringLiteral("Open Reference Data File");
+const QString Str115 = QStringLiteral("Open Project file(*.KVX)");
+const QString Str116 = QStringLiteral("Archive Files(*.LZH;*.ZIP) + ");
+const QString Str117 = QStringLiteral("|*.lzh;*.zip;");
+const QString Str118 = QStringLiteral("All Files(*.*)|*.*");
+const QString Str119 = QStringLiteral("Open Data Files(Read Only)");
+const QString Str143 = QStringLiteral("Now DataFile reading");
+
+int TagOf(const QAction* action)
+{
+    return action != nullptr ? action->property("Tag").toInt() : 0;
+}
+
+bool IsArchiveName(const QString& path)
+{
+    const QString ext = ExtractFileExt(path);
+    return ext.compare(QStringLiteral(".lzh"), Qt::CaseInsensitive) == 0
+           || ext.compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0;
+}
+
+// The leading number of a size text: digits with an optional decimal point ("150%" is 150,
+// "Fit Width" and "abc" give 0).
+double LeadingNumber(const QString& text)
+{
+    int end = 0;
+    bool point = false;
+    while (end < text.size() && (text[end].isDigit() || (text[end] == u'.' && !point))) {
+        point = point || text[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double v = text.left(end).toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The view's image
+
+TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent) {}
+
+void TGraphImage::ClearPicture()
+{
+    Picture = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    Picture.fill(Qt::white);
+    update();
+}
+
+void TGraphImage::EmptyPicture()
+{
+    Picture = QImage();
+    update();
+}
+
+void TGraphImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (Picture.isNull())
+        painter.fillRect(rect(), palette().window());
+    else
+        painter.drawImage(0, 0, Picture);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free helpers
+
+void MergeRecentProjects(TStringList& list, const TStringList& disk)
+{
+    for (int i = 0; i < disk.Count(); ++i) {
+        if (list.IndexOf(disk[i]) >= 0) {
+            while (list.Count() >= RecentLimit)
+                list.Delete(list.Count() - 1);
+            return;
+        }
+        // Below the current first entry; an empty list simply takes the entry.
+        list.Insert(std::min(1, list.Count()), disk[i]);
+    }
+}
+
+TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth, double pageAspect,
+                          int clientWidth, int clientHeight, int scrollBarWidth)
+{
+    TViewSize size;
+    if (itemIndex != 0) {
+        const double v = LeadingNumber(text);
+        if (v > 300 || v < 10)
+            return size;
+        size.HorizontalBar = true;
+        size.Width = static_cast<int>(v / 100 * pixelsPerInch / 25.4 * paperWidth);
+    } else {
+        size.VerticalBar = clientWidth > clientHeight * pageAspect;
+        const int width = size.VerticalBar ? clientWidth - scrollBarWidth : clientWidth;
+        size.Width = width - 1;
+    }
+    size.Accepted = true;
+    size.Width = std::max(size.Width, 1);
+    size.Height = static_cast<int>(size.Width / pageAspect);
+    size.Scale = size.Width / (paperWidth * 100.0);
+    return size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
+    setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Kurvex"));
-    resize(960, 680);
+    resize(703, 681);
+    setMinimumSize(277, 415);
+    CommandLine = QCoreApplication::arguments().mid(1);
+
+    BuildActions();
+    BuildMenus();
+    BuildToolBar();
+    BuildView();
+    BuildStatusBar();
+
+    ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
+    ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);
+    ResizeDockSiteB = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteB"), TAlign::alBottom);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+
+    FormatFileDlg = std::make_unique<TFormatFileDlg>(this);
+
+    FormMain = this;
     SetMainWindowServices(this);
+    SetDataFileServices(this);
+    SetFormatDetectServices(this);
 }
 
 TFormMain::~TFormMain()
 {
+    WriteSettingsFile();
+    if (FormMain == this)
+        FormMain = nullptr;
     if (GetMainWindowServices() == this)
         SetMainWindowServices(nullptr);
+    if (GetDataFileServices() == this)
+        SetDataFileServices(nullptr);
+    if (GetFormatDetectServices() == this)
+        SetFormatDetectServices(nullptr);
+}
+
+QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setProperty("Tag", tag);
+    return action;
+}
+
+void TFormMain::BuildActions()
+{
+    ActionShowToolbar = MakeAction("ActionShowToolbar", QStringLiteral("Show &Toolbar"), 1);
+    ActionShowStatusbar = MakeAction("ActionShowStatusbar", QStringLiteral("Show &Statusbar"), 4);
+    for (QAction* a : {ActionShowToolbar, ActionShowStatusbar}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    ActionHistoryOpen = MakeAction("ActionHistoryOpen", QStringLiteral("Re-Open(Last Finished)(&B)"));
+    ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
+    ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
+    ActionLastDatafilesOpen = MakeAction("ActionLastDatafilesOpen", QStringLiteral("L&ast DataFiles Open at a time"));
+    ActionLastDatafilesOpen->setCheckable(true);
+    ActionLastDatafilesOpen->setChecked(true);
+    ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
+    ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("&Open(DataFile)..."));
+    ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
+    ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    ActionSaveAsKVX = MakeAction("ActionSaveAsKVX", QStringLiteral("Project Save &As..."));
+    ActionSaveAsKVX->setShortcut(QKeySequence(QStringLiteral("F12")));
+    ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
+    ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
+    ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
+    ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
+    ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
+    ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
+    ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    ActionDraw->setToolTip(QStringLiteral("ReDraw"));
+    ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
+    ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add &Text"), 110);
+    ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
+    ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
+    ActionPasteFromClip->setVisible(false);
+    ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
+    ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
+    ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
+
+    for (int i = 0; i < RecentSlots; ++i) {
+        const QByteArray n = QByteArray::number(i, 16).toUpper();
+        ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
+        ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
+        connect(ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
+        connect(ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
+    }
+
+    connect(ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
+    connect(ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
+    connect(ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
+    connect(ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
+    connect(ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
+    connect(ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
+    connect(ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
+    connect(ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
+    connect(ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
+    connect(ActionDelAllKVX, &QAction::triggered, this, [this] {
+        ProjectHistory.Clear();
+        FileMenuExecute(1);
+    });
+    connect(ActionDelAllDATA, &QAction::triggered, this, [this] {
+        Project.DataFileHistory.Clear();
+        FileMenuExecute(2);
+    });
+    connect(ActionExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFormMain::BuildMenus()
+{
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
+    FileMenu->addAction(ActionHistoryOpen);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionNewKVX);
+    FileMenu->addAction(ActionOpenKVX);
+    KReOpenKvx = FileMenu->addMenu(QStringLiteral("&Re-open Project"));
+    KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
+    for (QAction* a : ActionReOpenKvx)
+        KReOpenKvx->addAction(a);
+    KReOpenKvx->addSeparator();
+    KReOpenKvx->addAction(ActionDelAllKVX);
+    FileMenu->addAction(ActionLastDatafilesOpen);
+    FileMenu->addAction(ActionSaveKVX);
+    FileMenu->addAction(ActionSaveAsKVX);
+    FileMenu->addAction(ActionEditKVX);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionOpenData);
+    KReOpenData = FileMenu->addMenu(QStringLiteral("Re-open &Data File"));
+    KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
+    for (QAction* a : ActionReOpenData)
+        KReOpenData->addAction(a);
+    KReOpenData->addSeparator();
+    KReOpenData->addAction(ActionDelAllDATA);
+    FileMenu->addAction(ActionPasteFromClip);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionPrint);
+    Print1 = FileMenu->addMenu(QStringLiteral("Output(&Z)"));
+    Print1->setObjectName(QStringLiteral("Print1"));
+    Print1->addAction(ActionCopy2ClipMeta);
+    Print1->addAction(ActionCopy2ClipBMP);
+    Print1->addAction(ActionFileOutput);
+    FileMenu->addSeparator();
+    FileMenu->addAction(ActionExit);
+
+    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewMenu->addAction(ActionShowToolbar);
+    ViewMenu->addAction(ActionShowStatusbar);
+    KSize = ViewMenu->addMenu(QStringLiteral("Draw &Size"));
+    KSize->setObjectName(QStringLiteral("KSize"));
+    auto* sizes = new QActionGroup(this);
+    for (int i = 0; i < 8; ++i) {
+        NSize[i] = MakeAction(("NSize" + QByteArray::number(i)).constData(), QString(), i);
+        NSize[i]->setCheckable(true);
+        sizes->addAction(NSize[i]);
+        KSize->addAction(NSize[i]);
+        connect(NSize[i], &QAction::triggered, this, [this, i] { NSizeChangeClick(i); });
+    }
+    NSize[0]->setChecked(true);
+
+    GraphMenu = menuBar()->addMenu(QStringLiteral("&Graph"));
+    GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
+    GraphMenu->addAction(ActionAddArrow);
+    GraphMenu->addAction(ActionAddText);
+    GraphMenu->addAction(ActionAddFile);
+    GraphMenu->addSeparator();
+    GraphMenu->addAction(ActionDraw);
+
+    OptionMenu = menuBar()->addMenu(QStringLiteral("&Option"));
+    OptionMenu->setObjectName(QStringLiteral("OptionMenu"));
+    MIniSameDir = OptionMenu->addAction(QStringLiteral("Use INI &file at Kurvex folder"));
+    MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
+    MIniSameDir->setCheckable(true);
+    MIniSameDir->setEnabled(false);
+    connect(MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    AutoUpdateCheck = HelpMenu->addAction(QStringLiteral("Auto Update &Check at Executing start"));
+    AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
+    AutoUpdateCheck->setCheckable(true);
+    AutoUpdateCheck->setChecked(true);
+
+    BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
+    BlockShow->setObjectName(QStringLiteral("BlockShow"));
+    BlockShow->setCheckable(true);
+    BlockShow->setChecked(true);
+    TagShow = new QAction(QStringLiteral("Show &Tag"), this);
+    TagShow->setObjectName(QStringLiteral("TagShow"));
+    TagShow->setCheckable(true);
+    TagShow->setChecked(true);
+}
+
+void TFormMain::BuildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+
+    ToolButtonOpenKVX = new QToolButton(ToolBar1);
+    ToolButtonOpenKVX->setObjectName(QStringLiteral("ToolButtonOpenKVX"));
+    ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
+    ToolButtonOpenKVX->setToolTip(ActionOpenKVX->text());
+    ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolButtonOpenKVX->setMenu(KReOpenKvx);
+    connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
+    ToolBar1->addWidget(ToolButtonOpenKVX);
+
+    ToolButtonOpen = new QToolButton(ToolBar1);
+    ToolButtonOpen->setObjectName(QStringLiteral("ToolButtonOpen"));
+    ToolButtonOpen->setText(QStringLiteral("Open Data"));
+    ToolButtonOpen->setToolTip(ActionOpenData->text());
+    ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolButtonOpen->setMenu(KReOpenData);
+    connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
+    ToolBar1->addWidget(ToolButtonOpen);
+
+    ToolBar1->addAction(ActionNewKVX);
+    ToolBar1->addAction(ActionSaveKVX);
+    ToolBar1->addAction(ActionDraw);
+    ToolBar1->addSeparator();
+
+    ComboBoxSize = new QComboBox(ToolBar1);
+    ComboBoxSize->setObjectName(QStringLiteral("ComboBoxSize"));
+    ComboBoxSize->setEditable(true);
+    ComboBoxSize->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxSize->addItems({QStringLiteral("Fit Width"), QStringLiteral("200%"), QStringLiteral("150%"),
+                            QStringLiteral("100%"), QStringLiteral("75%"), QStringLiteral("50%"),
+                            QStringLiteral("25%"), QStringLiteral("10%")});
+    ComboBoxSize->setToolTip(QStringLiteral("Draw Size"));
+    connect(ComboBoxSize, &QComboBox::activated, this, [this] { ComboBoxSizeChange(); });
+    connect(ComboBoxSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        // A typed size counts as no item of the list.
+        if (ComboBoxSize->currentText() != ComboBoxSize->itemText(ComboBoxSize->currentIndex()))
+            ComboBoxSize->setCurrentIndex(-1);
+        ComboBoxSizeChange();
+    });
+    ToolBar1->addWidget(ComboBoxSize);
+
+    auto* label = new QLabel(QStringLiteral("Line auto\nsplit ratio"), ToolBar1);
+    label->setObjectName(QStringLiteral("Label1"));
+    ToolBar1->addWidget(label);
+    JvxSlider1 = new QSlider(Qt::Horizontal, ToolBar1);
+    JvxSlider1->setObjectName(QStringLiteral("JvxSlider1"));
+    JvxSlider1->setRange(0, 100);
+    JvxSlider1->setMaximumWidth(120);
+    JvxSlider1->setToolTip(QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)"));
+    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SplitRatio = v; });
+    ToolBar1->addWidget(JvxSlider1);
+}
+
+void TFormMain::BuildView()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TabControl1 = new TKvTabControl(central);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->SetAllowTabMoving(true);
+    TabControl1->SetAllowTabCopy(true);
+    TabControl1->SetCloseButton(true);
+    TabControl1->setToolTip(QStringLiteral(
+        "Click: Tab Change\nAlt+Click: Tab Change without Block On/Off\nDarg: Move\nCtrl+Drag: Copy"));
+    TabControl1->OnModified = [this](TKvTabControl*) { EnableSave(); };
+    layout->addWidget(TabControl1);
+
+    ScrollBox1 = new QScrollArea(central);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setToolTip(QStringLiteral("Double Click: ReDraw"));
+    auto* page = new QWidget;
+    Image1 = new TGraphImage(page);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    ImageB = new TGraphImage(page);
+    ImageB->setObjectName(QStringLiteral("ImageB"));
+    ImageB->setCursor(Qt::PointingHandCursor);
+    ImageB->resize(0, 0);
+    ImageB->setToolTip(QStringLiteral("Double Click: Properties,\nRight Drag: Move,\n / Shift+Click: NoShow"));
+    ScrollBox1->setWidget(page);
+    layout->addWidget(ScrollBox1, 1);
+    setCentralWidget(central);
+}
+
+void TFormMain::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBarMain"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 8; ++i) {
+        StatusPanels[i] = new QLabel(bar);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setFixedWidth(PanelWidths[i]);
+        bar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
+    }
+    StatusPanels[1]->setText(QStringLiteral("X="));
+    StatusPanels[3]->setText(QStringLiteral("Y="));
+    StatusPanels[5]->setText(QStringLiteral("R="));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // After the window is on screen, so the command-line files open over a visible window.
+        QTimer::singleShot(0, this, [this] { FormShow(); });
+    }
+}
+
+void TFormMain::FormShow()
+{
+    m_shown = true;
+    TMemIniFile& ini = *SettingsIni;
+
+    // The settings may live beside the program only when that folder takes new files.
+    const QString programDir = ExtractFilePath(GetProgramPath());
+    MIniSameDir->setEnabled(IsFolderWritable(programDir));
+    if (MIniSameDir->isEnabled()) {
+        const bool same = ExtractFilePath(ini.FileName()).compare(programDir, Qt::CaseInsensitive) == 0;
+        MIniSameDir->setChecked(same);
+        MIniSameDir->setProperty("Tag", same ? 1 : 0);
+    }
+
+    for (int i = 0; i < 8; ++i)
+        NSize[i]->setText(ComboBoxSize->itemText(i));
+    ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(NSize[0]->text()) + 26 + 20);
+
+    DisableProjectUI();
+
+    // Settings files of older versions named the tool windows' sections differently.
+    if (!ini.SectionExists(QStringLiteral("FormSelect")) && ini.SectionExists(QStringLiteral("Select Form"))) {
+        TStringList lines;
+        ini.GetStrings(lines);
+        for (int i = 0; i < lines.Count(); ++i) {
+            if (lines[i] == QLatin1String("[Select Form]"))
+                lines.SetStrings(i, QStringLiteral("[FormSelect]"));
+            else if (lines[i] == QLatin1String("[Legend Form]"))
+                lines.SetStrings(i, QStringLiteral("[FormLegend]"));
+        }
+        ini.SetStrings(lines);
+        for (const char* section : {"FormSelect", "FormLegend", "FormLSQ"})
+            ini.WriteBool(QString::fromLatin1(section), QStringLiteral("Visible"), false);
+    }
+
+    LoadFormBounds(ini, *this, QStringLiteral("main"), 0, 0, 520, 640);
+    {
+        const QSignalBlocker block(ComboBoxSize);
+        ComboBoxSize->setCurrentIndex(std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
+        NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
+    }
+    BlockLeft = 1500;
+    BlockTop = 1500;
+    LoadStringList(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
+    ActionHistoryOpen->setEnabled(!ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
+    LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
+    LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
+    LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
+    AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
+    FileMenuExecute(0);
+
+    ActionSaveKVX->setEnabled(false);
+    GraphValid = false;
+    Zoom = 1.0;
+    AxisRowForZoom = -1;
+    TabControl1Resize();
+
+    if (CommandLine.isEmpty())
+        return;
+    // Every argument is made absolute against the folder the program started in: opening a
+    // project or data file moves the current folder to the project's.
+    QStringList args;
+    for (const QString& arg : CommandLine)
+        args.append(ExpandFileName(GetLongPathText(arg)));
+
+    for (const QString& arg : args)
+        if (OpenProject(arg, true, false))
+            break;
+    EnableDataUI();
+
+    TStringList files;
+    for (const QString& arg : args) {
+        if (IsProjectFile(arg, true))
+            continue;
+        if (ActionOpenData->isEnabled())
+            files.Add(arg);
+        else
+            OpenDataFile(arg);
+    }
+    ReadDataFiles(files, ReadFlags::Force);
+    EnableDataUI();
+}
+
+void TFormMain::FileMenuExecute(int which)
+{
+    const auto fill = [this](const TStringList& list, std::array<QAction*, 16>& items) {
+        const QFontMetrics metrics(font());
+        const TTextWidth width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+        for (int i = 0; i < RecentSlots; ++i) {
+            const bool shown = i < list.Count();
+            items[i]->setVisible(shown);
+            if (shown) {
+                SetPathCaption(items[i], list[i], i, 360, width, true);
+                items[i]->setEnabled(true);
+            }
+        }
+    };
+    if (which != 2) {
+        fill(ProjectHistory, ActionReOpenKvx);
+        KReOpenKvx->setEnabled(ActionReOpenKvx[0]->isVisible());
+        ActionDelAllKVX->setEnabled(KReOpenKvx->isEnabled());
+    }
+    if (which != 1) {
+        fill(Project.DataFileHistory, ActionReOpenData);
+        KReOpenData->setEnabled(ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
+        ActionDelAllDATA->setEnabled(KReOpenData->isEnabled());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Close
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFormMain::MIniSameDirClick()
+{
+    // The check mark is the choice; it takes effect when the program closes.
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    if (!AskSaveProject())
+        return false;
+    TMemIniFile& ini = *SettingsIni;
+
+    if (MIniSameDir->isEnabled() && TagOf(MIniSameDir) != (MIniSameDir->isChecked() ? 1 : 0)) {
+        TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
+        common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())), QStringLiteral("inisamedir"),
+                         MIniSameDir->isChecked());
+        common.UpdateFile();
+        const QString oldName = ini.FileName();
+        const QString newName = GetIniFileName(false, kMakerFolder, false);
+        if (newName != oldName) {
+            ini.Rename(newName, false);
+            // The new file is written before the old one goes, so an end in between loses
+            // nothing; the destroy handler writes it again with the last keys.
+            if (ini.UpdateFile())
+                DeleteFile(oldName);
+            else
+                ini.Rename(oldName, false);
+        }
+    }
+
+    ini.WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+    SaveFormBounds(ini, *this, QStringLiteral("main"));
+    ini.WriteInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), ComboBoxSize->currentIndex());
+    SaveDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
+    SaveDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
+    SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
+    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), AutoUpdateCheck->isChecked());
+    if (Project.IsBound())
+        ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.Path());
+
+    // Another running copy may have added projects to the list on disk since this one started.
+    TStringList disk;
+    try {
+        const TMemIniFile onDisk(ini.FileName());
+        LoadStringList(onDisk, disk, QStringLiteral("HistoryKVX"));
+    } catch (const Exception&) {
+        disk.Clear();
+    }
+    MergeRecentProjects(ProjectHistory, disk);
+    SaveListWhole(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
+    m_closing = true;
+    return true;
+}
+
+void TFormMain::WriteSettingsFile()
+{
+    if (SettingsIni == nullptr || SettingsIni->FileName().isEmpty())
+        return;
+    if (SettingsIni->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*SettingsIni))
+        SettingsIni->SetEncoding(TEncoding::UTF8());
+    SettingsIni->UpdateFile();
+}
+
+void TFormMain::StatusBarMainResize()
+{
+    int rest = statusBar()->contentsRect().width() - PanelWidths[7];
+    for (int i = 1; i <= 6; ++i)
+        rest -= StatusPanels[i]->width();
+    StatusPanels[0]->setFixedWidth(std::max(0, rest));
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    StatusBarMainResize();
+    TabControl1Resize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command states
+
+bool TFormMain::Modified() const
+{
+    return ActionSaveKVX->isEnabled();
+}
+
+void TFormMain::EnableSave()
+{
+    ActionSaveKVX->setEnabled(true);
+}
+
+void TFormMain::DisableProjectUI()
+{
+    Project.DataFileHistory.Clear();
+    TabControl1->setEnabled(false);
+    ActionOpenData->setEnabled(false);
+    ToolButtonOpen->setEnabled(false);
+    KReOpenData->setEnabled(false);
+    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
+        a->setEnabled(false);
+    GraphMenu->setEnabled(false);
+    Print1->setEnabled(false);
+    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
+                       ActionAddArrow, ActionAddText, ActionAddFile})
+        a->setEnabled(false);
+    ActionPasteFromClip->setVisible(false);
+}
+
+void TFormMain::EnableDataUI()
+{
+    if (BlockRowCount() <= 1)
+        return;
+    TabControl1->setEnabled(true);
+    GraphMenu->setEnabled(true);
+    Print1->setEnabled(true);
+    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
+                       ActionAddArrow, ActionAddText, ActionAddFile})
+        a->setEnabled(true);
+}
+
+void TFormMain::UpdateCaption()
+{
+    const QString caption = QStringLiteral("Kurvex - ") + Project.Format.ProjectName;
+    setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(QString());
+}
+
+void TFormMain::BindProjectFile()
+{
+    QString error;
+    if (!Project.Bind(&error))
+        throw EFileError(error);
+    UpdateCaption();
+    ActionOpenData->setEnabled(true);
+    ActionPasteFromClip->setVisible(Project.Format.Type != DataFileTypes::Binary);
+    ToolButtonOpen->setEnabled(true);
+    KReOpenData->setEnabled(ActionReOpenData[0]->isVisible());
+    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
+        a->setEnabled(true);
+}
+
+int TFormMain::BlockRowCount() const
+{
+    const SelectionServices* selection = GetSelectionServices();
+    return selection != nullptr ? selection->BlockRowCount() : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool TFormMain::IsProjectFile(const QString& path, bool quiet)
+{
+    const TProjectTest test = TestProjectFile(path);
+    if (test == TProjectTest::Project)
+        return true;
+    if (!quiet) {
+        const QString tail = test == TProjectTest::Missing ? QStringLiteral("\n is not exist.")
+                                                           : QStringLiteral("\n is not Kurvex project file.");
+        ShowMessageDlg(EscapeAmpersands(path) + tail, mtError, mbOKOnly, this);
+    }
+    return false;
+}
+
+bool TFormMain::AskSaveProject(TSaveQuestion mode)
+{
+    const QString path = Project.Path();
+    if (Modified() && ActionOpenData->isEnabled()) {
+        // A caller that may not ask leaves a modified project alone rather than lose its changes.
+        if (mode == TSaveQuestion::Refuse)
+            return false;
+        const int answer = ShowMessageDlg(EscapeAmpersands(Project.Format.ProjectName)
+                                              + QStringLiteral(" is changed.\nSave?"),
+                                          mtInformation, mbYesNoCancel, nullptr);
+        if (answer == mrCancel)
+            return false;
+        if (answer == mrYes) {
+            AddRecentItem(ProjectHistory, path, RecentLimit);
+            // A save that failed has shown why; the project stays open rather than be left.
+            if (!ActionSaveKVXExecute(true))
+                return false;
+        }
+    }
+    if (FileExists(path))
+        AddRecentItem(ProjectHistory, path, RecentLimit);
+    return true;
+}
+
+void TFormMain::ClearViewPictures()
+{
+    Image1->EmptyPicture();
+    ImageB->EmptyPicture();
+    ImageB->resize(0, 0);
+}
+
+void TFormMain::CloseBrokenProject(const QString& message)
+{
+    // Nothing of a project that failed half-way stays: the window goes back to no project.
+    DisableProjectUI();
+    Project.Format.DataDir.clear();
+    Project.Format.ProjectName.clear();
+    Project.DataFiles.Clear();
+    Project.DataFileAges.clear();
+    Project.Ini.Clear();
+    Project.Ini.Rename(QString(), false);
+    SetTabCount(0);
+    ClearViewPictures();
+    GraphValid = false;
+    setWindowTitle(QStringLiteral("Kurvex"));
+    ShowMessageDlg(message, mtError, mbOKOnly, this);
+}
+
+bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
+{
+    if (!IsProjectFile(path, quiet))
+        return false;
+    // Quiet or not, a modified project is offered for saving before it is replaced.
+    if (!AskSaveProject(mode))
+        return false;
+    DisableProjectUI();
+    Project.SetPath(path);
+    QDir::setCurrent(Project.Format.DataDir);
+    try {
+        BindProjectFile();
+        ReadFileFormat(Project.Format, Project.Ini);
+        ReadProjectSections(true);
+        Project.ReadFrame();
+        {
+            const QSignalBlocker block(JvxSlider1);
+            JvxSlider1->setValue(Project.SplitRatio);
+        }
+        GraphValid = false;
+        LoadTabs();
+        ActionLastDatafilesOpen->setChecked(Project.LastOpen);
+        const TStringList files = Project.LastOpenFiles();
+        if ((ActionLastDatafilesOpen->isChecked() || reread) && files.Count() > 0) {
+            ReadDataFiles(files, 0);
+            EnableDataUI();
+            ActionDrawExecute(true);
+        } else {
+            // No stale picture of the project before stays on the view.
+            ClearViewPictures();
+        }
+    } catch (const std::exception& e) {
+        CloseBrokenProject(EscapeAmpersands(path) + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    ActionSaveKVX->setEnabled(false);
+    TabControl1->SetModified(false);
+    return true;
+}
+
+bool TFormMain::OpenDataFile(const QString& reference)
+{
+    if (!AskSaveProject())
+        return false;
+    QString file = reference;
+    QString archive;
+    if (!SplitArchivePath(file, archive)) {
+        ShowMessageDlg(EscapeAmpersands(reference) + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
+        return false;
+    }
+    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
+        return false;
+
+    SetStatusText(Str143 + QStringLiteral(" - ") + file);
+    const bool detected = OpenDataFileAuto(Project.Format, file);
+    SetStatusText(QString());
+    // The reader extracts the member again; the detection's copy goes now.
+    if (!archive.isEmpty())
+        DeleteExtractedMember(file);
+    if (!detected) {
+        GraphValid = false;
+        return false;
+    }
+
+    ClearViewPictures();
+    Project.Format.DataDir = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    QDir::setCurrent(Project.Format.DataDir);
+    DisableProjectUI();
+    try {
+        BindProjectFile();
+        const bool fromProject = FileExists(Project.Ini.FileName());
+        ReadProjectSections(fromProject);
+        if (fromProject) {
+            LoadTabs();
+        } else {
+            SetTabCount(0);
+            SetTabCount(1);
+        }
+        BeginHourglass();
+        ReadDataFile(reference, 0, false);
+        EnableDataUI();
+        EndHourglass();
+    } catch (const std::exception& e) {
+        EndHourglass();
+        CloseBrokenProject(EscapeAmpersands(reference) + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    GraphValid = false;
+    return true;
+}
+
+void TFormMain::ReadProjectSections(bool fromProjectFile)
+{
+    // The selection, options and annotation readers join here as their windows are built.
+    (void)fromProjectFile;
+}
+
+void TFormMain::SetTabCount(int count)
+{
+    while (TabControl1->TabCount() > count)
+        TabControl1->DeleteTab(TabControl1->TabCount() - 1);
+    while (TabControl1->TabCount() < count)
+        TabControl1->InsertTab(TabControl1->TabCount(), QString::number(TabControl1->TabCount() + 1));
+}
+
+void TFormMain::LoadTabs()
+{
+    const int older = Project.Ini.ReadInteger(QStringLiteral("Select Form"), QStringLiteral("HistoryCount"), 0);
+    const int count = Project.Ini.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), 1);
+    // A hand-edited count cannot make the window build tabs without end.
+    SetTabCount(std::clamp(older + count, 0, 1000));
+    const int last = Project.Ini.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("lastTab"), 0);
+    if (last >= 0 && last < TabControl1->TabCount())
+        TabControl1->SetTabIndex(last);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TFormMain::ActionOpenKVXExecute(int tag)
+{
+    TFileChoice choice;
+    if (tag != 0) {
+        choice.Filter = Str118 + u'|';
+        const std::array<std::pair<const char*, const char*>, 4> types = {{
+            {"DataFiles(*.dat)", "*.dat|"},
+            {"Excel Books(*.xls; *.xlsx; *.xlsm)", "*.xls;*.xlsx;*.xlsm|"},
+            {"OpenOffice Calc(*.ods)", "*.ods|"},
+            {"CSV Files(*.csv)", "*.csv"},
+        }};
+        for (const auto& [description, patterns] : types)
+            choice.Filter += Str116 + QString::fromLatin1(description) + Str117 + QString::fromLatin1(patterns);
+        choice.Title = Str113;
+    } else {
+        choice.Filter = Str114;
+        choice.Title = Str115;
+    }
+    choice.Folder = Project.Format.DataDir;
+    Timer1->stop();
+    const QStringList chosen = ChooseFiles(this, choice);
+    if (!chosen.isEmpty()) {
+        const QString path = chosen.front();
+        if (tag == 0) {
+            OpenProject(path, false, false);
+        } else if (IsArchiveName(path)) {
+            TArcOpenDlg dialog(this);
+            dialog.ArchiveName = path;
+            dialog.MultiSelect = false;
+            if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.FileName.isEmpty())
+                OpenDataFile(path + u'|' + dialog.FileName);
+        } else {
+            OpenDataFile(path);
+        }
+    }
+    Timer1->start();
+}
+
+void TFormMain::ActionOpenDataExecute()
+{
+    if (!ActionOpenData->isEnabled())
+        return;
+    TFileChoice choice;
+    const QString wild = Project.Format.WildCard;
+    choice.Filter = Str116 + wild + Str117 + wild + u'|' + Str118;
+    choice.MultiSelect = true;
+    choice.Title = Str119;
+    choice.Folder = Project.Format.DataDir;
+    Timer1->stop();
+    const QStringList chosen = ChooseFiles(this, choice);
+    if (!chosen.isEmpty()) {
+        TStringList files;
+        if (chosen.size() == 1 && IsArchiveName(chosen.front())) {
+            TArcOpenDlg dialog(this);
+            dialog.ArchiveName = chosen.front();
+            dialog.Filter = choice.Filter;
+            dialog.MultiSelect = true;
+            if (ExecModalDialog(dialog) == QDialog::Accepted)
+                for (const QString& member : dialog.Files)
+                    files.Add(chosen.front() + u'|' + member);
+        } else {
+            for (const QString& path : chosen)
+                files.Add(path);
+            files.CustomSort([](const TStringList& list, int a, int b) {
+                return QString::localeAwareCompare(list[a].toLower(), list[b].toLower());
+            });
+        }
+        ReadDataFiles(files, 0);
+        EnableDataUI();
+    }
+    Timer1->start();
+}
+
+void TFormMain::ActionHistoryOpenExecute()
+{
+    OpenProject(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false, true);
+}
+
+void TFormMain::ActionReOpenKvxExecute(int index)
+{
+    if (index < 0 || index >= ProjectHistory.Count())
+        return;
+    OpenProject(ProjectHistory[index], false, false);
+}
+
+void TFormMain::ActionReOpenDataExecute(int index)
+{
+    if (index < 0 || index >= Project.DataFileHistory.Count() || !ActionOpenData->isEnabled())
+        return;
+    TStringList files;
+    files.Add(Project.DataFileHistory[index]);
+    ReadDataFiles(files, ReadFlags::Force);
+    EnableDataUI();
+}
+
+bool TFormMain::ActionSaveKVXExecute(bool withSender)
+{
+    if (!Project.IsBound())
+        return false;
+    // The current tab's record is brought up to date first; when that is refused the file
+    // would hold the tab as it was, and the user is told.
+    const bool captured = TabControl1->CanChange();
+    Project.LastOpen = ActionLastDatafilesOpen->isChecked();
+    Project.SplitRatio = JvxSlider1->value();
+    QString error;
+    if (!Project.Save(*this, TabControl1->TabIndex(), withSender, &error)) {
+        ShowMessageDlg(QStringLiteral("Project save failed.\n") + EscapeAmpersands(Project.Path())
+                           + QStringLiteral("\n") + error,
+                       mtError, mbOKOnly, this);
+        return false;
+    }
+    if (!captured)
+        ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
+                                      "that tab as it was before."),
+                       mtWarning, mbOKOnly, this);
+    TabControl1->SetModified(false);
+    ActionSaveKVX->setEnabled(false);
+    return true;
+}
+
+bool TFormMain::ActionSaveAsKVXExecute()
+{
+    if (!Project.IsBound())
+        return false;
+    TFileChoice choice;
+    choice.Filter = Str114;
+    choice.FilterIndex = 1;
+    choice.Folder = Project.Format.DataDir;
+    choice.FileName = Project.Format.ProjectName;
+    choice.Title = ActionSaveAsKVX->text();
+    choice.DefaultExt = QStringLiteral("kvx");
+    choice.Save = true;
+    Timer1->stop();
+    const QStringList chosen = ChooseFiles(this, choice);
+    Timer1->start();
+    if (chosen.isEmpty())
+        return false;
+
+    const bool captured = TabControl1->CanChange();
+    Project.LastOpen = ActionLastDatafilesOpen->isChecked();
+    Project.SplitRatio = JvxSlider1->value();
+    QString error;
+    if (!Project.SaveAs(chosen.front(), *this, TabControl1->TabIndex(), &error)) {
+        ShowMessageDlg(QStringLiteral("Project save failed.\n") + EscapeAmpersands(chosen.front())
+                           + QStringLiteral("\n") + error,
+                       mtError, mbOKOnly, this);
+        return false;
+    }
+    if (!captured)
+        ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
+                                      "that tab as it was before."),
+                       mtWarning, mbOKOnly, this);
+    UpdateCaption();
+    TabControl1->SetModified(false);
+    ActionSaveKVX->setEnabled(false);
+    return true;
+}
+
+void TFormMain::ActionEditKVXExecute(bool withSender)
+{
+    Timer1->stop();
+    if (ExecFormatFileDlg(*FormatFileDlg, Project.Format, withSender) && withSender) {
+        EnableSave();
+        Project.Ini.Rename(Project.Path(), false);
+        UpdateCaption();
+    }
+    Timer1->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view
+
+void TFormMain::TabControl1Resize()
+{
+    const QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    const int barWidth = bar->sizeHint().width();
+    // The client area without scroll bars: the view decides which bars it needs.
+    const QSize client = ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
+    const TViewSize size = ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(),
+                                           logicalDpiX(), PaperWidth, PageAspect, client.width(), client.height(),
+                                           barWidth);
+    if (!size.Accepted)
+        return;
+    ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (ComboBoxSize->currentIndex() == 0)
+        ScrollBox1->setVerticalScrollBarPolicy(size.VerticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    else
+        ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Image1->resize(size.Width, size.Height);
+    if (QWidget* page = ScrollBox1->widget())
+        page->resize(size.Width, size.Height);
+    DrawingScale = size.Scale;
+}
+
+void TFormMain::ComboBoxSizeChange()
+{
+    const int index = ComboBoxSize->currentIndex();
+    if (index >= 0 && index < 8)
+        NSize[index]->setChecked(true);
+    TabControl1Resize();
+    ActionDrawExecute(true);
+}
+
+void TFormMain::NSizeChangeClick(int tag)
+{
+    ComboBoxSize->setCurrentIndex(tag);
+    ComboBoxSizeChange();
+}
+
+bool TFormMain::DrawViewGraph(TCanvas& canvas)
+{
+    // The page renderer draws here on the view's canvas at DrawingScale; until it is part of
+    // the program the view shows the empty page of the chosen size.
+    (void)canvas;
+    return BlockRowCount() > 1;
+}
+
+void TFormMain::ActionDrawExecute(bool withSender)
+{
+    if (!ActionDraw->isEnabled())
+        return;
+    Image1->ClearPicture();
+    if (RestoreView) {
+        TabControl1Resize();
+        RestoreView = false;
+        ScrollBox1->horizontalScrollBar()->setValue(SavedScrollPos.x());
+        ScrollBox1->verticalScrollBar()->setValue(SavedScrollPos.y());
+        Image1->ClearPicture();
+    }
+    ViewOrigin = QPointF(0, 0);
+    Zoom = DrawingScale;
+    if (withSender)
+        AxisRowForZoom = -1;
+    {
+        TPainterDevice device(&Image1->Picture);
+        TCanvas canvas(&device);
+        GraphValid = DrawViewGraph(canvas);
+    }
+    Image1->update();
+    if (GraphValid)
+        DrawBlockImage();
+}
+
+void TFormMain::RedrawGraph()
+{
+    ActionDrawExecute(false);
+}
+
+void TFormMain::DrawBlockImage()
+{
+    // The block list joins the view with the page renderer; until then it stays hidden.
+    ImageB->resize(0, 0);
+    ImageB->EmptyPicture();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services for data reading
+
+void TFormMain::RemoveLoadedDataFile(int index)
+{
+    if (index < 0 || index >= Project.DataFiles.Count())
+        return;
+    Project.DataFiles.Delete(index);
+    if (index < static_cast<int>(Project.DataFileAges.size()))
+        Project.DataFileAges.erase(Project.DataFileAges.begin() + index);
+}
+
+void TFormMain::SetStatusText(const QString& text)
+{
+    StatusPanels[0]->setText(text);
+    StatusPanels[0]->repaint();
+}
+
+void TFormMain::BeginHourglass()
+{
+    if (m_cursorDepth++ == 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TFormMain::EndHourglass()
+{
+    if (m_cursorDepth > 0 && --m_cursorDepth == 0)
+        QApplication::restoreOverrideCursor();
+}
+
+bool TFormMain::ExtractArchiveMember(const QString& archive, QString& path)
+{
+    return ::ExtractArchiveMember(path, archive, QString());
+}
+
+void TFormMain::ReadDataSource(int index, const QString& path, const QString& archive)
+{
+    ::ReadDataSource(DataSources::File, nullptr, index, path, archive.isEmpty() ? QString() : ExtractFileName(path));
+}
+
+void TFormMain::InitAxisGrid()
+{
+    m_axisRows.assign(5, QStringList());
+}
+
+void TFormMain::AddAxisColumn(const QString& title, int a, int b)
+{
+    QStringList row;
+    for (int i = 0; i < 13; ++i)
+        row.append(QString());
+    row[2] = title;
+    row[11] = QString::number(a);
+    row[12] = QString::number(b);
+    m_axisRows.push_back(row);
+}
+
+std::vector<QStringList> TFormMain::AxisRows() const
+{
+    return m_axisRows;
+}
+
+void TFormMain::SetAxisRows(const std::vector<QStringList>& rows)
+{
+    m_axisRows = rows;
+}
+
+void TFormMain::ShowFormatDialog()
+{
+    ActionEditKVXExecute(false);
+}
+
+const TStringGridModel* TFormMain::FormatPreviewGrid()
+{
+    return FormatFileDlg->StrGrid1;
+}
+
+bool TFormMain::FormatNextLineChecked()
+{
+    return FormatFileDlg->CheckBoxNextLine->isChecked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sections of the other windows
+
+void TFormMain::WriteTabs(TMemIniFile& ini)
+{
+    ini.WriteInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), TabControl1->TabCount());
+}
+
+void TFormMain::WriteOptions(TMemIniFile& ini)
+{
+    (void)ini;
+}
+
+void TFormMain::WriteSelection(TMemIniFile& ini)
+{
+    (void)ini;
+}
+
+void TFormMain::WriteLegends(TMemIniFile& ini)
+{
+    (void)ini;
 }

@@ -1,13 +1,69 @@
 #pragma once
 
+#include "app/ProjectFile.h"
+#include "data/DataFiles.h"
 #include "data/DataServices.h"
+#include "data/FormatDetect.h"
 #include "dialogs/DrawOption.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QRect>
+#include <QWidget>
 
-// The main window: menus, graph tabs and the graph view. It holds the project's drawing
-// options and answers data reading's questions about them.
-class TFormMain : public QMainWindow, public MainWindowServices
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TCanvas;
+class TFormatFileDlg;
+class TKvTabControl;
+class TResizeDockSite;
+
+// The graph view's image: a picture of the page at the view's size, white where nothing is
+// drawn.
+class TGraphImage : public QWidget
+{
+public:
+    explicit TGraphImage(QWidget* parent = nullptr);
+    QImage Picture;
+    // A new white picture of the image's size.
+    void ClearPicture();
+    // No picture at all (the view shows its background).
+    void EmptyPicture();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The settings file of the program, shared by every window; made by the program entry,
+// written and freed by the main window when it is destroyed.
+extern TMemIniFile* SettingsIni;
+
+class TFormMain;
+extern TFormMain* FormMain;
+
+// Whether an open may ask to save a modified project, or has to refuse instead (a remote
+// command that must not show a dialog).
+enum class TSaveQuestion { Ask, Refuse };
+
+// The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
+// project's state and its file I/O live in Project; the window owns widgets and commands and
+// answers data reading's questions.
+class TFormMain : public QMainWindow,
+                  public MainWindowServices,
+                  public DataFileServices,
+                  public FormatDetectServices,
+                  public TProjectSections
 {
     Q_OBJECT
 
@@ -15,7 +71,225 @@ public:
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
+    // The project: document, data-file format, loaded files, histories, frame keys.
+    TProjectFile Project;
+    TMemIniFile& ProjectIni = Project.Ini;
+    TDataFileFormat& DataFileFormatRecord = Project.Format;
     TDrawOption DrawOption;
+    TStringList ProjectHistory;
+    TStringList TagList;
 
+    // View state.
+    double PageAspect = 0.7070707070707071;
+    int PaperWidth = 210;
+    double DrawingScale = 0.0;
+    double Zoom = 1.0;
+    QPointF ViewOrigin;
+    bool GraphValid = false;
+    bool RestoreView = false;
+    QPoint SavedScrollPos;
+    int AxisRowForZoom = -1;
+    double ZoomMin = 0.0;
+    double ZoomMax = 0.0;
+    int& BlockLeft = Project.BlockLeft;
+    int& BlockTop = Project.BlockTop;
+
+    // Hit rectangles of the last drawing on the view.
+    std::array<QRect, 2> TitleRect{};
+    QRect XAxisTitleRect;
+    std::array<QRect, 5> YAxisTitleRect{};
+    std::array<QRect, 5> RAxisTitleRect{};
+    QRect XAxisRect;
+    std::array<QRect, 5> YAxisRect{};
+    std::array<QRect, 5> RAxisRect{};
+
+    // The command line of FormShow; the program's arguments unless a test sets it.
+    QStringList CommandLine;
+
+    // Components.
+    QToolBar* ToolBar1;
+    QComboBox* ComboBoxSize;
+    QSlider* JvxSlider1;
+    QToolButton* ToolButtonOpenKVX;
+    QToolButton* ToolButtonOpen;
+    TKvTabControl* TabControl1;
+    QScrollArea* ScrollBox1;
+    TGraphImage* Image1;
+    TGraphImage* ImageB;
+    std::array<QLabel*, 8> StatusPanels{};
+    QTimer* Timer1;
+    TResizeDockSite* ResizeDockSiteR;
+    TResizeDockSite* ResizeDockSiteL;
+    TResizeDockSite* ResizeDockSiteB;
+    std::unique_ptr<TFormatFileDlg> FormatFileDlg;
+
+    QMenu* FileMenu;
+    QMenu* ViewMenu;
+    QMenu* GraphMenu;
+    QMenu* OptionMenu;
+    QMenu* HelpMenu;
+    QMenu* KReOpenKvx;
+    QMenu* KReOpenData;
+    QMenu* KSize;
+    QMenu* Print1;
+    QAction* MIniSameDir;
+    QAction* AutoUpdateCheck;
+    QAction* BlockShow;
+    QAction* TagShow;
+    std::array<QAction*, 8> NSize{};
+
+    QAction* ActionShowToolbar;
+    QAction* ActionShowStatusbar;
+    QAction* ActionHistoryOpen;
+    QAction* ActionNewKVX;
+    QAction* ActionOpenKVX;
+    QAction* ActionLastDatafilesOpen;
+    QAction* ActionOpenData;
+    QAction* ActionSaveKVX;
+    QAction* ActionSaveAsKVX;
+    QAction* ActionEditKVX;
+    QAction* ActionPrint;
+    QAction* ActionCopy2ClipMeta;
+    QAction* ActionCopy2ClipBMP;
+    QAction* ActionFileOutput;
+    QAction* ActionDraw;
+    QAction* ActionAddArrow;
+    QAction* ActionAddText;
+    QAction* ActionAddFile;
+    QAction* ActionPasteFromClip;
+    QAction* ActionDelAllKVX;
+    QAction* ActionDelAllDATA;
+    QAction* ActionExit;
+    std::array<QAction*, 16> ActionReOpenKvx{};
+    std::array<QAction*, 16> ActionReOpenData{};
+
+    // Start, once, when the window is first shown: layout and defaults from the settings
+    // file, the no-project state, the recent lists and the command-line files.
+    void FormShow();
+    // Asks to save a modified project and records the window's keys in the settings file;
+    // false when the user cancelled.
+    bool FormCloseQuery();
+    // Writes the settings file (as UTF-8 when a line needs it).
+    void WriteSettingsFile();
+
+    // Project opening and the command states.
+    bool IsProjectFile(const QString& path, bool quiet) override;
+    bool AskSaveProject(TSaveQuestion mode = TSaveQuestion::Ask);
+    bool OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);
+    bool OpenDataFile(const QString& reference);
+    void DisableProjectUI();
+    void EnableDataUI();
+    void BindProjectFile();
+    void UpdateCaption();
+    bool Modified() const;
+
+    // Commands.
+    void ActionOpenKVXExecute(int tag);
+    void ActionOpenDataExecute();
+    void ActionHistoryOpenExecute();
+    // With a sender the "LastOpen" file list is written too. False when the write failed
+    // (after the message).
+    bool ActionSaveKVXExecute(bool withSender);
+    bool ActionSaveAsKVXExecute();
+    void ActionEditKVXExecute(bool withSender);
+    void ActionReOpenKvxExecute(int index);
+    void ActionReOpenDataExecute(int index);
+    void FileMenuExecute(int which = 0);
+    void MIniSameDirClick();
+
+    // The view.
+    void TabControl1Resize();
+    void ComboBoxSizeChange();
+    void NSizeChangeClick(int tag);
+    // With a sender a pending zoom range is dropped.
+    void ActionDrawExecute(bool withSender);
+    void RedrawGraph();
+    void DrawBlockImage();
+    void StatusBarMainResize();
+    // The one place that draws the page on the view's canvas; true when a page was drawn.
+    bool DrawViewGraph(TCanvas& canvas);
+
+    // MainWindowServices
     double InvalidValueCheck() const override { return DrawOption.InvalidValueCheck; }
+    TDataFileFormat* DataFileFormat() override { return &Project.Format; }
+    void RemoveLoadedDataFile(int index) override;
+    bool Title1Auto() const override { return DrawOption.Title1Auto; }
+    void SetTitle1(const QString& title) override { DrawOption.Title1 = title; }
+    void SetStatusText(const QString& text) override;
+    void BeginHourglass() override;
+    void EndHourglass() override;
+    QWidget* MessageOwner() override { return this; }
+
+    // DataFileServices
+    TDataFileFormat& Format() override { return Project.Format; }
+    TStringList& DataFiles() override { return Project.DataFiles; }
+    std::vector<std::int32_t>& DataFileAges() override { return Project.DataFileAges; }
+    TStringList& DataFileHistory() override { return Project.DataFileHistory; }
+    void EnableSave() override;
+    bool ExtractArchiveMember(const QString& archive, QString& path) override;
+    void ReadDataSource(int index, const QString& path, const QString& archive) override;
+
+    // FormatDetectServices: the selection window's axis table and the format dialog.
+    void InitAxisGrid() override;
+    void AddAxisColumn(const QString& title, int a, int b) override;
+    std::vector<QStringList> AxisRows() const override;
+    void SetAxisRows(const std::vector<QStringList>& rows) override;
+    void ShowFormatDialog() override;
+    const TStringGridModel* FormatPreviewGrid() override;
+    bool FormatNextLineChecked() override;
+
+    // TProjectSections: the sections of the other windows.
+    void WriteTabs(TMemIniFile& ini) override;
+    void WriteOptions(TMemIniFile& ini) override;
+    void WriteSelection(TMemIniFile& ini) override;
+    void WriteLegends(TMemIniFile& ini) override;
+
+    // The selection window's block rows, the template row 0 included.
+    int BlockRowCount() const;
+
+protected:
+    // Reads the selection, option and annotation sections of a project (or of the settings
+    // file for a new project without one).
+    virtual void ReadProjectSections(bool fromProjectFile);
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildView();
+    void BuildStatusBar();
+    QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
+    void CloseBrokenProject(const QString& message);
+    void SetTabCount(int count);
+    void LoadTabs();
+    void ClearViewPictures();
+
+    bool m_shown = false;
+    bool m_closing = false;
+    int m_cursorDepth = 0;
+    // The axis table until the selection window holds it.
+    std::vector<QStringList> m_axisRows;
 };
+
+// The recent-project list merged with the copy on disk: disk entries the list does not hold go
+// in below the first entry (so several new ones end up in reverse order) until the first entry
+// both hold; then the list is cut to 9 entries and the rest of the disk list is ignored. An
+// empty list takes the disk entries as they stand.
+void MergeRecentProjects(TStringList& list, const TStringList& disk);
+
+// The width of the view image for a size text ("Fit Width" is index 0): 0 when the text is
+// refused (a number above 300 or below 10).
+struct TViewSize
+{
+    bool Accepted = false;
+    bool HorizontalBar = false;
+    bool VerticalBar = false;
+    int Width = 0;
+    int Height = 0;
+    double Scale = 0.0;
+};
+TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth, double pageAspect,
+                          int clientWidth, int clientHeight, int scrollBarWidth);

@@ -23,10 +23,16 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    TFormMain formMain;
-    formMain.show();
-
-    const int result = app.exec();
-    ReleaseEquationLibrary(start);
+    SettingsIni = start.Settings.release();
+    int result = 0;
+    {
+        TFormMain formMain;
+        formMain.show();
+        result = app.exec();
+        ReleaseEquationLibrary(start);
+        // The main window goes last and writes the settings file on its way.
+    }
+    delete SettingsIni;
+    SettingsIni = nullptr;
     return result;
 }

@@ -1,7 +1,11 @@
 #include "app/StartUp.h"
 
+#include "common/IniLocation.h"
 #include "common/MessageDlg.h"
+#include "common/SysFacts.h"
 #include "data/Equation.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 #include <QDir>
 
@@ -59,7 +63,32 @@ void ReleaseEquationLibrary(TStartUp& start)
 
 int RunStartUp(TStartUp& start)
 {
-    // Steps in their fixed order; each joins here as it is built: system version, settings
-    // file, update check, leftover file, equation library.
+    const bool supported = start.SystemSupported ? start.SystemSupported() : IsWinXPOrLater();
+    if (!supported) {
+        ShowError(start, QStringLiteral("Kurvex not supported on ") + GetOSVersionText() + u'.');
+        return 99;
+    }
+
+    const QString settingsPath =
+        start.SettingsPath.isEmpty() ? GetIniFileName(false, kMakerFolder, false) : start.SettingsPath;
+    try {
+        start.Settings = std::make_unique<TMemIniFile>(settingsPath);
+    } catch (const Exception&) {
+        // A settings file that cannot be read counts as missing: every key takes its default.
+        start.Settings = std::make_unique<TMemIniFile>();
+        start.Settings->Rename(settingsPath, false);
+    }
+
+    if (start.Settings->ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true) && start.UpdateCheck
+        && start.UpdateCheck()) {
+        // Ended by the update: the settings file stays as it was on disk.
+        start.Settings.reset();
+        return 2;
+    }
+
+    const QString leftover = ChangeFileExt(GetProgramPath(), QStringLiteral(".en"));
+    if (FileExists(leftover))
+        DeleteFile(leftover);
+
     return BindEquationLibrary(start);
 }

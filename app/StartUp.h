@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/rtl/IniFile.h"
 #include "platform/sys/LibraryLoader.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The start-up steps that run before any window exists. Their services (the library loader
 // and the message dialog) are replaceable, so a test runs the sequence in its own process.
@@ -20,6 +22,17 @@ struct TStartUp
     TLibraryLoader* Loader = nullptr;
     // Shows an error with one OK button; empty: the program's message dialog.
     std::function<void(const QString& text)> ShowError;
+    // Whether the system is recent enough; empty: the system facts' answer.
+    std::function<bool()> SystemSupported;
+    // The settings file; empty: where the settings location puts it.
+    QString SettingsPath;
+    // The update check at start; true when it started an update or sent the user to the home
+    // page, after which the program ends. Empty: no check.
+    std::function<bool()> UpdateCheck;
+
+    // Set by the sequence: the settings document, handed to the main window, which writes it
+    // when it is destroyed.
+    std::unique_ptr<TMemIniFile> Settings;
 
     // Set by the sequence: the loaded equation library, kept for the whole run.
     void* EquationLibrary = nullptr;

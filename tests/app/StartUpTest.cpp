@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "common/MessageDlg.h"
+#include "common/SysFacts.h"
 #include "data/Equation.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,6 +45,15 @@ private:
     TDlLibraryLoader m_real;
 };
 
+// A start whose settings file lies in a folder of the test's own.
+TStartUp HermeticStart()
+{
+    static kvtest::TempDir folder;
+    TStartUp start;
+    start.SettingsPath = folder.File(QStringLiteral("Kurvex.ini"));
+    return start;
+}
+
 class StartUp : public ::testing::Test
 {
 protected:
@@ -63,7 +73,7 @@ TEST_F(StartUp, MissingLibraryShowsItsMessageAndEndsWithTwo)
 {
     kvtest::TempDir emptyFolder;
     TSpyLoader loader;
-    TStartUp start;
+    TStartUp start = HermeticStart();
     start.ProgramDir = emptyFolder.Path();
     start.Loader = &loader;
     DialogSeam::PushAnswer(mrOk);
@@ -87,7 +97,7 @@ TEST_F(StartUp, LibraryWithoutTheFunctionIsFreedAndNamedNotCorrect)
 {
     TSpyLoader loader;
     loader.HideExport = true;
-    TStartUp start;
+    TStartUp start = HermeticStart();
     start.ProgramDir = kvtest::BinDir();
     start.Loader = &loader;
     DialogSeam::PushAnswer(mrOk);
@@ -109,7 +119,7 @@ TEST_F(StartUp, ForeignLibraryUnderTheNameIsNotCorrect)
         GTEST_SKIP() << "no foreign library at hand";
     kvtest::TempDir folder;
     ASSERT_TRUE(QFile::copy(foreign, folder.File(QStringLiteral("libZantor.so"))));
-    TStartUp start;
+    TStartUp start = HermeticStart();
     start.ProgramDir = folder.Path();
     DialogSeam::PushAnswer(mrOk);
 
@@ -121,7 +131,7 @@ TEST_F(StartUp, ForeignLibraryUnderTheNameIsNotCorrect)
 TEST_F(StartUp, LibraryInTheProgramFolderIsBoundUntilReleased)
 {
     TSpyLoader loader;
-    TStartUp start;
+    TStartUp start = HermeticStart();
     start.ProgramDir = kvtest::BinDir();
     start.Loader = &loader;
 
@@ -151,3 +161,71 @@ TEST_F(StartUp, SystemLoaderTakesAbsolutePathsOnly)
 }
 
 } // namespace
+
+TEST_F(StartUp, TooOldSystemEndsWithNinetyNineBeforeTheSettingsFile)
+{
+    TStartUp start = HermeticStart();
+    start.ProgramDir = kvtest::BinDir();
+    start.SystemSupported = [] { return false; };
+    QStringList errors;
+    start.ShowError = [&errors](const QString& text) { errors.append(text); };
+
+    EXPECT_EQ(RunStartUp(start), 99);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Kurvex not supported on ")));
+    EXPECT_TRUE(errors[0].endsWith(u'.'));
+    EXPECT_EQ(start.Settings, nullptr);
+    EXPECT_EQ(EvaluateEquation, nullptr);
+}
+
+// The update check runs only when the settings ask for it; when it started an update the
+// program ends with 2 and the settings file on disk stays as it was.
+TEST_F(StartUp, UpdateCheckFollowsTheSettingAndEndsWithTwo)
+{
+    struct TCase
+    {
+        const char* Settings;
+        bool Answer;
+        int Calls;
+        int Code;
+    };
+    const TCase cases[] = {
+        {"[option]\r\nUpdateCheck=0\r\n", true, 0, ContinueStart},
+        {"[option]\r\nUpdateCheck=1\r\n", false, 1, ContinueStart},
+        {"", true, 1, 2},
+    };
+    for (const TCase& c : cases) {
+        kvtest::TempDir folder;
+        const QString path = folder.Write(QStringLiteral("Kurvex.ini"), c.Settings);
+        TStartUp start;
+        start.SettingsPath = path;
+        start.ProgramDir = kvtest::BinDir();
+        int calls = 0;
+        start.UpdateCheck = [&calls, &c] {
+            ++calls;
+            return c.Answer;
+        };
+        EXPECT_EQ(RunStartUp(start), c.Code) << c.Settings;
+        EXPECT_EQ(calls, c.Calls) << c.Settings;
+        if (c.Code == 2) {
+            EXPECT_EQ(start.Settings, nullptr);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray(c.Settings));
+        }
+        ReleaseEquationLibrary(start);
+    }
+}
+
+TEST_F(StartUp, LeftoverFileBesideTheProgramIsDeleted)
+{
+    kvtest::TempDir folder;
+    const QString leftover = folder.Write(QStringLiteral("Kurvex.en"), "old");
+    SetProgramPathOverride(folder.File(QStringLiteral("Kurvex")));
+    TStartUp start = HermeticStart();
+    start.ProgramDir = kvtest::BinDir();
+    EXPECT_EQ(RunStartUp(start), ContinueStart);
+    SetProgramPathOverride(QString());
+    EXPECT_FALSE(QFile::exists(leftover));
+    ReleaseEquationLibrary(start);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+class QWidget;
+
+// The file dialogs of the main window, through one seam that tests answer. A filter is given in
+// the program's own form, "description|mask;mask|description|mask...".
+struct TFileChoice
+{
+    QString Title;
+    QString Filter;
+    // 1-based, as the filter's types are counted; updated to the type the user ended on.
+    int FilterIndex = 1;
+    QString Folder;
+    QString FileName;
+    QString DefaultExt; // without the dot; only for saving
+    bool MultiSelect = false;
+    bool Save = false;
+};
+
+// Shows the open or save dialog; the chosen paths, empty when cancelled.
+QStringList ChooseFiles(QWidget* owner, TFileChoice& choice);
+
+// The filter in Qt's form: "description (mask mask);;...".
+QString QtFileFilter(const QString& filter);
+
+namespace FileChooserSeam {
+// The next dialog answers these paths without being shown; an empty list cancels.
+void PushAnswer(const QStringList& paths);
+// Clears the queue and the log.
+void Reset();
+// Every dialog asked for since the last Reset, as the caller set it up.
+const std::vector<TFileChoice>& Asked();
+} // namespace FileChooserSeam

@@ -1,0 +1,164 @@
+#include "app/ProjectFile.h"
+
+#include "common/IniLists.h"
+#include "common/SysFacts.h"
+#include "common/TempPaths.h"
+#include "common/TextHelpers.h"
+#include "data/FormatDetect.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString SectionKurvex = QStringLiteral("Kurvex");
+const QString SectionMain = QStringLiteral("main");
+const QString SectionHistory = QStringLiteral("History");
+const QString SectionLastOpen = QStringLiteral("LastOpen");
+const QString SectionTabs = QStringLiteral("Tabs");
+
+bool IsEntryKey(const QString& key, int& number)
+{
+    bool ok = false;
+    number = key.toInt(&ok);
+    return ok && number >= 0 && key == QString::number(number);
+}
+
+} // namespace
+
+TProjectTest TestProjectFile(const QString& path)
+{
+    if (path.isEmpty() || !FileExists(path))
+        return TProjectTest::Missing;
+    if (ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) != 0)
+        return TProjectTest::NotProject;
+    if (TestBinaryFile(path) != TBinaryTest::Text)
+        return TProjectTest::NotProject;
+    try {
+        const TMemIniFile ini(path);
+        return ini.ValueExists(SectionKurvex, QStringLiteral("Version")) ? TProjectTest::Project
+                                                                          : TProjectTest::NotProject;
+    } catch (const Exception&) {
+        return TProjectTest::NotProject;
+    }
+}
+
+TProjectFile::TProjectFile() = default;
+
+QString TProjectFile::Path() const
+{
+    return IsBound() ? Format.DataDir + Format.ProjectName : QString();
+}
+
+void TProjectFile::SetPath(const QString& path)
+{
+    const QString full = ExpandFileName(path);
+    Format.DataDir = ExtractFilePath(full);
+    Format.ProjectName = ExtractFileName(full);
+}
+
+bool TProjectFile::Bind(QString* error)
+{
+    DataFiles.Clear();
+    DataFileAges.clear();
+    Ini.Clear();
+    try {
+        Ini.Rename(Path(), true);
+    } catch (const Exception& e) {
+        Ini.Clear();
+        if (error != nullptr)
+            *error = e.Message();
+        return false;
+    }
+    return true;
+}
+
+void TProjectFile::ReadFrame()
+{
+    BlockLeft = Ini.ReadInteger(SectionMain, QStringLiteral("BlockLeft"), 1500);
+    BlockTop = Ini.ReadInteger(SectionMain, QStringLiteral("BlockTop"), 1500);
+    SplitRatio = std::clamp(Ini.ReadInteger(SectionMain, QStringLiteral("splitRatio"), 0), 0, 100);
+    LoadStringList(Ini, DataFileHistory, SectionHistory);
+    LastOpen = Ini.ReadBool(SectionLastOpen, QStringLiteral("bool"), true);
+}
+
+TStringList TProjectFile::LastOpenFiles() const
+{
+    TStringList files;
+    LoadStringList(Ini, files, SectionLastOpen);
+    return files;
+}
+
+void SaveListWhole(TMemIniFile& ini, const TStringList& list, const QString& section)
+{
+    SaveStringList(ini, &list, section, false);
+    TStringList keys;
+    ini.ReadSection(section, keys);
+    for (int i = 0; i < keys.Count(); ++i) {
+        int number = 0;
+        if (IsEntryKey(keys[i], number) && number >= list.Count())
+            ini.DeleteKey(section, keys[i]);
+    }
+}
+
+bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error)
+{
+    Ini.WriteString(SectionKurvex, QStringLiteral("Version"), GetVersionInfoText());
+    Ini.WriteInteger(SectionMain, QStringLiteral("BlockLeft"), BlockLeft);
+    Ini.WriteInteger(SectionMain, QStringLiteral("BlockTop"), BlockTop);
+    Ini.WriteInteger(SectionMain, QStringLiteral("splitRatio"), SplitRatio);
+    SaveListWhole(Ini, DataFileHistory, SectionHistory);
+    Ini.WriteBool(SectionLastOpen, QStringLiteral("bool"), LastOpen);
+    Ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), lastTab);
+    sections.WriteTabs(Ini);
+    if (writeFileList)
+        SaveListWhole(Ini, DataFiles, SectionLastOpen);
+    sections.WriteOptions(Ini);
+    WriteFileFormat(Format, Ini);
+    sections.WriteSelection(Ini);
+    sections.WriteLegends(Ini);
+    // Once a project needed UTF-8 it stays UTF-8 for the run: a later save that would fit the
+    // ANSI code page again does not flip the file's encoding back and forth.
+    if (Ini.Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(Ini))
+        Ini.SetEncoding(TEncoding::UTF8());
+    return Ini.UpdateFile(error);
+}
+
+QString RebaseDataReference(const QString& reference, const QString& oldDir, const QString& newDir)
+{
+    const int bar = reference.indexOf(u'|');
+    const QString file = bar < 0 ? reference : reference.left(bar);
+    const QString member = bar < 0 ? QString() : reference.mid(bar);
+    if (file.isEmpty())
+        return reference;
+    const QString absolute = ExpandPathFrom(file, oldDir);
+    return ExtractRelativePath(newDir, absolute) + member;
+}
+
+bool TProjectFile::SaveAs(const QString& path, TProjectSections& sections, int lastTab, QString* error)
+{
+    const QString oldDir = Format.DataDir;
+    const QString oldName = Format.ProjectName;
+    const TMemIniFile oldIni = Ini;
+    const TStringList oldFiles = DataFiles;
+    const TStringList oldHistory = DataFileHistory;
+
+    SetPath(path);
+    Ini.Rename(Path(), false);
+    if (Format.DataDir != oldDir) {
+        for (int i = 0; i < DataFiles.Count(); ++i)
+            DataFiles.SetStrings(i, RebaseDataReference(DataFiles[i], oldDir, Format.DataDir));
+        for (int i = 0; i < DataFileHistory.Count(); ++i)
+            DataFileHistory.SetStrings(i, RebaseDataReference(DataFileHistory[i], oldDir, Format.DataDir));
+    }
+    if (Save(sections, lastTab, true, error))
+        return true;
+
+    Format.DataDir = oldDir;
+    Format.ProjectName = oldName;
+    Ini = oldIni;
+    DataFiles = oldFiles;
+    DataFileHistory = oldHistory;
+    return false;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/FileFormat.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The sections the other windows keep in a project: the graph tabs, the drawing options, the
+// selection tables and the annotations. The main window implements it over its windows; tests
+// use a fake that records the calls.
+class TProjectSections
+{
+public:
+    virtual ~TProjectSections() = default;
+    // Section "Tabs": the tab count and one record per tab (the header key lastTab is the
+    // project's own).
+    virtual void WriteTabs(TMemIniFile& ini) = 0;
+    virtual void WriteOptions(TMemIniFile& ini) = 0;
+    virtual void WriteSelection(TMemIniFile& ini) = 0;
+    virtual void WriteLegends(TMemIniFile& ini) = 0;
+};
+
+// What a file is to the project opener.
+enum class TProjectTest { Project, Missing, NotProject };
+
+// A file is a project when it exists, its extension is ".kvx" in any letter case, none of its
+// first 1000 bytes is zero and its section "Kurvex" holds the key "Version" (any value).
+TProjectTest TestProjectFile(const QString& path);
+
+// The open project: its in-memory document bound to the project file, the data-file format,
+// the loaded data files with their file-age stamps, the data-file history, and the frame keys
+// the main window keeps (block-list position, split ratio, the re-open flag). One per main
+// window for the whole run; opening another project replaces the content, never the object.
+class TProjectFile
+{
+public:
+    TProjectFile();
+
+    TMemIniFile Ini;
+    TDataFileFormat Format;
+    // References relative to Format.DataDir and their packed file dates, entry for entry.
+    TStringList DataFiles;
+    std::vector<std::int32_t> DataFileAges;
+    // Recent data files of the project, newest first.
+    TStringList DataFileHistory;
+    int BlockLeft = 1500;
+    int BlockTop = 1500;
+    int SplitRatio = 0;
+    // Re-read the files of section "LastOpen" when the project is opened.
+    bool LastOpen = true;
+
+    // The project file: data folder followed by project name; empty while none is bound.
+    QString Path() const;
+    bool IsBound() const { return !Format.ProjectName.isEmpty(); }
+
+    // Points the format record at the path (folder with trailing separator, file name).
+    void SetPath(const QString& path);
+
+    // Empties the document, binds it to the project path and reads the file when one exists
+    // there; empties the loaded-file lists. False (with the reason) when a file exists but
+    // cannot be read; the document is then empty and bound.
+    bool Bind(QString* error = nullptr);
+
+    // Reads the frame sections: "main" (BlockLeft, BlockTop, splitRatio), the list "History"
+    // and the flag of "LastOpen". The split ratio is clamped to 0..100.
+    void ReadFrame();
+    // The data files listed in "LastOpen", as stored.
+    TStringList LastOpenFiles() const;
+
+    // Writes the whole project to its path: the frame ("Kurvex"/"Version", "main", "History",
+    // "LastOpen"/"bool", "Tabs"/"lastTab"), the tabs, with writeFileList the "LastOpen" list,
+    // then the drawing options, the data-file format, the selection and the annotations. The
+    // document switches to UTF-8 when a line would not survive the ANSI code page. Lists are
+    // written whole: keys of a longer earlier list go. The file is replaced in one piece, so a
+    // failed write leaves the previous file as it was. False (with the reason) on failure.
+    bool Save(TProjectSections& sections, int lastTab, bool writeFileList, QString* error = nullptr);
+
+    // Save under another path. The data-file references are rewritten relative to the new
+    // folder, so the saved project finds its data. When the write fails everything (path,
+    // references) is as before and false is returned.
+    bool SaveAs(const QString& path, TProjectSections& sections, int lastTab, QString* error = nullptr);
+};
+
+// Rewrites a data reference (a path, or archive path "|" member) that is relative to oldDir so
+// that it is relative to newDir; absolute references stay absolute.
+QString RebaseDataReference(const QString& reference, const QString& oldDir, const QString& newDir);
+
+// Writes a list section whole: Count and the entries, then drops entry keys at and beyond
+// Count that an earlier, longer list left. Other keys of the section stay in place.
+void SaveListWhole(TMemIniFile& ini, const TStringList& list, const QString& section);

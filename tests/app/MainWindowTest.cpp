@@ -1,0 +1,594 @@
+#include "app/Main.h"
+
+#include "app/FileChooser.h"
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "dialogs/FormatFileDlg.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// A selection window with some block rows, so data counts as loaded.
+class TFakeSelection : public SelectionServices
+{
+public:
+    int Rows = 1;
+    QString ExpandUserEquation(int) override { return QString(); }
+    int BlockRowCount() const override { return Rows; }
+};
+
+// The main window with a project reader that can be made to fail half-way.
+class TTestFormMain : public TFormMain
+{
+public:
+    bool FailReading = false;
+
+protected:
+    void ReadProjectSections(bool fromProjectFile) override
+    {
+        if (FailReading)
+            throw std::runtime_error("broken section");
+        TFormMain::ReadProjectSections(fromProjectFile);
+    }
+};
+
+const QByteArray Csv = "x,y\r\n1,2\r\n3,4\r\n";
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        SetAnsiCodePageOverride(CodePages::Western);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        StartFolder = QDir::currentPath();
+        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        delete SettingsIni;
+        SettingsIni = nullptr;
+        SetSelectionServices(nullptr);
+        QDir::setCurrent(StartFolder);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        SetAnsiCodePageOverride(0);
+    }
+    // The window as the program makes it, shown to the start step with the given arguments.
+    void Start(const QStringList& args = {})
+    {
+        Form = std::make_unique<TTestFormMain>();
+        Form->CommandLine = args;
+        Form->FormShow();
+    }
+    QString Project(const QString& name, const QByteArray& extra = QByteArray())
+    {
+        return Dir.Write(name, "[Kurvex]\r\nVersion=1.0.0\r\n" + extra);
+    }
+    QStringList Loaded() const
+    {
+        QStringList files;
+        for (int i = 0; i < Form->Project.DataFiles.Count(); ++i)
+            files.append(Form->Project.DataFiles[i]);
+        return files;
+    }
+
+    kvtest::TempDir Dir;
+    QString StartFolder;
+    std::unique_ptr<TTestFormMain> Form;
+    TFakeSelection Selection;
+};
+
+} // namespace
+
+TEST_F(MainWindow, StartsWithoutAProject)
+{
+    Form = std::make_unique<TTestFormMain>();
+    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
+    EXPECT_EQ(Form->Project.DataFiles.Count(), 0);
+    EXPECT_EQ(Form->ProjectHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
+    EXPECT_EQ(Form->PageAspect, 0.7070707070707071);
+    EXPECT_EQ(Form->PaperWidth, 210);
+    EXPECT_EQ(Form->DrawingScale, 0.0);
+    EXPECT_EQ(Form->TabControl1->TabCount(), 0);
+    EXPECT_EQ(Form->StatusPanels[1]->text(), QStringLiteral("X="));
+
+    Form->CommandLine.clear();
+    Form->FormShow();
+    EXPECT_FALSE(Form->ActionOpenData->isEnabled());
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->ActionDraw->isEnabled());
+    EXPECT_FALSE(Form->GraphMenu->isEnabled());
+    EXPECT_FALSE(Form->ActionPasteFromClip->isVisible());
+    EXPECT_FALSE(Form->ActionHistoryOpen->isEnabled());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
+}
+
+TEST_F(MainWindow, OlderSettingsSectionsAreRenamedAndTheirWindowsHidden)
+{
+    SettingsIni->WriteString(QStringLiteral("Select Form"), QStringLiteral("Left"), QStringLiteral("5"));
+    SettingsIni->WriteString(QStringLiteral("Legend Form"), QStringLiteral("Left"), QStringLiteral("6"));
+    SettingsIni->WriteInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), -1);
+    Start();
+    EXPECT_FALSE(SettingsIni->SectionExists(QStringLiteral("Select Form")));
+    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormSelect"), QStringLiteral("Left"), 0), 5);
+    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormLegend"), QStringLiteral("Left"), 0), 6);
+    for (const char* section : {"FormSelect", "FormLegend", "FormLSQ"})
+        EXPECT_FALSE(SettingsIni->ReadBool(QString::fromLatin1(section), QStringLiteral("Visible"), true)) << section;
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 0);
+}
+
+// a.kvx, b.dat, c.kvx: the first project opens, the later one is neither opened nor read, the
+// data file goes into the opened project.
+TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
+{
+    const QString a = Project(QStringLiteral("a.kvx"));
+    const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
+    const QString c = Project(QStringLiteral("c.kvx"));
+    Start({a, b, c});
+    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+// x.dat, y.dat without a project: x starts a project named after it, y is read into it.
+TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
+{
+    const QString x = Dir.Write(QStringLiteral("x.dat"), Csv);
+    const QString y = Dir.Write(QStringLiteral("y.dat"), Csv);
+    DialogSeam::PushAnswer(mrOk); // the format dialog confirms the detected format
+    // Relative arguments count from the folder the program started in.
+    QDir::setCurrent(Dir.Path());
+    Start({QStringLiteral("x.dat"), QStringLiteral("y.dat")});
+    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("x.kvx")));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - x.kvx"));
+    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("x.dat"), QStringLiteral("y.dat")}));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->TabControl1->TabCount(), 1);
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, -1); // the format dialog, not a message
+    (void)y;
+}
+
+TEST(RecentProjects, MergeWithTheCopyOnDisk)
+{
+    const auto list = [](std::initializer_list<const char*> items) {
+        TStringList l;
+        for (const char* s : items)
+            l.Add(QString::fromLatin1(s));
+        return l;
+    };
+    const auto text = [](const TStringList& l) { return l.CommaText().toStdString(); };
+
+    TStringList mem = list({"P", "A", "B"});
+    MergeRecentProjects(mem, list({"X", "Y", "A", "C"}));
+    EXPECT_EQ(text(mem), "P,Y,X,A,B");
+
+    TStringList twelve = list({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+    MergeRecentProjects(twelve, list({"1", "X"}));
+    EXPECT_EQ(twelve.Count(), 9);
+
+    TStringList none = list({"P"});
+    MergeRecentProjects(none, list({"X", "Y"}));
+    EXPECT_EQ(text(none), "P,Y,X");
+
+    // An empty list (the user cleared it) takes the disk entries without reaching past its end.
+    TStringList empty;
+    MergeRecentProjects(empty, list({"X", "Y"}));
+    EXPECT_EQ(empty.Count(), 2);
+    EXPECT_EQ(empty[0], QStringLiteral("X"));
+}
+
+TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
+{
+    QFile::remove(SettingsIni->FileName());
+    Dir.Write(QStringLiteral("Kurvex.ini"), "[HistoryKVX]\r\nCount=4\r\n0=X\r\n1=Y\r\n2=A\r\n3=C\r\n"
+                                            "[History]\r\nKVX=/old.kvx\r\n");
+    delete SettingsIni;
+    SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+    Start();
+    Form->ProjectHistory.Clear();
+    for (const char* s : {"P", "A", "B"})
+        Form->ProjectHistory.Add(QString::fromLatin1(s));
+    Form->ComboBoxSize->setCurrentIndex(3);
+
+    ASSERT_TRUE(Form->FormCloseQuery());
+    TStringList written;
+    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("HistoryKVX"), QStringLiteral("Count"), 0), 5);
+    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("HistoryKVX"), QStringLiteral("1"), QString()), QStringLiteral("Y"));
+    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0), 3);
+    // No project bound: the last project stays as it was.
+    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
+              QStringLiteral("/old.kvx"));
+    EXPECT_FALSE(SettingsIni->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()).isEmpty());
+}
+
+// ANSI settings stay ANSI; a value outside the ANSI code page makes the file UTF-8.
+TEST_F(MainWindow, SettingsFileIsUtf8OnlyWhenALineNeedsIt)
+{
+    Start();
+    Form.reset();
+    QFile file(Dir.File(QStringLiteral("Kurvex.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().startsWith("\xEF\xBB\xBF"));
+    file.close();
+
+    Start();
+    Form->ProjectHistory.Add(QStringLiteral("/d/\u03b1.kvx"));
+    ASSERT_TRUE(Form->FormCloseQuery());
+    Form.reset();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("\xEF\xBB\xBF"));
+}
+
+// Opening B while A is modified: Yes saves A first and puts A at the top of the recent list.
+TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
+{
+    const QString a = Project(QStringLiteral("a&b.kvx"));
+    const QString b = Project(QStringLiteral("b.kvx"));
+    Start();
+    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    Form->Project.BlockLeft = 321;
+    Form->EnableSave();
+
+    DialogSeam::PushAnswer(mrYes);
+    ASSERT_TRUE(Form->OpenProject(b, false, false));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&&b.kvx is changed.\nSave?"));
+    EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNoCancel);
+    EXPECT_EQ(TMemIniFile(a).ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 321);
+    ASSERT_GE(Form->ProjectHistory.Count(), 1);
+    EXPECT_EQ(Form->ProjectHistory[0], a);
+    EXPECT_EQ(Form->ProjectHistory.IndexOf(b), -1);
+    EXPECT_EQ(Form->Project.Path(), b);
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+}
+
+// Quiet opens no longer drop a modified project: they ask too, and a caller that may not ask
+// is refused.
+TEST_F(MainWindow, QuietOpenStillProtectsAModifiedProject)
+{
+    const QString a = Project(QStringLiteral("a.kvx"));
+    const QString b = Project(QStringLiteral("b.kvx"));
+    Start();
+    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    Form->EnableSave();
+
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(Form->OpenProject(b, true, false));
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(Form->Project.Path(), a);
+
+    EXPECT_FALSE(Form->OpenProject(b, true, false, TSaveQuestion::Refuse));
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+// When the save chosen in the question fails, the project is not left.
+TEST_F(MainWindow, FailedSaveInTheQuestionStopsTheOpening)
+{
+    const QString b = Project(QStringLiteral("b.kvx"));
+    const QString blocked = Dir.Write(QStringLiteral("plain.txt"), "x");
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("run.csv"), Csv)));
+    // The project's folder turns out to be unusable.
+    Form->Project.Format.DataDir = blocked + u'/';
+    Form->ProjectIni.Rename(Form->Project.Path(), false);
+
+    DialogSeam::PushAnswers({mrYes, mrOk});
+    EXPECT_FALSE(Form->OpenProject(b, false, false));
+    const QStringList texts = DialogSeam::ShownTexts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Project save failed.")));
+    EXPECT_EQ(Form->Project.Format.ProjectName, QStringLiteral("run.kvx"));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+// A reader that fails half-way closes the project instead of leaving it half-opened.
+TEST_F(MainWindow, ReaderErrorClosesTheProjectCleanly)
+{
+    const QString a = Project(QStringLiteral("a.kvx"));
+    Start();
+    Form->FailReading = true;
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(Form->OpenProject(a, false, false));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("broken section")));
+    EXPECT_FALSE(Form->Project.IsBound());
+    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
+    EXPECT_FALSE(Form->ActionOpenData->isEnabled());
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
+}
+
+TEST_F(MainWindow, ProjectTestMessages)
+{
+    Start();
+    const QString text = Dir.Write(QStringLiteral("a.txt"), "[Kurvex]\r\nVersion=1\r\n");
+    DialogSeam::PushAnswers({mrOk, mrOk});
+    EXPECT_FALSE(Form->OpenProject(Dir.File(QStringLiteral("x&y.kvx")), false, false));
+    EXPECT_FALSE(Form->OpenProject(text, false, false));
+    EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{Dir.File(QStringLiteral("x&&y.kvx")) + "\n is not exist.",
+                                                     text + "\n is not Kurvex project file."}));
+    // Quietly: no message, nothing changes.
+    EXPECT_FALSE(Form->OpenProject(text, true, false));
+    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+}
+
+// "bool" = 0: nothing is read and the command shows unchecked; the re-open-last command
+// reads the files all the same. History lists without Count run to the first gap.
+TEST_F(MainWindow, LastOpenFlagDecidesWhetherTheDataFilesAreRead)
+{
+    Dir.Write(QStringLiteral("run.csv"), Csv);
+    const QString a = Project(QStringLiteral("a.kvx"), "[History]\r\n0=run.csv\r\n1=old.csv\r\n\r\n"
+                                                       "[LastOpen]\r\nbool=0\r\n0=run.csv\r\n");
+    Start();
+    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
+    EXPECT_TRUE(Loaded().isEmpty());
+    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 2);
+
+    SettingsIni->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
+    Form->ActionHistoryOpenExecute();
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run.csv")});
+    EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
+    // Reading the data marks nothing: a freshly opened project is unmodified.
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+}
+
+// A project written on Windows: CR LF, ANSI Japanese text, backslash paths relative to the
+// project. It opens on Linux and finds its data beside it.
+TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
+{
+    SetAnsiCodePageOverride(CodePages::ShiftJis);
+    const QString folder = kvtest::FixturePath(QStringLiteral("app"), QStringLiteral("windows"));
+    // A copy, so the test's save does not touch the fixture.
+    QDir(Dir.Path()).mkpath(QStringLiteral("win/data"));
+    for (const char* name : {"win.kvx", "data/run1.csv"})
+        ASSERT_TRUE(QFile::copy(folder + u'/' + QString::fromLatin1(name),
+                                Dir.File(QStringLiteral("win/") + QString::fromLatin1(name))));
+    Start();
+    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("win/win.kvx")), false, false));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
+    EXPECT_EQ(Form->ProjectIni.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+              QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
+    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+
+    // Saved again, it keeps its text in the ANSI code page.
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    QFile saved(Dir.File(QStringLiteral("win/win.kvx")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains(EncodeText(QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"), CodePages::ShiftJis)));
+}
+
+// A data file without a project beside it: defaults, one empty tab, a new modified project.
+TEST_F(MainWindow, DataFileStartsANewProjectBesideIt)
+{
+    const QString run = Dir.Write(QStringLiteral("run1.csv"), Csv);
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(run));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - run1.kvx"));
+    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->TabControl1->TabCount(), 1);
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run1.csv")});
+    EXPECT_FALSE(Form->GraphValid);
+    // While detecting, the format dialog could not be cancelled.
+    EXPECT_FALSE(Form->FormatFileDlg->CancelBtn->isEnabled());
+}
+
+// With a project beside the data, its tabs come along, but the format is detected anew.
+TEST_F(MainWindow, DataFileBesideAProjectTakesItsTabsButNotItsFormat)
+{
+    const QString run = Dir.Write(QStringLiteral("run1.csv"), Csv);
+    Project(QStringLiteral("run1.kvx"), "[Tabs]\r\nHistoryCount=3\r\n[FormFile]\r\nType=5\r\n"
+                                        "[main]\r\nBlockLeft=10\r\n");
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(run));
+    EXPECT_EQ(Form->TabControl1->TabCount(), 3);
+    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.BlockLeft, 1500);
+}
+
+// An archive member: the project lies beside the archive and the reader gets the reference.
+TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
+{
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("sub/run1.csv"), Csv);
+    const QString pack = Dir.File(QStringLiteral("pack.zip"));
+    ASSERT_TRUE(zip.Save(pack));
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(pack + QStringLiteral("|sub/run1.csv")));
+    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
+}
+
+TEST_F(MainWindow, MissingArchiveIsNamedAfterTheSaveQuestion)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    const QString missing = Dir.File(QStringLiteral("missing.zip|run1.csv"));
+    DialogSeam::PushAnswers({mrNo, mrOk});
+    EXPECT_FALSE(Form->OpenDataFile(missing));
+    const QStringList texts = DialogSeam::ShownTexts();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[1].endsWith(QStringLiteral("Save?")));
+    EXPECT_EQ(texts[2], missing + QStringLiteral(" is not exist."));
+
+    // Cancel: nothing at all, not even the existence check.
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(Form->OpenDataFile(missing));
+    EXPECT_EQ(DialogSeam::Shown().size(), 4u);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
+}
+
+TEST_F(MainWindow, FailedDetectionLeavesThePreviousProject)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const QString binary = Dir.Write(QStringLiteral("b.bin"), QByteArray(64, '\0'));
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(Form->OpenDataFile(binary));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
+    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("a.kvx")));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("a.csv")});
+    EXPECT_EQ(Form->TabControl1->TabCount(), 1);
+}
+
+// Save As: the dialog's title is the command's caption; a failed write keeps the old name.
+TEST_F(MainWindow, SaveAsKeepsTheOldNameWhenTheWriteFails)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    const QString blocked = Dir.Write(QStringLiteral("plain.txt"), "x") + QStringLiteral("/q.kvx");
+    FileChooserSeam::PushAnswer({blocked});
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(Form->ActionSaveAsKVXExecute());
+    ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+    EXPECT_EQ(FileChooserSeam::Asked()[0].Title, QStringLiteral("Project Save &As..."));
+    EXPECT_EQ(FileChooserSeam::Asked()[0].FileName, QStringLiteral("a.kvx"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+
+    QDir(Dir.Path()).mkpath(QStringLiteral("other"));
+    FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("other/b.kvx"))});
+    EXPECT_TRUE(Form->ActionSaveAsKVXExecute());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - b.kvx"));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("../a.csv")});
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+}
+
+// Several chosen data files are read in the order of their sorted paths; with no wild card the
+// first file type matches archives only.
+TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    const QString c = Dir.Write(QStringLiteral("c.csv"), Csv);
+    const QString b = Dir.Write(QStringLiteral("B.csv"), Csv);
+    Form->Project.Format.WildCard.clear();
+    FileChooserSeam::PushAnswer({c, b});
+    Form->ActionOpenDataExecute();
+    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("a.csv"), QStringLiteral("B.csv"), QStringLiteral("c.csv")}));
+    ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+    EXPECT_TRUE(FileChooserSeam::Asked()[0].MultiSelect);
+    EXPECT_EQ(FileChooserSeam::Asked()[0].Filter,
+              QStringLiteral("Archive Files(*.LZH;*.ZIP) + |*.lzh;*.zip;|All Files(*.*)|*.*"));
+    EXPECT_EQ(QtFileFilter(FileChooserSeam::Asked()[0].Filter),
+              QStringLiteral("Archive Files(*.LZH;*.ZIP) +  (*.lzh *.zip);;All Files(*.*) (*.*)"));
+}
+
+// Project properties: Cancel changes nothing; OK marks the project modified and shows the name.
+TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
+{
+    Project(QStringLiteral("a.kvx"));
+    Start();
+    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("a.kvx")), false, false));
+    DialogSeam::PushAnswer(mrCancel);
+    Form->ActionEditKVXExecute(true);
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->FormatFileDlg->CancelBtn->isEnabled());
+
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionEditKVXExecute(true);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
+}
+
+TEST(ViewSize, FromTheSizeChoice)
+{
+    const double aspect = 0.7070707070707071;
+    const TViewSize full = ComputeViewSize(3, QStringLiteral("100%"), 96, 210, aspect, 500, 400, 13);
+    EXPECT_TRUE(full.Accepted);
+    EXPECT_EQ(full.Width, 793);
+    EXPECT_EQ(full.Height, 1121);
+    EXPECT_DOUBLE_EQ(full.Scale, 793.0 / 21000);
+    EXPECT_TRUE(full.HorizontalBar);
+
+    struct TCase
+    {
+        const char* Text;
+        bool Accepted;
+    };
+    for (const TCase& c : {TCase{"300", true}, TCase{"301", false}, TCase{"9", false}, TCase{"abc", false},
+                           TCase{"12.5%", true}})
+        EXPECT_EQ(ComputeViewSize(-1, QString::fromLatin1(c.Text), 96, 210, aspect, 500, 400, 13).Accepted, c.Accepted)
+            << c.Text;
+
+    const TViewSize fit = ComputeViewSize(0, QStringLiteral("Fit Width"), 96, 210, aspect, 661, 582, 13);
+    EXPECT_TRUE(fit.VerticalBar);
+    EXPECT_FALSE(fit.HorizontalBar);
+    EXPECT_EQ(fit.Width, 661 - 13 - 1);
+    EXPECT_EQ(fit.Height, static_cast<int>(fit.Width / aspect));
+}
+
+// The view follows the size choice; the draw action drops a pending zoom range only when a
+// sender asks for it, and needs loaded data.
+TEST_F(MainWindow, DrawActionAndViewSize)
+{
+    SetSelectionServices(&Selection);
+    Start();
+    Form->resize(800, 700);
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    EXPECT_FALSE(Form->ActionDraw->isEnabled());
+    Selection.Rows = 2;
+    Form->EnableDataUI();
+    ASSERT_TRUE(Form->ActionDraw->isEnabled());
+
+    Form->NSizeChangeClick(3);
+    const int width = static_cast<int>(Form->logicalDpiX() / 25.4 * 210);
+    EXPECT_EQ(Form->Image1->width(), width);
+    EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->PageAspect));
+    EXPECT_DOUBLE_EQ(Form->DrawingScale, width / 21000.0);
+    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_EQ(Form->Image1->Picture.size(), Form->Image1->size());
+    EXPECT_EQ(Form->Zoom, Form->DrawingScale);
+
+    Form->AxisRowForZoom = 6;
+    Form->RedrawGraph();
+    EXPECT_EQ(Form->AxisRowForZoom, 6);
+    Form->ActionDrawExecute(true);
+    EXPECT_EQ(Form->AxisRowForZoom, -1);
+
+    // A refused size text changes nothing.
+    Form->ComboBoxSize->setEditText(QStringLiteral("301"));
+    Form->TabControl1Resize();
+    EXPECT_EQ(Form->Image1->width(), width);
+}

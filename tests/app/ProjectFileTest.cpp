@@ -1,0 +1,287 @@
+#include "app/ProjectFile.h"
+
+#include "common/SysFacts.h"
+#include "platform/rtl/CodePage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+
+namespace {
+
+// The other windows' writers, recorded in call order; each leaves a key of its own.
+class TFakeSections : public TProjectSections
+{
+public:
+    QStringList Calls;
+    void WriteTabs(TMemIniFile& ini) override
+    {
+        Calls.append(QStringLiteral("tabs"));
+        ini.WriteInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), 0);
+    }
+    void WriteOptions(TMemIniFile& ini) override
+    {
+        Calls.append(QStringLiteral("options"));
+        ini.WriteString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), Title);
+    }
+    void WriteSelection(TMemIniFile& ini) override
+    {
+        Calls.append(QStringLiteral("selection"));
+        ini.WriteString(QStringLiteral("Select Form"), QStringLiteral("x"), QStringLiteral("1"));
+    }
+    void WriteLegends(TMemIniFile& ini) override
+    {
+        Calls.append(QStringLiteral("legends"));
+        ini.WriteString(QStringLiteral("Legend Text"), QStringLiteral("Count"), QStringLiteral("0"));
+    }
+    QString Title = QStringLiteral("plain");
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList SectionNames(const QString& path)
+{
+    QStringList names;
+    for (const QByteArray& line : ReadAll(path).split('\n'))
+        if (line.startsWith('['))
+            names.append(QString::fromLatin1(line.trimmed()));
+    return names;
+}
+
+class ProjectFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetAnsiCodePageOverride(CodePages::Western); }
+    void TearDown() override { SetAnsiCodePageOverride(0); }
+
+    // A project bound to a new file in the test folder.
+    void BindNew(const QString& name)
+    {
+        Project.SetPath(Dir.File(name));
+        ASSERT_TRUE(Project.Bind());
+    }
+
+    kvtest::TempDir Dir;
+    TProjectFile Project;
+    TFakeSections Sections;
+};
+
+} // namespace
+
+TEST_F(ProjectFile, IdentifiesProjectsByExtensionBytesAndVersionKey)
+{
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        TProjectTest Expected;
+    };
+    const TCase cases[] = {
+        {"a.kvx", "[Kurvex]\r\nVersion=1.0\r\n", TProjectTest::Project},
+        {"b.KVX", "[Kurvex]\r\nVersion=1.0\r\n", TProjectTest::Project},
+        {"c.kvx", "[Kurvex]\r\nVersion=\r\n", TProjectTest::Project},
+        {"d.txt", "[Kurvex]\r\nVersion=1.0\r\n", TProjectTest::NotProject},
+        {"e.kvx", QByteArray("[Kurvex]\r\nVersion=1.0\r\n\0", 26), TProjectTest::NotProject},
+        {"f.kvx", "[Kurvex]\r\nOther=1\r\n[main]\r\nVersion=1\r\n", TProjectTest::NotProject},
+        {"g.kvx", "", TProjectTest::NotProject},
+    };
+    for (const TCase& c : cases) {
+        const QString path = Dir.Write(QString::fromLatin1(c.Name), c.Bytes);
+        EXPECT_EQ(TestProjectFile(path), c.Expected) << c.Name;
+    }
+    EXPECT_EQ(TestProjectFile(Dir.File(QStringLiteral("none.kvx"))), TProjectTest::Missing);
+    EXPECT_EQ(TestProjectFile(QString()), TProjectTest::Missing);
+}
+
+// The frame comes first, then the writers in their order; a file written for the first time
+// holds its sections in that order.
+TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)
+{
+    BindNew(QStringLiteral("p.kvx"));
+    Project.DataFileHistory.Add(QStringLiteral("a.csv"));
+    Project.DataFiles.Add(QStringLiteral("a.csv"));
+    Project.BlockLeft = 10;
+    Project.SplitRatio = 42;
+    Project.LastOpen = false;
+
+    ASSERT_TRUE(Project.Save(Sections, -1, true));
+    EXPECT_EQ(Sections.Calls, (QStringList{QStringLiteral("tabs"), QStringLiteral("options"),
+                                           QStringLiteral("selection"), QStringLiteral("legends")}));
+    const QStringList expected = {"[Kurvex]", "[main]", "[History]", "[LastOpen]", "[Tabs]", "[Option(Title1)]",
+                                  "[FormFile]", "[Block History]", "[Select Form]", "[Legend Text]"};
+    QStringList names = SectionNames(Project.Path());
+    // The format's block template row lands in "Block History" only when a selection window
+    // stores one; without it the section may be missing.
+    if (!names.contains(QStringLiteral("[Block History]")))
+        names.insert(names.indexOf(QStringLiteral("[FormFile]")) + 1, QStringLiteral("[Block History]"));
+    EXPECT_EQ(names, expected);
+
+    const TMemIniFile back(Project.Path());
+    EXPECT_EQ(back.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()), GetVersionInfoText());
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 10);
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("main"), QStringLiteral("splitRatio"), 0), 42);
+    EXPECT_EQ(back.ReadString(QStringLiteral("LastOpen"), QStringLiteral("bool"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("lastTab"), 5), -1);
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), 5), 0);
+    EXPECT_TRUE(ReadAll(Project.Path()).contains("\r\n"));
+}
+
+// A save without a sender keeps the stored file list and still writes the flag; a list that
+// shrank leaves no stale keys behind.
+TEST_F(ProjectFile, ListsAreWrittenWholeAndTheFileListOnlyWhenAsked)
+{
+    BindNew(QStringLiteral("p.kvx"));
+    for (const char* name : {"a.csv", "b.csv", "c.csv"}) {
+        Project.DataFiles.Add(QString::fromLatin1(name));
+        Project.DataFileHistory.Add(QString::fromLatin1(name));
+    }
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+
+    Project.DataFiles.Delete(2);
+    Project.DataFileHistory.Delete(2);
+    Project.DataFileHistory.Delete(1);
+    Project.LastOpen = false;
+    ASSERT_TRUE(Project.Save(Sections, 0, false));
+    {
+        const TMemIniFile back(Project.Path());
+        EXPECT_EQ(back.ReadInteger(QStringLiteral("LastOpen"), QStringLiteral("Count"), 0), 3);
+        EXPECT_FALSE(back.ReadBool(QStringLiteral("LastOpen"), QStringLiteral("bool"), true));
+        EXPECT_EQ(back.ReadInteger(QStringLiteral("History"), QStringLiteral("Count"), 0), 1);
+        EXPECT_FALSE(back.ValueExists(QStringLiteral("History"), QStringLiteral("1")));
+        EXPECT_FALSE(back.ValueExists(QStringLiteral("History"), QStringLiteral("2")));
+    }
+
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    const TMemIniFile back(Project.Path());
+    EXPECT_EQ(back.ReadInteger(QStringLiteral("LastOpen"), QStringLiteral("Count"), 0), 2);
+    EXPECT_FALSE(back.ValueExists(QStringLiteral("LastOpen"), QStringLiteral("2")));
+    EXPECT_TRUE(back.ValueExists(QStringLiteral("LastOpen"), QStringLiteral("bool")));
+}
+
+// ANSI while every line fits, UTF-8 with its mark once one does not, and UTF-8 for the rest of
+// the run; a project read from a UTF-8 file is written back as UTF-8.
+TEST_F(ProjectFile, EncodingFollowsTheTextAndStaysUtf8)
+{
+    BindNew(QStringLiteral("p.kvx"));
+    Sections.Title = QStringLiteral("caf\u00e9");
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    EXPECT_FALSE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ReadAll(Project.Path()).contains("caf\xE9"));
+
+    Sections.Title = QStringLiteral("\u03b1-decay");
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    EXPECT_TRUE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
+
+    Sections.Title = QStringLiteral("plain");
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    EXPECT_TRUE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
+
+    // Reading it again brings UTF-8 along; a new ANSI file read afterwards goes back to ANSI.
+    TProjectFile other;
+    other.SetPath(Project.Path());
+    ASSERT_TRUE(other.Bind());
+    ASSERT_TRUE(other.Save(Sections, 0, true));
+    EXPECT_TRUE(ReadAll(Project.Path()).startsWith("\xEF\xBB\xBF"));
+    const QString ansi = Dir.Write(QStringLiteral("ansi.kvx"), "[Kurvex]\r\nVersion=1\r\n");
+    other.SetPath(ansi);
+    ASSERT_TRUE(other.Bind());
+    ASSERT_TRUE(other.Save(Sections, 0, true));
+    EXPECT_FALSE(ReadAll(ansi).startsWith("\xEF\xBB\xBF"));
+}
+
+TEST_F(ProjectFile, FrameKeysAreReadWithTheirDefaults)
+{
+    const QString path = Dir.Write(QStringLiteral("p.kvx"), "[Kurvex]\r\nVersion=1\r\n[main]\r\nsplitRatio=250\r\n"
+                                                             "[History]\r\n0=a.csv\r\n1=b.csv\r\n3=d.csv\r\n"
+                                                             "[LastOpen]\r\n0=a.csv\r\n");
+    Project.SetPath(path);
+    ASSERT_TRUE(Project.Bind());
+    Project.ReadFrame();
+    EXPECT_EQ(Project.BlockLeft, 1500);
+    EXPECT_EQ(Project.BlockTop, 1500);
+    EXPECT_EQ(Project.SplitRatio, 100);
+    EXPECT_TRUE(Project.LastOpen);
+    // Without Count the lists run to the first missing key.
+    EXPECT_EQ(Project.DataFileHistory.Count(), 2);
+    EXPECT_EQ(Project.LastOpenFiles().Count(), 1);
+}
+
+TEST_F(ProjectFile, RebasesReferencesOntoAnotherFolder)
+{
+    for (const char* folder : {"d/one/sub", "d/two", "abs"})
+        QDir(Dir.Path()).mkpath(QString::fromLatin1(folder));
+    const QString old = Dir.File(QStringLiteral("d/one/"));
+    struct TCase
+    {
+        QString Reference;
+        const char* NewDir;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("a.csv"), "d/two/", "../one/a.csv"},
+        {QStringLiteral("sub/a.csv"), "d/one/sub/", "a.csv"},
+        {QStringLiteral("sub\\a.csv"), "d/", "one/sub/a.csv"},
+        {QStringLiteral("pack.zip|m/run.csv"), "d/two/", "../one/pack.zip|m/run.csv"},
+        {Dir.File(QStringLiteral("abs/b.csv")), "d/two/", "../../abs/b.csv"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RebaseDataReference(c.Reference, old, Dir.File(QString::fromLatin1(c.NewDir))),
+                  QString::fromLatin1(c.Expected))
+            << c.Reference.toStdString();
+}
+
+// Save As into another folder: the references follow, so the project finds its data when it
+// is opened from there.
+TEST_F(ProjectFile, SaveAsIntoAnotherFolderKeepsTheDataReachable)
+{
+    QDir(Dir.Path()).mkpath(QStringLiteral("one/data"));
+    QDir(Dir.Path()).mkpath(QStringLiteral("two"));
+    Project.SetPath(Dir.File(QStringLiteral("one/p.kvx")));
+    ASSERT_TRUE(Project.Bind());
+    Project.DataFiles.Add(QStringLiteral("data/run.csv"));
+    Project.DataFileHistory.Add(QStringLiteral("data/run.csv"));
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+
+    ASSERT_TRUE(Project.SaveAs(Dir.File(QStringLiteral("two/q.kvx")), Sections, 0));
+    EXPECT_EQ(Project.Path(), Dir.File(QStringLiteral("two/q.kvx")));
+    EXPECT_EQ(Project.DataFiles[0], QStringLiteral("../one/data/run.csv"));
+    TProjectFile reopened;
+    reopened.SetPath(Dir.File(QStringLiteral("two/q.kvx")));
+    ASSERT_TRUE(reopened.Bind());
+    const TStringList files = reopened.LastOpenFiles();
+    ASSERT_EQ(files.Count(), 1);
+    EXPECT_EQ(QFileInfo(Dir.File(QStringLiteral("two/") + files[0])).absoluteFilePath(),
+              Dir.File(QStringLiteral("one/data/run.csv")));
+    // The old file is untouched.
+    EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("one/p.kvx"))));
+}
+
+// A Save As that cannot be written keeps the old name and references.
+TEST_F(ProjectFile, FailedSaveAsKeepsTheOldName)
+{
+    BindNew(QStringLiteral("p.kvx"));
+    Project.DataFiles.Add(QStringLiteral("a.csv"));
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    const QByteArray before = ReadAll(Project.Path());
+    // A folder that is a plain file cannot take the new project, whoever runs the test.
+    const QString blocked = Dir.Write(QStringLiteral("plain.txt"), "x") + QStringLiteral("/q.kvx");
+
+    QString error;
+    EXPECT_FALSE(Project.SaveAs(blocked, Sections, 0, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Project.Path(), Dir.File(QStringLiteral("p.kvx")));
+    EXPECT_EQ(Project.Ini.FileName(), Dir.File(QStringLiteral("p.kvx")));
+    EXPECT_EQ(Project.DataFiles[0], QStringLiteral("a.csv"));
+    EXPECT_EQ(ReadAll(Project.Path()), before);
+    ASSERT_TRUE(Project.Save(Sections, 0, true));
+    const TMemIniFile back(Project.Path());
+    EXPECT_EQ(back.ReadString(QStringLiteral("LastOpen"), QStringLiteral("0"), QString()), QStringLiteral("a.csv"));
+}
