@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Axis records and the mapping of values to page positions.
+//
+// A drawing turns each axis-table row it draws into a TDrawAxis (ReadAxisRow), places it on the
+// page (SetAxisGeometry) and then maps values through it. Everything here is arithmetic on the
+// record: no window, no canvas. Page positions are integers in 0.01 mm from the page's top
+// left corner; the drawing primitives turn them into device pixels.
+
+// Kinds of an axis (cell 10 of an axis row).
+enum TAxisKind : int32_t
+{
+    akNormalAuto = 0, // linear, labels always with an engineering exponent
+    akLog = 1,        // decades
+    akTimeAuto = 2,   // date-time numbers, label pattern chosen from the pitch
+    akNormalFixed = 3,
+    akNormalNumber = 4, // linear, labels with thousands separators
+    akTimeUser = 5      // date-time numbers, label pattern from the drawing option TimeFormat
+};
+
+// Bits of an axis row's automatic-range flags (cell 5).
+constexpr int AutoMin = 0x1;
+constexpr int AutoMax = 0x2;
+constexpr int AutoPitch = 0x4;
+constexpr int AutoSubCount = 0x8;
+
+// Cells of an axis row that scaling reads and writes.
+namespace AxisCell {
+constexpr int Title = 2;
+constexpr int Factor = 3;
+constexpr int Offset = 4;
+constexpr int AutoFlags = 5;
+constexpr int Max = 6;
+constexpr int Min = 7;
+constexpr int Pitch = 8;
+constexpr int SubCount = 9;
+constexpr int Kind = 10;
+constexpr int MeanCount = 13;
+} // namespace AxisCell
+
+// Mapped positions are clamped to this magnitude, so a value far off the axis still gives a
+// coordinate that every device can take after scaling.
+constexpr int32_t AxisCoordinateLimit = 21474836;
+
+// The working record of one drawn axis. Max is the value at the far end (top of a panel, right
+// end of the X axis), Min at the near end; on a Log axis both are decades (log10 of the value).
+// After loading, Pitch carries the sign of Max - Min.
+struct TDrawAxis
+{
+    QString Title;
+    double Max = 0;
+    double Min = 0;
+    double Pitch = 0;     // major tick step in axis units
+    int32_t SubCount = 0; // minor divisions per major step
+    double Factor = 0;    // value transform Factor * v + Offset
+    double Offset = 0;
+    int32_t Kind = 0; // TAxisKind
+    int32_t MeanCount = 0;
+    // Set by PrepareTickFormat: decimals of numeric labels, or on a time axis the
+    // TimeLabelFlags bit set (Ticks.h).
+    int32_t LabelDecimals = 0;
+    int32_t LabelExponent = 0; // engineering exponent of numeric labels, 0 for none
+    int32_t PixelOrigin = 0;   // page position of the axis start: left end of X, top of a panel
+    int32_t PixelLength = 0;   // page length of the axis
+};
+
+// The eleven records of the renderer: X, the Y axis of each stacked panel and the right-hand
+// axis of each panel. A drawing reloads those it draws; between drawings they keep the values
+// of the last one, which the cursor readout and the mouse editing of the view rely on.
+extern TDrawAxis AxisX;
+extern std::array<TDrawAxis, 5> AxisY;
+extern std::array<TDrawAxis, 5> AxisR;
+
+// The numbers of one axis row as ReadAxisRow takes them, already converted from the cells.
+// The text-row loader (rows/AxisRows.h) fills it with the fallbacks below.
+struct TAxisRowValues
+{
+    QString Title;
+    double Factor = 1;
+    double Offset = 0;
+    double Max = 0;
+    double Min = 0;
+    double Pitch = 0;
+    int32_t SubCount = 5;
+    int32_t Kind = 0;
+    int32_t MeanCount = 0;
+};
+
+inline bool IsLogAxis(const TDrawAxis& axis)
+{
+    return axis.Kind == akLog;
+}
+inline bool IsTimeKind(int kind)
+{
+    return kind == akTimeAuto || kind == akTimeUser;
+}
+inline bool IsTimeAxis(const TDrawAxis& axis)
+{
+    return IsTimeKind(axis.Kind);
+}
+
+inline double AxisPitch(const TDrawAxis& axis)
+{
+    return axis.Pitch;
+}
+inline double AxisMax(const TDrawAxis& axis)
+{
+    return axis.Max;
+}
+inline double AxisMin(const TDrawAxis& axis)
+{
+    return axis.Min;
+}
+inline double AxisSpan(const TDrawAxis& axis)
+{
+    return axis.Max - axis.Min;
+}
+inline int32_t AxisLength(const TDrawAxis& axis)
+{
+    return axis.PixelLength;
+}
+// The half length is truncated: origin 1000 and length 15001 give 8500.
+inline int32_t AxisCenter(const TDrawAxis& axis)
+{
+    return axis.PixelOrigin + axis.PixelLength / 2;
+}
+inline QString AxisTitle(const TDrawAxis& axis)
+{
+    return axis.Title;
+}
+
+void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length);
+
+// Fills the record from a row's values; PixelOrigin, PixelLength, LabelDecimals and
+// LabelExponent stay unless a Y record is given. False when the row cannot be drawn: equal
+// maximum and minimum, a zero pitch, or a right-hand axis on a logarithmic panel whose larger
+// end is not positive (no decade to align to). The fields read stay in the record either way.
+//
+// Without a Y record a Log row becomes decades (LogAxisRange). With the placed Y record of the
+// same panel the row is a right-hand axis that follows Y: it takes Y's page geometry, is Log
+// exactly when Y is, and keeps its own step while its larger end moves onto its own step grid
+// plus the fraction by which Y's larger end lies off Y's grid, spanning as many of its steps as
+// Y spans of Y's; so its ticks fall on the heights of Y's ticks.
+bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yAxis);
+
+// Turns Max and Min of a Log record into decades (a value not above 0 becomes decade 0), keeps
+// them one decade apart at least, and sets Pitch to +1 or -1.
+void LogAxisRange(TDrawAxis& axis);
+
+// Data value to axis value: Factor * v + Offset, then log10 on a Log axis. False (the point is
+// not drawn) for a value whose magnitude is not below invalidValueCheck (NaN included) and, on
+// a Log axis, for a scaled value not above 0; the value may then already be scaled.
+bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueCheck);
+
+// Axis value (after TransformValue) to page x or page y; y grows downward, so Max is at the
+// top. Computed in extended precision, clamped to +-AxisCoordinateLimit and truncated toward
+// zero. A record with Max equal to Min (which the loader never produces) maps everything to
+// -AxisCoordinateLimit.
+int32_t ValueToX(const TDrawAxis& axis, double value);
+int32_t ValueToY(const TDrawAxis& axis, double value);

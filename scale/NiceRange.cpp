@@ -1,0 +1,225 @@
+#include "scale/NiceRange.h"
+
+#include "platform/rtl/DateTimeText.h"
+#include "scale/AxisRecord.h"
+#include "scale/SubDivision.h"
+
+#include <cmath>
+
+namespace {
+
+// Constants of the range rules are doubles taken into extended arithmetic: 1.8 as a double is
+// slightly above 1.8, which is why a target of 9 gives 4.
+constexpr long double X(double v)
+{
+    return static_cast<long double>(v);
+}
+
+// A linked search starts at the interval count of its panel; no panel can show more ticks than
+// the tick lists accept, so a larger start is only a long walk down to the same candidates.
+constexpr int LinkedTargetLimit = 10000;
+
+int TruncToInt(long double v)
+{
+    if (!(v > -2147483648.0L && v < 2147483648.0L)) {
+        return 0;
+    }
+    return static_cast<int>(v);
+}
+
+// Year and month ends go to the first day of the year or month they fall in, after a nudge
+// forward that keeps an end already on the first of a month from dropping a whole one.
+bool SnapToCalendar(double& end, TTimeUnit unit)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (unit == TTimeUnit::Year) {
+        DecodeDate(end + 36, year, month, day);
+        return TryEncodeDate(year, 1, 1, end);
+    }
+    if (unit == TTimeUnit::Month) {
+        DecodeDate(end + 2, year, month, day);
+        return TryEncodeDate(year, month, 1, end);
+    }
+    return true;
+}
+
+bool OnPitchGrid(double end, double pitch)
+{
+    const long double r = static_cast<long double>(end) / pitch;
+    return !(std::fabs(r - std::floor(r + X(0.5))) > X(0.1));
+}
+
+TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, double hi,
+                          TNiceRangeResult& result)
+{
+    if (!(hi > 0)) {
+        return TNiceRangeStatus::LogNotPositive;
+    }
+    const int highExp = TruncToInt(std::log10(static_cast<long double>(hi)) + X(0.9));
+    int lowExp = lo > 0 ? TruncToInt(std::log10(static_cast<long double>(lo)) - X(0.9)) : 0;
+    if (lowExp >= highExp) {
+        lowExp = highExp - 4;
+    }
+    result = TNiceRangeResult();
+    result.Min = cells.Min;
+    result.Max = cells.Max;
+    result.SubCount = cells.SubCount;
+    if (flags & AutoMin) {
+        result.Min = DecimalPower(1, lowExp);
+        result.WriteMin = true;
+    }
+    if (flags & AutoMax) {
+        result.Max = DecimalPower(1, highExp);
+        result.WriteMax = true;
+    }
+    result.Pitch = 1;
+    result.WritePitch = true;
+    return TNiceRangeStatus::Ok;
+}
+
+} // namespace
+
+int TimeSearchTarget(int target)
+{
+    return TruncToInt(static_cast<long double>(target) / X(1.8));
+}
+
+TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
+                           TNiceRangeResult& result)
+{
+    const bool time = IsTimeKind(cells.Kind);
+    const bool log = cells.Kind == akLog || request.LinkedSubCount < 0;
+    int flags = cells.AutoFlags;
+    int sub = cells.SubCount;
+    if (request.Linked) {
+        sub = request.LinkedSubCount;
+        flags &= ~AutoSubCount;
+    }
+    double pitch = cells.Pitch;
+    int target = request.Intervals;
+    double lo = (flags & AutoMin) ? request.DataMin : cells.Min;
+    double hi = (flags & AutoMax) ? request.DataMax : cells.Max;
+    const double limit = request.InvalidValueCheck;
+    if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
+        return TNiceRangeStatus::NoRange;
+    }
+    if (lo == hi) {
+        lo -= 1;
+        hi += 1;
+    }
+    if (log) {
+        return LogRange(cells, flags, lo, hi, result);
+    }
+
+    const bool pitchGiven = !(flags & AutoPitch) && cells.Pitch != 0;
+    const bool chooseSub = (flags & AutoSubCount) || cells.SubCount == 0;
+    const int searchLimit = request.Linked ? 0 : 100;
+    const int step = request.Linked ? -1 : 1;
+    bool first = true;
+    for (;;) {
+        TTimeUnit unit = TTimeUnit::None;
+        if (pitchGiven) {
+            if (chooseSub) {
+                if (time) {
+                    unit = GivenTimeUnit(pitch);
+                }
+                sub = SubCountForGivenPitch(pitch, unit, sub);
+            }
+        } else {
+            if (time) {
+                target = TimeSearchTarget(target);
+            }
+            if (target < 3) {
+                target = 3;
+            }
+            if (request.Linked && target > LinkedTargetLimit) {
+                target = LinkedTargetLimit;
+            }
+            for (int k = target; k * step < searchLimit; k += step) {
+                long double s = std::fabs(static_cast<long double>(hi) - lo) / k;
+                const TTimeUnit candidateUnit = time ? SearchTimeUnit(s) : TTimeUnit::None;
+                s = ToUnitValue(s, candidateUnit);
+                const TRoundedStep r = RoundStep(s);
+                const int n = TruncToInt(r.Value);
+                pitch = static_cast<double>(FromUnitValue(r.Value, candidateUnit));
+                unit = candidateUnit;
+                if (!first && (((flags & AutoMin) && !OnPitchGrid(lo, pitch)) ||
+                               ((flags & AutoMax) && !OnPitchGrid(hi, pitch)))) {
+                    continue;
+                }
+                if (chooseSub) {
+                    const int chosen = SubCountForCandidate(unit, n, r.LeadingDigit);
+                    if (chosen == 0) {
+                        continue;
+                    }
+                    sub = chosen;
+                    break;
+                }
+                if (CandidateFitsSubCount(unit, n, r.LeadingDigit, sub)) {
+                    break;
+                }
+            }
+        }
+        if (!(pitch != 0 && std::isfinite(pitch))) {
+            // A range too narrow for its magnitude, or no candidate over an empty pitch cell:
+            // there is nothing to divide the ends by.
+            return TNiceRangeStatus::NoPitch;
+        }
+        if (!first || !(flags & (AutoMin | AutoMax))) {
+            break;
+        }
+        first = false;
+        if (flags & AutoMin) {
+            lo = static_cast<double>(std::floor(static_cast<long double>(lo) / pitch - X(0.1)) * pitch);
+            if (!SnapToCalendar(lo, unit)) {
+                return TNiceRangeStatus::OutOfCalendar;
+            }
+        }
+        if (flags & AutoMax) {
+            hi = static_cast<double>(std::floor(static_cast<long double>(hi) / pitch + 1) * pitch);
+            if (!SnapToCalendar(hi, unit)) {
+                return TNiceRangeStatus::OutOfCalendar;
+            }
+        }
+    }
+
+    if (hi < lo) {
+        pitch = -pitch;
+    }
+    result = TNiceRangeResult();
+    result.Min = lo;
+    result.Max = hi;
+    result.Pitch = pitch;
+    result.SubCount = sub;
+    result.WriteMin = lo != cells.Min;
+    result.WriteMax = hi != cells.Max;
+    result.WritePitch = pitch != cells.Pitch;
+    result.WriteSubCount = sub != cells.SubCount;
+    return TNiceRangeStatus::Ok;
+}
+
+void CollectAxisRange(const TColumnExtremes* blocks, std::size_t count, double factor, double offset,
+                      bool log, double invalidValueCheck, double& lo, double& hi)
+{
+    auto take = [&](double v) {
+        if (!(v > -invalidValueCheck && v < invalidValueCheck)) {
+            return;
+        }
+        const double x = v * factor + offset;
+        if (log && !(x > 0)) {
+            return;
+        }
+        if (x < lo) {
+            lo = x;
+        }
+        if (x > hi) {
+            hi = x;
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        take(blocks[i].Min);
+        take(blocks[i].Max);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+
+// The nice range of an axis: from a range of values and the axis row's settings, the maximum,
+// minimum, major pitch and number of minor sub-divisions the axis shows.
+//
+// Linear axes get a pitch of one significant digit (1, 2 or 5 x 10^e while the sub-division
+// count is automatic), found by trying interval counts from the target up; automatic ends move
+// out to multiples of the pitch (at least a tenth of a pitch below the minimum, up to a pitch
+// above the maximum) and a second pass looks for a pitch that the moved ends are multiples of.
+// Logarithmic axes get whole decades and a pitch of 1. Time axes (kinds 2 and 5) count the
+// pitch in years, months, days, hours, minutes or seconds, and automatic ends of year and month
+// pitches land on the first of a year or month.
+//
+// This is arithmetic on values; rows/AxisRows.h reads the cells of an axis row into
+// TNiceRangeCells and writes the chosen values back.
+
+// The cells of an axis row that the range reads, already converted.
+struct TNiceRangeCells
+{
+    int Kind = 0;      // TAxisKind
+    int AutoFlags = 0; // AutoMin | AutoMax | AutoPitch | AutoSubCount
+    int SubCount = 0;
+    double Min = 0;
+    double Max = 0;
+    double Pitch = 0;
+};
+
+// What the caller asks for.
+struct TNiceRangeRequest
+{
+    int Intervals = 0;      // target number of major intervals
+    bool Linked = false;    // a right-hand axis: SubCount is imposed, the search runs downward
+    int LinkedSubCount = 0; // the imposed count; negative makes the axis logarithmic
+    double DataMin = 0;     // used when AutoMin is set
+    double DataMax = 0;     // used when AutoMax is set
+    // Values whose magnitude is not below this limit are not valid (drawing option
+    // InvalidValueCheck).
+    double InvalidValueCheck = 1e20;
+};
+
+// The choice. Each Write flag says whether that cell gets the value: ends and pitch only when
+// they differ from the cell read, the count only when it differs; on a logarithmic axis the
+// ends when automatic, the pitch always (as 1) and the count never.
+struct TNiceRangeResult
+{
+    double Min = 0;
+    double Max = 0;
+    double Pitch = 0;
+    int SubCount = 0;
+    bool WriteMin = false;
+    bool WriteMax = false;
+    bool WritePitch = false;
+    bool WriteSubCount = false;
+};
+
+enum class TNiceRangeStatus
+{
+    Ok,
+    NoRange,        // an end is not a valid value (an automatic end without data included)
+    LogNotPositive, // logarithmic axis whose maximum is not above 0: no decade to show
+    NoPitch,        // no pitch could be formed (range too narrow for its magnitude, none searched)
+    OutOfCalendar   // a year or month end would fall outside the years 1 to 9999
+};
+
+// The interval count a time axis searches from: target / 1.8 truncated, in extended precision
+// with 1.8 held as a double (slightly above 1.8), so 9 gives 4, 18 gives 9 and 10 gives 5. It
+// may fall below 3; the search then starts at 3.
+int TimeSearchTarget(int target);
+
+TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
+                           TNiceRangeResult& result);
+
+// The data range of an automatic axis from the stored extremes of the blocks that take part:
+// each extreme that is a valid value is mapped through factor and offset and, on a logarithmic
+// axis, kept only when above 0; lo and hi widen to take it. The caller seeds them with
+// +MissingValue and -MissingValue, which NiceRange refuses as automatic ends when no block
+// gave a value.
+struct TColumnExtremes
+{
+    double Min = 0;
+    double Max = 0;
+};
+void CollectAxisRange(const TColumnExtremes* blocks, std::size_t count, double factor, double offset,
+                      bool log, double invalidValueCheck, double& lo, double& hi);

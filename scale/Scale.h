@@ -1,0 +1,8 @@
+#pragma once
+
+// Axis scaling: axis records and value mapping, nice ranges, sub-division rules, tick positions
+// and tick labels.
+#include "scale/AxisRecord.h"
+#include "scale/NiceRange.h"
+#include "scale/SubDivision.h"
+#include "scale/Ticks.h"

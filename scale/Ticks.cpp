@@ -1,0 +1,336 @@
+#include "scale/Ticks.h"
+
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The clock unit of a pitch below a day (units per day), or 0 for the calendar units.
+double ClockUnitsPerDay(double pitch)
+{
+    if (pitch > 0.9) {
+        return 0;
+    }
+    if (pitch > 0.0375) {
+        return 24;
+    }
+    if (pitch > 0.000625) {
+        return 1440;
+    }
+    if (pitch > 1.0416666666666666e-5) {
+        return 86400;
+    }
+    return 86400000;
+}
+
+// Whole clock units per step (negative on a reversed axis), 0 when the pitch is below half a
+// unit: then there is no boundary to snap to.
+double ClockStep(double pitch, double unitsPerDay)
+{
+    const double n = std::trunc(pitch * unitsPerDay + 0.5);
+    return std::isfinite(n) ? n : 0;
+}
+
+// A little less than one unit of the pitch: enough to leave the current boundary, not enough
+// to jump over the next one.
+double UnitAdvance(double pitch)
+{
+    if (pitch > 364) {
+        return 365;
+    }
+    if (pitch > 29) {
+        return 29;
+    }
+    if (pitch > 0.9) {
+        return 0.95;
+    }
+    if (pitch > 0.0375) {
+        return 0.03958333333333333;
+    }
+    if (pitch > 0.000625) {
+        return 0.0006597222222222221;
+    }
+    if (pitch > 1.0416666666666666e-5) {
+        return 1.099537037037037e-5;
+    }
+    return pitch;
+}
+
+bool FirstOfYear(double t, double& out)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(t, y, m, d);
+    return TryEncodeDate(y, 1, 1, out);
+}
+
+bool FirstOfMonth(double t, double& out)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(t, y, m, d);
+    return TryEncodeDate(y, m, 1, out);
+}
+
+bool Midnight(double t, double& out)
+{
+    int y = 0, m = 0, d = 0;
+    DecodeDate(t, y, m, d);
+    return TryEncodeDate(y, m, d, out);
+}
+
+// Positions along the axis: the page coordinate of every value a sequence visits.
+int Position(const TDrawAxis& axis, double v, bool isX)
+{
+    return isX ? ValueToX(axis, v) : ValueToY(axis, v);
+}
+
+double LogMinorTicks(const TDrawAxis& axis, std::vector<int>& list, bool isX, bool* tooMany)
+{
+    const double lo = std::min(axis.Max, axis.Min);
+    const double hi = std::max(axis.Max, axis.Min);
+    const double first = std::floor(lo);
+    if (!std::isfinite(first) || !std::isfinite(hi)) {
+        return axis.Min;
+    }
+    if ((hi - first) * 8 > MaxTickCount) {
+        if (tooMany) {
+            *tooMany = true;
+        }
+        return axis.Min;
+    }
+    for (double k = first; k < hi; k += 1) {
+        const double base = std::pow(10.0, k);
+        double value = base;
+        for (int j = 2; j <= 9; ++j) {
+            value += base;
+            const double d = std::log10(value);
+            if ((d - axis.Min) * (d - axis.Max) <= 0) {
+                list.push_back(Position(axis, d, isX));
+            }
+        }
+    }
+    return axis.Min;
+}
+
+QString DecimalText(double v)
+{
+    return FloatToStr(v);
+}
+
+} // namespace
+
+double SnapTimeTick(const TDrawAxis& axis, double t)
+{
+    if (!IsTimeAxis(axis)) {
+        return t;
+    }
+    double out = t;
+    if (axis.Pitch > 364) {
+        return FirstOfYear(t + 36.5, out) ? out : t;
+    }
+    if (axis.Pitch > 29) {
+        return FirstOfMonth(t + 3.0, out) ? out : t;
+    }
+    if (axis.Pitch > 0.9) {
+        return Midnight(t + 0.1, out) ? out : t;
+    }
+    const double units = ClockUnitsPerDay(axis.Pitch);
+    const double n = ClockStep(axis.Pitch, units);
+    if (n == 0) {
+        return t;
+    }
+    // Up to the next multiple unless within a hundredth of a step above one. Rounding with
+    // floor keeps that true below zero too, where truncation would skip a whole step.
+    const double day = std::trunc(t);
+    return day + std::floor((t - day) * units / n + 0.99) * n / units;
+}
+
+double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX, bool* tooMany)
+{
+    list.clear();
+    if (tooMany) {
+        *tooMany = false;
+    }
+    if (count < 0) {
+        count = axis.SubCount;
+        if (count < 0) {
+            return axis.Min;
+        }
+    }
+    if (IsLogAxis(axis) && count >= 1) {
+        return LogMinorTicks(axis, list, isX, tooMany);
+    }
+    if (count == 0) {
+        count = 1;
+    }
+    const double g = axis.Pitch / count;
+    if (!(g != 0 && std::isfinite(g))) {
+        return axis.Min;
+    }
+    const double steps = std::fabs((axis.Max - axis.Min) / g);
+    if (!(steps <= MaxTickCount)) {
+        if (tooMany && !std::isnan(steps)) {
+            *tooMany = true;
+        }
+        return axis.Min;
+    }
+
+    const double j0 = std::floor(axis.Min / g + 0.99);
+    long long phase = static_cast<long long>(j0 - count * std::floor(j0 / count + 0.001));
+    double first = j0 * g;
+    if (IsTimeAxis(axis)) {
+        const double units = ClockUnitsPerDay(axis.Pitch);
+        if (units != 0 && ClockStep(axis.Pitch, units) == 0) {
+            return axis.Min; // below half a millisecond: no boundaries to snap to
+        }
+        first = SnapTimeTick(axis, axis.Min);
+        const double advance = UnitAdvance(axis.Pitch);
+        // Bounded: after eleven nudges each round moves a whole pitch.
+        for (int round = 0; first < axis.Min - 0.01 * axis.Pitch && round <= MaxTickCount + 11; ++round) {
+            first = SnapTimeTick(axis, first + (round < 11 ? advance : axis.Pitch));
+        }
+        if (count > 1) {
+            const double p = std::floor((first - axis.Min) / g + 0.001);
+            first -= p * g;
+            phase = count - static_cast<long long>(p);
+        }
+    }
+
+    const double end = axis.Max + 0.01 * g;
+    const double span = axis.Max - axis.Min;
+    for (long long i = 0; i <= MaxTickCount + 1; ++i) {
+        const double v = first + static_cast<double>(i) * g;
+        if ((end - v) * span < 0) {
+            break;
+        }
+        if (count == 1 || (phase + i) % count != 0) {
+            list.push_back(Position(axis, v, isX));
+        }
+    }
+    return first;
+}
+
+void PrepareTickFormat(TDrawAxis& axis)
+{
+    axis.LabelDecimals = 0;
+    axis.LabelExponent = 0;
+    if (IsTimeAxis(axis)) {
+        using namespace TimeLabelFlags;
+        const double p = axis.Pitch;
+        int flags = 0;
+        if (p >= 364) {
+            flags |= PitchYear;
+        }
+        if (p >= 27) {
+            flags |= PitchMonth;
+        }
+        if (p >= 1) {
+            flags |= PitchDay;
+        }
+        int hour = 0, min = 0, sec = 0, msec = 0;
+        DecodeTime(p, hour, min, sec, msec);
+        if (hour != 0) {
+            flags |= PitchHour;
+        }
+        if (min != 0) {
+            flags |= PitchMinute;
+        }
+        if (sec != 0) {
+            flags |= PitchSecond;
+        }
+        if (msec != 0) {
+            flags |= PitchMSecond;
+        }
+        if (axis.Min > 1.0) {
+            int y0 = 0, m0 = 0, d0 = 0, y1 = 0, m1 = 0, d1 = 0;
+            DecodeDate(axis.Min, y0, m0, d0);
+            DecodeDate(axis.Max, y1, m1, d1);
+            if (y0 == y1) {
+                flags |= SameYear;
+                if (m0 == m1 && d0 == d1) {
+                    flags |= SameDay;
+                }
+            }
+        }
+        axis.LabelDecimals = flags;
+        return;
+    }
+    QString s = DecimalText(axis.Pitch);
+    if (axis.Kind == akNormalAuto || s.contains(QLatin1Char('E'))) {
+        const double magnitude = std::fabs(axis.Pitch);
+        if (magnitude > 0 && std::isfinite(magnitude)) {
+            axis.LabelExponent = 3 * static_cast<int32_t>(std::trunc(std::log10(magnitude) / 3));
+        }
+        s = DecimalText(axis.Pitch / std::pow(10.0, axis.LabelExponent));
+    }
+    // The decimals are counted after the separator the text was written with, so a locale
+    // with a decimal comma gets its decimals too.
+    const qsizetype dot = s.indexOf(FormatSettings.DecimalSeparator);
+    if (dot >= 0) {
+        axis.LabelDecimals = static_cast<int32_t>(s.size() - dot - 1);
+    }
+}
+
+QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, const QString& timeFormat)
+{
+    if (axis.Kind == akLog) {
+        return QStringLiteral("10^") + DecimalText(value);
+    }
+    if (IsTimeAxis(axis)) {
+        using namespace TimeLabelFlags;
+        double t = SnapTimeTick(axis, value);
+        const int flags = axis.LabelDecimals;
+        QString format = axis.Kind == akTimeUser ? timeFormat : QString();
+        if (format.isEmpty()) {
+            if (t > -1 && t < 0) {
+                format = QStringLiteral("'-'");
+                t = -t;
+            }
+            QString datePart;
+            if ((flags & PitchDay) || std::fabs(t) >= 1) {
+                if (fullDate || !(flags & SameYear)) {
+                    datePart = QStringLiteral("ddddd");
+                } else if (!(flags & SameDay)) {
+                    datePart = QStringLiteral("m/d");
+                }
+            }
+            QString timePart;
+            if (t - std::trunc(t) > 0) {
+                if (flags & PitchMSecond) {
+                    timePart = QStringLiteral("h:nn:ss.zzz");
+                } else if (flags & PitchSecond) {
+                    timePart = QStringLiteral("h:nn:ss");
+                } else if (flags & (PitchMinute | PitchHour)) {
+                    timePart = QStringLiteral("h:nn");
+                }
+            }
+            const QString lineBreak = QStringLiteral("'\\n'");
+            if (!datePart.isEmpty() && !timePart.isEmpty()) {
+                format +=
+                    (flags & SameDay) ? timePart + lineBreak + datePart : datePart + lineBreak + timePart;
+            } else {
+                format += datePart.isEmpty() ? timePart : datePart;
+            }
+            if (format.isEmpty()) {
+                format = QStringLiteral("c");
+            }
+        }
+        try {
+            return FormatDateTime(format, t);
+        } catch (const EConvertError&) {
+            // A moment outside the calendar has no date to show; its number still says where
+            // the tick is.
+            return DecimalText(t);
+        }
+    }
+    const double w = value / std::pow(10.0, axis.LabelExponent);
+    QString text = FloatToStrF(w, axis.Kind == akNormalNumber ? ffNumber : ffFixed, 18, axis.LabelDecimals);
+    if (axis.LabelExponent != 0) {
+        text += QStringLiteral("*10^") + QString::number(axis.LabelExponent);
+    }
+    return text;
+}

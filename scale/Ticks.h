@@ -1,0 +1,67 @@
+#pragma once
+
+#include "scale/AxisRecord.h"
+
+#include <QString>
+
+#include <vector>
+
+// Tick positions and tick-label texts of a loaded and placed axis record (AxisRecord.h).
+// The axis drawing asks for the major positions, the minor positions and the label texts;
+// nothing here paints.
+
+// Bits of TDrawAxis::LabelDecimals on a time axis, set by PrepareTickFormat.
+namespace TimeLabelFlags {
+constexpr int PitchYear = 0x1;     // Pitch >= 364 days
+constexpr int PitchMonth = 0x2;    // Pitch >= 27 days
+constexpr int PitchDay = 0x4;      // Pitch >= 1 day
+constexpr int PitchHour = 0x8;     // the time-of-day part of Pitch has an hour
+constexpr int PitchMinute = 0x10;  // ... a minute
+constexpr int PitchSecond = 0x20;  // ... a second
+constexpr int PitchMSecond = 0x40; // ... a millisecond
+constexpr int SameDay = 0x80;      // Min > 1, and Min and Max fall on the same calendar day
+constexpr int SameYear = 0x100;    // Min > 1, and Min and Max fall in the same calendar year
+} // namespace TimeLabelFlags
+
+// A tick list longer than this is refused rather than walked: a user's pitch far below the
+// range would otherwise make a drawing take minutes.
+constexpr int MaxTickCount = 10000;
+
+// t moved to the next tick boundary of the unit of the axis' pitch (year, month, day, hour,
+// minute, second, millisecond); t itself on an axis that is not a time axis. A t whose boundary
+// lies outside the years 1 to 9999, or a pitch below half a millisecond, gives t unchanged.
+double SnapTimeTick(const TDrawAxis& axis, double t);
+
+// Fills `list` (cleared first) with page positions, x from ValueToX when isX, else y from
+// ValueToY, in order along the axis from Min to Max. `count` 0 or 1 asks for the major ticks;
+// a negative count means the axis' SubCount; a count above 1 asks for the minor ticks of that
+// many sub-divisions, leaving out the places of the majors. On a Log axis a minor request
+// gives the 2..9 multiples of each decade whatever the count.
+//
+// Answers the axis value of the first position: for majors the value of the first major tick
+// (label i then belongs to first + i * Pitch); for Log minors Min.
+//
+// The list stays empty when there is nothing to tick: a zero or non-finite step, a negative
+// SubCount asked for by a negative count, a time pitch below half a millisecond. When the axis
+// would have more than MaxTickCount positions the list stays empty and *tooMany (when given)
+// is set, so the drawing can say why the axis has no ticks.
+double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX,
+                     bool* tooMany = nullptr);
+
+// Decides, once per drawing and axis, how its labels are written: LabelExponent and
+// LabelDecimals of a numeric axis (kind Normal(Auto) always uses an engineering exponent, the
+// other kinds only when the pitch's shortest text is in scientific notation), the
+// TimeLabelFlags of a time axis.
+void PrepareTickFormat(TDrawAxis& axis);
+
+// The label at an axis value, in rich-text markup ("^" raises the exponent, the two characters
+// "\n" break the line):
+//   Log:    "10^" and the decade (10^3, 10^-2);
+//   time:   the snapped moment in a date-time pattern built from the TimeLabelFlags (the first
+//           label, fullDate, shows the whole short date), or in timeFormat on kind
+//           Time(user format) when that is not empty (the drawing option TimeFormat);
+//   others: value / 10^LabelExponent with LabelDecimals decimals (thousands separators on kind
+//           Normal(number)), followed by "*10^" and the exponent when there is one.
+// Separators and date patterns follow the program's format settings.
+QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate,
+                        const QString& timeFormat = QString());

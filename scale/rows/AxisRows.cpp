@@ -1,0 +1,111 @@
+#include "scale/rows/AxisRows.h"
+
+#include "data/CellValue.h"
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "scale/NiceRange.h"
+
+namespace {
+
+QString Cell(const TStringList& row, int col)
+{
+    return col < row.Count() ? row.Strings(col) : QString();
+}
+
+void SetCell(TStringList& row, int col, const QString& text)
+{
+    while (row.Count() <= col) {
+        row.Add(QString());
+    }
+    row.SetStrings(col, text);
+}
+
+// A strict integer cell; false names the cell in *message.
+bool IntegerCell(const TStringList& row, int col, const char* name, int& value, QString* message)
+{
+    if (TryStrToInt(Cell(row, col), value)) {
+        return true;
+    }
+    if (message) {
+        *message =
+            QStringLiteral("Axis \"%1\": the %2 cell \"%3\" is not an integer.")
+                .arg(Cell(row, AxisCell::Title).trimmed(), QLatin1String(name), Cell(row, col).trimmed());
+    }
+    return false;
+}
+
+} // namespace
+
+bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)
+{
+    TAxisRowValues v;
+    v.Title = Cell(row, AxisCell::Title);
+    v.Factor = StrToValue(Cell(row, AxisCell::Factor), 1);
+    v.Offset = StrToValue(Cell(row, AxisCell::Offset), 0);
+    v.Max = StrToValue(Cell(row, AxisCell::Max), MissingValue);
+    v.Min = StrToValue(Cell(row, AxisCell::Min), MissingValue);
+    v.Pitch = StrToValue(Cell(row, AxisCell::Pitch), MissingValue);
+    v.SubCount = StrToIntDef(Cell(row, AxisCell::SubCount), 5);
+    v.Kind = StrToIntDef(Cell(row, AxisCell::Kind), 0);
+    v.MeanCount = StrToIntDef(Cell(row, AxisCell::MeanCount), 0);
+    return ReadAxisRow(axis, v, yAxis);
+}
+
+bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
+                   double dataMax, QString* message)
+{
+    if (message) {
+        message->clear();
+    }
+    TNiceRangeCells cells;
+    if (!IntegerCell(row, AxisCell::Kind, "kind", cells.Kind, message) ||
+        !IntegerCell(row, AxisCell::AutoFlags, "automatic-range", cells.AutoFlags, message) ||
+        !IntegerCell(row, AxisCell::SubCount, "sub-division", cells.SubCount, message)) {
+        return false;
+    }
+    cells.Min = StrToValue(Cell(row, AxisCell::Min), 0);
+    cells.Max = StrToValue(Cell(row, AxisCell::Max), 0);
+    cells.Pitch = StrToValue(Cell(row, AxisCell::Pitch), 0);
+
+    TNiceRangeRequest request;
+    request.Intervals = intervals;
+    request.Linked = linked;
+    request.LinkedSubCount = linkedSubCount;
+    request.DataMin = dataMin;
+    request.DataMax = dataMax;
+    request.InvalidValueCheck = InvalidValueCheck();
+    TNiceRangeResult result;
+    const TNiceRangeStatus status = NiceRange(cells, request, result);
+    if (status != TNiceRangeStatus::Ok) {
+        if (message) {
+            const QString title = Cell(row, AxisCell::Title).trimmed();
+            if (status == TNiceRangeStatus::OutOfCalendar) {
+                *message = QStringLiteral("Axis \"%1\": the time range reaches beyond the years 1 to 9999.")
+                               .arg(title);
+            } else if (status == TNiceRangeStatus::NoPitch) {
+                *message = QStringLiteral("Axis \"%1\": no pitch fits the range.").arg(title);
+            }
+        }
+        return false;
+    }
+    if (result.WritePitch) {
+        SetCell(row, AxisCell::Pitch, FloatToStr(result.Pitch));
+    }
+    if (result.WriteMin) {
+        SetCell(row, AxisCell::Min, FloatToStr(result.Min));
+    }
+    if (result.WriteMax) {
+        SetCell(row, AxisCell::Max, FloatToStr(result.Max));
+    }
+    if (result.WriteSubCount) {
+        SetCell(row, AxisCell::SubCount, IntToStr(result.SubCount));
+    }
+    return true;
+}
+
+bool TransformValue(const TDrawAxis& axis, double& value)
+{
+    return TransformValue(axis, value, InvalidValueCheck());
+}

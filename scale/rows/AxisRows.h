@@ -1,0 +1,31 @@
+#pragma once
+
+#include "scale/AxisRecord.h"
+
+#include <QString>
+
+class TStringList;
+
+// The scale operations on the cell texts of one axis-table row (a list of its cells, cell 0
+// first; cells beyond the list read as empty). Numbers are read with the program's cell
+// conversion StrToValue, so dates and times are allowed; chosen numbers are written with the
+// default float-to-text conversion, counts as decimal digits.
+
+// Loads an axis record from a row (title cell 2; factor 3, fallback 1; offset 4, fallback 0;
+// maximum 6, minimum 7, pitch 8, each with fallback MissingValue; sub-divisions 9, fallback 5;
+// kind 10, fallback 0; mean count 13, fallback 0), then as ReadAxisRow of AxisRecord.h.
+bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis);
+
+// The nice range of the row (NiceRange.h) written into its cells: pitch, ends and count where
+// the choice differs from the cells. `intervals`, `linked` and `linkedSubCount` as in
+// TNiceRangeRequest; dataMin and dataMax replace the ends whose automatic bits are set.
+//
+// False, with the row untouched, when no scale can be formed. The ordinary cases (no data for
+// an automatic end, a logarithmic axis without a positive maximum) leave *message empty; a
+// kind, flag or sub-division cell that is not an integer, a time range beyond the calendar and
+// a range that yields no pitch set *message (when given) to a text for the user.
+bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
+                   double dataMax, QString* message = nullptr);
+
+// TransformValue with the program's validity limit (the drawing option InvalidValueCheck).
+bool TransformValue(const TDrawAxis& axis, double& value);

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "scale/AxisRecord.h"
+#include "scale/NiceRange.h"
+#include "scale/rows/AxisRows.h"
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+// An axis row as the axis table holds it: title, factor, offset, flags, max, min, pitch,
+// sub-divisions and kind in their cells.
+TStringList AxisRow(int kind, int flags, const QString& max, const QString& min, const QString& pitch,
+                    const QString& sub)
+{
+    TStringList row;
+    for (int i = 0; i < 14; ++i) {
+        row.Add(QString());
+    }
+    row.SetStrings(AxisCell::Title, QStringLiteral("t"));
+    row.SetStrings(AxisCell::Factor, QStringLiteral("1"));
+    row.SetStrings(AxisCell::Offset, QStringLiteral("0"));
+    row.SetStrings(AxisCell::AutoFlags, QString::number(flags));
+    row.SetStrings(AxisCell::Max, max);
+    row.SetStrings(AxisCell::Min, min);
+    row.SetStrings(AxisCell::Pitch, pitch);
+    row.SetStrings(AxisCell::SubCount, sub);
+    row.SetStrings(AxisCell::Kind, QString::number(kind));
+    return row;
+}
+
+struct RangeCase
+{
+    const char* name;
+    int kind;
+    int flags;
+    double dataMin;
+    double dataMax;
+    int intervals;
+    bool linked;
+    int linkedSubCount;
+    const char* min; // expected cell texts
+    const char* max;
+    const char* pitch;
+    const char* sub;
+};
+
+std::string Text(const TStringList& row, int col)
+{
+    return row.Strings(col).toStdString();
+}
+
+void ExpectRange(const RangeCase& c, const char* cellMin = "0", const char* cellMax = "0",
+                 const char* cellPitch = "0", const char* cellSub = "5")
+{
+    TStringList row = AxisRow(c.kind, c.flags, QString::fromLatin1(cellMax), QString::fromLatin1(cellMin),
+                              QString::fromLatin1(cellPitch), QString::fromLatin1(cellSub));
+    QString message;
+    ASSERT_TRUE(NiceAxisRange(row, c.intervals, c.linked, c.linkedSubCount, c.dataMin, c.dataMax, &message))
+        << c.name << ": " << message.toStdString();
+    EXPECT_EQ(Text(row, AxisCell::Min), c.min) << c.name;
+    EXPECT_EQ(Text(row, AxisCell::Max), c.max) << c.name;
+    EXPECT_EQ(Text(row, AxisCell::Pitch), c.pitch) << c.name;
+    EXPECT_EQ(Text(row, AxisCell::SubCount), c.sub) << c.name;
+}
+
+double At(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return EncodeDate(year, month, day) + (hour * 60 + minute) / 1440.0;
+}
+
+TEST(NiceAxisRange, LinearWorkedExamples)
+{
+    const RangeCase cases[] = {
+        {"0 to 9.7", 0, 15, 0, 9.7, 5, false, 0, "-2", "10", "2", "4"},
+        {"3 to 47", 0, 15, 3, 47, 5, false, 0, "0", "50", "10", "5"},
+        {"123.4 to 129.9", 0, 15, 123.4, 129.9, 6, false, 0, "123", "130", "1", "5"},
+        {"-0.37 to 1.23", 0, 15, -0.37, 1.23, 8, false, 0, "-0.4", "1.4", "0.2", "4"},
+        {"linked to five sub-divisions", 0, 15, 0, 9.7, 6, true, 5, "-5", "10", "5", "5"},
+        {"kind 3 and 4 are linear too", 4, 15, 3, 47, 5, false, 0, "0", "50", "10", "5"},
+    };
+    for (const RangeCase& c : cases) {
+        ExpectRange(c);
+    }
+}
+
+TEST(NiceAxisRange, RangesAUserMeets)
+{
+    const RangeCase cases[] = {
+        {"small values", 0, 15, 0.0031, 0.0047, 5, false, 0, "0.003", "0.0048", "0.0002", "4"},
+        // 1e-12 / 2e-13 is a hair below 5 in extended precision: the top stays on the data.
+        {"around zero", 0, 15, -1e-12, 1e-12, 5, false, 0, "-1.2E-12", "1E-12", "2E-13", "4"},
+        {"negative", 0, 15, -47, -3, 5, false, 0, "-50", "0", "10", "5"},
+        {"large", 0, 15, 2.5e9, 9.1e9, 4, false, 0, "2000000000", "10000000000", "2000000000", "4"},
+    };
+    for (const RangeCase& c : cases) {
+        ExpectRange(c);
+    }
+}
+
+TEST(NiceAxisRange, AConstantColumnIsWidenedByOneBeforeTheSearch)
+{
+    TStringList widened = AxisRow(0, 15, "0", "0", "0", "5");
+    TStringList constant = AxisRow(0, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(widened, 5, false, 0, 4, 6));
+    ASSERT_TRUE(NiceAxisRange(constant, 5, false, 0, 5, 5));
+    EXPECT_EQ(constant.CommaText(), widened.CommaText());
+    EXPECT_EQ(Text(constant, AxisCell::Min), "3.8");
+    EXPECT_EQ(Text(constant, AxisCell::Max), "6");
+    EXPECT_EQ(Text(constant, AxisCell::Pitch), "0.2");
+}
+
+TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
+{
+    const RangeCase cases[] = {
+        {"0.05 to 800", 1, 15, 0.05, 800, 5, false, 0, "0.01", "1000", "1", "5"},
+        {"20 to 30", 1, 15, 20, 30, 5, false, 0, "1", "100", "1", "5"},
+        {"5 to 5", 1, 15, 5, 5, 5, false, 0, "1", "10", "1", "5"},
+        {"1e-3 to 1e5", 1, 15, 1e-3, 1e5, 5, false, 0, "0.001", "100000", "1", "5"},
+        {"a minimum of 0 counts as decade 0", 1, 15, 0, 50, 5, false, 0, "1", "100", "1", "5"},
+        {"a top decade not above the bottom one", 1, 15, 0, 0.5, 5, false, 0, "0.0001", "1", "1", "5"},
+        // The count of a linked log axis is never written.
+        {"a linked axis beside a log panel", 0, 15, 2, 300, 5, true, -1, "1", "1000", "1", "5"},
+    };
+    for (const RangeCase& c : cases) {
+        ExpectRange(c);
+    }
+}
+
+TEST(NiceAxisRange, LogarithmicWithoutAutomaticMinimumWritesMaximumAndPitchOnly)
+{
+    TStringList row = AxisRow(1, AutoMax | AutoPitch | AutoSubCount, "7", "-1", "3", "5");
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, 2, 300));
+    EXPECT_EQ(Text(row, AxisCell::Min), "-1");
+    EXPECT_EQ(Text(row, AxisCell::Max), "1000");
+    EXPECT_EQ(Text(row, AxisCell::Pitch), "1");
+    EXPECT_EQ(Text(row, AxisCell::SubCount), "5");
+}
+
+TEST(NiceAxisRange, RefusalsLeaveTheRowUntouched)
+{
+    struct Refusal
+    {
+        const char* name;
+        int kind;
+        int flags;
+        double dataMin;
+        double dataMax;
+        const char* cellMax;
+        const char* cellMin;
+        const char* pitch;
+        const char* sub;
+        int intervals;
+        bool reported;
+    } cases[] = {
+        {"no data", 0, 15, 1.343348e40, -1.343348e40, "0", "0", "0", "5", 5, false},
+        {"a cell beyond the validity limit", 0, 0, 0, 0, "1e25", "0", "2", "5", 5, false},
+        {"log with a negative maximum", 1, 15, -5, -3, "0", "0", "0", "5", 5, false},
+        // log10(0) has no decade: a maximum of exactly 0 fails like a negative one.
+        {"log with a maximum of 0", 1, 15, -5, 0, "0", "0", "0", "5", 5, false},
+        {"kind not an integer", 0, 15, 0, 1, "0", "0", "0", "5", 5, true},
+        {"sub-divisions not an integer", 0, 15, 0, 1, "0", "0", "0", "x", 5, true},
+        // A range that adding 1 does not widen has no pitch to divide the ends by.
+        {"range empty at its magnitude", 0, 15, 1e19, 1e19, "0", "0", "0", "5", 5, true},
+        // No candidate tried (100 intervals) over a pitch cell of 0: nothing to divide by.
+        {"no candidate over a pitch of 0", 0, 15, 0, 10, "0", "0", "0", "5", 100, true},
+        // Calendar snapping beyond year 9999 is refused instead of raised.
+        {"years beyond the calendar", 2, 15, 2900000, 2958000, "0", "0", "0", "5", 5, true},
+    };
+    for (const Refusal& c : cases) {
+        TStringList row = AxisRow(c.kind, c.flags, c.cellMax, c.cellMin, c.pitch, c.sub);
+        if (std::string(c.name) == "kind not an integer") {
+            row.SetStrings(AxisCell::Kind, QStringLiteral("1.5"));
+        }
+        const QString before = row.CommaText();
+        QString message = QStringLiteral("stale");
+        EXPECT_FALSE(NiceAxisRange(row, c.intervals, false, 0, c.dataMin, c.dataMax, &message)) << c.name;
+        EXPECT_EQ(row.CommaText(), before) << c.name;
+        EXPECT_EQ(!message.isEmpty(), c.reported) << c.name << ": " << message.toStdString();
+    }
+}
+
+TEST(NiceAxisRange, MessageNamesTheCellThatIsNotAnInteger)
+{
+    TStringList row = AxisRow(0, 15, "0", "0", "0", "five");
+    QString message;
+    ASSERT_FALSE(NiceAxisRange(row, 5, false, 0, 0, 1, &message));
+    EXPECT_EQ(message, QStringLiteral("Axis \"t\": the sub-division cell \"five\" is not an integer."));
+}
+
+TEST(NiceAxisRange, CellsWithoutAutomaticBits)
+{
+    // Nothing automatic: nothing chosen, nothing written.
+    TStringList fixed = AxisRow(0, 0, "10", "0", "2", "4");
+    const QString before = fixed.CommaText();
+    ASSERT_TRUE(NiceAxisRange(fixed, 5, false, 0, 1.343348e40, -1.343348e40));
+    EXPECT_EQ(fixed.CommaText(), before);
+
+    // A reversed range gets a negative pitch.
+    TStringList reversed = AxisRow(0, 0, "0", "10", "2", "4");
+    ASSERT_TRUE(NiceAxisRange(reversed, 5, false, 0, 0, 0));
+    EXPECT_EQ(Text(reversed, AxisCell::Pitch), "-2");
+
+    // A pitch cell of 0 is searched although its bit is clear; a count of 0 is chosen.
+    TStringList zeros = AxisRow(0, AutoMin | AutoMax, "0", "0", "0", "0");
+    ASSERT_TRUE(NiceAxisRange(zeros, 5, false, 0, 0, 9.7));
+    EXPECT_EQ(Text(zeros, AxisCell::Pitch), "2");
+    EXPECT_EQ(Text(zeros, AxisCell::SubCount), "4");
+
+    // A given pitch with an automatic count: the count follows the pitch's leading digit.
+    TStringList given = AxisRow(0, AutoMin | AutoMax | AutoSubCount, "0", "0", "25", "5");
+    ASSERT_TRUE(NiceAxisRange(given, 5, false, 0, 3, 47));
+    EXPECT_EQ(Text(given, AxisCell::Min), "0");
+    EXPECT_EQ(Text(given, AxisCell::Max), "50");
+    EXPECT_EQ(Text(given, AxisCell::Pitch), "25");
+    EXPECT_EQ(Text(given, AxisCell::SubCount), "4");
+
+    // 100 intervals or more on an unlinked axis try no candidate: the pitch stays as read.
+    TStringList many = AxisRow(0, 15, "0", "0", "3", "5");
+    ASSERT_TRUE(NiceAxisRange(many, 100, false, 0, 1, 10));
+    EXPECT_EQ(Text(many, AxisCell::Pitch), "3");
+    EXPECT_EQ(Text(many, AxisCell::Min), "0");
+    EXPECT_EQ(Text(many, AxisCell::Max), "12");
+}
+
+TEST(TimeSearchTarget, DividesByTheDoubleNearestToOnePointEight)
+{
+    const int cases[][2] = {{9, 4}, {18, 9}, {27, 14}, {10, 5}, {7, 3}, {3, 1}, {36, 19}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeSearchTarget(c[0]), c[1]) << c[0];
+    }
+}
+
+TEST(NiceAxisRange, TimeWorkedExamples)
+{
+    const RangeCase cases[] = {
+        {"06:00 to 18:00", 2, 15, 45000.25, 45000.75, 7, false, 0, "45000.1666666667", "45000.8333333333",
+         "0.166666666666667", "4"},
+        {"08:07 to 08:52", 2, 15, 45000 + 487 / 1440.0, 45000 + 532 / 1440.0, 6, false, 0, "45000.3333333333",
+         "45000.375", "0.0138888888888889", "4"},
+        {"10.4 days", 2, 15, 45000.3, 45010.7, 5, false, 0, "45000", "45012", "2", "4"},
+        {"3 May 2001 to 20 August 2009", 2, 15, At(2001, 5, 3), At(2009, 8, 20), 8, false, 0, "36526",
+         "40179", "730.4843975625", "4"},
+        {"900 days from 14 March 2020 07:12", 5, 15, At(2020, 3, 14, 7, 12), At(2020, 3, 14, 7, 12) + 900, 5,
+         false, 0, "43831", "44896", "30.4368498984375", "3"},
+    };
+    for (const RangeCase& c : cases) {
+        ExpectRange(c);
+    }
+}
+
+TEST(NiceAxisRange, TimeRangesAUserMeets)
+{
+    const double t0 = At(2024, 6, 3, 14, 20);
+    const RangeCase cases[] = {
+        // 14:19:59 to 14:20:04, one-second steps.
+        {"3 seconds", 2, 15, t0, t0 + 3 / 86400.0, 7, false, 0, "45446.5972106481", "45446.5972569444",
+         "1.15740740740741E-5", "5"},
+        // 14:00 to 18:00, hourly.
+        {"3 hours", 2, 15, t0, t0 + 3 / 24.0, 7, false, 0, "45446.5833333333", "45446.75",
+         "0.0416666666666667", "6"},
+        {"3 days", 2, 15, t0, t0 + 3, 7, false, 0, "45446", "45450", "1", "5"},
+        // 1 June to 1 September 2024, monthly.
+        {"3 months", 2, 15, t0, t0 + 91, 7, false, 0, "45444", "45536", "30.4368498984375", "3"},
+        // 1 January 2020 to 1 January 2056 in six-year steps.
+        {"30 years", 2, 15, t0, t0 + 30 * 365.25, 7, false, 0, "43831", "56980", "2191.4531926875", "6"},
+    };
+    for (const RangeCase& c : cases) {
+        ExpectRange(c);
+    }
+}
+
+TEST(NiceAxisRange, GivenTimePitches)
+{
+    const RangeCase cases[] = {
+        // One hour with an automatic count: 6; ends on whole hours.
+        {"one hour", 2, AutoMin | AutoMax | AutoSubCount, 45000.3, 45000.6, 5, false, 0, "45000.2916666667",
+         "45000.625", "0.0416666666666667", "6"},
+        // Half a second: n = 0, the count stays.
+        {"half a second", 2, AutoSubCount, 0, 0, 5, false, 0, "45000", "45001", "5.78703703703704E-6", "9"},
+        {"seven days", 2, AutoSubCount, 0, 0, 5, false, 0, "45000", "45001", "7", "7"},
+        // One year with automatic ends: six sub-divisions, ends on 1 January.
+        {"one year", 2, AutoMin | AutoMax | AutoSubCount, At(2003, 5, 1), At(2007, 2, 1), 5, false, 0,
+         "37622", "39448", "365.24219878125", "6"},
+    };
+    const char* pitches[] = {"0.0416666666666667", "5.78703703703704E-6", "7", "365.24219878125"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ExpectRange(cases[i], "45000", "45001", pitches[i], "9");
+    }
+
+    // With the count fixed a year pitch gets no calendar snapping: plain multiples.
+    TStringList row = AxisRow(2, AutoMin | AutoMax, "0", "0", "365.24219878125", "4");
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1)));
+    EXPECT_EQ(Text(row, AxisCell::Min), FloatToStr(103 * 365.24219878125).toStdString());
+    EXPECT_EQ(Text(row, AxisCell::Max), FloatToStr(108 * 365.24219878125).toStdString());
+    EXPECT_EQ(Text(row, AxisCell::SubCount), "4");
+}
+
+} // namespace

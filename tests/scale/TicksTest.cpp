@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/FormatSettings.h"
+#include "scale/Ticks.h"
+
+#include <vector>
+
+namespace {
+
+// An X axis 0.01 mm per 0.01 axis unit: position = value x 100.
+TDrawAxis LinearX(double max, double min, double pitch, int sub = 5, int kind = akNormalAuto)
+{
+    TDrawAxis axis;
+    axis.Max = max;
+    axis.Min = min;
+    axis.Pitch = pitch;
+    axis.SubCount = sub;
+    axis.Kind = kind;
+    SetAxisGeometry(axis, 0, static_cast<int32_t>((max - min) * 100 + (max < min ? -0.5 : 0.5)));
+    if (max < min) {
+        axis.PixelLength = -axis.PixelLength;
+    }
+    return axis;
+}
+
+std::vector<int> Positions(std::initializer_list<double> values, double scale = 100)
+{
+    std::vector<int> out;
+    for (double v : values) {
+        out.push_back(static_cast<int>(v * scale + (v < 0 ? -1e-9 : 1e-9)));
+    }
+    return out;
+}
+
+TEST(TickPositions, MajorsStartAtTheFirstStepPastMin)
+{
+    std::vector<int> list{99};
+    const TDrawAxis axis = LinearX(10, 0, 2);
+    EXPECT_EQ(TickPositions(axis, list, 0, true), 0);
+    EXPECT_EQ(list, Positions({0, 2, 4, 6, 8, 10}));
+    EXPECT_EQ(TickPositions(axis, list, 1, true), 0);
+    EXPECT_EQ(list.size(), 6u);
+
+    // A minimum within 1 % of a step below a multiple still ticks that multiple.
+    for (double min : {0.98, 1.99}) {
+        TDrawAxis late = LinearX(10, min, 2);
+        EXPECT_EQ(TickPositions(late, list, 0, true), 2) << min;
+    }
+    TDrawAxis justPast = LinearX(10, -0.019, 2);
+    EXPECT_EQ(TickPositions(justPast, list, 0, true), 0);
+}
+
+TEST(TickPositions, MinorsLeaveOutTheMajors)
+{
+    std::vector<int> list;
+    const TDrawAxis axis = LinearX(10, 0, 2, 5);
+    EXPECT_DOUBLE_EQ(TickPositions(axis, list, 5, true), 0);
+    ASSERT_EQ(list.size(), 20u);
+    EXPECT_EQ(list[0], 40);
+    EXPECT_EQ(list[3], 160);
+    EXPECT_EQ(list[4], 240);
+    EXPECT_EQ(list.back(), 960);
+    // A negative count asks for the axis' own sub-divisions.
+    std::vector<int> own;
+    TickPositions(axis, own, -1, true);
+    EXPECT_EQ(own, list);
+}
+
+TEST(TickPositions, ReversedAxisRunsFromMinToMax)
+{
+    std::vector<int> list;
+    TDrawAxis axis;
+    axis.Max = 0;
+    axis.Min = 10;
+    axis.Pitch = -2;
+    SetAxisGeometry(axis, 0, 1000);
+    EXPECT_EQ(TickPositions(axis, list, 0, true), 10);
+    EXPECT_EQ(list, (std::vector<int>{0, 200, 400, 600, 800, 1000}));
+    // On a Y axis Max is at the top: the same values from the bottom up.
+    EXPECT_EQ(TickPositions(axis, list, 0, false), 10);
+    EXPECT_EQ(list, (std::vector<int>{1000, 800, 600, 400, 200, 0}));
+}
+
+TEST(TickPositions, LogAxisMinorsAreTheMultiplesOfEachDecade)
+{
+    std::vector<int> list;
+    TDrawAxis axis;
+    axis.Kind = akLog;
+    axis.Max = 2;
+    axis.Min = 0;
+    axis.Pitch = 1;
+    axis.SubCount = 5;
+    SetAxisGeometry(axis, 0, 2000);
+    EXPECT_EQ(TickPositions(axis, list, 5, true), 0);
+    ASSERT_EQ(list.size(), 16u);
+    EXPECT_EQ(list[0], 301);  // log10(2) x 1000
+    EXPECT_EQ(list[7], 954);  // log10(9)
+    EXPECT_EQ(list[8], 1301); // log10(20)
+    EXPECT_EQ(TickPositions(axis, list, 0, true), 0);
+    EXPECT_EQ(list, (std::vector<int>{0, 1000, 2000}));
+
+    // Part of a decade: only the multiples inside the axis.
+    axis.Min = 0.5;
+    TickPositions(axis, list, 3, true);
+    EXPECT_EQ(list.size(), 14u); // 4..9 and 20..90
+}
+
+TEST(TickPositions, WhatEndsWithoutTicks)
+{
+    std::vector<int> list{1};
+    bool tooMany = true;
+    // A negative sub-division count asked for through a negative count: no ticks, no loop.
+    TDrawAxis negative = LinearX(10, 0, 2, -3);
+    TickPositions(negative, list, -1, true, &tooMany);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(tooMany);
+
+    // More than 10,000 positions are refused and reported.
+    TDrawAxis dense = LinearX(10, 0, 1e-4);
+    TickPositions(dense, list, 0, true, &tooMany);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(tooMany);
+    TickPositions(LinearX(10, 0, 2e-3), list, 0, true, &tooMany);
+    EXPECT_EQ(list.size(), 5001u);
+    EXPECT_FALSE(tooMany);
+    TDrawAxis manyDecades;
+    manyDecades.Kind = akLog;
+    manyDecades.Max = 2000;
+    manyDecades.Min = 0;
+    manyDecades.Pitch = 1;
+    TickPositions(manyDecades, list, 5, true, &tooMany);
+    EXPECT_TRUE(tooMany);
+
+    // A time pitch below half a millisecond has no step to snap to.
+    TDrawAxis tiny = LinearX(45000.00001, 45000, 4e-9, 5, akTimeAuto);
+    TickPositions(tiny, list, 0, true, &tooMany);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(tooMany);
+    EXPECT_EQ(SnapTimeTick(tiny, 45000.000003), 45000.000003);
+}
+
+double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+}
+
+TEST(SnapTimeTick, MovesToTheNextBoundaryOfThePitchUnit)
+{
+    TDrawAxis hourly = LinearX(45002, 45000, 1 / 24.0, 6, akTimeAuto);
+    EXPECT_DOUBLE_EQ(SnapTimeTick(hourly, 45000 + 620 / 1440.0), 45000 + 11 / 24.0);
+    EXPECT_DOUBLE_EQ(SnapTimeTick(hourly, 45000 + (600 + 0.5) / 1440.0), 45000 + 10 / 24.0);
+
+    TDrawAxis yearly = LinearX(45000, 40000, 730.48, 4, akTimeAuto);
+    EXPECT_EQ(SnapTimeTick(yearly, At(2011, 11, 30)), At(2012, 1, 1));
+    EXPECT_EQ(SnapTimeTick(yearly, At(2011, 11, 20)), At(2011, 1, 1));
+    TDrawAxis monthly = LinearX(45000, 44000, 30.44, 3, akTimeAuto);
+    EXPECT_EQ(SnapTimeTick(monthly, At(2021, 3, 29)), At(2021, 4, 1));
+    EXPECT_EQ(SnapTimeTick(monthly, At(2021, 3, 20)), At(2021, 3, 1));
+    TDrawAxis daily = LinearX(45010, 45000, 2, 4, akTimeAuto);
+    EXPECT_EQ(SnapTimeTick(daily, 45003.95), 45004);
+    EXPECT_EQ(SnapTimeTick(daily, 45003.85), 45003);
+    // Not a time axis: unchanged. Beyond the calendar: unchanged instead of an error.
+    EXPECT_EQ(SnapTimeTick(LinearX(10, 0, 2), 3.3), 3.3);
+    // Below zero the next boundary up is still the next one, not one more.
+    EXPECT_DOUBLE_EQ(SnapTimeTick(hourly, -0.25), -0.25);
+    EXPECT_DOUBLE_EQ(SnapTimeTick(hourly, -0.26), -0.25);
+    EXPECT_EQ(SnapTimeTick(yearly, 2958465.5), 2958465.5);
+}
+
+TEST(TickPositions, TimeAxisTicksStartOnACalendarBoundary)
+{
+    std::vector<int> list;
+    // Monthly pitch from 20 January: the first tick is 1 February, never before Min - 0.3 day.
+    TDrawAxis axis;
+    axis.Kind = akTimeAuto;
+    axis.Min = At(2021, 1, 20);
+    axis.Max = At(2021, 6, 10);
+    axis.Pitch = 30;
+    axis.SubCount = 3;
+    SetAxisGeometry(axis, 0, 14100);
+    EXPECT_EQ(TickPositions(axis, list, 0, true), At(2021, 2, 1));
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1)));
+    // Minors start at the earliest sub-step past Min and skip the majors.
+    const double first = TickPositions(axis, list, 3, true);
+    EXPECT_DOUBLE_EQ(first, At(2021, 2, 1) - 10);
+    EXPECT_EQ(list.size(), 9u);
+    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1) - 10));
+    EXPECT_EQ(list[1], ValueToX(axis, At(2021, 2, 1) + 10));
+
+    // Hourly from 10:20: the first tick is 11:00.
+    TDrawAxis hourly;
+    hourly.Kind = akTimeAuto;
+    hourly.Min = 45000 + 620 / 1440.0;
+    hourly.Max = 45000.75;
+    hourly.Pitch = 1 / 24.0;
+    SetAxisGeometry(hourly, 0, 1000);
+    EXPECT_DOUBLE_EQ(TickPositions(hourly, list, 0, true), 45000 + 11 / 24.0);
+    EXPECT_EQ(list.size(), 8u); // 11:00 .. 18:00
+}
+
+TEST(PrepareTickFormat, NumericExponentAndDecimals)
+{
+    struct
+    {
+        int kind;
+        double pitch;
+        int exponent;
+        int decimals;
+    } cases[] = {
+        {akNormalAuto, 0.0005, -3, 1},  {akNormalFixed, 0.0005, 0, 4}, {akNormalAuto, 0.05, 0, 2},
+        {akNormalAuto, 2000, 3, 0},     {akNormalAuto, 500, 0, 0},     {akNormalNumber, 5000, 0, 0},
+        {akNormalFixed, 2.5e-5, -3, 3}, {akNormalFixed, 1e20, 18, 0},  {akNormalAuto, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TDrawAxis axis = LinearX(1, 0, c.pitch, 5, c.kind);
+        axis.Pitch = c.pitch;
+        PrepareTickFormat(axis);
+        EXPECT_EQ(axis.LabelExponent, c.exponent) << c.kind << " " << c.pitch;
+        EXPECT_EQ(axis.LabelDecimals, c.decimals) << c.kind << " " << c.pitch;
+    }
+}
+
+TEST(FormatTickLabel, NumericAndLogLabels)
+{
+    TDrawAxis autoAxis = LinearX(0.01, 0, 0.0005, 5, akNormalAuto);
+    PrepareTickFormat(autoAxis);
+    EXPECT_EQ(FormatTickLabel(autoAxis, 0.0015, false), QStringLiteral("1.5*10^-3"));
+    TDrawAxis fixed = LinearX(0.01, 0, 0.0005, 5, akNormalFixed);
+    PrepareTickFormat(fixed);
+    EXPECT_EQ(FormatTickLabel(fixed, 0.0015, false), QStringLiteral("0.0015"));
+    TDrawAxis number = LinearX(50000, 0, 5000, 5, akNormalNumber);
+    PrepareTickFormat(number);
+    EXPECT_EQ(FormatTickLabel(number, 25000, false), QStringLiteral("25,000"));
+    EXPECT_EQ(FormatTickLabel(number, -1250000, false), QStringLiteral("-1,250,000"));
+    TDrawAxis big = LinearX(10000, 0, 2000, 5, akNormalAuto);
+    PrepareTickFormat(big);
+    EXPECT_EQ(FormatTickLabel(big, 6000, false), QStringLiteral("6*10^3"));
+    TDrawAxis plain = LinearX(1, 0, 0.2, 5, akNormalAuto);
+    PrepareTickFormat(plain);
+    EXPECT_EQ(FormatTickLabel(plain, 0.6000000000000001, false), QStringLiteral("0.6"));
+    EXPECT_EQ(FormatTickLabel(plain, -0.2, false), QStringLiteral("-0.2"));
+
+    TDrawAxis log;
+    log.Kind = akLog;
+    EXPECT_EQ(FormatTickLabel(log, 3, false), QStringLiteral("10^3"));
+    EXPECT_EQ(FormatTickLabel(log, -2, false), QStringLiteral("10^-2"));
+}
+
+TEST(FormatTickLabel, DecimalsCountAfterTheLocaleSeparator)
+{
+    TFormatSettings comma = InvariantFormatSettings();
+    comma.DecimalSeparator = QLatin1Char(',');
+    comma.ThousandSeparator = QLatin1Char('.');
+    TScopedFormatSettings scope(comma);
+    TDrawAxis axis = LinearX(1, 0, 0.25, 4, akNormalFixed);
+    PrepareTickFormat(axis);
+    EXPECT_EQ(axis.LabelDecimals, 2);
+    EXPECT_EQ(FormatTickLabel(axis, 0.5, false), QStringLiteral("0,50"));
+}
+
+TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
+{
+    using namespace TimeLabelFlags;
+    // Hourly over several days of one year.
+    TDrawAxis hourly;
+    hourly.Kind = akTimeAuto;
+    hourly.Min = At(2023, 3, 5, 18);
+    hourly.Max = At(2023, 3, 7, 6);
+    hourly.Pitch = 1 / 24.0;
+    PrepareTickFormat(hourly);
+    EXPECT_EQ(hourly.LabelDecimals, PitchHour | SameYear);
+    EXPECT_EQ(FormatTickLabel(hourly, At(2023, 3, 5, 21), false), QStringLiteral("3/5\\n21:00"));
+    EXPECT_EQ(FormatTickLabel(hourly, At(2023, 3, 6), false), QStringLiteral("3/6"));
+    EXPECT_EQ(FormatTickLabel(hourly, At(2023, 3, 5, 21), true), QStringLiteral("3/5/2023\\n21:00"));
+    // A value a hair off the hour is snapped before it is written.
+    EXPECT_EQ(FormatTickLabel(hourly, At(2023, 3, 5, 21) - 1e-9, false), QStringLiteral("3/5\\n21:00"));
+
+    // Within one day: only the first label has the date, under the time.
+    TDrawAxis sameDay = hourly;
+    sameDay.Max = At(2023, 3, 5, 23);
+    sameDay.Pitch = 1 / 48.0;
+    PrepareTickFormat(sameDay);
+    EXPECT_EQ(sameDay.LabelDecimals, PitchMinute | SameYear | SameDay);
+    EXPECT_EQ(FormatTickLabel(sameDay, At(2023, 3, 5, 19, 30), true), QStringLiteral("19:30\\n3/5/2023"));
+    EXPECT_EQ(FormatTickLabel(sameDay, At(2023, 3, 5, 20), false), QStringLiteral("20:00"));
+
+    // Seconds; months and years show dates only.
+    TDrawAxis seconds = sameDay;
+    seconds.Pitch = 5 / 86400.0;
+    PrepareTickFormat(seconds);
+    EXPECT_EQ(FormatTickLabel(seconds, At(2023, 3, 5, 19, 30, 5), false), QStringLiteral("19:30:05"));
+    TDrawAxis monthly;
+    monthly.Kind = akTimeAuto;
+    monthly.Min = At(2020, 1, 1);
+    monthly.Max = At(2022, 12, 1);
+    monthly.Pitch = 182.621099390625;
+    PrepareTickFormat(monthly);
+    // Half a year in days has a fraction, which shows as a time of day; the ticks, on the first
+    // of a month, have none and show the date alone.
+    EXPECT_EQ(monthly.LabelDecimals,
+              PitchMonth | PitchDay | PitchHour | PitchMinute | PitchSecond | PitchMSecond);
+    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1) + 0.9, false), QStringLiteral("7/1/2020"));
+
+    // Kind 5 uses the option's pattern when there is one.
+    TDrawAxis user = hourly;
+    user.Kind = akTimeUser;
+    EXPECT_EQ(FormatTickLabel(user, At(2023, 3, 5, 21), false, QStringLiteral("yyyy-mm-dd hh:nn")),
+              QStringLiteral("2023-03-05 21:00"));
+    EXPECT_EQ(FormatTickLabel(user, At(2023, 3, 5, 21), false), QStringLiteral("3/5\\n21:00"));
+
+    // Just before day 0: a minus sign, then the time of day.
+    TDrawAxis nearZero;
+    nearZero.Kind = akTimeAuto;
+    nearZero.Min = -0.5;
+    nearZero.Max = 0.5;
+    nearZero.Pitch = 1 / 24.0;
+    PrepareTickFormat(nearZero);
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("-6:00"));
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-6, false), QStringLiteral("-6:00"));
+}
+
+} // namespace
