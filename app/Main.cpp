@@ -1221,16 +1221,6 @@ void TFormMain::EndHourglass()
         QApplication::restoreOverrideCursor();
 }
 
-bool TFormMain::ExtractArchiveMember(const QString& archive, QString& path)
-{
-    return ::ExtractArchiveMember(path, archive, QString());
-}
-
-void TFormMain::ReadDataSource(int index, const QString& path, const QString& archive)
-{
-    ::ReadDataSource(DataSources::File, nullptr, index, path, archive.isEmpty() ? QString() : ExtractFileName(path));
-}
-
 void TFormMain::InitAxisGrid()
 {
     m_axisRows.assign(5, QStringList());

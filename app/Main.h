@@ -221,13 +221,10 @@ public:
     QWidget* MessageOwner() override { return this; }
 
     // DataFileServices
-    TDataFileFormat& Format() override { return Project.Format; }
     TStringList& DataFiles() override { return Project.DataFiles; }
     std::vector<std::int32_t>& DataFileAges() override { return Project.DataFileAges; }
     TStringList& DataFileHistory() override { return Project.DataFileHistory; }
     void EnableSave() override;
-    bool ExtractArchiveMember(const QString& archive, QString& path) override;
-    void ReadDataSource(int index, const QString& path, const QString& archive) override;
 
     // FormatDetectServices: the selection window's axis table and the format dialog.
     void InitAxisGrid() override;

@@ -6,6 +6,8 @@
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
+#include "data/DataReader.h"
+#include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
@@ -13,6 +15,15 @@
 namespace {
 
 DataFileServices* g_services = nullptr;
+TSourceRead g_sourceRead;
+
+void ReadSource(int index, const QString& path, const QString& member)
+{
+    if (g_sourceRead)
+        g_sourceRead(index, path, member);
+    else
+        ReadDataSource(DataSources::File, nullptr, index, path, member);
+}
 
 constexpr int HistoryLength = 10;
 
@@ -57,11 +68,17 @@ DataFileServices* GetDataFileServices()
     return g_services;
 }
 
+void SetSourceRead(TSourceRead read)
+{
+    g_sourceRead = std::move(read);
+}
+
 QString ResolveDataPath(const QString& reference, bool pathOnly)
 {
     TStringList parts;
     SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
-    const QString dataDir = g_services ? g_services->Format().DataDir : QString();
+    const TDataFileFormat* format = ProjectDataFileFormat();
+    const QString dataDir = format != nullptr ? format->DataDir : QString();
     QString resolved = ExpandPathFrom(parts.Count() > 0 ? parts[0] : QString(), dataDir);
     if (parts.Count() > 1 && !pathOnly)
         resolved += u'|' + parts[1];
@@ -70,9 +87,10 @@ QString ResolveDataPath(const QString& reference, bool pathOnly)
 
 int RegisterDataFile(const QString& path, const QString& archive)
 {
-    if (!g_services)
+    TDataFileFormat* project = ProjectDataFileFormat();
+    if (!g_services || project == nullptr)
         return -1;
-    TDataFileFormat& format = g_services->Format();
+    TDataFileFormat& format = *project;
     TStringList& files = g_services->DataFiles();
     std::vector<std::int32_t>& ages = g_services->DataFileAges();
 
@@ -109,9 +127,10 @@ int RegisterDataFile(const QString& path, const QString& archive)
 
 std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow)
 {
-    if (!g_services)
+    TDataFileFormat* project = ProjectDataFileFormat();
+    if (!g_services || project == nullptr)
         return flags;
-    TDataFileFormat& format = g_services->Format();
+    TDataFileFormat& format = *project;
     const QString resolved = ResolveDataPath(reference, false);
 
     QString archive, path;
@@ -135,8 +154,9 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     if (index == -1 && !(flags & ReadFlags::Force))
         return flags;
 
+    const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        if (!g_services->ExtractArchiveMember(archive, path))
+        if (!ExtractArchiveMember(path, archive, QString()))
             return flags;
     } else {
         format.DataFileName = path;
@@ -151,7 +171,7 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
 
     TBlockUpdate bracket(*g_services);
     AddRecentItem(g_services->DataFileHistory(), historyName, HistoryLength);
-    g_services->ReadDataSource(index, path, archive);
+    ReadSource(index, path, member);
     return flags;
 }
 

@@ -3,20 +3,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TDataFileFormat;
 class TStringList;
 
 // What opening data files asks of the main window and the selection window: the loaded-file
-// lists, the save action, the project-file test, the update bracket of the block tree and grid,
-// archive members and the data-source reader. The main window implements it and sets the
-// instance at start; tests set a fake.
+// lists, the save action, the project-file test and the update bracket of the block tree and
+// grid. The main window implements it and sets the instance at start; tests set a fake. The
+// data-file format is the main window's (ProjectDataFileFormat); archive members are extracted
+// and sources read here, by data reading itself.
 class DataFileServices
 {
 public:
     virtual ~DataFileServices() = default;
-    virtual TDataFileFormat& Format() = 0;
     // References relative to the data folder and their packed file dates, entry for entry.
     virtual TStringList& DataFiles() = 0;
     virtual std::vector<std::int32_t>& DataFileAges() = 0;
@@ -28,16 +29,6 @@ public:
     // Brackets a read: the block tree is suspended first and resumed last.
     virtual void BeginBlockUpdate() {}
     virtual void EndBlockUpdate() {}
-    // Copies an archive member to the temporary folder and replaces `path` (the member name)
-    // by the copy's full path. False after the extraction has shown its own message.
-    virtual bool ExtractArchiveMember(const QString& archive, QString& path)
-    {
-        (void)archive;
-        (void)path;
-        return false;
-    }
-    // Reads one file into blocks; `index` is the loaded-file entry (-1 for a forced re-read).
-    virtual void ReadDataSource(int index, const QString& path, const QString& archive) = 0;
 };
 
 void SetDataFileServices(DataFileServices* services);
@@ -56,6 +47,12 @@ QString ResolveDataPath(const QString& reference, bool pathOnly);
 // Records a file (or an archive member) with its file date. Returns the entry to read: a new
 // entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
 int RegisterDataFile(const QString& path, const QString& archive);
+
+// Reads one file into blocks: `index` is its loaded-file entry (-1 for a forced re-read),
+// `member` the archive member's name when `path` is its extracted copy. Data reading's own
+// reader unless a test watches the reads; an empty function puts the own reader back.
+using TSourceRead = std::function<void(int index, const QString& path, const QString& member)>;
+void SetSourceRead(TSourceRead read);
 
 std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow);
 std::uint16_t ReadDataFiles(const TStringList& references, std::uint16_t flags);

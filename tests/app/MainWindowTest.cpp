@@ -592,3 +592,18 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     Form->TabControl1Resize();
     EXPECT_EQ(Form->Image1->width(), width);
 }
+
+// A tab capture that is refused no longer passes silently: the save goes on and says so.
+TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    Form->TabControl1->OnChanging = [](TKvTabControl*, bool& allow) { allow = false; };
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_EQ(DialogSeam::Shown().size(), 2u);
+    EXPECT_EQ(DialogSeam::Shown()[1].Kind, mtWarning);
+    EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+}

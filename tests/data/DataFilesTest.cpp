@@ -2,6 +2,7 @@
 
 #include "common/MessageDlg.h"
 #include "data/Archive.h"
+#include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestSupport.h"
@@ -21,16 +22,16 @@ namespace {
 struct TReadCall
 {
     int Index;
-    QString Path, Archive;
+    QString Path, Member;
     bool operator==(const TReadCall&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const TReadCall& c)
 {
-    return os << c.Index << " " << c.Path.toStdString() << " " << c.Archive.toStdString();
+    return os << c.Index << " " << c.Path.toStdString() << " " << c.Member.toStdString();
 }
 
-class TFakeMain : public DataFileServices
+class TFakeMain : public DataFileServices, public MainWindowServices
 {
 public:
     TDataFileFormat Record;
@@ -39,11 +40,9 @@ public:
     int SaveEnabled = 0;
     int UpdateDepth = 0, MaxDepth = 0;
     std::vector<TReadCall> Reads;
-    QString ExtractFolder;
-    // Extract for real, as the main window does, instead of only naming the copy.
-    bool RealExtraction = false;
 
-    TDataFileFormat& Format() override { return Record; }
+    double InvalidValueCheck() const override { return DefaultInvalidValueCheck; }
+    TDataFileFormat* DataFileFormat() override { return &Record; }
     TStringList& DataFiles() override { return Files; }
     std::vector<std::int32_t>& DataFileAges() override { return Ages; }
     TStringList& DataFileHistory() override { return History; }
@@ -55,17 +54,13 @@ public:
     }
     void BeginBlockUpdate() override { MaxDepth = std::max(MaxDepth, ++UpdateDepth); }
     void EndBlockUpdate() override { --UpdateDepth; }
-    bool ExtractArchiveMember(const QString& archive, QString& path) override
-    {
-        if (RealExtraction)
-            return ::ExtractArchiveMember(path, archive, ExtractFolder);
-        path = ExtractFolder + u'/' + path;
-        return true;
-    }
-    void ReadDataSource(int index, const QString& path, const QString& archive) override
+    void Read(int index, const QString& path, const QString& member)
     {
         EXPECT_GT(UpdateDepth, 0);
-        Reads.push_back({index, path, archive});
+        Reads.push_back({index, path, member});
+        // The reader deletes an extracted copy when it is done with it.
+        if (!member.isEmpty())
+            DeleteExtractedMember(path);
     }
 };
 
@@ -85,14 +80,17 @@ protected:
     {
         DialogSeam::Reset();
         SetDataFileServices(&Main);
+        SetMainWindowServices(&Main);
+        SetSourceRead([this](int index, const QString& path, const QString& member) { Main.Read(index, path, member); });
         Main.Record.DataDir = Dir.Path() + u'/';
-        Main.ExtractFolder = Dir.Path();
         QDir(Dir.Path()).mkpath(QStringLiteral("one"));
         QDir(Dir.Path()).mkpath(QStringLiteral("two"));
     }
     void TearDown() override
     {
         SetDataFileServices(nullptr);
+        SetMainWindowServices(nullptr);
+        SetSourceRead(nullptr);
         DialogSeam::Reset();
     }
     QString Make(const QString& name, std::time_t when)
@@ -171,7 +169,11 @@ TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
 
 TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
 {
-    const QString zip = Make(QStringLiteral("one/pack.zip"), Base);
+    kvtest::TZipWriter writer;
+    writer.Add(QStringLiteral("m.csv"), "1,2\r\n");
+    const QString zip = Dir.Path() + QStringLiteral("/one/pack.zip");
+    ASSERT_TRUE(writer.Save(zip));
+    SetModified(zip, Base);
     Make(QStringLiteral("two/pack.zip"), Base);
     EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), zip), 0);
     EXPECT_EQ(Main.Files.CommaText(), QStringLiteral("one/pack.zip|m.csv"));
@@ -181,8 +183,12 @@ TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
     EXPECT_EQ(Main.Files.Count(), 3);
 
     ReadDataFile(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
+    // The reader gets the extracted copy and the member's name.
     ASSERT_EQ(Main.Reads.size(), 1u);
-    EXPECT_EQ(Main.Reads[0], (TReadCall{-1, Dir.Path() + QStringLiteral("/m.csv"), zip}));
+    EXPECT_EQ(Main.Reads[0].Index, -1);
+    EXPECT_TRUE(Main.Reads[0].Path.endsWith(QStringLiteral("/m.csv")));
+    EXPECT_EQ(Main.Reads[0].Member, QStringLiteral("m.csv"));
+    EXPECT_FALSE(QFile::exists(Main.Reads[0].Path));
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("one/pack.zip|m.csv"));
 }
 
@@ -226,10 +232,10 @@ TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
     zip.Add(QStringLiteral("proj.kvx"), "[Project]\r\n");
     ASSERT_TRUE(zip.Save(Dir.Path() + QStringLiteral("/pack.zip")));
     kvtest::TempDir extractInto;
-    Main.ExtractFolder = extractInto.Path();
-    Main.RealExtraction = true;
-
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(extractInto.Path()));
     ReadDataFile(QStringLiteral("pack.zip|proj.kvx"), 0, false);
+    qputenv("TMPDIR", tmp);
     EXPECT_TRUE(Main.Reads.empty());
     // Neither the copy nor the folder made for it stays.
     EXPECT_TRUE(QDir(extractInto.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
