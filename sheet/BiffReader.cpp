@@ -21,8 +21,10 @@ double DecodeRk(uint32_t rk)
         const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
         std::memcpy(&value, &bits, sizeof value);
     }
+    // Divided, not multiplied by 0.01, which is no exact binary number: 35 * 0.01 gives
+    // 0.35000000000000003 where the book holds 0.35.
     if (rk & 1)
-        value *= 0.01;
+        value /= 100.0;
     return value;
 }
 
@@ -387,9 +389,9 @@ void TBiffReader::OnFormat()
 {
     const uint16_t id = U16();
     const QString code = BiffVersion < 8 ? ReadByteString(1) : ReadUnicodeString(2);
-    const QString pattern = TWorkbook::ConvertExcelFormat(code);
-    if (!pattern.isEmpty())
-        Book.AddNumberFormat(pattern, id);
+    // Every code the book defines is kept, an empty pattern for one that shows no date: it
+    // takes the place of the built-in format of that id.
+    Book.AddNumberFormat(TWorkbook::ConvertExcelFormat(code), id);
 }
 
 void TBiffReader::OnXf()
@@ -700,10 +702,12 @@ bool TBiffReader::ReadBiff()
         StreamSize = Stream->Size();
         Book.SetSheetTakesCells(false);
         uint16_t firstType = 0;
-        while (BiffVersion == -1 && Stream->Position() < StreamSize) {
+        // Every BIFF stream begins with its BOF record. Hunting for one further on would take
+        // any file (a zip package renamed .xls, an .ods) for a book as soon as a 09 00 turned
+        // up at an even offset, and report it read with no sheets.
+        if (StreamSize >= 2 && IsBof(U16())) {
+            Stream->SetPosition(0);
             const uint16_t id = U16();
-            if (!IsBof(id))
-                continue;
             RecordStart = Stream->Position() - 2;
             const uint16_t length = U16();
             const uint16_t version = U16();

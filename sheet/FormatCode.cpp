@@ -89,11 +89,19 @@ QString TWorkbook::ConvertExcelFormat(QString code)
     if (cut >= 0)
         code.truncate(cut);
 
-    // A leading locale tag only chooses the book's language; the pattern follows the user's.
-    if (code.startsWith(u"[$")) {
-        const qsizetype close = code.indexOf(u']');
-        if (close >= 0)
-            code.remove(0, close + 1);
+    // Bracketed tags outside quoted text: a locale tag only chooses the book's language (the
+    // pattern follows the user's), and colours and conditions have no place in a date pattern.
+    // Elapsed times, the one tag that shows a value, were turned away above.
+    for (qsizetype i = 0; i < code.size();) {
+        if (code[i] == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            i = end < 0 ? code.size() : end + 1;
+        } else if (code[i] == u'[') {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            code.remove(i, close < 0 ? code.size() - i : close - i + 1);
+        } else {
+            ++i;
+        }
     }
 
     struct TReplacement

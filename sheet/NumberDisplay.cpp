@@ -6,14 +6,6 @@
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 
-namespace {
-
-// Days from 30 December 1899 to 1 January 1904: a 1904-system serial plus this is the same
-// day in the system's own date numbers.
-constexpr double Date1904Offset = 1462.0;
-
-} // namespace
-
 QString BuiltInDatePattern(int formatId)
 {
     // Only the built-in date and time formats that the display patterns can show; the ones
@@ -69,12 +61,14 @@ QString BuiltInDatePattern(int formatId)
 
 QString NumberFormatPattern(const TWorkbook* book, int formatId)
 {
-    if (formatId >= 14 && formatId <= 58)
-        return BuiltInDatePattern(formatId);
-    // Ids below 164 are the built-in ones; a book cannot redefine them.
-    if (uint32_t(formatId) >= 164 && book)
+    // What the book defines for an id holds, below 164 too: books saved by other programs
+    // give the ids of the built-in range their own codes. The built-in table serves the ids
+    // the book leaves alone.
+    if (book)
         if (const QString* pattern = book->FindNumberFormat(formatId))
             return *pattern;
+    if (formatId >= 14 && formatId <= 58)
+        return BuiltInDatePattern(formatId);
     return QString();
 }
 
@@ -84,10 +78,10 @@ QString TWorksheet::FormatNumber(double value, int formatId) const
     const QString pattern = NumberFormatPattern(FOwner, formatId);
     if (!pattern.isEmpty()) {
         // The 1900 system's serials are the program's own date numbers (leap-day quirk and all,
-        // as every spreadsheet has it); a 1904 book counts from four years later.
-        const TDateTime serial = FOwner && FOwner->GetDate1904() ? value + Date1904Offset : value;
+        // as every spreadsheet has it); date cells of a 1904 book were shifted to them when
+        // they were added.
         try {
-            text = FormatDateTime(pattern, serial);
+            text = FormatDateTime(pattern, value);
         } catch (...) {
             // A serial outside the calendar keeps its plain number.
         }

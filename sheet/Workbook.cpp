@@ -1,4 +1,5 @@
 #include "sheet/Workbook.h"
+#include "sheet/NumberDisplay.h"
 
 #include "sheet/Worksheet.h"
 
@@ -222,6 +223,10 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
 {
     if (FCurrentSheet && MapVisibleCell(col, row)) {
         const int32_t id = xf < FXfFormats.size() ? FXfFormats[xf] : 0;
+        // Date-time cells of a 1904 book reach the callers in the program's own date numbers,
+        // so a time axis shows the dates the book shows; plain numbers stay as written.
+        if (FDate1904 && !NumberFormatPattern(this, id).isEmpty())
+            value += Date1904Offset;
         FCurrentSheet->AddNumber(col, row, value, id);
     }
 }
@@ -244,11 +249,8 @@ int TWorkbook::AddSharedString(const QString& text)
     const int index = int(FSharedStrings.size());
     FSharedStrings.append(text);
     // The search finds the first equal entry, so a later duplicate does not replace it.
-    if (FSharedLookupBuilt) {
-        const QString key = text.toCaseFolded();
-        if (!FSharedLookup.contains(key))
-            FSharedLookup.insert(key, index);
-    }
+    if (FSharedLookupBuilt && !FSharedLookup.contains(text))
+        FSharedLookup.insert(text, index);
     return index;
 }
 
@@ -258,13 +260,12 @@ int TWorkbook::FindSharedString(const QString& text) const
     if (!FSharedLookupBuilt) {
         FSharedLookup.reserve(FSharedStrings.size());
         for (int i = 0; i < int(FSharedStrings.size()); ++i) {
-            const QString key = FSharedStrings[i].toCaseFolded();
-            if (!FSharedLookup.contains(key))
-                FSharedLookup.insert(key, i);
+            if (!FSharedLookup.contains(FSharedStrings[i]))
+                FSharedLookup.insert(FSharedStrings[i], i);
         }
         FSharedLookupBuilt = true;
     }
-    return FSharedLookup.value(text.toCaseFolded(), -1);
+    return FSharedLookup.value(text, -1);
 }
 
 const QString* TWorkbook::FindNumberFormat(int32_t id) const

@@ -95,14 +95,16 @@ public:
     void AddBoolCell(int col, int row, bool value);
 
     // Reader side: the book's date system. A book kept in the 1904 system counts its serials
-    // from 1 January 1904; its date cells are shifted when they are shown.
+    // from 1 January 1904; its cells whose format shows a date are shifted to the 1900 system
+    // as they are added, so set this (and the formats) before the cells.
     void SetDate1904(bool date1904) { FDate1904 = date1904; }
     bool GetDate1904() const { return FDate1904; }
 
     // Shared strings: a text cell refers to one entry by its position.
     void ClearSharedStrings();
     int AddSharedString(const QString& text);
-    // Position of the first entry equal to text without regard to letter case; -1 when none.
+    // Position of the first entry equal to text, letter case included (a cell's text is shown
+    // as the book wrote it); -1 when none.
     int FindSharedString(const QString& text) const;
     int SharedStringCount() const { return int(FSharedStrings.size()); }
     const QString& SharedString(int index) const { return FSharedStrings[index]; }

@@ -314,8 +314,11 @@ bool ReadXlsxWorkbook(TWorkbook& book, const TXlsxSource& workbookPart, const TX
             // book read without one of its sheets would mislead.
             if (rel == rels.end())
                 return false;
+            // "veryHidden" sheets (shown only by macros) are hidden all the more.
+            const QStringView state = AttrOf(attributes, u"state");
             const bool hidden = book.GetVisibleOnlyMode() &&
-                                AttrOf(attributes, u"state").compare(u"hidden", Qt::CaseInsensitive) == 0;
+                                (state.compare(u"hidden", Qt::CaseInsensitive) == 0 ||
+                                 state.compare(u"veryHidden", Qt::CaseInsensitive) == 0);
             if (rel->Worksheet && !hidden) {
                 list.Names << AttrOf(attributes, u"name").toString();
                 list.Parts << rel->Part;
@@ -391,10 +394,9 @@ bool ReadXlsxStyles(TWorkbook& book, const TXlsxSource& part)
             if (xfs) {
                 book.XfFormats().push_back(id);
             } else {
-                const QString pattern =
-                    TWorkbook::ConvertExcelFormat(AttrOf(attributes, u"formatCode").toString());
-                if (!pattern.isEmpty())
-                    book.AddNumberFormat(pattern, id);
+                // Kept even when it shows no date: it replaces the built-in format of its id.
+                book.AddNumberFormat(
+                    TWorkbook::ConvertExcelFormat(AttrOf(attributes, u"formatCode").toString()), id);
             }
             if (!SkipElement(x))
                 return false;

@@ -173,6 +173,11 @@ private:
                 std::vector<int32_t>& hidden = FBook.HiddenCols();
                 std::sort(hidden.begin(), hidden.end());
                 hidden.erase(std::unique(hidden.begin(), hidden.end()), hidden.end());
+                // Cells move left past hidden columns; so do the widths, as in the .xls reader:
+                // hidden columns were given width 0, and dropping those keeps every remaining
+                // width with its column.
+                if (FVisibleOnly && FSheet)
+                    FSheet->DropZeroWidths();
                 return true;
             }
             if (!FX.IsStart())
@@ -211,8 +216,8 @@ private:
         for (int c = min; c <= max; ++c) {
             if (hidden)
                 FBook.HiddenCols().push_back(c - 1);
-            if (hasWidth && FSheet)
-                FSheet->SetColWidth(c - 1, width);
+            if (FSheet && (hidden || hasWidth))
+                FSheet->SetColWidth(c - 1, hidden ? 0 : width);
         }
         return true;
     }
@@ -231,11 +236,20 @@ private:
 
     bool ReadRow()
     {
-        if (FVisibleOnly && IsTrue(FX.Attribute("hidden"))) {
-            int32_t r = 0;
-            if (!ReadInt(FX.Attribute("r"), r) || r < 1 || r > kMaxRows)
-                return Fail();
-            InsertSorted(FBook.HiddenRows(), r - 1);
+        // "r" is optional: a row without it follows the row before. Only a hidden row must
+        // be placed for sure, since the rows after it move up past it.
+        const std::string_view rText = FX.Attribute("r");
+        const bool hidden = FVisibleOnly && IsTrue(FX.Attribute("hidden"));
+        int32_t r = 0;
+        if (!rText.empty() && ReadInt(rText, r) && r >= 1 && r <= kMaxRows)
+            FRow = r - 1;
+        else if (!rText.empty() && hidden)
+            return Fail();
+        else
+            FRow = std::min(FRow + 1, kMaxRows - 1);
+        FCol = -1;
+        if (hidden) {
+            InsertSorted(FBook.HiddenRows(), FRow);
             return SkipElement(FX);
         }
         FCells.clear();
@@ -286,16 +300,29 @@ private:
         const int attributeCount = FX.AttributeCount();
         int row = 0, col = 0;
         bool placed = false;
+        bool referenced = false;
         TType type = TType::None;
         int32_t xfValue = 0;
         for (int i = 0; i < attributeCount; ++i) {
             const std::string_view name = FX.AttributeName(i);
-            if (name == "r")
+            if (name == "r") {
+                referenced = true;
                 placed = ParseCellRefBytes(FX.AttributeValue(i), row, col);
-            else if (name == "t")
+            } else if (name == "t")
                 type = TypeOf(FX.AttributeValue(i));
             else if (name == "s")
                 xfValue = IntOr0(FX.AttributeValue(i));
+        }
+        // "r" is optional too: a cell without it takes the column after the previous cell of
+        // its row.
+        if (!referenced && FRow >= 0 && FCol + 1 < kMaxColumns) {
+            row = FRow;
+            col = FCol + 1;
+            placed = true;
+        }
+        if (placed) {
+            FRow = row;
+            FCol = col;
         }
 
         FValue.clear();
@@ -329,7 +356,7 @@ private:
             return true;
 
         TPendingCell cell{col, row, TPendingCell::KNumber, 0, -1, 0.0, QString()};
-        if (attributeCount <= 1) {
+        if (attributeCount - (referenced ? 1 : 0) == 0) {
             if (!ReadDecimal(FValue, cell.Value)) {
                 cell.Kind = TPendingCell::KText;
                 cell.Text = FX.ToQString(FValue);
@@ -396,6 +423,9 @@ private:
     bool FVisibleOnly = false;
     bool FFailed = false;
     int64_t FColumnsSet = 0;
+    // Where the last row and the last cell of it were placed, for rows and cells without "r".
+    int FRow = -1;
+    int FCol = -1;
     std::vector<TPendingCell> FCells;
     std::string FValue;
     std::string FInline;

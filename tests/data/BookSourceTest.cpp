@@ -74,6 +74,24 @@ protected:
     void Read(const QString& path) { ReadDataSource(DataSources::File, nullptr, FileIndex, path, QString()); }
 };
 
+// A book kept in the 1904 date system: its date cells reach the block as the dates the book
+// shows (a time axis must not be four years early); plain numbers are unchanged.
+TEST_F(BookSource, DatesOfA1904BookReadAsTheDatesShown)
+{
+    const QString rows = Row(1, QStringLiteral("<c r=\"A1\" s=\"1\"><v>43904</v></c>") + Num("B1", 7.5)) +
+                         Row(2, QStringLiteral("<c r=\"A2\" s=\"1\"><v>43905.5</v></c>") + Num("B2", 8));
+    xlsxtest::TBook book = xlsxtest::MakeBook({{"S", xlsxtest::SheetXml(rows)}});
+    QByteArray workbook = book.Get(QStringLiteral("xl/workbook.xml"));
+    workbook.replace("<sheets>", "<workbookPr date1904=\"1\"/><sheets>");
+    book.Set(QStringLiteral("xl/workbook.xml"), workbook);
+    Read(book.Save(Dir, QStringLiteral("base.xlsx")));
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[S]"}));
+    // 15 March 2024 is 45366 in the program's date numbers.
+    EXPECT_EQ(Sel.Column("base[S]", 0), TValues({45366, 45367.5}));
+    EXPECT_EQ(Sel.Column("base[S]", 1), TValues({7.5, 8}));
+    EXPECT_TRUE(Main.Removals.empty());
+}
+
 TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
 {
     const QString path = Save({{"Sheet1", xlsxtest::SheetXml(NumberRows(1, 3))},

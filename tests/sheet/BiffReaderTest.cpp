@@ -89,6 +89,11 @@ TEST(DecodeRk, ScaledIntegerAndFloatForms)
                          Case{(536870911u << 2) | 2, 536870911.0}, Case{0x80000002u, -536870912.0}}) {
         EXPECT_DOUBLE_EQ(DecodeRk(c.rk), c.value) << std::hex << c.rk;
     }
+    // Scaled values come out as the nearest double to what the book shows, exactly.
+    for (const auto& [hundredths, value] : {std::pair{35, 0.35}, std::pair{7, 0.07}, std::pair{-1234567, -12345.67},
+                                            std::pair{29, 0.29}}) {
+        EXPECT_EQ(DecodeRk((static_cast<uint32_t>(hundredths) << 2) | 3), value) << hundredths;
+    }
 }
 
 TEST_F(BiffReader, Biff8BookWithCellsOfEveryKind)
@@ -155,6 +160,12 @@ TEST_F(BiffReader, FilesThatAreNotBooksReadAsFailures)
     EXPECT_FALSE(Open(word));
     EXPECT_EQ(book.GetSheetCount(), 0);
     EXPECT_FALSE(Open(WritePlain(QByteArray("a,b,c\n1,2,3\n").repeated(50))));
+    EXPECT_EQ(book.GetSheetCount(), 0);
+    // A zip package (an .ods, or an .xlsx renamed .xls) with a BOF id at an even offset
+    // further on: a BIFF stream begins with its BOF, so this is no book.
+    QByteArray zip("PK\x03\x04\x14\x00\x00\x00", 8);
+    zip += QByteArray("\x09\x00\x04\x00\x00\x00\x10\x00", 8) + QByteArray(200, 'z');
+    EXPECT_FALSE(Open(WritePlain(zip)));
     EXPECT_EQ(book.GetSheetCount(), 0);
     // Nothing is copied anywhere for the reading.
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"~$Biff_tmp*"}).isEmpty());
@@ -325,7 +336,7 @@ TEST_F(BiffReader, FormatsAndTheXfMap)
                       g.rec(0x00E0, Bytes().u16(0).u16(f).raw(QByteArray(16, '\0')));
               });
     ASSERT_TRUE(Open(WriteBook(stream)));
-    ASSERT_EQ(book.NumberFormats().size(), 1u);
+    ASSERT_EQ(book.NumberFormats().size(), 2u); // 165 too, with no pattern
     EXPECT_EQ(book.NumberFormats()[0].Id, 164);
     TWorksheet* s = Sheet(0);
     EXPECT_EQ(s->GetCellString(0, 0), s->FormatNumber(40000, 14));
@@ -340,6 +351,45 @@ TEST_F(BiffReader, DateSystemOfTheBookIsRecorded)
                                     [](Stream& g) { g.rec(0x0022, Bytes().u16(1)); });
     ASSERT_TRUE(Open(WriteBook(stream)));
     EXPECT_TRUE(book.GetDate1904());
+}
+
+// A text written in the cell (a label or a formula's text result) keeps its letter case even
+// when the shared strings hold it in another.
+TEST_F(BiffReader, TextsKeepTheirCase)
+{
+    const QByteArray stream =
+        Book8({{"S", 0, 0,
+                [](Stream& s) {
+                    s.rec(0x00FD, Bytes().u16(0).u16(0).u16(0).u32(0));
+                    s.label8(1, 0, QStringLiteral("ABC"));
+                    Bytes text;
+                    text.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0xFFFF);
+                    s.formula(2, 0, text.data);
+                    s.rec(0x0207, Bytes().ustr("Abc", 2));
+                }}},
+              [](Stream& g) { g.rec(0x00FC, Bytes().u32(1).u32(1).ustr("abc", 2)); });
+    ASSERT_TRUE(Open(WriteBook(stream)));
+    TWorksheet* s = Sheet(0);
+    EXPECT_EQ(s->GetCellString(0, 0), "abc");
+    EXPECT_EQ(s->GetCellString(0, 1), "ABC");
+    EXPECT_EQ(s->GetCellString(0, 2), "Abc");
+}
+
+// Date cells of a 1904 book reach the callers as the program's date numbers; plain numbers and
+// the texts stay as the book has them.
+TEST_F(BiffReader, DateCellsOfA1904BookAreIn1900Numbers)
+{
+    const QByteArray stream = Book8({{"S", 0, 0, [](Stream& s) { s.number(0, 0, 43904, 1).number(0, 1, 43904, 0); }}},
+                                    [](Stream& g) {
+                                        g.rec(0x0022, Bytes().u16(1));
+                                        for (int f : {0, 14})
+                                            g.rec(0x00E0, Bytes().u16(0).u16(f).raw(QByteArray(16, '\0')));
+                                    });
+    ASSERT_TRUE(Open(WriteBook(stream)));
+    TWorksheet* s = Sheet(0);
+    EXPECT_EQ(s->GetCellValue(0, 0), 45366.0);
+    EXPECT_EQ(s->GetCellString(0, 0), s->FormatNumber(45366, 14));
+    EXPECT_EQ(s->GetCellValue(1, 0), 43904.0);
 }
 
 TEST_F(BiffReader, FormulaResults)

@@ -109,7 +109,10 @@ TEST(FormatCode, KanjiUnitsAndTags)
         {"[$-411]ge.m.d", "ge.m.d"},
         {"[$-F800]dddd, mmmm dd, yyyy", ""}, // month name
         {"[$-409]h:mm AM/PM", "h:nn AM/PM"},
-        {"[Red][$-409]yyyy", "[Red][$-409]yyyy"},
+        // Colours and conditions have no place in a date pattern; locale tags go wherever they are.
+        {"[Red][$-409]yyyy", "yyyy"},
+        {"[Red]yyyy-mm-dd", "yyyy-mm-dd"},
+        {"[<=100]yyyy\"[x]\"", "yyyy\"[x]\""},
         {"m/d/yy;@", "m/d/yy"},
         {"yyyy;@;x", "yyyy"},
         {"yyyy\"年\"m\"月\"d\"日\"", "yyyy\"年\"m\"月\"d\"日\""},

@@ -171,21 +171,23 @@ TEST(NumberDisplay, EraFormatsUnderTheJapaneseLocalesOwnSettings)
                           });
 }
 
-TEST(NumberDisplay, BookFormatsApplyFromId164Up)
+// What the book defines for an id holds, below 164 too; the built-in table serves the rest.
+TEST(NumberDisplay, BookFormatsTakeEffectForTheirIds)
 {
     TScopedFormatSettings locale(EnglishSettings());
     TBookFixture f;
     f.Book.AddNumberFormat(QStringLiteral("yyyy-mm-dd"), 200);
     f.Book.AddNumberFormat(QStringLiteral("dd.mm.yyyy"), 200); // a second entry: the first applies
-    f.Book.AddNumberFormat(QStringLiteral("yyyy"), 23);        // ids below 164 cannot be redefined
-    f.Book.AddNumberFormat(QStringLiteral("yyyy"), 31);
+    f.Book.AddNumberFormat(QStringLiteral("yyyy"), 23);
+    f.Book.AddNumberFormat(QStringLiteral(""), 31);  // the book's own plain code for id 31
     f.Book.AddNumberFormat(QStringLiteral(""), 201); // an empty pattern shows the number
     ExpectTexts(*f.Sheet, {
                               {164, 45366, "45366"},
                               {200, 45366, "2024-03-15"},
-                              {23, 45366, "45366"},
-                              {31, 45366, "2024年3月15日"},
+                              {23, 45366, "2024"},
+                              {31, 12345.678, "12345.678"},
                               {201, 45366, "45366"},
+                              {14, 45366, "3/15/2024"},
                           });
 }
 
@@ -213,13 +215,16 @@ TEST(NumberDisplay, BookIn1904DateSystemShowsItsDatesRight)
     f.Sheet->BuildCellIndex();
     EXPECT_EQ(f.Sheet->GetCellString(0, 0), QStringLiteral("1/1/1904"));
     EXPECT_EQ(f.Sheet->GetCellString(1, 0), QStringLiteral("3/15/2024"));
-    // Only date texts move; numbers and values stay as the book holds them.
+    // Date cells reach the callers in the program's own date numbers, as the display shows
+    // them; plain numbers stay as the book holds them.
+    EXPECT_EQ(f.Sheet->GetCellValue(0, 0), 1462.0);
+    EXPECT_EQ(f.Sheet->GetCellValue(1, 0), 45366.0);
     EXPECT_EQ(f.Sheet->GetCellString(2, 0), QStringLiteral("43904.5625"));
-    EXPECT_EQ(f.Sheet->GetCellValue(1, 0), 43904.0);
-    ExpectTexts(*f.Sheet, {{21, 43904.5625, "13:30:00"}, {200, 7, "7"}});
-
-    f.Book.SetDate1904(false);
-    EXPECT_EQ(f.Sheet->GetCellString(1, 0), QStringLiteral("3/14/2020"));
+    EXPECT_EQ(f.Sheet->GetCellValue(2, 0), 43904.5625);
+    double row[3] = {};
+    ASSERT_TRUE(f.Sheet->GetRowValues(row, 3, 0));
+    EXPECT_EQ(row[1], 45366.0);
+    ExpectTexts(*f.Sheet, {{21, 45366.5625, "13:30:00"}, {200, 7, "7"}});
 }
 
 TEST(NumberDisplay, CellsCarryTheFormatIdTheyWereStoredWith)

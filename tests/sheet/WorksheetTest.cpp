@@ -194,18 +194,19 @@ TEST(Worksheet, TextCellsReferToSharedStrings)
     f.Book.AddSharedString(QStringLiteral("x"));
     f.Book.AddSharedString(QStringLiteral("ABC"));
     f.Book.AddSharedString(QStringLiteral("y"));
-    f.Sheet->AddText(0, 0, QStringLiteral("abc"), -1); // found without regard to case
+    f.Sheet->AddText(0, 0, QStringLiteral("ABC"), -1); // found
     f.Sheet->AddText(1, 0, QStringLiteral("new"), -1); // appended
     f.Sheet->AddText(2, 0, QStringLiteral("ignored"), 2);
     f.Sheet->AddText(3, 0, QStringLiteral("ignored"), 7); // beyond the list
-    f.Sheet->AddText(4, 0, QStringLiteral("NEW"), -1);    // finds the entry appended above
+    f.Sheet->AddText(4, 0, QStringLiteral("new"), -1);    // finds the entry appended above
+    f.Sheet->AddText(5, 0, QStringLiteral("abc"), -1);    // texts keep their case: a new entry
     f.Sheet->BuildCellIndex();
-    EXPECT_EQ(f.Book.SharedStringCount(), 4);
+    EXPECT_EQ(f.Book.SharedStringCount(), 5);
     const struct
     {
         int Col;
         const char* Text;
-    } cases[] = {{0, "ABC"}, {1, "new"}, {2, "y"}, {3, ""}, {4, "new"}};
+    } cases[] = {{0, "ABC"}, {1, "new"}, {2, "y"}, {3, ""}, {4, "new"}, {5, "abc"}};
     for (auto c : cases) {
         EXPECT_EQ(f.Sheet->GetCellString(c.Col, 0), QString::fromUtf8(c.Text)) << c.Col;
         EXPECT_EQ(f.Sheet->GetCellValue(c.Col, 0), SheetNoValue) << c.Col;
@@ -217,15 +218,15 @@ TEST(Worksheet, SharedStringSearchFindsTheFirstEqualEntry)
     TWorkbook book;
     book.AddSharedString(QStringLiteral("Temp"));
     book.AddSharedString(QStringLiteral("TEMP"));
-    EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), 0);
-    EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), -1);
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("TEMP")), 1); // letter case counts
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), -1);
     // Entries added after a search are found too, and a later duplicate does not win.
-    book.AddSharedString(QStringLiteral("tEmP"));
-    book.AddSharedString(QStringLiteral("Other"));
-    EXPECT_EQ(book.FindSharedString(QStringLiteral("TEMP")), 0);
+    book.AddSharedString(QStringLiteral("Temp"));
+    book.AddSharedString(QStringLiteral("other"));
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("Temp")), 0);
     EXPECT_EQ(book.FindSharedString(QStringLiteral("other")), 3);
     book.ClearSharedStrings();
-    EXPECT_EQ(book.FindSharedString(QStringLiteral("temp")), -1);
+    EXPECT_EQ(book.FindSharedString(QStringLiteral("Temp")), -1);
     EXPECT_EQ(book.SharedStringCount(), 0);
 }
 

@@ -156,7 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCellCase{"<c r=\"A1\" t=\"d\"><v>1 March</v></c>", 0, 0, nullptr, 0},
         TCellCase{"<c r=\"B3\" s=\"0\"/>", 0, 0, nullptr, 0},
         TCellCase{"<c r=\"B3\" s=\"0\"><v></v></c>", 0, 0, nullptr, 0},
-        TCellCase{"<c><v>1</v></c>", 0, 0, nullptr, 0},
+        // "r" is optional: such a cell takes the column after the previous cell of its row.
+        TCellCase{"<c><v>1</v></c>", 0, 0, "1", 1.0},
+        // Texts keep their letter case, though the shared strings hold "shared1".
+        TCellCase{"<c r=\"A1\" t=\"inlineStr\"><is><t>SHARED1</t></is></c>", 0, 0, "SHARED1", SheetNoValue},
+        TCellCase{"<c r=\"A1\" t=\"str\"><f>x</f><v>Shared2</v></c>", 0, 0, "Shared2", SheetNoValue},
+        TCellCase{"<c r=\"C1\"><v>1</v></c><c t=\"s\"><v>2</v></c>", 3, 0, "shared2", SheetNoValue},
         TCellCase{"<c r=\"a1\"><v>1</v></c>", 0, 0, nullptr, 0},
         TCellCase{"<c r=\"A0\"><v>1</v></c>", 0, 0, nullptr, 0},
         TCellCase{"<c r=\"B\"><v>1</v></c>", 0, 0, nullptr, 0},
@@ -357,20 +362,25 @@ TEST(XlsxSheetTest, VisibleOnlyModeMovesCellsPastHiddenOnes)
                 Row(2, NumberCell(QStringLiteral("A2"), 2), QStringLiteral(" hidden=\"1\"")) +
                 Row(4, NumberCell(QStringLiteral("A4"), 4)),
             QStringLiteral(
-                "<col min=\"2\" max=\"2\" width=\"5\" hidden=\"1\"/><col min=\"3\" max=\"3\" width=\"0\"/>")),
+                "<col min=\"2\" max=\"2\" width=\"5\" hidden=\"1\"/><col min=\"3\" max=\"3\" width=\"8.5\"/>")),
         true);
     ASSERT_TRUE(book.Ok);
     EXPECT_EQ(book.Book.HiddenCols(), std::vector<int32_t>{1});
     EXPECT_EQ(book.Book.HiddenRows(), std::vector<int32_t>{1});
     EXPECT_EQ(book.Value(1, 0), 3.0); // C1 moved left past hidden B
     EXPECT_EQ(book.Value(0, 2), 4.0); // A4 moved up past hidden row 2
-    // Widths below 1 are dropped in this mode; the hidden column's own width stays.
-    EXPECT_EQ(book.Sheet->ColWidths(), (std::vector<int32_t>{2000, 1176}));
+    // C's width moves left with C's cells, as in the .xls reader; B's is gone.
+    EXPECT_EQ(book.Sheet->ColWidths(), (std::vector<int32_t>{2000, 2000}));
+    TOpened wide(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)),
+                          QStringLiteral("<col min=\"1\" max=\"1\" width=\"1\" hidden=\"1\"/>"
+                                         "<col min=\"2\" max=\"2\" width=\"17\"/>")),
+                 true);
+    EXPECT_EQ(wide.Sheet->ColWidths(), (std::vector<int32_t>{4000}));
 }
 
 TEST(XlsxSheetTest, HiddenRowWithoutUsableNumberFailsInVisibleOnlyMode)
 {
-    for (const char* r : {"x", "0", "1048577", ""}) {
+    for (const char* r : {"x", "0", "1048577"}) {
         TOpened book(SheetXml(QStringLiteral("<row r=\"%1\" hidden=\"1\"><c r=\"A1\"><v>1</v></c></row>")
                                   .arg(QString::fromUtf8(r))),
                      true);
@@ -379,6 +389,30 @@ TEST(XlsxSheetTest, HiddenRowWithoutUsableNumberFailsInVisibleOnlyMode)
                                     .arg(QString::fromUtf8(r))));
         EXPECT_TRUE(normal.Ok) << r;
     }
+}
+
+// "r" is optional on rows and cells: each takes the place after the one before it.
+TEST(XlsxSheetTest, RowsAndCellsWithoutReferenceFollowThePreviousOne)
+{
+    const QString rows = QStringLiteral("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                                        "<row hidden=\"1\"><c><v>3</v></c></row>"
+                                        "<row r=\"5\"><c r=\"B5\"><v>4</v></c><c><v>5</v></c></row>"
+                                        "<row><c><v>6</v></c></row>");
+    TOpened all(SheetXml(rows));
+    ASSERT_TRUE(all.Ok);
+    EXPECT_EQ(all.Value(0, 0), 1.0);
+    EXPECT_EQ(all.Value(1, 0), 2.0);
+    EXPECT_EQ(all.Value(0, 1), 3.0);
+    EXPECT_EQ(all.Value(1, 4), 4.0);
+    EXPECT_EQ(all.Value(2, 4), 5.0);
+    EXPECT_EQ(all.Value(0, 5), 6.0);
+    // In visible-only mode the hidden second row is left out and the rows after it move up.
+    TOpened visible(SheetXml(rows), true);
+    ASSERT_TRUE(visible.Ok);
+    EXPECT_EQ(visible.Book.HiddenRows(), std::vector<int32_t>{1});
+    EXPECT_EQ(visible.Value(1, 0), 2.0);
+    EXPECT_EQ(visible.Value(2, 3), 5.0);
+    EXPECT_EQ(visible.Value(0, 4), 6.0);
 }
 
 // ---- part structure ----
@@ -511,9 +545,12 @@ TEST(XlsxStylesTest, CellFormatsAndOwnNumberFormats)
     qint64 pos = 0;
     ASSERT_TRUE(ReadXlsxStyles(book, MemorySource(xml, pos)));
     EXPECT_EQ(book.XfFormats(), (std::vector<int32_t>{0, 14, 0, 0, 164}));
-    ASSERT_EQ(book.NumberFormats().size(), 1u);
+    // Every format the book defines is kept; one that shows no date has no pattern.
+    ASSERT_EQ(book.NumberFormats().size(), 2u);
     EXPECT_EQ(book.NumberFormats()[0].Id, 164);
     EXPECT_FALSE(book.NumberFormats()[0].Pattern.isEmpty());
+    EXPECT_EQ(book.NumberFormats()[1].Id, 165);
+    EXPECT_TRUE(book.NumberFormats()[1].Pattern.isEmpty());
 
     TWorkbook bare;
     const QByteArray none = "<styleSheet><fonts/></styleSheet>";
@@ -535,8 +572,8 @@ TEST(XlsxWorkbookTest, HiddenSheetsAndBookOrder)
     TOpened all(book, false);
     EXPECT_EQ(all.SheetNames(), (QStringList{"A", "B", "C"}));
     TOpened visible(book, true);
-    EXPECT_EQ(visible.SheetNames(), (QStringList{"A", "C"}));
-    EXPECT_EQ(visible.Book.SelectSheet(1)->GetCellValue(0, 0), 3.0);
+    // "veryHidden" sheets are hidden too.
+    EXPECT_EQ(visible.SheetNames(), (QStringList{"A"}));
 }
 
 TEST(XlsxWorkbookTest, DateSystemOfTheBookIsRead)
