@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -72,6 +73,24 @@ std::optional<int> TakeScriptedAnswer(TShownDialog& record)
         return mrNone;
     }
     return std::nullopt;
+}
+
+// The one way a modal window goes through the seam: it is recorded, then answered from the
+// queue or shown for real by `run`, and what the caller gets back is recorded with it.
+int AnswerOrRun(TShownDialog record, const std::function<int()>& run)
+{
+    if (const std::optional<int> answer = TakeScriptedAnswer(record)) {
+        record.Result = *answer;
+        g_shown.push_back(record);
+        return *answer;
+    }
+    // The window may open others while it is up, so its entry is found again by index.
+    const std::size_t index = g_shown.size();
+    g_shown.push_back(record);
+    const int result = run();
+    if (index < g_shown.size())
+        g_shown[index].Result = result;
+    return result;
 }
 
 QString KindCaption(TMsgDlgType kind)
@@ -288,6 +307,18 @@ int EffectiveDefaultButton(TMsgDlgButtons buttons, int requestedDefault)
     return mbOK;
 }
 
+int InitialButton(TMsgDlgButtons buttons, int requestedDefault)
+{
+    if (HasButton(buttons, requestedDefault) && requestedDefault < kButtonCount)
+        return requestedDefault;
+    for (int code = 0; code < kButtonCount; ++code) {
+        if (HasButton(buttons, code))
+            return code;
+    }
+    // No set or only codes that are no buttons: the box shows its own OK.
+    return mbOK;
+}
+
 QString AutoCloseNote(unsigned seconds, bool japanese)
 {
     if (japanese)
@@ -327,8 +358,10 @@ int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons bu
     if (seconds > 0)
         message += AutoCloseNote(seconds, IsJapaneseUI());
     // Only buttons the box shows can be the default: a countdown must never answer with a
-    // button the user could not have pressed.
-    const int def = EffectiveDefaultButton(buttons, defaultButton);
+    // button the user could not have pressed. Without one the user answers, and Enter presses
+    // the focused button, the first when the requested default is not shown.
+    const int def = seconds > 0 ? EffectiveDefaultButton(buttons, defaultButton)
+                                : InitialButton(buttons, defaultButton);
 
     TShownDialog record;
     record.Caption = KindCaption(kind);
@@ -337,40 +370,21 @@ int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons bu
     record.Buttons = buttons;
     record.DefaultButton = def;
     record.Seconds = seconds;
-    if (const std::optional<int> answer = TakeScriptedAnswer(record)) {
-        record.Result = *answer;
-        g_shown.push_back(record);
-        return *answer;
-    }
-    const std::size_t index = g_shown.size();
-    g_shown.push_back(record);
-
-    TMessageForm form(message, kind, buttons, def, owner);
-    form.SetPlacement(atCursor ? QRect() : ReferenceRect(owner), atCursor, QCursor::pos());
-    if (seconds > 0)
-        form.SetCountdown(quint64(seconds) * 1000u, ModalResultOfButton(def));
-    form.exec();
-    const int result = form.Result();
-    if (index < g_shown.size())
-        g_shown[index].Result = result;
-    return result;
+    return AnswerOrRun(record, [&] {
+        TMessageForm form(message, kind, buttons, def, owner);
+        form.SetPlacement(atCursor ? QRect() : ReferenceRect(owner), atCursor, QCursor::pos());
+        if (seconds > 0)
+            form.SetCountdown(quint64(seconds) * 1000u, ModalResultOfButton(def));
+        form.exec();
+        return form.Result();
+    });
 }
 
 int ExecModalDialog(QDialog& dialog)
 {
     TShownDialog record;
     record.Caption = dialog.windowTitle();
-    if (const std::optional<int> answer = TakeScriptedAnswer(record)) {
-        record.Result = *answer;
-        g_shown.push_back(record);
-        return *answer;
-    }
-    const std::size_t index = g_shown.size();
-    g_shown.push_back(record);
-    const int result = dialog.exec();
-    if (index < g_shown.size())
-        g_shown[index].Result = result;
-    return result;
+    return AnswerOrRun(record, [&dialog] { return dialog.exec(); });
 }
 
 namespace DialogSeam {

@@ -86,6 +86,10 @@ QString ButtonCaption(int button);
 // counts as OK alone, as the dialog then shows OK.
 int EffectiveDefaultButton(TMsgDlgButtons buttons, int requestedDefault);
 
+// The button that has the focus and answers Enter in a dialog without countdown: the requested
+// default when it is shown, else the first shown button (in code order).
+int InitialButton(TMsgDlgButtons buttons, int requestedDefault);
+
 // The note under the message of an auto-closing dialog, line feeds included.
 QString AutoCloseNote(unsigned seconds, bool japanese);
 
@@ -93,7 +97,9 @@ QString AutoCloseNote(unsigned seconds, bool japanese);
 QString CountdownCaption(const QString& baseCaption, unsigned remainingSeconds);
 
 // Shows the message dialog modally and returns its modal result. `seconds` > 0 closes it by
-// itself after that many seconds with the result of its default button. The first three fix
+// itself after that many seconds with the result of its default button, which is then also
+// the one Enter presses (EffectiveDefaultButton); without a countdown Enter presses the
+// InitialButton. The first three fix
 // some arguments: OK as the requested default; over the owner (or the active window, or the
 // primary screen) or at the mouse pointer.
 int ShowMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, QWidget* owner,
@@ -116,7 +122,7 @@ struct TShownDialog
     QString Text;        // message text, auto-close note included; empty for other windows
     int Kind = -1;       // TMsgDlgType; -1 for other windows
     TMsgDlgButtons Buttons = 0;
-    int DefaultButton = -1; // the effective default button; -1 for other windows
+    int DefaultButton = -1; // the button Enter presses (and a countdown answers); -1 for other windows
     unsigned Seconds = 0;
     int Result = mrNone; // what the caller got back
     bool Scripted = false; // answered from the queue, not shown

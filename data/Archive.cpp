@@ -150,12 +150,12 @@ QString LibraryNotFoundText(const TArchiver& archiver)
 
 QString ExtractFailedText(const QString& member)
 {
-    return EscapeAmpersands(member) + QStringLiteral(" fail expand.");
+    return member + QStringLiteral(" fail expand.");
 }
 
 QString ArchiveUnreadableText(const QString& archive)
 {
-    return EscapeAmpersands(archive) + QStringLiteral(" cannot be opened as an archive.");
+    return archive + QStringLiteral(" cannot be opened as an archive.");
 }
 
 bool SplitArchivePath(QString& reference, QString& archive)

@@ -141,7 +141,7 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     if (!exists) {
         if (!(flags & ReadFlags::NoMissingReport)) {
             const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
-            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + EscapeAmpersands(path)
+            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + path
                                                   + QStringLiteral(" is not exist."),
                                               mtError, buttons, nullptr);
             if (severalFollow && answer == mrYesToAll)

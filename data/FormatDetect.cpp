@@ -57,7 +57,7 @@ QString DecodeAnsi(const QByteArray& bytes)
 
 void ReportUnreadable(const QString& path)
 {
-    ShowMessageDlg(QStringLiteral("Open file failed.\n") + EscapeAmpersands(path) + QStringLiteral(" is not exist."),
+    ShowMessageDlg(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."),
                    mtError, mbOKOnly, nullptr);
 }
 

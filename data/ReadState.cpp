@@ -1,6 +1,5 @@
 #include "data/ReadState.h"
 
-#include "common/TempPaths.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
@@ -56,7 +55,7 @@ QString NullStringIfEmpty(const QString& name)
 
 QString ReadErrorText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Read error!!  ") + EscapeAmpersands(fileName) + QStringLiteral("\n\n") + reason;
+    return QStringLiteral("Read error!!  ") + fileName + QStringLiteral("\n\n") + reason;
 }
 
 QString BookReadErrorText(const QString& path)

@@ -13,13 +13,7 @@ namespace {
 
 const QString kSec = QStringLiteral("List");
 
-QStringList Entries(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
+using kvtest::Entries;
 
 TMemIniFile IniOf(const QString& text)
 {

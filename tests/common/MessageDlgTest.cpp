@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -46,20 +47,7 @@ std::optional<QString> JapaneseEnv(const QString& name)
     return std::nullopt;
 }
 
-// Runs `probe` on the message box once it is up, then lets the caller's code go on.
-void WhenBoxShown(std::function<void(QMessageBox*)> probe)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, probe] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            probe(box);
-        }
-    });
-    poll->start();
-}
+using kvtest::WhenBoxShown;
 
 QPushButton* ButtonWithText(QMessageBox* box, const QString& text)
 {
@@ -106,6 +94,23 @@ TEST(MessageDlgCodes, DefaultButtonIsAlwaysOneOfTheShownButtons)
     }
 }
 
+TEST(MessageDlgCodes, WithoutCountdownTheFirstButtonStandsInForADefaultNotShown)
+{
+    struct Case { TMsgDlgButtons buttons; int requested; int expected; };
+    const Case cases[] = {
+        {mbYesNo, mbOK, mbYes},
+        {mbYesNoCancel, mbOK, mbYes},
+        {mbYesNoCancel, mbNo, mbNo},
+        {mbAbortRetryIgnore, mbRetry, mbRetry},
+        {MsgDlgButtons({mbHelp, mbClose}), mbOK, mbHelp},
+        {0, mbYes, mbOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.buttons << "/" << c.requested);
+        EXPECT_EQ(InitialButton(c.buttons, c.requested), c.expected);
+    }
+}
+
 TEST(MessageDlgCodes, AutoCloseNoteAndCountdownCaption)
 {
     EXPECT_EQ(AutoCloseNote(10, true), QStringLiteral("\n\n10秒後に自動で閉じます"));
@@ -126,7 +131,8 @@ TEST_F(MessageDlgTest, ScriptedAnswersAreReturnedInOrderAndTextsRecorded)
     const auto& shown = DialogSeam::Shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].Caption, QStringLiteral("Confirm"));
-    EXPECT_EQ(shown[0].DefaultButton, mbNo);
+    EXPECT_EQ(shown[0].DefaultButton, mbYes) << "no countdown: the first button";
+    EXPECT_EQ(shown[1].DefaultButton, mbOK);
     EXPECT_EQ(shown[1].Caption, QStringLiteral("Warning"));
     EXPECT_EQ(shown[1].Seconds, 5u);
     EXPECT_EQ(DialogSeam::UnansweredCount(), 0);
@@ -232,6 +238,32 @@ TEST_F(MessageDlgTest, ButtonsEscapeAndCloseBoxGiveTheirResults)
         WhenBoxShown(c.act);
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         EXPECT_EQ(ShowMessageDlg(QStringLiteral("q"), mtConfirmation, c.buttons, nullptr), c.expected);
+    }
+}
+
+// Enter on the real box: without a countdown it presses the first button when OK (the fixed
+// default of ShowMessageDlg) is not shown; a countdown box keeps the button it would answer.
+TEST_F(MessageDlgTest, EnterPressesTheFirstButtonUnlessACountdownRuns)
+{
+    struct Case { const char* name; TMsgDlgButtons buttons; unsigned seconds; int expected; };
+    const Case cases[] = {
+        {"yes/no", mbYesNo, 0, mrYes},
+        {"yes/no/cancel", mbYesNoCancel, 0, mrYes},
+        {"ok/cancel", mbOKCancel, 0, mrOk},
+        {"yes/no, countdown", mbYesNo, 30, mrNo},
+        {"yes/no/cancel, countdown", mbYesNoCancel, 30, mrCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString focused;
+        WhenBoxShown([&focused](QMessageBox* box) {
+            if (QPushButton* def = box->defaultButton())
+                focused = def->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        EXPECT_EQ(ShowMessageDlg(QStringLiteral("q"), mtConfirmation, c.buttons, nullptr, c.seconds), c.expected);
+        EXPECT_EQ(focused, ButtonCaption(DialogSeam::Shown().back().DefaultButton));
     }
 }
 

@@ -2,19 +2,15 @@
 
 #include "platform/rtl/StringList.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 namespace {
 
-QStringList Entries(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
+using kvtest::Entries;
 
 std::string Show(const QStringList& entries)
 {

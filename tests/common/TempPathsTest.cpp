@@ -20,30 +20,7 @@
 
 namespace {
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<QString>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->toLocal8Bit().constData(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using kvtest::ScopedEnv;
 
 QByteArray FileBytes(const QString& path)
 {

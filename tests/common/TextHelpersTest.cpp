@@ -13,13 +13,7 @@
 
 namespace {
 
-QStringList Entries(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
+using kvtest::Entries;
 
 // One pixel per character keeps the expected widths readable.
 int CharWidth(const QString& text)
@@ -27,12 +21,7 @@ int CharWidth(const QString& text)
     return static_cast<int>(text.size());
 }
 
-class ScopedAnsi
-{
-public:
-    explicit ScopedAnsi(int codePage) { SetAnsiCodePageOverride(codePage); }
-    ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
-};
+using kvtest::ScopedAnsi;
 
 TEST(SetPathCaption, NumbersTheEntryEscapesAmpersandsAndKeepsThePathAsHint)
 {

@@ -220,7 +220,7 @@ TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
     EXPECT_FALSE(ExtractArchiveMember(member, badCrc, QString()));
     member = "m.csv";
     EXPECT_FALSE(ExtractArchiveMember(member, junk, QString()));
-    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"m&&n.csv fail expand.", "m.csv fail expand."}));
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"m&n.csv fail expand.", "m.csv fail expand."}));
     // A zip member that cannot be extracted fails without a message of its own.
     member = "m.csv";
     EXPECT_FALSE(ExtractArchiveMember(member, junkZip, QString()));

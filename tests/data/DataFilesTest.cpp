@@ -204,7 +204,7 @@ TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].Buttons, MsgDlgButtons({mbYes, mbYesToAll}));
     EXPECT_EQ(shown[0].Kind, mtError);
-    EXPECT_EQ(shown[1].Text, QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/b&&c.csv is not exist."));
+    EXPECT_EQ(shown[1].Text, QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/b&c.csv is not exist."));
     EXPECT_EQ(shown[2].Buttons, mbOKOnly);
 
     // Yes to All silences the rest of the list.

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 
 #include <climits>
 #include <random>
@@ -427,8 +429,29 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
             << DialogSeam::Shown()[0].Text.toStdString();
         EXPECT_EQ(Main.Removals.size(), 1u);
     }
-    // The file name is shown with its ampersand doubled, as a caption would need.
-    EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  d&&a.csv")));
+    // The box shows its text as it stands, so the file name keeps its one ampersand.
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  d&a.csv\n\n")));
+}
+
+// What the user reads in the real box: a file name with an ampersand shows it once.
+TEST_F(Reader, TheBoxShowsTheFileNameAsItIs)
+{
+    for (const int type : {DataFileTypes::Comma, DataFileTypes::Book}) {
+        SCOPED_TRACE(type);
+        DialogSeam::Reset();
+        Format.Type = type;
+        Sel.DataAxisRows = {{"0", "0"}, {"-1", "0"}};
+        const QString path = WriteText(QStringLiteral("R&D.xls"), "not a book");
+        QString label;
+        kvtest::WhenBoxShown([&label](QMessageBox* box) {
+            if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                label = text->textFormat() == Qt::PlainText ? text->text() : QStringLiteral("(rich text)");
+            box->close();
+        });
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        ReadFile(path);
+        EXPECT_TRUE(label.startsWith(QStringLiteral("Read error!!  R&D.xls\n\n"))) << label.toStdString();
+    }
 }
 
 TEST_F(Reader, TheStatusTitleHourglassAndSplashFollowTheRead)
@@ -514,7 +537,7 @@ TEST_F(Reader, OtherTypesReadNothingAndBooksAreReportedUnreadable)
     ReadFile(WriteText(QStringLiteral("b&ook.xls"), "not a book"));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Text,
-              QStringLiteral("Read error!!  b&&ook.xls\n\nCan't read Excel book.\nIf the book is too big,\n"
+              QStringLiteral("Read error!!  b&ook.xls\n\nCan't read Excel book.\nIf the book is too big,\n"
                              "Delete the unnecessary sheet, or Divide some books."));
     EXPECT_EQ(Main.Removals.size(), 1u);
     EXPECT_TRUE(Sel.Keys().isEmpty());

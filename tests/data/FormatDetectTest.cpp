@@ -324,7 +324,7 @@ TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
         EXPECT_FALSE(format.VisibleOnly) << name;
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << name;
         EXPECT_EQ(DialogSeam::Shown()[0].Text,
-                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name).replace(u'&', QStringLiteral("&&"))
+                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name)
                       + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
                                        "Delete the unnecessary sheet, or Divide some books."))
             << name;

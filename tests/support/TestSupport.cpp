@@ -1,10 +1,16 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/StringList.h"
+
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -60,6 +66,61 @@ QString TempDir::Write(const QString& name, const QByteArray& bytes) const
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write a test file");
     return path;
+}
+
+QStringList Entries(const TStringList& list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list[i];
+    return out;
+}
+
+ScopedAnsi::ScopedAnsi(int codePage)
+{
+    SetAnsiCodePageOverride(codePage);
+}
+
+ScopedAnsi::~ScopedAnsi()
+{
+    SetAnsiCodePageOverride(0);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : ScopedEnv(name, value ? std::optional<QString>(QString::fromLocal8Bit(value)) : std::optional<QString>())
+{
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value) : m_name(name)
+{
+    if (const char* old = std::getenv(name))
+        m_old = old;
+    if (value)
+        setenv(name, value->toLocal8Bit().constData(), 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_old)
+        setenv(m_name, m_old->c_str(), 1);
+    else
+        unsetenv(m_name);
+}
+
+void WhenBoxShown(std::function<void(QMessageBox*)> probe)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, probe] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            probe(box);
+        }
+    });
+    poll->start();
 }
 
 } // namespace kvtest

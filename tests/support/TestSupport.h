@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 class QApplication;
+class QMessageBox;
+class TStringList;
 
 namespace kvtest {
 
@@ -33,5 +40,39 @@ public:
 private:
     QString m_path;
 };
+
+// The entries of a string list, in order.
+QStringList Entries(const TStringList& list);
+
+// Makes the ANSI code page the given one for the life of the object, then the locale's again.
+class ScopedAnsi
+{
+public:
+    explicit ScopedAnsi(int codePage);
+    ~ScopedAnsi();
+    ScopedAnsi(const ScopedAnsi&) = delete;
+    ScopedAnsi& operator=(const ScopedAnsi&) = delete;
+};
+
+// Sets (or, given no value, clears) a variable of the process environment for the life of the
+// object, then puts back what was there. For code that reads the real environment; code that
+// reads it through GetEnv takes a TScopedEnv instead.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const char* name, const std::optional<QString>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Runs `probe` on the message box once it is up (it is asked for with
+// DialogSeam::ShowForReal), so a test can read what the box shows and answer it.
+void WhenBoxShown(std::function<void(QMessageBox*)> probe);
 
 } // namespace kvtest

@@ -1,5 +1,7 @@
 #include "platform/rtl/CodePage.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,38 +15,8 @@ QByteArray Hex(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-class ScopedAnsi
-{
-public:
-    explicit ScopedAnsi(int codePage) { SetAnsiCodePageOverride(codePage); }
-    ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
-};
+using kvtest::ScopedAnsi;
+using kvtest::ScopedEnv;
 
 struct EncodeCase {
     const char* name;

@@ -18,13 +18,7 @@
 
 namespace {
 
-QStringList Entries(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
+using kvtest::Entries;
 
 QByteArray ReadFile(const QString& path)
 {
@@ -33,12 +27,7 @@ QByteArray ReadFile(const QString& path)
     return file.readAll();
 }
 
-class ScopedAnsi
-{
-public:
-    explicit ScopedAnsi(int codePage) { SetAnsiCodePageOverride(codePage); }
-    ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
-};
+using kvtest::ScopedAnsi;
 
 // A settings file as people and older versions leave them: lines before the first header,
 // comments, blanks around everything, a key without "=", a section that comes back later.

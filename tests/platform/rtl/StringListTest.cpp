@@ -13,13 +13,7 @@
 
 namespace {
 
-QStringList Entries(const TStringList& list)
-{
-    QStringList out;
-    for (int i = 0; i < list.Count(); ++i)
-        out << list[i];
-    return out;
-}
+using kvtest::Entries;
 
 TStringList ListOf(const QStringList& entries)
 {
@@ -44,12 +38,7 @@ QByteArray ReadFile(const QString& path)
     return file.readAll();
 }
 
-class ScopedAnsi
-{
-public:
-    explicit ScopedAnsi(int codePage) { SetAnsiCodePageOverride(codePage); }
-    ~ScopedAnsi() { SetAnsiCodePageOverride(0); }
-};
+using kvtest::ScopedAnsi;
 
 struct ParseCase
 {
