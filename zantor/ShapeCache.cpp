@@ -34,6 +34,21 @@ double ReadNumber(const char* first, const char* last)
     return strtod_l(copy.c_str(), nullptr, cLocale);
 }
 
+double Floor(double x) { return std::floor(x); }
+double Ceil(double x) { return std::ceil(x); }
+double Trunc(double x) { return std::trunc(x); }
+
+// The remainder with the sign of the divisor, as spreadsheets have it: mod(-1, 24) is 23, and
+// x - floor(x) is mod(x, 1), the time of day of a date-time number. mod(a, 0) is not a
+// number, so the caller gets its fallback.
+double Mod(double a, double b)
+{
+    double r = std::fmod(a, b);
+    if (r != 0 && (r < 0) != (b < 0))
+        r += b;
+    return r;
+}
+
 } // namespace
 
 std::string ParameterName(std::size_t index)
@@ -130,6 +145,10 @@ std::unique_ptr<TShapeCache::TEntry> TShapeCache::MakeEntry(const std::string& s
     mu::Parser& p = *entry->Parser;
     p.DefineConst("pi", 3.141592653589793238462643);
     p.DefineConst("e", 2.718281828459045235360287);
+    p.DefineFun("floor", Floor);
+    p.DefineFun("ceil", Ceil);
+    p.DefineFun("trunc", Trunc);
+    p.DefineFun("mod", Mod);
     for (std::size_t k = 0; k < parameters; ++k)
         p.DefineVar(ParameterName(k), &entry->Parameters[k]);
     p.SetExpr(shape);

@@ -59,8 +59,24 @@ void Expand(double v, TDecimal& d)
     StripTrailingZeros(d);
 }
 
-// Keeps n significant digits; a digit 5 or more after them rounds up.
-void RoundTo(TDecimal& d, int n)
+// Whether the exact binary value v, whose first 18 digits round to a tail of exactly "5" after
+// its first n significant digits, lies at or above that half: the 18 digits may have rounded
+// ...4999 up to ...5000 (111796.7754767265 is 111796.77547672649979... exactly), and rounding
+// those digits again would go up where the value itself rounds down. A double's exact decimal
+// expansion has at most 767 significant digits, so asking for 780 gives all of them.
+bool ExactTailRoundsUp(double v, int n)
+{
+    char buf[800];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 780);
+    if (res.ec != std::errc())
+        return true;
+    // buf holds d.ddd...e+XX: significant digit k stands at k, or k + 1 behind the point.
+    return buf[n == 0 ? 0 : n + 1] >= '5';
+}
+
+// Keeps n significant digits of the value v that d was expanded from; a digit 5 or more after
+// them rounds up (half away from zero, as people round).
+void RoundTo(TDecimal& d, int n, double v)
 {
     if (d.zero || n >= d.count) {
         return;
@@ -70,7 +86,7 @@ void RoundTo(TDecimal& d, int n)
         StripTrailingZeros(d);
         return;
     }
-    const bool up = d.digits[n] >= '5';
+    const bool up = d.count == n + 1 && d.digits[n] == '5' ? ExactTailRoundsUp(v, n) : d.digits[n] >= '5';
     d.count = n;
     if (up) {
         int i = n - 1;
@@ -120,7 +136,7 @@ QString GeneralText(double value, int precision, int expDigits, const TFormatSet
 {
     TDecimal d;
     Expand(value, d);
-    RoundTo(d, precision);
+    RoundTo(d, precision, value);
     if (d.zero) {
         return QStringLiteral("0");
     }
@@ -168,7 +184,7 @@ QString ExponentText(double value, int precision, int expDigits, const TFormatSe
 {
     TDecimal d;
     Expand(value, d);
-    RoundTo(d, precision);
+    RoundTo(d, precision, value);
     QString out;
     if (d.negative && !d.zero) {
         out += QLatin1Char('-');
@@ -193,7 +209,7 @@ QString FixedText(double value, int precision, int decimals, bool thousands, con
         // Too many integer digits for the precision: the general form shows the value honestly.
         return GeneralText(value, precision, 0, fs);
     }
-    RoundTo(d, std::min(precision, d.exponent + decimals));
+    RoundTo(d, std::min(precision, d.exponent + decimals), value);
     QString out;
     if (d.negative && !d.zero) {
         out += QLatin1Char('-');
@@ -315,7 +331,7 @@ QString ApplyPicture(QStringView s, double value, bool writeSign, const TFormatS
     std::string fracDigits;
     int shownExponent = 0;
     if (p.scientific) {
-        RoundTo(d, std::min(p.intCount + p.fracCount, 15));
+        RoundTo(d, std::min(p.intCount + p.fracCount, 15), value);
         if (!d.zero) {
             shownExponent = d.exponent - p.intCount;
             for (int i = 0; i < p.intCount; ++i) {
@@ -329,7 +345,7 @@ QString ApplyPicture(QStringView s, double value, bool writeSign, const TFormatS
         if (!d.zero && d.exponent > 18) {
             return GeneralText(writeSign ? -std::fabs(value) : std::fabs(value), 15, 0, fs);
         }
-        RoundTo(d, std::min(15, d.exponent + p.fracCount));
+        RoundTo(d, std::min(15, d.exponent + p.fracCount), value);
         if (!d.zero) {
             for (int i = 0; i < d.exponent; ++i) {
                 intDigits += DigitAt(d, i);

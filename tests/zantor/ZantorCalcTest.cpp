@@ -76,6 +76,16 @@ TEST_F(ZantorCalc, ComputesTheTextsTheProgramHandsIn)
         {u"sinh(0)+cosh(0)+tanh(0)", 1},
         {u"(1e-400)+3", 3},
         {u"(4.9e-324)*0+1", 1},
+        {u"floor(2.5)+floor(-2.5)", -1},
+        {u"ceil(2.5)+ceil(-2.5)", 1},
+        {u"trunc(2.7)+trunc(-2.7)", 0},
+        {u"mod(7,3)", 1},
+        {u"mod(-1,24)", 23},
+        {u"mod(7,-3)", -2},
+        {u"mod(5.5,2)", 1.5},
+        // The time of day of a date-time number.
+        {u"45366.5625-floor(45366.5625)", 0.5625},
+        {u"mod(45366.5625,1)", 0.5625},
     };
     for (const auto& c : cases) {
         const double got = Calc(c.Text, Missing);
@@ -106,6 +116,9 @@ TEST_F(ZantorCalc, AnswersExactlyTheFallbackForWhatItCannotCompute)
         u"\u00e41+1", // outside ASCII
         u"1\uff0b1",  // a full-width plus
         u"_z0+1",     // the library's own parameter names are not the user's
+        u"mod(1,0)",  // no remainder
+        u"mod(1)",    // mod needs two arguments
+        u"floor(1,2)",
     };
     const double fallbacks[] = {7, -1, 0, Missing, -Missing,
                                 std::numeric_limits<double>::quiet_NaN(),

@@ -65,6 +65,12 @@ TEST(FloatToStr, GeneralFormWithFifteenDigits)
         {-1.5e300, "-1.5E300", "-1,5E300"},
         {1.23456789012345678e17, "1.23456789012346E17", "1,23456789012346E17"},
         {45366.5625, "45366.5625", "45366,5625"},
+        // Rounded from the exact binary value, not from a shorter decimal form of it: this one
+        // is 111796.77547672649979... and its shortest form 111796.7754767265 would round up.
+        {111796.7754767265, "111796.775476726", "111796,775476726"},
+        // An exact half still rounds away from zero.
+        {1234567890123445.0, "1.23456789012345E15", "1,23456789012345E15"},
+        {-1234567890123445.0, "-1.23456789012345E15", "-1,23456789012345E15"},
         {std::numeric_limits<double>::max(), "1.79769313486232E308", "1,79769313486232E308"},
         {5e-324, "4.94065645841247E-324", "4,94065645841247E-324"},
         {kNan, "NAN", "NAN"},
