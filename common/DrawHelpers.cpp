@@ -1,6 +1,7 @@
 #include "common/DrawHelpers.h"
 
 #include "platform/gfx/Images.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>
@@ -36,8 +37,9 @@ void ReportStretchDrawError(const QString& head, int code)
 
 bool ShowsCaption(QWidget* control)
 {
-    // Group boxes stand for both group boxes and radio groups; item views for the string grids.
-    return qobject_cast<QGroupBox*>(control) != nullptr ||
+    // Group boxes stand for both group boxes and radio groups; the program's tables are string
+    // grids, and any other item view is greyed alike.
+    return qobject_cast<QGroupBox*>(control) != nullptr || dynamic_cast<TStringGrid*>(control) != nullptr ||
            qobject_cast<QAbstractItemView*>(control) != nullptr;
 }
 
@@ -91,11 +93,15 @@ void EnableControlTree(QWidget* control, bool enabled, bool colourCaptions)
         EnableControlTree(widget, enabled, true);
     }
     if (colourCaptions && ShowsCaption(control)) {
-        const QColor colour = ColorToQColor(enabled ? clWindowText : clGrayText);
+        const TColor textColour = enabled ? clWindowText : clGrayText;
+        const QColor colour = ColorToQColor(textColour);
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, colour);
         palette.setColor(QPalette::Text, colour);
         control->setPalette(palette);
+        // A string grid draws its cells with its own font, not with the palette.
+        if (auto* grid = dynamic_cast<TStringGrid*>(control))
+            grid->Font.SetColor(textColour);
     }
     control->update();
 }

@@ -1,5 +1,7 @@
 #include "common/FileQuery.h"
 
+#include "platform/rtl/FileUtils.h"
+
 #include <QByteArray>
 
 #include <atomic>
@@ -63,14 +65,14 @@ void RunQuery(const std::shared_ptr<TFileAgeState>& state)
 
 } // namespace
 
-// The packed local date-time of the timed queries: 0 for a year the packed form cannot hold.
+// The packed local date-time of the timed queries. Before 1980 the packed form holds nothing
+// and gives 0; after 2107 it holds nothing either, yet the date is later than every date from
+// 2044 on, which already packs negative, so it reads as -1 like them.
 static std::int32_t PackQueryDate(int year, int month, int day, int hour, int minute, int second)
 {
-    if (year < 1980 || year > 2107)
+    if (year < 1980)
         return 0;
-    const std::uint32_t date = (std::uint32_t(year - 1980) << 9) | (std::uint32_t(month) << 5) | std::uint32_t(day);
-    const std::uint32_t time = (std::uint32_t(hour) << 11) | (std::uint32_t(minute) << 5) | std::uint32_t(second / 2);
-    return static_cast<std::int32_t>((date << 16) | time);
+    return PackFileDate(year, month, day, hour, minute, second);
 }
 
 std::int32_t FileDateOf(const QString& path)

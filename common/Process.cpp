@@ -2,6 +2,7 @@
 
 #include "common/EnvFolders.h"
 #include "common/MessageDlg.h"
+#include "common/Quoting.h"
 #include "common/SysFacts.h"
 #include "platform/sys/Spawn.h"
 #include "platform/sys/SysEnv.h"
@@ -195,14 +196,6 @@ QString RealDesktopCommandFor(const QString& mimeType)
     return file.isEmpty() ? QString() : ReadDesktopExec(file);
 }
 
-// Removes one pair of surrounding double quotes; doubled quotes inside stay as they are.
-QString DequoteDoubleQuotes(const QString& text)
-{
-    if (text.size() >= 2 && text.front() == QLatin1Char('"') && text.back() == QLatin1Char('"'))
-        return text.mid(1, text.size() - 2);
-    return text;
-}
-
 QString TrimBlanksAndControls(const QString& text)
 {
     qsizetype b = 0;
@@ -281,7 +274,9 @@ QString GetAssociatedCommand(const QString& extension, bool stripPlaceholders)
             command.remove(QStringLiteral("%1"));
         }
         command.remove(QStringLiteral("\"%L\""));
-        command = DequoteDoubleQuotes(TrimBlanksAndControls(command));
+        // Only a command that is one quoted field loses its quotes: a quoted program followed
+        // by quoted arguments keeps them all.
+        command = DequoteText(TrimBlanksAndControls(command), QLatin1Char('"'));
     }
     return command;
 }

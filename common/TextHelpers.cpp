@@ -108,7 +108,13 @@ QString AddRecentItem(TStringList& list, const QString& text, int max)
 {
     if (text.isEmpty())
         return text;
-    const int index = list.IndexOf(text);
+    // The entries are file paths, and paths that differ only in letter case name two files
+    // here, whatever comparison the list itself was given.
+    int index = -1;
+    for (int i = 0; i < list.Count() && index < 0; ++i) {
+        if (list[i] == text)
+            index = i;
+    }
     if (index < 0)
         list.Insert(0, text);
     else

@@ -19,9 +19,9 @@ using TTextWidth = std::function<int(const QString& text)>;
 void SetPathCaption(QAction* action, const QString& path, int number, int maxWidth, const TTextWidth& width,
                     bool shortenAsPath);
 
-// Moves text to the top of a most-recently-used list (inserting it when the list's own
-// comparison does not find it) and trims the list to max entries when max > 0. An empty
-// text changes nothing. Returns text.
+// Moves text, a file path, to the top of a most-recently-used list (inserting it when no
+// entry is exactly the same text: paths differing in letter case are different files) and
+// trims the list to max entries when max > 0. An empty text changes nothing. Returns text.
 QString AddRecentItem(TStringList& list, const QString& text, int max);
 
 // The number in a text that is a plain decimal number (digits, one decimal separator of

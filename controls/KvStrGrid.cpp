@@ -507,7 +507,8 @@ void TKvStrGrid::ExchangeCols(int col1, int col2, bool withFixedRows)
 
 void TKvStrGrid::SetSortEnabled(bool on)
 {
-    m_sortEnabled = FixedRows() > 0 && on;
+    // Kept as set: it takes effect whenever the grid has a header row to click.
+    m_sortEnabled = on;
     if (m_sortCol >= 0 && FixedRows() > 0)
         InvalidateCell(m_sortCol, 0);
 }
@@ -951,7 +952,10 @@ void TKvStrGrid::PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurren
     if (!mime || !mime->hasText())
         return;
     const QString text = mime->text();
-    if (EditorMode() && !text.contains(QLatin1Char('\r'))) {
+    // Only a text without line breaks belongs in the open editor. Text with any line break,
+    // LF alone as other programs here write it too, is a table and goes into the cells, just as
+    // with the editor closed; a single copied cell ("abc" and its line end) fills one cell.
+    if (EditorMode() && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
         InplaceEditor()->paste();
         return;
     }

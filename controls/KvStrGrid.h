@@ -57,9 +57,9 @@ public:
     bool IsFilling() const { return m_isFilling; }
     bool FixedSizeEnabled() const { return m_fixedSizeEnabled; }
     void SetFixedSizeEnabled(bool on) { m_fixedSizeEnabled = on; }
-    // True only while sorting is switched on and there is a header row to click.
+    // True only while sorting is switched on and there is a header row to click. The switch
+    // itself is kept while the grid has no fixed rows and counts again when they come back.
     bool SortEnabled() const { return m_sortEnabled && FixedRows() > 0; }
-    // Without a header row there is nothing to click, so the switch stays off.
     void SetSortEnabled(bool on);
     bool SortWithFixed() const { return m_sortWithFixed; }
     void SetSortWithFixed(bool on) { m_sortWithFixed = on; }

@@ -1,4 +1,5 @@
 #include "common/DrawHelpers.h"
+#include "controls/KvStrGrid.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "tests/support/TestSupport.h"
@@ -6,7 +7,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -95,7 +95,8 @@ TEST(EnableControlTree, DisablesTheWholeTreeAndGreysCaptions)
     kvtest::EnsureApp();
     QWidget panel;
     auto* group = new QGroupBox(QStringLiteral("Axis"), &panel);
-    auto* grid = new QTableWidget(3, 3, group);
+    auto* grid = new TKvStrGrid(group);
+    grid->SetCells(1, 1, QStringLiteral("cell"));
     auto* button = new QPushButton(QStringLiteral("OK"), group);
     auto* radios = new QGroupBox(QStringLiteral("Kind"), &panel);
     auto* radio = new QRadioButton(QStringLiteral("Log"), radios);
@@ -115,13 +116,13 @@ TEST(EnableControlTree, DisablesTheWholeTreeAndGreysCaptions)
     // The flag governs only the control passed in; everything inside is coloured.
     EXPECT_EQ(group->palette().color(QPalette::WindowText), grayText);
     EXPECT_EQ(radios->palette().color(QPalette::WindowText), grayText);
-    EXPECT_EQ(grid->palette().color(QPalette::Text), grayText);
+    EXPECT_EQ(grid->Font.Color(), clGrayText) << "the grid draws its cells in its font's colour";
 
     EnableControlTree(&panel, true, false);
     for (QWidget* w : std::initializer_list<QWidget*>{&panel, group, grid, button, radios, radio, outside})
         EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
     EXPECT_EQ(group->palette().color(QPalette::WindowText), windowText);
-    EXPECT_EQ(grid->palette().color(QPalette::Text), windowText);
+    EXPECT_EQ(grid->Font.Color(), clWindowText);
 
     // With the flag clear the control passed in keeps its colour.
     QGroupBox alone(QStringLiteral("Alone"));

@@ -112,6 +112,8 @@ TEST(FileQuery, AnswersForFilesFoldersAndOddDates)
     SetLocalMTime(old, 1975, 3, 1, 8, 0, 0);
     const QString future = dir.Write(QStringLiteral("future.txt"), "x");
     SetLocalMTime(future, 2050, 1, 1, 8, 0, 0);
+    const QString farFuture = dir.Write(QStringLiteral("far-future.txt"), "x");
+    SetLocalMTime(farFuture, 2110, 5, 1, 8, 0, 0);
     const QString link = dir.File(QStringLiteral("link.txt"));
     ASSERT_TRUE(QFile::link(recent, link));
     const QString missing = dir.File(QStringLiteral("missing.txt"));
@@ -126,6 +128,8 @@ TEST(FileQuery, AnswersForFilesFoldersAndOddDates)
         // A file outside the packed range still exists; only its date is out of reach.
         {old, 0, true, false},
         {future, -1, true, false},
+        // Past the packed range it is still "2044 or later", never "before 1980".
+        {farFuture, -1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -154,6 +154,7 @@ TEST_F(ProcessTest, AssociatedCommands)
         {"image/png", "viewer %U"},
         {"text/html", "browse %L"},
         {"application/pdf", "%PROGRAMFILES%/bin/reader %%x %i %f"},
+        {"text/csv", "\"/opt/My App/app\" --title \"Doc View\" %f"},
     };
     SetDesktopCommandLookup([&desktop](const QString& mime) { return desktop.count(mime) ? desktop[mime] : QString(); });
     struct Case { const char* ext; bool strip; QString command; };
@@ -164,6 +165,7 @@ TEST_F(ProcessTest, AssociatedCommands)
         {"png", false, "viewer %1"},
         {"png", true, "viewer"},
         {"html", true, "browse %L"},   // an unquoted %L stays
+        {"csv", true, "\"/opt/My App/app\" --title \"Doc View\""}, // more than one quoted field
         {"pdf", false, QStringLiteral(KURVEX_INSTALL_PREFIX) + "/bin/reader %x  %1"},
         {"zzqqxx", false, ""},         // no type known
         {"", true, ""},

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -121,13 +122,23 @@ TEST_F(SysFactsTest, UserAccountControlIsOffUnlessAPositiveIntegerSaysOtherwise)
     EXPECT_FALSE(IsUACEnabled());
 }
 
-TEST_F(SysFactsTest, SystemFacts)
+// The mount table is searched with the path as the program would open it: a relative path
+// counts from the current folder.
+TEST_F(SysFactsTest, NetworkSourceOfARelativePathIsThatOfTheFolderItLiesIn)
 {
-    EXPECT_TRUE(IsWinXPOrLater());
-    EXPECT_TRUE(IsVistaOrLater());
-    EXPECT_FALSE(GetOSVersionText().isEmpty());
-    EXPECT_EQ(GetDriveUNCName(m_dir.Path()), QString()); // the temporary folder is local here
-    EXPECT_EQ(GetSystemErrorText(2), QStringLiteral("No such file or directory"));
+    const QString share = QFileInfo(m_dir.Path()).canonicalFilePath();
+    const QString mounts = QStringLiteral("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n40 22 0:50 / ") + share +
+                           QStringLiteral(" rw - nfs4 server:/export rw\n");
+    SetMountInfoSource([mounts] { return mounts; });
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(share));
+    EXPECT_EQ(GetDriveUNCName(QStringLiteral("runs/a.csv")), QStringLiteral("server:/export"));
+    EXPECT_EQ(GetDriveUNCName(share + QStringLiteral("/b.csv")), QStringLiteral("server:/export"));
+    EXPECT_EQ(GetDriveUNCName(QStringLiteral("/usr/share/b.csv")), QString());
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/")));
+    EXPECT_EQ(GetDriveUNCName(QStringLiteral("runs/a.csv")), QString());
+    QDir::setCurrent(before);
+    SetMountInfoSource({});
 }
 
 } // namespace

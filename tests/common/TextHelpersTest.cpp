@@ -128,11 +128,19 @@ TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
     EXPECT_EQ(list[0], u"new"_qs);
     EXPECT_EQ(list[9], u"8"_qs);
 
-    // Found without regard to case: the stored spelling moves up.
+    // Paths that differ only in letter case are two files, even in a list that ignores case.
     list = make();
+    list.SetCaseSensitive(false);
     EXPECT_EQ(AddRecentItem(list, u"THREE.KVX"_qs, 10), u"THREE.KVX"_qs);
-    EXPECT_EQ(list[0], u"Three.kvx"_qs);
+    EXPECT_EQ(list[0], u"THREE.KVX"_qs);
+    EXPECT_EQ(list[4], u"Three.kvx"_qs);
     EXPECT_EQ(list.Count(), 10);
+    TStringList runs;
+    runs.Add(u"/data/run.kvx"_qs);
+    runs.Add(u"/data/other.kvx"_qs);
+    AddRecentItem(runs, u"/data/Run.kvx"_qs, 10);
+    AddRecentItem(runs, u"/data/other.kvx"_qs, 10);
+    EXPECT_EQ(Entries(runs), (QStringList{u"/data/other.kvx"_qs, u"/data/Run.kvx"_qs, u"/data/run.kvx"_qs}));
 
     list = make();
     AddRecentItem(list, u""_qs, 3);

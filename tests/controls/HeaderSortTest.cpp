@@ -178,15 +178,23 @@ TEST_F(GridSort, CaseAndNoSortColumn)
     EXPECT_EQ(Column(1), (QStringList{"2", "9", "10", "1a", "B", "abc"}));
 }
 
-TEST_F(GridSort, EnabledOnlyWithAHeaderRow)
+TEST_F(GridSort, EnabledOnlyWithAHeaderRowAndKeptWithout)
 {
     grid->SetSortEnabled(true);
     EXPECT_TRUE(grid->SortEnabled());
     grid->SetFixedRows(0);
     EXPECT_FALSE(grid->SortEnabled());
-    grid->SetSortEnabled(true);
     grid->SetFixedRows(1);
-    EXPECT_FALSE(grid->SortEnabled()) << "a switch set without a header row stays off";
+    EXPECT_TRUE(grid->SortEnabled());
+
+    grid->SetFixedRows(0);
+    grid->SetSortEnabled(false);
+    grid->SetSortEnabled(true);
+    EXPECT_FALSE(grid->SortEnabled()) << "no header row to click";
+    grid->SetFixedRows(1);
+    EXPECT_TRUE(grid->SortEnabled()) << "a switch set without a header row counts once it is back";
+    grid->SetSortEnabled(false);
+    EXPECT_FALSE(grid->SortEnabled());
 }
 
 } // namespace

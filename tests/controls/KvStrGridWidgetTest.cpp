@@ -217,6 +217,36 @@ TEST_F(GridWidget, PasteWithoutLineBreaksGoesIntoTheOpenEditor)
     EXPECT_FALSE(grid->CanUndo());
 }
 
+// The annotation grids keep their editor open; a table copied on this system (LF line ends)
+// still lands in the cells, and a single copied cell fills the current cell without its
+// line end.
+TEST_F(GridWidget, PasteWithLineBreaksFillsTheCellsAlsoWithTheEditorOpen)
+{
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    struct Case { const char* name; QString text; QStringList row2; QStringList row3; };
+    const Case cases[] = {
+        {"LF table", QStringLiteral("a\tb\nc\td\n"), {"a", "b"}, {"c", "d"}},
+        {"CR LF table", QStringLiteral("a\tb\r\nc\td\r\n"), {"a", "b"}, {"c", "d"}},
+        {"one cell and its line end", QStringLiteral("abc\n"), {"abc", "3:2"}, {"2:3", "3:3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int r = 0; r < 30; ++r)
+            for (int col = 0; col < 6; ++col)
+                grid->SetCells(col, r, QStringLiteral("%1:%2").arg(col).arg(r));
+        Click(2, 2);
+        if (!grid->EditorMode())
+            Key(Qt::Key_F2);
+        ASSERT_TRUE(grid->EditorMode());
+        QApplication::clipboard()->setText(c.text);
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ((QStringList{grid->Cells(2, 2), grid->Cells(3, 2)}), c.row2);
+        EXPECT_EQ((QStringList{grid->Cells(2, 3), grid->Cells(3, 3)}), c.row3);
+        EXPECT_EQ(grid->InplaceEditor()->text(), c.row2.front()) << "the editor shows the pasted cell";
+        EXPECT_TRUE(grid->CanUndo());
+    }
+}
+
 TEST_F(GridWidget, WheelScrollsOneRowPerNotchWithoutMovingTheCell)
 {
     const int top = grid->TopRow();

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <memory>
 
@@ -393,9 +394,17 @@ TEST(ResizeDockSite, MainWindowClosesWithWindowsMadeFirst)
     window->show();
     floating->setFloating(true);
     Settle();
+    const QPointer<QDockWidget> dockedAlive(docked), floatingAlive(floating);
+    const QPointer<TResizeDockSite> siteAlive(site);
     window.reset();
     Settle();
-    SUCCEED();
+    // Everything went with the main window, the floating window too, and nothing the site had
+    // scheduled for them is left to run on what is gone.
+    EXPECT_TRUE(dockedAlive.isNull());
+    EXPECT_TRUE(floatingAlive.isNull());
+    EXPECT_TRUE(siteAlive.isNull());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->windowTitle(), u"b"_qs) << "no window of the closed main window stays";
 }
 
 } // namespace

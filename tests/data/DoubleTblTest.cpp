@@ -371,10 +371,23 @@ TEST_F(DoubleTbl, EquationTextsWriteDecimalPointsInAnyLocale)
     std::setlocale(LC_ALL, cBefore.c_str());
 }
 
-TEST(DoubleTblRecalcTable, NoTableIsNothingToDo)
+// Every reader finishes its blocks through RecalcTable, also before the first block exists.
+TEST_F(DoubleTbl, RecalcTableComputesEveryCalculatedColumnAndSkipsNoTable)
 {
+    services.Selection.Expanded = {",5,*2", ",5,+1", "", "", ""};
+    auto table = MakeTable({{1.5}, {4}});
+    RecalcTable(table.get());
+    EXPECT_EQ(table->GetValue(0, 0), 3);
+    EXPECT_EQ(table->GetValue(1, 0), 8);
+    EXPECT_EQ(table->GetValue(0, 1), 2.5);
+    EXPECT_EQ(table->GetValue(1, 1), 5);
+
+    const TEvaluateEquation real = EvaluateEquation;
+    EvaluateEquation = RecordingEvaluator;
+    g_seen.clear();
     RecalcTable(nullptr);
-    SUCCEED();
+    EvaluateEquation = real;
+    EXPECT_TRUE(g_seen.empty());
 }
 
 } // namespace
