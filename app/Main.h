@@ -4,7 +4,7 @@
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
-#include "dialogs/DrawOption.h"
+#include "select/DrawOption.h"
 
 #include <QImage>
 #include <QMainWindow>

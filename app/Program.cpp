@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/StartUp.h"
 #include "platform/rtl/FormatSettings.h"
+#include "select/Select.h"
 
 #include <QApplication>
 
@@ -27,6 +28,10 @@ int RunKurvex(int argc, char** argv)
     int result = 0;
     {
         TFormMain formMain;
+        // The graph model: data reading registers blocks and expands equations through it.
+        TFormSelect formSelect;
+        FormSelect = &formSelect;
+        SetSelectionServices(&formSelect);
         formMain.show();
         result = app.exec();
         ReleaseEquationLibrary(start);

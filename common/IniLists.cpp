@@ -133,7 +133,15 @@ QString UnescapeCellLineBreaks(const QString& field)
 void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow,
                    bool restoreCurrent, bool fitColumns)
 {
-    const QString sec = GridSection(grid, section);
+    LoadGridCells(ini, static_cast<TStringGridModel&>(grid), GridSection(grid, section), firstRow, false,
+                  fitColumns);
+    if (restoreCurrent && grid.RowCount() > firstRow)
+        ShowGridRow(grid, ini.ReadInteger(GridSection(grid, section), QStringLiteral("Current"), firstRow));
+}
+
+void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
+                   bool restoreCurrent, bool fitColumns)
+{
     const int fixedRows = grid.FixedRows();
     int target = fitColumns ? grid.FixedCols() + 1 : grid.ColCount();
     int n = ini.ReadInteger(sec, kCount, -1);
@@ -177,9 +185,14 @@ void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& sec
 void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow, int columnLimit,
                    bool trim)
 {
+    SaveGridCells(ini, static_cast<TStringGridModel&>(grid), GridSection(grid, section), firstRow, columnLimit, trim);
+}
+
+void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow, int columnLimit,
+                   bool trim)
+{
     if (trim)
         TrimGridCells(grid);
-    const QString sec = GridSection(grid, section);
     if (columnLimit < 0)
         columnLimit = grid.ColCount();
     ini.WriteInteger(sec, kCount, grid.RowCount());
@@ -196,7 +209,13 @@ void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, 
 
 void ShowGridRow(TStringGrid& grid, int row)
 {
-    if (row < grid.FixedRows() || row >= grid.RowCount() || !grid.isEnabled())
+    if (grid.isEnabled())
+        ShowGridRow(static_cast<TStringGridModel&>(grid), row);
+}
+
+void ShowGridRow(TStringGridModel& grid, int row)
+{
+    if (row < grid.FixedRows() || row >= grid.RowCount())
         return;
     try {
         grid.SetRow(row);
@@ -212,7 +231,7 @@ void ShowGridRow(TStringGrid& grid, int row)
     }
 }
 
-void TrimGridCells(TStringGrid& grid)
+void TrimGridCells(TStringGridModel& grid)
 {
     const auto isBlank = [](QChar c) { return c.unicode() <= 32; };
     for (int c = grid.FixedCols(); c < grid.ColCount(); ++c) {

@@ -4,6 +4,7 @@
 
 class QHeaderView;
 class TStringGrid;
+class TStringGridModel;
 class TMemIniFile;
 class TStringList;
 
@@ -39,7 +40,13 @@ void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, 
 // a disabled grid change nothing.
 void ShowGridRow(TStringGrid& grid, int row);
 // Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
-void TrimGridCells(TStringGrid& grid);
+void TrimGridCells(TStringGridModel& grid);
+// The same on a grid without a window (the section is given, and no grid is disabled).
+void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& section, int firstRow,
+                   bool restoreCurrent, bool fitColumns);
+void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& section, int firstRow,
+                   int columnLimit, bool trim);
+void ShowGridRow(TStringGridModel& grid, int row);
 
 // Column widths of a grid as comma text under one key; an empty section or key stands for the
 // grid's object name and that name followed by "ColWidths". Without includeFixed the fixed

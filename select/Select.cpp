@@ -1,0 +1,387 @@
+#include "select/Select.h"
+
+#include "common/IniLists.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+#include <cmath>
+
+TFormSelect* FormSelect = nullptr;
+
+namespace {
+
+// Title of the equation rows; the letter of the row follows (the space belongs to the text).
+const QString UserEquTitle = QStringLiteral("User Trans. Equ. ");
+// Shown in the status bar while a committed equation is recomputed.
+const QString RecalcStatusText = QStringLiteral("Now calcurate User Trans. equ");
+
+// Moves a table's shape and contents into another grid.
+void MoveGrid(TStringGridModel& from, TStringGridModel& to)
+{
+    to.SetFixedRows(0);
+    to.SetFixedCols(0);
+    to.SetColCount(from.ColCount());
+    to.SetRowCount(from.RowCount());
+    for (int r = 0; r < from.RowCount(); ++r) {
+        for (int c = 0; c < from.ColCount(); ++c) {
+            to.SetCells(c, r, from.Cells(c, r));
+            to.SetObjects(c, r, from.Objects(c, r));
+            from.SetObjects(c, r, nullptr);
+        }
+    }
+    to.SetFixedCols(from.FixedCols());
+    to.SetFixedRows(from.FixedRows());
+    if (from.Row() >= to.FixedRows())
+        to.SetRow(from.Row());
+}
+
+} // namespace
+
+QString AxisRowTag(int row)
+{
+    if (row < TAxisRow::EquationRows)
+        return QString(QChar(u'A' + row));
+    return QString::number(row - TAxisRow::EquationRows + 1);
+}
+
+TFormSelect::TFormSelect()
+    : m_ownAxis(std::make_unique<TStringGridModel>()), m_ownBlock(std::make_unique<TStringGridModel>()),
+      m_ownPos(std::make_unique<TStringGridModel>())
+{
+    StrGridAxis = m_ownAxis.get();
+    StrGridBlock = m_ownBlock.get();
+    StrGridPos = m_ownPos.get();
+    CurrentGrid = StrGridBlock;
+    SetupGrids();
+}
+
+TFormSelect::~TFormSelect()
+{
+    // The rows own their data tables; the tree nodes belong to the tree.
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r)
+        delete BlockTable(r);
+    if (FormSelect == this)
+        FormSelect = nullptr;
+    if (GetSelectionServices() == this)
+        SetSelectionServices(nullptr);
+}
+
+void TFormSelect::SetupGrids()
+{
+    StrGridAxis->SetColCount(TAxisRow::ColCount);
+    StrGridAxis->SetFixedRows(0);
+    StrGridAxis->SetFixedCols(TAxisRow::FixedCols);
+    InitAxisGrid();
+
+    StrGridBlock->SetColCount(TBlockRow::ColCount);
+    StrGridBlock->SetFixedRows(0);
+    StrGridBlock->SetFixedCols(TBlockRow::FixedCols);
+    StrGridBlock->SetRowCount(1);
+    SetRowCommaText(*StrGridBlock, TBlockRow::TemplateRow, DefaultBlockTemplate);
+
+    StrGridPos->SetColCount(TDrawFormatRow::ColCount);
+    StrGridPos->SetFixedCols(0);
+    StrGridPos->SetRowCount(2);
+    StrGridPos->SetFixedRows(TDrawFormatRow::FixedRows);
+    for (int c = 0; c < TDrawFormatRow::ColCount; ++c)
+        StrGridPos->SetCells(c, 0, DrawFormatColumnNames[static_cast<size_t>(c)]);
+}
+
+void TFormSelect::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos)
+{
+    const auto adopt = [this](TStringGridModel*& grid, TStringGridModel& target) {
+        if (grid == &target)
+            return;
+        MoveGrid(*grid, target);
+        if (CurrentGrid == grid)
+            CurrentGrid = &target;
+        grid = &target;
+    };
+    adopt(StrGridAxis, axis);
+    adopt(StrGridBlock, block);
+    adopt(StrGridPos, pos);
+}
+
+void TFormSelect::MarkModified() const
+{
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->MarkProjectModified();
+}
+
+int& TFormSelect::AxisField(TAxisId axis)
+{
+    const int i = static_cast<int>(axis);
+    if (axis == TAxisId::X)
+        return RowX;
+    if (axis == TAxisId::Z)
+        return RowZ;
+    if (axis <= TAxisId::Y5)
+        return RowY[static_cast<size_t>(i - 1)];
+    return RowR[static_cast<size_t>(i - static_cast<int>(TAxisId::R1))];
+}
+
+int TFormSelect::AxisField(TAxisId axis) const
+{
+    return const_cast<TFormSelect*>(this)->AxisField(axis);
+}
+
+// ---- axis table -------------------------------------------------------------------------------
+
+void TFormSelect::InitAxisRow(int row, const QString& title)
+{
+    TStringGridModel& g = *StrGridAxis;
+    g.SetCells(TAxisRow::Tag, row, AxisRowTag(row));
+    g.SetCells(TAxisRow::AxisMark, row, QString());
+    g.SetCells(TAxisRow::Title, row, title);
+    g.SetCells(TAxisRow::Factor, row, QStringLiteral("1"));
+    g.SetCells(TAxisRow::Offset, row, QStringLiteral("0"));
+    for (int c : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch, TAxisRow::SubCount, TAxisRow::Kind})
+        g.SetCells(c, row, QStringLiteral("0"));
+    g.SetCells(TAxisRow::AutoFlags, row, QString::number(TAxisAuto::All));
+    for (int c : {TAxisRow::SourceCol, TAxisRow::SourceEnd, TAxisRow::MeanCount})
+        g.SetCells(c, row, QStringLiteral("0"));
+}
+
+void TFormSelect::InitAxisGrid()
+{
+    StrGridAxis->SetRowCount(TAxisRow::EquationRows);
+    ClearAxisAssignment(RowX);
+    ClearAxisAssignment(RowZ);
+    for (int i = 0; i < PanelCount; ++i) {
+        ClearAxisAssignment(RowY[static_cast<size_t>(i)]);
+        ClearAxisAssignment(RowR[static_cast<size_t>(i)]);
+    }
+    // A field left pointing past the cut table would name whatever data column the next format
+    // happens to put there, with no marker to show it; such an axis starts over unassigned.
+    for (int i = 0; i < AxisIdCount; ++i) {
+        int& field = AxisField(static_cast<TAxisId>(i));
+        if (field >= StrGridAxis->RowCount())
+            field = -1;
+    }
+    for (int i = 0; i < TAxisRow::EquationRows; ++i)
+        InitAxisRow(i, UserEquTitle + QChar(u'A' + i));
+    EditUserEqu = TEquationEdit();
+}
+
+void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
+{
+    TStringGridModel& g = *StrGridAxis;
+    const int n = g.RowCount();
+    g.SetRowCount(n + 1);
+    if (g.RowCount() != n + 1)
+        return; // the grid is at its size limit
+    QString text = title;
+    text.replace(QChar(u'\n'), QStringLiteral("\\n"));
+    InitAxisRow(n, text);
+    const QString k1 = QString::number(key1);
+    const QString k2 = QString::number(key2);
+    g.SetCells(TAxisRow::SourceCol, n, k1);
+    g.SetCells(TAxisRow::SourceEnd, n, k2);
+
+    TStringList saved;
+    ReadAxisSection(saved);
+    TStringList fields;
+    for (int i = TAxisRow::EquationRows; i < saved.Count(); ++i) {
+        fields.SetCommaText(saved[i]);
+        if (fields.Count() <= TAxisRow::SourceEnd || fields[TAxisRow::SourceCol] != k1 ||
+            fields[TAxisRow::SourceEnd] != k2)
+            continue;
+        // The saved settings, but the row keeps its own Tag and an empty marker.
+        const int last = std::min(fields.Count(), TAxisRow::ColCount);
+        for (int c = TAxisRow::Title; c < last; ++c)
+            g.SetCells(c, n, fields[c]);
+        break;
+    }
+}
+
+void TFormSelect::ReadAxisSection(TStringList& list) const
+{
+    list.Clear();
+    // Without a bound project there is nothing saved to restore.
+    MainWindowServices* main = GetMainWindowServices();
+    TMemIniFile* ini = main != nullptr ? main->BoundProjectIni() : nullptr;
+    if (ini != nullptr)
+        LoadStringList(*ini, list, QStringLiteral("Axis"));
+}
+
+std::vector<QStringList> TFormSelect::AxisRows() const
+{
+    std::vector<QStringList> rows;
+    const TStringGridModel& g = *StrGridAxis;
+    rows.reserve(static_cast<size_t>(g.RowCount()));
+    for (int r = 0; r < g.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g.ColCount(); ++c)
+            cells.append(g.Cells(c, r));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void TFormSelect::SetAxisRows(const std::vector<QStringList>& rows)
+{
+    TStringGridModel& g = *StrGridAxis;
+    g.SetRowCount(std::max(static_cast<int>(rows.size()), TAxisRow::EquationRows));
+    for (int r = 0; r < g.RowCount(); ++r) {
+        const QStringList* cells =
+            r < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(r)] : nullptr;
+        for (int c = 0; c < g.ColCount(); ++c)
+            g.SetCells(c, r, cells != nullptr && c < cells->size() ? cells->at(c) : QString());
+    }
+}
+
+void TFormSelect::ClearAxisAssignment(int& field)
+{
+    if (field < 0 || field >= StrGridAxis->RowCount())
+        return;
+    MarkModified();
+    StrGridAxis->SetCells(TAxisRow::AxisMark, field, QString());
+    field = -1;
+}
+
+void TFormSelect::AssignAxis(int row, int& field, const QString& marker)
+{
+    // The row leaves the axis it fed.
+    if (row == RowX) {
+        ClearAxisAssignment(RowX);
+    } else if (row == RowZ) {
+        ClearAxisAssignment(RowZ);
+    } else {
+        for (int i = 0; i < PanelCount; ++i) {
+            if (row == RowY[static_cast<size_t>(i)]) {
+                ClearAxisAssignment(RowY[static_cast<size_t>(i)]);
+                break;
+            }
+            if (row == RowR[static_cast<size_t>(i)]) {
+                ClearAxisAssignment(RowR[static_cast<size_t>(i)]);
+                break;
+            }
+        }
+    }
+    TStringGridModel& g = *StrGridAxis;
+    if (row >= g.RowCount() || row < 0)
+        row = -1;
+    if (row >= 0) {
+        const QString before = g.Cells(TAxisRow::AxisMark, row);
+        g.SetCells(TAxisRow::AxisMark, row, marker);
+        if (before != marker)
+            MarkModified();
+    }
+    // The axis leaves its previous row; only rows of the table carry markers.
+    if (field >= 0 && field < g.RowCount())
+        g.SetCells(TAxisRow::AxisMark, field, QString());
+    field = row;
+}
+
+bool TFormSelect::AxisOfRow(int row, TAxisId& axis) const
+{
+    for (int i = 0; i < AxisIdCount; ++i) {
+        if (AxisField(static_cast<TAxisId>(i)) == row) {
+            axis = static_cast<TAxisId>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFormSelect::KAxClick(int menuTag)
+{
+    TAxisId axis;
+    if (AxisFromMenuTag(menuTag, axis))
+        AssignAxis(StrGridAxis->Row(), axis);
+}
+
+void TFormSelect::KAclearClick(int row)
+{
+    for (int i = 0; i < PanelCount; ++i) {
+        if (RowY[static_cast<size_t>(i)] == row) {
+            ClearAxisAssignment(RowY[static_cast<size_t>(i)]);
+            return;
+        }
+        if (RowR[static_cast<size_t>(i)] == row) {
+            ClearAxisAssignment(RowR[static_cast<size_t>(i)]);
+            return;
+        }
+    }
+    if (RowZ == row)
+        ClearAxisAssignment(RowZ);
+}
+
+// ---- user equations ---------------------------------------------------------------------------
+
+QString TFormSelect::ExpandUserEquation(int index)
+{
+    if (index < 0 || index >= static_cast<int>(UserEqu.size()))
+        return QString();
+    QString s = UserEqu[static_cast<size_t>(index)];
+    if (!s.contains(u'%'))
+        return s;
+    s.replace(QStringLiteral("%x"), u',' + QString::number(RowX) + u',', Qt::CaseInsensitive);
+    // From the highest row down, so "%12" is replaced before "%1", which is its prefix. A
+    // replacement holds no "%", so replaced text never forms a new token.
+    for (int r = StrGridAxis->RowCount() - 1; r >= 0 && s.contains(u'%'); --r)
+        s.replace(u'%' + AxisRowTag(r), u',' + QString::number(r) + u',', Qt::CaseInsensitive);
+    return s;
+}
+
+void TFormSelect::FormDeactivate()
+{
+    if (!EditUserEqu.Modified)
+        return;
+    MarkModified();
+    MainWindowServices* main = GetMainWindowServices();
+    if (main != nullptr) {
+        main->BeginHourglass();
+        main->SetStatusText(RecalcStatusText);
+    }
+    EditUserEqu.Modified = false;
+    if (UserEquIndex >= 0 && UserEquIndex < static_cast<int>(UserEqu.size())) {
+        UserEqu[static_cast<size_t>(UserEquIndex)] = EditUserEqu.Text;
+        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+            if (TDoubleTbl* table = BlockTable(r))
+                table->Recalc(UserEquIndex);
+        }
+    }
+    if (main != nullptr) {
+        main->EndHourglass();
+        main->SetStatusText(QString());
+    }
+}
+
+void TFormSelect::SetAxisRange(int row, double newMin, double newMax)
+{
+    if (row < 0 || row >= StrGridAxis->RowCount())
+        return;
+    TStringGridModel& g = *StrGridAxis;
+    int flags = StrToIntDef(g.Cells(TAxisRow::AutoFlags, row), 0);
+    flags &= ~(TAxisAuto::Min | TAxisAuto::Max);
+    const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0);
+    const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
+    const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
+    const double limit = InvalidValueCheck();
+    if (newMin < limit) {
+        if (unit != 0.0)
+            newMin = std::floor(newMin / unit) * unit;
+        g.SetCells(TAxisRow::Min, row, FloatToStr(newMin));
+    }
+    if (newMax < limit) {
+        if (unit != 0.0)
+            newMax = std::ceil(newMax / unit) * unit;
+        g.SetCells(TAxisRow::Max, row, FloatToStr(newMax));
+    }
+    g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
+}
+
+int TFormSelect::AxisRowCount() const
+{
+    return StrGridAxis->RowCount();
+}
+
+QString TFormSelect::AxisCell(int col, int row) const
+{
+    return StrGridAxis->Cells(col, row);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "data/DataServices.h"
+#include "select/GraphTables.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDoubleTbl;
+class TMemIniFile;
+class TStringGridModel;
+class TStringList;
+
+// The data selection model: the description of the graph that the renderer draws, held in
+// the three tables of GraphTables.h (axis, block and page-layout table), the axis set and the
+// five user equations. One instance serves the whole program (FormSelect); it needs no window,
+// so tests and the renderer can make their own. The selection window shows these same tables
+// and adopts them into its grids (AdoptGrids).
+//
+// Data reading reaches it through SelectionServices (block registration, equations) and the
+// axis-table calls of the format builders. It reaches the main window only through
+// MainWindowServices: the bound project ini, the settings ini, the loaded data files, the
+// modified mark and the paper size.
+class TFormSelect : public SelectionServices
+{
+public:
+    TFormSelect();
+    ~TFormSelect() override;
+    TFormSelect(const TFormSelect&) = delete;
+    TFormSelect& operator=(const TFormSelect&) = delete;
+
+    // The three tables. They point at the model's own grids until AdoptGrids hands them over.
+    TStringGridModel* StrGridAxis = nullptr;
+    TStringGridModel* StrGridBlock = nullptr;
+    TStringGridModel* StrGridPos = nullptr;
+    // Moves the tables' contents (cells, objects, counts, current rows) into the given grids
+    // (the window's), which the model uses from then on. The grids must outlive the model.
+    void AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos);
+
+    // The axis set: the axis-table row of each axis, -1 for none. A row feeds at most one
+    // axis; the fed row shows the axis' marker in TAxisRow::AxisMark.
+    int RowX = -1;
+    std::array<int, PanelCount> RowY{-1, -1, -1, -1, -1};
+    std::array<int, PanelCount> RowR{-1, -1, -1, -1, -1};
+    int RowZ = -1;
+    // The field of an axis.
+    int& AxisField(TAxisId axis);
+    int AxisField(TAxisId axis) const;
+
+    // The stored user equations A to E, the one being edited and its edit box.
+    std::array<QString, 5> UserEqu;
+    int UserEquIndex = 0;
+    struct TEquationEdit
+    {
+        QString Text;
+        // A pending edit: typed since the equation was loaded or last committed.
+        bool Modified = false;
+    };
+    TEquationEdit EditUserEqu;
+
+    // The grid the window's commands act on (one of the three tables).
+    TStringGridModel* CurrentGrid = nullptr;
+
+    // The parts above the model that follow its rows: the block tree and the graph tabs'
+    // snapshots. An unset hook does nothing.
+    struct THooks
+    {
+        // Block rows from firstRow on are new after a read: their tree nodes are due.
+        std::function<void(int firstRow)> BlocksAdded;
+        // A block row is about to leave the table (its tree node is in the object slot of
+        // TBlockRow::color).
+        std::function<void(int row)> BlockRowRemoving;
+        // All block rows are gone.
+        std::function<void()> BlocksCleared;
+        // Axis row `row` (layout row `row`) was deleted: every snapshot lowers its rows above.
+        std::function<void(int row)> AxisRowDeleted;
+        std::function<void(int row)> LayoutRowDeleted;
+    };
+    THooks Hooks;
+
+    // ---- axis table ----------------------------------------------------------------------
+
+    // Sets up an existing axis row as a fresh row: its Tag, no marker, the title, factor 1,
+    // offset 0, all automatic, range, pitch, sub-divisions, kind, keys and mean count 0.
+    void InitAxisRow(int row, const QString& title);
+    // Back to the five equation rows; assignments into them are removed, and so are those
+    // beyond the new table (a field pointing past the table would otherwise let a later
+    // assignment write outside it). Empties the equation edit box.
+    void InitAxisGrid();
+    // Appends a data-column row: title (line feeds kept as "\n"), the two column keys, and the
+    // saved settings of the bound project's "Axis" row with the same keys.
+    void AddAxisColumn(const QString& title, int key1, int key2);
+    // The table's rows as they stand, and a way to put them back.
+    std::vector<QStringList> AxisRows() const;
+    void SetAxisRows(const std::vector<QStringList>& rows);
+    // The saved axis rows of the bound project's section "Axis"; empty without a project.
+    void ReadAxisSection(TStringList& list) const;
+
+    // Removes one assignment: a field holding a row of the table loses it (marker emptied,
+    // project modified); any other value is left as it is.
+    void ClearAxisAssignment(int& field);
+    // Makes `row` the row of the axis held in `field`: the row first leaves the axis it fed;
+    // -1 or a row beyond the table leaves the axis without a row.
+    void AssignAxis(int row, int& field, const QString& marker);
+    void AssignAxis(int row, TAxisId axis) { AssignAxis(row, AxisField(axis), AxisMarker(axis)); }
+    // The axis whose field holds `row`, in the order X, Y1..Y5, R1..R5, Z; false for none.
+    bool AxisOfRow(int row, TAxisId& axis) const;
+    // The menu command of an axis (Tag as the menu item's): the current axis row takes it.
+    void KAxClick(int menuTag);
+    // "Select &Clear": the Y, R or Z axis fed by `row` loses it; X stays.
+    void KAclearClick(int row);
+
+    // Equation `index` with its tokens ("%x", "%A".."%E", "%1", "%2", ...) replaced by
+    // "," column ",". A token that names no row stays.
+    QString ExpandUserEquation(int index) override;
+    // Stores a pending equation edit and recomputes that calculated column in every block.
+    void FormDeactivate();
+    // Stores a zoomed range in an axis row, rounded outwards to whole sub-divisions; clears
+    // the automatic minimum and maximum.
+    void SetAxisRange(int row, double newMin, double newMax);
+
+    // ---- block table ---------------------------------------------------------------------
+
+    TDoubleTbl* RegisterBlock(const QString& sourceKey, const QString& fileName, const QString& sheetName,
+                              const QString& blockName, bool fresh) override;
+    void PurgeBlocks(int firstRow) override;
+    int BlockRowCount() const override;
+    int AxisRowCount() const override;
+    QString AxisCell(int col, int row) const override;
+    void ResetBlockTemplate(TMemIniFile& ini) override;
+    void WriteBlockTemplate(TMemIniFile& ini) override;
+    // Every block row goes, with its data table; row 0 stays as the template.
+    void ClearBlocks();
+    // The data table of a block row; null for the template row or a row without one.
+    TDoubleTbl* BlockTable(int row) const;
+    // The block row whose key is `key`, -1 for none.
+    int FindBlock(const QString& key) const;
+
+    enum class TDeleteCommand
+    {
+        NoSender,       // from PurgeBlocks and the tree's deletion handler
+        Delete,         // "Delete": the block comes back at the next read
+        CompleteDelete, // "Complete Delete": the row is kept in "Block History" as "erase"
+    };
+    // Deletes the current row of CurrentGrid (rows from 1 on). Axis rows renumber the rows
+    // after and the axis fields; a field that pointed at the deleted row is cleared.
+    void KDeleteClick(TDeleteCommand command);
+
+    // ---- page layouts --------------------------------------------------------------------
+
+    // The user's default layouts from the settings ini, else the five built-in ones.
+    void SetDefaultDrawFormats();
+    // Hands the paper of the current layout row to the main window.
+    void ApplyPaperSize();
+    // The paper of layout row `row`.
+    TPaperSize PaperSize(int row) const;
+
+private:
+    void SetupGrids();
+    void MarkModified() const;
+    std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+};
+
+// The model of the program, set by the program entry; null in tests that make their own.
+extern TFormSelect* FormSelect;
+
+// "A" .. "E" for rows 0..4, the decimal row - 4 after.
+QString AxisRowTag(int row);
+// "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.
+QString EscapeBlockName(const QString& text);
+// Sets a grid row from comma text: the row is emptied, then filled from column 0; an empty
+// field becomes a single space, fields beyond the last column are dropped.
+void SetRowCommaText(TStringGridModel& grid, int row, const QString& text);
+// The row's cells as comma text.
+QString RowCommaText(const TStringGridModel& grid, int row);
+// The version number of the program that wrote an ini document: key Version of section
+// "Kurvex" without its dots, three digits (short texts padded with "0" on the right), 0 when
+// absent or not a number.
+int ReadFileVersion(const TMemIniFile& ini);

@@ -1,0 +1,257 @@
+#include "select/Select.h"
+
+#include "common/MessageDlg.h"
+#include "data/DoubleTbl.h"
+#include "data/FileFormat.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+namespace {
+
+const QString HistorySection = QStringLiteral("Block History");
+const QString TemplateKey = QStringLiteral("default");
+// What the data reader passes for a block whose name cell was empty.
+const QString NullBlockName = QStringLiteral("NULL_STRING");
+
+// The key of a block's record in "Block History": ini keys cannot hold "=".
+QString HistoryKey(QString key)
+{
+    return key.remove(u'=');
+}
+
+TMemIniFile* BoundProjectIni()
+{
+    MainWindowServices* main = GetMainWindowServices();
+    return main != nullptr ? main->BoundProjectIni() : nullptr;
+}
+
+} // namespace
+
+QString EscapeBlockName(const QString& text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("^"), QStringLiteral("\\^"));
+    s.replace(QStringLiteral("_"), QStringLiteral("\\_"));
+    s.replace(QStringLiteral("@"), QStringLiteral("\\@"));
+    s.remove(u'\n').remove(u'\r').remove(u'\t');
+    return s;
+}
+
+void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
+{
+    TStringList fields;
+    fields.SetCommaText(text);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.SetCells(c, row, QString());
+    const int last = std::min(fields.Count(), grid.ColCount());
+    for (int c = 0; c < last; ++c)
+        grid.SetCells(c, row, fields[c].isEmpty() ? QStringLiteral(" ") : fields[c]);
+}
+
+QString RowCommaText(const TStringGridModel& grid, int row)
+{
+    return grid.Rows(row).CommaText();
+}
+
+TDoubleTbl* TFormSelect::BlockTable(int row) const
+{
+    if (row < 1 || row >= StrGridBlock->RowCount())
+        return nullptr;
+    return static_cast<TDoubleTbl*>(StrGridBlock->Objects(TBlockRow::defaultName, row));
+}
+
+int TFormSelect::FindBlock(const QString& key) const
+{
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        if (StrGridBlock->Cells(TBlockRow::defaultName, r) == key)
+            return r;
+    }
+    return -1;
+}
+
+int TFormSelect::BlockRowCount() const
+{
+    return StrGridBlock->RowCount();
+}
+
+TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& fileName,
+                                       const QString& sheetName, const QString& blockName, bool fresh)
+{
+    const QString name = blockName == NullBlockName ? QString() : blockName;
+    QString key = sourceKey;
+    const TDataFileFormat* format = ProjectDataFileFormat();
+    QString display = format != nullptr ? format->iniBlockName : QStringLiteral("%FILE%");
+    display.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
+    display.replace(QStringLiteral("%SHEET%"), sheetName, Qt::CaseInsensitive);
+    if (!name.isEmpty()) {
+        key += u'(' + name + u')';
+        display = display.isEmpty() ? name : display + u'(' + name + u')';
+    }
+    key.remove(u'\n').remove(u'\r').remove(u'\t');
+    display = EscapeBlockName(display);
+
+    TStringGridModel& g = *StrGridBlock;
+    const int found = FindBlock(key);
+    if (found > 0) {
+        TDoubleTbl* table = BlockTable(found);
+        if (fresh || table == nullptr) {
+            delete table;
+            table = new TDoubleTbl(AxisRowCount());
+            g.SetObjects(TBlockRow::defaultName, found, table);
+        }
+        return table;
+    }
+
+    const int row = g.RowCount();
+    g.SetRowCount(row + 1);
+    // The stored style of this block, else the template's. Without a bound project nothing is
+    // stored yet.
+    QString text = RowCommaText(g, TBlockRow::TemplateRow);
+    if (TMemIniFile* ini = BoundProjectIni())
+        text = ini->ReadString(HistorySection, HistoryKey(key), text);
+    SetRowCommaText(g, row, text);
+    if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
+        g.SetCells(TBlockRow::BlockName, row, display);
+    if (g.Cells(TBlockRow::TagName, row).trimmed().isEmpty())
+        g.SetCells(TBlockRow::TagName, row, display);
+    g.SetCells(TBlockRow::defaultName, row, key);
+    g.SetCells(TBlockRow::FileName, row, fileName);
+    g.SetCells(TBlockRow::SheetName, row, sheetName);
+    g.SetCells(TBlockRow::SourceName, row, blockName);
+    auto* table = new TDoubleTbl(AxisRowCount());
+    g.SetObjects(TBlockRow::defaultName, row, table);
+    if (g.RowCount() == 2)
+        g.SetFixedRows(1);
+    return table;
+}
+
+void TFormSelect::PurgeBlocks(int firstRow)
+{
+    TStringGridModel& g = *StrGridBlock;
+    firstRow = std::max(firstRow, 1);
+    for (int row = g.RowCount() - 1; row >= firstRow; --row) {
+        const TDoubleTbl* table = BlockTable(row);
+        const bool empty = table == nullptr || table->GetRowCount() == 0;
+        if (empty || g.Cells(TBlockRow::sw, row) == QLatin1String("erase")) {
+            CurrentGrid = &g;
+            g.SetRow(row);
+            if (g.Row() == row)
+                KDeleteClick(TDeleteCommand::NoSender);
+        }
+    }
+    if (Hooks.BlocksAdded)
+        Hooks.BlocksAdded(firstRow);
+}
+
+void TFormSelect::KDeleteClick(TDeleteCommand command)
+{
+    MarkModified();
+    if (CurrentGrid == nullptr)
+        return;
+    TStringGridModel& g = *CurrentGrid;
+    const int a = g.Row();
+    if (a < 1 || a >= g.RowCount())
+        return;
+    // The equation rows are columns 0 to 4 of every data table; they are never deleted.
+    if (&g == StrGridAxis && a < TAxisRow::EquationRows)
+        return;
+
+    QString fileName;
+    if (&g == StrGridBlock) {
+        fileName = g.Cells(TBlockRow::FileName, a);
+        if (command == TDeleteCommand::CompleteDelete) {
+            g.SetCells(TBlockRow::sw, a, QStringLiteral("erase"));
+            // Nothing to keep the mark in while no project is bound.
+            if (TMemIniFile* ini = BoundProjectIni())
+                ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, a)),
+                                 RowCommaText(g, a));
+        }
+        if (command != TDeleteCommand::NoSender && g.Objects(TBlockRow::color, a) != nullptr &&
+            Hooks.BlockRowRemoving)
+            Hooks.BlockRowRemoving(a);
+        delete BlockTable(a);
+        g.SetObjects(TBlockRow::defaultName, a, nullptr);
+        g.SetObjects(TBlockRow::color, a, nullptr);
+    }
+
+    if (g.RowCount() == g.FixedRows() + 1)
+        g.SetFixedRows(g.FixedRows() - 1);
+    g.DeleteRow(a);
+
+    if (&g == StrGridPos && Hooks.LayoutRowDeleted)
+        Hooks.LayoutRowDeleted(a);
+
+    if (&g == StrGridBlock) {
+        // The last block of a data file takes the file off the loaded list.
+        if (fileName.isEmpty())
+            return;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            if (g.Cells(TBlockRow::FileName, r) == fileName)
+                return;
+        }
+        MainWindowServices* main = GetMainWindowServices();
+        if (main == nullptr)
+            return;
+        const QString name = fileName + u'.';
+        const QStringList files = main->LoadedDataFiles();
+        for (int i = 0; i < files.size(); ++i) {
+            const int at = files[i].indexOf(name);
+            if (at < 0)
+                continue;
+            // The name must be the entry's whole file name, not the end of a longer one.
+            if (at == 0 || files[i][at - 1] == u'\\' || files[i][at - 1] == u'/') {
+                main->RemoveLoadedDataFile(i);
+                MarkModified();
+                return;
+            }
+        }
+        return;
+    }
+
+    if (&g == StrGridAxis) {
+        for (int i = a; i < g.RowCount(); ++i)
+            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+        // An axis fed by the deleted row has lost its column: it is left without one rather
+        // than silently taking the column that moved into the place.
+        for (int i = 0; i < AxisIdCount; ++i) {
+            int& field = AxisField(static_cast<TAxisId>(i));
+            if (field == a)
+                field = -1;
+            else if (field > a)
+                --field;
+        }
+        if (Hooks.AxisRowDeleted)
+            Hooks.AxisRowDeleted(a);
+        MainWindowServices* main = GetMainWindowServices();
+        ShowMessageDlg(QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
+                       main != nullptr ? main->MessageOwner() : nullptr, 0);
+    }
+}
+
+void TFormSelect::ClearBlocks()
+{
+    TStringGridModel& g = *StrGridBlock;
+    g.SetFixedRows(0);
+    while (g.RowCount() > 1) {
+        const int last = g.RowCount() - 1;
+        delete BlockTable(last);
+        g.ClearRowCells(last);
+        g.SetRowCount(last);
+    }
+    if (Hooks.BlocksCleared)
+        Hooks.BlocksCleared();
+}
+
+void TFormSelect::ResetBlockTemplate(TMemIniFile& ini)
+{
+    if (StrGridBlock->RowCount() > 1)
+        ClearBlocks();
+    SetRowCommaText(*StrGridBlock, TBlockRow::TemplateRow,
+                    ini.ReadString(HistorySection, TemplateKey, DefaultBlockTemplate));
+}
+
+void TFormSelect::WriteBlockTemplate(TMemIniFile& ini)
+{
+    ini.WriteString(HistorySection, TemplateKey, RowCommaText(*StrGridBlock, TBlockRow::TemplateRow));
+}

@@ -1,0 +1,291 @@
+#include "data/DoubleTbl.h"
+#include "data/Equation.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "tests/data/DataFakes.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using kvtest::RowCells;
+using kvtest::TModelScope;
+
+QString Mark(const TFormSelect& m, int row)
+{
+    return m.StrGridAxis->Cells(TAxisRow::AxisMark, row);
+}
+
+TEST(AxisTable, FreshTableHoldsTheFiveEquationRows)
+{
+    TModelScope s;
+    const TStringGridModel& g = *s.Model.StrGridAxis;
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(g.ColCount(), TAxisRow::ColCount);
+    EXPECT_EQ(g.FixedCols(), 2);
+    EXPECT_EQ(g.FixedRows(), 0);
+    EXPECT_EQ(g.Cells(TAxisRow::Tag, 0), u"A"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::Tag, 4), u"E"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::Title, 2), u"User Trans. Equ. C"_qs);
+    EXPECT_EQ(s.Model.RowX, -1);
+    EXPECT_EQ(s.Model.RowZ, -1);
+}
+
+TEST(AxisTable, InitAxisRowWritesTheDefaults)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    s.Model.StrGridAxis->SetCells(TAxisRow::AxisMark, 7, u"Y2"_qs);
+    s.Model.StrGridAxis->SetCells(TAxisRow::Max, 7, u"99"_qs);
+    s.Model.InitAxisRow(7, u"T"_qs);
+    EXPECT_EQ(RowCells(*s.Model.StrGridAxis, 7, 0, 13),
+              QStringList({u"3"_qs, QString(), u"T"_qs, u"1"_qs, u"0"_qs, u"15"_qs, u"0"_qs, u"0"_qs, u"0"_qs,
+                           u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
+}
+
+TEST(AxisTable, AssignAxisSequences)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(6); // rows 5 .. 10
+
+    // The row leaves the axis it fed; the axis leaves its old row.
+    m.AssignAxis(6, TAxisId::X);
+    m.AssignAxis(8, TAxisId::Y1);
+    m.AssignAxis(6, TAxisId::Y1);
+    EXPECT_EQ(m.RowX, -1);
+    EXPECT_EQ(m.RowY[0], 6);
+    EXPECT_EQ(Mark(m, 6), u"Y1"_qs);
+    EXPECT_EQ(Mark(m, 8), QString());
+
+    // No row: the axis is cleared.
+    m.AssignAxis(9, TAxisId::R3);
+    EXPECT_EQ(Mark(m, 9), u"R3"_qs);
+    m.AssignAxis(-1, m.RowR[2], u"R3"_qs);
+    EXPECT_EQ(m.RowR[2], -1);
+    EXPECT_EQ(Mark(m, 9), QString());
+
+    // A row equal to the row count counts as none.
+    m.AssignAxis(10, TAxisId::Z);
+    m.AssignAxis(m.StrGridAxis->RowCount(), TAxisId::Z);
+    EXPECT_EQ(m.RowZ, -1);
+    EXPECT_EQ(Mark(m, 10), QString());
+
+    // The same row again: the marker is rewritten, the field keeps it, the project is marked.
+    m.AssignAxis(5, TAxisId::X);
+    s.Main.ModifiedMarks = 0;
+    m.AssignAxis(5, TAxisId::X);
+    EXPECT_EQ(m.RowX, 5);
+    EXPECT_EQ(Mark(m, 5), u"X"_qs);
+    EXPECT_GT(s.Main.ModifiedMarks, 0);
+
+    // An axis field that points past the table never writes outside it.
+    m.RowR[4] = 50;
+    m.AssignAxis(7, TAxisId::R5);
+    EXPECT_EQ(m.RowR[4], 7);
+    EXPECT_EQ(m.StrGridAxis->RowCount(), 11);
+}
+
+TEST(AxisTable, MenuCommands)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(4);
+    m.StrGridAxis->SetRow(6);
+    m.KAxClick(-2);
+    EXPECT_EQ(m.RowR[1], 6);
+    m.KAxClick(7); // no axis has this Tag
+    EXPECT_EQ(m.RowR[1], 6);
+    EXPECT_EQ(Mark(m, 6), u"R2"_qs);
+
+    m.AssignAxis(5, TAxisId::X);
+    m.KAclearClick(5); // X only moves, it is never cleared
+    EXPECT_EQ(m.RowX, 5);
+    m.KAclearClick(8); // feeds nothing
+    EXPECT_EQ(m.RowR[1], 6);
+    m.KAclearClick(6);
+    EXPECT_EQ(m.RowR[1], -1);
+    EXPECT_EQ(Mark(m, 6), QString());
+}
+
+TEST(AxisTable, InitAxisGridDropsAssignmentsIntoAndBeyondTheTable)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(3);
+    m.AssignAxis(5, TAxisId::X);
+    m.AssignAxis(2, TAxisId::Y1);
+    m.AssignAxis(7, TAxisId::R1);
+    m.EditUserEqu = {u"%1"_qs, true};
+    m.UserEqu[0] = u"%1*2"_qs;
+    m.InitAxisGrid();
+    EXPECT_EQ(m.StrGridAxis->RowCount(), 5);
+    EXPECT_EQ(m.RowY[0], -1);
+    EXPECT_EQ(Mark(m, 2), QString());
+    // Rows 5 and 7 no longer exist: the axes do not wait for whatever column lands there.
+    EXPECT_EQ(m.RowX, -1);
+    EXPECT_EQ(m.RowR[0], -1);
+    s.AddDataColumns(3);
+    EXPECT_EQ(m.RowX, -1);
+    EXPECT_EQ(m.EditUserEqu.Text, QString());
+    EXPECT_FALSE(m.EditUserEqu.Modified);
+    EXPECT_EQ(m.UserEqu[0], u"%1*2"_qs);
+}
+
+TEST(AxisTable, AddAxisColumnKeepsKeysAndEscapesLineFeeds)
+{
+    TModelScope s;
+    s.Model.AddAxisColumn(u"a\nb"_qs, 12, 20);
+    const TStringGridModel& g = *s.Model.StrGridAxis;
+    EXPECT_EQ(g.Cells(TAxisRow::Title, 5), u"a\\nb"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::Tag, 5), u"1"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::SourceCol, 5), u"12"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::SourceEnd, 5), u"20"_qs);
+}
+
+TEST(AxisTable, AddAxisColumnRestoresTheSavedRowWithTheSameKeys)
+{
+    TModelScope s;
+    // Row 3 is an equation row and never compared; of rows 5 and 6 the lower wins.
+    s.Main.Project = kvtest::IniFromText(u"[Axis]\nCount=7\n"
+                                         "3=D,,eq,1,0,15,0,0,0,0,0,7,9,0\n"
+                                         "5=9,Y1,Speed,2,1,12,100,-5,10,4,3,7,9,2\n"
+                                         "6=9,X,Other,3,3,3,3,3,3,3,3,7,9,3\n"_qs);
+    s.Model.AddAxisColumn(u"raw"_qs, 7, 9);
+    EXPECT_EQ(RowCells(*s.Model.StrGridAxis, 5, 0, 13),
+              QStringList({u"1"_qs, QString(), u"Speed"_qs, u"2"_qs, u"1"_qs, u"12"_qs, u"100"_qs, u"-5"_qs,
+                           u"10"_qs, u"4"_qs, u"3"_qs, u"7"_qs, u"9"_qs, u"2"_qs}));
+    // Other keys keep the defaults.
+    s.Model.AddAxisColumn(u"raw2"_qs, 7, 10);
+    EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 6), u"raw2"_qs);
+    EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::AutoFlags, 6), u"15"_qs);
+}
+
+TEST(AxisTable, UnboundProjectRestoresNothing)
+{
+    TModelScope s;
+    s.Main.Project.reset();
+    s.Model.AddAxisColumn(u"raw"_qs, 0, 0);
+    EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 5), u"raw"_qs);
+    TStringList saved;
+    s.Model.ReadAxisSection(saved);
+    EXPECT_EQ(saved.Count(), 0);
+}
+
+TEST(UserEquations, ExpandTokens)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(8); // 13 rows: data columns 1 .. 8
+    m.AssignAxis(5, TAxisId::X);
+    const struct
+    {
+        const char* stored;
+        const char* expanded;
+    } cases[] = {
+        {"%1*2", ",5,*2"},         // data column 1 is row 5
+        {"%X+%a", ",5,+,0,"},      // either letter case
+        {"sqrt(%c)", "sqrt(,2,)"}, // equation C is row 2
+        {"%8/%9", ",12,/%9"},      // there is no data column 9
+        {"%10", ",5,0"},           // no data column 10; data column 1's token is its prefix
+        {"%%2", "%,6,"},           // only the second "%" starts a token
+        {"%F+%0", "%F+%0"},        // no row has these tokens
+        {"", ""},
+        {"1,5", "1,5"}, // the user's own commas pass unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        m.UserEqu[1] = QString::fromLatin1(c.stored);
+        EXPECT_EQ(m.ExpandUserEquation(1), QString::fromLatin1(c.expanded));
+    }
+    EXPECT_EQ(m.ExpandUserEquation(5), QString());
+    EXPECT_EQ(m.ExpandUserEquation(-1), QString());
+}
+
+TEST(UserEquations, LongerTokensFirstAndUnassignedX)
+{
+    TModelScope s;
+    s.AddDataColumns(20); // 25 rows
+    s.Model.UserEqu[0] = u"%12-%1"_qs;
+    EXPECT_EQ(s.Model.ExpandUserEquation(0), u",16,-,5,"_qs);
+    s.Model.UserEqu[0] = u"%x"_qs;
+    EXPECT_EQ(s.Model.ExpandUserEquation(0), u",-1,"_qs);
+}
+
+TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
+{
+    TModelScope s;
+    EvaluateEquation = kvtest::LoadEquationLibrary();
+    ASSERT_NE(EvaluateEquation, nullptr);
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(1);
+    TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
+    table->AddRow({3.0});
+    m.UserEqu[0] = u"%1*2"_qs;
+    m.UserEqu[1] = u"%A+1"_qs;
+    table->Recalc(-1);
+    EXPECT_EQ(table->GetValue(0, 0), 6.0);
+    EXPECT_EQ(table->GetValue(0, 1), 7.0);
+
+    m.UserEquIndex = 0;
+    m.EditUserEqu = {u"%1*10"_qs, true};
+    s.Main.ModifiedMarks = 0;
+    m.FormDeactivate();
+    EXPECT_EQ(m.UserEqu[0], u"%1*10"_qs);
+    EXPECT_EQ(table->GetValue(0, 0), 30.0);
+    EXPECT_EQ(table->GetValue(0, 1), 7.0); // B is not recomputed
+    EXPECT_GT(s.Main.ModifiedMarks, 0);
+    EXPECT_EQ(s.Main.StatusTexts, QStringList({u"Now calcurate User Trans. equ"_qs, QString()}));
+    EXPECT_FALSE(m.EditUserEqu.Modified);
+
+    // Without a pending edit nothing happens.
+    s.Main.ModifiedMarks = 0;
+    m.FormDeactivate();
+    EXPECT_EQ(s.Main.ModifiedMarks, 0);
+    EvaluateEquation = nullptr;
+}
+
+TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)
+{
+    const struct
+    {
+        const char* name;
+        const char* pitch;
+        const char* sub;
+        const char* flags;
+        double newMin;
+        double newMax;
+        const char* min;
+        const char* max;
+        const char* flagsAfter;
+    } cases[] = {
+        {"rounded outwards", "10", "5", "15", 3.3, 17.1, "2", "18", "12"},
+        {"no pitch", "0", "5", "15", 3.3, 17.1, "3.3", "17.1", "12"},
+        {"no sub-divisions", "10", "0", "15", 3.3, 17.1, "3.3", "17.1", "12"},
+        {"pitch not a value", "x", "5", "15", 3.3, 17.1, "3.3", "17.1", "12"},
+        {"falling axis", "-10", "5", "15", 3.3, 17.1, "4", "16", "12"},
+        {"maximum beyond the limit", "0", "0", "15", 3.3, 1e25, "3.3", "old", "12"},
+        {"not a number", "0", "0", "3", std::nan(""), 5.0, "old", "5", "0"},
+        {"flags not an integer", "0", "0", "auto", 1.0, 2.0, "1", "2", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.AddDataColumns(1);
+        TStringGridModel& g = *s.Model.StrGridAxis;
+        g.SetCells(TAxisRow::Pitch, 5, QString::fromLatin1(c.pitch));
+        g.SetCells(TAxisRow::SubCount, 5, QString::fromLatin1(c.sub));
+        g.SetCells(TAxisRow::AutoFlags, 5, QString::fromLatin1(c.flags));
+        g.SetCells(TAxisRow::Min, 5, u"old"_qs);
+        g.SetCells(TAxisRow::Max, 5, u"old"_qs);
+        s.Model.SetAxisRange(5, c.newMin, c.newMax);
+        EXPECT_EQ(g.Cells(TAxisRow::Min, 5), QString::fromLatin1(c.min));
+        EXPECT_EQ(g.Cells(TAxisRow::Max, 5), QString::fromLatin1(c.max));
+        EXPECT_EQ(g.Cells(TAxisRow::AutoFlags, 5), QString::fromLatin1(c.flagsAfter));
+    }
+}
+
+} // namespace
