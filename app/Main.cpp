@@ -19,6 +19,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "select/Select.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -1223,11 +1224,15 @@ void TFormMain::EndHourglass()
 
 void TFormMain::InitAxisGrid()
 {
+    if (FormSelect != nullptr)
+        return FormSelect->InitAxisGrid();
     m_axisRows.assign(5, QStringList());
 }
 
 void TFormMain::AddAxisColumn(const QString& title, int a, int b)
 {
+    if (FormSelect != nullptr)
+        return FormSelect->AddAxisColumn(title, a, b);
     QStringList row;
     for (int i = 0; i < 13; ++i)
         row.append(QString());
@@ -1239,11 +1244,15 @@ void TFormMain::AddAxisColumn(const QString& title, int a, int b)
 
 std::vector<QStringList> TFormMain::AxisRows() const
 {
+    if (FormSelect != nullptr)
+        return FormSelect->AxisRows();
     return m_axisRows;
 }
 
 void TFormMain::SetAxisRows(const std::vector<QStringList>& rows)
 {
+    if (FormSelect != nullptr)
+        return FormSelect->SetAxisRows(rows);
     m_axisRows = rows;
 }
 
