@@ -93,6 +93,17 @@ int AnswerOrRun(TShownDialog record, const std::function<int()>& run)
     return result;
 }
 
+// The first button the box shows in code order; with no set, or only codes that are no
+// buttons, the box shows its own OK.
+int FirstShownButton(TMsgDlgButtons buttons)
+{
+    for (int code = 0; code < kButtonCount; ++code) {
+        if (HasButton(buttons, code))
+            return code;
+    }
+    return mbOK;
+}
+
 QString KindCaption(TMsgDlgType kind)
 {
     switch (kind) {
@@ -299,24 +310,14 @@ int EffectiveDefaultButton(TMsgDlgButtons buttons, int requestedDefault)
         if (HasButton(buttons, code))
             return code;
     }
-    for (int code = 0; code < kButtonCount; ++code) {
-        if (HasButton(buttons, code))
-            return code;
-    }
-    // Only codes that are no buttons: the box shows none of them but its own OK.
-    return mbOK;
+    return FirstShownButton(buttons);
 }
 
 int InitialButton(TMsgDlgButtons buttons, int requestedDefault)
 {
     if (HasButton(buttons, requestedDefault) && requestedDefault < kButtonCount)
         return requestedDefault;
-    for (int code = 0; code < kButtonCount; ++code) {
-        if (HasButton(buttons, code))
-            return code;
-    }
-    // No set or only codes that are no buttons: the box shows its own OK.
-    return mbOK;
+    return FirstShownButton(buttons);
 }
 
 QString AutoCloseNote(unsigned seconds, bool japanese)

@@ -48,6 +48,15 @@ QString QuoteArgument(const QString& arg)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// A command line to show for arguments already split.
+QString JoinArguments(const QStringList& argv)
+{
+    QStringList shown;
+    for (const QString& a : argv)
+        shown << QuoteArgument(a);
+    return shown.join(QLatin1Char(' '));
+}
+
 void ReportStartFailure(const QString& commandLine, int error)
 {
     const QString text = QStringLiteral("CreateProcess error:\ncommand > ") + commandLine +
@@ -196,6 +205,35 @@ QString RealDesktopCommandFor(const QString& mimeType)
     return file.isEmpty() ? QString() : ReadDesktopExec(file);
 }
 
+// A browser launcher (a sandbox runner, env, a wrapper script) that cannot use its arguments
+// ends at once with an error, while a browser keeps running or hands the address to one that
+// runs and ends well. This long is a launch watched for such an end.
+constexpr int LaunchWatchMs = 500;
+
+enum class TLaunch { Going, NotStarted, Failed };
+
+// Starts argv without a message and watches it for LaunchWatchMs; `error` receives the
+// system's error number of a process that could not be created.
+TLaunch LaunchWatched(const QStringList& argv, int& error)
+{
+    const TSpawnResult spawned = SpawnProcess(argv, QString());
+    if (spawned.Pid < 0) {
+        error = spawned.Error;
+        return TLaunch::NotStarted;
+    }
+    const bool pumpEvents = QCoreApplication::instance() &&
+                            QThread::currentThread() == QCoreApplication::instance()->thread();
+    for (int waited = 0; waited < LaunchWatchMs; waited += 10) {
+        if (const std::optional<int> code = TryReapProcess(spawned.Pid))
+            return *code == 0 ? TLaunch::Going : TLaunch::Failed;
+        if (pumpEvents)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ReapInBackground(spawned.Pid);
+    return TLaunch::Going;
+}
+
 QString TrimBlanksAndControls(const QString& text)
 {
     qsizetype b = 0;
@@ -218,10 +256,7 @@ TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, co
 TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder)
 {
     (void)showState;
-    QStringList shown;
-    for (const QString& a : argv)
-        shown << QuoteArgument(a);
-    return Exec(argv, shown.join(QLatin1Char(' ')), wait, workFolder);
+    return Exec(argv, JoinArguments(argv), wait, workFolder);
 }
 
 int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder)
@@ -281,17 +316,114 @@ QString GetAssociatedCommand(const QString& extension, bool stripPlaceholders)
     return command;
 }
 
+QStringList DesktopExecArguments(const QString& exec, const QString& target)
+{
+    // The value's own escapes first (a desktop file writes "\s" for a space and so on); what is
+    // left is the quoting of the command line.
+    QString line;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (c != QLatin1Char('\\') || i + 1 >= exec.size()) {
+            line += c;
+            continue;
+        }
+        const QChar next = exec[++i];
+        switch (next.unicode()) {
+        case 's': line += QLatin1Char(' '); break;
+        case 'n': line += QLatin1Char('\n'); break;
+        case 't': line += QLatin1Char('\t'); break;
+        case 'r': line += QLatin1Char('\r'); break;
+        case '\\': line += QLatin1Char('\\'); break;
+        default: line += c; line += next; break;
+        }
+    }
+
+    QStringList args;
+    bool targetPlaced = false;
+    QString arg;
+    bool inArg = false;     // something, even an empty quoted text, was written to arg
+    bool onlyCodes = true;  // arg holds nothing but dropped field codes so far
+    auto finish = [&] {
+        if (inArg && !(onlyCodes && arg.isEmpty()))
+            args << arg;
+        arg.clear();
+        inArg = false;
+        onlyCodes = true;
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            finish();
+            continue;
+        }
+        inArg = true;
+        if (c == QLatin1Char('"')) {
+            // Quoted text is taken as it stands: no field codes inside, a backslash escapes
+            // the next character.
+            onlyCodes = false;
+            for (++i; i < line.size() && line[i] != QLatin1Char('"'); ++i) {
+                if (line[i] == QLatin1Char('\\') && i + 1 < line.size())
+                    ++i;
+                arg += line[i];
+            }
+            continue;
+        }
+        if (c == QLatin1Char('%') && i + 1 < line.size()) {
+            const QChar code = line[++i];
+            if (code == QLatin1Char('%')) {
+                arg += code;
+                onlyCodes = false;
+            } else if (QStringLiteral("fFuU").contains(code)) {
+                // The address is one argument of its own, or one part of an argument; it is
+                // placed once, as one address is all there is.
+                if (!targetPlaced)
+                    arg += target;
+                targetPlaced = true;
+                onlyCodes = false;
+            } else if (!QStringLiteral("ickdDnNvm").contains(code)) {
+                arg += c;
+                arg += code;
+                onlyCodes = false;
+            }
+            continue;
+        }
+        arg += c;
+        onlyCodes = false;
+    }
+    finish();
+    if (!args.isEmpty() && !targetPlaced)
+        args << target;
+    return args;
+}
+
 bool OpenUrl(const QString& address)
 {
     const QString url = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
-    // The browser's own program, without its options or placeholders; the address follows as an
-    // argument of its own, so nothing in it can reach a shell or split into more arguments.
-    const QStringList browser = SplitCommandLine(ExecLineToCommand(DesktopCommandFor(QStringLiteral("x-scheme-handler/http"))));
-    QStringList argv;
-    if (!browser.isEmpty() && !browser.front().isEmpty())
-        argv << browser.front();
-    else
-        argv << QStringLiteral("xdg-open");
-    argv << url;
-    return ExecProcessArgs(argv, 5, false, QString()).Started;
+    // The browser's entry is started with its own arguments, the address as one argument in
+    // place of its placeholder, so nothing in the address can reach a shell or split into more
+    // arguments. When the entry is missing, cannot start or fails at once, the desktop's
+    // opener gets the address instead.
+    const QStringList attempts[] = {
+        DesktopExecArguments(DesktopCommandFor(QStringLiteral("x-scheme-handler/http")), url),
+        {QStringLiteral("xdg-open"), url},
+    };
+    QString failedCommand;
+    int failedError = 0;
+    for (const QStringList& argv : attempts) {
+        if (argv.isEmpty())
+            continue;
+        int error = 0;
+        const TLaunch launch = LaunchWatched(argv, error);
+        if (launch == TLaunch::Going)
+            return true;
+        if (launch == TLaunch::NotStarted && failedCommand.isEmpty()) {
+            failedCommand = JoinArguments(argv);
+            failedError = error;
+        }
+    }
+    // A browser that could not even be started is reported; one that started and failed has
+    // said why itself.
+    if (!failedCommand.isEmpty())
+        ReportStartFailure(failedCommand, failedError);
+    return false;
 }

@@ -38,9 +38,17 @@ int ActiveCommandThreads();
 // Empty when no program is known.
 QString GetAssociatedCommand(const QString& extension, bool stripPlaceholders);
 
+// The arguments of a desktop entry's Exec line, its own arguments kept, with `target` as one
+// argument (or part of one) in place of its first %u, %U, %f or %F; appended when the line has
+// none of them. The other field codes go, "%%" is "%", quoted text is taken literally. Empty
+// for an empty line.
+QStringList DesktopExecArguments(const QString& exec, const QString& target);
+
 // Shows a web address in the user's browser; "http://" is put in front of an address without a
-// scheme. True when the browser process was created. The address reaches the browser as one
-// argument of its own, whatever characters it holds.
+// scheme. The browser's desktop entry runs with its own arguments and the address as one
+// argument of its own, whatever characters it holds; when there is no entry, or it cannot
+// start or ends at once with an error, xdg-open is asked instead. True when one of them is
+// going; false otherwise, a browser that could not be started being reported.
 bool OpenUrl(const QString& address);
 
 // The desktop's command line (its Exec line) of the default program for a MIME type, "" when

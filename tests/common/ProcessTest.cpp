@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -179,16 +180,70 @@ TEST_F(ProcessTest, AssociatedCommands)
     EXPECT_EQ(GetAssociatedCommand(QStringLiteral("txt"), true), QStringLiteral("/opt/My Editor/edit"));
 }
 
-TEST_F(ProcessTest, OpenUrlPassesTheAddressAsOneArgument)
+TEST(DesktopExecArguments, KeepTheEntrysArgumentsAndPutTheTargetInPlaceOfItsCode)
 {
-    const QString out = m_dir.File(QStringLiteral("args.txt"));
-    const QString browser = Script(QStringLiteral("browser.sh"),
-                                   "printf '%s\\n' \"$#\" \"$@\" > \"" + out.toUtf8() + ".part\"\nmv \"" +
-                                       out.toUtf8() + ".part\" \"" + out.toUtf8() + "\"\n");
-    SetDesktopCommandLookup([&browser](const QString& mime) {
-        return mime == QLatin1String("x-scheme-handler/http") ? QStringLiteral("\"") + browser + QStringLiteral("\" --new-window %u")
-                                                               : QString();
-    });
+    const QString url = QStringLiteral("http://example.com/a b?q=\"%u\"");
+    struct Case { const char* name; const char* exec; QStringList args; };
+    const Case cases[] = {
+        {"quoted program and options", R"("/opt/Web Browser/browser" --new-window %u)",
+         {"/opt/Web Browser/browser", "--new-window", url}},
+        {"sandbox runner", "flatpak run --branch=stable --command=web org.example.Web @@u %u @@",
+         {"flatpak", "run", "--branch=stable", "--command=web", "org.example.Web", "@@u", url, "@@"}},
+        {"env in front", "env MOZ_ENABLE_WAYLAND=1 /usr/bin/browser %U",
+         {"env", "MOZ_ENABLE_WAYLAND=1", "/usr/bin/browser", url}},
+        {"file code, icon, caption and entry codes", "browser %i %c %k %F", {"browser", url}},
+        {"code inside an argument", "browser --url=%u --scale=100%%", {"browser", "--url=" + url, "--scale=100%"}},
+        {"no code: the target goes last", "browser -private", {"browser", "-private", url}},
+        {"escapes of the value and of quotes", R"("/opt/my\\\\dir/b \"x\"" \s%f)",
+         {"/opt/my\\dir/b \"x\"", url}},
+        {"quoted code is literal text", R"(browser "%u" %u)", {"browser", "%u", url}},
+        {"empty quoted argument stays", R"(browser "" %u)", {"browser", "", url}},
+        {"nothing", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesktopExecArguments(QString::fromUtf8(c.exec), url), c.args);
+    }
+}
+
+// A fake desktop: the browser entry and xdg-open are scripts in the test folder that write the
+// arguments they got, or end with an error.
+class OpenUrlTest : public ProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        m_path = std::make_unique<kvtest::ScopedEnv>("PATH", m_dir.Path().toLocal8Bit().constData());
+    }
+    void TearDown() override
+    {
+        m_path.reset();
+        ProcessTest::TearDown();
+    }
+    // A script that records its arguments (PATH holds only the test folder, so it names the
+    // programs it runs by their paths) in `out`, one per line after their count, then
+    // ends with `exitCode`.
+    QString Recorder(const QString& name, const QString& out, int exitCode)
+    {
+        const QByteArray o = m_dir.File(out).toUtf8();
+        return Script(name, "printf '%s\\n' \"$#\" \"$@\" > \"" + o + ".part\"\n/bin/mv \"" + o + ".part\" \"" + o +
+                                "\"\nexit " + QByteArray::number(exitCode) + "\n");
+    }
+    void UseBrowserEntry(const QString& exec)
+    {
+        SetDesktopCommandLookup([exec](const QString& mime) {
+            return mime == QLatin1String("x-scheme-handler/http") ? exec : QString();
+        });
+    }
+
+    std::unique_ptr<kvtest::ScopedEnv> m_path;
+};
+
+TEST_F(OpenUrlTest, TheEntryRunsWithItsArgumentsAndTheAddressAsOneMore)
+{
+    const QString browser = Recorder(QStringLiteral("browser.sh"), QStringLiteral("args.txt"), 0);
+    UseBrowserEntry(QStringLiteral("/usr/bin/env KV_PROFILE=1 \"") + browser + QStringLiteral("\" --new-window %u"));
     struct Case { const char* address; const char* received; };
     const Case cases[] = {
         {"example.com/a b?x=\"1\";touch pwned", "http://example.com/a b?x=\"1\";touch pwned"},
@@ -197,14 +252,43 @@ TEST_F(ProcessTest, OpenUrlPassesTheAddressAsOneArgument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        QFile::remove(out);
+        QFile::remove(m_dir.File(QStringLiteral("args.txt")));
         ASSERT_TRUE(OpenUrl(QString::fromUtf8(c.address)));
-        EXPECT_EQ(WaitForLines(QStringLiteral("args.txt"), 2), QStringList({"1", QString::fromUtf8(c.received)}));
+        EXPECT_EQ(WaitForLines(QStringLiteral("args.txt"), 3),
+                  QStringList({"2", "--new-window", QString::fromUtf8(c.received)}));
     }
     EXPECT_FALSE(QFile::exists(m_dir.File(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
 
-    SetDesktopCommandLookup([this](const QString&) { return m_dir.File(QStringLiteral("gone-browser")) + QStringLiteral(" %u"); });
+TEST_F(OpenUrlTest, XdgOpenTakesOverFromAMissingOrFailingEntry)
+{
+    Recorder(QStringLiteral("xdg-open"), QStringLiteral("opener.txt"), 0);
+    const QString failing = Recorder(QStringLiteral("launcher.sh"), QStringLiteral("launcher.txt"), 2);
+    const QString entries[] = {QString(), failing + QStringLiteral(" run %u"),
+                               m_dir.File(QStringLiteral("gone-browser")) + QStringLiteral(" %u")};
+    for (const QString& entry : entries) {
+        SCOPED_TRACE(entry.toStdString());
+        QFile::remove(m_dir.File(QStringLiteral("opener.txt")));
+        UseBrowserEntry(entry);
+        EXPECT_TRUE(OpenUrl(QStringLiteral("example.com")));
+        EXPECT_EQ(WaitForLines(QStringLiteral("opener.txt"), 2), QStringList({"1", "http://example.com"}));
+    }
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << "the address was shown after all";
+}
+
+TEST_F(OpenUrlTest, AFailureIsReportedAsAFailure)
+{
+    // The entry's launcher fails and the opener finds no browser either.
+    UseBrowserEntry(Recorder(QStringLiteral("launcher.sh"), QStringLiteral("launcher.txt"), 2) + QStringLiteral(" %u"));
+    Recorder(QStringLiteral("xdg-open"), QStringLiteral("opener.txt"), 3);
+    EXPECT_FALSE(OpenUrl(QStringLiteral("example.com")));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << "both started and said why themselves";
+
+    // Neither can be started: the browser's command is reported.
+    QFile::remove(m_dir.File(QStringLiteral("xdg-open")));
+    UseBrowserEntry(m_dir.File(QStringLiteral("gone-browser")) + QStringLiteral(" %u"));
     DialogSeam::PushAnswer(mrOk);
     EXPECT_FALSE(OpenUrl(QStringLiteral("example.com")));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
