@@ -1,6 +1,7 @@
 #include "draw/DrawContext.h"
 
 #include "platform/rtl/NumberText.h"
+#include "select/DrawOption.h"
 
 #include <QStringList>
 
@@ -14,7 +15,7 @@ int MinPenStep = 0;
 QPoint LastPenPoint(-100, -100);
 int AutoTagOrigin = 0;
 int AutoTagAngle = 0;
-int PanelCount = 0;
+int DrawPanelCount = 0;
 bool PanelHasRight = false;
 bool AnyPanelHasRight = false;
 TRect LastTextRect;
@@ -24,6 +25,7 @@ TCanvas* ScreenCanvas = nullptr;
 namespace {
 
 TCanvas* MeasureCanvasPtr = nullptr;
+const TDrawOption* DrawOptionPtr = nullptr;
 QStringList SkippedElements;
 
 constexpr double Pi = 3.141592653589793;
@@ -41,6 +43,19 @@ TCanvas& MeasureCanvas()
 void SetMeasureCanvas(TCanvas* canvas)
 {
     MeasureCanvasPtr = canvas;
+}
+
+const TDrawOption& CurrentDrawOption()
+{
+    if (DrawOptionPtr)
+        return *DrawOptionPtr;
+    static const TDrawOption defaults;
+    return defaults;
+}
+
+void SetCurrentDrawOption(const TDrawOption* option)
+{
+    DrawOptionPtr = option;
 }
 
 TDrawContextSaver::TDrawContextSaver() : m_canvas(DrawCanvas), m_scale(DrawScale), m_origin(DrawOrigin) {}
@@ -115,6 +130,17 @@ int Distance(QPoint p, QPoint q)
     const double dx = double(q.x()) - p.x();
     const double dy = double(q.y()) - p.y();
     return TruncToInt(std::sqrt(dx * dx + dy * dy));
+}
+
+int PointLineDistance(QPoint p, QPoint q, QPoint m)
+{
+    const double a = double(p.y()) - q.y();
+    const double b = double(q.x()) - p.x();
+    if (a == 0 && b == 0)
+        return Distance(p, m);
+    const double c = double(p.x()) * q.y() - double(q.x()) * p.y();
+    const double h = m.x() * a + m.y() * b + c;
+    return TruncToInt(std::sqrt(h * h / (a * a + b * b)));
 }
 
 bool IsScreenCanvas()
@@ -291,6 +317,10 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
         DrawClippedLine(p0, p1, area, clip, false);
         return phase;
     }
+    const double period = double(pattern.Period) * pitch;
+    // A segment wholly on one outer side of the plot shows no dash: only its phase counts.
+    if (clip && area && (OutCode(p0, *area) & OutCode(p1, *area)) != 0)
+        return std::fmod(len + phase, period);
     double pos = -phase;
     while (len > pos) {
         for (int i = 0; i < pattern.Count; ++i) {
@@ -301,7 +331,7 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
                 pos += length;
         }
     }
-    return std::fmod(len + phase, double(pattern.Period) * pitch);
+    return std::fmod(len + phase, period);
 }
 
 QPoint DrawLineEnd(QPoint e, QPoint q, int shape)

@@ -36,8 +36,10 @@ extern QPoint LastPenPoint;
 // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
 extern int AutoTagOrigin;
 extern int AutoTagAngle;
-// Facts of the page being drawn, written by the page drawing.
-extern int PanelCount;
+// Facts of the page being drawn, written by the page drawing: the number of its Y panels
+// (1 to 5; PanelCount of the graph tables is the most there can be), whether the panel being
+// drawn has a right-hand axis with a valid range, and whether any panel had one.
+extern int DrawPanelCount;
 extern bool PanelHasRight;
 extern bool AnyPanelHasRight;
 // The rectangle of the last text, title or image drawing, device pixels.
@@ -52,6 +54,12 @@ extern TCanvas* ScreenCanvas;
 // Without one a canvas without a device measures (text layout is the same on every device).
 TCanvas& MeasureCanvas();
 void SetMeasureCanvas(TCanvas* canvas);
+
+struct TDrawOption;
+// The drawing options of the open project; the main window points this at its own record.
+// Without one the defaults apply.
+const TDrawOption& CurrentDrawOption();
+void SetCurrentDrawOption(const TDrawOption* option);
 
 // Saves canvas, scale and origin and puts them back when it goes.
 class TDrawContextSaver
@@ -102,6 +110,9 @@ QPoint RotatePoint(QPoint p, QPoint centre, double degrees);
 QPoint PointOnSegment(QPoint p0, QPoint p1, double t);
 // trunc of the Euclidean distance; computed in doubles, so any two points give a result.
 int Distance(QPoint p, QPoint q);
+// Distance of m from the line through p and q (from p when p and q are the same point),
+// truncated; products are formed in doubles, so points far off the page give true distances.
+int PointLineDistance(QPoint p, QPoint q, QPoint m);
 bool IsScreenCanvas();
 
 // Pen and lines, all on DrawCanvas.

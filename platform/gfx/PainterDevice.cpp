@@ -336,6 +336,28 @@ void TPainterDevice::Ellipse(const TDrawState& state, const TRect& bounds)
                               Extent(bounds.Top, bounds.Bottom)));
         return;
     }
+    if (w > 1 && state.Pen.Mode == TPenMode::pmCopy) {
+        // A wide outline is the ring between the bounds and the bounds shrunk by the pen width.
+        // Filling it is far cheaper than stroking the curve (marks draw tens of thousands of
+        // small circles) and covers the same band: the outline stays inside the bounds.
+        const QRectF outer(bounds.Left, bounds.Top, double(Extent(bounds.Left, bounds.Right)),
+                           double(Extent(bounds.Top, bounds.Bottom)));
+        const QRectF inner = outer.adjusted(w, w, -w, -w);
+        // Paths, not the painter's own ellipse: that one rounds its edge rows differently.
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addEllipse(outer);
+        QPainterPath inside;
+        inside.addEllipse(inner);
+        if (state.Brush.Style == TBrushStyle::bsSolid) {
+            p->fillPath(ring, ColorToQColor(state.Pen.Color));
+            p->fillPath(inside, ColorToQColor(state.Brush.Color));
+        } else {
+            ring.addPath(inside);
+            p->fillPath(ring, ColorToQColor(state.Pen.Color));
+        }
+        return;
+    }
     SelectPen(state.Pen, Qt::RoundJoin);
     SelectBrush(state.Brush);
     if (w == 0)

@@ -1,6 +1,7 @@
 #include "draw/DrawContext.h"
 
 #include "tests/draw/DrawTestHelpers.h"
+#include "tests/support/GoldenFile.h"
 
 #include <QRegularExpression>
 
@@ -156,6 +157,18 @@ TEST_F(DrawContextTest, DashPhaseCarriesFromSegmentToSegment)
     EXPECT_EQ(Segments(Device.Lines()), QStringList({"0,0-100,0", "200,0-300,0"}));
 }
 
+TEST_F(DrawContextTest, DashesOutsideThePlotDrawNothingButKeepThePhase)
+{
+    const TClipArea area{100, 100, 200, 200};
+    const double inside = DrawDashedSegment(QPoint(0, 0), QPoint(0, 150), 2, 10, nullptr, 5, false);
+    Device.Clear();
+    EXPECT_DOUBLE_EQ(DrawDashedSegment(QPoint(0, 0), QPoint(0, 150), 2, 10, &area, 5, true), inside);
+    EXPECT_TRUE(Segments(Device.Lines()).isEmpty());
+    // Crossing the plot, only the dashes inside are drawn, cut at its edges.
+    DrawDashedSegment(QPoint(0, 150), QPoint(300, 150), 1, 50, &area, 0, true);
+    EXPECT_EQ(Segments(Device.Lines()), QStringList({"100,150-150,150"}));
+}
+
 TEST_F(DrawContextTest, DashPatternsFollowTheLineTypeModuloFive)
 {
     struct Case
@@ -227,6 +240,33 @@ TEST_F(DrawContextTest, EqualEndsStillGiveALine)
     EXPECT_EQ(Calls(QStringLiteral("Ellipse")).size(), 1);
     // An unknown end shape is a triangle.
     EXPECT_EQ(Calls(QStringLiteral("Polygon")).size(), 1);
+}
+
+TEST_F(DrawContextTest, GoldenLineTypesAndLineEnds)
+{
+    QString text;
+    // Every line type over two segments (the phase carried across the corner), the wide types
+    // with the doubled pen their drawers set, clipped to a plot area the second segment leaves.
+    const TClipArea area{0, 0, 2600, 3000};
+    for (int type = 0; type < 10; ++type) {
+        Use(0.1, QPoint(0, 0));
+        SetPenWidth(type >= 5 ? 2 * 30 : 30);
+        const QPoint a(200, 300 * type + 200), b(1600, 300 * type + 200), c(2900, 300 * type + 400);
+        double phase = DrawDashedSegment(a, a, -1, 100, &area, 0, true);
+        phase = DrawDashedSegment(a, b, type, 100, &area, phase, true);
+        phase = DrawDashedSegment(b, c, type, 100, &area, phase, true);
+        text += QStringLiteral("# line type %1, phase after %2\n").arg(type).arg(phase) + Device.Text();
+    }
+    // Every end shape at both ends, on a long and on a short line, thin and wide.
+    for (int width : {10, 60}) {
+        for (int shape : {leNone, leDot, leArrow, leTriangle}) {
+            Use(0.1, QPoint(0, 0));
+            DrawLineWithEnds(QPoint(1000, 1000), QPoint(3000, 2000), shape, shape, width, clRed);
+            DrawLineWithEnds(QPoint(1000, 3000), QPoint(1050, 3000), leNone, shape, width, clRed);
+            text += QStringLiteral("# end shape %1, width %2\n").arg(shape).arg(width) + Device.Text();
+        }
+    }
+    EXPECT_GOLDEN("draw", "lines.txt", text);
 }
 
 TEST_F(DrawContextTest, SkippedElementsAreReportedOnceEach)

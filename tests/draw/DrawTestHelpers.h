@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,12 @@ namespace drawtest {
 class RecordingContext : public ::testing::Test
 {
 protected:
-    void SetUp() override { Use(1.0, QPoint(0, 0)); }
+    void SetUp() override
+    {
+        // Text layout needs the application's font database.
+        kvtest::EnsureApp();
+        Use(1.0, QPoint(0, 0));
+    }
     void TearDown() override
     {
         DrawCanvas = m_savedCanvas;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "draw/DrawContext.h"
+#include "platform/gfx/GraphicsTypes.h"
+
+#include <array>
+
+struct TDrawAxis;
+
+// The axes and grid of each stacked panel k (0 the top panel), drawn from the axis records
+// AxisX, AxisY[k] and AxisR[k] that the page drawing has loaded and placed, with the look of
+// the drawing options: DrawGrid fills the plot area and draws the grid lines before the data,
+// DrawAxes the frame, the tick marks on all four edges, the tick labels and the axis titles
+// after them. Tick marks point into the plot area; labels and titles are rich text.
+
+// The first and the last page unit of an axis: its PixelOrigin and PixelOrigin + PixelLength.
+int AxisOrigin(const TDrawAxis& axis);
+int AxisEnd(const TDrawAxis& axis);
+// The plot area of a panel for clipping: the span of AxisX times the span of a Y or R axis.
+TClipArea PanelClipArea(const TDrawAxis& axis);
+// The clip code of a page point against the panel of a Y or R axis.
+std::uint8_t OutCode(QPoint p, const TDrawAxis& axis);
+// The line primitives clipped to the panel of a Y or R axis (none: not clipped).
+void DrawClippedLine(QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start);
+double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase, bool clip);
+
+// The hit rectangles the axis drawing leaves for the picking of the graph view, device pixels
+// of the view: the titles and the label unions of X, of Y1..Y5 and of R1..R5 (index 0 the top
+// panel). Written only while drawing on the view; the main window owns them and the page
+// drawing empties them before each drawing on the view.
+struct TGraphHitRects
+{
+    TRect XAxisTitleRect;
+    TRect XAxisRect;
+    std::array<TRect, 5> YAxisTitleRect{};
+    std::array<TRect, 5> YAxisRect{};
+    std::array<TRect, 5> RAxisTitleRect{};
+    std::array<TRect, 5> RAxisRect{};
+};
+// The main window's rectangles; without them nothing is recorded.
+extern TGraphHitRects* GraphHitRects;
+
+// The plot area of panel k in device pixels.
+TRect PlotRect(int k);
+// The smallest rectangle holding both.
+TRect BoundingRect(const TRect& a, const TRect& b);
+
+void DrawGrid(int k);
+void DrawAxes(int k);
