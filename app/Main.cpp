@@ -765,7 +765,7 @@ bool TFormMain::IsProjectFile(const QString& path, bool quiet)
     if (!quiet) {
         const QString tail = test == TProjectTest::Missing ? QStringLiteral("\n is not exist.")
                                                            : QStringLiteral("\n is not Kurvex project file.");
-        ShowMessageDlg(EscapeAmpersands(path) + tail, mtError, mbOKOnly, this);
+        ShowMessageDlg(path + tail, mtError, mbOKOnly, this);
     }
     return false;
 }
@@ -777,7 +777,7 @@ bool TFormMain::AskSaveProject(TSaveQuestion mode)
         // A caller that may not ask leaves a modified project alone rather than lose its changes.
         if (mode == TSaveQuestion::Refuse)
             return false;
-        const int answer = ShowMessageDlg(EscapeAmpersands(Project.Format.ProjectName)
+        const int answer = ShowMessageDlg(Project.Format.ProjectName
                                               + QStringLiteral(" is changed.\nSave?"),
                                           mtInformation, mbYesNoCancel, nullptr);
         if (answer == mrCancel)
@@ -850,7 +850,7 @@ bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQ
             ClearViewPictures();
         }
     } catch (const std::exception& e) {
-        CloseBrokenProject(EscapeAmpersands(path) + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        CloseBrokenProject(path + QStringLiteral("\n") + QString::fromUtf8(e.what()));
         return false;
     }
     ActionSaveKVX->setEnabled(false);
@@ -865,7 +865,7 @@ bool TFormMain::OpenDataFile(const QString& reference)
     QString file = reference;
     QString archive;
     if (!SplitArchivePath(file, archive)) {
-        ShowMessageDlg(EscapeAmpersands(reference) + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
+        ShowMessageDlg(reference + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
         return false;
     }
     if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
@@ -902,7 +902,7 @@ bool TFormMain::OpenDataFile(const QString& reference)
         EndHourglass();
     } catch (const std::exception& e) {
         EndHourglass();
-        CloseBrokenProject(EscapeAmpersands(reference) + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        CloseBrokenProject(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
         return false;
     }
     GraphValid = false;
@@ -1043,7 +1043,7 @@ bool TFormMain::ActionSaveKVXExecute(bool withSender)
     Project.SplitRatio = JvxSlider1->value();
     QString error;
     if (!Project.Save(*this, TabControl1->TabIndex(), withSender, &error)) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") + EscapeAmpersands(Project.Path())
+        ShowMessageDlg(QStringLiteral("Project save failed.\n") + Project.Path()
                            + QStringLiteral("\n") + error,
                        mtError, mbOKOnly, this);
         return false;
@@ -1080,7 +1080,7 @@ bool TFormMain::ActionSaveAsKVXExecute()
     Project.SplitRatio = JvxSlider1->value();
     QString error;
     if (!Project.SaveAs(chosen.front(), *this, TabControl1->TabIndex(), &error)) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") + EscapeAmpersands(chosen.front())
+        ShowMessageDlg(QStringLiteral("Project save failed.\n") + chosen.front()
                            + QStringLiteral("\n") + error,
                        mtError, mbOKOnly, this);
         return false;

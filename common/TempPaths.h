@@ -39,5 +39,6 @@ QString GetLongPathText(const QString& path);
 // folder that does not exist. "\" counts as a separator.
 QString ExpandPathFrom(const QString& path, const QString& base);
 
-// Every "&" doubled, so a caption shows the character instead of an accelerator mark.
+// Every "&" doubled, so a menu or button caption shows the character instead of an accelerator
+// mark. Message boxes show their text as it stands and take it undoubled.
 QString EscapeAmpersands(const QString& text);

@@ -257,7 +257,7 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     DialogSeam::PushAnswer(mrYes);
     ASSERT_TRUE(Form->OpenProject(b, false, false));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&&b.kvx is changed.\nSave?"));
+    EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&b.kvx is changed.\nSave?"));
     EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(TMemIniFile(a).ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 321);
     ASSERT_GE(Form->ProjectHistory.Count(), 1);
@@ -333,7 +333,7 @@ TEST_F(MainWindow, ProjectTestMessages)
     DialogSeam::PushAnswers({mrOk, mrOk});
     EXPECT_FALSE(Form->OpenProject(Dir.File(QStringLiteral("x&y.kvx")), false, false));
     EXPECT_FALSE(Form->OpenProject(text, false, false));
-    EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{Dir.File(QStringLiteral("x&&y.kvx")) + "\n is not exist.",
+    EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{Dir.File(QStringLiteral("x&y.kvx")) + "\n is not exist.",
                                                      text + "\n is not Kurvex project file."}));
     // Quietly: no message, nothing changes.
     EXPECT_FALSE(Form->OpenProject(text, true, false));
