@@ -22,7 +22,7 @@ const QString SecOption = QStringLiteral("Option");
 // Floats in the option sections always use "." so a file moves between locales.
 const TFormatSettings& DotFormat()
 {
-    static const TFormatSettings settings;
+    static const TFormatSettings settings = InvariantFormatSettings();
     return settings;
 }
 

@@ -1,0 +1,354 @@
+#include "common/MessageDlg.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::TModelScope;
+
+QString Cell(const TFormSelect& m, int col, int row)
+{
+    return m.StrGridBlock->Cells(col, row);
+}
+
+TDoubleTbl* Register(TFormSelect& m, const QString& file, const QString& name, bool fresh = true)
+{
+    return m.RegisterBlock(file, file, QString(), name, fresh);
+}
+
+// Blocks get one row of data so that a purge keeps them.
+void Fill(TDoubleTbl* table)
+{
+    table->AddRow({1.0});
+}
+
+TEST(BlockRegistration, KeysAndDisplayNames)
+{
+    const struct
+    {
+        const char* name;
+        const char* nameTemplate;
+        const char* sourceKey;
+        const char* file;
+        const char* sheet;
+        const char* block;
+        const char* key;
+        const char* display;
+    } cases[] = {
+        {"name escaped in the display only", "%FILE%", "run1", "run1", "", "A_1", "run1(A_1)", "run1(A\\_1)"},
+        {"sheet of a book", "%FILE%[%SHEET%]", "book[S1]", "book", "S1", "", "book[S1]", "book[S1]"},
+        {"place holders in any case", "%file%-%Sheet%", "book[S1]", "book", "S1", "", "book[S1]", "book-S1"},
+        {"NULL_STRING is no name", "%FILE%", "run1", "run1", "", "NULL_STRING", "run1", "run1"},
+        {"tabs and line breaks removed", "%FILE%", "run1", "run1", "", "a\tb\nc\r", "run1(abc)", "run1(abc)"},
+        {"empty template shows the name alone", "", "run1", "run1", "", "B", "run1(B)", "B"},
+        {"empty template without a name", "", "run1", "run1", "", "", "run1", ""},
+        {"rich-text marks escaped", "x^2@%FILE%", "f", "f", "", "", "f", "x\\^2\\@f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.Main.Format.iniBlockName = QString::fromLatin1(c.nameTemplate);
+        s.Model.RegisterBlock(QString::fromLatin1(c.sourceKey), QString::fromLatin1(c.file),
+                              QString::fromLatin1(c.sheet), QString::fromLatin1(c.block), true);
+        ASSERT_EQ(s.Model.BlockRowCount(), 2);
+        EXPECT_EQ(Cell(s.Model, TBlockRow::defaultName, 1), QString::fromLatin1(c.key));
+        const QString display = QString::fromLatin1(c.display);
+        EXPECT_EQ(Cell(s.Model, TBlockRow::BlockName, 1), display);
+        EXPECT_EQ(Cell(s.Model, TBlockRow::TagName, 1), display);
+        EXPECT_EQ(Cell(s.Model, TBlockRow::FileName, 1), QString::fromLatin1(c.file));
+        EXPECT_EQ(Cell(s.Model, TBlockRow::SheetName, 1), QString::fromLatin1(c.sheet));
+        EXPECT_EQ(Cell(s.Model, TBlockRow::SourceName, 1), QString::fromLatin1(c.block));
+    }
+}
+
+TEST(BlockRegistration, FirstBlockTakesTheTemplateAndFixesRowZero)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(3);
+    EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
+    TDoubleTbl* table = Register(m, u"f"_qs, QString());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ColCount, 8); // one column per axis row
+    EXPECT_EQ(m.BlockTable(1), table);
+    EXPECT_EQ(m.StrGridBlock->RowCount(), 2);
+    EXPECT_EQ(m.StrGridBlock->FixedRows(), 1);
+    EXPECT_EQ(kvtest::RowCells(*m.StrGridBlock, 1, 0, 13),
+              QStringList({u"on"_qs, u"f"_qs, u"f"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"120"_qs, u"40"_qs,
+                           u"40"_qs, u"150"_qs, u"7"_qs, u"0"_qs, u"f"_qs, u"default"_qs}));
+    // The template itself: single spaces for its empty names, nothing from column 14 on.
+    EXPECT_EQ(Cell(m, TBlockRow::BlockName, 0), u" "_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::TagOrigin, 0), u"default"_qs);
+    for (int c = TBlockRow::TagAngle; c < TBlockRow::ColCount; ++c)
+        EXPECT_EQ(Cell(m, c, 0), QString()) << c;
+}
+
+TEST(BlockRegistration, SameKeyAgainKeepsTheRowAndRenewsTheTableOnlyWhenFresh)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    TDoubleTbl* a = Register(m, u"f"_qs, u"a"_qs);
+    Fill(a);
+    Register(m, u"f"_qs, u"b"_qs);
+    m.StrGridBlock->SetCells(TBlockRow::Mk, 1, u"5"_qs);
+    EXPECT_EQ(Register(m, u"f"_qs, u"a"_qs, false), a);
+    EXPECT_EQ(a->GetRowCount(), 1);
+    // A new read: an empty table for the same row, its style and place kept.
+    TDoubleTbl* again = Register(m, u"f"_qs, u"a"_qs, true);
+    EXPECT_EQ(again->GetRowCount(), 0);
+    EXPECT_EQ(m.BlockTable(1), again);
+    EXPECT_EQ(m.BlockRowCount(), 3);
+    EXPECT_EQ(Cell(m, TBlockRow::Mk, 1), u"5"_qs);
+    EXPECT_EQ(m.FindBlock(u"f(b)"_qs), 2);
+}
+
+TEST(BlockRegistration, StoredRowsFromBlockHistory)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    // Keys lose "=" in the ini; a stored name cell of one space takes the display name.
+    s.Main.Project = kvtest::IniFromText(u"[Block History]\n"
+                                         "f(a1)=on,Stored,\" \",9,3,1,200,50,60,170,7,255,x,5,30\n"
+                                         "default=off,T,T,1,1,1,1,1,1,1,1,1,default,default\n"_qs);
+    Register(m, u"f"_qs, u"a=1"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::defaultName, 1), u"f(a=1)"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::BlockName, 1), u"Stored"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::TagName, 1), u"f(a=1)"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::Curve, 1), u"9"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::color, 1), u"255"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::TagAngle, 1), u"30"_qs);
+    // Without a record the template row applies (the "default" key is the template's store,
+    // not a block's record).
+    Register(m, u"f"_qs, u"new"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::sw, 2), u"on"_qs);
+    EXPECT_EQ(Cell(m, TBlockRow::MkSz, 2), u"120"_qs);
+}
+
+TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
+{
+    TModelScope s;
+    s.Main.Project.reset();
+    s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"77"_qs);
+    Register(s.Model, u"f"_qs, QString());
+    EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
+}
+
+TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    Register(m, u"old"_qs, QString()); // empty, but from an earlier read
+    const int firstRow = m.BlockRowCount();
+    Fill(Register(m, u"f"_qs, u"a"_qs));
+    Register(m, u"f"_qs, u"empty"_qs);
+    Fill(Register(m, u"f"_qs, u"gone"_qs));
+    m.StrGridBlock->SetCells(TBlockRow::sw, 4, u"erase"_qs);
+    Fill(Register(m, u"f"_qs, u"b"_qs));
+    int addedFrom = -1;
+    m.Hooks.BlocksAdded = [&](int row) { addedFrom = row; };
+    m.PurgeBlocks(firstRow);
+    EXPECT_EQ(m.BlockRowCount(), 4);
+    EXPECT_EQ(m.FindBlock(u"old"_qs), 1);
+    EXPECT_EQ(m.FindBlock(u"f(a)"_qs), 2);
+    EXPECT_EQ(m.FindBlock(u"f(b)"_qs), 3);
+    EXPECT_EQ(addedFrom, firstRow);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+TEST(BlockPurge, LastEmptyBlockLeavesTheTemplateUnfixed)
+{
+    TModelScope s;
+    Register(s.Model, u"f"_qs, QString());
+    s.Model.PurgeBlocks(1);
+    EXPECT_EQ(s.Model.BlockRowCount(), 1);
+    EXPECT_EQ(s.Model.StrGridBlock->FixedRows(), 0);
+    EXPECT_EQ(Cell(s.Model, TBlockRow::sw, 0), u"on"_qs);
+}
+
+TEST(BlockDelete, CompleteDeleteIsPurgedAgainAtTheNextRead)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    for (const char* name : {"a", "b"})
+        Fill(Register(m, u"f"_qs, QString::fromLatin1(name)));
+    m.CurrentGrid = m.StrGridBlock;
+    m.StrGridBlock->SetRow(1);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::CompleteDelete);
+    EXPECT_EQ(m.FindBlock(u"f(a)"_qs), -1);
+    EXPECT_TRUE(
+        s.Main.Project->ReadString(u"Block History"_qs, u"f(a)"_qs, QString()).startsWith(u"erase,"_qs));
+
+    // Reading the file again: "a" comes back from its record and goes at the purge.
+    const int firstRow = m.BlockRowCount();
+    for (const char* name : {"a", "b"})
+        Fill(Register(m, u"f"_qs, QString::fromLatin1(name)));
+    m.PurgeBlocks(firstRow);
+    EXPECT_EQ(m.FindBlock(u"f(a)"_qs), -1);
+    EXPECT_EQ(m.FindBlock(u"f(b)"_qs), 1);
+
+    // "Delete" keeps no record; without a bound project "Complete Delete" keeps none either.
+    s.Main.Project.reset();
+    m.StrGridBlock->SetRow(1);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::CompleteDelete);
+    EXPECT_EQ(m.BlockRowCount(), 1);
+}
+
+TEST(BlockDelete, LastBlockOfAFileTakesItOffTheLoadedList)
+{
+    const struct
+    {
+        const char* name;
+        QStringList files;
+        QStringList left;
+    } cases[] = {
+        {"after a backslash",
+         {u"mydata.csv"_qs, u"C:\\dir\\data.csv"_qs, u"data.txt"_qs},
+         {u"mydata.csv"_qs, u"data.txt"_qs}},
+        {"at the start", {u"mydata.csv"_qs, u"data.txt"_qs}, {u"mydata.csv"_qs}},
+        {"after a slash", {u"sub/data.csv"_qs}, {}},
+        {"no entry of that name", {u"mydata.csv"_qs, u"datax.csv"_qs}, {u"mydata.csv"_qs, u"datax.csv"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        TFormSelect& m = s.Model;
+        s.Main.DataFiles = c.files;
+        Fill(Register(m, u"data"_qs, u"a"_qs));
+        Fill(Register(m, u"data"_qs, u"b"_qs));
+        m.CurrentGrid = m.StrGridBlock;
+        m.StrGridBlock->SetRow(1);
+        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        EXPECT_EQ(s.Main.DataFiles, c.files); // another block of the file is left
+        m.StrGridBlock->SetRow(1);
+        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        EXPECT_EQ(s.Main.DataFiles, c.left);
+        EXPECT_EQ(m.BlockRowCount(), 1);
+        EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
+    }
+}
+
+TEST(BlockDelete, NothingBelowRowOne)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    m.CurrentGrid = m.StrGridBlock;
+    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(m.BlockRowCount(), 1);
+    EXPECT_EQ(Cell(m, TBlockRow::sw, 0), u"on"_qs);
+    EXPECT_EQ(s.Main.ModifiedMarks, 1);
+}
+
+TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(5); // rows 0 .. 9
+    m.AssignAxis(9, TAxisId::X);
+    m.AssignAxis(7, TAxisId::Y1);
+    m.AssignAxis(5, TAxisId::R2);
+    int deleted = -1;
+    m.Hooks.AxisRowDeleted = [&](int row) { deleted = row; };
+    DialogSeam::PushAnswer(mrOk);
+    m.CurrentGrid = m.StrGridAxis;
+    m.StrGridAxis->SetRow(7);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+
+    const TStringGridModel& g = *m.StrGridAxis;
+    EXPECT_EQ(g.RowCount(), 9);
+    EXPECT_EQ(g.Cells(TAxisRow::Tag, 7), u"3"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::Tag, 8), u"4"_qs);
+    EXPECT_EQ(g.Cells(TAxisRow::Title, 7), u"c4"_qs);
+    EXPECT_EQ(m.RowX, 8);
+    EXPECT_EQ(g.Cells(TAxisRow::AxisMark, 8), u"X"_qs);
+    // Y1 fed the deleted row: it is left without a row instead of taking the next column.
+    EXPECT_EQ(m.RowY[0], -1);
+    EXPECT_EQ(m.RowR[1], 5);
+    EXPECT_EQ(deleted, 7);
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{u"You must reload data files."_qs});
+}
+
+TEST(AxisDelete, LastRowAndEquationRows)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.AddDataColumns(2); // rows 0 .. 6
+    m.AssignAxis(6, TAxisId::Z);
+    m.CurrentGrid = m.StrGridAxis;
+    DialogSeam::PushAnswer(mrOk);
+    m.StrGridAxis->SetRow(6);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
+    EXPECT_EQ(m.RowZ, -1); // not moved onto row 5
+    // The equation rows are columns 0 to 4 of every data table and stay.
+    m.StrGridAxis->SetRow(3);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
+    EXPECT_EQ(DialogSeam::ShownTexts().size(), 1);
+}
+
+TEST(LayoutDelete, TellsTheTabsWhichRowWent)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    m.SetDefaultDrawFormats();
+    int deleted = -1;
+    m.Hooks.LayoutRowDeleted = [&](int row) { deleted = row; };
+    m.CurrentGrid = m.StrGridPos;
+    m.StrGridPos->SetRow(2);
+    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(m.StrGridPos->RowCount(), 5);
+    EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert3"_qs);
+}
+
+TEST(BlockTemplate, ResetWriteAndClear)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    Fill(Register(m, u"f"_qs, u"a"_qs));
+    bool cleared = false;
+    m.Hooks.BlocksCleared = [&] { cleared = true; };
+    auto ini =
+        kvtest::IniFromText(u"[Block History]\ndefault=on,,,2,3,4,100,20,20,100,3,255,default,default\n"_qs);
+    m.ResetBlockTemplate(*ini);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(m.BlockRowCount(), 1);
+    EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
+    EXPECT_EQ(Cell(m, TBlockRow::Curve, 0), u"2"_qs);
+
+    TMemIniFile out;
+    m.WriteBlockTemplate(out);
+    const QString stored = out.ReadString(u"Block History"_qs, u"default"_qs, QString());
+    EXPECT_TRUE(stored.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default"_qs))
+        << stored.toStdString();
+
+    // Empty cells come back as single spaces, so the text settles after one round: from then
+    // on writing and reading give the same template.
+    m.ResetBlockTemplate(out);
+    TMemIniFile again;
+    m.WriteBlockTemplate(again);
+    const QString settled = again.ReadString(u"Block History"_qs, u"default"_qs, QString());
+    EXPECT_TRUE(settled.startsWith(u"on,\" \",\" \",2,3,4,100,20,20,100,3,255,default,default,"_qs));
+    m.ResetBlockTemplate(again);
+    TMemIniFile third;
+    m.WriteBlockTemplate(third);
+    EXPECT_EQ(third.ReadString(u"Block History"_qs, u"default"_qs, QString()), settled);
+
+    // An ini without the key gives the built-in template.
+    TMemIniFile empty;
+    m.ResetBlockTemplate(empty);
+    EXPECT_EQ(Cell(m, TBlockRow::MkSz, 0), u"120"_qs);
+
+    Fill(Register(m, u"f"_qs, u"a"_qs));
+    Fill(Register(m, u"f"_qs, u"b"_qs));
+    m.ClearBlocks();
+    EXPECT_EQ(m.BlockRowCount(), 1);
+    EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
+    EXPECT_EQ(m.BlockTable(1), nullptr);
+}
+
+} // namespace

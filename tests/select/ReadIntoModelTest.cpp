@@ -1,0 +1,98 @@
+#include "common/MessageDlg.h"
+#include "data/DataReader.h"
+#include "data/DoubleTbl.h"
+#include "data/Equation.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "tests/data/DataFakes.h"
+#include "tests/select/SelectFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<double> Column(const TDoubleTbl& table, int col)
+{
+    std::vector<double> values;
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        values.push_back(table.GetValue(r, col));
+    return values;
+}
+
+// A comma-separated file with a title line and two named blocks read through the data
+// reader into the model, as a user would see the tables afterwards.
+TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
+{
+    kvtest::TModelScope s;
+    EvaluateEquation = kvtest::LoadEquationLibrary();
+    ASSERT_NE(EvaluateEquation, nullptr);
+    kvtest::TempDir dir;
+    const QString path = dir.Write(u"run.csv"_qs, "time,name,volt\n"
+                                                  "1,alpha,10\n"
+                                                  "2,alpha,20\n"
+                                                  "3,beta,30\n"
+                                                  "4,beta,40\n"
+                                                  "5,alpha,50\n");
+    TDataFileFormat& format = s.Main.Format;
+    format.Type = DataFileTypes::Comma;
+    format.DummyLine = 1;
+    format.valueType->Clear();
+    format.csvBlockCol->Clear();
+    format.csvBlockCol->Add(u"2"_qs);
+    format.iniBlockName = u"%FILE%"_qs;
+
+    TFormSelect& m = s.Model;
+    m.InitAxisGrid();
+    m.AddAxisColumn(u"time"_qs, 0, 0);
+    m.AddAxisColumn(u"volt"_qs, 2, 0);
+    m.AssignAxis(5, TAxisId::X);
+    m.AssignAxis(6, TAxisId::Y1);
+    m.UserEqu[0] = u"%2/10"_qs;
+    // beta has a stored style in the project.
+    s.Main.Project = kvtest::IniFromText(
+        u"[Block History]\nrun(beta)=on,\"Beta run\",,0,7,1,150,40,40,150,7,255,run(beta)\n"_qs);
+
+    ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    const TStringGridModel& g = *m.StrGridBlock;
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.FixedRows(), 1);
+    EXPECT_EQ(kvtest::RowCells(g, 1, 0, 12),
+              QStringList({u"on"_qs, u"run(alpha)"_qs, u"run(alpha)"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"120"_qs,
+                           u"40"_qs, u"40"_qs, u"150"_qs, u"7"_qs, u"0"_qs, u"run(alpha)"_qs}));
+    EXPECT_EQ(g.Cells(TBlockRow::FileName, 1), u"run"_qs);
+    EXPECT_EQ(g.Cells(TBlockRow::SourceName, 1), u"alpha"_qs);
+    // The stored row keeps its own name and style; its empty tag name takes the display name.
+    EXPECT_EQ(kvtest::RowCells(g, 2, 0, 12),
+              QStringList({u"on"_qs, u"Beta run"_qs, u"run(beta)"_qs, u"0"_qs, u"7"_qs, u"1"_qs, u"150"_qs,
+                           u"40"_qs, u"40"_qs, u"150"_qs, u"7"_qs, u"255"_qs, u"run(beta)"_qs}));
+
+    const TDoubleTbl* alpha = m.BlockTable(1);
+    const TDoubleTbl* beta = m.BlockTable(2);
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(alpha->ColCount, 7);
+    EXPECT_EQ(Column(*alpha, 5), std::vector<double>({1, 2, 5}));
+    EXPECT_EQ(Column(*alpha, 6), std::vector<double>({10, 20, 50}));
+    EXPECT_EQ(Column(*beta, 6), std::vector<double>({30, 40}));
+    // Equation A is volt / 10, computed through the model's expansion.
+    EXPECT_EQ(Column(*beta, 0), std::vector<double>({3, 4}));
+    EXPECT_EQ(alpha->GetMax(6), 50);
+    EXPECT_EQ(beta->GetMin(5), 3);
+
+    // The axis table as the user sees it.
+    EXPECT_EQ(m.StrGridAxis->Cells(TAxisRow::AxisMark, 5), u"X"_qs);
+    EXPECT_EQ(m.StrGridAxis->Cells(TAxisRow::Title, 6), u"volt"_qs);
+    EXPECT_EQ(m.StrGridAxis->Cells(TAxisRow::SourceCol, 6), u"2"_qs);
+
+    // Reading the file again keeps the rows and their places, with fresh tables.
+    ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(m.FindBlock(u"run(alpha)"_qs), 1);
+    EXPECT_EQ(Column(*m.BlockTable(1), 6), std::vector<double>({10, 20, 50}));
+    EvaluateEquation = nullptr;
+}
+
+} // namespace
