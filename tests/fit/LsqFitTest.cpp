@@ -4,6 +4,12 @@
 #include <vector>
 
 #include "fit/LsqFit.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace kv::fit;
 
@@ -103,23 +109,122 @@ TEST(LsqFit, AllXEqualFallsToTheMean)
     }
 }
 
-TEST(LsqFit, NearlySingularSystemStillReturnsADefinedCurve)
+// Reference fits of data whose x lies far from 0 compared with its spread (a day of date-time
+// serials at 10-minute steps, years, 1e6 + x, and x that differ only in the 12th digit), solved
+// in exact rational arithmetic by tests/fixtures/fit/make_lsq_reference.py. Each fit must reach
+// the optimal residual within 1e-9 (relative) and be the reference polynomial, also where it
+// extrapolates.
+struct TReferenceFit
 {
-    // Points whose x differ only in the 12th digit: the normal equations are singular in all
-    // but rounding, no pivot is exactly zero, so the requested degree stays and the
-    // coefficients are not meaningful. The fit must still be finite and, at the data, close
-    // to the data's mean level.
-    const double x[] = {1, 1 + 1e-12, 1 + 2e-12, 1 + 3e-12, 1 + 4e-12};
-    const double y[] = {2, 2.1, 1.9, 2.05, 1.95};
-    lsqfit f(x, y, 5, 3);
-    EXPECT_GE(f.Degree, 0);
-    EXPECT_LE(f.Degree, 3);
-    for (double c : f.Coef)
-        EXPECT_TRUE(std::isfinite(c));
-    double px = 0;
-    double py = 0;
-    f.PointAt(0.5, px, py);
-    EXPECT_TRUE(std::isfinite(py));
+    int Degree = 0;
+    double Centre = 0;
+    double Half = 0;
+    double Rss = 0;
+    std::vector<double> C; // powers of (x - Centre) / Half
+    double At(double x) const
+    {
+        const long double s = (static_cast<long double>(x) - Centre) / Half;
+        long double y = 0;
+        for (std::size_t j = C.size(); j-- > 0;)
+            y = C[j] + s * y;
+        return static_cast<double>(y);
+    }
+};
+
+struct TReferenceSet
+{
+    std::string Name;
+    std::vector<double> X, Y;
+    std::vector<TReferenceFit> Fits;
+};
+
+std::vector<TReferenceSet> ReadReferences()
+{
+    std::ifstream in(kvtest::FixturePath(QStringLiteral("fit"), QStringLiteral("lsq_reference.txt")).toStdString());
+    std::vector<TReferenceSet> sets;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        fields >> word;
+        if (word == "dataset") {
+            TReferenceSet set;
+            int n = 0;
+            fields >> set.Name >> n;
+            for (int i = 0; i < n && std::getline(in, line); ++i) {
+                std::istringstream xy(line);
+                double x = 0, y = 0;
+                xy >> x >> y;
+                set.X.push_back(x);
+                set.Y.push_back(y);
+            }
+            sets.push_back(set);
+        } else if (word == "fit" && !sets.empty()) {
+            TReferenceFit fit;
+            fields >> fit.Degree >> fit.Centre >> fit.Half >> fit.Rss;
+            double c = 0;
+            while (fields >> c)
+                fit.C.push_back(c);
+            sets.back().Fits.push_back(fit);
+        }
+    }
+    return sets;
+}
+
+TEST(LsqFit, FarFromZeroFitsReachTheOptimum)
+{
+    const std::vector<TReferenceSet> sets = ReadReferences();
+    ASSERT_EQ(sets.size(), 4u);
+    for (const TReferenceSet& set : sets) {
+        const int n = static_cast<int>(set.X.size());
+        long double sumSquares = 0;
+        double yMin = set.Y[0], yMax = set.Y[0];
+        for (double y : set.Y) {
+            sumSquares += static_cast<long double>(y) * y;
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+        }
+        for (const TReferenceFit& ref : set.Fits) {
+            SCOPED_TRACE(set.Name + ", degree " + std::to_string(ref.Degree));
+            lsqfit f(set.X.data(), set.Y.data(), n, ref.Degree);
+            ASSERT_EQ(f.Degree, ref.Degree);
+            long double rss = 0;
+            for (int i = 0; i < n; ++i) {
+                const long double r = static_cast<long double>(set.Y[i]) - f.YAtX(set.X[i]);
+                rss += r * r;
+                EXPECT_NEAR(f.YAtX(set.X[i]), ref.At(set.X[i]), 1e-9 * (yMax - yMin)) << i;
+            }
+            EXPECT_LE(static_cast<double>(rss), ref.Rss * (1 + 1e-9) + 1e-22 * static_cast<double>(sumSquares));
+            // Drawn beyond the data too, the curve is the reference polynomial.
+            for (double u : {-0.1, 0.5, 1.1}) {
+                double px = 0, py = 0;
+                f.PointAt(u, px, py);
+                EXPECT_NEAR(py, ref.At(px), 1e-8 * (yMax - yMin)) << u;
+            }
+        }
+    }
+}
+
+// The coefficients shown for X = x / XScale describe the same polynomial as the one drawn.
+TEST(LsqFit, ShownCoefficientsAreThePolynomialInNormalisedX)
+{
+    std::vector<double> x, y;
+    for (int year = 1990; year <= 2024; ++year) {
+        x.push_back(year);
+        y.push_back(300 + 0.05 * (year - 1990) * (year - 1990) + 3 * std::sin(year));
+    }
+    for (int degree = 1; degree <= 3; ++degree) {
+        lsqfit f(x.data(), y.data(), static_cast<int>(x.size()), degree);
+        ASSERT_EQ(static_cast<int>(f.Coef.size()), degree + 1);
+        for (double probe : {1990.0, 2007.5, 2024.0}) {
+            const long double X = static_cast<long double>(probe) / f.XScale;
+            long double Y = 0;
+            for (double c : f.Coef)
+                Y = c + X * Y;
+            EXPECT_NEAR(static_cast<double>(Y * f.YScale), f.YAtX(probe), 1e-6 * std::fabs(f.YAtX(probe)))
+                << degree << " " << probe;
+        }
+    }
 }
 
 TEST(LsqFit, NoPointsGiveTheZeroCurve)
