@@ -6,7 +6,10 @@
 #include <initializer_list>
 #include <utility>
 
-TTimeUnit SearchTimeUnit(long double s)
+namespace {
+
+// Calendar units by length; an hour or a minute counts from `whole` of one.
+TTimeUnit TimeUnitOf(long double s, long double whole)
 {
     if (s > 364) {
         return TTimeUnit::Year;
@@ -17,33 +20,25 @@ TTimeUnit SearchTimeUnit(long double s)
     if (s >= 1) {
         return TTimeUnit::Day;
     }
-    if (s * 24 >= 1) {
+    if (s * 24 >= whole) {
         return TTimeUnit::Hour;
     }
-    if (s * 1440 >= 1) {
+    if (s * 1440 >= whole) {
         return TTimeUnit::Minute;
     }
     return TTimeUnit::Second;
 }
 
+} // namespace
+
+TTimeUnit SearchTimeUnit(long double s)
+{
+    return TimeUnitOf(s, 1);
+}
+
 TTimeUnit GivenTimeUnit(long double s)
 {
-    if (s > 364) {
-        return TTimeUnit::Year;
-    }
-    if (s > 28) {
-        return TTimeUnit::Month;
-    }
-    if (s >= 1) {
-        return TTimeUnit::Day;
-    }
-    if (s * 24 >= static_cast<long double>(0.99999)) {
-        return TTimeUnit::Hour;
-    }
-    if (s * 1440 >= static_cast<long double>(0.99999)) {
-        return TTimeUnit::Minute;
-    }
-    return TTimeUnit::Second;
+    return TimeUnitOf(s, static_cast<long double>(0.99999));
 }
 
 long double ToUnitValue(long double s, TTimeUnit unit)
