@@ -1,5 +1,7 @@
 #pragma once
 
+#include "select/GraphTables.h"
+
 #include <QString>
 
 #include <array>
@@ -12,35 +14,25 @@
 // record: no window, no canvas. Page positions are integers in 0.01 mm from the page's top
 // left corner; the drawing primitives turn them into device pixels.
 
-// Kinds of an axis (cell 10 of an axis row).
-enum TAxisKind : int32_t
-{
-    akNormalAuto = 0, // linear, labels always with an engineering exponent
-    akLog = 1,        // decades
-    akTimeAuto = 2,   // date-time numbers, label pattern chosen from the pitch
-    akNormalFixed = 3,
-    akNormalNumber = 4, // linear, labels with thousands separators
-    akTimeUser = 5      // date-time numbers, label pattern from the drawing option TimeFormat
-};
+// Kinds (TAxisKind), automatic-range bits (TAxisAuto) and the cells of an axis row (TAxisRow)
+// are those of the graph model's tables. The names below are the short forms scaling and the
+// axis drawing use.
+constexpr int AutoMin = TAxisAuto::Min;
+constexpr int AutoMax = TAxisAuto::Max;
+constexpr int AutoPitch = TAxisAuto::Pitch;
+constexpr int AutoSubCount = TAxisAuto::SubCount;
 
-// Bits of an axis row's automatic-range flags (cell 5).
-constexpr int AutoMin = 0x1;
-constexpr int AutoMax = 0x2;
-constexpr int AutoPitch = 0x4;
-constexpr int AutoSubCount = 0x8;
-
-// Cells of an axis row that scaling reads and writes.
 namespace AxisCell {
-constexpr int Title = 2;
-constexpr int Factor = 3;
-constexpr int Offset = 4;
-constexpr int AutoFlags = 5;
-constexpr int Max = 6;
-constexpr int Min = 7;
-constexpr int Pitch = 8;
-constexpr int SubCount = 9;
-constexpr int Kind = 10;
-constexpr int MeanCount = 13;
+constexpr int Title = TAxisRow::Title;
+constexpr int Factor = TAxisRow::Factor;
+constexpr int Offset = TAxisRow::Offset;
+constexpr int AutoFlags = TAxisRow::AutoFlags;
+constexpr int Max = TAxisRow::Max;
+constexpr int Min = TAxisRow::Min;
+constexpr int Pitch = TAxisRow::Pitch;
+constexpr int SubCount = TAxisRow::SubCount;
+constexpr int Kind = TAxisRow::Kind;
+constexpr int MeanCount = TAxisRow::MeanCount;
 } // namespace AxisCell
 
 // Mapped positions are clamped to this magnitude, so a value far off the axis still gives a

@@ -1,9 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include "data/DoubleTbl.h"
+#include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "scale/NiceRange.h"
 #include "scale/Ticks.h"
+#include "scale/rows/AutoRange.h"
+#include "select/Select.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -44,7 +49,8 @@ void BM_TicksAndLabels(benchmark::State& state)
         TickPositions(axis, minors, -1, true);
         PrepareTickFormat(axis);
         for (size_t i = 0; i < majors.size(); ++i) {
-            benchmark::DoNotOptimize(FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
+            benchmark::DoNotOptimize(
+                FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
         }
     }
 }
@@ -65,11 +71,53 @@ void BM_TimeLabels(benchmark::State& state)
         const double first = TickPositions(axis, majors, 0, true);
         PrepareTickFormat(axis);
         for (size_t i = 0; i < majors.size(); ++i) {
-            benchmark::DoNotOptimize(FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
+            benchmark::DoNotOptimize(
+                FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
         }
     }
 }
 BENCHMARK(BM_TimeLabels)->Unit(benchmark::kMicrosecond);
+
+// The automatic ranges of one full drawing: X, five Y and five right-hand axes over 100
+// switched-on blocks of 100,000 rows each. The tables keep their column extremes, so the cost
+// is one pass over the block rows per axis, not over the data.
+void BM_AutoRange11AxesOver100Blocks(benchmark::State& state)
+{
+    constexpr int blocks = 100;
+    constexpr int rows = 100000;
+    TFormSelect model;
+    for (int c = 0; c < 3; ++c) { // axis rows 5 (X), 6 (Y) and 7 (R)
+        model.AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
+    }
+    for (int b = 0; b < blocks; ++b) {
+        TDoubleTbl* table = model.RegisterBlock(QStringLiteral("bench"), QStringLiteral("bench"), QString(),
+                                                QStringLiteral("b%1").arg(b), false);
+        table->ReserveRows(rows);
+        for (int r = 0; r < rows; ++r) {
+            const double x = b * 0.5 + r * 1e-3;
+            const double v[3] = {x, std::sin(x) * (b + 1), std::cos(x) * 1000 + b};
+            table->AddRow(v, 3);
+        }
+        for (int col = 5; col < 8; ++col) {
+            table->Recalc(col);
+        }
+    }
+    int ok = 0;
+    for (auto _ : state) {
+        ok += AutoRangeAxis(model, 5, 6, false, 0);
+        for (int panel = 0; panel < 5; ++panel) {
+            ok += AutoRangeAxis(model, 6, 8, false, 0);
+        }
+        for (int panel = 0; panel < 5; ++panel) {
+            ok += AutoRangeAxis(model, 7, 5, true, 4);
+        }
+    }
+    if (ok != 11 * static_cast<int>(state.iterations())) {
+        state.SkipWithError("an axis got no range");
+    }
+    state.counters["axes"] = 11;
+}
+BENCHMARK(BM_AutoRange11AxesOver100Blocks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

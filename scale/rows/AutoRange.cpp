@@ -1,0 +1,66 @@
+#include "scale/rows/AutoRange.h"
+
+#include "data/CellValue.h"
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "scale/NiceRange.h"
+#include "scale/rows/AxisRows.h"
+#include "select/Select.h"
+
+bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
+                   QString* message)
+{
+    if (message) {
+        message->clear();
+    }
+    TStringGridModel& axes = *model.StrGridAxis;
+    if (axisRow < 0 || axisRow >= axes.RowCount()) {
+        if (message) {
+            *message = QStringLiteral("Axis row %1 is not in the axis table.").arg(axisRow);
+        }
+        return false;
+    }
+    TStringList row = axes.Rows(axisRow);
+    const double factor = StrToValue(row.Strings(TAxisRow::Factor), 1.0);
+    const double offset = StrToValue(row.Strings(TAxisRow::Offset), 0.0);
+    int kind = 0;
+    if (!TryStrToInt(row.Strings(TAxisRow::Kind), kind)) {
+        if (message) {
+            *message =
+                QStringLiteral("Axis \"%1\": the kind cell \"%2\" is not an integer.")
+                    .arg(row.Strings(TAxisRow::Title).trimmed(), row.Strings(TAxisRow::Kind).trimmed());
+        }
+        return false;
+    }
+    const bool log = kind == akLog || linkedSubCount < 0;
+
+    const double limit = InvalidValueCheck();
+    double lo = MissingValue;
+    double hi = -MissingValue;
+    const TStringGridModel& blocks = *model.StrGridBlock;
+    for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
+        if (blocks.Cells(TBlockRow::sw, r) != QLatin1String("on")) {
+            continue;
+        }
+        const TDoubleTbl* table = model.BlockTable(r);
+        if (table == nullptr || axisRow >= table->ColCount) {
+            continue;
+        }
+        const TColumnExtremes extremes{table->GetMin(axisRow), table->GetMax(axisRow)};
+        CollectAxisRange(&extremes, 1, factor, offset, log, limit, lo, hi);
+    }
+
+    if (!NiceAxisRange(row, intervals, linked, linkedSubCount, lo, hi, message)) {
+        return false;
+    }
+    for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
+        if (axes.Cells(col, axisRow) != row.Strings(col)) {
+            axes.SetCells(col, axisRow, row.Strings(col));
+        }
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class TFormSelect;
+
+// The automatic range of one axis before a drawing: the smallest and the largest valid value
+// of the axis' column over the switched-on blocks of the model (only the extremes each block's
+// data table keeps, never its rows), mapped through the row's factor and offset, handed to
+// NiceAxisRange (AxisRows.h) together with the caller's interval target, and the chosen
+// maximum, minimum, pitch and sub-division count written into the axis-table row.
+//
+// `axisRow` is the row of the axis table (and the column of every block's table); `intervals`
+// the target number of major intervals; `linked` is true for a right-hand axis that takes
+// `linkedSubCount` (its Y axis' sub-division count, -1 when that Y axis is logarithmic) as its
+// own. A block is switched on when its switch cell is exactly "on"; a block without a table, or
+// whose table was made before the axis table had that row, has nothing to give and is passed
+// over. On a logarithmic axis (kind Log, or linkedSubCount < 0) only mapped values above 0
+// count.
+//
+// False, with nothing written, when no range can be formed (see NiceAxisRange); an axis row
+// outside the table, and a kind cell that is not an integer, fail with *message (when given)
+// saying so.
+bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
+                   QString* message = nullptr);

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "data/DoubleTbl.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "scale/rows/AutoRange.h"
+#include "scale/rows/AxisRows.h"
+#include "select/Select.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A model with data columns c1.. (axis rows 5..) and blocks whose columns hold given values.
+class TRangeModel
+{
+public:
+    TFormSelect Model;
+
+    explicit TRangeModel(int dataColumns)
+    {
+        for (int i = 0; i < dataColumns; ++i) {
+            Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
+        }
+    }
+
+    // A block whose data column `col` (0 = axis row 5) holds `values`; the other columns hold
+    // no value. Answers the block row.
+    int AddBlock(const QString& name, const QString& sw, int col, std::vector<double> values)
+    {
+        TDoubleTbl* table =
+            Model.RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), name, false);
+        const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
+        for (double v : values) {
+            std::vector<double> cells(dataCols, MissingValue);
+            cells[col] = v;
+            table->AddRow(cells);
+        }
+        table->Recalc(-1);
+        const int row = Model.FindBlock(QStringLiteral("f(") + name + u')');
+        Model.StrGridBlock->SetCells(TBlockRow::sw, row, sw);
+        return row;
+    }
+
+    void SetAxis(int row, int col, const QString& text) { Model.StrGridAxis->SetCells(col, row, text); }
+    QString Axis(int row, int col) const { return Model.StrGridAxis->Cells(col, row); }
+    TStringList Row(int row) const { return Model.StrGridAxis->Rows(row); }
+};
+
+// The row as NiceAxisRange leaves it for a data range given directly.
+TStringList Expected(const TStringList& row, double lo, double hi, int intervals = 5, bool linked = false,
+                     int linkedSubCount = 0)
+{
+    TStringList copy = row;
+    EXPECT_TRUE(NiceAxisRange(copy, intervals, linked, linkedSubCount, lo, hi));
+    return copy;
+}
+
+TEST(AutoRangeAxis, TakesTheExtremesOfSwitchedOnBlocksOnly)
+{
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {3, 9.7, 5});
+    m.AddBlock(QStringLiteral("b"), QStringLiteral("off"), 0, {-100, 100});
+    m.AddBlock(QStringLiteral("c"), QStringLiteral("On"), 0, {-100, 100});
+    m.AddBlock(QStringLiteral("d"), QStringLiteral(" "), 0, {-100, 100});
+    // Hidden from every panel, but switched on: it still widens the axis.
+    const int hidden = m.AddBlock(QStringLiteral("e"), QStringLiteral("on"), 0, {0, 1});
+    m.Model.StrGridBlock->SetCells(TBlockRow::dSW, hidden, QStringLiteral("16376"));
+
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Min), QStringLiteral("-2"));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Max), QStringLiteral("10"));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Pitch), QStringLiteral("2"));
+    EXPECT_EQ(m.Axis(5, TAxisRow::SubCount), QStringLiteral("4"));
+}
+
+TEST(AutoRangeAxis, MapsThroughFactorAndOffsetAndKeepsPositiveValuesOnLogAxes)
+{
+    // Block a holds 2..5, block b -5..100.
+    struct
+    {
+        const char* name;
+        bool aOn, bOn;
+        const char* factor;
+        const char* kind;
+        int linkedSubCount;
+        double lo, hi; // the range NiceAxisRange is expected to get
+    } cases[] = {
+        {"factor -1", true, false, "-1", "0", 0, -5, -2},
+        {"a factor cell that does not convert counts as 1", true, true, "abc", "0", 0, -5, 100},
+        {"log drops the negative minimum", false, true, "1", "1", 0, 100, 100},
+        {"linked to a log panel", false, true, "1", "0", -1, 100, 100},
+    };
+    for (const auto& c : cases) {
+        TRangeModel m(1);
+        m.AddBlock(QStringLiteral("a"), c.aOn ? QStringLiteral("on") : QStringLiteral("off"), 0, {2, 5});
+        m.AddBlock(QStringLiteral("b"), c.bOn ? QStringLiteral("on") : QStringLiteral("off"), 0, {-5, 100});
+        m.SetAxis(5, TAxisRow::Factor, QString::fromLatin1(c.factor));
+        m.SetAxis(5, TAxisRow::Kind, QString::fromLatin1(c.kind));
+        const bool linked = c.linkedSubCount != 0;
+        const TStringList expected = Expected(m.Row(5), c.lo, c.hi, 5, linked, c.linkedSubCount);
+        ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, linked, c.linkedSubCount)) << c.name;
+        EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText()) << c.name;
+    }
+}
+
+TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
+{
+    TRangeModel m(2);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {1, 3});
+    m.AddBlock(QStringLiteral("none"), QStringLiteral("on"), 1, {7, 8}); // nothing in column 0
+    // A block made before the axis table grew has no column for the new row; one without a
+    // table at all has nothing either.
+    const int narrow = m.AddBlock(QStringLiteral("narrow"), QStringLiteral("on"), 0, {-50, 50});
+    m.Model.AddAxisColumn(QStringLiteral("c3"), 2, 0);
+    const int bare = m.AddBlock(QStringLiteral("bare"), QStringLiteral("on"), 2, {-70, 70});
+    delete m.Model.BlockTable(bare);
+    m.Model.StrGridBlock->SetObjects(TBlockRow::defaultName, bare, nullptr);
+    ASSERT_LT(m.Model.BlockTable(narrow)->ColCount, 8);
+
+    const TStringList expected5 = Expected(m.Row(5), -50, 50);
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Row(5).CommaText(), expected5.CommaText());
+
+    // Row 7 exists only in the table of no block but the bare one: no data.
+    m.SetAxis(7, TAxisRow::Max, QStringLiteral("4"));
+    const QString before = m.Row(7).CommaText();
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 7, 5, false, 0));
+    EXPECT_EQ(m.Row(7).CommaText(), before);
+}
+
+TEST(AutoRangeAxis, WithoutDataOnlyTheRowsOwnEndsCanServe)
+{
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("off"), 0, {1, 3});
+    const QString before = m.Row(5).CommaText();
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Row(5).CommaText(), before);
+
+    m.SetAxis(5, TAxisRow::AutoFlags, QStringLiteral("12"));
+    m.SetAxis(5, TAxisRow::Max, QStringLiteral("9.7"));
+    m.SetAxis(5, TAxisRow::Min, QStringLiteral("0"));
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Pitch), QStringLiteral("2"));
+    EXPECT_EQ(m.Axis(5, TAxisRow::Max), QStringLiteral("9.7"));
+}
+
+TEST(AutoRangeAxis, AValueMappedBeyondTheLimitRefusesTheRange)
+{
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {1, 3e19});
+    m.SetAxis(5, TAxisRow::Factor, QStringLiteral("10"));
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0));
+}
+
+TEST(AutoRangeAxis, RowsOutsideTheTableAndBadKindsAreReported)
+{
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {1, 3});
+    for (int row : {-1, 6, 1000}) {
+        QString message;
+        EXPECT_FALSE(AutoRangeAxis(m.Model, row, 5, false, 0, &message)) << row;
+        EXPECT_FALSE(message.isEmpty()) << row;
+    }
+    m.SetAxis(5, TAxisRow::Kind, QStringLiteral("log"));
+    QString message;
+    EXPECT_FALSE(AutoRangeAxis(m.Model, 5, 5, false, 0, &message));
+    EXPECT_EQ(message, QStringLiteral("Axis \"c1\": the kind cell \"log\" is not an integer."));
+}
+
+} // namespace
