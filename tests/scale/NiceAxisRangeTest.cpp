@@ -301,3 +301,26 @@ TEST(NiceAxisRange, GivenTimePitches)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NiceAxisRange, CenturiesFindNoYearPitchAndKeepTheLastCandidate)
+{
+    // Even 99 intervals are longer than 6.45 years: every candidate is rejected, each pass ends
+    // with its last one (99 intervals, 9 years) and the count stays.
+    TStringList row = AxisRow(2, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(1500, 3, 1), At(2400, 3, 1)));
+    EXPECT_EQ(Text(row, AxisCell::Pitch), "3287.17978903125");
+    EXPECT_EQ(Text(row, AxisCell::SubCount), "5");
+}
+
+TEST(NiceAxisRange, ALinkedSearchFromAHugeTargetEndsLikeOneFromTenThousand)
+{
+    TStringList huge = AxisRow(0, 15, "0", "0", "0", "5");
+    TStringList capped = AxisRow(0, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(huge, 2000000000, true, 5, 0, 9.7));
+    ASSERT_TRUE(NiceAxisRange(capped, 10000, true, 5, 0, 9.7));
+    EXPECT_EQ(huge.CommaText(), capped.CommaText());
+}
+
+} // namespace
