@@ -10,22 +10,41 @@
 
 namespace {
 
+// The tick units of time axes by pitch (days): above `Above` the unit is the row's; clock units
+// count UnitsPerDay steps a day (0 for the calendar units), and Advance is a little less than
+// one unit: enough to leave the current boundary, not enough to jump over the next one.
+struct TTickUnit
+{
+    double Above;
+    double UnitsPerDay;
+    double Advance;
+};
+constexpr TTickUnit TickUnits[] = {
+    {364, 0, 365},                                        // year
+    {29, 0, 29},                                          // month
+    {0.9, 0, 0.95},                                       // day
+    {0.0375, 24, 0.03958333333333333},                    // hour (54 minutes up; 57 minutes)
+    {0.000625, 1440, 0.0006597222222222221},              // minute (54 seconds up; 57 seconds)
+    {1.0416666666666666e-5, 86400, 1.099537037037037e-5}, // second (0.9 second up; 0.95 second)
+};
+
+// The unit of a pitch; null below 0.9 second, where milliseconds count and a unit's advance is
+// the pitch itself.
+const TTickUnit* TickUnitOf(double pitch)
+{
+    for (const TTickUnit& unit : TickUnits) {
+        if (pitch > unit.Above) {
+            return &unit;
+        }
+    }
+    return nullptr;
+}
+
 // The clock unit of a pitch below a day (units per day), or 0 for the calendar units.
 double ClockUnitsPerDay(double pitch)
 {
-    if (pitch > 0.9) {
-        return 0;
-    }
-    if (pitch > 0.0375) {
-        return 24;
-    }
-    if (pitch > 0.000625) {
-        return 1440;
-    }
-    if (pitch > 1.0416666666666666e-5) {
-        return 86400;
-    }
-    return 86400000;
+    const TTickUnit* unit = TickUnitOf(pitch);
+    return unit ? unit->UnitsPerDay : 86400000;
 }
 
 // Whole clock units per step (negative on a reversed axis), 0 when the pitch is below half a
@@ -36,29 +55,10 @@ double ClockStep(double pitch, double unitsPerDay)
     return std::isfinite(n) ? n : 0;
 }
 
-// A little less than one unit of the pitch: enough to leave the current boundary, not enough
-// to jump over the next one.
 double UnitAdvance(double pitch)
 {
-    if (pitch > 364) {
-        return 365;
-    }
-    if (pitch > 29) {
-        return 29;
-    }
-    if (pitch > 0.9) {
-        return 0.95;
-    }
-    if (pitch > 0.0375) {
-        return 0.03958333333333333;
-    }
-    if (pitch > 0.000625) {
-        return 0.0006597222222222221;
-    }
-    if (pitch > 1.0416666666666666e-5) {
-        return 1.099537037037037e-5;
-    }
-    return pitch;
+    const TTickUnit* unit = TickUnitOf(pitch);
+    return unit ? unit->Advance : pitch;
 }
 
 bool FirstOfYear(double t, double& out)

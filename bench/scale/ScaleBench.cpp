@@ -13,6 +13,16 @@
 
 namespace {
 
+// The label texts of an axis as the axis drawing makes them, after its major positions.
+void LabelMajors(TDrawAxis& axis, std::vector<int>& majors)
+{
+    const double first = TickPositions(axis, majors, 0, true);
+    PrepareTickFormat(axis);
+    for (size_t i = 0; i < majors.size(); ++i) {
+        benchmark::DoNotOptimize(FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
+    }
+}
+
 // The nice range of one automatic time axis over 900 days: the longest path (two passes of
 // candidates with calendar units and snapping).
 void BM_NiceRangeTimeAxis(benchmark::State& state)
@@ -45,18 +55,13 @@ void BM_TicksAndLabels(benchmark::State& state)
     std::vector<int> majors;
     std::vector<int> minors;
     for (auto _ : state) {
-        const double first = TickPositions(axis, majors, 0, true);
         TickPositions(axis, minors, -1, true);
-        PrepareTickFormat(axis);
-        for (size_t i = 0; i < majors.size(); ++i) {
-            benchmark::DoNotOptimize(
-                FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
-        }
+        LabelMajors(axis, majors);
     }
 }
 BENCHMARK(BM_TicksAndLabels)->Unit(benchmark::kMicrosecond);
 
-// Date labels of an hourly time axis over two days.
+// Majors and date labels of a time axis over two days in four-hour steps.
 void BM_TimeLabels(benchmark::State& state)
 {
     TDrawAxis axis;
@@ -68,12 +73,7 @@ void BM_TimeLabels(benchmark::State& state)
     SetAxisGeometry(axis, 2500, 15000);
     std::vector<int> majors;
     for (auto _ : state) {
-        const double first = TickPositions(axis, majors, 0, true);
-        PrepareTickFormat(axis);
-        for (size_t i = 0; i < majors.size(); ++i) {
-            benchmark::DoNotOptimize(
-                FormatTickLabel(axis, first + static_cast<double>(i) * axis.Pitch, i == 0));
-        }
+        LabelMajors(axis, majors);
     }
 }
 BENCHMARK(BM_TimeLabels)->Unit(benchmark::kMicrosecond);
