@@ -1032,19 +1032,20 @@ void TFormMain::ActionReOpenDataExecute(int index)
     EnableDataUI();
 }
 
-bool TFormMain::ActionSaveKVXExecute(bool withSender)
+bool TFormMain::SaveProject(const QString& newPath, bool withSender)
 {
-    if (!Project.IsBound())
-        return false;
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = TabControl1->CanChange();
     Project.LastOpen = ActionLastDatafilesOpen->isChecked();
     Project.SplitRatio = JvxSlider1->value();
     QString error;
-    if (!Project.Save(*this, TabControl1->TabIndex(), withSender, &error)) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") + Project.Path()
-                           + QStringLiteral("\n") + error,
+    const bool saved = newPath.isEmpty() ? Project.Save(*this, TabControl1->TabIndex(), withSender, &error)
+                                         : Project.SaveAs(newPath, *this, TabControl1->TabIndex(), &error);
+    if (!saved) {
+        ShowMessageDlg(QStringLiteral("Project save failed.\n")
+                           + (newPath.isEmpty() ? Project.Path() : newPath) + QStringLiteral("\n")
+                           + error,
                        mtError, mbOKOnly, this);
         return false;
     }
@@ -1052,9 +1053,15 @@ bool TFormMain::ActionSaveKVXExecute(bool withSender)
         ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
                                       "that tab as it was before."),
                        mtWarning, mbOKOnly, this);
+    UpdateCaption();
     TabControl1->SetModified(false);
     ActionSaveKVX->setEnabled(false);
     return true;
+}
+
+bool TFormMain::ActionSaveKVXExecute(bool withSender)
+{
+    return Project.IsBound() && SaveProject(QString(), withSender);
 }
 
 bool TFormMain::ActionSaveAsKVXExecute()
@@ -1072,27 +1079,7 @@ bool TFormMain::ActionSaveAsKVXExecute()
     Timer1->stop();
     const QStringList chosen = ChooseFiles(this, choice);
     Timer1->start();
-    if (chosen.isEmpty())
-        return false;
-
-    const bool captured = TabControl1->CanChange();
-    Project.LastOpen = ActionLastDatafilesOpen->isChecked();
-    Project.SplitRatio = JvxSlider1->value();
-    QString error;
-    if (!Project.SaveAs(chosen.front(), *this, TabControl1->TabIndex(), &error)) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") + chosen.front()
-                           + QStringLiteral("\n") + error,
-                       mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!captured)
-        ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
-                                      "that tab as it was before."),
-                       mtWarning, mbOKOnly, this);
-    UpdateCaption();
-    TabControl1->SetModified(false);
-    ActionSaveKVX->setEnabled(false);
-    return true;
+    return !chosen.isEmpty() && SaveProject(chosen.front(), true);
 }
 
 void TFormMain::ActionEditKVXExecute(bool withSender)
@@ -1104,6 +1091,13 @@ void TFormMain::ActionEditKVXExecute(bool withSender)
         UpdateCaption();
     }
     Timer1->start();
+}
+
+bool TFormMain::HandleCopyData(quint32 kind, const QByteArray& payload)
+{
+    (void)kind;
+    (void)payload;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

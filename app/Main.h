@@ -197,6 +197,11 @@ public:
     void FileMenuExecute(int which = 0);
     void MIniSameDirClick();
 
+    // Commands of other processes (kind and payload as the message carries them): answers
+    // whether the command did what it was asked. The commands join here; until then each is
+    // refused.
+    virtual bool HandleCopyData(quint32 kind, const QByteArray& payload);
+
     // The view.
     void TabControl1Resize();
     void ComboBoxSizeChange();
@@ -260,6 +265,8 @@ private:
     void BuildStatusBar();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
+    // Saves to the bound path, or as newPath when one is given; false after the message.
+    bool SaveProject(const QString& newPath, bool withSender);
     void SetTabCount(int count);
     void LoadTabs();
     void ClearViewPictures();
