@@ -247,6 +247,15 @@ void TFormMain::BuildActions()
     ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
     ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
     ActionPasteFromClip->setVisible(false);
+    ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change &Scale setting every tab"));
+    ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
+    ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
+    ActionSoftGrayScale =
+        MakeAction("ActionSoftGrayScale", QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
+    for (QAction* a : {ActionScaleTab, ActionBlockRevDraw, ActionShowXaxis, ActionSoftGrayScale})
+        a->setCheckable(true);
+    ActionScaleTab->setChecked(true);
+    ActionShowXaxis->setChecked(true);
     ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
     ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
     ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
@@ -339,6 +348,10 @@ void TFormMain::BuildMenus()
     GraphMenu->addAction(ActionAddArrow);
     GraphMenu->addAction(ActionAddText);
     GraphMenu->addAction(ActionAddFile);
+    GraphMenu->addSeparator();
+    GraphMenu->addAction(ActionBlockRevDraw);
+    GraphMenu->addAction(ActionShowXaxis);
+    GraphMenu->addAction(ActionScaleTab);
     GraphMenu->addSeparator();
     GraphMenu->addAction(ActionDraw);
 
@@ -531,6 +544,7 @@ void TFormMain::FormShow()
     }
     BlockLeft = 1500;
     BlockTop = 1500;
+    DrawOption.Read(ini);
     LoadStringList(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
     ActionHistoryOpen->setEnabled(!ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
@@ -911,8 +925,15 @@ bool TFormMain::OpenDataFile(const QString& reference)
 
 void TFormMain::ReadProjectSections(bool fromProjectFile)
 {
-    // The selection, options and annotation readers join here as their windows are built.
-    (void)fromProjectFile;
+    // A new project without a file of its own takes the user's defaults from the settings.
+    TMemIniFile& source = fromProjectFile ? Project.Ini : *SettingsIni;
+    if (FormSelect != nullptr) {
+        FormSelect->ClearBlocks();
+        FormSelect->SetDefaultDrawFormats();
+    }
+    DrawOption.Read(source);
+    // The selection tables' and the annotations' own sections join here as their readers are
+    // built.
 }
 
 void TFormMain::SetTabCount(int count)
@@ -1275,7 +1296,7 @@ void TFormMain::WriteTabs(TMemIniFile& ini)
 
 void TFormMain::WriteOptions(TMemIniFile& ini)
 {
-    (void)ini;
+    DrawOption.Write(ini);
 }
 
 void TFormMain::WriteSelection(TMemIniFile& ini)
@@ -1286,4 +1307,67 @@ void TFormMain::WriteSelection(TMemIniFile& ini)
 void TFormMain::WriteLegends(TMemIniFile& ini)
 {
     (void)ini;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services for the graph model
+
+QStringList TFormMain::LoadedDataFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < Project.DataFiles.Count(); ++i)
+        files.append(Project.DataFiles[i]);
+    return files;
+}
+
+void TFormMain::SetPaperSize(double pageAspect, int paperWidth)
+{
+    if (pageAspect > 0)
+        PageAspect = pageAspect;
+    if (paperWidth > 0)
+        PaperWidth = paperWidth;
+    TabControl1Resize();
+}
+
+QAction* TFormMain::CheckAction(TMainCheck item) const
+{
+    switch (item) {
+    case TMainCheck::BlockShow: return BlockShow;
+    case TMainCheck::TagShow: return TagShow;
+    case TMainCheck::ReverseDraw: return ActionBlockRevDraw;
+    case TMainCheck::ScaleEveryTab: return ActionScaleTab;
+    case TMainCheck::ShowXAxis: return ActionShowXaxis;
+    case TMainCheck::SoftGrayScale: return ActionSoftGrayScale;
+    }
+    return nullptr;
+}
+
+bool TFormMain::Checked(TMainCheck item) const
+{
+    const QAction* action = CheckAction(item);
+    return action != nullptr && action->isChecked();
+}
+
+void TFormMain::SetChecked(TMainCheck item, bool checked)
+{
+    if (QAction* action = CheckAction(item))
+        action->setChecked(checked);
+}
+
+int TFormMain::TimerInterval() const
+{
+    return Timer1->interval();
+}
+
+void TFormMain::SetTimerInterval(int ms)
+{
+    Timer1->setInterval(ms);
+}
+
+void TFormMain::SetTimerEnabled(bool enabled)
+{
+    if (enabled)
+        Timer1->start();
+    else
+        Timer1->stop();
 }

@@ -157,6 +157,10 @@ public:
     QAction* ActionAddText;
     QAction* ActionAddFile;
     QAction* ActionPasteFromClip;
+    QAction* ActionBlockRevDraw;
+    QAction* ActionScaleTab;
+    QAction* ActionShowXaxis;
+    QAction* ActionSoftGrayScale;
     QAction* ActionDelAllKVX;
     QAction* ActionDelAllDATA;
     QAction* ActionExit;
@@ -224,6 +228,16 @@ public:
     void BeginHourglass() override;
     void EndHourglass() override;
     QWidget* MessageOwner() override { return this; }
+    void MarkProjectModified() override { EnableSave(); }
+    TMemIniFile* BoundProjectIni() override { return Project.IsBound() ? &Project.Ini : nullptr; }
+    TMemIniFile* SettingsIniFile() override { return SettingsIni; }
+    QStringList LoadedDataFiles() const override;
+    void SetPaperSize(double pageAspect, int paperWidth) override;
+    bool Checked(TMainCheck item) const override;
+    void SetChecked(TMainCheck item, bool checked) override;
+    int TimerInterval() const override;
+    void SetTimerInterval(int ms) override;
+    void SetTimerEnabled(bool enabled) override;
 
     // DataFileServices
     TStringList& DataFiles() override { return Project.DataFiles; }
@@ -265,6 +279,7 @@ private:
     void BuildStatusBar();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
+    QAction* CheckAction(TMainCheck item) const;
     // Saves to the bound path, or as newPath when one is given; false after the message.
     bool SaveProject(const QString& newPath, bool withSender);
     void SetTabCount(int count);
