@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/Equation.h"
+#include "select/Select.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +29,16 @@ TEvaluateEquation LoadCalc()
     return reinterpret_cast<TEvaluateEquation>(dlsym(handle, "ZantorCalcW"));
 }
 
-// A: %1*2+%3 (the other four equations empty: row numbers, as in a fresh project).
-class TBenchSelection : public SelectionServices
+// A: %1*2+%3 (the other four equations empty: row numbers, as in a fresh project), expanded
+// by the graph model of a project with three data columns.
+class TBenchSelection : public TFormSelect
 {
 public:
-    QString ExpandUserEquation(int index) override
+    TBenchSelection()
     {
-        return index == 0 ? QStringLiteral(",5,*2+,7,") : QString();
+        for (int c = 0; c < 3; ++c)
+            AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
+        UserEqu[0] = QStringLiteral("%1*2+%3");
     }
 };
 

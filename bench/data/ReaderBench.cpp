@@ -7,6 +7,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/StringList.h"
+#include "select/Select.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,31 +34,22 @@ double PeakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// The selection window of a fresh project: three data columns taking source columns 0, 1, 2,
-// one block, empty user equations (row numbers).
-class TBenchSelection : public SelectionServices
+// The graph model of a fresh project: three data columns taking source columns 0, 1, 2, one
+// block, empty user equations (row numbers).
+class TBenchSelection : public TFormSelect
 {
 public:
-    std::map<QString, std::unique_ptr<TDoubleTbl>> Tables;
-    QString ExpandUserEquation(int) override { return QString(); }
-    TDoubleTbl* RegisterBlock(const QString&, const QString&, const QString&, const QString& name,
-                              bool) override
+    TBenchSelection()
     {
-        auto& table = Tables[name];
-        table = std::make_unique<TDoubleTbl>(AxisRowCount());
-        return table.get();
+        for (int c = 0; c < DataColumns; ++c)
+            AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
     }
     int Rows() const
     {
         int rows = 0;
-        for (const auto& [name, table] : Tables)
-            rows += table->GetRowCount();
+        for (int r = 1; r < BlockRowCount(); ++r)
+            rows += BlockTable(r)->GetRowCount();
         return rows;
-    }
-    int AxisRowCount() const override { return TDoubleTbl::CalcColumns + DataColumns; }
-    QString AxisCell(int col, int row) const override
-    {
-        return col == 11 ? QString::number(row - TDoubleTbl::CalcColumns) : QStringLiteral("0");
     }
 };
 
@@ -102,10 +94,10 @@ enum class TNames
 QString CsvFile(TNames names)
 {
     const bool named = names != TNames::None;
-    const QString path =
-        names == TNames::Quoted ? BenchFile("KURVEX_BENCH_CSV_QUOTED", "kurvex_bench_1M_3col_quoted.csv")
-        : named                 ? BenchFile("KURVEX_BENCH_CSV_NAMED", "kurvex_bench_1M_3col_named.csv")
-                                : BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
+    const QString path = names == TNames::Quoted
+                             ? BenchFile("KURVEX_BENCH_CSV_QUOTED", "kurvex_bench_1M_3col_quoted.csv")
+                         : named ? BenchFile("KURVEX_BENCH_CSV_NAMED", "kurvex_bench_1M_3col_named.csv")
+                                 : BenchFile("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
     // Sizes of the fixed sequence below.
     const qint64 size = names == TNames::Quoted ? 39'194'633 : named ? 35'194'633 : 31'194'633;
     if (QFileInfo(path).size() == size)
@@ -124,8 +116,8 @@ QString CsvFile(TNames names)
             text.append(cell, static_cast<std::size_t>(n));
         }
         if (named) {
-            const int n = std::snprintf(cell, sizeof cell, names == TNames::Quoted ? "\"ch, %d\"\n" : "ch%d\n",
-                                        r / 100'000);
+            const int n = std::snprintf(cell, sizeof cell,
+                                        names == TNames::Quoted ? "\"ch, %d\"\n" : "ch%d\n", r / 100'000);
             text.append(cell, static_cast<std::size_t>(n));
         }
     }
@@ -183,7 +175,7 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
         rows = selection.Rows();
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
-        selection.Tables.clear();
+        selection.ClearBlocks();
         ClearFormatLines(main.Format);
         state.ResumeTiming();
     }

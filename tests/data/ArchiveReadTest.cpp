@@ -75,7 +75,7 @@ TEST_F(ArchiveRead, MembersOfZipAndLzhArchivesBecomeBlocks)
     EXPECT_TRUE(TmpEntries().isEmpty());
 
     for (const char* fixture : {"members_lh0.lzh", "members_lh5.lzh"}) {
-        Scope.Selection.Blocks.resize(1);
+        Scope.Selection.ClearBlocks();
         ASSERT_TRUE(ReadReference(kvtest::FixturePath("data", fixture) + "|sub/dir/a.csv")) << fixture;
         EXPECT_EQ(Scope.Selection.Keys(), QStringList({"a"})) << fixture;
         const TValues b = Scope.Selection.Column("a", 1);
@@ -90,7 +90,7 @@ TEST_F(ArchiveRead, MembersOfZipAndLzhArchivesBecomeBlocks)
 // A read that fails still removes the extracted copy and its folder.
 TEST_F(ArchiveRead, ExtractedCopyGoesAlsoAfterAFailedRead)
 {
-    Scope.Selection.DataAxisRows = {{"letters", "0"}, {"1", "0"}};
+    Scope.Selection.SetAxisKeys({{"letters", "0"}, {"1", "0"}});
     ASSERT_TRUE(ReadReference(kvtest::FixturePath("data", "members_lh5.lzh") + "|run1.csv"));
     ASSERT_EQ(Scope.MainWindow.Removals.size(), 1u);
     EXPECT_TRUE(TmpEntries().isEmpty());

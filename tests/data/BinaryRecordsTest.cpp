@@ -120,7 +120,7 @@ class BinaryReader : public ::testing::Test
 {
 protected:
     kvtest::TReaderScope Scope;
-    kvtest::TFakeSelectionModel& Sel = Scope.Selection;
+    kvtest::TReaderModel& Sel = Scope.Selection;
     kvtest::TFakeMainWindowModel& Main = Scope.MainWindow;
     TDataFileFormat& Format = Scope.Format;
     kvtest::TempDir Dir;
@@ -162,7 +162,7 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
     EXPECT_EQ(Sel.Column(QStringLiteral("rec"), 1), TValues({10, 20, M, M}));
 
     // A file that is all header gives no row and no complaint.
-    kvtest::TFakeSelectionModel fresh;
+    kvtest::TReaderModel fresh;
     SetSelectionServices(&fresh);
     fresh.SetSourceColumns({0, 0});
     ReadBytes(QByteArray(128, 'h'));
@@ -187,7 +187,7 @@ TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Records << " " << c.LineMax);
-        kvtest::TFakeSelectionModel fresh;
+        kvtest::TReaderModel fresh;
         SetSelectionServices(&fresh);
         Layout({"1", "2"});
         fresh.SetSourceColumns({0, 0});
@@ -219,7 +219,7 @@ TEST_F(BinaryReader, BlockNamesComeFromValues)
 
     // The step counts every record, kept or not, and is asked before the block changes; the
     // change restarts it, so the record after a block's first is kept as well.
-    kvtest::TFakeSelectionModel fresh;
+    kvtest::TReaderModel fresh;
     SetSelectionServices(&fresh);
     fresh.SetSourceColumns({0, 0});
     Format.LineStep = 2;
@@ -260,12 +260,12 @@ TEST_F(BinaryReader, RowsFitTheRecordWhateverTheAxisTableHolds)
     SetList(*Format.valueType, {"1", "2", "3", "0"});
     Sel.SetSourceColumns({0});
     ReadBytes(TRecordWriter().F64(1).I16(2).I32(3).F32(4).Bytes);
-    const TDoubleTbl* t = Sel.Find(QStringLiteral("rec"))->Table.get();
+    const TDoubleTbl* t = Sel.Table(QStringLiteral("rec"));
     ASSERT_EQ(t->GetRowCount(), 1);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(t->GetValue(0, 5 + k), k + 1);
 
-    kvtest::TFakeSelectionModel wide;
+    kvtest::TReaderModel wide;
     SetSelectionServices(&wide);
     wide.SetSourceColumns({0, 0, 0, 0, 0});
     SetList(*Format.valueType, {"2"});

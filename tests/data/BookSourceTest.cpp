@@ -56,7 +56,7 @@ class BookSource : public ::testing::Test
 {
 protected:
     TReaderScope Scope;
-    kvtest::TFakeSelectionModel& Sel = Scope.Selection;
+    kvtest::TReaderModel& Sel = Scope.Selection;
     kvtest::TFakeMainWindowModel& Main = Scope.MainWindow;
     TDataFileFormat& Format = Scope.Format;
     kvtest::TempDir Dir;
@@ -164,15 +164,15 @@ TEST_F(BookSource, BlockNamesComeFromCellsWithinTheColumnsInUse)
     EXPECT_EQ(Sel.Column("base[S1]", 0), TValues({1, 2, 3, 4}));
 
     // With column C in use it names the blocks, sheet by sheet.
-    kvtest::TFakeSelectionModel& sel = Sel;
-    sel.Blocks.resize(1);
+    kvtest::TReaderModel& sel = Sel;
+    sel.ClearBlocks();
     sel.SetSourceColumns({0, 1, 2});
     Format.iniBlockName = "%FILE% %SHEET%";
     Read(path);
     EXPECT_EQ(sel.Keys(), QStringList({"base[S1](a)", "base[S1](b)", "base[S2](a)", "base[S2](b)"}));
     EXPECT_EQ(sel.Column("base[S1](a)", 0), TValues({1, 2, 4}));
     EXPECT_EQ(sel.Column("base[S2](b)", 1), TValues({30}));
-    EXPECT_EQ(sel.Find("base[S2](a)")->Display, "base S2(a)");
+    EXPECT_EQ(sel.Display("base[S2](a)"), "base S2(a)");
 }
 
 TEST_F(BookSource, ReversedCellsMakeEachColumnARecord)

@@ -43,7 +43,7 @@ class Reader : public ::testing::Test
 {
 protected:
     TReaderScope Scope;
-    kvtest::TFakeSelectionModel& Sel = Scope.Selection;
+    kvtest::TReaderModel& Sel = Scope.Selection;
     kvtest::TFakeMainWindowModel& Main = Scope.MainWindow;
     TDataFileFormat& Format = Scope.Format;
     kvtest::TempDir Dir;
@@ -79,17 +79,18 @@ TEST_F(Reader, BlockNamesFromAColumnGroupRowsAndAReturningNameAppends)
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 0), TValues({1, 2, 4}));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(a)"), 1), TValues({10, 20, 40}));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a(b)"), 0), TValues({3}));
-    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a(a)"))->Display, QStringLiteral("blocks_a_a_b_a(a)"));
+    // The display name escapes the rich-text marks of the renderer.
+    EXPECT_EQ(Sel.Display(QStringLiteral("blocks_a_a_b_a(a)")), QStringLiteral("blocks\\_a\\_a\\_b\\_a(a)"));
     // Each block is asked for once when it is new and once when a returns.
     ASSERT_EQ(Sel.Registrations.size(), 3u);
     EXPECT_TRUE(Sel.Registrations[0].second);
     EXPECT_TRUE(Sel.Registrations[1].second);
     EXPECT_FALSE(Sel.Registrations[2].second);
     // Finished tables were recalculated: row numbers in column A and the extremes.
-    const TDoubleTbl* a = Sel.Find(QStringLiteral("blocks_a_a_b_a(a)"))->Table.get();
+    const TDoubleTbl* a = Sel.Table(QStringLiteral("blocks_a_a_b_a(a)"));
     EXPECT_EQ(a->GetValue(2, 0), 3);
     EXPECT_EQ(a->GetMax(5), 4);
-    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a(b)"))->Table->GetMin(6), 30);
+    EXPECT_EQ(Sel.Table(QStringLiteral("blocks_a_a_b_a(b)"))->GetMin(6), 30);
     EXPECT_TRUE(Main.Removals.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
@@ -156,7 +157,7 @@ TEST_F(Reader, AFileWithoutBlockNamesIsOneBlockNamedAfterIt)
     Sel.SetSourceColumns({0, 2});
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
     ASSERT_EQ(Sel.Keys(), QStringList{QStringLiteral("blocks_a_a_b_a")});
-    EXPECT_EQ(Sel.Find(QStringLiteral("blocks_a_a_b_a"))->Display, QStringLiteral("Run blocks_a_a_b_a"));
+    EXPECT_EQ(Sel.Display(QStringLiteral("blocks_a_a_b_a")), QStringLiteral("Run blocks\\_a\\_a\\_b\\_a"));
     EXPECT_EQ(Sel.Column(QStringLiteral("blocks_a_a_b_a"), 1), TValues({10, 20, 30, 40}));
 }
 
@@ -183,7 +184,7 @@ TEST_F(Reader, BlockNameIsBuiltFromTheNamedCells)
     };
     for (const TNameCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        kvtest::TFakeSelectionModel fresh;
+        kvtest::TReaderModel fresh;
         SetSelectionServices(&fresh);
         Format.Type = DataFileTypes::Comma;
         SetList(*Format.csvBlockCol, c.BlockCols);
@@ -211,7 +212,7 @@ TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Step);
-        kvtest::TFakeSelectionModel fresh;
+        kvtest::TReaderModel fresh;
         SetSelectionServices(&fresh);
         UseCsv({QStringLiteral("2")});
         fresh.SetSourceColumns({0, 2});
@@ -263,7 +264,7 @@ TEST_F(Reader, FixedColumnsSkipTheTitleLineAndTheDummyLines)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.NameRow << " " << c.Dummy);
-        kvtest::TFakeSelectionModel fresh;
+        kvtest::TReaderModel fresh;
         SetSelectionServices(&fresh);
         Format.Type = DataFileTypes::FixedColumns;
         Format.BlockMin = 0;
@@ -308,7 +309,7 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(a)"), 0), TValues({1, 3}));
     EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(b)"), 1), TValues({6}));
 
-    kvtest::TFakeSelectionModel fresh;
+    kvtest::TReaderModel fresh;
     SetSelectionServices(&fresh);
     fresh.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 2;
@@ -318,7 +319,7 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     EXPECT_EQ(fresh.Column(QStringLiteral("fixed_block_letter"), 0), TValues({1, 3, 5}));
 
     // Positions count characters, also in a file that is not plain ASCII.
-    kvtest::TFakeSelectionModel wide;
+    kvtest::TReaderModel wide;
     SetSelectionServices(&wide);
     wide.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 1;
@@ -328,7 +329,7 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     EXPECT_EQ(wide.Column(QStringLiteral("kana(") + QString::fromUtf8("い") + u')', 1), TValues({4}));
 
     // A range past the end of the line names nothing: the plain block.
-    kvtest::TFakeSelectionModel far;
+    kvtest::TReaderModel far;
     SetSelectionServices(&far);
     far.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 40;
@@ -377,8 +378,8 @@ TEST_F(Reader, AnEmptyFixedColumnFileFailsOnlyWhenItShouldHoldATitle)
 TEST_F(Reader, AFailedReadShowsTheFileAndTheReasonThenRemovesTheFile)
 {
     Format.Type = DataFileTypes::Comma;
-    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")},
-                        {QStringLiteral("two"), QStringLiteral("0")}};
+    Sel.SetAxisKeys({{QStringLiteral("0"), QStringLiteral("0")},
+                        {QStringLiteral("two"), QStringLiteral("0")}});
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
 
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -422,7 +423,7 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
         Main.Removals.clear();
         Format.Type = c.Type;
         Format.BlockMax = -1;
-        Sel.DataAxisRows = c.Axis;
+        Sel.SetAxisKeys(c.Axis);
         ReadFile(c.Path);
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QString::fromUtf8(c.Reason)))
@@ -440,7 +441,7 @@ TEST_F(Reader, TheBoxShowsTheFileNameAsItIs)
         SCOPED_TRACE(type);
         DialogSeam::Reset();
         Format.Type = type;
-        Sel.DataAxisRows = {{"0", "0"}, {"-1", "0"}};
+        Sel.SetAxisKeys({{"0", "0"}, {"-1", "0"}});
         const QString path = WriteText(QStringLiteral("R&D.xls"), "not a book");
         QString label;
         kvtest::WhenBoxShown([&label](QMessageBox* box) {
@@ -473,11 +474,11 @@ TEST_F(Reader, OnlyEmptyAndErasedBlocksOfThisReadArePurged)
 {
     UseCsv({QStringLiteral("2")});
     // An earlier block row without rows is not this read's to remove.
-    kvtest::TFakeSelectionModel::TBlockRow old;
-    old.Key = QStringLiteral("older");
-    old.Table = std::make_unique<TDoubleTbl>(7);
-    Sel.Blocks.push_back(std::move(old));
-    Sel.History[QStringLiteral("blocks_a_a_b_a(b)")] = QStringLiteral("erase");
+    Sel.RegisterBlock(QStringLiteral("older"), QStringLiteral("older"), QString(), QString(), true);
+    // Block b was deleted for good in the project.
+    Main.Project = std::make_unique<TMemIniFile>();
+    Main.Project->WriteString(QStringLiteral("Block History"), QStringLiteral("blocks_a_a_b_a(b)"),
+                              QStringLiteral("erase"));
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
     EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("older"), QStringLiteral("blocks_a_a_b_a(a)")}));
     EXPECT_EQ(Sel.PurgeCalls, std::vector<int>{2});
@@ -491,7 +492,7 @@ TEST_F(Reader, AnArchiveMemberIsDeletedAfterTheReadEvenAfterAFailure)
     EXPECT_FALSE(QFile::exists(good));
     EXPECT_EQ(Sel.Column(QStringLiteral("x1"), 1), TValues({3}));
 
-    Sel.DataAxisRows = {{QStringLiteral("?"), QStringLiteral("0")}};
+    Sel.SetAxisKeys({{QStringLiteral("?"), QStringLiteral("0")}});
     const QString bad = WriteText(QStringLiteral("x2.tmp"), "1,2,3\n");
     ReadFile(bad, QStringLiteral("inner.csv"));
     EXPECT_FALSE(QFile::exists(bad));
@@ -562,12 +563,12 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
             for (int i = pick(0, 120); i > 0; --i)
                 bytes.append(pieces[random() % std::size(pieces)]);
         }
-        kvtest::TFakeSelectionModel fresh;
+        kvtest::TReaderModel fresh;
         SetSelectionServices(&fresh);
         std::vector<std::pair<QString, QString>> axis;
         for (int i = pick(0, 4); i > 0; --i)
             axis.emplace_back(QString::number(pick(0, 6)), QString::number(pick(0, 9)));
-        fresh.DataAxisRows = axis;
+        fresh.SetAxisKeys(axis);
         Format.Type = pick(0, 6);
         Format.DummyLine = pick(-2, 40);
         Format.LineStep = pick(-1, 3);
@@ -588,9 +589,10 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
         ReadFile(WriteText(QStringLiteral("any.dat"), bytes));
         EXPECT_EQ(Main.HourglassDepth, 0);
         EXPECT_EQ(Main.StatusTexts.back(), QString());
-        for (std::size_t r = 1; r < fresh.Blocks.size(); ++r) {
-            EXPECT_EQ(fresh.Blocks[r].Table->ColCount, fresh.AxisRowCount());
-            EXPECT_GT(fresh.Blocks[r].Table->GetRowCount(), 0);
+        for (int r = 1; r < fresh.BlockRowCount(); ++r) {
+            ASSERT_NE(fresh.BlockTable(r), nullptr);
+            EXPECT_EQ(fresh.BlockTable(r)->ColCount, fresh.AxisRowCount());
+            EXPECT_GT(fresh.BlockTable(r)->GetRowCount(), 0);
         }
     }
     SetSelectionServices(&Sel);

@@ -2,99 +2,78 @@
 
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
 #include "tests/support/TestSupport.h"
 
 namespace kvtest {
 
-void TFakeSelectionModel::SetSourceColumns(const std::vector<int>& columns)
+void TReaderModel::SetSourceColumns(const std::vector<int>& columns)
 {
-    DataAxisRows.clear();
+    InitAxisGrid();
     for (int c : columns)
-        DataAxisRows.emplace_back(QString::number(c), QStringLiteral("0"));
+        AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
 }
 
-void TFakeSelectionModel::SetFields(const std::vector<std::pair<int, int>>& fields)
+void TReaderModel::SetFields(const std::vector<std::pair<int, int>>& fields)
 {
-    DataAxisRows.clear();
+    InitAxisGrid();
     for (const auto& [first, last] : fields)
-        DataAxisRows.emplace_back(QString::number(first), QString::number(last));
+        AddAxisColumn(QStringLiteral("f") + QString::number(first), first, last);
 }
 
-TDoubleTbl* TFakeSelectionModel::RegisterBlock(const QString& fileText, const QString& fileName,
-                                               const QString& sheetName, const QString& blockName,
-                                               bool newToRead)
+void TReaderModel::SetAxisKeys(const std::vector<std::pair<QString, QString>>& keys)
 {
-    const QString name = blockName == QLatin1String("NULL_STRING") ? QString() : blockName;
-    QString key = name.isEmpty() ? fileText : fileText + u'(' + name + u')';
-    key.remove(u'\n').remove(u'\r').remove(u'\t');
-    Registrations.emplace_back(key, newToRead);
-
-    for (std::size_t r = 1; r < Blocks.size(); ++r) {
-        if (Blocks[r].Key == key) {
-            if (newToRead)
-                Blocks[r].Table = std::make_unique<TDoubleTbl>(AxisRowCount());
-            return Blocks[r].Table.get();
-        }
+    InitAxisGrid();
+    for (const auto& [first, last] : keys) {
+        AddAxisColumn(QString(), 0, 0);
+        const int row = StrGridAxis->RowCount() - 1;
+        StrGridAxis->SetCells(TAxisRow::SourceCol, row, first);
+        StrGridAxis->SetCells(TAxisRow::SourceEnd, row, last);
     }
-    TBlockRow row;
-    if (auto it = History.find(key); it != History.end())
-        row.Switch = it->second;
-    const TDataFileFormat* format = ProjectDataFileFormat();
-    QString display = format != nullptr ? format->iniBlockName : QString();
-    display.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
-    display.replace(QStringLiteral("%SHEET%"), sheetName);
-    if (!name.isEmpty())
-        display = display.isEmpty() ? name : display + u'(' + name + u')';
-    row.Display = display;
-    row.Key = key;
-    row.Table = std::make_unique<TDoubleTbl>(AxisRowCount());
-    Blocks.push_back(std::move(row));
-    return Blocks.back().Table.get();
 }
 
-void TFakeSelectionModel::PurgeBlocks(int firstRow)
+TDoubleTbl* TReaderModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
+                                        const QString& sheetName, const QString& blockName, bool fresh)
+{
+    TDoubleTbl* table = TFormSelect::RegisterBlock(sourceKey, fileName, sheetName, blockName, fresh);
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        if (BlockTable(r) == table)
+            Registrations.emplace_back(StrGridBlock->Cells(TBlockRow::defaultName, r), fresh);
+    }
+    return table;
+}
+
+void TReaderModel::PurgeBlocks(int firstRow)
 {
     PurgeCalls.push_back(firstRow);
-    for (int r = static_cast<int>(Blocks.size()) - 1; r >= std::max(firstRow, 1); --r) {
-        const TBlockRow& row = Blocks[static_cast<std::size_t>(r)];
-        const bool empty = row.Table->GetRowCount() == 0;
-        if (empty || row.Switch == QLatin1String("erase"))
-            Blocks.erase(Blocks.begin() + r);
-    }
+    TFormSelect::PurgeBlocks(firstRow);
 }
 
-QString TFakeSelectionModel::AxisCell(int col, int row) const
-{
-    const int data = row - TDoubleTbl::CalcColumns;
-    if (data < 0 || data >= static_cast<int>(DataAxisRows.size()))
-        return QString();
-    const auto& cells = DataAxisRows[static_cast<std::size_t>(data)];
-    return col == 11 ? cells.first : col == 12 ? cells.second : QString();
-}
-
-const TFakeSelectionModel::TBlockRow* TFakeSelectionModel::Find(const QString& key) const
-{
-    for (std::size_t r = 1; r < Blocks.size(); ++r) {
-        if (Blocks[r].Key == key)
-            return &Blocks[r];
-    }
-    return nullptr;
-}
-
-QStringList TFakeSelectionModel::Keys() const
+QStringList TReaderModel::Keys() const
 {
     QStringList keys;
-    for (std::size_t r = 1; r < Blocks.size(); ++r)
-        keys.append(Blocks[r].Key);
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r)
+        keys.append(StrGridBlock->Cells(TBlockRow::defaultName, r));
     return keys;
 }
 
-std::vector<double> TFakeSelectionModel::Column(const QString& key, int dataColumn) const
+const TDoubleTbl* TReaderModel::Table(const QString& key) const
+{
+    return BlockTable(FindBlock(key));
+}
+
+QString TReaderModel::Display(const QString& key) const
+{
+    const int row = FindBlock(key);
+    return row > 0 ? StrGridBlock->Cells(TBlockRow::BlockName, row) : QString();
+}
+
+std::vector<double> TReaderModel::Column(const QString& key, int dataColumn) const
 {
     std::vector<double> values;
-    if (const TBlockRow* row = Find(key)) {
-        for (int r = 0; r < row->Table->GetRowCount(); ++r)
-            values.push_back(row->Table->GetValue(r, TDoubleTbl::CalcColumns + dataColumn));
+    if (const TDoubleTbl* table = Table(key)) {
+        for (int r = 0; r < table->GetRowCount(); ++r)
+            values.push_back(table->GetValue(r, TDoubleTbl::CalcColumns + dataColumn));
     }
     return values;
 }
