@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/StartUp.h"
+#include "common/unreferenced/SettingsLayout.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Select.h"
 
@@ -25,6 +26,9 @@ int RunKurvex(int argc, char** argv)
         return code;
 
     SettingsIni = start.Settings.release();
+    // Helpers that store layouts by themselves write through it, so the end of the run keeps
+    // what they wrote.
+    SetProgramSettings(SettingsIni);
     int result = 0;
     {
         TFormMain formMain;
@@ -37,6 +41,7 @@ int RunKurvex(int argc, char** argv)
         ReleaseEquationLibrary(start);
         // The main window goes last and writes the settings file on its way.
     }
+    SetProgramSettings(nullptr);
     delete SettingsIni;
     SettingsIni = nullptr;
     return result;
