@@ -4,17 +4,30 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
+namespace {
+
+// An entry is quoted by the tab rule, and also when it holds the separator, which would
+// otherwise split it into two fields when the line is read back.
+QString QuoteField(const QString& entry, const QString& separator)
+{
+    const QChar quote = QLatin1Char('"');
+    const QString quoted = QuoteIfNeeded(entry, QLatin1Char('\t'), quote);
+    if (quoted == entry && entry.contains(separator))
+        return AnsiQuotedStr(entry, quote);
+    return quoted;
+}
+
+} // namespace
+
 QString JoinQuotedFields(const TStringList& list, const QString& separator)
 {
     const QString glue = separator.isEmpty() ? QStringLiteral("\t") : separator;
-    const QChar tab = QLatin1Char('\t');
-    const QChar quote = QLatin1Char('"');
     QString line;
     for (int i = 0; i < list.Count(); ++i) {
         if (i == 0)
-            line = QuoteIfNeeded(Trim(list[0]), tab, quote);
+            line = QuoteField(Trim(list[0]), glue);
         else
-            line += glue + QuoteIfNeeded(list[i], tab, quote);
+            line += glue + QuoteField(list[i], glue);
     }
     return line;
 }

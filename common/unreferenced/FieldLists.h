@@ -8,8 +8,8 @@ class TStringList;
 
 // The entries joined by the separator (empty: a tab), each passed through QuoteIfNeeded with a
 // tab as the delimiter and the double quote, so an empty entry becomes two double quotes and
-// one holding a blank, line feed, tab or double quote is quoted. Only the first entry is
-// trimmed first. The quoting test always takes the tab, whatever the separator.
+// one holding a blank, line feed, tab or double quote is quoted; an entry that holds the
+// separator is quoted as well. Only the first entry is trimmed first.
 QString JoinQuotedFields(const TStringList& list, const QString& separator);
 
 // Sets the value of the entry `name`. A missing entry is appended (not when the value is empty

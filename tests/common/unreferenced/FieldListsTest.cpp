@@ -24,7 +24,8 @@ TEST(JoinQuotedFields, QuotesByTheTabRuleAndTrimsTheFirstEntryOnly)
     } cases[] = {
         {List({}), u","_qs, u""_qs},
         {List({u"a b"_qs, u"c"_qs, u""_qs}), u","_qs, u"\"a b\",c,\"\""_qs},
-        {List({u"x,y"_qs, u"z"_qs}), u","_qs, u"x,y,z"_qs}, // a comma does not ask for quotes
+        {List({u"x,y"_qs, u"z"_qs}), u","_qs, u"\"x,y\",z"_qs}, // the separator asks for quotes
+        {List({u"x;y"_qs, u"a::b"_qs}), u"::"_qs, u"x;y::\"a::b\""_qs},
         {List({u"  a"_qs, u"  a"_qs}), u","_qs, u"a,\"  a\""_qs},
         {List({u"a\tb"_qs, u"say \"hi\""_qs}), u""_qs, u"\"a\tb\"\t\"say \"\"hi\"\"\""_qs},
         {List({u"line\nbreak"_qs}), u";"_qs, u"\"line\nbreak\""_qs},

@@ -47,6 +47,7 @@ TEST(FitPrintRect, FitsTheAspectRatioIntoTheMargins)
 
 TEST(SetupPrinterPage, ChangesWhatItIsAskedFor)
 {
+    kvtest::EnsureApp();
     kvtest::TempDir dir;
     QPrinter& printer = Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
