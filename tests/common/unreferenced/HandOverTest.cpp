@@ -151,17 +151,36 @@ TEST_F(HandOverTest, NothingIsSentWhenThereIsNothingOrADialogIsInFront)
     EXPECT_EQ(fake->Sent.size(), 2u);
 }
 
+// A program start that takes as long as the test wants.
+class TSlowStartServices : public TFakeServices
+{
+public:
+    std::atomic<bool> Release{false};
+    bool StartProgram(const QString& commandLine) override
+    {
+        TFakeServices::StartProgram(commandLine);
+        while (!Release)
+            std::this_thread::sleep_for(5ms);
+        return true;
+    }
+};
+
 TEST_F(HandOverTest, TwoHandOversOfOneFileStartTheProgramOnce)
 {
+    auto slow = std::make_shared<TSlowStartServices>();
+    SetRemoteWindowServices(slow);
     EXPECT_TRUE(SendRemoteCommand(file, "x", 1, false, true, false));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(SendRemoteCommand(file, "x", 1, false, true, false));
-    for (int i = 0; i < 300 && RemoteCommandBusy(); ++i)
+    for (int i = 0; i < 1000 && slow->Started.isEmpty(); ++i)
+        std::this_thread::sleep_for(5ms);
+    // While the first start is under way, a second hand-over of the file starts nothing.
+    EXPECT_FALSE(SendRemoteCommand(file, "x", 1, false, true, true));
+    slow->Release = true;
+    for (int i = 0; i < 1000 && RemoteCommandBusy(); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(fake->Started.size(), 1);
+    EXPECT_EQ(slow->Started.size(), 1);
     // Once the first start has settled, the file may be started again.
     EXPECT_TRUE(SendRemoteCommand(file, "x", 1, false, true, true));
-    EXPECT_EQ(fake->Started.size(), 2);
+    EXPECT_EQ(slow->Started.size(), 2);
 }
 
 TEST_F(HandOverTest, TextPayloadIsUtf16WithItsZero)
@@ -205,7 +224,7 @@ TEST_F(HandOverTest, WaitingFollowsTheOwnHandOverAndTheCallersPayloadMayGo)
     });
     EXPECT_TRUE(SendRemoteCommand(file, "second", 101, false, false, true));
     release.join();
-    for (int i = 0; i < 300 && RemoteCommandBusy(); ++i)
+    for (int i = 0; i < 1000 && RemoteCommandBusy(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(RemoteCommandBusy());
     ASSERT_EQ(slow->Sent.size(), 2u);

@@ -133,7 +133,7 @@ TEST(SystemQueries, HelpOnAWebServerOpensTheTopicAddress)
     SetDesktopCommandLookup([script](const QString&) { return script + u" %u"_qs; });
     SetApplicationHelpFile(u"https://example.org/help/"_qs);
     EXPECT_TRUE(ShowHelpTopic(3, u"index.html"_qs));
-    for (int i = 0; i < 200 && ReadAll(out).isEmpty(); ++i)
+    for (int i = 0; i < 1000 && ReadAll(out).isEmpty(); ++i)
         QThread::msleep(10);
     EXPECT_EQ(ReadAll(out), QByteArray("https://example.org/help/index.html\n"));
     SetDesktopCommandLookup(nullptr);
@@ -250,7 +250,7 @@ TEST_F(AssociatedProgramTest, NothingToStart)
     EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/a.png"_qs, true, QString())); // no program for it
     EXPECT_FALSE(RunAssociatedProgram(u".png"_qs, 5));
     EXPECT_TRUE(RunAssociatedProgram(u"txt"_qs, 5));
-    for (int i = 0; i < 200 && Args().isEmpty(); ++i)
+    for (int i = 0; i < 1000 && Args().isEmpty(); ++i)
         QThread::msleep(10);
     EXPECT_EQ(Args(), QByteArray("<--view><%1>"));
 }
