@@ -607,3 +607,37 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
     EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
 }
+
+// The sample project that scripts/run opens: it opens quietly and reads its data file.
+TEST_F(MainWindow, SampleProjectOpensAndReadsItsData)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
+                                Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
+    Start({Dir.File(QStringLiteral("samples/sample.kvx"))});
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
+    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+}
+
+// Closing with unsaved changes asks; Cancel keeps the program running and records nothing.
+TEST_F(MainWindow, ClosingAModifiedProjectAsks)
+{
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(Form->FormCloseQuery());
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
+    EXPECT_FALSE(SettingsIni->SectionExists(QStringLiteral("HistoryKVX")));
+
+    DialogSeam::PushAnswer(mrYes);
+    EXPECT_TRUE(Form->FormCloseQuery());
+    EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
+    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
+              Dir.File(QStringLiteral("a.kvx")));
+}
