@@ -9,6 +9,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -42,51 +43,42 @@ int ReadDigits(QStringView t, qsizetype& pos, int count)
     return n >= least ? value : -1;
 }
 
-enum class IsoForm
+// Reads `count` digits (see ReadDigits) and then, when `separator` is not 0, that character.
+bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int& value)
 {
-    None,    // not written in the ISO 8601 form
-    Invalid, // written in it, but no date of the calendar (2024-13-01)
-    Valid,
-};
+    value = ReadDigits(t, pos, count);
+    if (value < 0)
+        return false;
+    if (separator == 0)
+        return true;
+    if (pos >= t.size() || t[pos] != separator)
+        return false;
+    ++pos;
+    return true;
+}
 
 // The ISO 8601 forms that loggers and other programs write whatever the locale: "2024-03-15",
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
 // length, read to the millisecond). Blanks around the text are allowed, as around any number.
-IsoForm ReadIsoDateTime(QStringView text, double& value)
+// Nothing when the text is not in that form; the fallback when it is, but names no moment of
+// the calendar (2024-02-30).
+std::optional<double> IsoDateTime(QStringView text, double fallback)
 {
     const QStringView t = text.trimmed();
     qsizetype pos = 0;
-    const int year = ReadDigits(t, pos, 4);
-    if (year < 0 || pos >= t.size() || t[pos] != u'-')
-        return IsoForm::None;
-    ++pos;
-    const int month = ReadDigits(t, pos, 0);
-    if (month < 0 || pos >= t.size() || t[pos] != u'-')
-        return IsoForm::None;
-    ++pos;
-    const int day = ReadDigits(t, pos, 0);
-    if (day < 0)
-        return IsoForm::None;
-    TDateTime date = 0;
-    TDateTime time = 0;
+    int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
+    if (!ReadPart(t, pos, 4, u'-', year) || !ReadPart(t, pos, 0, u'-', month) || !ReadPart(t, pos, 0, 0, day))
+        return std::nullopt;
     if (pos < t.size()) {
         if (t[pos] != u'T' && t[pos] != u' ')
-            return IsoForm::None;
+            return std::nullopt;
         ++pos;
-        const int hour = ReadDigits(t, pos, 0);
-        if (hour < 0 || pos >= t.size() || t[pos] != u':')
-            return IsoForm::None;
-        ++pos;
-        const int minute = ReadDigits(t, pos, 2);
-        if (minute < 0)
-            return IsoForm::None;
-        int second = 0;
-        int msec = 0;
+        if (!ReadPart(t, pos, 0, u':', hour) || !ReadPart(t, pos, 2, 0, minute))
+            return std::nullopt;
         if (pos < t.size() && t[pos] == u':') {
             ++pos;
-            second = ReadDigits(t, pos, 2);
-            if (second < 0)
-                return IsoForm::None;
+            if (!ReadPart(t, pos, 2, 0, second))
+                return std::nullopt;
             if (pos < t.size() && (t[pos] == u'.' || t[pos] == u',')) {
                 ++pos;
                 int scale = 100;
@@ -96,18 +88,17 @@ IsoForm ReadIsoDateTime(QStringView text, double& value)
                     scale /= 10;
                 }
                 if (pos == first)
-                    return IsoForm::None;
+                    return std::nullopt;
             }
         }
         if (pos != t.size())
-            return IsoForm::None;
-        if (!TryEncodeTime(hour, minute, second, msec, time))
-            return IsoForm::Invalid;
+            return std::nullopt;
     }
-    if (!TryEncodeDate(year, month, day, date))
-        return IsoForm::Invalid;
-    value = ComposeDateTime(date, time);
-    return IsoForm::Valid;
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, msec, time))
+        return fallback;
+    return ComposeDateTime(date, time);
 }
 
 // Three numbers joined by "/": a date in some order, never a quotient.
@@ -162,16 +153,10 @@ double StrToValue(QStringView text, double fallback)
 {
     bool colon, slash;
     FindMarks(text, colon, slash);
-    double iso = 0;
     if (colon) {
-        switch (ReadIsoDateTime(text, iso)) {
-        case IsoForm::Valid:
-            return iso;
-        case IsoForm::Invalid:
-            return fallback;
-        case IsoForm::None:
-            return TimeValue(text.toString(), fallback);
-        }
+        if (const std::optional<double> iso = IsoDateTime(text, fallback))
+            return *iso;
+        return TimeValue(text.toString(), fallback);
     }
     if (slash) {
         TDateTime value = 0;
@@ -186,14 +171,8 @@ double StrToValue(QStringView text, double fallback)
     if (TryStrToFloat(text, number, FormatSettings.DecimalSeparator))
         return number;
     // "2024-03-15" is a date, not 2024 - 3 - 15.
-    switch (ReadIsoDateTime(text, iso)) {
-    case IsoForm::Valid:
-        return iso;
-    case IsoForm::Invalid:
-        return fallback;
-    case IsoForm::None:
-        break;
-    }
+    if (const std::optional<double> iso = IsoDateTime(text, fallback))
+        return *iso;
     return Evaluate(text.toString(), fallback);
 }
 
