@@ -1,0 +1,76 @@
+#pragma once
+
+#include "draw/DrawContext.h"
+
+#include <QPoint>
+#include <QStringList>
+
+#include <vector>
+
+class TDoubleTbl;
+class TFormSelect;
+struct TDrawAxis;
+
+// The series of a graph page: which block rows are drawn and in which order, how a data row
+// becomes a point of a panel, and the lines and marks of the blocks. Everything reads the graph
+// through a TGraphView, so a page can be drawn without any window.
+
+// What a drawing reads of the graph: the model's tables and axis set, and the few settings of
+// the main window that change the series. The validity limit is taken once per drawing.
+struct TGraphView
+{
+    TFormSelect* Model = nullptr;
+    // Values whose magnitude is not below this are not drawn (the drawing option
+    // InvalidValueCheck).
+    double InvalidValueCheck = 1e20;
+    // "&Reverse Draw order": blocks are visited from the last row to the first.
+    bool ReverseDraw = false;
+    // The line auto split ratio, 0 (never split) to 100.
+    int SplitRatio = 0;
+};
+
+// One block row as the series drawers read it.
+struct TBlockRowData
+{
+    int Row = 0;
+    int Flags = 0;
+    const TDoubleTbl* Table = nullptr;
+    QStringList Cells;
+};
+
+// Block row of drawing step i (1 .. row count - 1): row i, or row count - i when reversed.
+// True when the block is switched on (cell 0 exactly "on"), has a data table and its flags
+// cell is an integer; a flags cell that is not one skips the row and is noted.
+bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out);
+// Whether the block's value rectangle touches the plot area of panel k. On a logarithmic axis
+// a block whose smallest value is not positive still shows its positive values.
+bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k);
+// One data row as a point in axis space with the axis' moving mean over the n nearest valid
+// values on each side (taken in data space); false when the row gives no point.
+bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol, int yCol,
+               const TDrawAxis& axis);
+// Axis values to a page point: x on AxisX, y on the given record.
+QPoint DataToPoint(double x, double y, const TDrawAxis& axis);
+
+// A line through page points, reduced per device pixel column: of the points that fall into
+// one column only the first, the lowest, the highest and the last are kept, in their order.
+// A polyline through the kept points covers the same device pixels as one through all of them;
+// with a clip area the first step of a column back into the area from above and from below is
+// kept too, as it draws the edge pixel where it enters.
+std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, const TClipArea* area = nullptr);
+// A solid or dashed line through the points clipped to the panel of the axis; solid lines go
+// through the pixel reduction first. closed joins the last point back to the first.
+void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis, bool closed);
+
+// The curve of one run of points (axis space) in the given curve kind; a run of one point
+// draws nothing.
+void DrawFitCurve(int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count, const double* xs,
+                  const double* ys);
+// Cuts an open curve into runs where the points jump far (the view's split ratio) and draws
+// each run as its own curve.
+void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count,
+                   const double* xs, const double* ys);
+
+// The lines and curves of every switched-on block on panel k, then their marks.
+void DrawBlockLines(const TGraphView& view, int k);
+void DrawBlockMarks(const TGraphView& view, int k);

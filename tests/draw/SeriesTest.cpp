@@ -1,0 +1,290 @@
+// The series drawers and the page: block selection, data points with the moving mean, the
+// pixel-column reduction of lines checked on real pixels, and whole pages on a bitmap.
+#include "data/DoubleTbl.h"
+#include "draw/AxisDraw.h"
+#include "draw/Graph.h"
+#include "draw/Series.h"
+#include "platform/gfx/Images.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "select/Select.h"
+#include "tests/platform/gfx/GfxTestHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace gfxtest;
+
+namespace {
+
+// A model with data columns c1.. (axis rows 5..) and blocks of given columns.
+class TPageModel
+{
+public:
+    TFormSelect Model;
+    TGraphView View;
+
+    explicit TPageModel(int dataColumns)
+    {
+        for (int i = 0; i < dataColumns; ++i)
+            Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
+        Model.SetDefaultDrawFormats();
+        Model.StrGridPos->SetRow(1);
+        View.Model = &Model;
+    }
+
+    // A block whose rows are given as data columns (MissingValue for none); answers its row.
+    int AddBlock(const QString& name, const std::vector<std::vector<double>>& rows)
+    {
+        TDoubleTbl* table = Model.RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), name, false);
+        const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
+        for (const auto& r : rows) {
+            std::vector<double> cells(static_cast<std::size_t>(dataCols), MissingValue);
+            std::copy(r.begin(), r.end(), cells.begin());
+            table->AddRow(cells);
+        }
+        table->Recalc(-1);
+        return Model.FindBlock(QStringLiteral("f(") + name + u')');
+    }
+    void SetBlock(int row, int col, const QString& text) { Model.StrGridBlock->SetCells(col, row, text); }
+};
+
+// The drawing context of a test; put back afterwards.
+class SeriesDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        DrawCanvas = &Bitmap.Canvas();
+        DrawScale = 0.1;
+        DrawOrigin = QPoint(0, 0);
+        LastPenPoint = QPoint(-100, -100);
+        TakeSkippedElements();
+    }
+    void TearDown() override
+    {
+        DrawCanvas = m_saved;
+        DrawScale = m_scale;
+        DrawOrigin = m_origin;
+        AxisX = TDrawAxis();
+        AxisY = {};
+        AxisR = {};
+        PanelHasRight = false;
+    }
+    // X and Y1 from 0 to 100 over the page square 100..1900 (pixels 10..190 at scale 0.1).
+    static void PlainAxes(int kind = akNormalAuto)
+    {
+        for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
+            *a = TDrawAxis();
+            a->Factor = 1;
+            a->Min = 0;
+            a->Max = 100;
+            a->Pitch = 10;
+            a->Kind = kind;
+            SetAxisGeometry(*a, 100, 1800);
+        }
+    }
+
+    TBitmap Bitmap{200, 200};
+
+private:
+    TCanvas* m_saved = DrawCanvas;
+    double m_scale = DrawScale;
+    QPoint m_origin = DrawOrigin;
+};
+
+TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
+{
+    PlainAxes();
+    TPageModel m(2);
+    struct TCase
+    {
+        int meanCount;
+        std::vector<double> values;
+        std::vector<std::pair<int, double>> points; // rows that give a point, and its y
+    };
+    const std::vector<TCase> cases = {
+        {0, {1, 2, MissingValue, 4}, {{0, 1}, {1, 2}, {3, 4}}},
+        {2, {1, 2, 3, 4, 5, 6}, {{2, 3}, {3, 4}}},
+        {1, {1, MissingValue, 3, 5}, {{2, 3}}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        std::vector<std::vector<double>> rows;
+        for (std::size_t i = 0; i < cases[c].values.size(); ++i)
+            rows.push_back({double(i), cases[c].values[i]});
+        const int row = m.AddBlock(QStringLiteral("b%1").arg(c), rows);
+        const TDoubleTbl& table = *m.Model.BlockTable(row);
+        TDrawAxis y = AxisY[0];
+        y.MeanCount = cases[c].meanCount;
+        std::vector<std::pair<int, double>> got;
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            double x = 0, v = 0;
+            if (MeanValue(m.View, x, v, table, r, 5, 6, y)) {
+                EXPECT_EQ(x, r);
+                got.emplace_back(r, v);
+            }
+        }
+        EXPECT_EQ(got, cases[c].points) << "case " << c;
+    }
+}
+
+TEST_F(SeriesDrawing, BlockSelectionFollowsTheSwitchTheOrderAndTheFlags)
+{
+    PlainAxes();
+    TPageModel m(2);
+    const int a = m.AddBlock(QStringLiteral("a"), {{1, 1}});
+    const int b = m.AddBlock(QStringLiteral("b"), {{2, 2}});
+    const int c = m.AddBlock(QStringLiteral("c"), {{3, 3}});
+    m.SetBlock(b, TBlockRow::sw, QStringLiteral("On"));
+    m.SetBlock(c, TBlockRow::dSW, QStringLiteral("7a"));
+    TBlockRowData row;
+    EXPECT_TRUE(GetBlockRow(m.View, 1, false, row));
+    EXPECT_EQ(row.Row, a);
+    EXPECT_EQ(row.Flags, 7);
+    EXPECT_FALSE(GetBlockRow(m.View, 2, false, row)); // "On" is not "on"
+    EXPECT_TRUE(TakeSkippedElements().isEmpty());
+    // A flags cell that is no integer skips that block alone and is reported.
+    EXPECT_FALSE(GetBlockRow(m.View, 3, false, row));
+    EXPECT_FALSE(TakeSkippedElements().isEmpty());
+    // Reversed, step 1 is the last row.
+    GetBlockRow(m.View, 1, true, row);
+    EXPECT_EQ(row.Row, c);
+    GetBlockRow(m.View, 3, true, row);
+    EXPECT_EQ(row.Row, a);
+}
+
+TEST_F(SeriesDrawing, VisibilityOfBlocksBesideAboveAndOnALogAxis)
+{
+    PlainAxes();
+    TPageModel m(3);
+    m.Model.RowX = 5;
+    m.Model.RowY[0] = 6;
+    m.Model.RowR[0] = 7;
+    const int inside = m.AddBlock(QStringLiteral("in"), {{10, 10, 0}, {20, 20, 0}});
+    const int left = m.AddBlock(QStringLiteral("left"), {{-50, 10, 5}, {-20, 20, 5}});
+    const int above = m.AddBlock(QStringLiteral("above"), {{10, 500, 5}, {20, 600, 5}});
+    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(inside), 0));
+    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
+    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
+    // Above Y but inside R: visible only with a right-hand axis.
+    AxisR[0] = AxisY[0];
+    PanelHasRight = true;
+    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
+    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
+    PanelHasRight = false;
+
+    // On a log axis a block whose minimum is 0 or below still shows its positive values.
+    AxisY[0].Kind = akLog;
+    AxisY[0].Min = 0;
+    AxisY[0].Max = 3;
+    AxisY[0].Pitch = 1;
+    const int zero = m.AddBlock(QStringLiteral("zero"), {{10, 0, 0}, {20, 50, 0}});
+    const int negative = m.AddBlock(QStringLiteral("neg"), {{10, -5, 0}, {20, -1, 0}});
+    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(zero), 0));
+    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(negative), 0));
+}
+
+// The same line drawn through every point and through the kept points of each pixel column.
+void ExpectSamePixels(const std::vector<QPoint>& points, const TDrawAxis& axis, int width, const char* shape)
+{
+    TBitmap all(200, 200), reduced(200, 200);
+    for (TBitmap* b : {&all, &reduced}) {
+        b->Canvas().FillRect(TRect(0, 0, 200, 200));
+        b->Canvas().Pen.Color = clBlack;
+    }
+    DrawCanvas = &all.Canvas();
+    SetPenWidth(width);
+    MinPenStep = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        DrawClippedLine(points[i - 1], points[i], &axis, true, i == 1);
+    DrawCanvas = &reduced.Canvas();
+    SetPenWidth(width);
+    DrawSeriesLine(points, 0, 0, axis, false);
+    const std::vector<QPoint> kept = ReduceToPixelColumns(points);
+    EXPECT_LT(kept.size(), points.size() / 4) << shape;
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (all.Image().pixel(x, y) != reduced.Image().pixel(x, y) && differ++ < 5)
+                ADD_FAILURE() << shape << " width " << width << " differs at " << x << "," << y << " all "
+                              << IsWhite(all.Image(), x, y);
+    EXPECT_EQ(differ, 0);
+    EXPECT_FALSE(IsWhite(all.Image(), 100, 100) && InkBounds(all.Image()).Right == 0) << shape;
+}
+
+TEST_F(SeriesDrawing, PixelColumnReductionDrawsTheSamePixels)
+{
+    PlainAxes();
+    std::mt19937 random(27);
+    std::uniform_int_distribution<int> noise(0, 2000);
+    std::map<std::string, std::vector<QPoint>> shapes;
+    for (int i = 0; i < 20000; ++i) {
+        const int x = 100 + i * 1800 / 20000;
+        shapes["noise"].emplace_back(x, noise(random));
+        shapes["steps"].emplace_back(x, 300 + (i / 3000) * 250);
+        shapes["spikes"].emplace_back(x, i % 997 == 0 ? -400 : 1000 + (i % 7));
+        shapes["sine"].emplace_back(x, 1000 + int(900 * std::sin(i * 0.003)));
+    }
+    for (const auto& [name, points] : shapes)
+        for (int width : {0, 30})
+            ExpectSamePixels(points, AxisY[0], width, name.c_str());
+}
+
+TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
+{
+    DrawScale = 0.01; // 100 page units per pixel column
+    const std::vector<QPoint> many = {{0, 5000}, {1, 7000}, {2, 9000}, {3, 6000}, {4, 1000}, {5, 2000},
+                                      {6, 4000}, {150, 500}, {160, 520}};
+    // The largest y (9000) comes before the smallest (1000) here, as in the data; points on
+    // one pixel keep only the first and the last.
+    const std::vector<QPoint> kept = {{0, 5000}, {2, 9000}, {4, 1000}, {6, 4000}, {150, 500}, {160, 520}};
+    EXPECT_EQ(ReduceToPixelColumns(many), kept);
+    const std::vector<QPoint> flat = {{200, 500}, {210, 510}, {220, 505}, {230, 501}};
+    EXPECT_EQ(ReduceToPixelColumns(flat), (std::vector<QPoint>{{200, 500}, {230, 501}}));
+}
+
+TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
+{
+    TPageModel m(2);
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i <= 200; ++i)
+        rows.push_back({i * 0.5, 50 + 40 * std::sin(i * 0.05)});
+    m.AddBlock(QStringLiteral("sine"), rows);
+    TBitmap page(840, 1200);
+    page.Canvas().FillRect(TRect(0, 0, 840, 1200));
+    QString message;
+    // No axes assigned yet.
+    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_EQ(message, QStringLiteral("X Axis not selected."));
+    m.Model.AssignAxis(5, TAxisId::X);
+    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_EQ(message, QStringLiteral("Y1 Axis not selected."));
+    m.Model.AssignAxis(6, TAxisId::Y1);
+
+    EXPECT_TRUE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message)) << message.toStdString();
+    EXPECT_EQ(DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(DrawScale, 0.1);
+    EXPECT_LE(AxisX.Min, 0);
+    EXPECT_GE(AxisX.Max, 100);
+    // The curve's ink lies in the plot area: the middle column of the plot has ink between its
+    // frame lines.
+    const TRect plot(TruncToInt(AxisX.PixelOrigin * 0.025), TruncToInt(AxisY[0].PixelOrigin * 0.025),
+                     TruncToInt(AxisEnd(AxisX) * 0.025), TruncToInt(AxisEnd(AxisY[0]) * 0.025));
+    int inked = 0;
+    for (int y = plot.Top + 2; y < plot.Bottom - 2; ++y)
+        inked += IsWhite(page.Image(), (plot.Left + plot.Right) / 2 + 3, y) ? 0 : 1;
+    EXPECT_GT(inked, 0);
+
+    // A layout cell that is not an integer ends the drawing, says so, and restores the context.
+    m.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
+    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(DrawScale, 0.1);
+}
+
+} // namespace
