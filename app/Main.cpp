@@ -15,6 +15,7 @@
 #include "data/ArcOpenDlg.h"
 #include "data/DataReader.h"
 #include "dialogs/FormatFileDlg.h"
+#include "draw/Graph.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
@@ -1163,10 +1164,18 @@ void TFormMain::NSizeChangeClick(int tag)
 
 bool TFormMain::DrawViewGraph(TCanvas& canvas)
 {
-    // The page renderer draws here on the view's canvas at DrawingScale; until it is part of
-    // the program the view shows the empty page of the chosen size.
-    (void)canvas;
-    return BlockRowCount() > 1;
+    if (!FormSelect)
+        return false;
+    TGraphView view;
+    view.Model = FormSelect;
+    view.InvalidValueCheck = DrawOption.InvalidValueCheck;
+    view.ReverseDraw = Checked(TMainCheck::ReverseDraw);
+    view.SplitRatio = JvxSlider1->value();
+    QString message;
+    const bool drawn = DrawGraph(canvas, view, DrawingScale, QPoint(0, 0), &message);
+    if (!message.isEmpty())
+        statusBar()->showMessage(message);
+    return drawn;
 }
 
 void TFormMain::ActionDrawExecute(bool withSender)

@@ -577,7 +577,8 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     EXPECT_EQ(Form->Image1->width(), width);
     EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->PageAspect));
     EXPECT_DOUBLE_EQ(Form->DrawingScale, width / 21000.0);
-    EXPECT_TRUE(Form->GraphValid);
+    // The selection here is a fake without a graph model: the page renderer has nothing to draw.
+    EXPECT_FALSE(Form->GraphValid);
     EXPECT_EQ(Form->Image1->Picture.size(), Form->Image1->size());
     EXPECT_EQ(Form->Zoom, Form->DrawingScale);
 
