@@ -63,8 +63,8 @@ void DrawGridLines(bool minor, int width, int pattern, int k)
     std::vector<int> list;
     TickPositions(AxisX, list, count, true);
     for (int x : list)
-        DrawDashedSegment(QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern, option.GridP,
-                          static_cast<const TClipArea*>(nullptr), 0, false);
+        DrawDashedSegment(QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern,
+                          option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
     TickPositions(y, list, count, false);
     for (int yy : list)
         DrawDashedSegment(QPoint(AxisOrigin(AxisX) + inset, yy), QPoint(AxisEnd(AxisX) - inset, yy), pattern,
@@ -103,7 +103,8 @@ void DrawClippedLine(QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, boo
     DrawClippedLine(p0, p1, &area, clip, start);
 }
 
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase, bool clip)
+double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase,
+                         bool clip)
 {
     if (!axis)
         return DrawDashedSegment(p0, p1, type, pitch, static_cast<const TClipArea*>(nullptr), phase, clip);
@@ -195,11 +196,11 @@ void DrawAxes(int k)
         for (int i = 0; i < n; ++i) {
             const QString text = FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat);
             Unite(labels, any,
-                  DrawAxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy), CentreTop, 0, text, option.ScaleFont,
-                               i == 0 ? -1 : labelWidth));
+                  DrawAxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy), CentreTop, 0, text,
+                               option.ScaleFont, i == 0 ? -1 : labelWidth));
         }
-        const TRect title = DrawAxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy), CentreTop,
-                                         0, AxisTitle(AxisX), option.AxisFont, AxisLength(AxisX));
+        const TRect title = DrawAxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                                         CentreTop, 0, AxisTitle(AxisX), option.AxisFont, AxisLength(AxisX));
         if (onScreen) {
             GraphHitRects->XAxisTitleRect = title;
             GraphHitRects->XAxisRect = labels;
@@ -217,7 +218,8 @@ void DrawAxes(int k)
         LineByOffset(QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
         const QString text = FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat);
         Unite(yLabels, anyY,
-              DrawAxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), RightMiddle, 0, text, option.ScaleFont, -1));
+              DrawAxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), RightMiddle, 0, text,
+                           option.ScaleFont, -1));
     }
     const TRect yTitle = DrawAxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
                                       CentreBottom, 90, AxisTitle(y), option.AxisFont, AxisLength(y));

@@ -22,7 +22,8 @@ TClipArea PanelClipArea(const TDrawAxis& axis);
 std::uint8_t OutCode(QPoint p, const TDrawAxis& axis);
 // The line primitives clipped to the panel of a Y or R axis (none: not clipped).
 void DrawClippedLine(QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start);
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase, bool clip);
+double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase,
+                         bool clip);
 
 // The hit rectangles the axis drawing leaves for the picking of the graph view, device pixels
 // of the view: the titles and the label unions of X, of Y1..Y5 and of R1..R5 (index 0 the top

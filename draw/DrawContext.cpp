@@ -122,7 +122,8 @@ QPoint PointOnSegment(QPoint p0, QPoint p1, double t)
         return p0;
     if (t > 1)
         return p1;
-    return QPoint(TruncToInt(t * p1.x() + (1 - t) * p0.x() + 0.5), TruncToInt(t * p1.y() + (1 - t) * p0.y() + 0.5));
+    return QPoint(TruncToInt(t * p1.x() + (1 - t) * p0.x() + 0.5),
+                  TruncToInt(t * p1.y() + (1 - t) * p0.y() + 0.5));
 }
 
 int Distance(QPoint p, QPoint q)
@@ -172,7 +173,8 @@ void LineByOffset(QPoint p, double dx, double dy)
 {
     const QPoint d = MoveToPage(p);
     if (DrawCanvas)
-        DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawScale)), TruncToInt(d.y() + std::ceil(dy * DrawScale)));
+        DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawScale)),
+                           TruncToInt(d.y() + std::ceil(dy * DrawScale)));
 }
 
 void LineToTracked(QPoint p0, QPoint p1, bool start)

@@ -137,7 +137,8 @@ void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, boo
 double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area, double phase,
                          bool clip);
 // One dash of a pattern at pos..pos + d along the segment of length len; returns pos + d.
-double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area, bool clip);
+double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area,
+                     bool clip);
 // The arrow annotation's line from p0 to p1 (page units) with its two end shapes.
 void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour);
 // The end shape at e of a line coming from q (device points); returns where the line itself

@@ -15,9 +15,9 @@ constexpr double TriangleHalfBase = 1.3467737;
 constexpr double StarRadius = 1.67289329229406;
 
 // Vertices of the pentagram on radius R, outer and inner points alternating from the top.
-constexpr double StarX[10] = {0,           -0.224513988, -0.951056516, -0.363271264, -0.587785252,
-                              0,           0.587785252,  0.363271264,  0.951056516,  0.224513988};
-constexpr double StarY[10] = {-1,          -0.309016994, -0.309016994, 0.118033989, 0.809016994,
+constexpr double StarX[10] = {0, -0.224513988, -0.951056516, -0.363271264, -0.587785252,
+                              0, 0.587785252,  0.363271264,  0.951056516,  0.224513988};
+constexpr double StarY[10] = {-1,          -0.309016994, -0.309016994, 0.118033989,  0.809016994,
                               0.381966011, 0.809016994,  0.118033989,  -0.309016994, -0.309016994};
 
 void Polygon(TCanvas& canvas, std::initializer_list<QPoint> points)
@@ -91,7 +91,8 @@ void DrawMark(QPoint point, int kind, int size)
         }
         break;
     case TMarkShape::Square:
-        Polygon(canvas, {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s), QPoint(cx + s, cy - s)});
+        Polygon(canvas, {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s),
+                         QPoint(cx + s, cy - s)});
         break;
     case TMarkShape::Diamond:
         Polygon(canvas, {QPoint(cx, cy - s), QPoint(cx - s, cy), QPoint(cx, cy + s), QPoint(cx + s, cy)});

@@ -14,19 +14,16 @@ namespace {
 // Cell offsets from base + 8: top, left, bottom, right.
 constexpr int RectCellOffset = 8;
 
-template <typename TCells>
-void SetCell(TCells& cells, int index, int value);
+template <typename TCells> void SetCell(TCells& cells, int index, int value);
 
-template <>
-void SetCell(TStringList& cells, int index, int value)
+template <> void SetCell(TStringList& cells, int index, int value)
 {
     while (cells.Count() <= index)
         cells.Add(QString());
     cells.SetStrings(index, QString::number(value));
 }
 
-template <>
-void SetCell(QStringList& cells, int index, int value)
+template <> void SetCell(QStringList& cells, int index, int value)
 {
     while (cells.size() <= index)
         cells.append(QString());
@@ -43,8 +40,7 @@ int CellValue(const QStringList& cells, int index)
     return index >= 0 && index < cells.size() ? StrToIntDef(cells[index], 0) : 0;
 }
 
-template <typename TCells>
-void WriteCells(TCells& cells, int left, int top, int right, int bottom, int base)
+template <typename TCells> void WriteCells(TCells& cells, int left, int top, int right, int bottom, int base)
 {
     const int first = base + RectCellOffset;
     if (first < 0)
@@ -55,8 +51,7 @@ void WriteCells(TCells& cells, int left, int top, int right, int bottom, int bas
     SetCell(cells, first + 3, right);
 }
 
-template <typename TCells>
-void ReadCells(const TCells& cells, TRect& rect, int base)
+template <typename TCells> void ReadCells(const TCells& cells, TRect& rect, int base)
 {
     const int first = base + RectCellOffset;
     rect.Top = CellValue(cells, first);

@@ -153,8 +153,8 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
     pen = QPoint(TruncToInt(start.x() + d * c), TruncToInt(start.y() - d * s));
 }
 
-TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool clearBack,
-                   TColor backColour, bool frame, int frameWidth, int space, int maxWidth)
+TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
+                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth)
 {
     const QPoint anchor(TruncToInt(DrawScale * point.x()), TruncToInt(DrawScale * point.y()));
     TRect result(anchor.x() - DrawOrigin.x(), anchor.y() - DrawOrigin.y(), anchor.x() - DrawOrigin.x(),

@@ -56,5 +56,5 @@ void DrawRotatedText(QPoint p, int angle, const QString& text);
 // than its frame on every side (empty at the anchor when the text is empty). The font is
 // copied into the canvas, never changed. A maximum width above 0 (page units) shrinks the
 // font so that the widest line fits.
-TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool clearBack,
-                   TColor backColour, bool frame, int frameWidth, int space, int maxWidth);
+TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
+                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth);

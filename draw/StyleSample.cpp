@@ -50,9 +50,9 @@ void DrawMarkSample(TCanvas& canvas, double scale, QPoint centre, int markKind, 
 }
 
 void DrawStyleSample(TCanvas& canvas, double scale, int left, int top, int right, int bottom, int flags,
-                     TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth, int markKind,
-                     int markSize, int markWidth, int rightMarkCode, int rightLineCode, int margin,
-                     bool outsideGraph)
+                     TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth,
+                     int markKind, int markSize, int markWidth, int rightMarkCode, int rightLineCode,
+                     int margin, bool outsideGraph)
 {
     if (scale <= 0)
         return;

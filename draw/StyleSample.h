@@ -16,9 +16,9 @@ class TCanvas;
 // samples outside the graph page: the rectangle is taken as given and the right-hand style is
 // shown whenever the block has one. The pen is left in the block's colour.
 void DrawStyleSample(TCanvas& canvas, double scale, int left, int top, int right, int bottom, int flags,
-                     TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth, int markKind,
-                     int markSize, int markWidth, int rightMarkCode, int rightLineCode, int margin,
-                     bool outsideGraph);
+                     TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth,
+                     int markKind, int markSize, int markWidth, int rightMarkCode, int rightLineCode,
+                     int margin, bool outsideGraph);
 
 // One line between two device points in the canvas's pen colour; types 5 and up twice as
 // wide; a pitch below 1 becomes 10.

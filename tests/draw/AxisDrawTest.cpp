@@ -113,8 +113,8 @@ TEST_F(AxisDrawTest, GridTypesChooseFillAndLines)
     };
     // Five major X and Y positions each (0..10 step 2, the frame edges included); the minor
     // ones of X (2 per step) and Y (5 per step) leave the majors out.
-    for (const Case& c : {Case{0, false, 1, 0}, Case{0, true, 0, 0}, Case{1, false, 1, 12}, Case{2, false, 1, -1},
-                          Case{4, false, 1, 12 + 5 + 20}, Case{7, false, 1, 0}}) {
+    for (const Case& c : {Case{0, false, 1, 0}, Case{0, true, 0, 0}, Case{1, false, 1, 12},
+                          Case{2, false, 1, -1}, Case{4, false, 1, 12 + 5 + 20}, Case{7, false, 1, 0}}) {
         Option.GridType = c.type;
         Option.bBackClear = c.backClear;
         Device.Clear();
@@ -255,11 +255,13 @@ TEST_F(AxisDrawTest, GoldenGridTypesOnLinearLogAndTimeAxes)
         TDrawAxis r;
     };
     const Kind kinds[] = {
-        {Axis("Distance [km]", 250, -50, 50, 5, 0, 3000, 20000), Axis("v^2@ [m_s@]", 0.004, 0, 0.001, 2, 4, 2000, 15000),
+        {Axis("Distance [km]", 250, -50, 50, 5, 0, 3000, 20000),
+         Axis("v^2@ [m_s@]", 0.004, 0, 0.001, 2, 4, 2000, 15000),
          Axis("R", 8000, 0, 2000, 2, 4, 2000, 15000)},
         {Axis("f [Hz]", 4, 1, 1, 9, 1, 3000, 20000), Axis("Gain", 2, -1, 1, 9, 1, 2000, 15000),
          Axis("Phase", 3, 0, 1, 1, 1, 2000, 15000)},
-        {Axis("Date", 45007, 45000, 1, 4, 2, 3000, 20000), Axis("Clock", 45000.5, 45000.25, 1.0 / 24, 2, 2, 2000, 15000),
+        {Axis("Date", 45007, 45000, 1, 4, 2, 3000, 20000),
+         Axis("Clock", 45000.5, 45000.25, 1.0 / 24, 2, 2, 2000, 15000),
          Axis("R", 6, 0, 1, 1, 3, 2000, 15000)},
     };
     QString text;
@@ -277,7 +279,9 @@ TEST_F(AxisDrawTest, GoldenGridTypesOnLinearLogAndTimeAxes)
         DrawAxes(0);
         text += QStringLiteral("# grid type %1, %2 axes%3\n")
                     .arg(type)
-                    .arg(QLatin1String(type % 3 == 0 ? "linear" : type % 3 == 1 ? "log" : "time"))
+                    .arg(QLatin1String(type % 3 == 0   ? "linear"
+                                       : type % 3 == 1 ? "log"
+                                                       : "time"))
                     .arg(QLatin1String(PanelHasRight ? " with a right-hand axis" : "")) +
                 Device.Text();
     }

@@ -48,7 +48,8 @@ TEST_F(DrawContextTest, PenWidthSetsTheSmallestPenStep)
         int pen;
         int step;
     };
-    for (const Case& c : {Case{0.125, 1, 1, 4}, Case{0.125, 40, 5, 20}, Case{1.0, 1, 1, 1}, Case{2.0, 0, 1, 1}}) {
+    for (const Case& c :
+         {Case{0.125, 1, 1, 4}, Case{0.125, 40, 5, 20}, Case{1.0, 1, 1, 1}, Case{2.0, 0, 1, 1}}) {
         Use(c.scale, QPoint(0, 0));
         SetPenWidth(c.width);
         EXPECT_EQ(Canvas.Pen.Width, c.pen) << c.scale << " " << c.width;
@@ -103,8 +104,9 @@ TEST_F(DrawContextTest, TrackedLinesLeaveAnUprightTagAngle)
         int angle;
         int origin;
     };
-    for (const Case& c : {Case{QPoint(-100, 58), 30, 5}, Case{QPoint(0, -100), 90, 3}, Case{QPoint(0, 100), -90, 3},
-                          Case{QPoint(100, 0), 0, 3}, Case{QPoint(-100, 0), 0, 5}, Case{QPoint(100, 100), -45, 3}}) {
+    for (const Case& c :
+         {Case{QPoint(-100, 58), 30, 5}, Case{QPoint(0, -100), 90, 3}, Case{QPoint(0, 100), -90, 3},
+          Case{QPoint(100, 0), 0, 3}, Case{QPoint(-100, 0), 0, 5}, Case{QPoint(100, 100), -45, 3}}) {
         Use(1.0, QPoint(0, 0));
         LineToTracked(QPoint(500, 500), QPoint(500, 500) + c.delta, true);
         EXPECT_EQ(AutoTagAngle, c.angle) << c.delta.x() << "," << c.delta.y();
@@ -178,10 +180,12 @@ TEST_F(DrawContextTest, DashPatternsFollowTheLineTypeModuloFive)
     };
     const Case cases[] = {
         {0, {"0,0-160,0"}},
-        {1, {"0,0-10,0", "20,0-30,0", "40,0-50,0", "60,0-70,0", "80,0-90,0", "100,0-110,0", "120,0-130,0",
-             "140,0-150,0"}},
-        {6, {"0,0-10,0", "20,0-30,0", "40,0-50,0", "60,0-70,0", "80,0-90,0", "100,0-110,0", "120,0-130,0",
-             "140,0-150,0"}},
+        {1,
+         {"0,0-10,0", "20,0-30,0", "40,0-50,0", "60,0-70,0", "80,0-90,0", "100,0-110,0", "120,0-130,0",
+          "140,0-150,0"}},
+        {6,
+         {"0,0-10,0", "20,0-30,0", "40,0-50,0", "60,0-70,0", "80,0-90,0", "100,0-110,0", "120,0-130,0",
+          "140,0-150,0"}},
         {2, {"0,0-30,0", "40,0-70,0", "80,0-110,0", "120,0-150,0"}},
         {3, {"0,0-30,0", "40,0-50,0", "60,0-90,0", "100,0-110,0", "120,0-150,0"}},
         {4, {"0,0-30,0", "40,0-50,0", "60,0-70,0", "80,0-110,0", "120,0-130,0", "140,0-150,0"}},

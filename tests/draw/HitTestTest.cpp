@@ -24,8 +24,9 @@ TEST(ElementHitTest, NearlyLevelAnglesTestThePlainRectangle)
         int angle;
         bool hit;
     };
-    for (const Case& c : {Case{4, true}, Case{176, true}, Case{-4, true}, Case{-176, true}, Case{0, true},
-                          Case{5, false}, Case{-5, true}, Case{175, false}, Case{-175, true}, Case{45, false}})
+    for (const Case& c :
+         {Case{4, true}, Case{176, true}, Case{-4, true}, Case{-176, true}, Case{0, true}, Case{5, false},
+          Case{-5, true}, Case{175, false}, Case{-175, true}, Case{45, false}})
         EXPECT_EQ(ElementHitTest(r, QPoint(0, 0), 20, c.angle), c.hit) << c.angle;
 }
 

@@ -40,7 +40,8 @@ TEST_F(MarksTest, FilledKindsUseTheThinnestPenAndThePenColour)
     for (int kind : {6, 7, 8, 9, 10, 12}) {
         const QStringList lines = Draw(kind, 120, 40);
         ASSERT_EQ(lines.size(), 1) << kind;
-        EXPECT_TRUE(lines[0].contains("pen(clRed,1,solid,copy) brush(clRed,solid)")) << kind << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains("pen(clRed,1,solid,copy) brush(clRed,solid)"))
+            << kind << lines[0].toStdString();
     }
     for (int kind : {0, 11, 13}) {
         const QStringList lines = Draw(kind, 120, 40);
@@ -56,7 +57,8 @@ TEST_F(MarksTest, HalfFilledKindsRestoreTheBrushAfterTheirHalf)
     // The star, then five triangles from the centre with a one-pixel pen in the pen colour.
     ASSERT_EQ(lines.size(), 6);
     for (int i = 1; i < 6; ++i)
-        EXPECT_TRUE(lines[i].startsWith("Polygon 100,100 ") && lines[i].contains("pen(clRed,1,solid,copy) brush(clRed,solid)"))
+        EXPECT_TRUE(lines[i].startsWith("Polygon 100,100 ") &&
+                    lines[i].contains("pen(clRed,1,solid,copy) brush(clRed,solid)"))
             << lines[i].toStdString();
     EXPECT_EQ(Canvas.Brush.Color, clWhite);
     EXPECT_EQ(Canvas.Pen.Width, 4);

@@ -23,8 +23,8 @@ protected:
     {
         const int rightMark = MarkCode(TMarkStyle{1, 50, 10});
         const int rightLine = LineCode(TLineStyle{1, 0, 10, 20});
-        DrawStyleSample(Canvas, scale, 0, 0, 200, 20, flags, clBlue, clRed, 0, 100, 10, 0, 50, 10, rightMark, rightLine,
-                        10, outsideGraph);
+        DrawStyleSample(Canvas, scale, 0, 0, 200, 20, flags, clBlue, clRed, 0, 100, 10, 0, 50, 10, rightMark,
+                        rightLine, 10, outsideGraph);
     }
 
     QStringList Lines() const

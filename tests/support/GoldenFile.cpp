@@ -68,9 +68,9 @@ bool RegeneratingGoldens()
     const QString expected = QString::fromUtf8(file.readAll());
     if (expected == actual)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "drawing differs from " << path.toStdString() << "\n"
-                                         << DescribeDifference(SplitLines(expected), SplitLines(actual))
-                                                .toStdString();
+    return ::testing::AssertionFailure()
+           << "drawing differs from " << path.toStdString() << "\n"
+           << DescribeDifference(SplitLines(expected), SplitLines(actual)).toStdString();
 }
 
 } // namespace kvtest
