@@ -63,6 +63,9 @@ public:
     };
     TEquationEdit EditUserEqu;
 
+    // The page of the selection window shown: 0 axis, 1 block, 2 page-layout table.
+    int ActivePage = 0;
+
     // The grid the window's commands act on (one of the three tables).
     TStringGridModel* CurrentGrid = nullptr;
 
@@ -159,6 +162,18 @@ public:
     void ApplyPaperSize();
     // The paper of layout row `row`.
     TPaperSize PaperSize(int row) const;
+
+    // ---- project sections -----------------------------------------------------------------
+
+    // Stores the selection (page, axis set, equations, axis and layout tables, block styles
+    // that differ from the template) in sections "Select Form", "Axis Setting", "Axis",
+    // "Draw Format" and "Block History". Records of blocks not loaded stay.
+    void WriteSelection(TMemIniFile& ini);
+    // Restores what WriteSelection stored, upgrading older files' time-axis ranges and single
+    // equation. With loadAxisTable (a whole project) the axis table comes from the ini;
+    // without (a new project's defaults) only its equation rows are taken from the bound
+    // project. The block table is cut back to its template row.
+    void ReadSelection(TMemIniFile& ini, bool loadAxisTable);
 
 private:
     void SetupGrids();

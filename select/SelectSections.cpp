@@ -1,0 +1,193 @@
+#include "select/Select.h"
+
+#include "common/IniLists.h"
+#include "common/TextHelpers.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+#include <array>
+
+namespace {
+
+const QString SelectFormSection = QStringLiteral("Select Form");
+const QString AxisSettingSection = QStringLiteral("Axis Setting");
+const QString AxisSection = QStringLiteral("Axis");
+const QString DrawFormatSection = QStringLiteral("Draw Format");
+const QString HistorySection = QStringLiteral("Block History");
+// The single user equation of files older than version 2.00.
+const QString LegacyUserEquKey = QStringLiteral("UserEqu");
+// Title of the equation rows that the pre-2.00 upgrade inserts; the row's letter follows.
+const QString UserEquTitle = QStringLiteral("User Trans. Equ. ");
+// The pages of the selection window.
+constexpr int PageCount = 3;
+
+// Time axes stored their range in hours before 3.11, in days since.
+constexpr int TimeInDaysVersion = 311;
+// Before 2.00 there was one user equation and no equation rows in the axis table.
+constexpr int FiveEquationsVersion = 200;
+
+constexpr int DefaultRowX = 5;
+constexpr int DefaultRowY1 = 6;
+
+// The style cells of a block row: a block whose cells all equal the template's (and whose
+// names are its key) needs no record of its own.
+constexpr std::array<int, 15> BlockStyleColumns = {
+    TBlockRow::sw,     TBlockRow::Curve,     TBlockRow::Mk,       TBlockRow::Ln,        TBlockRow::MkSz,
+    TBlockRow::LnW,    TBlockRow::MkW,       TBlockRow::LnP,      TBlockRow::dSW,       TBlockRow::color,
+    TBlockRow::Rcolor, TBlockRow::TagOrigin, TBlockRow::TagAngle, TBlockRow::RMarkCode, TBlockRow::RLineCode};
+
+bool BlockDiffersFromTemplate(const TStringGridModel& g, int row)
+{
+    for (int c : BlockStyleColumns) {
+        if (g.Cells(c, row) != g.Cells(c, TBlockRow::TemplateRow))
+            return true;
+    }
+    const QString& key = g.Cells(TBlockRow::defaultName, row);
+    return g.Cells(TBlockRow::BlockName, row) != key || g.Cells(TBlockRow::TagName, row) != key;
+}
+
+// Range cells of time axes from hours to days.
+void UpgradeTimeAxisScale(TStringGridModel& g)
+{
+    for (int r = 0; r < g.RowCount(); ++r) {
+        if (StrToIntDef(g.Cells(TAxisRow::Kind, r), 0) != akTimeAuto)
+            continue;
+        for (int c : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch}) {
+            const double value = StrToFloatStrict(g.Cells(c, r), -1e30);
+            if (value > -1e29)
+                g.SetCells(c, r, FloatToStr(value / 24));
+        }
+    }
+}
+
+QString AxisRowKey(const QString& prefix, int number)
+{
+    return prefix + QString::number(number);
+}
+
+} // namespace
+
+void TFormSelect::WriteSelection(TMemIniFile& ini)
+{
+    ini.EraseSection(SelectFormSection);
+    ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), ActivePage);
+
+    ini.WriteInteger(AxisSettingSection, QStringLiteral("RowX"), RowX);
+    ini.WriteInteger(AxisSettingSection, QStringLiteral("RowZ"), RowZ);
+    for (int i = 0; i < PanelCount; ++i)
+        ini.WriteInteger(AxisSettingSection, AxisRowKey(QStringLiteral("RowY"), i + 1),
+                         RowY[static_cast<size_t>(i)]);
+    for (int i = 0; i < PanelCount; ++i)
+        ini.WriteInteger(AxisSettingSection, AxisRowKey(QStringLiteral("RowR"), i + 1),
+                         RowR[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < UserEqu.size(); ++i)
+        ini.WriteString(AxisSettingSection, AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)),
+                        UserEqu[i]);
+    if (ini.ValueExists(AxisSettingSection, LegacyUserEquKey))
+        ini.DeleteKey(AxisSettingSection, LegacyUserEquKey);
+
+    SaveGridCells(ini, *StrGridAxis, AxisSection, 0, -1, false);
+    SaveGridCells(ini, *StrGridPos, DrawFormatSection, TDrawFormatRow::FixedRows, -1, false);
+
+    // Blocks that are not loaded keep their records for the next time they are registered.
+    const TStringGridModel& g = *StrGridBlock;
+    ini.WriteString(HistorySection, g.Cells(TBlockRow::defaultName, TBlockRow::TemplateRow),
+                    RowCommaText(g, TBlockRow::TemplateRow));
+    for (int r = TBlockRow::TemplateRow + 1; r < g.RowCount(); ++r) {
+        // Ini keys cannot hold "=".
+        const QString key = QString(g.Cells(TBlockRow::defaultName, r)).remove(u'=');
+        if (BlockDiffersFromTemplate(g, r))
+            ini.WriteString(HistorySection, key, RowCommaText(g, r));
+        else
+            ini.DeleteKey(HistorySection, key);
+    }
+}
+
+void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
+{
+    const int version = ReadFileVersion(ini);
+
+    // A page the window does not have keeps the current one.
+    const int page = ini.ReadInteger(SelectFormSection, QStringLiteral("ActivePage"), 0);
+    if (page >= 0 && page < PageCount)
+        ActivePage = page;
+
+    TStringGridModel& axes = *StrGridAxis;
+    if (loadAxisTable) {
+        LoadGridCells(ini, axes, AxisSection, 0, true, false);
+    } else {
+        TStringList saved;
+        ReadAxisSection(saved);
+        if (saved.Count() > TAxisRow::EquationRows) {
+            for (int r = 0; r < TAxisRow::EquationRows; ++r)
+                SetRowCommaText(axes, r, saved[r]);
+        }
+    }
+    if (version < TimeInDaysVersion)
+        UpgradeTimeAxisScale(axes);
+
+    TStringGridModel& pos = *StrGridPos;
+    LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, true, false);
+    if (pos.RowCount() < 2 || StrToIntDef(pos.Cells(TDrawFormatRow::type, 1), 0) < 1)
+        SetDefaultDrawFormats();
+    if (pos.Cells(TDrawFormatRow::dy4, 1).trimmed().isEmpty()) {
+        for (int r = 1; r < pos.RowCount(); ++r) {
+            pos.SetCells(TDrawFormatRow::dy4, r, QStringLiteral("50"));
+            pos.SetCells(TDrawFormatRow::dy5, r, QStringLiteral("50"));
+        }
+    }
+    if (pos.Cells(TDrawFormatRow::width, 1).trimmed().isEmpty()) {
+        for (int r = 1; r < pos.RowCount(); ++r) {
+            pos.SetCells(TDrawFormatRow::width, r, QStringLiteral("210"));
+            pos.SetCells(TDrawFormatRow::height, r, QStringLiteral("297"));
+        }
+    }
+
+    for (int i = 0; i < PanelCount; ++i)
+        RowR[static_cast<size_t>(i)] =
+            ini.ReadInteger(AxisSettingSection, AxisRowKey(QStringLiteral("RowR"), i + 1), -1);
+    for (int i = 0; i < PanelCount; ++i)
+        RowY[static_cast<size_t>(i)] =
+            ini.ReadInteger(AxisSettingSection, AxisRowKey(QStringLiteral("RowY"), i + 1), DefaultRowY1 + i);
+    RowX = ini.ReadInteger(AxisSettingSection, QStringLiteral("RowX"), DefaultRowX);
+    RowZ = ini.ReadInteger(AxisSettingSection, QStringLiteral("RowZ"), -1);
+    for (size_t i = 0; i < UserEqu.size(); ++i)
+        UserEqu[i] = ini.ReadString(AxisSettingSection,
+                                    AxisRowKey(QStringLiteral("UserEqu"), static_cast<int>(i)), QString());
+
+    if (version < FiveEquationsVersion && loadAxisTable) {
+        // The stored rows from 1 on are data columns: four equation rows go in front of them.
+        for (int* field : {&RowX, &RowY[0], &RowR[0], &RowY[1], &RowR[1], &RowY[2], &RowR[2]}) {
+            if (*field > 0)
+                *field += 4;
+        }
+        axes.SetRowCount(axes.RowCount() + 4);
+        for (int r = axes.RowCount() - 5; r >= 1; --r) {
+            for (int c = 0; c < axes.ColCount(); ++c)
+                axes.SetCells(c, r + 4, axes.Cells(c, r));
+        }
+        axes.SetCells(TAxisRow::Tag, 0, QStringLiteral("A"));
+        for (int r = 1; r < TAxisRow::EquationRows; ++r)
+            InitAxisRow(r, UserEquTitle + QChar(u'A' + r));
+        UserEqu[0] = ini.ReadString(AxisSettingSection, LegacyUserEquKey, QString());
+    }
+
+    UserEquIndex = 0;
+    EditUserEqu.Text = UserEqu[0];
+    EditUserEqu.Modified = false;
+
+    for (int r = 0; r < axes.RowCount(); ++r)
+        axes.SetCells(TAxisRow::AxisMark, r, QString());
+    // Each axis takes the row its field holds at the moment of its call: a row named twice ends
+    // with the later axis.
+    for (TAxisId axis : {TAxisId::R1, TAxisId::R2, TAxisId::R3, TAxisId::R4, TAxisId::R5, TAxisId::Y1,
+                         TAxisId::Y2, TAxisId::Y3, TAxisId::Y4, TAxisId::Y5, TAxisId::X, TAxisId::Z})
+        AssignAxis(AxisField(axis), axis);
+
+    StrGridBlock->SetRowCount(1);
+    ResetBlockTemplate(ini);
+
+    ApplyPaperSize();
+}

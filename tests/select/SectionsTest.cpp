@@ -1,0 +1,341 @@
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::IniFromText;
+using kvtest::TModelScope;
+
+QStringList AxisRow(const TFormSelect& m, int row)
+{
+    return kvtest::RowCells(*m.StrGridAxis, row, 0, TAxisRow::ColCount - 1);
+}
+
+// The axis fields in the order X, Y1..Y5, R1..R5, Z.
+std::vector<int> AxisSet(const TFormSelect& m)
+{
+    std::vector<int> rows{m.RowX};
+    rows.insert(rows.end(), m.RowY.begin(), m.RowY.end());
+    rows.insert(rows.end(), m.RowR.begin(), m.RowR.end());
+    rows.push_back(m.RowZ);
+    return rows;
+}
+
+TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
+{
+    TModelScope a;
+    a.AddDataColumns(4);
+    a.Model.StrGridAxis->SetCells(TAxisRow::Title, 6, u"two\r\nlines"_qs);
+    a.Model.StrGridAxis->SetCells(TAxisRow::Max, 7, u"12.5"_qs);
+    a.Model.AssignAxis(5, TAxisId::X);
+    a.Model.AssignAxis(8, TAxisId::Y2);
+    a.Model.AssignAxis(6, TAxisId::R1);
+    a.Model.UserEqu = {u"%1*2"_qs, u""_qs, u"%x+1"_qs, u""_qs, u"sin(%2)"_qs};
+    a.Model.SetDefaultDrawFormats();
+    a.Model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, u"Mine"_qs);
+    a.Model.StrGridPos->SetRow(2);
+    a.Model.ActivePage = 2;
+    TMemIniFile ini;
+    ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
+    a.Model.WriteSelection(ini);
+
+    TModelScope b;
+    b.Model.ReadSelection(ini, true);
+    ASSERT_EQ(b.Model.AxisRowCount(), a.Model.AxisRowCount());
+    for (int r = 0; r < a.Model.AxisRowCount(); ++r)
+        EXPECT_EQ(AxisRow(b.Model, r), AxisRow(a.Model, r)) << r;
+    EXPECT_EQ(AxisSet(b.Model), AxisSet(a.Model));
+    EXPECT_EQ(b.Model.UserEqu, a.Model.UserEqu);
+    EXPECT_EQ(b.Model.EditUserEqu.Text, u"%1*2"_qs);
+    EXPECT_EQ(b.Model.StrGridPos->RowCount(), a.Model.StrGridPos->RowCount());
+    EXPECT_EQ(b.Model.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"Mine"_qs);
+    EXPECT_EQ(b.Model.StrGridPos->Row(), 2);
+    EXPECT_EQ(b.Model.ActivePage, 2);
+}
+
+TEST(SelectionSections, ActivePage)
+{
+    const struct
+    {
+        const char* text;
+        int before;
+        int page;
+    } cases[] = {{"[Select Form]\nActivePage=1\n", 0, 1},
+                 {"[Other]\na=1\n", 2, 0},
+                 // No such page: the window keeps the one it shows.
+                 {"[Select Form]\nActivePage=7\n", 2, 2},
+                 {"[Select Form]\nActivePage=-1\n", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TModelScope s;
+        s.Model.ActivePage = c.before;
+        s.Model.ReadSelection(*IniFromText(QString::fromLatin1(c.text)), true);
+        EXPECT_EQ(s.Model.ActivePage, c.page);
+    }
+}
+
+TEST(SelectionSections, DefaultAxisSetWithoutAxisSetting)
+{
+    TModelScope a;
+    a.AddDataColumns(6);
+    a.Model.UserEqu[1] = u"%1"_qs;
+    TMemIniFile ini;
+    ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
+    a.Model.WriteSelection(ini);
+    ini.EraseSection(u"Axis Setting"_qs);
+
+    TModelScope b;
+    b.Model.ReadSelection(ini, true);
+    EXPECT_EQ(AxisSet(b.Model), std::vector<int>({5, 6, 7, 8, 9, 10, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(b.Model.StrGridAxis->Cells(TAxisRow::AxisMark, 5), u"X"_qs);
+    EXPECT_EQ(b.Model.StrGridAxis->Cells(TAxisRow::AxisMark, 10), u"Y5"_qs);
+    for (const QString& e : b.Model.UserEqu)
+        EXPECT_TRUE(e.isEmpty());
+}
+
+TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
+{
+    const struct
+    {
+        const char* version;
+        bool load;
+        const char* max;
+        QStringList expected; // Max, Min, Pitch
+    } cases[] = {
+        {"3.10", true, "48", {u"2"_qs, u"0"_qs, u"0.5"_qs}},
+        {"3.11", true, "48", {u"48"_qs, u"0"_qs, u"12"_qs}},
+        {"3.10", true, "soon", {u"soon"_qs, u"0"_qs, u"0.5"_qs}},
+        {"3.11", true, "soon", {u"soon"_qs, u"0"_qs, u"12"_qs}},
+        // Defaults of a new project (no version): the rows already in the table are upgraded.
+        {nullptr, false, "48", {u"2"_qs, u"0"_qs, u"0.5"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version != nullptr ? c.version : "none");
+        TModelScope s;
+        s.AddDataColumns(1);
+        TStringGridModel& g = *s.Model.StrGridAxis;
+        g.SetCells(TAxisRow::Kind, 5, u"2"_qs);
+        g.SetCells(TAxisRow::Max, 5, QString::fromLatin1(c.max));
+        g.SetCells(TAxisRow::Min, 5, u"0"_qs);
+        g.SetCells(TAxisRow::Pitch, 5, u"12"_qs);
+        // A row of another kind is never touched.
+        g.SetCells(TAxisRow::Max, 4, u"48"_qs);
+        TMemIniFile ini;
+        if (c.version != nullptr)
+            ini.WriteString(u"Kurvex"_qs, u"Version"_qs, QString::fromLatin1(c.version));
+        if (c.load) {
+            s.Model.WriteSelection(ini);
+            s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"x"_qs);
+        }
+        s.Model.ReadSelection(ini, c.load);
+        EXPECT_EQ(kvtest::RowCells(g, 5, TAxisRow::Max, TAxisRow::Pitch),
+                  QStringList({c.expected[0], c.expected[1], c.expected[2]}));
+        EXPECT_EQ(g.Cells(TAxisRow::Max, 4), u"48"_qs);
+    }
+}
+
+// A project of version 1.50: one equation, no equation rows, row numbers counted without them.
+const QString Pre200Project = uR"([Kurvex]
+Version=1.50
+[Axis Setting]
+RowX=1
+RowY1=2
+RowR1=0
+UserEqu=%1*3
+[Axis]
+Count=5
+Current=0
+0=A,,Equation,1,0,15,0,0,0,0,0,0,0,0
+1=1,,time,1,0,15,0,0,0,0,0,0,0,0
+2=2,,volt,1,0,15,0,0,0,0,0,1,0,0
+3=3,,amp,1,0,15,0,0,0,0,0,2,0,0
+4=4,,temp,1,0,15,0,0,0,0,0,3,0,0
+)"_qs;
+
+TEST(SelectionSections, Pre200ProjectGetsEquationRowsAndShiftedAxes)
+{
+    TModelScope s;
+    s.Model.ReadSelection(*IniFromText(Pre200Project), true);
+    const TStringGridModel& g = *s.Model.StrGridAxis;
+    ASSERT_EQ(g.RowCount(), 9);
+    EXPECT_EQ(kvtest::RowCells(g, 0, 0, 2), QStringList({u"A"_qs, u"R1"_qs, u"Equation"_qs}));
+    for (int r = 1; r < 5; ++r)
+        EXPECT_EQ(g.Cells(TAxisRow::Title, r), u"User Trans. Equ. "_qs + QChar(u'A' + r));
+    EXPECT_EQ(kvtest::RowCells(g, 5, 0, 2), QStringList({u"1"_qs, u"X"_qs, u"time"_qs}));
+    EXPECT_EQ(kvtest::RowCells(g, 6, 0, 2), QStringList({u"2"_qs, u"Y1"_qs, u"volt"_qs}));
+    EXPECT_EQ(kvtest::RowCells(g, 8, 0, 2), QStringList({u"4"_qs, u""_qs, u"temp"_qs}));
+    // Y2 and Y3 move from 7 and 8 to 11 and 12, beyond the table, like Y4 and Y5 at 9 and 10.
+    EXPECT_EQ(AxisSet(s.Model), std::vector<int>({5, 6, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(s.Model.UserEqu[0], u"%1*3"_qs);
+    EXPECT_EQ(s.Model.EditUserEqu.Text, u"%1*3"_qs);
+}
+
+TEST(SelectionSections, Pre200DefaultsForANewProjectAreNotShifted)
+{
+    TModelScope s;
+    s.AddDataColumns(2);
+    const QStringList before = AxisRow(s.Model, 3);
+    s.Model.ReadSelection(*IniFromText(Pre200Project), false);
+    EXPECT_EQ(s.Model.AxisRowCount(), 7);
+    EXPECT_EQ(AxisRow(s.Model, 3), before);
+    EXPECT_EQ(AxisSet(s.Model), std::vector<int>({1, 2, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(s.Model.UserEqu[0], QString());
+}
+
+TEST(SelectionSections, NewProjectTakesEquationRowsFromABoundProjectWithDataRows)
+{
+    for (int stored : {5, 6}) {
+        SCOPED_TRACE(stored);
+        TModelScope s;
+        s.AddDataColumns(1);
+        QString axis = u"[Axis]\nCount="_qs + QString::number(stored) + u"\nCurrent=0\n"_qs;
+        for (int r = 0; r < stored; ++r)
+            axis += QString::number(r) + u"=S,,saved"_qs + QString::number(r) + u"\n"_qs;
+        s.Main.Project = IniFromText(axis);
+        s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n"_qs), false);
+        const bool replaced = stored > 5;
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Title, 2),
+                  replaced ? u"saved2"_qs : u"User Trans. Equ. C"_qs);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Factor, 2), replaced ? u""_qs : u"1"_qs);
+        EXPECT_EQ(s.Model.AxisRowCount(), 6);
+    }
+}
+
+TEST(SelectionSections, LayoutsAreRepairedOrReplaced)
+{
+    const struct
+    {
+        const char* name;
+        const char* section;
+        QStringList row1; // Title, type, dy4, dy5, width, height
+    } cases[] = {
+        {"missing", "", {u"A4-vert1"_qs, u"1"_qs, u"50"_qs, u"50"_qs, u"210"_qs, u"297"_qs}},
+        {"first type 0",
+         "[Draw Format]\nCount=2\n1=Mine,0,0,30,30,150,90,90,0,5,60,60,100,100\n",
+         {u"A4-vert1"_qs, u"1"_qs, u"50"_qs, u"50"_qs, u"210"_qs, u"297"_qs}},
+        {"without dy4",
+         "[Draw Format]\nCount=2\n1=Mine,0,2,30,30,150,90,90,0,5\n",
+         {u"Mine"_qs, u"2"_qs, u"50"_qs, u"50"_qs, u"210"_qs, u"297"_qs}},
+        {"without width",
+         "[Draw Format]\nCount=2\n1=Mine,0,2,30,30,150,90,90,0,5,60,61\n",
+         {u"Mine"_qs, u"2"_qs, u"60"_qs, u"61"_qs, u"210"_qs, u"297"_qs}},
+        {"complete",
+         "[Draw Format]\nCount=2\n1=Mine,4,2,30,30,150,90,90,0,5,60,61,100,120\n",
+         {u"Mine"_qs, u"2"_qs, u"60"_qs, u"61"_qs, u"100"_qs, u"120"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.Model.ReadSelection(*IniFromText(QString::fromLatin1(c.section)), true);
+        const TStringGridModel& g = *s.Model.StrGridPos;
+        EXPECT_EQ(QStringList({g.Cells(TDrawFormatRow::Title, 1), g.Cells(TDrawFormatRow::type, 1),
+                               g.Cells(TDrawFormatRow::dy4, 1), g.Cells(TDrawFormatRow::dy5, 1),
+                               g.Cells(TDrawFormatRow::width, 1), g.Cells(TDrawFormatRow::height, 1)}),
+                  c.row1);
+    }
+}
+
+TEST(SelectionSections, BlockRecordsOnlyForBlocksThatDifferFromTheTemplate)
+{
+    const struct
+    {
+        const char* name;
+        const char* source;
+        int col;
+        const char* value;
+        const char* key;
+        bool stored;
+    } cases[] = {
+        {"like the template", "run1", -1, "", "run1", false},
+        {"own tag", "run1", TBlockRow::TagName, "tag", "run1", true},
+        {"own display name", "run1", TBlockRow::BlockName, "shown", "run1", true},
+        {"switched off", "run1", TBlockRow::sw, "off", "run1", true},
+        {"right-hand line code", "run1", TBlockRow::RLineCode, "5", "run1", true},
+        {"only its file name differs", "run1", TBlockRow::FileName, "other", "run1", false},
+        {"= removed from the key", "a=b", TBlockRow::Mk, "3", "ab", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.AddDataColumns(1);
+        const QString source = QString::fromLatin1(c.source);
+        s.Model.RegisterBlock(source, source, QString(), QString(), true);
+        // Registration leaves a blank in the cells the template's text does not reach; the
+        // comparison is exact, so these are made equal to the template's first.
+        for (int col : {TBlockRow::TagAngle, TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
+            s.Model.StrGridBlock->SetCells(col, 1, s.Model.StrGridBlock->Cells(col, 0));
+        if (c.col >= 0)
+            s.Model.StrGridBlock->SetCells(c.col, 1, QString::fromLatin1(c.value));
+        TMemIniFile ini;
+        ini.WriteString(u"Block History"_qs, QString::fromLatin1(c.key), u"stale"_qs);
+        ini.WriteString(u"Block History"_qs, u"notloaded"_qs, u"off"_qs);
+        s.Model.WriteSelection(ini);
+        EXPECT_EQ(ini.ValueExists(u"Block History"_qs, QString::fromLatin1(c.key)), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(ini.ReadString(u"Block History"_qs, QString::fromLatin1(c.key), QString()),
+                      RowCommaText(*s.Model.StrGridBlock, 1));
+        }
+        EXPECT_EQ(ini.ReadString(u"Block History"_qs, u"default"_qs, QString()),
+                  RowCommaText(*s.Model.StrGridBlock, 0));
+        EXPECT_EQ(ini.ReadString(u"Block History"_qs, u"notloaded"_qs, QString()), u"off"_qs);
+    }
+}
+
+TEST(SelectionSections, StoredBlockStyleComesBackWhenTheBlockIsRegisteredAgain)
+{
+    TModelScope a;
+    a.AddDataColumns(1);
+    a.Model.RegisterBlock(u"run1"_qs, u"run1"_qs, QString(), QString(), true);
+    a.Model.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"first run"_qs);
+    a.Model.StrGridBlock->SetCells(TBlockRow::color, 0, u"255"_qs);
+    a.Model.WriteSelection(*a.Main.Project);
+
+    TModelScope b;
+    b.Main.Project = std::make_unique<TMemIniFile>();
+    TStringList lines;
+    a.Main.Project->GetStrings(lines);
+    b.Main.Project->SetStrings(lines);
+    b.Model.ReadSelection(*b.Main.Project, true);
+    EXPECT_EQ(b.Model.BlockRowCount(), 1);
+    EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::color, 0), u"255"_qs);
+    b.Model.RegisterBlock(u"run1"_qs, u"run1"_qs, QString(), QString(), true);
+    EXPECT_EQ(b.Model.StrGridBlock->Cells(TBlockRow::TagName, 1), u"first run"_qs);
+}
+
+TEST(SelectionSections, SaveDropsLegacyKeysAndKeepsStaleRowsUnread)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    auto ini = IniFromText(u"[Kurvex]\nVersion=3.11\n[Select Form]\nHistoryCount=3\n"
+                           "[Axis Setting]\nUserEqu=%1\nOther=keep\n"_qs);
+    s.Model.WriteSelection(*ini);
+    s.Model.StrGridAxis->SetRowCount(7);
+    s.Model.WriteSelection(*ini);
+    EXPECT_FALSE(ini->ValueExists(u"Axis Setting"_qs, u"UserEqu"_qs));
+    EXPECT_FALSE(ini->ValueExists(u"Select Form"_qs, u"HistoryCount"_qs));
+    EXPECT_EQ(ini->ReadString(u"Axis Setting"_qs, u"Other"_qs, QString()), u"keep"_qs);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(ini->ValueExists(u"Axis Setting"_qs, u"UserEqu"_qs + QString::number(i)));
+    // The old last row stays in the file but is not read.
+    EXPECT_TRUE(ini->ValueExists(u"Axis"_qs, u"7"_qs));
+    TModelScope b;
+    b.Model.ReadSelection(*ini, true);
+    EXPECT_EQ(b.Model.AxisRowCount(), 7);
+}
+
+TEST(SelectionSections, ProjectWithoutAxisSectionLeavesOneRow)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis Setting]\nRowX=0\nRowY1=2\n"_qs),
+                          true);
+    EXPECT_EQ(s.Model.AxisRowCount(), 1);
+    EXPECT_EQ(s.Model.RowX, 0);
+    EXPECT_EQ(s.Model.RowY[0], -1);
+}
+
+} // namespace
