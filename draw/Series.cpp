@@ -215,9 +215,12 @@ void DrawFitCurve(int lineType, int curveKind, int pitch, const TDrawAxis& axis,
         return;
     if (curveKind != ckPolyOpen && curveKind != ckPolyClose)
         return; // fitted and interpolated curves come with the fit drawing
-    std::vector<QPoint> points(static_cast<std::size_t>(count));
+    // Kept between drawings: fresh pages for millions of points cost more than drawing them.
+    static std::vector<QPoint> points;
+    points.clear();
+    points.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        points[i] = DataToPoint(xs[i], ys[i], axis);
+        points.push_back(DataToPoint(xs[i], ys[i], axis));
     DrawSeriesLine(points, lineType, pitch, axis, curveKind == ckPolyClose);
 }
 
@@ -254,7 +257,8 @@ void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitc
 void DrawBlockLines(const TGraphView& view, int k)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
-    std::vector<double> xs, ys;
+    // The point buffers are kept between drawings (drawing runs on one thread).
+    static std::vector<double> xs, ys;
     for (int i = 1; i < grid.RowCount(); ++i) {
         TBlockRowData block;
         if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k))
@@ -322,7 +326,7 @@ bool DrawMarkRun(const std::vector<double>& xs, const std::vector<double>& ys, i
 void DrawBlockMarks(const TGraphView& view, int k)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
-    std::vector<double> xs, ys;
+    static std::vector<double> xs, ys;
     for (int i = 1; i < grid.RowCount(); ++i) {
         TBlockRowData block;
         if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k))
