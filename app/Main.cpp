@@ -73,8 +73,8 @@ int TagOf(const QAction* action)
 bool IsArchiveName(const QString& path)
 {
     const QString ext = ExtractFileExt(path);
-    return ext.compare(QStringLiteral(".lzh"), Qt::CaseInsensitive) == 0
-           || ext.compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0;
+    return ext.compare(QStringLiteral(".lzh"), Qt::CaseInsensitive) == 0 ||
+           ext.compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0;
 }
 
 // The leading number of a size text: digits with an optional decimal point ("150%" is 150,
@@ -137,8 +137,8 @@ void MergeRecentProjects(TStringList& list, const TStringList& disk)
     }
 }
 
-TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth, double pageAspect,
-                          int clientWidth, int clientHeight, int scrollBarWidth)
+TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth,
+                          double pageAspect, int clientWidth, int clientHeight, int scrollBarWidth)
 {
     TViewSize size;
     if (itemIndex != 0) {
@@ -224,7 +224,8 @@ void TFormMain::BuildActions()
     ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
     ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
-    ActionLastDatafilesOpen = MakeAction("ActionLastDatafilesOpen", QStringLiteral("L&ast DataFiles Open at a time"));
+    ActionLastDatafilesOpen =
+        MakeAction("ActionLastDatafilesOpen", QStringLiteral("L&ast DataFiles Open at a time"));
     ActionLastDatafilesOpen->setCheckable(true);
     ActionLastDatafilesOpen->setChecked(true);
     ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
@@ -251,8 +252,8 @@ void TFormMain::BuildActions()
     ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change &Scale setting every tab"));
     ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
     ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
-    ActionSoftGrayScale =
-        MakeAction("ActionSoftGrayScale", QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
+    ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
+                                     QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
     for (QAction* a : {ActionScaleTab, ActionBlockRevDraw, ActionShowXaxis, ActionSoftGrayScale})
         a->setCheckable(true);
     ActionScaleTab->setChecked(true);
@@ -467,7 +468,8 @@ void TFormMain::BuildView()
     ImageB->setObjectName(QStringLiteral("ImageB"));
     ImageB->setCursor(Qt::PointingHandCursor);
     ImageB->resize(0, 0);
-    ImageB->setToolTip(QStringLiteral("Double Click: Properties,\nRight Drag: Move,\n / Shift+Click: NoShow"));
+    ImageB->setToolTip(
+        QStringLiteral("Double Click: Properties,\nRight Drag: Move,\n / Shift+Click: NoShow"));
     ScrollBox1->setWidget(page);
     layout->addWidget(ScrollBox1, 1);
     setCentralWidget(central);
@@ -523,7 +525,8 @@ void TFormMain::FormShow()
     DisableProjectUI();
 
     // Settings files of older versions named the tool windows' sections differently.
-    if (!ini.SectionExists(QStringLiteral("FormSelect")) && ini.SectionExists(QStringLiteral("Select Form"))) {
+    if (!ini.SectionExists(QStringLiteral("FormSelect")) &&
+        ini.SectionExists(QStringLiteral("Select Form"))) {
         TStringList lines;
         ini.GetStrings(lines);
         for (int i = 0; i < lines.Count(); ++i) {
@@ -540,14 +543,16 @@ void TFormMain::FormShow()
     LoadFormBounds(ini, *this, QStringLiteral("main"), 0, 0, 520, 640);
     {
         const QSignalBlocker block(ComboBoxSize);
-        ComboBoxSize->setCurrentIndex(std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
+        ComboBoxSize->setCurrentIndex(
+            std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
         NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
     }
     BlockLeft = 1500;
     BlockTop = 1500;
     DrawOption.Read(ini);
     LoadStringList(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
-    ActionHistoryOpen->setEnabled(!ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
+    ActionHistoryOpen->setEnabled(
+        !ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
     LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
@@ -636,8 +641,8 @@ bool TFormMain::FormCloseQuery()
 
     if (MIniSameDir->isEnabled() && TagOf(MIniSameDir) != (MIniSameDir->isChecked() ? 1 : 0)) {
         TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
-        common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())), QStringLiteral("inisamedir"),
-                         MIniSameDir->isChecked());
+        common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
+                         QStringLiteral("inisamedir"), MIniSameDir->isChecked());
         common.UpdateFile();
         const QString oldName = ini.FileName();
         const QString newName = GetIniFileName(false, kMakerFolder, false);
@@ -792,8 +797,7 @@ bool TFormMain::AskSaveProject(TSaveQuestion mode)
         // A caller that may not ask leaves a modified project alone rather than lose its changes.
         if (mode == TSaveQuestion::Refuse)
             return false;
-        const int answer = ShowMessageDlg(Project.Format.ProjectName
-                                              + QStringLiteral(" is changed.\nSave?"),
+        const int answer = ShowMessageDlg(Project.Format.ProjectName + QStringLiteral(" is changed.\nSave?"),
                                           mtInformation, mbYesNoCancel, nullptr);
         if (answer == mrCancel)
             return false;
@@ -846,6 +850,7 @@ bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQ
     try {
         BindProjectFile();
         ReadFileFormat(Project.Format, Project.Ini);
+        m_readingWholeProject = true;
         ReadProjectSections(true);
         Project.ReadFrame();
         {
@@ -904,6 +909,7 @@ bool TFormMain::OpenDataFile(const QString& reference)
     try {
         BindProjectFile();
         const bool fromProject = FileExists(Project.Ini.FileName());
+        m_readingWholeProject = false;
         ReadProjectSections(fromProject);
         if (fromProject) {
             LoadTabs();
@@ -928,13 +934,14 @@ void TFormMain::ReadProjectSections(bool fromProjectFile)
 {
     // A new project without a file of its own takes the user's defaults from the settings.
     TMemIniFile& source = fromProjectFile ? Project.Ini : *SettingsIni;
-    if (FormSelect != nullptr) {
+    if (FormSelect != nullptr)
         FormSelect->ClearBlocks();
-        FormSelect->SetDefaultDrawFormats();
-    }
     DrawOption.Read(source);
-    // The selection tables' and the annotations' own sections join here as their readers are
-    // built.
+    // A data file starting a project keeps the axis table its reader builds and takes only the
+    // other selection defaults.
+    if (FormSelect != nullptr)
+        FormSelect->ReadSelection(source, m_readingWholeProject);
+    // The annotations' own sections join here as their reader is built.
 }
 
 void TFormMain::SetTabCount(int count)
@@ -947,7 +954,8 @@ void TFormMain::SetTabCount(int count)
 
 void TFormMain::LoadTabs()
 {
-    const int older = Project.Ini.ReadInteger(QStringLiteral("Select Form"), QStringLiteral("HistoryCount"), 0);
+    const int older =
+        Project.Ini.ReadInteger(QStringLiteral("Select Form"), QStringLiteral("HistoryCount"), 0);
     const int count = Project.Ini.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), 1);
     // A hand-edited count cannot make the window build tabs without end.
     SetTabCount(std::clamp(older + count, 0, 1000));
@@ -971,7 +979,8 @@ void TFormMain::ActionOpenKVXExecute(int tag)
             {"CSV Files(*.csv)", "*.csv"},
         }};
         for (const auto& [description, patterns] : types)
-            choice.Filter += Str116 + QString::fromLatin1(description) + Str117 + QString::fromLatin1(patterns);
+            choice.Filter +=
+                Str116 + QString::fromLatin1(description) + Str117 + QString::fromLatin1(patterns);
         choice.Title = Str113;
     } else {
         choice.Filter = Str114;
@@ -1034,7 +1043,8 @@ void TFormMain::ActionOpenDataExecute()
 
 void TFormMain::ActionHistoryOpenExecute()
 {
-    OpenProject(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false, true);
+    OpenProject(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
+                true);
 }
 
 void TFormMain::ActionReOpenKvxExecute(int index)
@@ -1065,9 +1075,8 @@ bool TFormMain::SaveProject(const QString& newPath, bool withSender)
     const bool saved = newPath.isEmpty() ? Project.Save(*this, TabControl1->TabIndex(), withSender, &error)
                                          : Project.SaveAs(newPath, *this, TabControl1->TabIndex(), &error);
     if (!saved) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n")
-                           + (newPath.isEmpty() ? Project.Path() : newPath) + QStringLiteral("\n")
-                           + error,
+        ShowMessageDlg(QStringLiteral("Project save failed.\n") +
+                           (newPath.isEmpty() ? Project.Path() : newPath) + QStringLiteral("\n") + error,
                        mtError, mbOKOnly, this);
         return false;
     }
@@ -1130,15 +1139,18 @@ void TFormMain::TabControl1Resize()
     const QScrollBar* bar = ScrollBox1->verticalScrollBar();
     const int barWidth = bar->sizeHint().width();
     // The client area without scroll bars: the view decides which bars it needs.
-    const QSize client = ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
-    const TViewSize size = ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(),
-                                           logicalDpiX(), PaperWidth, PageAspect, client.width(), client.height(),
-                                           barWidth);
+    const QSize client =
+        ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
+    const TViewSize size =
+        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), PaperWidth,
+                        PageAspect, client.width(), client.height(), barWidth);
     if (!size.Accepted)
         return;
-    ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
     if (ComboBoxSize->currentIndex() == 0)
-        ScrollBox1->setVerticalScrollBarPolicy(size.VerticalBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        ScrollBox1->setVerticalScrollBarPolicy(size.VerticalBar ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAsNeeded);
     else
         ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Image1->resize(size.Width, size.Height);
@@ -1310,7 +1322,8 @@ void TFormMain::WriteOptions(TMemIniFile& ini)
 
 void TFormMain::WriteSelection(TMemIniFile& ini)
 {
-    (void)ini;
+    if (FormSelect != nullptr)
+        FormSelect->WriteSelection(ini);
 }
 
 void TFormMain::WriteLegends(TMemIniFile& ini)
@@ -1341,12 +1354,18 @@ void TFormMain::SetPaperSize(double pageAspect, int paperWidth)
 QAction* TFormMain::CheckAction(TMainCheck item) const
 {
     switch (item) {
-    case TMainCheck::BlockShow: return BlockShow;
-    case TMainCheck::TagShow: return TagShow;
-    case TMainCheck::ReverseDraw: return ActionBlockRevDraw;
-    case TMainCheck::ScaleEveryTab: return ActionScaleTab;
-    case TMainCheck::ShowXAxis: return ActionShowXaxis;
-    case TMainCheck::SoftGrayScale: return ActionSoftGrayScale;
+    case TMainCheck::BlockShow:
+        return BlockShow;
+    case TMainCheck::TagShow:
+        return TagShow;
+    case TMainCheck::ReverseDraw:
+        return ActionBlockRevDraw;
+    case TMainCheck::ScaleEveryTab:
+        return ActionScaleTab;
+    case TMainCheck::ShowXAxis:
+        return ActionShowXaxis;
+    case TMainCheck::SoftGrayScale:
+        return ActionSoftGrayScale;
     }
     return nullptr;
 }

@@ -54,7 +54,11 @@ extern TFormMain* FormMain;
 
 // Whether an open may ask to save a modified project, or has to refuse instead (a remote
 // command that must not show a dialog).
-enum class TSaveQuestion { Ask, Refuse };
+enum class TSaveQuestion
+{
+    Ask,
+    Refuse
+};
 
 // The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
 // project's state and its file I/O live in Project; the window owns widgets and commands and
@@ -288,6 +292,9 @@ private:
 
     bool m_shown = false;
     bool m_closing = false;
+    // Set while a whole project is read (its axis table included), clear while a data file
+    // starts a project.
+    bool m_readingWholeProject = false;
     int m_cursorDepth = 0;
     // The axis table until the selection window holds it.
     std::vector<QStringList> m_axisRows;
@@ -310,5 +317,5 @@ struct TViewSize
     int Height = 0;
     double Scale = 0.0;
 };
-TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth, double pageAspect,
-                          int clientWidth, int clientHeight, int scrollBarWidth);
+TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth,
+                          double pageAspect, int clientWidth, int clientHeight, int scrollBarWidth);

@@ -6,6 +6,9 @@
 #include "dialogs/FormatFileDlg.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -134,7 +137,8 @@ TEST_F(MainWindow, OlderSettingsSectionsAreRenamedAndTheirWindowsHidden)
     EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormSelect"), QStringLiteral("Left"), 0), 5);
     EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormLegend"), QStringLiteral("Left"), 0), 6);
     for (const char* section : {"FormSelect", "FormLegend", "FormLSQ"})
-        EXPECT_FALSE(SettingsIni->ReadBool(QString::fromLatin1(section), QStringLiteral("Visible"), true)) << section;
+        EXPECT_FALSE(SettingsIni->ReadBool(QString::fromLatin1(section), QStringLiteral("Visible"), true))
+            << section;
     EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 0);
 }
 
@@ -170,6 +174,47 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, -1); // the format dialog, not a message
     (void)y;
+}
+
+// The graph model's tables go into the project on save and come back on open: the axis table
+// and axis set, the page layouts, and the blocks' styles for when their data is read again.
+TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
+{
+    TFormSelect model;
+    FormSelect = &model;
+    SetSelectionServices(&model);
+    struct TReset
+    {
+        ~TReset() { FormSelect = nullptr; }
+    } reset;
+    const QString path = Project(QStringLiteral("sel.kvx"));
+    Start();
+    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    model.AddAxisColumn(QStringLiteral("time"), 0, 0);
+    model.AddAxisColumn(QStringLiteral("volt"), 1, 0);
+    model.StrGridAxis->SetCells(TAxisRow::Max, 6, QStringLiteral("12.5"));
+    model.AssignAxis(5, TAxisId::X);
+    model.AssignAxis(6, TAxisId::Y2);
+    model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, QStringLiteral("Mine"));
+    model.RegisterBlock(QStringLiteral("run1"), QStringLiteral("run1"), QString(), QString(), true);
+    model.StrGridBlock->SetCells(TBlockRow::TagName, 1, QStringLiteral("first run"));
+    const std::vector<QStringList> axisRows = model.AxisRows();
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+
+    // Another state in between, then the project again.
+    model.ClearBlocks();
+    model.InitAxisGrid();
+    model.SetDefaultDrawFormats();
+    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    EXPECT_EQ(model.AxisRows(), axisRows);
+    EXPECT_EQ(model.RowX, 5);
+    EXPECT_EQ(model.RowY[1], 6);
+    EXPECT_EQ(model.StrGridPos->Cells(TDrawFormatRow::Title, 2), QStringLiteral("Mine"));
+    EXPECT_EQ(model.BlockRowCount(), 1);
+    model.RegisterBlock(QStringLiteral("run1"), QStringLiteral("run1"), QString(), QString(), true);
+    EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, 1), QStringLiteral("first run"));
+    // Opening does not count as a change.
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
 }
 
 TEST(RecentProjects, MergeWithTheCopyOnDisk)
@@ -217,12 +262,14 @@ TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
     ASSERT_TRUE(Form->FormCloseQuery());
     TStringList written;
     EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("HistoryKVX"), QStringLiteral("Count"), 0), 5);
-    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("HistoryKVX"), QStringLiteral("1"), QString()), QStringLiteral("Y"));
+    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("HistoryKVX"), QStringLiteral("1"), QString()),
+              QStringLiteral("Y"));
     EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0), 3);
     // No project bound: the last project stays as it was.
     EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
               QStringLiteral("/old.kvx"));
-    EXPECT_FALSE(SettingsIni->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()).isEmpty());
+    EXPECT_FALSE(
+        SettingsIni->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()).isEmpty());
 }
 
 // ANSI settings stay ANSI; a value outside the ANSI code page makes the file UTF-8.
@@ -376,8 +423,9 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
     ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("win/win.kvx")), false, false));
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
-    EXPECT_EQ(Form->ProjectIni.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
-              QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
+    EXPECT_EQ(
+        Form->ProjectIni.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+        QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
     EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
 
     // Saved again, it keeps its text in the ANSI code page.
@@ -505,7 +553,8 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
     Form->Project.Format.WildCard.clear();
     FileChooserSeam::PushAnswer({c, b});
     Form->ActionOpenDataExecute();
-    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("a.csv"), QStringLiteral("B.csv"), QStringLiteral("c.csv")}));
+    EXPECT_EQ(Loaded(),
+              (QStringList{QStringLiteral("a.csv"), QStringLiteral("B.csv"), QStringLiteral("c.csv")}));
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
     EXPECT_TRUE(FileChooserSeam::Asked()[0].MultiSelect);
     EXPECT_EQ(FileChooserSeam::Asked()[0].Filter,
@@ -548,7 +597,8 @@ TEST(ViewSize, FromTheSizeChoice)
     };
     for (const TCase& c : {TCase{"300", true}, TCase{"301", false}, TCase{"9", false}, TCase{"abc", false},
                            TCase{"12.5%", true}})
-        EXPECT_EQ(ComputeViewSize(-1, QString::fromLatin1(c.Text), 96, 210, aspect, 500, 400, 13).Accepted, c.Accepted)
+        EXPECT_EQ(ComputeViewSize(-1, QString::fromLatin1(c.Text), 96, 210, aspect, 500, 400, 13).Accepted,
+                  c.Accepted)
             << c.Text;
 
     const TViewSize fit = ComputeViewSize(0, QStringLiteral("Fit Width"), 96, 210, aspect, 661, 582, 13);

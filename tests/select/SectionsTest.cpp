@@ -1,3 +1,4 @@
+#include "common/SysFacts.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -110,6 +111,8 @@ TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
         {"3.11", true, "48", {u"48"_qs, u"0"_qs, u"12"_qs}},
         {"3.10", true, "soon", {u"soon"_qs, u"0"_qs, u"0.5"_qs}},
         {"3.11", true, "soon", {u"soon"_qs, u"0"_qs, u"12"_qs}},
+        // A file this program wrote is never upgraded, whatever its version number.
+        {"own", true, "48", {u"48"_qs, u"0"_qs, u"12"_qs}},
         // Defaults of a new project (no version): the rows already in the table are upgraded.
         {nullptr, false, "48", {u"2"_qs, u"0"_qs, u"0.5"_qs}},
     };
@@ -126,7 +129,9 @@ TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
         g.SetCells(TAxisRow::Max, 4, u"48"_qs);
         TMemIniFile ini;
         if (c.version != nullptr)
-            ini.WriteString(u"Kurvex"_qs, u"Version"_qs, QString::fromLatin1(c.version));
+            ini.WriteString(u"Kurvex"_qs, u"Version"_qs,
+                            qstrcmp(c.version, "own") == 0 ? GetVersionInfoText()
+                                                           : QString::fromLatin1(c.version));
         if (c.load) {
             s.Model.WriteSelection(ini);
             s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"x"_qs);
