@@ -247,6 +247,36 @@ TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
     EXPECT_EQ(ReduceToPixelColumns(flat), (std::vector<QPoint>{{200, 500}, {230, 501}}));
 }
 
+TEST_F(SeriesDrawing, RunsBreakAtJumpsByTheSplitRatio)
+{
+    PlainAxes();
+    TPageModel m(1);
+    // Along y = 50: a step of about 20 page units, then one of about 100 (one data unit is 18
+    // page units); the plot diagonal is 2545, so ratio 100 breaks above 127 or twice the last
+    // step, ratio 50 above 1399 or seven times it.
+    const double xs[3] = {10, 10 + 20.0 / 18, 10 + 120.0 / 18};
+    const double ys[3] = {50, 50, 50};
+    struct TCase
+    {
+        int ratio;
+        bool secondStepDrawn;
+    };
+    for (const TCase c : {TCase{0, true}, TCase{100, false}, TCase{50, true}}) {
+        Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
+        Bitmap.Canvas().Pen.Color = clBlack;
+        SetPenWidth(0);
+        m.View.SplitRatio = c.ratio;
+        DrawBlockRuns(m.View, 0, ckPolyOpen, 0, AxisY[0], 3, xs, ys);
+        EXPECT_FALSE(IsWhite(Bitmap.Image(), 28, 100)) << c.ratio;
+        EXPECT_EQ(!IsWhite(Bitmap.Image(), 35, 100), c.secondStepDrawn) << c.ratio;
+    }
+    // A closed polyline is never split.
+    Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
+    m.View.SplitRatio = 100;
+    DrawBlockRuns(m.View, 0, ckPolyClose, 0, AxisY[0], 3, xs, ys);
+    EXPECT_FALSE(IsWhite(Bitmap.Image(), 35, 100));
+}
+
 TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
 {
     TPageModel m(2);
