@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <optional>
@@ -56,17 +55,16 @@ bool ReadIniBool(const QString& path, const QString& section, const QString& key
 // allows the caller to delete the source.
 bool CopyVerified(const QString& src, const QString& dst)
 {
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxSettingsBytes)
+    QFile in;
+    if (!OpenRegularFile(in, src) || in.size() > kMaxSettingsBytes)
         return false;
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return false;
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!SaveFileBytes(dst, bytes))
         return false;
-    QFile check(dst);
-    return check.open(QIODevice::ReadOnly) && check.readAll() == bytes;
+    QFile check;
+    return OpenRegularFile(check, dst) && check.readAll() == bytes;
 }
 
 } // namespace

@@ -7,7 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
 #include <QString>
+
+#include <malloc.h>
 
 namespace {
 
@@ -83,11 +87,40 @@ void BM_IniWriteAndRender(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * keys);
 }
 
+// A document of many one-key sections read from its file, as a project of many blocks is.
+// Besides the time, the counter bytes_per_section is the heap the read document holds per
+// section (the file's own text is 19 bytes a section).
+void BM_IniReadManySections(benchmark::State& state)
+{
+    const int sections = static_cast<int>(state.range(0));
+    QByteArray text;
+    for (int s = 0; s < sections; ++s)
+        text += "[s" + QByteArray::number(s) + "]\r\nkey=1\r\n\r\n";
+    const QString path = QDir::tempPath() + QStringLiteral("/kurvex-bench-sections.ini");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        state.SkipWithError("cannot write the test file");
+        return;
+    }
+    file.close();
+    double held = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        TMemIniFile ini(path);
+        held = static_cast<double>(mallinfo2().uordblks - before);
+        benchmark::DoNotOptimize(ini.SectionExists(QStringLiteral("s1")));
+    }
+    QFile::remove(path);
+    state.counters["bytes_per_section"] = held / sections;
+    state.SetItemsProcessed(state.iterations() * sections);
+}
+
 } // namespace
 
 BENCHMARK(BM_CommaTextParse);
 BENCHMARK(BM_CommaTextJoin);
 BENCHMARK(BM_IniLoadAndRead)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniWriteAndRender)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniReadManySections)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,12 @@
 #include "platform/gfx/Images.h"
 
+#include "platform/rtl/FileUtils.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -89,16 +90,6 @@ bool InsertTransparencyChunk(QByteArray& png, TColor color)
     return false;
 }
 
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
-}
-
 } // namespace
 
 TBitmap::TBitmap() : m_device(std::make_unique<TPainterDevice>(&m_image)), m_canvas(m_device.get()) {}
@@ -179,7 +170,10 @@ bool TBitmap::DrawOn(TCanvas& canvas, const TRect& rect) const
 
 bool TBitmap::LoadFromFile(const QString& path)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    QImageReader reader(&file);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return false;
@@ -198,7 +192,7 @@ bool TBitmap::SaveToFile(const QString& path)
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
         return false;
-    return WriteBytes(path, bytes);
+    return SaveFileBytes(path, bytes);
 }
 
 bool TPicture::LoadFromFile(const QString& path)
@@ -216,7 +210,10 @@ bool TPicture::LoadFromFile(const QString& path)
         format = "png";
     else
         return false;
-    QImageReader reader(path, format);
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    QImageReader reader(&file, format);
     reader.setDecideFormatFromContent(false);
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -244,7 +241,7 @@ bool SaveJpegFile(const QImage& image, const QString& path, int quality)
     writer.setProgressiveScanWrite(false);
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
         return false;
-    return WriteBytes(path, bytes);
+    return SaveFileBytes(path, bytes);
 }
 
 bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
@@ -265,5 +262,5 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
     buffer.close();
     if (transparentColor && !InsertTransparencyChunk(bytes, *transparentColor))
         return false;
-    return WriteBytes(path, bytes);
+    return SaveFileBytes(path, bytes);
 }

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +152,77 @@ QByteArray CopyToSibling(const QString& source, const QString& destination)
         return {};
     }
     return temp;
+}
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The reason a path that holds something else than a regular file is refused.
+QString NotRegularReason(mode_t mode)
+{
+    return S_ISDIR(mode) ? SystemReason(EISDIR) : QStringLiteral("It is not a regular file.");
+}
+
+// Writes everything or fails with errno set; a write that takes no byte counts as a full disk.
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t w = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, qint64(1) << 30)));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return false;
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += w;
+        size -= w;
+    }
+    return true;
+}
+
+// A fresh file beside target under a name of its own: the new content is written there and
+// then renamed over target. The mode lets the umask decide for a new file.
+int CreateSibling(const QByteArray& target, QByteArray& name)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + '.' + base + ".save-" +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        int fd = -1;
+        do {
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The path that a save replaces: the file a link names, followed through every link, so that
+// the link itself stays.
+bool SaveTarget(const QByteArray& path, QByteArray& target, struct stat& st, bool& exists)
+{
+    target = path;
+    exists = false;
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.constData(), nullptr);
+        if (real == nullptr)
+            return false; // a link to nothing: there is no file to replace
+        target = real;
+        std::free(real);
+        if (::stat(target.constData(), &st) != 0)
+            return false;
+    }
+    exists = true;
+    return true;
 }
 
 // Matches one name character against the mask element at mi ("?", a "[...]" set or a plain
@@ -503,4 +577,115 @@ bool SetEnvironmentVariable(const QString& name, const QString& value)
     if (value.isEmpty())
         return qunsetenv(key.constData());
     return qputenv(key.constData(), value.toLocal8Bit());
+}
+
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    auto fail = [&](const QString& what, const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1 \"%2\". %3").arg(what, fileName, reason);
+        return false;
+    };
+    if (fileName.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No file name.");
+        return false;
+    }
+    QByteArray target;
+    struct stat old {};
+    bool exists = false;
+    if (!SaveTarget(Native(fileName), target, old, exists))
+        return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(QStringLiteral("Cannot write file"), NotRegularReason(old.st_mode));
+    // A file the user made read-only stays as it is, although the folder would allow the rename.
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
+
+    QByteArray temp;
+    const int fd = CreateSibling(target, temp);
+    if (fd < 0)
+        return fail(QStringLiteral("Cannot create file"), SystemReason(errno));
+    if (exists) {
+        ::fchmod(fd, old.st_mode & 07777);
+        // Only the superuser may give the file back to its owner; anyone else owns the new file.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    // Every step is checked before the rename: a buffered write that seemed to succeed could
+    // still fail when flushed, and the empty file would then replace the old one.
+    bool ok = WriteAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    int reason = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        reason = errno;
+    }
+    if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        return fail(QStringLiteral("Cannot write file"), SystemReason(reason));
+    }
+    // The rename itself reaches the disk with the folder's entry; a failure here loses nothing
+    // that the file system has not already promised.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+int OpenRegularFile(const QString& fileName, QString* error)
+{
+    const QByteArray path = Native(fileName);
+    int fd = -1;
+    // Without waiting: a named pipe would otherwise block the open until a writer came.
+    do {
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (error)
+            *error = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, SystemReason(err));
+        errno = err;
+        return -1;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int err = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("Cannot open file \"%1\". %2")
+                         .arg(fileName, known ? NotRegularReason(st.st_mode) : SystemReason(err));
+        errno = err;
+        return -1;
+    }
+    // A regular file never makes a read wait; the flag only kept the open from waiting.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool unbuffered)
+{
+    const int fd = OpenRegularFile(fileName, error);
+    if (fd < 0)
+        return false;
+    file.setFileName(fileName);
+    QIODevice::OpenMode mode = QIODevice::ReadOnly;
+    if (unbuffered)
+        mode |= QIODevice::Unbuffered;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QFile;
+
 // Path texts. The program writes paths with "/", but paths read from files written on Windows
 // use "\", so the splitting functions treat both characters as folder separators.
 constexpr QChar PathDelim = u'/';
@@ -45,6 +47,23 @@ bool ReplaceFile(const QString& source, const QString& target);
 bool CopyFile(const QString& source, const QString& destination, bool overwrite);
 // Moves (renames, or copies and deletes across file systems); fails when destination exists.
 bool MoveFile(const QString& source, const QString& destination);
+
+// Every save of the program ends here. The bytes replace the whole content of the file, or
+// nothing changes: they go to a fresh file beside it, written without buffering, each write
+// checked, flushed to the disk and closed, and only then renamed over the old file. A full
+// disk, a write error or a missing permission leaves the old file whole, removes the partial
+// one and gives false with the reason in *error. A link is followed and the file it names is
+// replaced; a new file gets the old one's permissions. A path holding something else than a
+// regular file (a folder, a named pipe, a device) is refused.
+bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+
+// Opens an existing regular file for reading and gives its descriptor, or -1 with the
+// reason in *error. Anything else at the path is refused without waiting on it: opening a
+// named pipe would wait for a writer, and a device may never end. Every path that comes from
+// outside (a data file, a book, an image, an ini document) is opened through here.
+int OpenRegularFile(const QString& fileName, QString* error = nullptr);
+// The same into a QFile, read-only; the QFile owns the descriptor afterwards.
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr, bool unbuffered = false);
 
 // The file's modification time as the packed 32-bit local date-time: date in the high 16 bits
 // (year - 1980 << 9 | month << 5 | day), time in the low 16 (hour << 11 | minute << 5 |

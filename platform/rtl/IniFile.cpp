@@ -1,20 +1,50 @@
 #include "platform/rtl/IniFile.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 namespace {
+
+// A section's keys are looked at one by one up to this many; a larger section gets a hash.
+constexpr size_t IndexedKeys = 16;
 
 QString Folded(const QString& name)
 {
     return name.toCaseFolded();
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+size_t NameHash(const QString& name)
+{
+    return qHash(Folded(name));
+}
+
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+QStringView TrimView(QStringView s)
+{
+    qsizetype first = 0, last = s.size();
+    while (first < last && IsBlank(s[first]))
+        ++first;
+    while (last > first && IsBlank(s[last - 1]))
+        --last;
+    return s.mid(first, last - first);
 }
 
 bool HasNonAscii(const QByteArray& bytes)
@@ -50,63 +80,105 @@ TMemIniFile::TMemIniFile(const QString& fileName, const TEncoding& encoding)
 void TMemIniFile::Rename(const QString& fileName, bool reload)
 {
     m_fileName = fileName;
-    if (reload) {
-        Clear();
+    if (reload)
         LoadFromFile();
-    }
 }
 
 void TMemIniFile::LoadFromFile()
 {
-    if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile())
-        return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, file.errorString()));
-
-    int markLength = 0;
-    if (const std::optional<TEncoding> marked = TEncoding::DetectPreamble(bytes, &markLength, false))
-        m_encoding = *marked;
-    else if (HasNonAscii(bytes) && IsValidUtf8(bytes))
-        m_encoding = TEncoding::UTF8();
-    else
-        m_encoding = TEncoding::ANSI();
-    ParseLines(m_encoding.GetString(bytes));
+    QString error;
+    if (!ReadFile(&error))
+        throw EFileError(error);
 }
 
-void TMemIniFile::ParseLines(const QString& text)
+bool TMemIniFile::ReadFile(QString* error)
 {
-    TStringList lines;
-    lines.SetText(text);
-    SetStrings(lines);
+    Clear();
+    if (m_fileName.isEmpty())
+        return true;
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    QFile file;
+    QString reason;
+    if (!OpenRegularFile(file, m_fileName, &reason)) {
+        // Nothing at the path is a new document; anything else there is not one to read.
+        if (errno == ENOENT && !QFileInfo(m_fileName).isSymLink())
+            return true;
+        return fail(reason);
+    }
+    if (file.size() > MaxFileBytes)
+        return fail(QStringLiteral("The file \"%1\" is larger than %2 MB, more than any settings or project "
+                                   "file holds; it is not read.")
+                        .arg(m_fileName)
+                        .arg(MaxFileBytes >> 20));
+    QString text;
+    {
+        const QByteArray bytes = file.read(MaxFileBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, file.errorString()));
+        if (bytes.size() > MaxFileBytes)
+            return fail(QStringLiteral("The file \"%1\" is larger than %2 MB, more than any settings or project "
+                                       "file holds; it is not read.")
+                            .arg(m_fileName)
+                            .arg(MaxFileBytes >> 20));
+        int markLength = 0;
+        if (const std::optional<TEncoding> marked = TEncoding::DetectPreamble(bytes, &markLength, false))
+            m_encoding = *marked;
+        else if (HasNonAscii(bytes) && IsValidUtf8(bytes))
+            m_encoding = TEncoding::UTF8();
+        else
+            m_encoding = TEncoding::ANSI();
+        text = m_encoding.GetString(bytes);
+    }
+    // Lines end at CR LF, a lone CR or a lone LF; each is read in place.
+    int current = -1;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        ParseLine(QStringView(text).mid(start, i - start), current);
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        ParseLine(QStringView(text).mid(start), current);
+    return true;
 }
 
 void TMemIniFile::SetStrings(const TStringList& lines)
 {
     Clear();
-    TSection* current = nullptr;
-    for (int i = 0; i < lines.Count(); ++i) {
-        const QString line = Trim(lines[i]);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = Trim(line.mid(1, line.size() - 2));
-            current = FindSection(name);
-            if (!current)
-                current = &AddSection(name);
-            continue;
-        }
-        if (!current)
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            AddKey(*current, line, QString());
-        else
-            AddKey(*current, TrimRight(line.left(eq)), TrimLeft(line.mid(eq + 1)));
+    int current = -1;
+    for (int i = 0; i < lines.Count(); ++i)
+        ParseLine(lines[i], current);
+}
+
+void TMemIniFile::ParseLine(QStringView raw, int& current)
+{
+    const QStringView line = TrimView(raw);
+    if (line.isEmpty() || line.startsWith(u';'))
+        return;
+    if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
+        const QString name = TrimView(line.mid(1, line.size() - 2)).toString();
+        current = FindSectionIndex(name);
+        if (current < 0)
+            current = AddSection(name);
+        return;
     }
+    if (current < 0)
+        return;
+    TSection& section = m_sections[static_cast<size_t>(current)];
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        AddKey(section, line.toString(), QString());
+    else
+        AddKey(section, TrimView(line.left(eq)).toString(), TrimView(line.mid(eq + 1)).toString());
 }
 
 void TMemIniFile::GetStrings(TStringList& lines) const
@@ -123,7 +195,7 @@ void TMemIniFile::GetStrings(TStringList& lines) const
 void TMemIniFile::Clear()
 {
     m_sections.clear();
-    m_sectionIndex.clear();
+    m_sectionSlots.clear();
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident,
@@ -132,8 +204,8 @@ QString TMemIniFile::ReadString(const QString& section, const QString& ident,
     const TSection* s = FindSection(section);
     if (!s)
         return defaultValue;
-    const TKey* key = FindKey(*s, ident);
-    return key ? key->value : defaultValue;
+    const int key = FindKeyIndex(*s, ident);
+    return key >= 0 ? s->keys[static_cast<size_t>(key)].value : defaultValue;
 }
 
 int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -159,10 +231,10 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
 {
     TSection* s = FindSection(section);
     if (!s)
-        s = &AddSection(section);
-    const auto found = s->index.constFind(Folded(ident));
-    if (found != s->index.constEnd())
-        s->keys[static_cast<size_t>(*found)].value = value;
+        s = &m_sections[static_cast<size_t>(AddSection(section))];
+    const int key = FindKeyIndex(*s, ident);
+    if (key >= 0)
+        s->keys[static_cast<size_t>(key)].value = value;
     else
         AddKey(*s, ident, value);
 }
@@ -215,15 +287,15 @@ bool TMemIniFile::SectionExists(const QString& section) const
 bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
 {
     const TSection* s = FindSection(section);
-    return s && FindKey(*s, ident);
+    return s && FindKeyIndex(*s, ident) >= 0;
 }
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    const auto found = m_sectionIndex.constFind(Folded(section));
-    if (found == m_sectionIndex.constEnd())
+    const int found = FindSectionIndex(section);
+    if (found < 0)
         return;
-    m_sections.erase(m_sections.begin() + *found);
+    m_sections.erase(m_sections.begin() + found);
     RebuildSectionIndex();
 }
 
@@ -232,10 +304,10 @@ void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
     TSection* s = FindSection(section);
     if (!s)
         return;
-    const auto found = s->index.constFind(Folded(ident));
-    if (found == s->index.constEnd())
+    const int found = FindKeyIndex(*s, ident);
+    if (found < 0)
         return;
-    s->keys.erase(s->keys.begin() + *found);
+    s->keys.erase(s->keys.begin() + found);
     RebuildIndex(*s);
 }
 
@@ -251,76 +323,101 @@ QByteArray TMemIniFile::ToBytes() const
 
 bool TMemIniFile::UpdateFile(QString* error) const
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (m_fileName.isEmpty())
-        return fail(QStringLiteral("No file name."));
-    const QByteArray bytes = ToBytes();
-    // The new text goes to a temporary file beside the target and is renamed over it only
-    // when it was written completely, so a crash or a full disk never leaves half a file.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, reason));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, file.errorString()));
-    return true;
+    return SaveFileBytes(m_fileName, ToBytes(), error);
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
 {
-    const auto found = m_sectionIndex.constFind(Folded(name));
-    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[static_cast<size_t>(*found)];
+    const int found = FindSectionIndex(name);
+    return found < 0 ? nullptr : &m_sections[static_cast<size_t>(found)];
 }
 
 TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name)
 {
-    const auto found = m_sectionIndex.constFind(Folded(name));
-    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[static_cast<size_t>(*found)];
+    const int found = FindSectionIndex(name);
+    return found < 0 ? nullptr : &m_sections[static_cast<size_t>(found)];
 }
 
-TMemIniFile::TSection& TMemIniFile::AddSection(const QString& name)
+int TMemIniFile::FindSectionIndex(const QString& name) const
 {
-    m_sectionIndex.insert(Folded(name), static_cast<int>(m_sections.size()));
+    if (m_sectionSlots.empty())
+        return -1;
+    const size_t mask = m_sectionSlots.size() - 1;
+    for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int at = m_sectionSlots[slot];
+        if (at < 0)
+            return -1;
+        if (SameName(m_sections[static_cast<size_t>(at)].name, name))
+            return at;
+    }
+}
+
+int TMemIniFile::AddSection(const QString& name)
+{
     m_sections.push_back(TSection{name, {}, {}});
-    return m_sections.back();
+    const int position = static_cast<int>(m_sections.size()) - 1;
+    // At most half the slots are taken, so a search always meets an empty one soon.
+    if (m_sections.size() * 2 > m_sectionSlots.size())
+        RebuildSectionIndex();
+    else
+        IndexSection(position);
+    return position;
 }
 
-const TMemIniFile::TKey* TMemIniFile::FindKey(const TSection& section, const QString& ident)
+void TMemIniFile::IndexSection(int position)
 {
-    const auto found = section.index.constFind(Folded(ident));
-    return found == section.index.constEnd() ? nullptr : &section.keys[static_cast<size_t>(*found)];
+    const size_t mask = m_sectionSlots.size() - 1;
+    size_t slot = NameHash(m_sections[static_cast<size_t>(position)].name) & mask;
+    while (m_sectionSlots[slot] >= 0)
+        slot = (slot + 1) & mask;
+    m_sectionSlots[slot] = position;
+}
+
+void TMemIniFile::RebuildSectionIndex()
+{
+    size_t capacity = 16;
+    while (capacity < m_sections.size() * 2)
+        capacity *= 2;
+    m_sectionSlots.assign(capacity, -1);
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        IndexSection(static_cast<int>(i));
+}
+
+int TMemIniFile::FindKeyIndex(const TSection& section, const QString& ident)
+{
+    if (!section.index.isEmpty()) {
+        const auto found = section.index.constFind(Folded(ident));
+        return found == section.index.constEnd() ? -1 : *found;
+    }
+    // The first of repeated key lines is the one found.
+    for (size_t i = 0; i < section.keys.size(); ++i) {
+        if (SameName(section.keys[i].name, ident))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void TMemIniFile::AddKey(TSection& section, const QString& name, const QString& value)
 {
     // A key line repeated in a file is kept as it stands, but lookups see its first line.
-    const QString folded = Folded(name);
-    if (!section.index.contains(folded))
-        section.index.insert(folded, static_cast<int>(section.keys.size()));
     section.keys.push_back(TKey{name, value});
+    if (section.keys.size() == IndexedKeys) {
+        RebuildIndex(section);
+    } else if (section.keys.size() > IndexedKeys) {
+        const QString folded = Folded(name);
+        if (!section.index.contains(folded))
+            section.index.insert(folded, static_cast<int>(section.keys.size()) - 1);
+    }
 }
 
 void TMemIniFile::RebuildIndex(TSection& section)
 {
     section.index.clear();
+    if (section.keys.size() < IndexedKeys)
+        return;
     for (size_t i = 0; i < section.keys.size(); ++i) {
         const QString folded = Folded(section.keys[i].name);
         if (!section.index.contains(folded))
             section.index.insert(folded, static_cast<int>(i));
     }
-}
-
-void TMemIniFile::RebuildSectionIndex()
-{
-    m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.insert(Folded(m_sections[i].name), static_cast<int>(i));
 }

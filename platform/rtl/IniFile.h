@@ -22,19 +22,31 @@ class TStringList;
 // Encoding: a UTF-8 or UTF-16 byte-order mark decides; a file without one is UTF-8 when
 // its bytes are valid UTF-8 holding non-ASCII characters, else the ANSI code page. The
 // encoding found becomes the document's; saving writes that encoding with its mark.
+//
+// Size: no settings or project file comes near MaxFileBytes; a larger file is refused
+// rather than held in memory, which costs several times its size.
 class TMemIniFile
 {
 public:
+    static constexpr qint64 MaxFileBytes = qint64(16) << 20;
+
     // Binds to the path and reads the file when one exists there. Raises EFileError when
-    // a file exists but cannot be read. The encoding given is the document's as long as no
-    // file has been read (a file read brings its own); without one it is the ANSI code page.
+    // something at the path cannot be read (see ReadFile). The encoding given is the
+    // document's as long as no file has been read (a file read brings its own); without one
+    // it is the ANSI code page.
     explicit TMemIniFile(const QString& fileName = QString());
     TMemIniFile(const QString& fileName, const TEncoding& encoding);
 
     const QString& FileName() const { return m_fileName; }
     // Binds to another path. With reload the content is replaced by the file at the new
-    // path (emptied when none exists, keeping the encoding); without, the content stays.
+    // path (emptied when none exists, keeping the encoding), raising EFileError as the
+    // constructor does; without, the content stays.
     void Rename(const QString& fileName, bool reload);
+    // Replaces the content by the file at the path. True when it was read, or when nothing
+    // is there (the document is then empty, a new file); false, with the reason in *error
+    // and the content empty, when something there cannot be read: a folder, a named pipe or
+    // device, a file without permission to read, one larger than MaxFileBytes.
+    bool ReadFile(QString* error = nullptr);
 
     const TEncoding& Encoding() const { return m_encoding; }
     void SetEncoding(const TEncoding& encoding) { m_encoding = encoding; }
@@ -91,16 +103,20 @@ private:
     {
         QString name;
         std::vector<TKey> keys;
-        // Folded key name to the index of its first key line.
+        // Folded key name to the index of its first key line, kept only for a section of
+        // many keys: most sections hold a few, which are found faster by looking at each,
+        // and a hash per section would cost more than the section itself.
         QHash<QString, int> index;
     };
 
     void LoadFromFile();
-    void ParseLines(const QString& text);
+    void ParseLine(QStringView line, int& current);
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
-    TSection& AddSection(const QString& name);
-    static const TKey* FindKey(const TSection& section, const QString& ident);
+    int FindSectionIndex(const QString& name) const;
+    int AddSection(const QString& name);
+    void IndexSection(int position);
+    static int FindKeyIndex(const TSection& section, const QString& ident);
     static void AddKey(TSection& section, const QString& name, const QString& value);
     static void RebuildIndex(TSection& section);
     void RebuildSectionIndex();
@@ -108,6 +124,7 @@ private:
     QString m_fileName;
     TEncoding m_encoding;
     std::vector<TSection> m_sections;
-    // Folded section name to its index in m_sections.
-    QHash<QString, int> m_sectionIndex;
+    // Open addressing over m_sections by the folded name's hash: a slot holds a position in
+    // m_sections or -1. Four bytes a slot instead of a node and a folded copy of every name.
+    std::vector<int> m_sectionSlots;
 };

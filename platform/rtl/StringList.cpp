@@ -1,5 +1,6 @@
 #include "platform/rtl/StringList.h"
 
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
 
@@ -464,9 +465,10 @@ namespace {
 
 QByteArray ReadWholeFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QFile file;
+    QString error;
+    if (!OpenRegularFile(file, fileName, &error))
+        throw EFileError(error);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
@@ -490,12 +492,9 @@ void TStringList::LoadFromFile(const QString& fileName, const TEncoding& encodin
 
 void TStringList::SaveToFile(const QString& fileName, const TEncoding& encoding) const
 {
-    const QByteArray bytes = ToBytes(encoding);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!SaveFileBytes(fileName, ToBytes(encoding), &error))
+        throw EFileError(error);
 }
 
 void TStringList::SaveToStream(TStream& stream, const TEncoding& encoding) const

@@ -50,9 +50,11 @@ TEST(ScaleToDecade, AllZeroOrNotNormalisingKeepsTheValuesAndReportsExtremes)
     EXPECT_EQ(ScaleToDecade(dst, zeros, 3, true), 1);
 
     const double src[] = {3, -7, 250, 4};
+    double all[4];
     double lo = 0;
     double hi = 0;
-    EXPECT_EQ(ScaleToDecade(dst, src, 4, false, &lo, &hi), 1);
+    EXPECT_EQ(ScaleToDecade(all, src, 4, false, &lo, &hi), 1);
+    EXPECT_EQ(std::vector<double>(all, all + 4), std::vector<double>(src, src + 4));
     EXPECT_EQ(lo, -7);
     EXPECT_EQ(hi, 250);
 }

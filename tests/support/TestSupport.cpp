@@ -10,9 +10,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace kvtest {
 
@@ -121,6 +129,66 @@ void WhenBoxShown(std::function<void(QMessageBox*)> probe)
         }
     });
     poll->start();
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_softBefore = static_cast<qint64>(limit.rlim_cur);
+    m_handlerBefore = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot limit the file size");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_softBefore);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_handlerBefore);
+}
+
+TinyFileSystem::TinyFileSystem(int kilobytes)
+{
+    if (::geteuid() != 0) {
+        m_reason = QStringLiteral("mounting a file system needs the superuser");
+        return;
+    }
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.Path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                options.constData()) != 0) {
+        m_reason = QStringLiteral("cannot mount a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    m_mounted = true;
+}
+
+TinyFileSystem::~TinyFileSystem()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.Path()).constData(), MNT_DETACH);
+}
+
+void TinyFileSystem::FillUp() const
+{
+    const int fd = ::open(QFile::encodeName(File(QStringLiteral("filler"))).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the filler file");
+    const QByteArray block(4096, 'x');
+    // Whole blocks, then single bytes for what a block no longer fits into.
+    while (::write(fd, block.constData(), block.size()) > 0) {
+    }
+    while (::write(fd, block.constData(), 1) > 0) {
+    }
+    ::close(fd);
+}
+
+void TinyFileSystem::Free() const
+{
+    ::unlink(QFile::encodeName(File(QStringLiteral("filler"))).constData());
 }
 
 } // namespace kvtest

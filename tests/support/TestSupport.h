@@ -75,4 +75,47 @@ private:
 // DialogSeam::ShowForReal), so a test can read what the box shows and answer it.
 void WhenBoxShown(std::function<void(QMessageBox*)> probe);
 
+// Makes every write of this process past the given file size fail (EFBIG, the signal that
+// would end the program ignored) while the object lives: a write failure that the file
+// system would only report when a buffer is flushed, injected without a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 m_softBefore = 0;
+    void (*m_handlerBefore)(int) = nullptr;
+};
+
+// A real, tiny file system (a tmpfs of the given size) mounted on a fresh folder and
+// unmounted with it. Mounting needs the superuser: Mounted() is false elsewhere, and the
+// test then skips. FillUp() takes every free byte, so the next write meets a full disk.
+class TinyFileSystem
+{
+public:
+    explicit TinyFileSystem(int kilobytes);
+    ~TinyFileSystem();
+    TinyFileSystem(const TinyFileSystem&) = delete;
+    TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    // Why it is not mounted.
+    const QString& Reason() const { return m_reason; }
+    const QString& Path() const { return m_dir.Path(); }
+    QString File(const QString& name) const { return m_dir.File(name); }
+    QString Write(const QString& name, const QByteArray& bytes) const { return m_dir.Write(name, bytes); }
+    // Writes a filler file until the file system is full; removing it frees the space.
+    void FillUp() const;
+    void Free() const;
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
 } // namespace kvtest

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 class Images : public ::testing::Test
@@ -181,6 +185,8 @@ TEST_F(Images, PictureLoadsByExtension)
     dir.Write(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 17));
     dir.Write(QStringLiteral("empty.jpg"), QByteArray());
     dir.Write(QStringLiteral("huge.bmp"), HugeBitmapHeader());
+    // A named pipe in a project's image path must not wait for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("pipe.png"))).constData(), 0600), 0);
 
     const struct
     {
@@ -192,6 +198,7 @@ TEST_F(Images, PictureLoadsByExtension)
         {"d.JPG", true, {120, 80}},    {"e.bmp", true, {120, 80}}, {"f.ico", true, {32, 32}},
         {"png-inside.bmp", false, {}}, {"g.gif", false, {}},       {"broken.png", false, {}},
         {"empty.jpg", false, {}},      {"huge.bmp", false, {}},    {"missing.png", false, {}},
+        {"pipe.png", false, {}},
     };
     for (const auto& c : cases) {
         TPicture picture;
@@ -200,11 +207,43 @@ TEST_F(Images, PictureLoadsByExtension)
         EXPECT_EQ(picture.Graphic() != nullptr, c.Loads) << c.Name;
     }
 
+    TBitmap fromPipe;
+    EXPECT_FALSE(fromPipe.LoadFromFile(dir.File(QStringLiteral("pipe.png"))));
+
     TPicture picture;
     ASSERT_TRUE(picture.LoadFromFile(dir.File(QStringLiteral("a.png"))));
     TBitmap target(200, 100);
     target.Canvas().StretchDraw(TRect(0, 0, 60, 40), *picture.Graphic());
     EXPECT_EQ(target.Image().pixel(15, 12) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(Images, SaveThatCannotBeWrittenKeepsTheOldFile)
+{
+    // Every image save fails as a whole: the picture that was there stays.
+    kvtest::TempDir dir;
+    const QImage sample = Sample();
+    TBitmap bitmap;
+    bitmap.Assign(sample);
+    const struct
+    {
+        const char* Name;
+        std::function<bool(const QString&)> Save;
+    } savers[] = {
+        {"old.png", [&](const QString& path) { return SavePngFile(sample, path, 6); }},
+        {"old.jpg", [&](const QString& path) { return SaveJpegFile(sample, path, 80); }},
+        {"old.bmp", [&](const QString& path) { return bitmap.SaveToFile(path); }},
+    };
+    for (const auto& saver : savers) {
+        const QString path = dir.Write(QString::fromLatin1(saver.Name), "the old picture");
+        {
+            kvtest::FileSizeLimit limit(100);
+            EXPECT_FALSE(saver.Save(path)) << saver.Name;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the old picture")) << saver.Name;
+        EXPECT_TRUE(saver.Save(path)) << saver.Name;
+    }
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,3 +348,128 @@ TEST(FileUtils, EnvironmentVariables)
 }
 
 } // namespace
+
+namespace {
+
+QStringList FolderEntries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+TEST(SaveFileBytes, WriteFailureKeepsTheOldFile)
+{
+    // Small saves are the ones a buffered writer only flushes when it commits: every size
+    // must fail before the old file is touched.
+    kvtest::TempDir dir;
+    for (const qint64 size : {qint64(300), qint64(5000), qint64(100000)}) {
+        const QString path = dir.Write(u"settings.ini"_qs, "old content");
+        const QByteArray bytes(size, 'n');
+        QString error;
+        bool saved = true;
+        {
+            kvtest::FileSizeLimit limit(200);
+            saved = SaveFileBytes(path, bytes, &error);
+        }
+        EXPECT_FALSE(saved) << size;
+        EXPECT_TRUE(error.contains(u"settings.ini"_qs)) << error.toStdString();
+        EXPECT_EQ(FileBytes(path), QByteArray("old content")) << size;
+        EXPECT_EQ(FolderEntries(dir.Path()), QStringList{u"settings.ini"_qs}) << size;
+    }
+    // A new file that cannot be written completely is not left behind at all.
+    kvtest::FileSizeLimit limit(200);
+    EXPECT_FALSE(SaveFileBytes(dir.File(u"new.ini"_qs), QByteArray(1000, 'n')));
+    EXPECT_EQ(FolderEntries(dir.Path()), QStringList{u"settings.ini"_qs});
+}
+
+TEST(SaveFileBytes, FullDiskKeepsTheOldFile)
+{
+    kvtest::TinyFileSystem disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString path = disk.Write(u"project.ini"_qs, "[old]\r\nk=1\r\n");
+    disk.FillUp();
+    for (const qint64 size : {qint64(10), qint64(4096), qint64(20000)}) {
+        QString error;
+        EXPECT_FALSE(SaveFileBytes(path, QByteArray(size, 'n'), &error)) << size;
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << error.toStdString();
+        EXPECT_EQ(FileBytes(path), QByteArray("[old]\r\nk=1\r\n")) << size;
+        EXPECT_EQ(FolderEntries(disk.Path()), (QStringList{u"filler"_qs, u"project.ini"_qs})) << size;
+    }
+    // With room again the same save goes through.
+    disk.Free();
+    ASSERT_TRUE(SaveFileBytes(path, QByteArray(20000, 'n')));
+    EXPECT_EQ(FileBytes(path), QByteArray(20000, 'n'));
+    EXPECT_EQ(FolderEntries(disk.Path()), QStringList{u"project.ini"_qs});
+}
+
+TEST(SaveFileBytes, ReplacesOnlyRegularFiles)
+{
+    kvtest::TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(u"folder"_qs));
+    const QString fifo = dir.File(u"pipe"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& name : {u"folder"_qs, u"pipe"_qs}) {
+        QString error;
+        EXPECT_FALSE(SaveFileBytes(dir.File(name), "x", &error)) << name.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(dir.File(u"folder"_qs)).isDir());
+    EXPECT_EQ(FolderEntries(dir.Path()), (QStringList{u"folder"_qs, u"pipe"_qs}));
+    EXPECT_FALSE(SaveFileBytes(QString(), "x"));
+    EXPECT_FALSE(SaveFileBytes(dir.File(u"missing/x.ini"_qs), "x"));
+
+    // A new file gets what the umask allows, an existing one keeps its mode.
+    const QString made = dir.File(u"made.ini"_qs);
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(SaveFileBytes(made, "1"));
+    ::umask(mask);
+    auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    EXPECT_EQ(modeOf(made), 0644u);
+    ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0640), 0);
+    ASSERT_TRUE(SaveFileBytes(made, "2"));
+    EXPECT_EQ(modeOf(made), 0640u);
+    EXPECT_EQ(FileBytes(made), QByteArray("2"));
+}
+
+TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    kvtest::TempDir dir;
+    const QString file = dir.Write(u"data.txt"_qs, "1,2\n");
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(u"folder"_qs));
+    const QString fifo = dir.File(u"pipe.csv"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dangling = dir.File(u"dangling.xls"_qs);
+    ASSERT_TRUE(QFile::link(dir.File(u"gone"_qs), dangling));
+    const QString linked = dir.File(u"linked.txt"_qs);
+    ASSERT_TRUE(QFile::link(file, linked));
+
+    const struct
+    {
+        QString path;
+        bool opens;
+    } cases[] = {
+        {file, true},     {linked, true},    {dir.File(u"folder"_qs), false}, {fifo, false},
+        {dangling, false}, {dir.File(u"missing"_qs), false}, {u"/dev/null"_qs, false},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const int fd = OpenRegularFile(c.path, &error);
+        EXPECT_EQ(fd >= 0, c.opens) << c.path.toStdString();
+        if (fd >= 0) {
+            ::close(fd);
+        } else {
+            EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        }
+
+        QFile qfile;
+        EXPECT_EQ(OpenRegularFile(qfile, c.path), c.opens) << c.path.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(qfile.readAll(), QByteArray("1,2\n"));
+        }
+    }
+}

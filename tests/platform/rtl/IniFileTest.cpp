@@ -1,6 +1,7 @@
 #include "platform/rtl/IniFile.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -411,12 +413,123 @@ TEST(MemIniFile, FailedSaveIsReported)
 
     // A folder standing where the file should be is left alone.
     QDir(dir.Path()).mkdir(u"taken.ini"_qs);
-    TMemIniFile taken(dir.File(u"taken.ini"_qs));
+    TMemIniFile taken;
+    taken.Rename(dir.File(u"taken.ini"_qs), false);
     taken.WriteString(u"s"_qs, u"k"_qs, u"v"_qs);
     EXPECT_FALSE(taken.UpdateFile());
     EXPECT_TRUE(QFileInfo(dir.File(u"taken.ini"_qs)).isDir());
 
     EXPECT_FALSE(TMemIniFile().UpdateFile());
+}
+
+TEST(MemIniFile, SaveThatCannotBeWrittenKeepsTheOldFile)
+{
+    // Settings and project files are small: a writer that buffers them fails only when it
+    // flushes, which must still happen before the old file is replaced.
+    const QByteArray old("[s]\r\nk=old\r\n");
+    auto save = [](const QString& path) {
+        TMemIniFile ini(path);
+        for (int i = 0; i < 50; ++i)
+            ini.WriteString(u"s"_qs, u"key"_qs + QString::number(i), u"a longer value than before"_qs);
+        QString error;
+        const bool saved = ini.UpdateFile(&error);
+        EXPECT_TRUE(saved || !error.isEmpty());
+        return saved;
+    };
+
+    kvtest::TempDir dir;
+    const QString path = dir.Write(u"limited.ini"_qs, old);
+    {
+        kvtest::FileSizeLimit limit(64);
+        EXPECT_FALSE(save(path));
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"limited.ini"_qs});
+
+    kvtest::TinyFileSystem disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString full = disk.Write(u"full.ini"_qs, old);
+    disk.FillUp();
+    EXPECT_FALSE(save(full));
+    EXPECT_EQ(ReadFile(full), old);
+    disk.Free();
+    EXPECT_TRUE(save(full));
+    EXPECT_TRUE(ReadFile(full).contains("key49=a longer value"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MemIniFile, WhatCannotBeReadIsAFalseAnswerNotAnEmptyDocument)
+{
+    kvtest::TempDir dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(u"folder.ini"_qs));
+    const QString fifo = dir.File(u"pipe.ini"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // One byte past the bound; the content does not matter, the size alone refuses it.
+    QByteArray big = "[s]\r\nk=1\r\n";
+    big.append(QByteArray(TMemIniFile::MaxFileBytes + 1 - big.size(), ' '));
+    const QString large = dir.Write(u"large.ini"_qs, big);
+    const QString dangling = dir.File(u"dangling.ini"_qs);
+    ASSERT_TRUE(QFile::link(dir.File(u"gone.ini"_qs), dangling));
+
+    for (const QString& path : {dir.File(u"folder.ini"_qs), fifo, large, dangling}) {
+        TMemIniFile ini;
+        ini.WriteString(u"before"_qs, u"k"_qs, u"v"_qs);
+        ini.Rename(path, false);
+        QString error;
+        EXPECT_FALSE(ini.ReadFile(&error)) << path.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_FALSE(ini.SectionExists(u"before"_qs));
+        EXPECT_THROW(TMemIniFile{path}, EFileError) << path.toStdString();
+    }
+    TMemIniFile ini;
+    ini.Rename(large, false);
+    QString error;
+    ini.ReadFile(&error);
+    EXPECT_TRUE(error.contains(u"larger than 16 MB"_qs)) << error.toStdString();
+
+    // Nothing at the path is a new, empty document; a file at the bound is read.
+    ini.Rename(dir.File(u"new.ini"_qs), false);
+    EXPECT_TRUE(ini.ReadFile());
+    big.chop(1);
+    const QString atBound = dir.Write(u"bound.ini"_qs, big);
+    EXPECT_EQ(TMemIniFile(atBound).ReadString(u"s"_qs, u"k"_qs, u""_qs), u"1"_qs);
+}
+
+TEST(MemIniFile, ManySectionsAndKeysAreFoundWhateverTheirCase)
+{
+    // Sections are found through their own table and large sections through a hash; both
+    // must agree with the rule that the first of repeated lines wins.
+    QString text;
+    for (int s = 0; s < 3000; ++s)
+        text += u"[Sec"_qs + QString::number(s) + u"]\nk="_qs + QString::number(s) + u"\n"_qs;
+    for (int k = 0; k < 40; ++k)
+        text += u"[Big]\nKey"_qs + QString::number(k) + u"="_qs + QString::number(k) + u"\nkey"_qs +
+                QString::number(k) + u"=shadowed\n"_qs;
+    TStringList lines;
+    lines.SetText(text);
+    TMemIniFile ini;
+    ini.SetStrings(lines);
+    for (int s = 0; s < 3000; s += 7)
+        ASSERT_EQ(ini.ReadInteger(u"SEC"_qs + QString::number(s), u"K"_qs, -1), s) << s;
+    for (int k = 0; k < 40; ++k)
+        ASSERT_EQ(ini.ReadInteger(u"big"_qs, u"KEY"_qs + QString::number(k), -1), k) << k;
+    EXPECT_FALSE(ini.SectionExists(u"Sec3000"_qs));
+
+    // Erasing and deleting keep every lookup right.
+    for (int s = 0; s < 3000; s += 2)
+        ini.EraseSection(u"sec"_qs + QString::number(s));
+    for (int k = 0; k < 40; k += 2)
+        ini.DeleteKey(u"BIG"_qs, u"key"_qs + QString::number(k));
+    EXPECT_FALSE(ini.SectionExists(u"Sec0"_qs));
+    EXPECT_EQ(ini.ReadInteger(u"Sec2999"_qs, u"k"_qs, -1), 2999);
+    EXPECT_EQ(ini.ReadString(u"Big"_qs, u"Key0"_qs, u""_qs), u"shadowed"_qs);
+    EXPECT_EQ(ini.ReadInteger(u"Big"_qs, u"Key39"_qs, -1), 39);
+    ini.WriteString(u"sec0"_qs, u"k"_qs, u"back"_qs);
+    EXPECT_EQ(ini.ReadString(u"SEC0"_qs, u"K"_qs, u""_qs), u"back"_qs);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#ifndef KURVEX_SANITIZE
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -19,12 +20,13 @@ void* __libc_realloc(void* p, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* p);
 }
+#endif
 
 namespace {
 thread_local bool t_armed = false;
 thread_local long t_allocations = 0;
 
-void Count()
+[[maybe_unused]] void Count()
 {
     if (t_armed) {
         ++t_allocations;
@@ -32,6 +34,7 @@ void Count()
 }
 } // namespace
 
+#ifndef KURVEX_SANITIZE
 extern "C" {
 void* malloc(size_t size)
 {
@@ -73,6 +76,7 @@ void free(void* p)
     __libc_free(p);
 }
 }
+#endif
 
 namespace {
 
@@ -96,6 +100,9 @@ public:
 
 TEST(NumberReading, AllocatesNothing)
 {
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator stands where this program's counting one would";
+#endif
     // The counter sees the allocations of this program and those of Qt's strings.
     {
         TAllocationCount count;
