@@ -129,6 +129,7 @@ void WhenBoxShown(std::function<void(QMessageBox*)> probe)
         }
     });
     poll->start();
+}
 
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
