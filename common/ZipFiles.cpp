@@ -48,9 +48,15 @@ bool TZipReader::Open(const QString& path)
 {
     Close();
     int error = 0;
-    FArchive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!FArchive)
+    // The library would open a named pipe and wait on it; a descriptor of a regular file only.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
         return false;
+    FArchive = zip_fdopen(fd, 0, &error);
+    if (!FArchive) {
+        ::close(fd); // left to us when the library refuses it
+        return false;
+    }
     const zip_int64_t count = zip_get_num_entries(FArchive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(FArchive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);

@@ -7,6 +7,7 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -14,20 +15,40 @@
 #include "sheet/Worksheet.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
-void ReportUnreadableBook(const TReadState& s)
+void ReportUnreadableBook(const TReadState& s, const QString& reason)
 {
     MainWindowServices* main = GetMainWindowServices();
-    ShowMessageDlg(BookReadErrorText(s.Path), mtError, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr);
+    ShowMessageDlg(BookReadErrorText(s.Path, reason), mtError, mbOKOnly,
+                   main != nullptr ? main->MessageOwner() : nullptr);
     if (main != nullptr)
         main->RemoveLoadedDataFile(s.FileIndex);
 }
 
 } // namespace
+
+bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason)
+{
+    reason.clear();
+    try {
+        return book.Open(path, visibleOnly);
+    } catch (const Exception& e) {
+        reason = e.Message();
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("There is not enough memory for the book.");
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("An unexpected error stopped the reading.");
+    }
+    return false;
+}
 
 void ReadBookSource(TReadState& s)
 {
@@ -35,15 +56,9 @@ void ReadBookSource(TReadState& s)
     if (!format.Workbook)
         format.Workbook = std::make_unique<TWorkbook>();
     TWorkbook& book = *format.Workbook;
-    // A book the reader gives up on with an exception is just as unreadable to the user.
-    bool opened = false;
-    try {
-        opened = book.Open(s.Path, format.VisibleOnly);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened) {
-        ReportUnreadableBook(s);
+    QString reason;
+    if (!OpenBook(book, s.Path, format.VisibleOnly, reason)) {
+        ReportUnreadableBook(s, reason);
         return;
     }
 

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QString>
+
+class TWorkbook;
 struct TReadState;
+
+// Opens a book for reading. An exception of the reader (a folder, a pipe, a file without
+// permission) is a false answer with its reason, so that no caller lets it escape; a book the
+// reader refuses answers false with an empty reason.
+bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason);
 
 // The spreadsheet-book branch of a read (format type 2 from a data file): every sheet of the
 // book at state.Path into blocks. A book that cannot be opened is reported, the file leaves

@@ -122,9 +122,13 @@ bool IsSlashDate(QStringView text)
     return parts == 3 && digits;
 }
 
+// No one writes an equation this long into a cell; the library would parse a cell of millions
+// of digits whole, taking seconds and gigabytes to give the fallback.
+constexpr qsizetype MaxEquationText = 4096;
+
 double Evaluate(const QString& text, double fallback)
 {
-    if (EvaluateEquation == nullptr)
+    if (EvaluateEquation == nullptr || text.size() > MaxEquationText)
         return fallback;
     return EvaluateEquation(reinterpret_cast<const char16_t*>(text.utf16()), fallback);
 }

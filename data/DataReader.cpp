@@ -178,11 +178,28 @@ void LoadLines(TReadState& s)
 }
 
 // The text types: the lines of the source, less the title line and the dummy lines.
+// True when no line holds a character other than blanks, control characters and zero bytes.
+// Looks no further than the first such character, which a data file has near its start.
+bool HoldsNoText(const TTextLines& lines)
+{
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString line = lines.Line(i).toString();
+        for (const QChar c : line) {
+            if (c.unicode() > 32)
+                return false;
+        }
+    }
+    return true;
+}
+
 void ReadTextSource(TReadState& s)
 {
     TDataFileFormat& format = *s.Format;
     LoadLines(s);
     const TTextLines& lines = *format.Lines;
+    // A file that holds nothing would otherwise read as a file without rows and no word said.
+    if (s.Source == DataSources::File && HoldsNoText(lines))
+        throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 
     int index = 0;
     if (format.Type != DataFileTypes::Book) {

@@ -3,6 +3,7 @@
 #include "common/MessageDlg.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
+#include "data/BookSource.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
@@ -16,6 +17,7 @@
 #include "sheet/Workbook.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -55,10 +57,15 @@ QString DecodeAnsi(const QByteArray& bytes)
     return DecodeBytes(bytes, AnsiCodePage());
 }
 
-void ReportUnreadable(const QString& path)
+void ReportUnreadable(const QString& path, const QString& reason)
 {
-    ShowMessageDlg(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."),
-                   mtError, mbOKOnly, nullptr);
+    // A missing file keeps its own message; anything else at the path says why it is refused.
+    if (!QFileInfo::exists(path)) {
+        ShowMessageDlg(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."),
+                       mtError, mbOKOnly, nullptr);
+        return;
+    }
+    ShowMessageDlg(UnreadableFileText(path, reason), mtError, mbOKOnly, nullptr);
 }
 
 } // namespace
@@ -73,10 +80,10 @@ FormatDetectServices* GetFormatDetectServices()
     return g_services;
 }
 
-TBinaryTest TestBinaryFile(const QString& path)
+TBinaryTest TestBinaryFile(const QString& path, QString* reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path, reason))
         return TBinaryTest::Unreadable;
     const QByteArray head = file.read(BinaryTestBytes);
     return head.contains('\0') ? TBinaryTest::Binary : TBinaryTest::Text;
@@ -184,8 +191,9 @@ bool OpenBookFormat(TDataFileFormat& f, const QString& path)
 {
     f.VisibleOnly = false;
     f.ReverseCell = false;
-    if (!f.Workbook->Open(path, false)) {
-        ShowMessageDlg(BookReadErrorText(path), mtError, mbOKOnly, nullptr);
+    QString reason;
+    if (!OpenBook(*f.Workbook, path, false, reason)) {
+        ShowMessageDlg(BookReadErrorText(path, reason), mtError, mbOKOnly, nullptr);
         return false;
     }
     f.Type = DataFileTypes::Book;
@@ -317,14 +325,15 @@ bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
 
     if (ext == QStringLiteral(".bin"))
         return SetBinaryFormat(f, path);
-    switch (TestBinaryFile(path)) {
+    QString reason;
+    switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary: return SetBinaryFormat(f, path);
-    case TBinaryTest::Unreadable: ReportUnreadable(path); return false;
+    case TBinaryTest::Unreadable: ReportUnreadable(path, reason); return false;
     case TBinaryTest::Text: break;
     }
 
     if (!LoadFormatLines(f, path, LineSources::File)) {
-        ReportUnreadable(path);
+        ReportUnreadable(path, QString());
         return false;
     }
     if (ext == QStringLiteral(".csv"))

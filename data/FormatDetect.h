@@ -40,7 +40,7 @@ bool OpenDataFileAuto(TDataFileFormat& format, const QString& path);
 
 enum class TBinaryTest { Text, Binary, Unreadable };
 // Looks for a byte 0 among the first 1000 bytes of a file.
-TBinaryTest TestBinaryFile(const QString& path);
+TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
 bool IsBinaryFile(const QString& path);
 

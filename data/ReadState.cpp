@@ -58,10 +58,18 @@ QString ReadErrorText(const QString& fileName, const QString& reason)
     return QStringLiteral("Read error!!  ") + fileName + QStringLiteral("\n\n") + reason;
 }
 
-QString BookReadErrorText(const QString& path)
+QString BookReadErrorText(const QString& path, const QString& reason)
 {
+    if (!reason.isEmpty())
+        return UnreadableFileText(path, reason);
     return ReadErrorText(ExtractFileName(path), QStringLiteral("Can't read Excel book.\nIf the book is too big,\n"
                                                                "Delete the unnecessary sheet, or Divide some books."));
+}
+
+QString UnreadableFileText(const QString& path, const QString& reason)
+{
+    return ReadErrorText(ExtractFileName(path), QStringLiteral("The file cannot be read.") +
+                                                    (reason.isEmpty() ? QString() : u'\n' + reason));
 }
 
 void ReserveSingleBlock(TReadState& s, qint64 candidates)

@@ -48,8 +48,11 @@ public:
 
 // The message of a read that failed: "Read error!!  ", the file's name, a blank line and why.
 QString ReadErrorText(const QString& fileName, const QString& reason);
-// The message of a book that cannot be opened, naming the file of `path`.
-QString BookReadErrorText(const QString& path);
+// The message of a book that cannot be opened, naming the file of `path`: the book text when
+// the reader refused it, else the reason it could not be opened at all.
+QString BookReadErrorText(const QString& path, const QString& reason = QString());
+// The message of a file that cannot be read, with the system's reason when there is one.
+QString UnreadableFileText(const QString& path, const QString& reason);
 
 // The working state of one read, shared by the readers of every source type.
 struct TReadState

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ TCompoundFile::~TCompoundFile() = default;
 
 bool TCompoundFile::HasSignature(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, fileName))
         return false;
     char head[8];
     return file.read(head, 8) == 8 && std::memcmp(head, Signature, 8) == 0;

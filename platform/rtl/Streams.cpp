@@ -67,7 +67,9 @@ qint64 TStream::CopyFrom(TStream& source, qint64 count)
 
 TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fileName)
 {
-    int flags = O_CLOEXEC;
+    // Without waiting: opening a named pipe would block until a writer came; it is refused
+    // below with everything else that is no regular file.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if ((mode & 0xFF00) == fmCreate) {
         flags |= O_RDWR | O_CREAT | O_TRUNC;
     } else {
@@ -81,16 +83,23 @@ TFileStream::TFileStream(const QString& fileName, unsigned mode) : m_fileName(fi
     do {
         m_fd = ::open(path.constData(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
+    bool special = false;
     if (m_fd >= 0) {
         struct stat st {};
-        if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool known = ::fstat(m_fd, &st) == 0;
+        if (!known || !S_ISREG(st.st_mode)) {
+            const int err = !known ? errno : EISDIR;
+            special = known && !S_ISDIR(st.st_mode);
             ::close(m_fd);
             m_fd = -1;
-            errno = EISDIR;
+            errno = err;
+        } else {
+            ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         }
     }
     if (m_fd < 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = special ? QStringLiteral("It is not a regular file.")
+                                       : QString::fromLocal8Bit(std::strerror(errno));
         if ((mode & 0xFF00) == fmCreate)
             throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason));

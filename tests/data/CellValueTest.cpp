@@ -84,6 +84,11 @@ TEST(StrToValue, DatesNumbersAndExpressions)
         {"1,5", Fallback},
     });
     EXPECT_EQ(StrToValue(QString(), MissingValue), MissingValue);
+
+    // A very long cell is no equation: the library is not asked.
+    const QString sum = QStringLiteral("1+").repeated(2000) + QStringLiteral("1");
+    EXPECT_EQ(StrToValue(sum, Fallback), 2001.0);
+    EXPECT_EQ(StrToValue(sum + QStringLiteral("+1").repeated(100), Fallback), Fallback);
 }
 
 TEST(StrToValue, FollowsTheLocaleOfTheUser)

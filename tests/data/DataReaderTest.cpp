@@ -353,24 +353,53 @@ TEST_F(Reader, FixedColumnsPassOverCommentLinesAndReadFieldsUpToTheLineEnd)
     EXPECT_EQ(Sel.Column(key, 2), TValues({3, 9, 8}));
 }
 
-TEST_F(Reader, AnEmptyFixedColumnFileFailsOnlyWhenItShouldHoldATitle)
+TEST_F(Reader, AFixedColumnFileWithoutRowsFailsOnlyWhenItShouldHoldATitle)
 {
     Format.Type = DataFileTypes::FixedColumns;
     Format.BlockMax = -1;
     Sel.SetFields({{0, 1}, {2, 3}});
-    const QString path = WriteText(QStringLiteral("empty.txt"), QByteArray());
 
     Format.NameRow = 1;
-    ReadFile(path);
+    ReadFile(WriteText(QStringLiteral("words.txt"), "no numbers here\n"));
     EXPECT_TRUE(Main.Removals.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(Sel.Keys().isEmpty()); // the empty block was purged
 
     Format.NameRow = 0;
-    ReadFile(path);
+    ReadFile(WriteText(QStringLiteral("empty.txt"), QByteArray()));
     ASSERT_EQ(Main.Removals.size(), 1u);
     EXPECT_EQ(Main.Removals[0].first, FileIndex);
     EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A file without any text reads no rows; the user learns why instead of seeing nothing.
+TEST_F(Reader, AFileThatHoldsNothingIsReported)
+{
+    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("0")}};
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+    } files[] = {
+        {"empty.csv", QByteArray()},
+        {"zeros.csv", QByteArray(5000, '\0')},
+        {"blanks.csv", QByteArray("\r\n \t\r\n\n")},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        for (const int type : {DataFileTypes::Comma, DataFileTypes::FixedColumns}) {
+            DialogSeam::Reset();
+            Main.Removals.clear();
+            Format.Type = type;
+            Format.NameRow = 1;
+            Format.BlockMax = -1;
+            ReadFile(WriteText(QString::fromLatin1(f.Name), f.Bytes));
+            ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+            EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("holds no data")))
+                << DialogSeam::Shown()[0].Text.toStdString();
+            EXPECT_EQ(Main.Removals.size(), 1u);
+        }
+    }
 }
 
 // A failed read tells the user which file failed and why, then drops the file from the

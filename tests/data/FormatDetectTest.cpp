@@ -9,7 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -357,4 +364,38 @@ TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
         BuildColumnNames(Format);
         EXPECT_EQ(Host.DataColumns(), c.columns) << c.nameRow << c.nextLine;
     }
+}
+
+TEST_F(FormatDetect, PipesFoldersAndLinksToNothingAreRefusedWithTheirReason)
+{
+    // None of these may wait on a pipe or let an exception out; each says why it is refused.
+    for (const char* name : {"pipe.xls", "pipe.xlsx", "pipe.csv", "pipe.txt"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(Dir.File(QString::fromLatin1(name))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("folder.xls")));
+    ASSERT_TRUE(QDir(Dir.Path()).mkdir(QStringLiteral("folder.dat")));
+    ASSERT_TRUE(QFile::link(Dir.File(QStringLiteral("gone.xls")), Dir.File(QStringLiteral("dangling.xls"))));
+
+    const struct
+    {
+        const char* Name;
+        const char* Reason;
+    } cases[] = {
+        {"pipe.xls", "It is not a regular file."},     {"pipe.xlsx", ""},
+        {"pipe.csv", "It is not a regular file."},     {"pipe.txt", "It is not a regular file."},
+        {"folder.xls", std::strerror(EISDIR)},         {"folder.dat", std::strerror(EISDIR)},
+        {"dangling.xls", std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        DialogSeam::Reset();
+        TDataFileFormat format;
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_FALSE(OpenDataFileAuto(format, Dir.File(QString::fromLatin1(c.Name)))) << c.Name;
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Name;
+        const QString text = DialogSeam::Shown()[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Read error!!  ") + QString::fromLatin1(c.Name))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(c.Reason))) << text.toStdString();
+        // An .xlsx package that is no zip file is a book the reader refuses: the book text.
+        EXPECT_EQ(text.contains(QStringLiteral("too big")), *c.Reason == '\0') << text.toStdString();
+    }
+    EXPECT_EQ(Host.DialogCount, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 
@@ -180,7 +182,12 @@ TEST(FileStream, OpeningFailuresRaise)
         {"folder", dir.Path(), fmOpenRead},
         {"create in a missing folder", dir.File("no/such/dir.txt"), fmCreate},
         {"empty name", QString(), fmOpenRead},
+        // Opening a pipe would wait for a writer: refused at once in every mode.
+        {"named pipe", dir.File("pipe"), fmOpenRead},
+        {"named pipe for writing", dir.File("pipe"), fmOpenWrite},
+        {"device", u"/dev/zero"_qs, fmOpenRead},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File("pipe")).constData(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(TFileStream(c.path, c.mode), EFileError);
