@@ -375,7 +375,7 @@ TEST_F(Reader, AFixedColumnFileWithoutRowsFailsOnlyWhenItShouldHoldATitle)
 // A file without any text reads no rows; the user learns why instead of seeing nothing.
 TEST_F(Reader, AFileThatHoldsNothingIsReported)
 {
-    Sel.DataAxisRows = {{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("0")}};
+    Sel.SetAxisKeys({{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("0")}});
     const struct
     {
         const char* Name;
