@@ -73,19 +73,19 @@ struct TDrawOption
     std::int32_t ScaleSL = 150;
     // Title offsets from their anchors: dx to the right, dy upwards.
     std::int32_t Title1dx = 0;
-    std::int32_t Title1dy = 0;
+    std::int32_t Title1dy = 500;
     std::int32_t Title2dx = 0;
-    std::int32_t Title2dy = 0;
+    std::int32_t Title2dy = -2000;
     // Tick-label offsets of the X, Y and R axes.
     std::int32_t ScaleXdy = -100;
     std::int32_t ScaleY0dx = -100;
     std::int32_t ScaleR0dx = 100;
     // Axis-title offsets: X, then the Y and R axes of panels 1 to 5.
     std::int32_t AxisXdx = 0;
-    std::int32_t AxisXdy = 0;
-    std::array<std::int32_t, 5> AxisYdx{};
+    std::int32_t AxisXdy = -1000;
+    std::array<std::int32_t, 5> AxisYdx{-1800, -1800, -1800, -1800, -1800};
     std::array<std::int32_t, 5> AxisYdy{};
-    std::array<std::int32_t, 5> AxisRdx{};
+    std::array<std::int32_t, 5> AxisRdx{1800, 1800, 1800, 1800, 1800};
     std::array<std::int32_t, 5> AxisRdy{};
     // Distance tolerance of the adaptive sampling of fitted curves.
     std::int32_t delta = 10;

@@ -139,6 +139,28 @@ TEST_F(DrawOptions, EachReadStartsTheFontsFromTheDefaults)
     EXPECT_EQ(o.TagFont, defaultTag);
 }
 
+// A new project that has no option keys yet draws with a fresh record: its values must be the
+// ones an empty project file reads, or titles land on the axes before the first save.
+TEST_F(DrawOptions, ANewRecordHoldsWhatAnEmptyProjectReads)
+{
+    TMemIniFile fresh;
+    TDrawOption().Write(fresh);
+    TDrawOption read;
+    read.Read(TMemIniFile());
+    TMemIniFile readBack;
+    read.Write(readBack);
+    TStringList a, b;
+    fresh.GetStrings(a);
+    readBack.GetStrings(b);
+    ASSERT_EQ(a.Count(), b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        // The upper title's automatic switch follows the project's data-file format instead.
+        if (a[i].startsWith(u"Auto="_qs))
+            continue;
+        EXPECT_EQ(a[i].toStdString(), b[i].toStdString());
+    }
+}
+
 TEST_F(DrawOptions, WriteThenReadGivesTheSameRecord)
 {
     TDrawOption o;
