@@ -15,25 +15,7 @@
 // left corner; the drawing primitives turn them into device pixels.
 
 // Kinds (TAxisKind), automatic-range bits (TAxisAuto) and the cells of an axis row (TAxisRow)
-// are those of the graph model's tables. The names below are the short forms scaling and the
-// axis drawing use.
-constexpr int AutoMin = TAxisAuto::Min;
-constexpr int AutoMax = TAxisAuto::Max;
-constexpr int AutoPitch = TAxisAuto::Pitch;
-constexpr int AutoSubCount = TAxisAuto::SubCount;
-
-namespace AxisCell {
-constexpr int Title = TAxisRow::Title;
-constexpr int Factor = TAxisRow::Factor;
-constexpr int Offset = TAxisRow::Offset;
-constexpr int AutoFlags = TAxisRow::AutoFlags;
-constexpr int Max = TAxisRow::Max;
-constexpr int Min = TAxisRow::Min;
-constexpr int Pitch = TAxisRow::Pitch;
-constexpr int SubCount = TAxisRow::SubCount;
-constexpr int Kind = TAxisRow::Kind;
-constexpr int MeanCount = TAxisRow::MeanCount;
-} // namespace AxisCell
+// are those of the graph model's tables.
 
 // Mapped positions are clamped to this magnitude, so a value far off the axis still gives a
 // coordinate that every device can take after scaling.

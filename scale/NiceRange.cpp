@@ -66,11 +66,11 @@ TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, do
     result.Min = cells.Min;
     result.Max = cells.Max;
     result.SubCount = cells.SubCount;
-    if (flags & AutoMin) {
+    if (flags & TAxisAuto::Min) {
         result.Min = DecimalPower(1, lowExp);
         result.WriteMin = true;
     }
-    if (flags & AutoMax) {
+    if (flags & TAxisAuto::Max) {
         result.Max = DecimalPower(1, highExp);
         result.WriteMax = true;
     }
@@ -95,12 +95,12 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     int sub = cells.SubCount;
     if (request.Linked) {
         sub = request.LinkedSubCount;
-        flags &= ~AutoSubCount;
+        flags &= ~TAxisAuto::SubCount;
     }
     double pitch = cells.Pitch;
     int target = request.Intervals;
-    double lo = (flags & AutoMin) ? request.DataMin : cells.Min;
-    double hi = (flags & AutoMax) ? request.DataMax : cells.Max;
+    double lo = (flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
+    double hi = (flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
     const double limit = request.InvalidValueCheck;
     if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
         return TNiceRangeStatus::NoRange;
@@ -113,8 +113,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         return LogRange(cells, flags, lo, hi, result);
     }
 
-    const bool pitchGiven = !(flags & AutoPitch) && cells.Pitch != 0;
-    const bool chooseSub = (flags & AutoSubCount) || cells.SubCount == 0;
+    const bool pitchGiven = !(flags & TAxisAuto::Pitch) && cells.Pitch != 0;
+    const bool chooseSub = (flags & TAxisAuto::SubCount) || cells.SubCount == 0;
     const int searchLimit = request.Linked ? 0 : 100;
     const int step = request.Linked ? -1 : 1;
     bool first = true;
@@ -145,8 +145,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
                 const int n = TruncToInt(r.Value);
                 pitch = static_cast<double>(FromUnitValue(r.Value, candidateUnit));
                 unit = candidateUnit;
-                if (!first && (((flags & AutoMin) && !OnPitchGrid(lo, pitch)) ||
-                               ((flags & AutoMax) && !OnPitchGrid(hi, pitch)))) {
+                if (!first && (((flags & TAxisAuto::Min) && !OnPitchGrid(lo, pitch)) ||
+                               ((flags & TAxisAuto::Max) && !OnPitchGrid(hi, pitch)))) {
                     continue;
                 }
                 if (chooseSub) {
@@ -167,17 +167,17 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
             // there is nothing to divide the ends by.
             return TNiceRangeStatus::NoPitch;
         }
-        if (!first || !(flags & (AutoMin | AutoMax))) {
+        if (!first || !(flags & (TAxisAuto::Min | TAxisAuto::Max))) {
             break;
         }
         first = false;
-        if (flags & AutoMin) {
+        if (flags & TAxisAuto::Min) {
             lo = static_cast<double>(std::floor(static_cast<long double>(lo) / pitch - X(0.1)) * pitch);
             if (!SnapToCalendar(lo, unit)) {
                 return TNiceRangeStatus::OutOfCalendar;
             }
         }
-        if (flags & AutoMax) {
+        if (flags & TAxisAuto::Max) {
             hi = static_cast<double>(std::floor(static_cast<long double>(hi) / pitch + 1) * pitch);
             if (!SnapToCalendar(hi, unit)) {
                 return TNiceRangeStatus::OutOfCalendar;

@@ -20,7 +20,7 @@
 struct TNiceRangeCells
 {
     int Kind = 0;      // TAxisKind
-    int AutoFlags = 0; // AutoMin | AutoMax | AutoPitch | AutoSubCount
+    int AutoFlags = 0; // TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount
     int SubCount = 0;
     double Min = 0;
     double Max = 0;
@@ -33,8 +33,8 @@ struct TNiceRangeRequest
     int Intervals = 0;      // target number of major intervals
     bool Linked = false;    // a right-hand axis: SubCount is imposed, the search runs downward
     int LinkedSubCount = 0; // the imposed count; negative makes the axis logarithmic
-    double DataMin = 0;     // used when AutoMin is set
-    double DataMax = 0;     // used when AutoMax is set
+    double DataMin = 0;     // used when TAxisAuto::Min is set
+    double DataMax = 0;     // used when TAxisAuto::Max is set
     // Values whose magnitude is not below this limit are not valid (drawing option
     // InvalidValueCheck).
     double InvalidValueCheck = 1e20;

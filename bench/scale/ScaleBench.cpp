@@ -29,7 +29,7 @@ void BM_NiceRangeTimeAxis(benchmark::State& state)
 {
     TNiceRangeCells cells;
     cells.Kind = akTimeAuto;
-    cells.AutoFlags = AutoMin | AutoMax | AutoPitch | AutoSubCount;
+    cells.AutoFlags = TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount;
     cells.SubCount = 5;
     TNiceRangeRequest request;
     request.Intervals = 5;

@@ -31,7 +31,7 @@ bool IntegerCell(const TStringList& row, int col, const char* name, int& value, 
     if (message) {
         *message =
             QStringLiteral("Axis \"%1\": the %2 cell \"%3\" is not an integer.")
-                .arg(Cell(row, AxisCell::Title).trimmed(), QLatin1String(name), Cell(row, col).trimmed());
+                .arg(Cell(row, TAxisRow::Title).trimmed(), QLatin1String(name), Cell(row, col).trimmed());
     }
     return false;
 }
@@ -41,15 +41,15 @@ bool IntegerCell(const TStringList& row, int col, const char* name, int& value, 
 bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)
 {
     TAxisRowValues v;
-    v.Title = Cell(row, AxisCell::Title);
-    v.Factor = StrToValue(Cell(row, AxisCell::Factor), 1);
-    v.Offset = StrToValue(Cell(row, AxisCell::Offset), 0);
-    v.Max = StrToValue(Cell(row, AxisCell::Max), MissingValue);
-    v.Min = StrToValue(Cell(row, AxisCell::Min), MissingValue);
-    v.Pitch = StrToValue(Cell(row, AxisCell::Pitch), MissingValue);
-    v.SubCount = StrToIntDef(Cell(row, AxisCell::SubCount), 5);
-    v.Kind = StrToIntDef(Cell(row, AxisCell::Kind), 0);
-    v.MeanCount = StrToIntDef(Cell(row, AxisCell::MeanCount), 0);
+    v.Title = Cell(row, TAxisRow::Title);
+    v.Factor = StrToValue(Cell(row, TAxisRow::Factor), 1);
+    v.Offset = StrToValue(Cell(row, TAxisRow::Offset), 0);
+    v.Max = StrToValue(Cell(row, TAxisRow::Max), MissingValue);
+    v.Min = StrToValue(Cell(row, TAxisRow::Min), MissingValue);
+    v.Pitch = StrToValue(Cell(row, TAxisRow::Pitch), MissingValue);
+    v.SubCount = StrToIntDef(Cell(row, TAxisRow::SubCount), 5);
+    v.Kind = StrToIntDef(Cell(row, TAxisRow::Kind), 0);
+    v.MeanCount = StrToIntDef(Cell(row, TAxisRow::MeanCount), 0);
     return ReadAxisRow(axis, v, yAxis);
 }
 
@@ -60,14 +60,14 @@ bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCo
         message->clear();
     }
     TNiceRangeCells cells;
-    if (!IntegerCell(row, AxisCell::Kind, "kind", cells.Kind, message) ||
-        !IntegerCell(row, AxisCell::AutoFlags, "automatic-range", cells.AutoFlags, message) ||
-        !IntegerCell(row, AxisCell::SubCount, "sub-division", cells.SubCount, message)) {
+    if (!IntegerCell(row, TAxisRow::Kind, "kind", cells.Kind, message) ||
+        !IntegerCell(row, TAxisRow::AutoFlags, "automatic-range", cells.AutoFlags, message) ||
+        !IntegerCell(row, TAxisRow::SubCount, "sub-division", cells.SubCount, message)) {
         return false;
     }
-    cells.Min = StrToValue(Cell(row, AxisCell::Min), 0);
-    cells.Max = StrToValue(Cell(row, AxisCell::Max), 0);
-    cells.Pitch = StrToValue(Cell(row, AxisCell::Pitch), 0);
+    cells.Min = StrToValue(Cell(row, TAxisRow::Min), 0);
+    cells.Max = StrToValue(Cell(row, TAxisRow::Max), 0);
+    cells.Pitch = StrToValue(Cell(row, TAxisRow::Pitch), 0);
 
     TNiceRangeRequest request;
     request.Intervals = intervals;
@@ -80,7 +80,7 @@ bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCo
     const TNiceRangeStatus status = NiceRange(cells, request, result);
     if (status != TNiceRangeStatus::Ok) {
         if (message) {
-            const QString title = Cell(row, AxisCell::Title).trimmed();
+            const QString title = Cell(row, TAxisRow::Title).trimmed();
             if (status == TNiceRangeStatus::OutOfCalendar) {
                 *message = QStringLiteral("Axis \"%1\": the time range reaches beyond the years 1 to 9999.")
                                .arg(title);
@@ -91,16 +91,16 @@ bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCo
         return false;
     }
     if (result.WritePitch) {
-        SetCell(row, AxisCell::Pitch, FloatToStr(result.Pitch));
+        SetCell(row, TAxisRow::Pitch, FloatToStr(result.Pitch));
     }
     if (result.WriteMin) {
-        SetCell(row, AxisCell::Min, FloatToStr(result.Min));
+        SetCell(row, TAxisRow::Min, FloatToStr(result.Min));
     }
     if (result.WriteMax) {
-        SetCell(row, AxisCell::Max, FloatToStr(result.Max));
+        SetCell(row, TAxisRow::Max, FloatToStr(result.Max));
     }
     if (result.WriteSubCount) {
-        SetCell(row, AxisCell::SubCount, IntToStr(result.SubCount));
+        SetCell(row, TAxisRow::SubCount, IntToStr(result.SubCount));
     }
     return true;
 }

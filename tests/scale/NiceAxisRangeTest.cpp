@@ -21,15 +21,15 @@ TStringList AxisRow(int kind, int flags, const QString& max, const QString& min,
     for (int i = 0; i < 14; ++i) {
         row.Add(QString());
     }
-    row.SetStrings(AxisCell::Title, QStringLiteral("t"));
-    row.SetStrings(AxisCell::Factor, QStringLiteral("1"));
-    row.SetStrings(AxisCell::Offset, QStringLiteral("0"));
-    row.SetStrings(AxisCell::AutoFlags, QString::number(flags));
-    row.SetStrings(AxisCell::Max, max);
-    row.SetStrings(AxisCell::Min, min);
-    row.SetStrings(AxisCell::Pitch, pitch);
-    row.SetStrings(AxisCell::SubCount, sub);
-    row.SetStrings(AxisCell::Kind, QString::number(kind));
+    row.SetStrings(TAxisRow::Title, QStringLiteral("t"));
+    row.SetStrings(TAxisRow::Factor, QStringLiteral("1"));
+    row.SetStrings(TAxisRow::Offset, QStringLiteral("0"));
+    row.SetStrings(TAxisRow::AutoFlags, QString::number(flags));
+    row.SetStrings(TAxisRow::Max, max);
+    row.SetStrings(TAxisRow::Min, min);
+    row.SetStrings(TAxisRow::Pitch, pitch);
+    row.SetStrings(TAxisRow::SubCount, sub);
+    row.SetStrings(TAxisRow::Kind, QString::number(kind));
     return row;
 }
 
@@ -62,10 +62,10 @@ void ExpectRange(const RangeCase& c, const char* cellMin = "0", const char* cell
     QString message;
     ASSERT_TRUE(NiceAxisRange(row, c.intervals, c.linked, c.linkedSubCount, c.dataMin, c.dataMax, &message))
         << c.name << ": " << message.toStdString();
-    EXPECT_EQ(Text(row, AxisCell::Min), c.min) << c.name;
-    EXPECT_EQ(Text(row, AxisCell::Max), c.max) << c.name;
-    EXPECT_EQ(Text(row, AxisCell::Pitch), c.pitch) << c.name;
-    EXPECT_EQ(Text(row, AxisCell::SubCount), c.sub) << c.name;
+    EXPECT_EQ(Text(row, TAxisRow::Min), c.min) << c.name;
+    EXPECT_EQ(Text(row, TAxisRow::Max), c.max) << c.name;
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), c.pitch) << c.name;
+    EXPECT_EQ(Text(row, TAxisRow::SubCount), c.sub) << c.name;
 }
 
 double At(int year, int month, int day, int hour = 0, int minute = 0)
@@ -109,9 +109,9 @@ TEST(NiceAxisRange, AConstantColumnIsWidenedByOneBeforeTheSearch)
     ASSERT_TRUE(NiceAxisRange(widened, 5, false, 0, 4, 6));
     ASSERT_TRUE(NiceAxisRange(constant, 5, false, 0, 5, 5));
     EXPECT_EQ(constant.CommaText(), widened.CommaText());
-    EXPECT_EQ(Text(constant, AxisCell::Min), "3.8");
-    EXPECT_EQ(Text(constant, AxisCell::Max), "6");
-    EXPECT_EQ(Text(constant, AxisCell::Pitch), "0.2");
+    EXPECT_EQ(Text(constant, TAxisRow::Min), "3.8");
+    EXPECT_EQ(Text(constant, TAxisRow::Max), "6");
+    EXPECT_EQ(Text(constant, TAxisRow::Pitch), "0.2");
 }
 
 TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
@@ -133,12 +133,13 @@ TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
 
 TEST(NiceAxisRange, LogarithmicWithoutAutomaticMinimumWritesMaximumAndPitchOnly)
 {
-    TStringList row = AxisRow(1, AutoMax | AutoPitch | AutoSubCount, "7", "-1", "3", "5");
+    TStringList row =
+        AxisRow(1, TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "7", "-1", "3", "5");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, 2, 300));
-    EXPECT_EQ(Text(row, AxisCell::Min), "-1");
-    EXPECT_EQ(Text(row, AxisCell::Max), "1000");
-    EXPECT_EQ(Text(row, AxisCell::Pitch), "1");
-    EXPECT_EQ(Text(row, AxisCell::SubCount), "5");
+    EXPECT_EQ(Text(row, TAxisRow::Min), "-1");
+    EXPECT_EQ(Text(row, TAxisRow::Max), "1000");
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), "1");
+    EXPECT_EQ(Text(row, TAxisRow::SubCount), "5");
 }
 
 TEST(NiceAxisRange, RefusalsLeaveTheRowUntouched)
@@ -174,7 +175,7 @@ TEST(NiceAxisRange, RefusalsLeaveTheRowUntouched)
     for (const Refusal& c : cases) {
         TStringList row = AxisRow(c.kind, c.flags, c.cellMax, c.cellMin, c.pitch, c.sub);
         if (std::string(c.name) == "kind not an integer") {
-            row.SetStrings(AxisCell::Kind, QStringLiteral("1.5"));
+            row.SetStrings(TAxisRow::Kind, QStringLiteral("1.5"));
         }
         const QString before = row.CommaText();
         QString message = QStringLiteral("stale");
@@ -203,28 +204,29 @@ TEST(NiceAxisRange, CellsWithoutAutomaticBits)
     // A reversed range gets a negative pitch.
     TStringList reversed = AxisRow(0, 0, "0", "10", "2", "4");
     ASSERT_TRUE(NiceAxisRange(reversed, 5, false, 0, 0, 0));
-    EXPECT_EQ(Text(reversed, AxisCell::Pitch), "-2");
+    EXPECT_EQ(Text(reversed, TAxisRow::Pitch), "-2");
 
     // A pitch cell of 0 is searched although its bit is clear; a count of 0 is chosen.
-    TStringList zeros = AxisRow(0, AutoMin | AutoMax, "0", "0", "0", "0");
+    TStringList zeros = AxisRow(0, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "0", "0");
     ASSERT_TRUE(NiceAxisRange(zeros, 5, false, 0, 0, 9.7));
-    EXPECT_EQ(Text(zeros, AxisCell::Pitch), "2");
-    EXPECT_EQ(Text(zeros, AxisCell::SubCount), "4");
+    EXPECT_EQ(Text(zeros, TAxisRow::Pitch), "2");
+    EXPECT_EQ(Text(zeros, TAxisRow::SubCount), "4");
 
     // A given pitch with an automatic count: the count follows the pitch's leading digit.
-    TStringList given = AxisRow(0, AutoMin | AutoMax | AutoSubCount, "0", "0", "25", "5");
+    TStringList given =
+        AxisRow(0, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount, "0", "0", "25", "5");
     ASSERT_TRUE(NiceAxisRange(given, 5, false, 0, 3, 47));
-    EXPECT_EQ(Text(given, AxisCell::Min), "0");
-    EXPECT_EQ(Text(given, AxisCell::Max), "50");
-    EXPECT_EQ(Text(given, AxisCell::Pitch), "25");
-    EXPECT_EQ(Text(given, AxisCell::SubCount), "4");
+    EXPECT_EQ(Text(given, TAxisRow::Min), "0");
+    EXPECT_EQ(Text(given, TAxisRow::Max), "50");
+    EXPECT_EQ(Text(given, TAxisRow::Pitch), "25");
+    EXPECT_EQ(Text(given, TAxisRow::SubCount), "4");
 
     // 100 intervals or more on an unlinked axis try no candidate: the pitch stays as read.
     TStringList many = AxisRow(0, 15, "0", "0", "3", "5");
     ASSERT_TRUE(NiceAxisRange(many, 100, false, 0, 1, 10));
-    EXPECT_EQ(Text(many, AxisCell::Pitch), "3");
-    EXPECT_EQ(Text(many, AxisCell::Min), "0");
-    EXPECT_EQ(Text(many, AxisCell::Max), "12");
+    EXPECT_EQ(Text(many, TAxisRow::Pitch), "3");
+    EXPECT_EQ(Text(many, TAxisRow::Min), "0");
+    EXPECT_EQ(Text(many, TAxisRow::Max), "12");
 }
 
 TEST(TimeSearchTarget, DividesByTheDoubleNearestToOnePointEight)
@@ -278,14 +280,15 @@ TEST(NiceAxisRange, GivenTimePitches)
 {
     const RangeCase cases[] = {
         // One hour with an automatic count: 6; ends on whole hours.
-        {"one hour", 2, AutoMin | AutoMax | AutoSubCount, 45000.3, 45000.6, 5, false, 0, "45000.2916666667",
-         "45000.625", "0.0416666666666667", "6"},
+        {"one hour", 2, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount, 45000.3, 45000.6, 5, false, 0,
+         "45000.2916666667", "45000.625", "0.0416666666666667", "6"},
         // Half a second: n = 0, the count stays.
-        {"half a second", 2, AutoSubCount, 0, 0, 5, false, 0, "45000", "45001", "5.78703703703704E-6", "9"},
-        {"seven days", 2, AutoSubCount, 0, 0, 5, false, 0, "45000", "45001", "7", "7"},
+        {"half a second", 2, TAxisAuto::SubCount, 0, 0, 5, false, 0, "45000", "45001", "5.78703703703704E-6",
+         "9"},
+        {"seven days", 2, TAxisAuto::SubCount, 0, 0, 5, false, 0, "45000", "45001", "7", "7"},
         // One year with automatic ends: six sub-divisions, ends on 1 January.
-        {"one year", 2, AutoMin | AutoMax | AutoSubCount, At(2003, 5, 1), At(2007, 2, 1), 5, false, 0,
-         "37622", "39448", "365.24219878125", "6"},
+        {"one year", 2, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount, At(2003, 5, 1), At(2007, 2, 1),
+         5, false, 0, "37622", "39448", "365.24219878125", "6"},
     };
     const char* pitches[] = {"0.0416666666666667", "5.78703703703704E-6", "7", "365.24219878125"};
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -293,11 +296,11 @@ TEST(NiceAxisRange, GivenTimePitches)
     }
 
     // With the count fixed a year pitch gets no calendar snapping: plain multiples.
-    TStringList row = AxisRow(2, AutoMin | AutoMax, "0", "0", "365.24219878125", "4");
+    TStringList row = AxisRow(2, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "365.24219878125", "4");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1)));
-    EXPECT_EQ(Text(row, AxisCell::Min), FloatToStr(103 * 365.24219878125).toStdString());
-    EXPECT_EQ(Text(row, AxisCell::Max), FloatToStr(108 * 365.24219878125).toStdString());
-    EXPECT_EQ(Text(row, AxisCell::SubCount), "4");
+    EXPECT_EQ(Text(row, TAxisRow::Min), FloatToStr(103 * 365.24219878125).toStdString());
+    EXPECT_EQ(Text(row, TAxisRow::Max), FloatToStr(108 * 365.24219878125).toStdString());
+    EXPECT_EQ(Text(row, TAxisRow::SubCount), "4");
 }
 
 } // namespace
@@ -310,8 +313,8 @@ TEST(NiceAxisRange, CenturiesFindNoYearPitchAndKeepTheLastCandidate)
     // with its last one (99 intervals, 9 years) and the count stays.
     TStringList row = AxisRow(2, 15, "0", "0", "0", "5");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(1500, 3, 1), At(2400, 3, 1)));
-    EXPECT_EQ(Text(row, AxisCell::Pitch), "3287.17978903125");
-    EXPECT_EQ(Text(row, AxisCell::SubCount), "5");
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), "3287.17978903125");
+    EXPECT_EQ(Text(row, TAxisRow::SubCount), "5");
 }
 
 TEST(NiceAxisRange, ALinkedSearchFromAHugeTargetEndsLikeOneFromTenThousand)
