@@ -20,6 +20,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "select/Legend.h"
 #include "select/Select.h"
 
 #include <QActionGroup>
@@ -941,7 +942,8 @@ void TFormMain::ReadProjectSections(bool fromProjectFile)
     // other selection defaults.
     if (FormSelect != nullptr)
         FormSelect->ReadSelection(source, m_readingWholeProject);
-    // The annotations' own sections join here as their reader is built.
+    if (FormLegend != nullptr)
+        FormLegend->ReadLegends(source);
 }
 
 void TFormMain::SetTabCount(int count)
@@ -1183,8 +1185,12 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
     view.InvalidValueCheck = DrawOption.InvalidValueCheck;
     view.ReverseDraw = Checked(TMainCheck::ReverseDraw);
     view.SplitRatio = JvxSlider1->value();
+    view.Legend = FormLegend;
+    view.DataDir = Project.Format.DataDir;
+    view.ScreenPixelsPerInch = logicalDpiY();
     QString message;
-    const bool drawn = DrawGraph(canvas, view, DrawingScale, QPoint(0, 0), &message);
+    const bool drawn = DrawGraph(canvas, view, DrawingScale, QPoint(0, 0), &message,
+                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     if (!message.isEmpty())
         statusBar()->showMessage(message);
     return drawn;
@@ -1328,7 +1334,8 @@ void TFormMain::WriteSelection(TMemIniFile& ini)
 
 void TFormMain::WriteLegends(TMemIniFile& ini)
 {
-    (void)ini;
+    if (FormLegend != nullptr)
+        FormLegend->WriteLegends(ini);
 }
 
 // ---------------------------------------------------------------------------------------------

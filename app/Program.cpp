@@ -4,6 +4,7 @@
 #include "app/StartUp.h"
 #include "common/unreferenced/SettingsLayout.h"
 #include "platform/rtl/FormatSettings.h"
+#include "select/Legend.h"
 #include "select/Select.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ int RunKurvex(int argc, char** argv)
         TFormSelect formSelect;
         FormSelect = &formSelect;
         SetSelectionServices(&formSelect);
+        // The annotation rows the page draws and the project keeps.
+        TFormLegend formLegend;
+        FormLegend = &formLegend;
         formMain.show();
         result = app.exec();
         ReleaseEquationLibrary(start);

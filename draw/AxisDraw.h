@@ -37,6 +37,8 @@ struct TGraphHitRects
     std::array<TRect, 5> YAxisRect{};
     std::array<TRect, 5> RAxisTitleRect{};
     std::array<TRect, 5> RAxisRect{};
+    // The upper (0) and lower (1) title, left by the title drawing; empty for a hidden title.
+    std::array<TRect, 2> TitleRect{};
 };
 // The main window's rectangles; without them nothing is recorded.
 extern TGraphHitRects* GraphHitRects;

@@ -1,11 +1,15 @@
 #include "draw/Graph.h"
 
+#include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/Zoom.h"
+#include "data/DoubleTbl.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "scale/rows/AutoRange.h"
 #include "scale/rows/AxisRows.h"
+#include "select/Legend.h"
 #include "select/Select.h"
 
 #include <algorithm>
@@ -62,10 +66,10 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
     return true;
 }
 
-// Draws the panels once the context is set; false when the page cannot be drawn.
-bool DrawPage(const TGraphView& view, QString* message)
+// Lays out the page from the current layout row and ranges the X axis over the blocks; false
+// when the page cannot be drawn.
+bool LayOutPage(TFormSelect& model, QString* message)
 {
-    TFormSelect& model = *view.Model;
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
     if (layoutRow < 1 || layoutRow >= pos.RowCount())
@@ -86,6 +90,36 @@ bool DrawPage(const TGraphView& view, QString* message)
         return false;
     }
     LoadAxis(model, AxisX, model.RowX, nullptr);
+    return true;
+}
+
+// The Y axis of panel k for this drawing; false when the panel cannot be drawn.
+bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work)
+{
+    const int row = model.RowY[k];
+    if (row < 0)
+        return false;
+    if (!work)
+        return AutoRangeAxis(model, row, target, false, 0) && LoadAxis(model, AxisY[k], row, nullptr);
+    // A zoom of another row keeps this panel's range.
+    if (row != zoom.Row)
+        return true;
+    return NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue) &&
+           ReadAxisRow(AxisY[k], *work, nullptr);
+}
+
+// Draws the panels once the context is set; false when the page cannot be drawn. work is the
+// zoomed row of a zoom drawing.
+bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* work, QString* message)
+{
+    TFormSelect& model = *view.Model;
+    if (!work) {
+        if (!LayOutPage(model, message))
+            return false;
+    } else if (zoom.Row == model.RowX) {
+        NiceAxisRange(*work, AxisLength(AxisX) / 2500, false, 0, MissingValue, -MissingValue);
+        ReadAxisRow(AxisX, *work, nullptr);
+    }
     // The page length of one X step sets the Y tick targets; an X step too short to measure
     // falls back to one step per 25 mm.
     const double span = AxisSpan(AxisX);
@@ -93,7 +127,8 @@ bool DrawPage(const TGraphView& view, QString* message)
     AnyPanelHasRight = false;
 
     int borrowed = -1;
-    for (int k = 0; k < layout.Panels; ++k) {
+    const int panels = std::clamp(DrawPanelCount, 1, PanelCount);
+    for (int k = 0; k < panels; ++k) {
         // A panel without a Y row of its own shows the row of the nearest panel above.
         const bool borrows = model.RowY[k] < 0;
         if (borrows)
@@ -102,9 +137,7 @@ bool DrawPage(const TGraphView& view, QString* message)
             borrowed = model.RowY[k];
         const int yLength = AxisLength(AxisY[k]);
         const int target = step > 0 ? yLength / step + 1 : yLength / 2500 + 1;
-        const bool drawn = model.RowY[k] >= 0 && AutoRangeAxis(model, model.RowY[k], target, false, 0) &&
-                           LoadAxis(model, AxisY[k], model.RowY[k], nullptr);
-        if (drawn) {
+        if (RangePanel(model, k, target, zoom, work)) {
             PanelHasRight = false;
             if (model.RowR[k] >= 0) {
                 const TDrawAxis& y = AxisY[k];
@@ -121,32 +154,71 @@ bool DrawPage(const TGraphView& view, QString* message)
         if (borrows)
             model.RowY[k] = -1;
     }
+    DrawTitles();
+    if (view.Legend && !view.Legend->NoShow) {
+        DrawArrowRows(view);
+        DrawTextRows(view);
+        DrawImageRows(view, true);
+    }
     SetMessage(message, TakeSkippedElements());
     return true;
 }
 
+// Sets scale and origin: a negative scale multiplies the current ones.
+void SetScaleAndOrigin(double scale, QPoint origin)
+{
+    if (scale < 0) {
+        const double f = -scale;
+        DrawOrigin = QPoint(TruncToInt((DrawOrigin.x() + origin.x()) * f), TruncToInt((DrawOrigin.y() + origin.y()) * f));
+        DrawScale *= f;
+        return;
+    }
+    DrawScale = scale;
+    DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
+}
+
 } // namespace
 
-bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message)
+bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message,
+               const TZoomRequest& zoom)
 {
     SetMessage(message, QString());
     if (!view.Model)
         return false;
-    if (view.Model->RowX < 0) {
+    TFormSelect& model = *view.Model;
+    if (model.RowX < 0) {
         SetMessage(message, QStringLiteral("X Axis not selected."));
         return false;
     }
-    if (view.Model->RowY[0] < 0) {
+    if (model.RowY[0] < 0) {
         SetMessage(message, QStringLiteral("Y1 Axis not selected."));
         return false;
     }
+    std::optional<TStringList> work;
+    if (zoom.Row >= 0 && zoom.Row < model.StrGridAxis->RowCount())
+        work = ZoomWorkingRow(model, zoom, view.InvalidValueCheck);
     std::optional<TDrawContextSaver> saver;
-    if (&canvas != ScreenCanvas)
+    const bool screen = &canvas == ScreenCanvas;
+    if (!screen)
         saver.emplace();
+    if (screen && GraphHitRects) {
+        // The axis drawing refills what it draws; titles keep theirs until they are drawn.
+        const auto titles = GraphHitRects->TitleRect;
+        *GraphHitRects = TGraphHitRects();
+        GraphHitRects->TitleRect = titles;
+    }
     DrawCanvas = &canvas;
-    DrawScale = scale;
-    DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
+    SetScaleAndOrigin(scale, origin);
     LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
-    return DrawPage(view, message);
+    if (view.Legend) {
+        if (!view.Legend->NoShow)
+            DrawImageRows(view, false);
+        else if (screen)
+            ClearAnnotationRects(*view.Legend);
+    }
+    const bool drawn = DrawPage(view, zoom, work ? &*work : nullptr, message);
+    if (work)
+        WriteBackZoom(model, zoom, *work, view.InvalidValueCheck);
+    return drawn;
 }

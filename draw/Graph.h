@@ -9,12 +9,30 @@ class TCanvas;
 
 // The graph page on any canvas: the chosen page layout, automatic ranges of the X axis and of
 // each stacked panel's Y and right-hand axis, and per panel the grid, the block lines, the axes
-// and the block marks. scale is device pixels per page unit, origin the page position (page
-// units) at the canvas's left top corner.
+// and the block marks; the titles and the annotation layers (images beneath the graph first,
+// then after the panels the titles, arrows, texts and the images on top). scale is device
+// pixels per page unit, origin the page position (page units) at the canvas's left top corner.
+// A negative scale is relative: the current scale is multiplied by its magnitude and the
+// current origin, shifted by origin (device pixels), with it.
+//
+// A zoom drawing (zoom.Row, an axis-table row, 0 or more) keeps the layout, the X geometry and
+// the panel count of the last drawing and redraws the page with that row's range set to
+// zoom.Min .. zoom.Max (a bound not below the validity limit keeps the bound of the last
+// drawing), the step and sub-divisions chosen anew. Afterwards the row's maximum and minimum
+// cells show the zoomed bounds, but only those the row leaves automatic: a bound the user fixed
+// is never overwritten.
 //
 // False when nothing could be drawn: no X or Y1 axis assigned, no layout chosen, a layout cell
 // that is not an integer, no block to range the X axis over; *message (when given) then says
 // why, or stays empty when there is nothing to tell. Elements skipped for a bad cell are listed
 // in *message after a drawing that succeeded. The drawing context is restored on every exit
 // unless the canvas is the view's (ScreenCanvas), which stays current for the view's picking.
-bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message = nullptr);
+struct TZoomRequest
+{
+    // Below 0: a full drawing.
+    int Row = -1;
+    double Min = 0;
+    double Max = 0;
+};
+bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message = nullptr,
+               const TZoomRequest& zoom = {});

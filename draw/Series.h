@@ -8,6 +8,7 @@
 #include <vector>
 
 class TDoubleTbl;
+class TFormLegend;
 class TFormSelect;
 struct TDrawAxis;
 
@@ -27,6 +28,14 @@ struct TGraphView
     bool ReverseDraw = false;
     // The line auto split ratio, 0 (never split) to 100.
     int SplitRatio = 0;
+    // The annotation rows; none are drawn without them. A drawing on the view writes the hit
+    // rectangles of text and image rows into their cells.
+    TFormLegend* Legend = nullptr;
+    // The project's data folder, which relative image paths of annotations start from.
+    QString DataDir;
+    // Pixels per inch of the main window: an annotation image at scale 1 shows at its screen
+    // size.
+    int ScreenPixelsPerInch = 96;
 };
 
 // One block row as the series drawers read it.

@@ -1,0 +1,301 @@
+#include "draw/Annotations.h"
+
+#include "common/TempPaths.h"
+#include "draw/AxisDraw.h"
+#include "draw/DrawContext.h"
+#include "draw/RectCells.h"
+#include "draw/RichText.h"
+#include "draw/Series.h"
+#include "platform/gfx/Images.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "select/DrawOption.h"
+#include "select/Legend.h"
+
+#include <cmath>
+
+namespace {
+
+const QString On = QStringLiteral("on");
+constexpr TColor White = 0xFFFFFF;
+
+QString Cell(const QStringList& cells, int col)
+{
+    return col < cells.size() ? cells[col] : QString();
+}
+
+bool IntCell(const QStringList& cells, int col, int& value)
+{
+    return ReadStrictIntCell(Cell(cells, col), value);
+}
+
+int IntCellDef(const QStringList& cells, int col, int fallback)
+{
+    int value = 0;
+    return IntCell(cells, col, value) ? value : fallback;
+}
+
+QStringList RowCells(const TStringGridModel& grid, int row)
+{
+    QStringList cells;
+    cells.reserve(grid.ColCount());
+    for (int c = 0; c < grid.ColCount(); ++c)
+        cells.append(grid.Cells(c, row));
+    return cells;
+}
+
+bool IsOn(const TStringGridModel& grid, int row)
+{
+    return grid.Cells(0, row) == On;
+}
+
+// The rectangle cells of a text or image row: the drawn box, or empty for a row the view does
+// not show.
+void SetRowRect(TStringGridModel& grid, int row, const TRect* rect)
+{
+    TStringList cells = grid.Rows(row);
+    if (rect) {
+        WriteRectCells(cells, rect->Left, rect->Top, rect->Right, rect->Bottom, 0);
+        grid.SetRows(row, cells);
+        return;
+    }
+    for (int c = TLegendTextRow::RectTop; c < TLegendTextRow::RectTop + 4; ++c)
+        grid.SetCells(c, row, QString());
+}
+
+void NoteBadRow(const char* kind, int row)
+{
+    NoteSkippedElement(QStringLiteral("%1 annotation row %2").arg(QLatin1String(kind)).arg(row));
+}
+
+} // namespace
+
+bool DrawArrowRow(const QStringList& cells)
+{
+    int v[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        if (!IntCell(cells, TLegendArrowRow::X0 + i, v[i]))
+            return false;
+    }
+    DrawLineWithEnds(QPoint(v[0], v[1]), QPoint(v[2], v[3]), v[4], v[5], v[6], static_cast<TColor>(v[7]));
+    return true;
+}
+
+bool DrawTextRow(const QStringList& cells, const TFont& font, TRect& rect)
+{
+    int x = 0, y = 0, origin = 0, frame = 0, frameWidth = 0, space = 0, backSw = 0, colour = 0;
+    if (!IntCell(cells, TLegendTextRow::X1, x) || !IntCell(cells, TLegendTextRow::Y1, y) ||
+        !IntCell(cells, TLegendTextRow::Pos, origin) || !IntCell(cells, TLegendTextRow::BackSW, backSw) ||
+        !IntCell(cells, TLegendTextRow::color, colour) || !IntCell(cells, TLegendTextRow::Frame, frame) ||
+        !IntCell(cells, TLegendTextRow::Width, frameWidth) || !IntCell(cells, TLegendTextRow::Space, space))
+        return false;
+    const int angle = IntCellDef(cells, TLegendTextRow::Angle, 0);
+    rect = DrawRichText(QPoint(x, y), origin, angle, Cell(cells, TLegendTextRow::Text), font, backSw != 0,
+                        static_cast<TColor>(colour), frame != 0, frameWidth, space, -1);
+    return true;
+}
+
+TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenPpi)
+{
+    int x = 0, y = 0;
+    double scale = 0;
+    if (!IntCell(cells, TLegendFileRow::X1, x) || !IntCell(cells, TLegendFileRow::Y1, y) ||
+        !ReadLegendScale(Cell(cells, TLegendFileRow::scale), scale) || !std::isfinite(scale) || screenPpi <= 0)
+        return {};
+    const QString path = Cell(cells, TLegendFileRow::path);
+    if (path.trimmed().isEmpty())
+        return {};
+    TPicture picture;
+    if (!picture.LoadFromFile(ExpandPathFrom(path, dataDir)) || picture.Graphic() == nullptr)
+        return {};
+    // Page units per image pixel: at scale 1 the image has the size it has on the screen.
+    const double k = scale / screenPpi * 2540;
+    const int w = TruncToInt(picture.Width() * DrawScale * k);
+    const int h = TruncToInt(picture.Height() * DrawScale * k);
+    if (w <= 0 || h <= 0)
+        return {};
+    int top = ToDeviceY(y);
+    int left = ToDeviceX(x);
+    switch (IntCellDef(cells, TLegendFileRow::Pos, 0)) {
+    case 0:
+        top -= h;
+        break;
+    case 1:
+        top -= h;
+        left -= w / 2;
+        break;
+    case 2:
+        top -= h;
+        left -= w;
+        break;
+    case 3:
+        top -= h / 2;
+        break;
+    case 4:
+        top -= h / 2;
+        left -= w / 2;
+        break;
+    case 5:
+        top -= h / 2;
+        left -= w;
+        break;
+    case 7:
+        left -= w / 2;
+        break;
+    case 8:
+        left -= w;
+        break;
+    default:
+        break;
+    }
+    const TRect rect(left, top, left + w, top + h);
+    if (!DrawCanvas || !DrawCanvas->StretchDraw(rect, *picture.Graphic()))
+        return {};
+    return rect;
+}
+
+void DrawTitles()
+{
+    const TDrawOption& option = CurrentDrawOption();
+    TRect* hit = IsScreenCanvas() && GraphHitRects ? GraphHitRects->TitleRect.data() : nullptr;
+    const int last = std::clamp(DrawPanelCount, 1, static_cast<int>(AxisY.size())) - 1;
+    struct TTitle
+    {
+        bool Enabled;
+        const QString& Text;
+        const TFont& Font;
+        QPoint Anchor;
+        int Origin;
+    };
+    const TTitle titles[2] = {
+        {option.Title1Enabled, option.Title1, option.Title1Font,
+         QPoint(AxisCenter(AxisX) + option.Title1dx, AxisY[0].PixelOrigin - option.Title1dy), 1},
+        {option.Title2Enabled, option.Title2, option.Title2Font,
+         QPoint(AxisCenter(AxisX) + option.Title2dx,
+                AxisY[static_cast<size_t>(last)].PixelOrigin + AxisLength(AxisY[static_cast<size_t>(last)]) -
+                    option.Title2dy),
+         7},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const TTitle& t = titles[i];
+        // A hidden title cannot be picked where it was last drawn.
+        TRect rect;
+        if (t.Enabled) {
+            rect = DrawRichText(t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
+            LastTextRect = rect;
+        }
+        if (hit)
+            hit[i] = rect;
+    }
+}
+
+void DrawArrowRows(const TGraphView& view)
+{
+    if (!view.Legend)
+        return;
+    const TStringGridModel& grid = *view.Legend->StrGridArrow;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (IsOn(grid, r) && !DrawArrowRow(RowCells(grid, r)))
+            NoteBadRow("arrow", r);
+    }
+}
+
+void DrawTextRows(const TGraphView& view)
+{
+    if (!view.Legend)
+        return;
+    TFormLegend& legend = *view.Legend;
+    TStringGridModel& grid = *legend.StrGridText;
+    const bool screen = IsScreenCanvas();
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        TRect rect;
+        const bool drawn = IsOn(grid, r) && DrawTextRow(RowCells(grid, r), legend.TextFont(r), rect);
+        if (IsOn(grid, r) && !drawn)
+            NoteBadRow("text", r);
+        if (drawn)
+            LastTextRect = rect;
+        if (screen)
+            SetRowRect(grid, r, drawn ? &rect : nullptr);
+    }
+}
+
+void DrawImageRows(const TGraphView& view, bool atLast)
+{
+    if (!view.Legend)
+        return;
+    TStringGridModel& grid = *view.Legend->StrGridFile;
+    const bool screen = IsScreenCanvas();
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const QStringList cells = RowCells(grid, r);
+        if ((IntCellDef(cells, TLegendFileRow::AtLast, 1) != 0) != atLast)
+            continue;
+        TRect rect;
+        if (IsOn(grid, r)) {
+            rect = DrawImageRow(cells, view.DataDir, view.ScreenPixelsPerInch);
+            if (!rect.IsEmpty())
+                LastTextRect = rect;
+        }
+        if (screen)
+            SetRowRect(grid, r, rect.IsEmpty() ? nullptr : &rect);
+    }
+}
+
+void ClearAnnotationRects(TFormLegend& legend)
+{
+    for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile}) {
+        for (int r = 1; r < grid->RowCount(); ++r)
+            SetRowRect(*grid, r, nullptr);
+    }
+}
+
+QPoint OffsetPoint(QPoint& p, int dx, int dy)
+{
+    p = QPoint(p.x() - dx, p.y() - dy);
+    return p;
+}
+
+namespace {
+
+// Canvas and scale for one call; the origin stays as it is.
+class TCanvasSwap
+{
+public:
+    TCanvasSwap(TCanvas& canvas, double scale) : m_canvas(DrawCanvas), m_scale(DrawScale)
+    {
+        DrawCanvas = &canvas;
+        DrawScale = scale;
+    }
+    ~TCanvasSwap()
+    {
+        DrawCanvas = m_canvas;
+        DrawScale = m_scale;
+    }
+    TCanvasSwap(const TCanvasSwap&) = delete;
+    TCanvasSwap& operator=(const TCanvasSwap&) = delete;
+
+private:
+    TCanvas* m_canvas;
+    double m_scale;
+};
+
+} // namespace
+
+bool DrawArrowRowOn(TCanvas& canvas, double scale, const QStringList& cells)
+{
+    TCanvasSwap swap(canvas, scale);
+    return DrawArrowRow(cells);
+}
+
+TRect DrawTextRowOn(TCanvas& canvas, double scale, const QStringList& cells, const TFont& font)
+{
+    TCanvasSwap swap(canvas, scale);
+    TRect rect;
+    return DrawTextRow(cells, font, rect) ? rect : TRect();
+}
+
+TRect DrawImageRowOn(TCanvas& canvas, double scale, const QStringList& cells, const QString& dataDir, int screenPpi)
+{
+    TCanvasSwap swap(canvas, scale);
+    return DrawImageRow(cells, dataDir, screenPpi);
+}

@@ -1,0 +1,291 @@
+#include "select/Legend.h"
+
+#include "common/IniFonts.h"
+#include "common/IniLists.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/GridModel.h"
+
+#include <array>
+
+TFormLegend* FormLegend = nullptr;
+
+namespace {
+
+const QString TextSection = QStringLiteral("Legend Text");
+const QString FontSection = QStringLiteral("Legend Text Font");
+const QString ArrowSection = QStringLiteral("Legend Arrow");
+const QString FileSection = QStringLiteral("Legend File");
+
+const QString On = QStringLiteral("on");
+const QString White = QString::number(16777215);
+
+// The style cells a new row copies from the row above.
+constexpr std::array<int, 7> TextStyleCols = {TLegendTextRow::Pos,   TLegendTextRow::Frame,  TLegendTextRow::Width,
+                                              TLegendTextRow::Space, TLegendTextRow::Angle,  TLegendTextRow::BackSW,
+                                              TLegendTextRow::color};
+constexpr std::array<int, 4> ArrowStyleCols = {TLegendArrowRow::color, TLegendArrowRow::Type0, TLegendArrowRow::Type1,
+                                               TLegendArrowRow::Width};
+constexpr std::array<int, 3> FileStyleCols = {TLegendFileRow::scale, TLegendFileRow::Pos, TLegendFileRow::AtLast};
+
+TFont* FontOf(const TStringGridModel& grid, int row)
+{
+    return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
+}
+
+template <size_t N>
+void CopyCells(TStringGridModel& grid, const std::array<int, N>& cols, int from, int to)
+{
+    for (int c : cols)
+        grid.SetCells(c, to, grid.Cells(c, from));
+}
+
+// The text's line break is "\n"; the grid storage hands every stored "\n" back as a real line
+// break, which the renderer would draw as one line.
+QString LineBreaksAsMarkup(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+    return text;
+}
+
+} // namespace
+
+int LegendIdentifyingCol(TLegendKind kind)
+{
+    return kind == TLegendKind::File ? TLegendFileRow::path : TLegendTextRow::X1;
+}
+
+bool ReadLegendScale(const QString& cell, double& scale)
+{
+    const QString text = cell.trimmed();
+    return TryStrToFloat(QStringView(text), scale, QLatin1Char('.')) ||
+           TryStrToFloat(QStringView(text), scale, QLatin1Char(','));
+}
+
+QString LegendScaleText(double scale)
+{
+    return QString::number(scale, 'g', 15);
+}
+
+TFormLegend::TFormLegend()
+    : m_ownText(std::make_unique<TStringGridModel>()), m_ownArrow(std::make_unique<TStringGridModel>()),
+      m_ownFile(std::make_unique<TStringGridModel>())
+{
+    StrGridText = m_ownText.get();
+    StrGridArrow = m_ownArrow.get();
+    StrGridFile = m_ownFile.get();
+    SetupGrid(*StrGridText, TLegendTextRow::ColCount,
+              {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW", "color"});
+    SetupGrid(*StrGridArrow, TLegendArrowRow::ColCount,
+              {"sw", "X0", "Y0", "X1", "Y1", "Type0", "Type1", "Width", "color"});
+    SetupGrid(*StrGridFile, TLegendFileRow::ColCount,
+              {"sw", "path", "Pos", "X1", "Y1", "scale", "", "", "top", "left", "bottom", "right"});
+    // The writer and the copy command need a font for every text row, also before any read.
+    TextFont(1);
+}
+
+TFormLegend::~TFormLegend()
+{
+    for (int r = 1; r < StrGridText->RowCount(); ++r)
+        ReleaseFont(r);
+    if (FormLegend == this)
+        FormLegend = nullptr;
+}
+
+void TFormLegend::SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings)
+{
+    grid.SetColCount(colCount);
+    grid.SetFixedCols(1);
+    grid.SetRowCount(2);
+    grid.SetFixedRows(1);
+    int c = 0;
+    for (const char* heading : headings)
+        grid.SetCells(c++, 0, QString::fromLatin1(heading));
+}
+
+TStringGridModel& TFormLegend::Grid(TLegendKind kind) const
+{
+    switch (kind) {
+    case TLegendKind::Arrow:
+        return *StrGridArrow;
+    case TLegendKind::File:
+        return *StrGridFile;
+    case TLegendKind::Text:
+        break;
+    }
+    return *StrGridText;
+}
+
+TFont& TFormLegend::TextFont(int row)
+{
+    if (row < 1 || row >= StrGridText->RowCount()) {
+        // A row outside the table keeps no object: a default font that nothing keeps.
+        static TFont outside;
+        outside = TFont();
+        return outside;
+    }
+    TFont* font = FontOf(*StrGridText, row);
+    if (font == nullptr) {
+        font = new TFont;
+        StrGridText->SetObjects(TLegendTextRow::Pos, row, font);
+    }
+    return *font;
+}
+
+void TFormLegend::ReleaseFont(int row)
+{
+    delete FontOf(*StrGridText, row);
+    StrGridText->SetObjects(TLegendTextRow::Pos, row, nullptr);
+}
+
+int TFormLegend::NewRow(TLegendKind kind)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (grid.RowCount() > 2 || !grid.Cells(LegendIdentifyingCol(kind), 1).isEmpty())
+        grid.SetRowCount(grid.RowCount() + 1);
+    const int row = grid.RowCount() - 1;
+    // A reused row may still hold cells of an earlier annotation (a stale rectangle above all).
+    if (kind == TLegendKind::Text)
+        ReleaseFont(row);
+    grid.ClearRowCells(row);
+    grid.SetRow(row);
+    grid.SetCells(0, row, On);
+    return row;
+}
+
+bool TFormLegend::AddLegendText(int x, int y)
+{
+    TStringGridModel& g = *StrGridText;
+    const int row = NewRow(TLegendKind::Text);
+    g.SetCells(TLegendTextRow::X1, row, QString::number(x));
+    g.SetCells(TLegendTextRow::Y1, row, QString::number(y));
+    TFont& font = TextFont(row);
+    if (row == 1) {
+        g.SetCells(TLegendTextRow::Pos, row, QStringLiteral("0"));
+        g.SetCells(TLegendTextRow::Frame, row, QStringLiteral("0"));
+        g.SetCells(TLegendTextRow::Space, row, QStringLiteral("50"));
+        g.SetCells(TLegendTextRow::Width, row, QStringLiteral("10"));
+        g.SetCells(TLegendTextRow::Angle, row, QStringLiteral("0"));
+        g.SetCells(TLegendTextRow::BackSW, row, QStringLiteral("0"));
+        g.SetCells(TLegendTextRow::color, row, White);
+    } else {
+        CopyCells(g, TextStyleCols, row - 1, row);
+        font.Assign(TextFont(row - 1));
+    }
+    return EditNewLegendRow(TLegendKind::Text, row);
+}
+
+bool TFormLegend::AddLegendArrow(int x0, int y0, int x1, int y1)
+{
+    TStringGridModel& g = *StrGridArrow;
+    const int row = NewRow(TLegendKind::Arrow);
+    g.SetCells(TLegendArrowRow::X0, row, QString::number(x0));
+    g.SetCells(TLegendArrowRow::Y0, row, QString::number(y0));
+    g.SetCells(TLegendArrowRow::X1, row, QString::number(x1));
+    g.SetCells(TLegendArrowRow::Y1, row, QString::number(y1));
+    if (row == 1) {
+        g.SetCells(TLegendArrowRow::Type0, row, QStringLiteral("0"));
+        g.SetCells(TLegendArrowRow::Type1, row, QStringLiteral("2"));
+        g.SetCells(TLegendArrowRow::Width, row, QStringLiteral("50"));
+        g.SetCells(TLegendArrowRow::color, row, QStringLiteral("0"));
+    } else {
+        CopyCells(g, ArrowStyleCols, row - 1, row);
+    }
+    return EditNewLegendRow(TLegendKind::Arrow, row);
+}
+
+bool TFormLegend::AddLegendFile(int x, int y, const QString& path)
+{
+    TStringGridModel& g = *StrGridFile;
+    const int row = NewRow(TLegendKind::File);
+    g.SetCells(TLegendFileRow::path, row, path);
+    g.SetCells(TLegendFileRow::X1, row, QString::number(x));
+    g.SetCells(TLegendFileRow::Y1, row, QString::number(y));
+    if (row == 1) {
+        g.SetCells(TLegendFileRow::scale, row, LegendScaleText(1));
+        g.SetCells(TLegendFileRow::Pos, row, QStringLiteral("6"));
+        g.SetCells(TLegendFileRow::AtLast, row, QStringLiteral("1"));
+    } else {
+        CopyCells(g, FileStyleCols, row - 1, row);
+    }
+    return EditNewLegendRow(TLegendKind::File, row);
+}
+
+bool TFormLegend::EditNewLegendRow(TLegendKind kind, int row)
+{
+    const bool accepted = Hooks.EditRow ? Hooks.EditRow(kind) : true;
+    if (accepted) {
+        if (Hooks.SetModified)
+            Hooks.SetModified(true);
+        if (Hooks.RowAdded)
+            Hooks.RowAdded(kind, row);
+        return true;
+    }
+    // A cancelled addition leaves no trace, the modified mark included.
+    const bool wasModified = Hooks.IsModified ? Hooks.IsModified() : false;
+    DeleteLegendRow(kind, row);
+    if (Hooks.SetModified)
+        Hooks.SetModified(wasModified);
+    return false;
+}
+
+void TFormLegend::DeleteLegendRow(TLegendKind kind, int row)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (row < 1 || row >= grid.RowCount())
+        return;
+    if (Hooks.RowRemoving)
+        Hooks.RowRemoving(kind, row);
+    if (kind == TLegendKind::Text)
+        ReleaseFont(row);
+    if (grid.RowCount() > 2) {
+        grid.DeleteRow(row);
+        return;
+    }
+    grid.ClearRowCells(row);
+    if (kind == TLegendKind::Text)
+        TextFont(row);
+}
+
+void TFormLegend::ClearLegends()
+{
+    for (int r = 1; r < StrGridText->RowCount(); ++r)
+        ReleaseFont(r);
+    for (TStringGridModel* grid : {StrGridText, StrGridArrow, StrGridFile}) {
+        grid->SetRowCount(2);
+        grid->ClearRowCells(1);
+    }
+    TextFont(1);
+}
+
+void TFormLegend::WriteLegends(TMemIniFile& ini)
+{
+    ini.WriteString(TextSection, QStringLiteral("NoShow"), NoShow ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveGridCells(ini, *StrGridText, TextSection, 1, -1, false);
+    for (int r = 1; r < StrGridText->RowCount(); ++r)
+        WriteFontKeys(ini, FontSection, TextFont(r), r);
+    SaveGridCells(ini, *StrGridArrow, ArrowSection, 1, -1, false);
+    SaveGridCells(ini, *StrGridFile, FileSection, 1, -1, false);
+}
+
+void TFormLegend::ReadLegends(const TMemIniFile& ini)
+{
+    // Whatever the caller did before, no font of the rows being replaced may stay behind.
+    ClearLegends();
+    ReleaseFont(1);
+    NoShow = ini.ReadBool(TextSection, QStringLiteral("NoShow"), false);
+    TStringGridModel& text = *StrGridText;
+    LoadGridCells(ini, text, TextSection, 1, true, false);
+    for (int r = 1; r < text.RowCount(); ++r) {
+        ReadFontKeys(ini, FontSection, TextFont(r), r);
+        text.SetCells(TLegendTextRow::Text, r, LineBreaksAsMarkup(text.Cells(TLegendTextRow::Text, r)));
+        if (text.Cells(TLegendTextRow::BackSW, r).trimmed().isEmpty())
+            text.SetCells(TLegendTextRow::BackSW, r, QStringLiteral("0"));
+        if (text.Cells(TLegendTextRow::color, r).trimmed().isEmpty())
+            text.SetCells(TLegendTextRow::color, r, White);
+    }
+    LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, true, false);
+    LoadGridCells(ini, *StrGridFile, FileSection, 1, true, false);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "platform/gfx/GraphicsTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TMemIniFile;
+class TStringGridModel;
+
+// The annotations of a graph page: free texts, arrows and image files, one row each in three
+// tables. The rows are the model itself; the renderer draws them, the annotation window shows
+// and edits them, the main window adds rows from mouse gestures and picks them by the
+// rectangles the renderer leaves in them, and the project keeps them in four sections.
+//
+// Every cell is text; numbers are converted where they are used. Row 0 of each table is the
+// header; annotation rows start at row 1 and a table always keeps one row, so a table whose only
+// row has an empty identifying cell (LegendIdentifyingCol) holds no annotation. Cell 0 switches
+// the row: exactly "on" draws it, anything else (the program writes "off") hides it. Positions
+// are page units (0.01 mm from the page's left top corner), colours decimal 0x00BBGGRR.
+//
+// Origin codes (column Pos) say which point of the box lies on the stored position:
+// code = 3 x row + column, column 0 left, 1 centre, 2 right, row 0 bottom, 1 middle, 2 top.
+
+// Text rows (StrGridText). Each text row owns one TFont in the object slot of column Pos.
+struct TLegendTextRow
+{
+    static constexpr int sw = 0;
+    // The text with the renderer's markup; a line break is the two characters "\n".
+    static constexpr int Text = 1;
+    static constexpr int Pos = 2;
+    static constexpr int X1 = 3;
+    static constexpr int Y1 = 4;
+    // "0": no frame; other: a frame in the font's colour.
+    static constexpr int Frame = 5;
+    static constexpr int Space = 6;
+    static constexpr int Width = 7;
+    // Hit rectangle of the last drawing on the view, device pixels: top, left, bottom, right.
+    static constexpr int RectTop = 8;
+    static constexpr int Angle = 12;
+    // "0": the background is filled with colour; other: transparent.
+    static constexpr int BackSW = 13;
+    static constexpr int color = 14;
+    static constexpr int ColCount = 15;
+};
+
+// Arrow rows (StrGridArrow).
+struct TLegendArrowRow
+{
+    static constexpr int sw = 0;
+    static constexpr int X0 = 1;
+    static constexpr int Y0 = 2;
+    static constexpr int X1 = 3;
+    static constexpr int Y1 = 4;
+    // End shapes: 0 "None", 1 "Dot", 2 "Arrow", 3 "Triangle".
+    static constexpr int Type0 = 5;
+    static constexpr int Type1 = 6;
+    static constexpr int Width = 7;
+    static constexpr int color = 8;
+    static constexpr int ColCount = 9;
+};
+
+// Image-file rows (StrGridFile).
+struct TLegendFileRow
+{
+    static constexpr int sw = 0;
+    // The image file, relative to the project's data folder once the editor accepted it.
+    static constexpr int path = 1;
+    static constexpr int Pos = 2;
+    static constexpr int X1 = 3;
+    static constexpr int Y1 = 4;
+    // 1 draws one image pixel as 2540 / (pixels per inch of the screen) page units. Written
+    // with "."; read with "." or ",".
+    static constexpr int scale = 5;
+    // "0": drawn first, beneath the graph; other (also text that is no number): drawn last.
+    static constexpr int AtLast = 6;
+    // No meaning of its own: carried through storage and paste.
+    static constexpr int Spare = 7;
+    static constexpr int RectTop = 8;
+    static constexpr int ColCount = 12;
+};
+
+enum class TLegendKind
+{
+    Text = 0,
+    Arrow = 1,
+    File = 2
+};
+
+// The annotation rows of the program. One instance serves the whole run (FormLegend); it needs
+// no window, so tests and the renderer can make their own. The annotation window shows these
+// tables and edits them.
+class TFormLegend
+{
+public:
+    TFormLegend();
+    ~TFormLegend();
+    TFormLegend(const TFormLegend&) = delete;
+    TFormLegend& operator=(const TFormLegend&) = delete;
+
+    TStringGridModel* StrGridText = nullptr;
+    TStringGridModel* StrGridArrow = nullptr;
+    TStringGridModel* StrGridFile = nullptr;
+    TStringGridModel& Grid(TLegendKind kind) const;
+
+    // "NoShow All": while set no annotation is drawn, whatever the rows' switches say.
+    bool NoShow = false;
+
+    // The font of a text row. Every text row has one: a row that came without (a grid filled
+    // by other means) is given a default font the moment it is asked for.
+    TFont& TextFont(int row);
+
+    // What adding a row asks of the windows above. An unset hook accepts the row and does
+    // nothing else.
+    struct THooks
+    {
+        // Runs the parameter editor on the current row of the kind's table; true on OK.
+        std::function<bool(TLegendKind kind)> EditRow;
+        // Draws an accepted new row on the view.
+        std::function<void(TLegendKind kind, int row)> RowAdded;
+        // Erases a row from the view before it leaves its table.
+        std::function<void(TLegendKind kind, int row)> RowRemoving;
+        // The main window's modified mark: asked and set back around a cancelled addition.
+        std::function<bool()> IsModified;
+        std::function<void(bool modified)> SetModified;
+    };
+    THooks Hooks;
+
+    // New rows at a page position; each is made the last row of its table (the only, empty row
+    // is reused), takes the first-row defaults or the style of the row above, and goes through
+    // the editor. True when the user accepted it; a cancelled row leaves no trace, the
+    // project's modified mark included.
+    bool AddLegendText(int x, int y);
+    bool AddLegendArrow(int x0, int y0, int x1, int y1);
+    // The path is stored as given (a dropped file's full path, or empty for a click).
+    bool AddLegendFile(int x, int y, const QString& path);
+
+    // Removes a row (its font with it); the last row of a table is emptied instead.
+    void DeleteLegendRow(TLegendKind kind, int row);
+    // One empty row per table, each text row's font freed; the empty text row gets a fresh one.
+    void ClearLegends();
+
+    // Sections "Legend Text" (with key NoShow), "Legend Text Font" (FontName1, FontCharset1,
+    // ... per text row), "Legend Arrow" and "Legend File": Count (rows plus the header row),
+    // Current and one comma-text key per row. Line breaks inside a cell are stored as "\n".
+    // Nothing is erased: keys of an earlier, longer save stay behind Count and are not read.
+    void WriteLegends(TMemIniFile& ini);
+    // Replaces every row from the sections. A text keeps its line breaks as "\n"; a text row
+    // gets a font (missing keys keep the default), BackSW "0" and color white when those cells
+    // are blank. No other cell is checked. Missing sections read as one empty row per table.
+    void ReadLegends(const TMemIniFile& ini);
+
+private:
+    bool EditNewLegendRow(TLegendKind kind, int row);
+    // The row a new annotation goes into, made current.
+    int NewRow(TLegendKind kind);
+    void ReleaseFont(int row);
+    void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
+
+    std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
+};
+
+// The model of the program, set by the program entry; null in tests that make their own.
+extern TFormLegend* FormLegend;
+
+// The identifying column of a kind: its text is empty in a table that holds no annotation.
+int LegendIdentifyingCol(TLegendKind kind);
+
+// An image scale cell: "." or "," as the decimal separator (older files were written with the
+// user's locale); false for text that is no number.
+bool ReadLegendScale(const QString& cell, double& scale);
+// The text of a scale, always with ".".
+QString LegendScaleText(double scale);

@@ -1,0 +1,251 @@
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::IniFromText;
+
+QStringList Row(const TStringGridModel& grid, int row)
+{
+    return kvtest::RowCells(grid, row, 0, grid.ColCount() - 1);
+}
+
+QStringList Cells(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list.append(QString::fromUtf8(t));
+    return list;
+}
+
+// The modified mark of a main window, and an editor that answers as told.
+struct TLegendScope
+{
+    TFormLegend Legend;
+    bool Modified = false;
+    bool Accept = true;
+    std::vector<TLegendKind> Edited;
+
+    TLegendScope()
+    {
+        Legend.Hooks.EditRow = [this](TLegendKind kind) {
+            Edited.push_back(kind);
+            return Accept;
+        };
+        Legend.Hooks.IsModified = [this] { return Modified; };
+        Legend.Hooks.SetModified = [this](bool m) { Modified = m; };
+    }
+};
+
+TEST(LegendRows, FirstRowsTakeDefaultsAndLaterRowsCopyTheStyleAbove)
+{
+    TLegendScope s;
+    TFormLegend& m = s.Legend;
+    ASSERT_TRUE(m.AddLegendText(1000, 2000));
+    EXPECT_EQ(m.StrGridText->RowCount(), 2) << "the empty row is reused";
+    EXPECT_EQ(Row(*m.StrGridText, 1),
+              Cells({"on", "", "0", "1000", "2000", "0", "50", "10", "", "", "", "", "0", "0", "16777215"}));
+    EXPECT_EQ(m.TextFont(1).Data(), TFont().Data());
+    EXPECT_TRUE(s.Modified);
+
+    // A styled first row: the second copies every style cell and the font, not text or rectangle.
+    for (auto [col, text] : {std::pair{TLegendTextRow::Pos, "4"}, {TLegendTextRow::Frame, "1"},
+                             {TLegendTextRow::Space, "70"}, {TLegendTextRow::Width, "20"},
+                             {TLegendTextRow::Angle, "30"}, {TLegendTextRow::BackSW, "1"},
+                             {TLegendTextRow::color, "255"}, {TLegendTextRow::Text, "first"},
+                             {TLegendTextRow::RectTop, "5"}})
+        m.StrGridText->SetCells(col, 1, QString::fromLatin1(text));
+    m.TextFont(1).SetName(u"Serif"_qs);
+    m.TextFont(1).SetColor(0x123456);
+    ASSERT_TRUE(m.AddLegendText(3000, 4000));
+    EXPECT_EQ(Row(*m.StrGridText, 2),
+              Cells({"on", "", "4", "3000", "4000", "1", "70", "20", "", "", "", "", "30", "1", "255"}));
+    EXPECT_EQ(m.TextFont(2).Data(), m.TextFont(1).Data());
+    EXPECT_NE(&m.TextFont(2), &m.TextFont(1)) << "each row owns its font";
+    EXPECT_EQ(m.StrGridText->Row(), 2);
+
+    ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
+    EXPECT_EQ(Row(*m.StrGridArrow, 1), Cells({"on", "1", "2", "3", "4", "0", "2", "50", "0"}));
+    m.StrGridArrow->SetCells(TLegendArrowRow::Type0, 1, u"3"_qs);
+    m.StrGridArrow->SetCells(TLegendArrowRow::color, 1, u"255"_qs);
+    ASSERT_TRUE(m.AddLegendArrow(5, 6, 7, 8));
+    EXPECT_EQ(Row(*m.StrGridArrow, 2), Cells({"on", "5", "6", "7", "8", "3", "2", "50", "255"}));
+
+    ASSERT_TRUE(m.AddLegendFile(10, 20, u"/tmp/dropped.png"_qs));
+    EXPECT_EQ(Row(*m.StrGridFile, 1), Cells({"on", "/tmp/dropped.png", "6", "10", "20", "1", "1", "", "", "", "", ""}));
+    m.StrGridFile->SetCells(TLegendFileRow::scale, 1, u"0.5"_qs);
+    m.StrGridFile->SetCells(TLegendFileRow::AtLast, 1, u"0"_qs);
+    ASSERT_TRUE(m.AddLegendFile(30, 40, QString()));
+    EXPECT_EQ(Row(*m.StrGridFile, 2), Cells({"on", "", "6", "30", "40", "0.5", "0", "", "", "", "", ""}));
+    EXPECT_EQ(s.Edited.size(), 6u);
+}
+
+TEST(LegendRows, CancelledAdditionLeavesNoTrace)
+{
+    struct TCase
+    {
+        const char* name;
+        bool filledFirst;
+        bool modifiedBefore;
+    };
+    for (const TCase& c : {TCase{"empty table", false, false}, TCase{"empty table, modified", false, true},
+                           TCase{"after a row", true, false}}) {
+        SCOPED_TRACE(c.name);
+        TLegendScope s;
+        TFormLegend& m = s.Legend;
+        if (c.filledFirst) {
+            ASSERT_TRUE(m.AddLegendText(1, 2));
+            ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
+            ASSERT_TRUE(m.AddLegendFile(1, 2, u"a.png"_qs));
+        }
+        const QStringList text = Row(*m.StrGridText, 1), arrow = Row(*m.StrGridArrow, 1),
+                          file = Row(*m.StrGridFile, 1);
+        s.Modified = c.modifiedBefore;
+        s.Accept = false;
+        EXPECT_FALSE(m.AddLegendText(9, 9));
+        EXPECT_FALSE(m.AddLegendArrow(9, 9, 9, 9));
+        EXPECT_FALSE(m.AddLegendFile(9, 9, u"b.png"_qs));
+        EXPECT_EQ(s.Modified, c.modifiedBefore);
+        for (auto [grid, before] : {std::pair{m.StrGridText, text}, {m.StrGridArrow, arrow}, {m.StrGridFile, file}}) {
+            EXPECT_EQ(grid->RowCount(), 2);
+            EXPECT_EQ(Row(*grid, 1), before);
+        }
+        // The empty text row still has a font for the writer.
+        EXPECT_NE(m.StrGridText->Objects(TLegendTextRow::Pos, 1), nullptr);
+    }
+}
+
+TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
+{
+    TLegendScope s;
+    TFormLegend& a = s.Legend;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(a.AddLegendText(100 * i, 200 * i));
+    // A break typed as "\n" and one that reached the cell as CR LF both come back as "\n".
+    a.StrGridText->SetCells(TLegendTextRow::Text, 1, u"one\\ntwo"_qs);
+    a.StrGridText->SetCells(TLegendTextRow::Text, 2, u"x^2@, y\r\nz"_qs);
+    a.TextFont(3).SetName(u"Liberation Serif"_qs);
+    a.TextFont(3).SetSize(24);
+    a.TextFont(3).SetColor(0x0000FF);
+    a.TextFont(3).SetStyle(fsBold | fsItalic);
+    ASSERT_TRUE(a.AddLegendArrow(1, 2, 3, 4));
+    ASSERT_TRUE(a.AddLegendFile(5, 6, u"pics/logo.png"_qs));
+    ASSERT_TRUE(a.AddLegendFile(7, 8, u"c:\\x.bmp"_qs));
+    a.NoShow = true;
+
+    TMemIniFile ini;
+    a.WriteLegends(ini);
+    EXPECT_EQ(ini.ReadString(u"Legend Text"_qs, u"Count"_qs, {}), u"4"_qs);
+    EXPECT_EQ(ini.ReadString(u"Legend Text"_qs, u"NoShow"_qs, {}), u"1"_qs);
+    EXPECT_TRUE(ini.ReadString(u"Legend Text"_qs, u"2"_qs, {}).contains(u"y\\nz"_qs));
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_TRUE(ini.ValueExists(u"Legend Text Font"_qs, u"FontName"_qs + QString::number(r))) << r;
+    EXPECT_EQ(ini.ReadString(u"Legend Text Font"_qs, u"FontStyle3"_qs, {}), u"Bold Italic"_qs);
+    EXPECT_EQ(ini.ReadString(u"Legend Arrow"_qs, u"Count"_qs, {}), u"2"_qs);
+    EXPECT_EQ(ini.ReadString(u"Legend File"_qs, u"Count"_qs, {}), u"3"_qs);
+
+    TFormLegend b;
+    b.StrGridArrow->SetRowCount(6); // whatever was there before goes
+    b.ReadLegends(ini);
+    EXPECT_TRUE(b.NoShow);
+    ASSERT_EQ(b.StrGridText->RowCount(), 4);
+    EXPECT_EQ(b.StrGridText->Cells(TLegendTextRow::Text, 1), u"one\\ntwo"_qs);
+    EXPECT_EQ(b.StrGridText->Cells(TLegendTextRow::Text, 2), u"x^2@, y\\nz"_qs);
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_EQ(Row(*b.StrGridText, r).mid(2), Row(*a.StrGridText, r).mid(2)) << r;
+        EXPECT_EQ(b.TextFont(r).Data(), a.TextFont(r).Data()) << r;
+    }
+    ASSERT_EQ(b.StrGridArrow->RowCount(), 2);
+    EXPECT_EQ(Row(*b.StrGridArrow, 1), Row(*a.StrGridArrow, 1));
+    ASSERT_EQ(b.StrGridFile->RowCount(), 3);
+    EXPECT_EQ(Row(*b.StrGridFile, 2), Row(*a.StrGridFile, 2));
+
+    // Saved again as it was read, the file is the same.
+    TMemIniFile again;
+    b.WriteLegends(again);
+    for (const char* section : {"Legend Text", "Legend Text Font", "Legend Arrow", "Legend File"}) {
+        TStringList x, y;
+        ini.ReadSectionValues(QString::fromLatin1(section), x);
+        again.ReadSectionValues(QString::fromLatin1(section), y);
+        EXPECT_EQ(y.Text(), x.Text()) << section;
+    }
+}
+
+TEST(LegendSections, ReadingFillsOnlyTheTextDefaults)
+{
+    struct TCase
+    {
+        const char* name;
+        const char* ini;
+        int textRows, arrowRows;
+        QStringList text1, arrow1;
+    };
+    const QStringList emptyArrow = Cells({"", "", "", "", "", "", "", "", ""});
+    const TCase cases[] = {
+        {"no sections", "[Kurvex]\nVersion=3.11\n", 1, 1,
+         Cells({"", "", "", "", "", "", "", "", "", "", "", "", "", "0", "16777215"}), emptyArrow},
+        {"blank background cells", "[Legend Text]\nCount=2\n1=on,hi,0,1,2,0,50,10,,,,,0, ,\n[Legend Arrow]\nCount=2\n1=on,1,2,3,4,,,,\n",
+         1, 1, Cells({"on", "hi", "0", "1", "2", "0", "50", "10", "", "", "", "", "0", "0", "16777215"}),
+         Cells({"on", "1", "2", "3", "4", "", "", "", ""})},
+        {"rows without Count", "[Legend Text]\n1=on,a,0,1,2,0,50,10,,,,,0,1,255\n2=on,b,0,1,2,0,50,10,,,,,0,1,255\n", 2,
+         1, Cells({"on", "a", "0", "1", "2", "0", "50", "10", "", "", "", "", "0", "1", "255"}), emptyArrow},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormLegend m;
+        m.NoShow = true;
+        m.ReadLegends(*IniFromText(QString::fromUtf8(c.ini)));
+        EXPECT_FALSE(m.NoShow);
+        EXPECT_EQ(m.StrGridText->RowCount(), c.textRows + 1);
+        EXPECT_EQ(m.StrGridArrow->RowCount(), c.arrowRows + 1);
+        EXPECT_EQ(Row(*m.StrGridText, 1), c.text1);
+        EXPECT_EQ(Row(*m.StrGridArrow, 1), c.arrow1);
+        for (int r = 1; r < m.StrGridText->RowCount(); ++r) {
+            ASSERT_NE(m.StrGridText->Objects(TLegendTextRow::Pos, r), nullptr) << r;
+            EXPECT_EQ(m.TextFont(r).Data(), TFont().Data()) << "no font keys: the default font";
+        }
+    }
+}
+
+TEST(LegendSections, WriterLeavesKeysOfALongerSaveAndTheReaderIgnoresThem)
+{
+    TLegendScope s;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.Legend.AddLegendArrow(i, i, i, i));
+    TMemIniFile ini;
+    s.Legend.WriteLegends(ini);
+    s.Legend.DeleteLegendRow(TLegendKind::Arrow, 3);
+    s.Legend.DeleteLegendRow(TLegendKind::Arrow, 2);
+    s.Legend.WriteLegends(ini);
+    EXPECT_EQ(ini.ReadString(u"Legend Arrow"_qs, u"Count"_qs, {}), u"2"_qs);
+    EXPECT_TRUE(ini.ValueExists(u"Legend Arrow"_qs, u"3"_qs));
+    TFormLegend b;
+    b.ReadLegends(ini);
+    EXPECT_EQ(b.StrGridArrow->RowCount(), 2);
+}
+
+TEST(LegendScale, ReadsEitherSeparatorAndWritesPoint)
+{
+    const struct
+    {
+        const char* cell;
+        bool ok;
+        double value;
+    } cases[] = {{"1", true, 1}, {"0.25", true, 0.25}, {"0,25", true, 0.25}, {" 2.5 ", true, 2.5},
+                 {"", false, 0},  {"x", false, 0},     {"1.2.3", false, 0}};
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_EQ(ReadLegendScale(QString::fromLatin1(c.cell), v), c.ok) << c.cell;
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(v, c.value) << c.cell;
+    }
+    EXPECT_EQ(LegendScaleText(0.25), u"0.25"_qs);
+    EXPECT_EQ(LegendScaleText(1), u"1"_qs);
+}
+
+} // namespace
