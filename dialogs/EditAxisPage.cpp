@@ -1,0 +1,313 @@
+#include "dialogs/EditDlg.h"
+
+#include "common/DrawHelpers.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "draw/TimeAxisText.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/GridModel.h"
+#include "select/DrawOption.h"
+#include "select/GraphTables.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The limits of the date-time calendar (years 1 to 9999) in days; a limit outside cannot be
+// written as a date and stays a number.
+constexpr double FirstCalendarDay = -693593.0;
+constexpr double LastCalendarDay = 2958466.0;
+
+bool IsCalendarValue(double value)
+{
+    return value != MissingValue && value >= FirstCalendarDay && value < LastCalendarDay;
+}
+
+QToolButton* FontButton(QWidget* parent, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("F"));
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+QWidget* TEditDlg::BuildAxisPage()
+{
+    auto* page = new QWidget(PageControl1);
+    auto* grid = new QGridLayout(page);
+    JvComboEditTitle = new TComboEdit(page);
+    SpeedButton5 = FontButton(page, QStringLiteral("Font Set(Title) ..."));
+    SpeedButton4 = FontButton(page, QStringLiteral("font Set(Scale) ..."));
+    grid->addWidget(new QLabel(QStringLiteral("&Title"), page), 0, 0);
+    grid->addWidget(JvComboEditTitle, 0, 1, 1, 3);
+    grid->addWidget(SpeedButton5, 0, 4);
+    EditScaleA = new QLineEdit(page);
+    EditScaleB = new QLineEdit(page);
+    grid->addWidget(new QLabel(QStringLiteral("Scale ="), page), 1, 0);
+    grid->addWidget(EditScaleA, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("* (value) +"), page), 1, 2);
+    grid->addWidget(EditScaleB, 1, 3);
+    grid->addWidget(SpeedButton4, 1, 4);
+
+    auto* autoBox = new QGroupBox(QStringLiteral("Auto"), page);
+    auto* autoGrid = new QGridLayout(autoBox);
+    MaskEditMax = new QLineEdit(autoBox);
+    MaskEditMin = new QLineEdit(autoBox);
+    MaskEditPitch = new QLineEdit(autoBox);
+    JvSpinEditGrid = new QSpinBox(autoBox);
+    JvSpinEditGrid->setRange(0, 20);
+    JvCheckBoxMax = new QCheckBox(QStringLiteral("Max"), autoBox);
+    JvCheckBoxMin = new QCheckBox(QStringLiteral("Min"), autoBox);
+    JvCheckBoxPitch = new QCheckBox(QStringLiteral("Pitch"), autoBox);
+    JvCheckBoxGrid = new QCheckBox(QStringLiteral("Sub Scale Count"), autoBox);
+    ButtonAllAuto = new QPushButton(QStringLiteral("Check &All"), autoBox);
+    autoGrid->addWidget(JvCheckBoxMax, 0, 0);
+    autoGrid->addWidget(MaskEditMax, 0, 1);
+    autoGrid->addWidget(JvCheckBoxMin, 1, 0);
+    autoGrid->addWidget(MaskEditMin, 1, 1);
+    autoGrid->addWidget(JvCheckBoxPitch, 2, 0);
+    autoGrid->addWidget(MaskEditPitch, 2, 1);
+    autoGrid->addWidget(JvCheckBoxGrid, 3, 0);
+    autoGrid->addWidget(JvSpinEditGrid, 3, 1);
+    autoGrid->addWidget(ButtonAllAuto, 4, 1);
+    grid->addWidget(autoBox, 2, 0, 1, 3);
+
+    RadioGroupType = new QGroupBox(QStringLiteral("Type"), page);
+    auto* typeGrid = new QGridLayout(RadioGroupType);
+    RadioTypeItems = new QButtonGroup(RadioGroupType);
+    for (int k = 0; k < AxisKindCount; ++k) {
+        auto* item = new QRadioButton(AxisKindNames[static_cast<size_t>(k)], RadioGroupType);
+        RadioTypeItems->addButton(item, k);
+        typeGrid->addWidget(item, k / 2, k % 2);
+    }
+    grid->addWidget(RadioGroupType, 2, 3, 1, 2);
+    JvSpinEditMean = new QSpinBox(page);
+    JvSpinEditMean->setRange(0, 200);
+    grid->addWidget(new QLabel(QStringLiteral("Mean Point Count"), page), 3, 0);
+    grid->addWidget(JvSpinEditMean, 3, 1);
+
+    GroupBoxTimeFormat = new QGroupBox(QStringLiteral("Time String Format"), page);
+    auto* timeBox = new QVBoxLayout(GroupBoxTimeFormat);
+    EditTimeFormat = new QLineEdit(GroupBoxTimeFormat);
+    ListBoxTimeFormat = new QListWidget(GroupBoxTimeFormat);
+    for (const QString& example : TimeFormatExamples)
+        ListBoxTimeFormat->addItem(example);
+    timeBox->addWidget(EditTimeFormat);
+    timeBox->addWidget(ListBoxTimeFormat);
+    grid->addWidget(GroupBoxTimeFormat, 4, 0, 1, 5);
+
+    const std::array<QLineEdit*, 3> limits = {MaskEditMin, MaskEditMax, MaskEditPitch};
+    for (int tag = 0; tag < 3; ++tag)
+        connect(limits[static_cast<size_t>(tag)], &QLineEdit::textChanged, this, [this, tag] { EditScaleChange(tag); });
+    connect(JvSpinEditGrid, &QSpinBox::valueChanged, this, [this] { EditScaleChange(3); });
+    const std::array<QCheckBox*, 4> boxes = {JvCheckBoxMin, JvCheckBoxMax, JvCheckBoxPitch, JvCheckBoxGrid};
+    for (int tag = 0; tag < 4; ++tag)
+        connect(boxes[static_cast<size_t>(tag)], &QCheckBox::clicked, this, [this, tag] { CheckBoxClick(tag); });
+    connect(ButtonAllAuto, &QPushButton::clicked, this, [this] { ButtonAllAutoClick(); });
+    connect(RadioTypeItems, &QButtonGroup::idClicked, this, [this] { RadioGroupTypeClick(); });
+    connect(ListBoxTimeFormat, &QListWidget::itemClicked, this, [this] { ListBoxTimeFormatClick(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { FontButtonClick(1); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { FontButtonClick(2); });
+    connect(JvComboEditTitle->Button, &QToolButton::clicked, this, [this] { JvComboEditButtonClick(JvComboEditTitle); });
+    return page;
+}
+
+int TEditDlg::AxisKindIndex() const
+{
+    return RadioTypeItems->checkedId();
+}
+
+void TEditDlg::SetAxisKindIndex(int kind)
+{
+    if (QAbstractButton* item = RadioTypeItems->button(kind)) {
+        item->setChecked(true);
+        return;
+    }
+    RadioTypeItems->setExclusive(false);
+    for (QAbstractButton* item : RadioTypeItems->buttons())
+        item->setChecked(false);
+    RadioTypeItems->setExclusive(true);
+}
+
+QString TEditDlg::EditMaskOf(const QLineEdit* edit) const
+{
+    if (edit == MaskEditMin)
+        return m_limitMasks[0];
+    if (edit == MaskEditMax)
+        return m_limitMasks[1];
+    if (edit == MaskEditPitch)
+        return m_limitMasks[2];
+    return QString();
+}
+
+void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask)
+{
+    QString& mask = m_limitMasks[edit == MaskEditMin ? 0 : edit == MaskEditMax ? 1 : 2];
+    mask = timeMask ? TimeEditMask(text) : QString();
+    edit->setInputMask(timeMask ? TimeEditInputMask(text) : QString());
+    edit->setText(text);
+}
+
+void TEditDlg::ShowLimits(int kind)
+{
+    const double min = StrToValue(MaskEditMin->text(), MissingValue);
+    const double max = StrToValue(MaskEditMax->text(), MissingValue);
+    const double pitch = StrToValue(MaskEditPitch->text(), MissingValue);
+    const bool autoMin = JvCheckBoxMin->isChecked();
+    const bool autoMax = JvCheckBoxMax->isChecked();
+    const bool autoPitch = JvCheckBoxPitch->isChecked();
+    EnableControlTree(GroupBoxTimeFormat, kind == akTimeUser, true);
+    if (kind == akTimeAuto || kind == akTimeUser) {
+        // A limit that is no date (not set, or beyond the calendar) stays a plain number.
+        auto showTime = [this](QLineEdit* edit, double value) {
+            if (IsCalendarValue(value))
+                SetLimitText(edit, TimeToAxisText(value, -99999.99), true);
+            else
+                SetLimitText(edit, FloatToStr(value), false);
+        };
+        showTime(MaskEditMin, min);
+        showTime(MaskEditMax, max);
+        if (pitch > -1 && pitch < 1)
+            showTime(MaskEditPitch, pitch);
+        else
+            SetLimitText(MaskEditPitch, FloatToStr(pitch), false);
+    } else {
+        SetLimitText(MaskEditMin, FloatToStr(min), false);
+        SetLimitText(MaskEditMax, FloatToStr(max), false);
+        SetLimitText(MaskEditPitch, FloatToStr(pitch), false);
+    }
+    JvCheckBoxMin->setChecked(autoMin);
+    JvCheckBoxMax->setChecked(autoMax);
+    JvCheckBoxPitch->setChecked(autoPitch);
+}
+
+void TEditDlg::RadioGroupTypeClick()
+{
+    ShowLimits(AxisKindIndex());
+}
+
+void TEditDlg::EditScaleChange(int tag)
+{
+    const std::array<QCheckBox*, 4> boxes = {JvCheckBoxMin, JvCheckBoxMax, JvCheckBoxPitch, JvCheckBoxGrid};
+    if (tag >= 0 && tag < 4)
+        boxes[static_cast<size_t>(tag)]->setChecked(false);
+}
+
+void TEditDlg::CheckBoxClick(int tag)
+{
+    const std::array<QCheckBox*, 4> boxes = {JvCheckBoxMin, JvCheckBoxMax, JvCheckBoxPitch, JvCheckBoxGrid};
+    const std::array<QWidget*, 4> values = {MaskEditMin, MaskEditMax, MaskEditPitch, JvSpinEditGrid};
+    if (tag >= 0 && tag < 4 && !boxes[static_cast<size_t>(tag)]->isChecked())
+        values[static_cast<size_t>(tag)]->setFocus();
+}
+
+void TEditDlg::ButtonAllAutoClick()
+{
+    for (QCheckBox* box : {JvCheckBoxMin, JvCheckBoxMax, JvCheckBoxPitch, JvCheckBoxGrid})
+        box->setChecked(true);
+}
+
+void TEditDlg::ListBoxTimeFormatClick()
+{
+    const QListWidgetItem* item = ListBoxTimeFormat->currentItem();
+    if (!item)
+        return;
+    EditTimeFormat->setText(TimeFormatFromExample(item->text()));
+}
+
+bool TEditDlg::LoadAxisPage()
+{
+    int subCount = 0;
+    int flags = 0;
+    if (!StrictInt(TAxisRow::SubCount, subCount) || !StrictInt(TAxisRow::AutoFlags, flags))
+        return false;
+    for (QLineEdit* edit : {MaskEditMin, MaskEditMax, MaskEditPitch})
+        SetLimitText(edit, edit->text(), false);
+    JvComboEditTitle->setText(Cell(TAxisRow::Title));
+    EditScaleA->setText(Cell(TAxisRow::Factor));
+    EditScaleB->setText(Cell(TAxisRow::Offset));
+    MaskEditMin->setText(Cell(TAxisRow::Min));
+    MaskEditMax->setText(Cell(TAxisRow::Max));
+    MaskEditPitch->setText(Cell(TAxisRow::Pitch));
+    JvSpinEditGrid->setValue(subCount);
+    JvSpinEditMean->setValue(IntDef(TAxisRow::MeanCount, 0));
+    SetAxisKindIndex(IntDef(TAxisRow::Kind, 0));
+    // A kind the list does not offer keeps its limits as they are; the known kinds show
+    // theirs as the kind writes them.
+    if (AxisKindIndex() >= 0)
+        RadioGroupTypeClick();
+    else
+        EnableControlTree(GroupBoxTimeFormat, false, true);
+    EditTimeFormat->setText(EditDlgServices().DrawOption().TimeFormat);
+    JvCheckBoxMin->setChecked(flags & TAxisAuto::Min);
+    JvCheckBoxMax->setChecked(flags & TAxisAuto::Max);
+    JvCheckBoxPitch->setChecked(flags & TAxisAuto::Pitch);
+    JvCheckBoxGrid->setChecked(flags & TAxisAuto::SubCount);
+    const QString autoText = QStringLiteral("auto");
+    if (JvCheckBoxMin->isChecked())
+        RowCopy[TAxisRow::Min] = autoText;
+    if (JvCheckBoxMax->isChecked())
+        RowCopy[TAxisRow::Max] = autoText;
+    if (JvCheckBoxPitch->isChecked())
+        RowCopy[TAxisRow::Pitch] = autoText;
+    if (JvCheckBoxGrid->isChecked())
+        RowCopy[TAxisRow::SubCount] = autoText;
+    return true;
+}
+
+QStringList TEditDlg::SaveAxisPage(int row)
+{
+    TStringGridModel& g = *EditGrid;
+    g.SetCells(TAxisRow::Title, row, JvComboEditTitle->text());
+    g.SetCells(TAxisRow::Factor, row, EditScaleA->text());
+    g.SetCells(TAxisRow::Offset, row, EditScaleB->text());
+    g.SetCells(TAxisRow::Min, row, MaskEditMin->text());
+    g.SetCells(TAxisRow::Max, row, MaskEditMax->text());
+    g.SetCells(TAxisRow::Pitch, row, MaskEditPitch->text());
+    g.SetCells(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
+    g.SetCells(TAxisRow::Kind, row,
+               AxisKindIndex() < 0 ? Cell(TAxisRow::Kind) : QString::number(AxisKindIndex()));
+    g.SetCells(TAxisRow::MeanCount, row, QString::number(JvSpinEditMean->value()));
+    int flags = 0;
+    if (JvCheckBoxMin->isChecked())
+        flags |= TAxisAuto::Min;
+    if (JvCheckBoxMax->isChecked())
+        flags |= TAxisAuto::Max;
+    if (JvCheckBoxPitch->isChecked())
+        flags |= TAxisAuto::Pitch;
+    if (JvCheckBoxGrid->isChecked())
+        flags |= TAxisAuto::SubCount;
+    g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
+    QStringList newRow = GridRow(row);
+    const QString autoText = QStringLiteral("auto");
+    if (flags & TAxisAuto::Min)
+        newRow[TAxisRow::Min] = autoText;
+    if (flags & TAxisAuto::Max)
+        newRow[TAxisRow::Max] = autoText;
+    if (flags & TAxisAuto::Pitch)
+        newRow[TAxisRow::Pitch] = autoText;
+    if (flags & TAxisAuto::SubCount)
+        newRow[TAxisRow::SubCount] = autoText;
+    // The time format lives outside the row, so a change to it alone marks the project here.
+    QString& timeFormat = EditDlgServices().DrawOption().TimeFormat;
+    if (timeFormat != EditTimeFormat->text())
+        Changed = true;
+    timeFormat = EditTimeFormat->text();
+    return newRow;
+}

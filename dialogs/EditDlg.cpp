@@ -1,0 +1,341 @@
+#include "dialogs/EditDlg.h"
+
+#include "common/MessageDlg.h"
+#include "data/DataServices.h"
+#include "data/FileFormat.h"
+#include "platform/gfx/TextShaper.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/DrawOption.h"
+#include "select/Select.h"
+
+#include <QAction>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+TEditDlgServices* Services = nullptr;
+
+const std::array<QString, EditPageCount> PageCaptions = {
+    QStringLiteral("Axis"), QStringLiteral("Block"),  QStringLiteral("Position"),
+    QStringLiteral("Text"), QStringLiteral("Arrow"),  QStringLiteral("Image File"),
+};
+
+QString CommaTextOf(const QStringList& cells)
+{
+    TStringList list;
+    for (const QString& cell : cells)
+        list.Add(cell);
+    return list.CommaText();
+}
+
+} // namespace
+
+// ---- services ------------------------------------------------------------------------------------
+
+TStringGridModel* TEditDlgServices::Grid(int page)
+{
+    if (!FormSelect)
+        return nullptr;
+    switch (page) {
+    case epAxis: return FormSelect->StrGridAxis;
+    case epBlock: return FormSelect->StrGridBlock;
+    case epPosition: return FormSelect->StrGridPos;
+    default: return nullptr;
+    }
+}
+
+TDrawOption& TEditDlgServices::DrawOption()
+{
+    static TDrawOption own;
+    return own;
+}
+
+void TEditDlgServices::MarkProjectModified()
+{
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->MarkProjectModified();
+}
+
+bool TEditDlgServices::ChooseFont(TFont& font)
+{
+    QFontDialog dialog(RealizeFont(font.Data()).Font);
+    if (ExecModalDialog(dialog) != QDialog::Accepted)
+        return false;
+    const QFont chosen = dialog.selectedFont();
+    font.SetName(chosen.family());
+    if (chosen.pointSize() > 0)
+        font.SetSize(chosen.pointSize());
+    TFontStyles style = 0;
+    if (chosen.bold())
+        style |= fsBold;
+    if (chosen.italic())
+        style |= fsItalic;
+    if (chosen.underline())
+        style |= fsUnderline;
+    if (chosen.strikeOut())
+        style |= fsStrikeOut;
+    font.SetStyle(style);
+    return true;
+}
+
+QString TEditDlgServices::DataDir()
+{
+    const TDataFileFormat* format = ProjectDataFileFormat();
+    return format ? format->DataDir : QString();
+}
+
+int TEditDlgServices::LayoutPanelCount()
+{
+    if (!FormSelect || !FormSelect->StrGridPos)
+        return 1;
+    const TStringGridModel& pos = *FormSelect->StrGridPos;
+    return StrToIntDef(Trim(pos.Cells(TDrawFormatRow::type, pos.Row())), 1);
+}
+
+TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
+{
+    return static_cast<TFont*>(grid.Objects(TTextRowCol::Origin, row));
+}
+
+void SetEditDlgServices(TEditDlgServices* services)
+{
+    Services = services;
+}
+
+TEditDlgServices& EditDlgServices()
+{
+    static TEditDlgServices fallback;
+    return Services ? *Services : fallback;
+}
+
+// ---- frame ---------------------------------------------------------------------------------------
+
+TEditDlg::TEditDlg(QWidget* parent) : QDialog(parent)
+{
+    BuildFrame();
+    TabSheets = {BuildAxisPage(),     BuildBlockPage(), BuildPositionPage(),
+                 BuildTextPage(),     BuildArrowPage(), BuildImagePage()};
+    for (QWidget* page : TabSheets)
+        PageControl1->addWidget(page);
+}
+
+TEditDlg::~TEditDlg() = default;
+
+void TEditDlg::BuildFrame()
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(381 + 60, 386 + 90);
+    auto* root = new QVBoxLayout(this);
+    PageControl1 = new QStackedWidget(this);
+    root->addWidget(PageControl1, 1);
+    LabelLoadError = new QLabel(this);
+    LabelLoadError->setWordWrap(true);
+    LabelLoadError->setStyleSheet(QStringLiteral("color: #b00000"));
+    LabelLoadError->hide();
+    root->addWidget(LabelLoadError);
+
+    auto* panel = new QHBoxLayout();
+    root->addLayout(panel);
+    ActionBeforeItem = new QAction(QStringLiteral("Save and Before Line(&U)"), this);
+    ActionBeforeItem->setToolTip(QStringLiteral("Save and Before Line"));
+    ActionBeforeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    ActionNextItem = new QAction(QStringLiteral("Save and Next Line(&D)"), this);
+    ActionNextItem->setToolTip(QStringLiteral("Save and Next Line"));
+    ActionNextItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    ActionBeforeItem->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    ActionNextItem->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    addAction(ActionBeforeItem);
+    addAction(ActionNextItem);
+    connect(ActionBeforeItem, &QAction::triggered, this, [this] { ToolButtonFwdNextClick(-1); });
+    connect(ActionNextItem, &QAction::triggered, this, [this] { ToolButtonFwdNextClick(1); });
+    PageControl1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    PageControl1->addAction(ActionBeforeItem);
+    PageControl1->addAction(ActionNextItem);
+    ToolButtonFwd = new QToolButton(this);
+    ToolButtonFwd->setDefaultAction(ActionBeforeItem);
+    ToolButtonNext = new QToolButton(this);
+    ToolButtonNext->setDefaultAction(ActionNextItem);
+    panel->addWidget(ToolButtonFwd);
+    panel->addWidget(ToolButtonNext);
+    panel->addStretch();
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
+    panel->addWidget(OKBtn);
+    panel->addWidget(CancelBtn);
+    panel->addWidget(HelpBtn);
+    connect(OKBtn, &QPushButton::clicked, this, &TEditDlg::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TEditDlg::SetActivePage(int page)
+{
+    if (page >= 0 && page < EditPageCount)
+        PageControl1->setCurrentIndex(page);
+}
+
+int TEditDlg::ActivePage() const
+{
+    return PageControl1->currentIndex();
+}
+
+QString TEditDlg::LoadError() const
+{
+    return m_loadError;
+}
+
+QString TEditDlg::Cell(int col) const
+{
+    return col >= 0 && col < RowCopy.size() ? RowCopy[col] : QString();
+}
+
+bool TEditDlg::StrictInt(int col, int& value)
+{
+    if (TryStrToInt(Cell(col), value))
+        return true;
+    m_loadError = QStringLiteral("Column %1 of this row holds \"%2\", which is not a whole number. "
+                                 "The row was not loaded and cannot be saved here.")
+                      .arg(col)
+                      .arg(Cell(col));
+    return false;
+}
+
+int TEditDlg::IntDef(int col, int fallback) const
+{
+    return StrToIntDef(Cell(col), fallback);
+}
+
+QStringList TEditDlg::GridRow(int row) const
+{
+    QStringList cells;
+    for (int c = 0; c < EditGrid->ColCount(); ++c)
+        cells.append(EditGrid->Cells(c, row));
+    return cells;
+}
+
+void TEditDlg::SetListValue(QComboBox* list, int value)
+{
+    m_listValues[list] = value;
+    list->setCurrentIndex(value >= 0 && value < list->count() ? value : -1);
+}
+
+int TEditDlg::ListValue(const QComboBox* list) const
+{
+    if (list->currentIndex() >= 0)
+        return list->currentIndex();
+    // An item that the list does not offer (a hand-edited file, a newer program) shows no
+    // selection; writing -1 for it would lose the row's value.
+    const auto found = m_listValues.find(list);
+    return found == m_listValues.end() ? -1 : found->second;
+}
+
+void TEditDlg::FormActivate(bool withSender)
+{
+    const int page = ActivePage();
+    m_helpContext = page * 10 + 210;
+    Changed = false;
+    setWindowTitle(PageCaptions[page] + QStringLiteral(" Parameter Edit"));
+    EditGrid = EditDlgServices().Grid(page);
+    m_rowLoaded = false;
+    m_loadError.clear();
+    RowCopy.clear();
+    if (EditGrid) {
+        RowCopy = GridRow(EditGrid->Row());
+        m_loading = true;
+        bool ok = false;
+        switch (page) {
+        case epAxis: ok = LoadAxisPage(); break;
+        case epBlock: ok = LoadBlockPage(); break;
+        case epPosition: ok = LoadPositionPage(); break;
+        case epText: ok = LoadTextPage(); break;
+        case epArrow: ok = LoadArrowPage(); break;
+        case epImage: ok = LoadImagePage(); break;
+        default: break;
+        }
+        m_loading = false;
+        m_rowLoaded = ok;
+        if (ok && page == epBlock)
+            SampleReDraw(withSender);
+    } else {
+        m_loadError = QStringLiteral("There is no row to edit.");
+    }
+    LabelLoadError->setText(m_loadError);
+    LabelLoadError->setVisible(!m_rowLoaded);
+    OKBtn->setEnabled(m_rowLoaded);
+    const int row = EditGrid ? EditGrid->Row() : 0;
+    ActionBeforeItem->setEnabled(EditGrid && row > EditGrid->FixedRows());
+    ActionNextItem->setEnabled(EditGrid && row < EditGrid->RowCount() - 1);
+}
+
+void TEditDlg::FormDeactivate(bool withSender)
+{
+    if (withSender && result() != QDialog::Accepted)
+        return;
+    if (!EditGrid || !m_rowLoaded)
+        return;
+    const int row = EditGrid->Row();
+    QStringList newRow;
+    switch (ActivePage()) {
+    case epAxis: newRow = SaveAxisPage(row); break;
+    case epBlock: newRow = SaveBlockPage(row); break;
+    case epPosition: newRow = SavePositionPage(row); break;
+    case epText: newRow = SaveTextPage(row); break;
+    case epArrow: newRow = SaveArrowPage(row); break;
+    case epImage: newRow = SaveImagePage(row); break;
+    default: return;
+    }
+    if (Changed || CommaTextOf(newRow) != CommaTextOf(RowCopy))
+        EditDlgServices().MarkProjectModified();
+}
+
+void TEditDlg::ToolButtonFwdNextClick(int step)
+{
+    if (!EditGrid)
+        return;
+    FormDeactivate(false);
+    if (ActivePage() == epBlock)
+        EditDlgServices().RepaintBlockNode();
+    EditGrid->SetRow(EditGrid->Row() + step);
+    FormActivate(false);
+}
+
+void TEditDlg::accept()
+{
+    if (!m_rowLoaded)
+        return;
+    setResult(QDialog::Accepted);
+    QDialog::accept();
+}
+
+TEditDlg& EditDlg()
+{
+    static std::unique_ptr<TEditDlg> dialog;
+    if (!dialog)
+        dialog = std::make_unique<TEditDlg>();
+    return *dialog;
+}
+
+bool ExecEditDlg(TEditDlg& dialog, int page)
+{
+    dialog.SetActivePage(page);
+    dialog.setResult(0);
+    dialog.FormActivate();
+    const int result = ExecModalDialog(dialog);
+    // A scripted OK cannot press the button: the row is written here as OK writes it.
+    const bool ok = result == QDialog::Accepted && dialog.RowLoaded();
+    dialog.setResult(ok ? QDialog::Accepted : QDialog::Rejected);
+    dialog.FormDeactivate(true);
+    return ok;
+}

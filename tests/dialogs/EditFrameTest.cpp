@@ -1,0 +1,162 @@
+#include "tests/dialogs/EditDlgTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace edittest {
+namespace {
+
+// One row of each page in the form the page writes it, so OK without edits changes nothing.
+const std::array<QStringList, EditPageCount> CanonicalRows = {
+    QStringList{"1", "Y1", "Temp\\n(C)", "1", "0", "0", "20.5", "1.5", "2", "5", "0", "3", "0", "2"},
+    QStringList{"on", "b1", "b1", "0", "3", "1", "120", "40", "40", "150", "802823", "255", "f(b1)", "3", "0",
+                "f", "255", "3120040", "100040150", "", "b1"},
+    QStringList{"Layout", "0", "2", "25", "20", "150", "100", "50", "0", "15", "0", "0", "210", "297"},
+    QStringList{"on", "Hello\\n\"World\"", "5", "3000", "4000", "1", "50", "10", "", "", "", "", "30", "1",
+                "16777215"},
+    QStringList{"on", "100", "-200", "3000", "4000", "0", "2", "20", "255"},
+    QStringList{"on", "img/a.png", "4", "1000", "2000", "0.12346", "1", "", "", "", "", ""},
+};
+
+const std::array<int, EditPageCount> FirstRows = {5, 1, 1, 1, 1, 1};
+
+class EditFrame : public EditDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        EditDlgTest::SetUp();
+        for (int page = 0; page < EditPageCount; ++page)
+            for (int row = 0; row < Grid(page).RowCount(); ++row)
+                SetRow(Grid(page), row, CanonicalRows[static_cast<size_t>(page)]);
+    }
+};
+
+TEST_F(EditFrame, OkWithoutEditsRewritesEveryPageByteForByte)
+{
+    for (int page = 0; page < EditPageCount; ++page) {
+        const int row = FirstRows[static_cast<size_t>(page)];
+        EXPECT_EQ(RoundTrip(page, row), CanonicalRows[static_cast<size_t>(page)]) << "page " << page;
+        EXPECT_TRUE(Dlg->RowLoaded()) << "page " << page;
+    }
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+}
+
+TEST_F(EditFrame, CancelWritesNothing)
+{
+    Open(epPosition, 2);
+    Dlg->EditTitle1->setText(QStringLiteral("changed"));
+    Dlg->JvSpinEditX0->setValue(40);
+    Close(false);
+    EXPECT_EQ(RowOf(Grid(epPosition), 2), CanonicalRows[epPosition]);
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+}
+
+TEST_F(EditFrame, OkAfterOnlyChoosingAFontMarksTheProject)
+{
+    Services.ChosenFace = QStringLiteral("DejaVu Serif");
+    Open(epAxis, 5);
+    Dlg->FontButtonClick(1);
+    Close(true);
+    EXPECT_EQ(RowOf(Grid(epAxis), 5), CanonicalRows[epAxis]);
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+    EXPECT_EQ(Services.Options.AxisFont.Name(), QStringLiteral("DejaVu Serif"));
+}
+
+TEST_F(EditFrame, StepActionsFollowTheRowPosition)
+{
+    struct Case
+    {
+        int RowCount;
+        int Row;
+        bool Before;
+        bool Next;
+    };
+    const Case cases[] = {{8, 1, false, true}, {8, 3, true, true}, {8, 7, true, false}, {2, 1, false, false}};
+    for (const Case& c : cases) {
+        Grid(epArrow).SetRowCount(c.RowCount);
+        Open(epArrow, c.Row);
+        EXPECT_EQ(Dlg->ActionBeforeItem->isEnabled(), c.Before) << c.RowCount << "/" << c.Row;
+        EXPECT_EQ(Dlg->ActionNextItem->isEnabled(), c.Next) << c.RowCount << "/" << c.Row;
+    }
+}
+
+TEST_F(EditFrame, NextStepSavesTheRowLeftAndCancelKeepsIt)
+{
+    Open(epArrow, 1);
+    Dlg->JvSpinEditXA0->setValue(777);
+    Dlg->ToolButtonFwdNextClick(1);
+    EXPECT_EQ(Grid(epArrow).Row(), 2);
+    EXPECT_EQ(Grid(epArrow).Cells(1, 1), QStringLiteral("777"));
+    EXPECT_EQ(Dlg->JvSpinEditXA0->value(), 100) << "the next row is loaded";
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+    Dlg->JvSpinEditXA0->setValue(888);
+    Close(false);
+    EXPECT_EQ(RowOf(Grid(epArrow), 2), CanonicalRows[epArrow]);
+}
+
+TEST_F(EditFrame, CaptionsNameThePage)
+{
+    Open(epImage, 1);
+    EXPECT_EQ(Dlg->windowTitle(), QStringLiteral("Image File Parameter Edit"));
+    EXPECT_EQ(Dlg->HelpContext(), 260);
+    Open(epBlock, 1);
+    EXPECT_EQ(Dlg->windowTitle(), QStringLiteral("Block Parameter Edit - f(b1)"));
+    Open(epAxis, 5);
+    EXPECT_EQ(Dlg->windowTitle(), QStringLiteral("Axis Parameter Edit"));
+}
+
+// A row that does not load whole must not be written back with another row's values mixed in.
+TEST_F(EditFrame, ARowWithABadCellIsNamedAndNeverWritten)
+{
+    struct Case
+    {
+        int Page;
+        int Col;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {epAxis, 9, "five"},     {epAxis, 5, "1.5"},   {epPosition, 3, "x"}, {epPosition, 13, ""},
+        {epText, 2, "centre"},   {epText, 14, "red"},  {epArrow, 8, "0x"},   {epArrow, 1, "1e3"},
+        {epImage, 5, "big"},     {epImage, 3, "1.5"},
+    };
+    for (const Case& c : cases) {
+        const int good = FirstRows[static_cast<size_t>(c.Page)];
+        const int bad = good + 1;
+        // A good row with an edit first, so the controls hold values of another row.
+        Open(c.Page, good);
+        ASSERT_TRUE(Dlg->RowLoaded());
+        Grid(c.Page).SetCells(c.Col, bad, QString::fromLatin1(c.Text));
+        const QStringList before = RowOf(Grid(c.Page), bad);
+        Open(c.Page, bad);
+        EXPECT_FALSE(Dlg->RowLoaded()) << c.Page << "/" << c.Col;
+        EXPECT_TRUE(Dlg->LoadError().contains(QStringLiteral("Column %1 ").arg(c.Col))) << Dlg->LoadError().toStdString();
+        EXPECT_FALSE(Dlg->OKBtn->isEnabled());
+        Close(true);
+        Dlg->ToolButtonFwdNextClick(-1);
+        EXPECT_EQ(RowOf(Grid(c.Page), bad), before) << c.Page << "/" << c.Col;
+        EXPECT_TRUE(Dlg->RowLoaded()) << "stepping away loads the good row";
+        SetRow(Grid(c.Page), bad, CanonicalRows[static_cast<size_t>(c.Page)]);
+    }
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+}
+
+TEST_F(EditFrame, ScriptedAnswersGoThroughTheDialogSeam)
+{
+    Grid(epArrow).SetRow(1);
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(ExecEditDlg(*Dlg, epArrow));
+    Grid(epArrow).SetCells(7, 1, QStringLiteral("2000"));
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_TRUE(ExecEditDlg(*Dlg, epArrow));
+    EXPECT_EQ(Grid(epArrow).Cells(7, 1), QStringLiteral("1000")) << "the width control keeps its range";
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+    ASSERT_EQ(DialogSeam::Shown().size(), 2u);
+    EXPECT_EQ(DialogSeam::Shown()[1].Caption, QStringLiteral("Arrow Parameter Edit"));
+}
+
+} // namespace
+} // namespace edittest
