@@ -1,7 +1,6 @@
 #include "select/Select.h"
 
 #include "common/IniLists.h"
-#include "common/SysFacts.h"
 #include "common/TextHelpers.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
@@ -108,13 +107,9 @@ void TFormSelect::WriteSelection(TMemIniFile& ini)
 
 void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
 {
-    // This program's own version numbers are lower than those of the older program whose
-    // files the upgrades are for: a file this program wrote must not be upgraded again on
-    // every open (its time ranges divided by 24, four more equation rows each time).
-    const QString versionText =
-        ini.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString());
-    const bool ownFile = !versionText.isEmpty() && versionText == GetVersionInfoText();
-    const int version = ownFile ? TimeInDaysVersion : ReadFileVersion(ini);
+    // Files written before the equation rows (2.00) and before time ranges in days (3.11) are
+    // upgraded; this program's own version counts above both, so its files never are.
+    const int version = ReadFileVersion(ini);
 
     // A page the window does not have keeps the current one.
     const int page = ini.ReadInteger(SelectFormSection, QStringLiteral("ActivePage"), 0);

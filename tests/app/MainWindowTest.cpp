@@ -4,6 +4,8 @@
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
 #include "dialogs/FormatFileDlg.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
@@ -85,7 +87,7 @@ protected:
     }
     QString Project(const QString& name, const QByteArray& extra = QByteArray())
     {
-        return Dir.Write(name, "[Kurvex]\r\nVersion=1.0.0\r\n" + extra);
+        return Dir.Write(name, "[Kurvex]\r\nVersion=4.2.0.0\r\n" + extra);
     }
     QStringList Loaded() const
     {
@@ -190,6 +192,8 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
     ASSERT_TRUE(Form->OpenProject(path, false, false));
+    // The project has no axis table yet; a format detection starts one like this.
+    model.InitAxisGrid();
     model.AddAxisColumn(QStringLiteral("time"), 0, 0);
     model.AddAxisColumn(QStringLiteral("volt"), 1, 0);
     model.StrGridAxis->SetCells(TAxisRow::Max, 6, QStringLiteral("12.5"));
@@ -659,9 +663,17 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
 }
 
-// The sample project that scripts/run opens: it opens quietly and reads its data file.
-TEST_F(MainWindow, SampleProjectOpensAndReadsItsData)
+// The sample project that scripts/run opens: it opens quietly, reads its data file into two
+// station blocks and draws both, each in its own colour, on the two panels it chose.
+TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
+    TFormSelect model;
+    FormSelect = &model;
+    SetSelectionServices(&model);
+    struct TReset
+    {
+        ~TReset() { FormSelect = nullptr; }
+    } reset;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
@@ -673,6 +685,19 @@ TEST_F(MainWindow, SampleProjectOpensAndReadsItsData)
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
     EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+
+    ASSERT_EQ(model.StrGridBlock->RowCount(), 3);
+    const TStringGridModel& blocks = *model.StrGridBlock;
+    EXPECT_EQ(blocks.Cells(TBlockRow::sw, 1), QStringLiteral("on"));
+    EXPECT_EQ(blocks.Cells(TBlockRow::TagName, 1), QStringLiteral("North"));
+    EXPECT_EQ(blocks.Cells(TBlockRow::TagName, 2), QStringLiteral("South"));
+    EXPECT_EQ(model.StrGridPos->Row(), 2);
+    TRecordingDevice device(QSize(800, 1100));
+    TCanvas canvas(&device);
+    ASSERT_TRUE(Form->DrawViewGraph(canvas));
+    // Each station's lines on both panels (two runs of 25 points apiece).
+    for (const char* pen : {"pen(clRed,", "pen(clBlue,"})
+        EXPECT_GE(device.Lines().filter(QString::fromLatin1(pen)).size(), 2 * 24) << pen;
 }
 
 // Closing with unsaved changes asks; Cancel keeps the program running and records nothing.
@@ -692,3 +717,4 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsks)
     EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
               Dir.File(QStringLiteral("a.kvx")));
 }
+
