@@ -109,10 +109,10 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
     TPicture picture;
     if (!picture.LoadFromFile(ExpandPathFrom(path, dataDir)) || picture.Graphic() == nullptr)
         return {};
-    // Page units per image pixel: at scale 1 the image has the size it has on the screen.
-    const double k = scale / screenPpi * 2540;
-    const int w = TruncToInt(picture.Width() * DrawScale * k);
-    const int h = TruncToInt(picture.Height() * DrawScale * k);
+    // At scale 1 the image has the size it has on the screen: 2540 / ppi page units per pixel.
+    // The page size is formed first, so whole sizes (96 pixels at 96 ppi: 2540) stay whole.
+    const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * DrawScale);
+    const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * DrawScale);
     if (w <= 0 || h <= 0)
         return {};
     int top = ToDeviceY(y);

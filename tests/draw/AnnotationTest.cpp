@@ -1,0 +1,479 @@
+#include "draw/Annotations.h"
+
+#include "data/DoubleTbl.h"
+#include "draw/AxisDraw.h"
+#include "draw/Graph.h"
+#include "draw/RectCells.h"
+#include "draw/RichText.h"
+#include "draw/Series.h"
+#include "platform/gfx/Images.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "select/DrawOption.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/draw/DrawTestHelpers.h"
+#include "tests/support/GoldenFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+QStringList Cells(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list.append(QString::fromUtf8(t));
+    return list;
+}
+
+QStringList RowCells(const TStringGridModel& grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        cells.append(grid.Cells(c, row));
+    return cells;
+}
+
+// A solid image of a given size in a file.
+QString WriteImage(const QString& path, int width, int height, const char* format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+}
+
+// A one-panel page over a block of two data columns, with the annotation model, its own
+// drawing options and the view's hit rectangles. Everything program-wide is put back after.
+class AnnotationPage : public drawtest::RecordingContext
+{
+protected:
+    void SetUp() override
+    {
+        RecordingContext::SetUp();
+        Use(0.1, QPoint(0, 0));
+        Option.Title1 = QStringLiteral("Upper title");
+        Option.Title2 = QStringLiteral("Lower title");
+        SetCurrentDrawOption(&Option);
+        GraphHitRects = &Hits;
+        for (int i = 0; i < 2; ++i)
+            Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
+        Model.SetDefaultDrawFormats();
+        Model.StrGridPos->SetRow(1);
+        TDoubleTbl* table = Model.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, false);
+        const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
+        for (int i = 0; i <= 20; ++i) {
+            std::vector<double> cells(static_cast<size_t>(dataCols), MissingValue);
+            cells[0] = i * 5;
+            cells[1] = 1 + i * i;
+            table->AddRow(cells);
+        }
+        table->Recalc(-1);
+        Model.AssignAxis(5, TAxisId::X);
+        Model.AssignAxis(6, TAxisId::Y1);
+        View.Model = &Model;
+        View.Legend = &Legend;
+        View.DataDir = Dir.Path() + QLatin1Char('/');
+    }
+    void TearDown() override
+    {
+        SetCurrentDrawOption(nullptr);
+        GraphHitRects = nullptr;
+        ScreenCanvas = nullptr;
+        AxisX = TDrawAxis();
+        AxisY = {};
+        AxisR = {};
+        DrawPanelCount = 0;
+        PanelHasRight = false;
+        TakeSkippedElements();
+        RecordingContext::TearDown();
+    }
+
+    void SetRow(TStringGridModel& grid, int row, const QStringList& cells)
+    {
+        if (grid.RowCount() <= row)
+            grid.SetRowCount(row + 1);
+        for (int c = 0; c < cells.size(); ++c)
+            grid.SetCells(c, row, cells[c]);
+    }
+    TRect RowRect(const TStringGridModel& grid, int row) const
+    {
+        TRect rect;
+        ReadRectCells(RowCells(grid, row), rect, 0);
+        return rect;
+    }
+    bool Draw(TCanvas& canvas, QString* message = nullptr, const TZoomRequest& zoom = {})
+    {
+        return DrawGraph(canvas, View, 0.1, QPoint(0, 0), message, zoom);
+    }
+
+    TDrawOption Option;
+    TGraphHitRects Hits;
+    TFormSelect Model;
+    TFormLegend Legend;
+    TGraphView View;
+    kvtest::TempDir Dir;
+    TScopedFormatSettings Format{InvariantFormatSettings()};
+};
+
+using AnnotationRows = AnnotationPage;
+
+TEST_F(AnnotationRows, ImageSizeFollowsScaleAndScreenResolutionAndItsOriginPoint)
+{
+    WriteImage(Dir.File(u"wide.png"_qs), 96, 48);
+    // Anchor (3000, 3000) is device (300, 300); the image is 2540 x 1270 page units at scale 1
+    // on a 96 ppi screen, so 254 x 127 pixels at this scale.
+    struct TCase
+    {
+        const char* pos;
+        TRect rect;
+    };
+    const TCase cases[] = {
+        {"0", {300, 173, 554, 300}}, {"1", {173, 173, 427, 300}}, {"2", {46, 173, 300, 300}},
+        {"3", {300, 237, 554, 364}}, {"4", {173, 237, 427, 364}}, {"5", {46, 237, 300, 364}},
+        {"6", {300, 300, 554, 427}}, {"7", {173, 300, 427, 427}}, {"8", {46, 300, 300, 427}},
+        {"", {300, 173, 554, 300}},  {"9", {300, 300, 554, 427}},
+    };
+    for (const TCase& c : cases) {
+        Device.Clear();
+        const TRect rect = DrawImageRow(Cells({"on", "wide.png", c.pos, "3000", "3000", "1", "1"}), View.DataDir, 96);
+        EXPECT_EQ(RectText(rect), RectText(c.rect)) << "origin " << c.pos;
+        ASSERT_EQ(Calls(u"DrawImage"_qs).size(), 1) << c.pos;
+        EXPECT_TRUE(Calls(u"DrawImage"_qs)[0].startsWith(u"DrawImage "_qs + RectText(c.rect))) << c.pos;
+    }
+    // Half the scale at twice the resolution: a quarter of the size; "," reads as the decimal
+    // separator of files written under another locale.
+    for (const char* scale : {"0.5", "0,5"}) {
+        const TRect rect = DrawImageRow(Cells({"on", "wide.png", "6", "3000", "3000", scale, "1"}), View.DataDir, 192);
+        EXPECT_EQ(RectText(rect), RectText(TRect(300, 300, 363, 331))) << scale;
+    }
+}
+
+TEST_F(AnnotationRows, ImageThatCannotBeDrawnGivesNoRectangleAndDrawsNothing)
+{
+    WriteImage(Dir.File(u"ok.bmp"_qs), 10, 10, "BMP");
+    Dir.Write(u"broken.png"_qs, QByteArray("not a picture"));
+    Dir.Write(u"drawing.emf"_qs, QByteArray(64, '\0'));
+    // The same name in the working folder must not be found: paths start at the data folder.
+    const QString elsewhere = QDir::current().filePath(u"ok.bmp"_qs);
+    ASSERT_FALSE(QFile::exists(elsewhere));
+    for (const QStringList& cells :
+         {Cells({"on", "missing.png", "6", "0", "0", "1"}), Cells({"on", "broken.png", "6", "0", "0", "1"}),
+          Cells({"on", "drawing.emf", "6", "0", "0", "1"}), Cells({"on", "ok.bmp", "6", "0", "0", "big"}),
+          Cells({"on", "ok.bmp", "6", "x", "0", "1"}), Cells({"on", "ok.bmp", "6", "0", "0", "0"}),
+          Cells({"on", "", "6", "0", "0", "1"})}) {
+        Device.Clear();
+        EXPECT_TRUE(DrawImageRow(cells, View.DataDir, 96).IsEmpty()) << cells.join(u',').toStdString();
+        EXPECT_TRUE(Device.Lines().isEmpty()) << cells.join(u',').toStdString();
+    }
+    // An absolute path is used as it is.
+    EXPECT_FALSE(DrawImageRow(Cells({"on", "x", "6", "0", "0", "1"}).replaceInStrings(u"x"_qs, Dir.File(u"ok.bmp"_qs)),
+                              u"/nonexistent/"_qs, 96)
+                     .IsEmpty());
+}
+
+TEST_F(AnnotationRows, TextAndArrowRowsConvertTheirCellsStrictly)
+{
+    TFont font;
+    const QStringList text =
+        Cells({"on", "Note", "4", "5000", "4000", "1", "50", "10", "", "", "", "", "30", "0", "65535"});
+    TRect rect;
+    ASSERT_TRUE(DrawTextRow(text, font, rect));
+    const QStringList drawn = Device.Lines();
+    Device.Clear();
+    EXPECT_EQ(RectText(rect), RectText(DrawRichText(QPoint(5000, 4000), 4, 30, u"Note"_qs, font, false, 65535, true,
+                                                    10, 50, -1)));
+    EXPECT_EQ(Device.Lines(), drawn);
+
+    // An angle that is not an integer draws unrotated; any other bad cell draws nothing.
+    QStringList noAngle = text;
+    noAngle[TLegendTextRow::Angle] = QString();
+    Device.Clear();
+    ASSERT_TRUE(DrawTextRow(noAngle, font, rect));
+    EXPECT_EQ(RectText(rect), RectText(DrawRichText(QPoint(5000, 4000), 4, 0, u"Note"_qs, font, false, 65535, true,
+                                                    10, 50, -1)));
+    for (int col : {TLegendTextRow::Pos, TLegendTextRow::X1, TLegendTextRow::Frame, TLegendTextRow::color}) {
+        QStringList bad = text;
+        bad[col] = u"1.5"_qs;
+        Device.Clear();
+        EXPECT_FALSE(DrawTextRow(bad, font, rect)) << col;
+        EXPECT_TRUE(Device.Lines().isEmpty()) << col;
+    }
+
+    const QStringList arrow = Cells({"on", "1000", "1000", "3000", "2000", "3", "0", "50", "255"});
+    Device.Clear();
+    ASSERT_TRUE(DrawArrowRow(arrow));
+    EXPECT_FALSE(Device.Lines().isEmpty());
+    for (int col = TLegendArrowRow::X0; col < TLegendArrowRow::ColCount; ++col) {
+        QStringList bad = arrow;
+        bad[col] = u"x"_qs;
+        Device.Clear();
+        EXPECT_FALSE(DrawArrowRow(bad)) << col;
+        EXPECT_TRUE(Device.Lines().isEmpty()) << col;
+    }
+}
+
+TEST_F(AnnotationRows, DrawingOnAnotherCanvasRestoresCanvasAndScaleAndWritesNoCell)
+{
+    WriteImage(Dir.File(u"p.png"_qs), 20, 10);
+    TRecordingDevice other;
+    TCanvas canvas(&other);
+    DrawOrigin = QPoint(7, 9);
+    const QStringList image = Cells({"on", "p.png", "6", "1000", "1000", "1", "1"});
+    const TRect rect = DrawImageRowOn(canvas, 1.0, image, View.DataDir, 96);
+    // At scale 1 with the origin as it stood: 1000 - 7, 1000 - 9.
+    EXPECT_EQ(RectText(rect), RectText(TRect(993, 991, 993 + 529, 991 + 264)));
+    EXPECT_FALSE(DrawTextRowOn(canvas, 1.0, Cells({"on", "t", "0", "0", "0", "0", "0", "0", "", "", "", "", "0", "1", "0"}),
+                               TFont())
+                     .IsEmpty());
+    EXPECT_TRUE(DrawArrowRowOn(canvas, 1.0, Cells({"on", "0", "0", "100", "0", "0", "2", "10", "0"})));
+    EXPECT_EQ(DrawCanvas, &Canvas);
+    EXPECT_EQ(DrawScale, 0.1);
+    EXPECT_EQ(DrawOrigin, QPoint(7, 9));
+    EXPECT_TRUE(Device.Lines().isEmpty());
+    EXPECT_FALSE(other.Lines().isEmpty());
+
+    QPoint p(10, 20);
+    EXPECT_EQ(OffsetPoint(p, 3, -4), QPoint(7, 24));
+    EXPECT_EQ(p, QPoint(7, 24));
+}
+
+// The layers on a page: order, switches, rectangles and bad rows.
+
+TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
+{
+    WriteImage(Dir.File(u"under.png"_qs), 30, 30);
+    WriteImage(Dir.File(u"over.png"_qs), 40, 20);
+    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
+    SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.png", "6", "600", "600", "1", ""}));
+    SetRow(*Legend.StrGridFile, 3, Cells({"off", "over.png", "6", "600", "600", "1", "1", "", "1", "2", "3", "4"}));
+    SetRow(*Legend.StrGridText, 1,
+           Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
+    SetRow(*Legend.StrGridText, 2,
+           Cells({"off", "Hidden", "0", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+
+    ScreenCanvas = &Canvas;
+    ASSERT_TRUE(Draw(Canvas));
+    const QStringList lines = Device.Lines();
+    auto indexOf = [&](const QString& start, int from = 0) {
+        for (int i = from; i < lines.size(); ++i)
+            if (lines[i].startsWith(start))
+                return i;
+        return -1;
+    };
+    const int under = indexOf(u"DrawImage"_qs);
+    const int firstText = indexOf(u"TextOut"_qs);
+    const int peak = lines.indexOf(QRegularExpression(u"^TextOut .*\"Peak\".*"_qs));
+    const int over = indexOf(u"DrawImage"_qs, under + 1);
+    ASSERT_GE(under, 0);
+    EXPECT_EQ(under, 0) << "beneath everything";
+    EXPECT_GT(firstText, under);
+    EXPECT_GT(peak, firstText);
+    EXPECT_GT(over, peak) << "images drawn last lie over the texts";
+    EXPECT_EQ(indexOf(u"DrawImage"_qs, over + 1), -1) << "a row switched off is not drawn";
+    EXPECT_FALSE(RowRect(*Legend.StrGridFile, 1).IsEmpty());
+    EXPECT_FALSE(RowRect(*Legend.StrGridFile, 2).IsEmpty());
+    EXPECT_FALSE(RowRect(*Legend.StrGridText, 1).IsEmpty());
+    // Rows the view does not show cannot be picked where they once were.
+    EXPECT_TRUE(RowRect(*Legend.StrGridFile, 3).IsEmpty());
+    EXPECT_TRUE(RowRect(*Legend.StrGridText, 2).IsEmpty());
+    EXPECT_FALSE(Hits.TitleRect[0].IsEmpty());
+    EXPECT_FALSE(Hits.TitleRect[1].IsEmpty());
+
+    // Printing draws the same annotations and leaves the view's rectangles alone.
+    const TRect textRect = RowRect(*Legend.StrGridText, 1);
+    const auto titles = Hits.TitleRect;
+    TRecordingDevice printer(QSize(4000, 6000), 600);
+    TCanvas printCanvas(&printer);
+    ASSERT_TRUE(DrawGraph(printCanvas, View, 0.2, QPoint(0, 0)));
+    EXPECT_EQ(RectText(RowRect(*Legend.StrGridText, 1)), RectText(textRect));
+    EXPECT_EQ(Hits.TitleRect, titles);
+    EXPECT_EQ(printer.Text().count(u"DrawImage"_qs), 2);
+    EXPECT_EQ(DrawCanvas, &Canvas) << "the context comes back after printing";
+
+    // "NoShow All": nothing of any layer, and nothing left to pick.
+    Legend.NoShow = true;
+    Device.Clear();
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_TRUE(Calls(u"DrawImage"_qs).isEmpty());
+    EXPECT_FALSE(Device.Text().contains(u"\"Peak\""_qs));
+    EXPECT_TRUE(RowRect(*Legend.StrGridFile, 1).IsEmpty());
+    EXPECT_TRUE(RowRect(*Legend.StrGridText, 1).IsEmpty());
+}
+
+TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
+{
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "x", "0", "2", "50", "255"}));
+    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "8000", "6000", "9000", "5000", "0", "2", "50", "255"}));
+    SetRow(*Legend.StrGridText, 1,
+           Cells({"on", "Bad", "", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
+    SetRow(*Legend.StrGridText, 2,
+           Cells({"on", "Good", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
+    ScreenCanvas = &Canvas;
+    QString message;
+    ASSERT_TRUE(Draw(Canvas, &message));
+    EXPECT_TRUE(message.contains(u"arrow annotation row 1"_qs)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"text annotation row 1"_qs)) << message.toStdString();
+    EXPECT_FALSE(message.contains(u"row 2"_qs)) << message.toStdString();
+    EXPECT_TRUE(Device.Text().contains(u"\"Good\""_qs));
+    EXPECT_FALSE(Device.Text().contains(u"\"Bad\""_qs));
+    EXPECT_TRUE(RowRect(*Legend.StrGridText, 1).IsEmpty());
+    EXPECT_FALSE(RowRect(*Legend.StrGridText, 2).IsEmpty());
+    // The good arrow: its red line from (800, 600) is there.
+    EXPECT_TRUE(Device.Text().contains(u"LineTo 800,600 900,500 pen(clRed"_qs));
+}
+
+TEST_F(AnnotationPage, TitlesSitOnTheirPanelsAndAHiddenTitleHasNoRectangle)
+{
+    ScreenCanvas = &Canvas;
+    ASSERT_TRUE(Draw(Canvas));
+    const int centre = ToDeviceX(AxisCenter(AxisX));
+    const TRect upper = Hits.TitleRect[0], lower = Hits.TitleRect[1];
+    // The upper title's bottom edge 5 mm above panel 1; the lower title's top edge 20 mm below
+    // the last panel (Title2dy -2000); both centred on the X axis. The rectangle is one pixel
+    // larger than the text block on each side.
+    EXPECT_NEAR(upper.Bottom, ToDeviceY(AxisY[0].PixelOrigin - 500), 1);
+    EXPECT_NEAR(lower.Top, ToDeviceY(AxisEnd(AxisY[0]) + 2000), 1);
+    EXPECT_NEAR((upper.Left + upper.Right) / 2, centre, 1);
+    EXPECT_NEAR((lower.Left + lower.Right) / 2, centre, 1);
+
+    Option.Title1Enabled = false;
+    Device.Clear();
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_TRUE(Hits.TitleRect[0].IsEmpty());
+    EXPECT_EQ(RectText(Hits.TitleRect[1]), RectText(lower));
+    EXPECT_FALSE(Device.Text().contains(u"Upper title"_qs));
+    EXPECT_TRUE(Device.Text().contains(u"Lower title"_qs));
+}
+
+// Zoom drawings.
+
+using ZoomDrawing = AnnotationPage;
+
+TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
+{
+    const int x = Model.RowX, y = Model.RowY[0];
+    TStringGridModel& axes = *Model.StrGridAxis;
+    struct TCase
+    {
+        const char* name;
+        int row;
+        const char* flags;
+        double zoomMin, zoomMax;
+        // The range drawn; NaN: the end of the last drawing.
+        double min, max;
+        // The row's cells afterwards; null: as the full drawing left them.
+        const char* minCell;
+        const char* maxCell;
+    };
+    const double kept = std::nan("");
+    const TCase cases[] = {
+        {"X from 5, maximum kept", x, "15", 5, 1e20, 5, kept, "5", nullptr},
+        {"X, both ends", x, "15", 20, 60, 20, 60, "20", "60"},
+        {"X, the user fixed the minimum", x, "14", 20, 60, 20, 60, nullptr, "60"},
+        {"X, the user fixed both", x, "12", 20, 60, 20, 60, nullptr, nullptr},
+        {"Y, both ends", y, "15", 50, 250, 50, 250, "50", "250"},
+        {"Y, to 300 only", y, "15", 1e20, 300, kept, 300, nullptr, "300"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        axes.SetCells(TAxisRow::AutoFlags, x, u"15"_qs);
+        axes.SetCells(TAxisRow::AutoFlags, y, u"15"_qs);
+        ASSERT_TRUE(Draw(Canvas));
+        const TDrawAxis before = c.row == x ? AxisX : AxisY[0];
+        const QString minBefore = axes.Cells(TAxisRow::Min, c.row), maxBefore = axes.Cells(TAxisRow::Max, c.row);
+        axes.SetCells(TAxisRow::AutoFlags, c.row, QString::fromLatin1(c.flags));
+        ASSERT_TRUE(Draw(Canvas, nullptr, {c.row, c.zoomMin, c.zoomMax}));
+        const TDrawAxis& after = c.row == x ? AxisX : AxisY[0];
+        EXPECT_DOUBLE_EQ(after.Min, std::isnan(c.min) ? before.Min : c.min);
+        EXPECT_DOUBLE_EQ(after.Max, std::isnan(c.max) ? before.Max : c.max);
+        EXPECT_EQ(after.PixelOrigin, before.PixelOrigin);
+        EXPECT_EQ(after.PixelLength, before.PixelLength);
+        EXPECT_EQ(axes.Cells(TAxisRow::Min, c.row), c.minCell ? QString::fromLatin1(c.minCell) : minBefore);
+        EXPECT_EQ(axes.Cells(TAxisRow::Max, c.row), c.maxCell ? QString::fromLatin1(c.maxCell) : maxBefore);
+        EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, c.row), QString::fromLatin1(c.flags)) << "flags stay the user's";
+    }
+}
+
+TEST_F(ZoomDrawing, KeepsTheLastLayoutAndALogarithmicRangeInValues)
+{
+    ASSERT_TRUE(Draw(Canvas));
+    const TDrawAxis x = AxisX;
+    // A layout edited since the last full drawing waits for the next one.
+    Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, u"50"_qs);
+    ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 10, 90}));
+    EXPECT_EQ(AxisX.PixelLength, x.PixelLength);
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_EQ(AxisX.PixelLength, 5000);
+
+    // Y logarithmic: 1..401 gives decades 0..3; zooming only the minimum to 10 keeps the
+    // maximum at 1000, which the record holds as decade 3.
+    Model.StrGridAxis->SetCells(TAxisRow::Kind, Model.RowY[0], QString::number(akLog));
+    ASSERT_TRUE(Draw(Canvas));
+    ASSERT_DOUBLE_EQ(AxisY[0].Max, 3);
+    ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 10, 1e20}));
+    EXPECT_DOUBLE_EQ(AxisY[0].Min, 1);
+    EXPECT_DOUBLE_EQ(AxisY[0].Max, 3);
+}
+
+TEST_F(ZoomDrawing, RelativeScaleMultipliesTheViewsScaleAndShiftedOrigin)
+{
+    ScreenCanvas = &Canvas;
+    DrawCanvas = &Canvas;
+    DrawScale = 0.05;
+    DrawOrigin = QPoint(100, 50);
+    ASSERT_TRUE(DrawGraph(Canvas, View, -2.0, QPoint(10, 20)));
+    EXPECT_DOUBLE_EQ(DrawScale, 0.1);
+    EXPECT_EQ(DrawOrigin, QPoint(220, 140));
+    // A plain redraw at -1 keeps both.
+    ASSERT_TRUE(DrawGraph(Canvas, View, -1.0, QPoint(0, 0)));
+    EXPECT_DOUBLE_EQ(DrawScale, 0.1);
+    EXPECT_EQ(DrawOrigin, QPoint(220, 140));
+}
+
+// Golden pages: every annotation kind over a page, and a zoom drawing.
+
+TEST_F(AnnotationPage, GoldenEveryAnnotationKind)
+{
+    WriteImage(Dir.File(u"under.png"_qs), 60, 30);
+    WriteImage(Dir.File(u"over.jpg"_qs), 40, 40, "JPEG");
+    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "4", "3000", "26500", "2", "0"}));
+    SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.jpg", "8", "18000", "3000", "1", "1"}));
+    SetRow(*Legend.StrGridText, 1,
+           Cells({"on", "Peak^2@ value\\nsecond line", "0", "12000", "6000", "1", "50", "10", "", "", "", "", "0", "0",
+                  "65535"}));
+    SetRow(*Legend.StrGridText, 2,
+           Cells({"on", "Rotated", "4", "6000", "12000", "0", "50", "10", "", "", "", "", "45", "1", "0"}));
+    Legend.TextFont(2).SetColor(255);
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "14000", "8000", "11000", "10000", "0", "2", "50", "255"}));
+    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "6000", "16000", "9000", "16000", "1", "3", "30", "32768"}));
+    SetRow(*Legend.StrGridArrow, 3, Cells({"on", "9000", "14000", "9000", "14000", "2", "2", "20", "0"}));
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_GOLDEN("draw", "annotations_page.txt", Device.Text());
+}
+
+TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
+{
+    SetRow(*Legend.StrGridText, 1,
+           Cells({"on", "zoomed", "0", "12000", "6000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
+    ASSERT_TRUE(Draw(Canvas));
+    Device.Clear();
+    ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 25, 75}));
+    ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 100, 1e20}));
+    QString text = Device.Text();
+    for (int row : {Model.RowX, Model.RowY[0]})
+        text += u"row "_qs + QString::number(row) + u": "_qs +
+                RowCells(*Model.StrGridAxis, row).join(u',') + u'\n';
+    EXPECT_GOLDEN("draw", "zoom_page.txt", text);
+}
+
+} // namespace
