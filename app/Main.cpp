@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/FileChooser.h"
+#include "app/RemoteServer.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
@@ -169,6 +170,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Kurvex"));
     resize(703, 681);
     setMinimumSize(277, 415);
+    setAcceptDrops(true);
     CommandLine = QCoreApplication::arguments().mid(1);
 
     BuildActions();
@@ -176,6 +178,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildToolBar();
     BuildView();
     BuildStatusBar();
+    BuildTabActions();
 
     ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
     ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);
@@ -183,6 +186,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
+    StartTimer1();
 
     FormatFileDlg = std::make_unique<TFormatFileDlg>(this);
 
@@ -194,6 +198,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    FreeTabSettings();
     WriteSettingsFile();
     if (FormMain == this)
         FormMain = nullptr;
@@ -524,6 +529,7 @@ void TFormMain::FormShow()
     ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(NSize[0]->text()) + 26 + 20);
 
     DisableProjectUI();
+    FollowModelRows();
 
     // Settings files of older versions named the tool windows' sections differently.
     if (!ini.SectionExists(QStringLiteral("FormSelect")) &&
@@ -946,26 +952,6 @@ void TFormMain::ReadProjectSections(bool fromProjectFile)
         FormLegend->ReadLegends(source);
 }
 
-void TFormMain::SetTabCount(int count)
-{
-    while (TabControl1->TabCount() > count)
-        TabControl1->DeleteTab(TabControl1->TabCount() - 1);
-    while (TabControl1->TabCount() < count)
-        TabControl1->InsertTab(TabControl1->TabCount(), QString::number(TabControl1->TabCount() + 1));
-}
-
-void TFormMain::LoadTabs()
-{
-    const int older =
-        Project.Ini.ReadInteger(QStringLiteral("Select Form"), QStringLiteral("HistoryCount"), 0);
-    const int count = Project.Ini.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), 1);
-    // A hand-edited count cannot make the window build tabs without end.
-    SetTabCount(std::clamp(older + count, 0, 1000));
-    const int last = Project.Ini.ReadInteger(QStringLiteral("Tabs"), QStringLiteral("lastTab"), 0);
-    if (last >= 0 && last < TabControl1->TabCount())
-        TabControl1->SetTabIndex(last);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands
 
@@ -1124,13 +1110,6 @@ void TFormMain::ActionEditKVXExecute(bool withSender)
         UpdateCaption();
     }
     Timer1->start();
-}
-
-bool TFormMain::HandleCopyData(quint32 kind, const QByteArray& payload)
-{
-    (void)kind;
-    (void)payload;
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1315,11 +1294,6 @@ bool TFormMain::FormatNextLineChecked()
 
 // ---------------------------------------------------------------------------------------------
 // Sections of the other windows
-
-void TFormMain::WriteTabs(TMemIniFile& ini)
-{
-    ini.WriteInteger(QStringLiteral("Tabs"), QStringLiteral("HistoryCount"), TabControl1->TabCount());
-}
 
 void TFormMain::WriteOptions(TMemIniFile& ini)
 {

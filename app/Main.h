@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,9 @@ class QToolButton;
 class TCanvas;
 class TFormatFileDlg;
 class TKvTabControl;
+class TRemoteCommandServer;
 class TResizeDockSite;
+class TSettingHis;
 
 // The graph view's image: a picture of the page at the view's size, white where nothing is
 // drawn.
@@ -205,10 +208,65 @@ public:
     void FileMenuExecute(int which = 0);
     void MIniSameDirClick();
 
+    // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
+    QAction* ActionInsertTab;
+    QAction* ActionInsTabAfter;
+    QAction* ActionAddTab;
+    QAction* ActionDeleteTab;
+    QAction* ActionForwardTab;
+    QAction* ActionBackwardTab;
+    QAction* ActionRenameTab;
+    QAction* ActionTab;
+    QMenu* TabMenu;
+    QMenu* PopupMenu2;
+    // The snapshot of tab `index`; null outside the tabs.
+    TSettingHis* TabSetting(int index) const;
+    // The live graph into a snapshot, and a snapshot back into the live graph.
+    void CaptureTab(TSettingHis& his);
+    void ApplyTab(TSettingHis& his, bool redraw, bool blocks);
+    void TabControl1Changing(bool& allowChange);
+    void TabControl1Change();
+    void TabControl1TabClosing(int index, bool& allowClose);
+    void TabControl1TabClosed(int index);
+    void TabControl1TabAdded(int index, const QString& name);
+    void ActionInsertTabExecute(int tag);
+    void ActionDeleteTabExecute();
+    void ActionMoveTabExecute(int tag);
+    void ActionTabExecute();
+    // The keys held at this moment (Alt, Ctrl change what tab commands do); tests set their own.
+    std::function<Qt::KeyboardModifiers()> KeyModifiers;
+    // The annotation window's switch columns (0 texts, 1 arrows, 2 image files) as comma text;
+    // until that window is joined, snapshots keep what they hold.
+    std::function<QString(int grid)> LegendSwitches;
+    std::function<void(int grid, const QString& onList)> SetLegendSwitches;
+
+    // ---- other processes and dropped files (MainRemote.cpp) -----------------------------
     // Commands of other processes (kind and payload as the message carries them): answers
-    // whether the command did what it was asked. The commands join here; until then each is
-    // refused.
+    // whether the command did what it was asked.
     virtual bool HandleCopyData(quint32 kind, const QByteArray& payload);
+    // Opens a file of any kind: a project, an image annotation or data. With reload a data
+    // file is read again even when unchanged, and the open project reopens without a question.
+    bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask);
+    // Ask while the user can see the window, else refuse.
+    TSaveQuestion QuestionMode() const;
+    // Writes the view's picture as PNG, JPEG or BMP by the path's extension; false for any
+    // other extension or a failed write.
+    bool ExportViewPicture(const QString& path);
+    // The annotation window's image annotation at a page position; unset until it is joined.
+    std::function<void(int x, int y, const QString& path)> AddLegendFile;
+    // Files dropped on the window, opened one after the other.
+    void JvDragDrop1Drop(const QStringList& files);
+    // Listens for other processes' commands on the per-user socket (or `path`); false when the
+    // socket could not be made.
+    bool StartRemoteServer(const QString& path = QString());
+    // Set while a remote command opens or reads, so a nested one is answered with nothing.
+    bool RemoteBusy = false;
+
+    // ---- timer, paste and re-reading (MainTimer.cpp) ------------------------------------
+    void Timer1Timer();
+    // Whether a file (a full or relative path) is among the loaded data files.
+    bool IsLoadedDataFile(const QString& path) const;
+    void ActionPasteFromClipExecute();
 
     // The view.
     void TabControl1Resize();
@@ -272,6 +330,8 @@ protected:
     // file for a new project without one).
     virtual void ReadProjectSections(bool fromProjectFile);
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -281,6 +341,10 @@ private:
     void BuildToolBar();
     void BuildView();
     void BuildStatusBar();
+    void BuildTabActions();
+    void FreeTabSettings();
+    void FollowModelRows();
+    void StartTimer1();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;
@@ -298,7 +362,11 @@ private:
     int m_cursorDepth = 0;
     // The axis table until the selection window holds it.
     std::vector<QStringList> m_axisRows;
+    std::unique_ptr<TRemoteCommandServer> m_remoteServer;
 };
+
+// True for the extensions of image files an annotation can show.
+bool IsImageFileName(const QString& path);
 
 // The recent-project list merged with the copy on disk: disk entries the list does not hold go
 // in below the first entry (so several new ones end up in reverse order) until the first entry

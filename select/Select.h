@@ -13,6 +13,7 @@
 
 class TDoubleTbl;
 class TMemIniFile;
+class TSettingHis;
 class TStringGridModel;
 class TStringList;
 
@@ -174,6 +175,16 @@ public:
     // without (a new project's defaults) only its equation rows are taken from the bound
     // project. The block table is cut back to its template row.
     void ReadSelection(TMemIniFile& ini, bool loadAxisTable);
+
+    // ---- graph-tab snapshots ---------------------------------------------------------------
+
+    // The model's part of a tab's snapshot: the axis set with each row's scale cells (a hidden
+    // X scale adds the marker to the X row), the layout row and the block switches.
+    void CaptureSettingHis(TSettingHis& his, bool showXAxis) const;
+    // Puts that part back: the axis set, the scales only with writeScales, the layout row (a
+    // row beyond the table becomes the last, in the snapshot too) and, with blocks, the switches
+    // of the blocks the lists name. An empty snapshot applies nothing and answers false.
+    bool ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales);
 
 private:
     void SetupGrids();

@@ -1,0 +1,245 @@
+// Commands of other processes and files dropped on the main window: both open files through
+// OpenAnyFile; other processes can also save or drop the project, read data text and export
+// the picture of a tab.
+
+#include "app/Main.h"
+#include "app/RemoteServer.h"
+
+#include "controls/KvTabControl.h"
+#include "data/DataFiles.h"
+#include "data/DataReader.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImageWriter>
+#include <QMimeData>
+
+namespace {
+
+// The remote commands (the message's dwData modulo 1000).
+constexpr quint32 CmdOpen = 1;
+constexpr quint32 CmdSaveThen = 2;
+constexpr quint32 CmdDiscardThen = 3;
+constexpr quint32 CmdReadText = 4;
+constexpr quint32 CmdSaveWithoutListThen = 5;
+constexpr quint32 CmdExportFirst = 100;
+constexpr quint32 CmdExportLast = 199;
+// dwData above this carries UTF-16 text.
+constexpr quint32 WideTextBase = 1000;
+
+// The payload as text: ANSI up to 1000, UTF-16LE above; the length always comes from the
+// message, a terminating zero is optional.
+QString PayloadText(quint32 dwData, const QByteArray& payload)
+{
+    if (dwData <= WideTextBase) {
+        const qsizetype end = payload.indexOf('\0');
+        return DecodeBytes(payload.left(end < 0 ? payload.size() : end), AnsiCodePage());
+    }
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(payload.constData()), payload.size() / 2);
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return end < 0 ? text : text.left(end);
+}
+
+// Whether no operation shows a cursor of its own (the hand over an element counts as none).
+bool CursorIsFree()
+{
+    const QCursor* cursor = QApplication::overrideCursor();
+    return cursor == nullptr || cursor->shape() == Qt::ArrowCursor || cursor->shape() == Qt::PointingHandCursor;
+}
+
+// Sets a flag for a scope and puts its earlier value back on every way out.
+class TBusyScope
+{
+public:
+    explicit TBusyScope(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~TBusyScope() { m_flag = m_before; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_before;
+};
+
+} // namespace
+
+bool IsImageFileName(const QString& path)
+{
+    static const QStringList images = {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                       QStringLiteral(".emf"), QStringLiteral(".wmf"), QStringLiteral(".png"),
+                                       QStringLiteral(".ico")};
+    return images.contains(ExtractFileExt(path).toLower());
+}
+
+bool TFormMain::StartRemoteServer(const QString& path)
+{
+    const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
+    if (where.isEmpty())
+        return false;
+    auto server = std::make_unique<TRemoteCommandServer>(
+        [this](quint32 dwData, const QByteArray& payload) { return HandleCopyData(dwData, payload); });
+    if (!server->Listen(where))
+        return false;
+    m_remoteServer = std::move(server);
+    return true;
+}
+
+bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
+{
+    const quint32 command = dwData % 1000;
+    bool done = false;
+    if (command == CmdOpen) {
+        if (!RemoteBusy) {
+            const TBusyScope busy(RemoteBusy);
+            // Nobody can answer a save question while the window is hidden: a modified project
+            // is then left alone and the command refused.
+            done = OpenAnyFile(PayloadText(dwData, payload), true, QuestionMode());
+            if (CursorIsFree())
+                RedrawGraph();
+        }
+    } else if (command == CmdReadText) {
+        if (!RemoteBusy) {
+            const TBusyScope busy(RemoteBusy);
+            TMemoryStream stream;
+            stream.Write(payload.constData(), payload.size());
+            stream.SetPosition(0);
+            ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
+            done = BlockRowCount() > 1;
+            if (CursorIsFree())
+                RedrawGraph();
+        }
+    } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
+        const QString next = PayloadText(dwData, payload);
+        bool saved = true;
+        if (ActionOpenData->isEnabled()) {
+            if (command == CmdSaveThen) {
+                EnableSave();
+                saved = ActionSaveKVXExecute(true);
+            } else if (command == CmdSaveWithoutListThen) {
+                ActionSaveKVX->setEnabled(false);
+                saved = ActionSaveKVXExecute(false);
+            } else {
+                // Unsaved work is dropped unasked only while nobody sees the window; a user at
+                // a visible window is asked first and may keep it.
+                saved = QuestionMode() == TSaveQuestion::Refuse || AskSaveProject(TSaveQuestion::Ask);
+                if (saved)
+                    ActionSaveKVX->setEnabled(false);
+            }
+        }
+        if (!saved) {
+            // The project stays open rather than be left with its changes unsaved.
+            done = false;
+        } else if (next.isEmpty()) {
+            done = close();
+        } else if (!RemoteBusy) {
+            const TBusyScope busy(RemoteBusy);
+            done = IsProjectFile(next, true) && OpenProject(next, true, false, TSaveQuestion::Refuse);
+        }
+    } else if (command >= CmdExportFirst && command <= CmdExportLast) {
+        const int tab = int(command - CmdExportFirst);
+        if (tab < TabControl1->TabCount() && tab != TabControl1->TabIndex()) {
+            bool allow = true;
+            TabControl1Changing(allow);
+            TabControl1->SetTabIndex(tab);
+            TabControl1Change();
+        }
+        const QString text = ComboBoxSize->currentText();
+        const int index = ComboBoxSize->currentIndex();
+        {
+            const QSignalBlocker block(ComboBoxSize);
+            ComboBoxSize->setCurrentIndex(-1);
+            ComboBoxSize->setEditText(QStringLiteral("100"));
+        }
+        ComboBoxSizeChange();
+        done = GraphValid && ExportViewPicture(PayloadText(dwData, payload));
+        {
+            const QSignalBlocker block(ComboBoxSize);
+            ComboBoxSize->setCurrentIndex(index);
+            ComboBoxSize->setEditText(text);
+        }
+        ComboBoxSizeChange();
+    }
+    EnableDataUI();
+    return done;
+}
+
+bool TFormMain::ExportViewPicture(const QString& path)
+{
+    // The raster picture the view shows; vector formats are the export command's own.
+    const QString ext = ExtractFileExt(path).toLower();
+    QByteArray format;
+    if (ext == QLatin1String(".png"))
+        format = "png";
+    else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+        format = "jpeg";
+    else if (ext == QLatin1String(".bmp"))
+        format = "bmp";
+    if (format.isEmpty() || Image1->Picture.isNull())
+        return false;
+    QImageWriter writer(path, format);
+    return writer.write(Image1->Picture);
+}
+
+TSaveQuestion TFormMain::QuestionMode() const
+{
+    return isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
+}
+
+bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode)
+{
+    bool result = true;
+    if (ActionOpenData->isEnabled()) {
+        if (IsProjectFile(path, true)) {
+            // The open project reopened by name goes without messages; a modified one is still
+            // offered for saving.
+            const bool quiet =
+                reload && ExtractFileName(path).compare(Project.Format.ProjectName, Qt::CaseInsensitive) == 0;
+            result = OpenProject(path, quiet, false, mode);
+        } else if (IsImageFileName(path)) {
+            const QPoint at = Image1->mapFromGlobal(QCursor::pos());
+            const int x = static_cast<int>(at.x() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.x());
+            const int y = static_cast<int>(at.y() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.y());
+            if (AddLegendFile)
+                AddLegendFile(x, y, path);
+        } else {
+            ReadDataFile(path, reload ? ReadFlags::Force : 0, false);
+            result = IsLoadedDataFile(path);
+        }
+    } else {
+        result = IsProjectFile(path, true) ? OpenProject(path, true, false, mode) : OpenDataFile(path);
+    }
+    EnableDataUI();
+    return result;
+}
+
+void TFormMain::JvDragDrop1Drop(const QStringList& files)
+{
+    activateWindow();
+    raise();
+    for (const QString& file : files)
+        OpenAnyFile(file, true);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    JvDragDrop1Drop(files);
+}

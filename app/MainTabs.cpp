@@ -1,0 +1,301 @@
+// The graph tabs of the main window: each tab keeps a snapshot of what makes its graph its
+// own; leaving a tab stores the live graph into it, entering a tab puts its snapshot back.
+
+#include "app/Main.h"
+
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
+#include "select/SettingHis.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+
+namespace {
+
+const QString SectionTabs = QStringLiteral("Tabs");
+const QString SectionOlderTabs = QStringLiteral("Select Form");
+// A hand-edited count cannot make the window build tabs without end.
+constexpr int TabLimit = 1000;
+
+// A snapshot's rows after axis row (layout row) `row` was deleted: rows above move down, the
+// deleted row is no longer fed.
+void LowerRow(int& field, int row)
+{
+    if (field < 0)
+        return;
+    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
+    const int plain = field - marker;
+    if (plain == row)
+        field = -1;
+    else if (plain > row)
+        field = plain - 1 + marker;
+}
+
+} // namespace
+
+void TFormMain::BuildTabActions()
+{
+    KeyModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    ActionInsertTab = MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
+    ActionInsTabAfter = MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);
+    ActionAddTab = MakeAction("ActionAddTab", QStringLiteral("&Insert Tab"), 0);
+    ActionDeleteTab = MakeAction("ActionDeleteTab", QStringLiteral("&Delete Tabs"));
+    ActionForwardTab = MakeAction("ActionForwardTab", QStringLiteral("Move to &Forward"), -1);
+    ActionBackwardTab = MakeAction("ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
+    ActionRenameTab = MakeAction("ActionRenameTab", QStringLiteral("&Rename Tab"));
+    ActionTab = MakeAction("ActionTab", QStringLiteral("&Tab"));
+    for (QAction* a : {ActionInsertTab, ActionInsTabAfter, ActionAddTab})
+        connect(a, &QAction::triggered, this, [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
+    for (QAction* a : {ActionForwardTab, ActionBackwardTab})
+        connect(a, &QAction::triggered, this, [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
+    connect(ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
+    connect(ActionRenameTab, &QAction::triggered, this, [this] { TabControl1->GoEditTabName(); });
+    connect(ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
+
+    const auto fill = [this](QMenu* menu) {
+        for (QAction* a : {ActionInsertTab, ActionInsTabAfter, ActionDeleteTab})
+            menu->addAction(a);
+        menu->addSeparator();
+        for (QAction* a : {ActionForwardTab, ActionBackwardTab, ActionRenameTab})
+            menu->addAction(a);
+        menu->addSeparator();
+        menu->addAction(ActionScaleTab);
+        connect(menu, &QMenu::aboutToShow, this, [this] { ActionTabExecute(); });
+    };
+    TabMenu = new QMenu(QStringLiteral("&Tab"), this);
+    TabMenu->setObjectName(QStringLiteral("TabMenu"));
+    fill(TabMenu);
+    GraphMenu->insertMenu(GraphMenu->actions().value(0), TabMenu);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    fill(PopupMenu2);
+    TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TabControl1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(TabControl1->mapToGlobal(pos)); });
+
+    TabControl1->OnChanging = [this](TKvTabControl*, bool& allow) { TabControl1Changing(allow); };
+    TabControl1->OnChange = [this](TKvTabControl*) { TabControl1Change(); };
+    TabControl1->OnTabClosing = [this](TKvTabControl*, int index, bool& allow) {
+        TabControl1TabClosing(index, allow);
+    };
+    TabControl1->OnTabClosed = [this](TKvTabControl*, int index) { TabControl1TabClosed(index); };
+    TabControl1->OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
+        TabControl1TabAdded(index, name);
+    };
+}
+
+TSettingHis* TFormMain::TabSetting(int index) const
+{
+    if (index < 0 || index >= TabControl1->TabCount())
+        return nullptr;
+    return static_cast<TSettingHis*>(TabControl1->TabObject(index));
+}
+
+void TFormMain::FreeTabSettings()
+{
+    for (int i = 0; i < TabControl1->TabCount(); ++i) {
+        delete TabSetting(i);
+        TabControl1->SetTabObject(i, nullptr);
+    }
+}
+
+void TFormMain::CaptureTab(TSettingHis& his)
+{
+    if (FormSelect != nullptr)
+        FormSelect->CaptureSettingHis(his, Checked(TMainCheck::ShowXAxis));
+    his.BlockLeft = BlockLeft;
+    his.BlockTop = BlockTop;
+    his.ShowBlock = BlockShow->isChecked() ? 1 : 0;
+    if (LegendSwitches) {
+        his.LegendOnText = LegendSwitches(0);
+        his.LegendOnArrow = LegendSwitches(1);
+        his.LegendOnFile = LegendSwitches(2);
+    }
+    his.TitleU = DrawOption.Title1;
+    his.TitleL = DrawOption.Title2;
+    his.splitRatio = JvxSlider1->value();
+}
+
+void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
+{
+    if (his.IsEmpty() || FormSelect == nullptr)
+        return;
+    ActionShowXaxis->setChecked(his.ScaleX.Row < HiddenAxisMarker);
+    // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
+    const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
+    FormSelect->ApplySettingHis(his, blocks, ActionScaleTab->isChecked() != alt);
+    BlockLeft = his.BlockLeft;
+    BlockTop = his.BlockTop;
+    if (his.ShowBlock >= 0)
+        BlockShow->setChecked(his.ShowBlock != 0);
+    if (SetLegendSwitches) {
+        SetLegendSwitches(0, his.LegendOnText);
+        SetLegendSwitches(1, his.LegendOnArrow);
+        SetLegendSwitches(2, his.LegendOnFile);
+    }
+    DrawOption.Title1 = his.TitleU;
+    DrawOption.Title2 = his.TitleL;
+    {
+        const QSignalBlocker block(JvxSlider1);
+        JvxSlider1->setValue(his.splitRatio);
+    }
+    Project.SplitRatio = JvxSlider1->value();
+    if (redraw) {
+        FormSelect->ApplyPaperSize();
+        ActionDrawExecute(true);
+    }
+}
+
+void TFormMain::SetTabCount(int count)
+{
+    // Tabs come and go without the tab control's change events: the caller fills the new
+    // snapshots (or keeps the captured live graph) and selects the tab to show.
+    while (TabControl1->TabCount() > count) {
+        delete TabSetting(0);
+        TabControl1->DeleteTab(0);
+    }
+    while (TabControl1->TabCount() < count) {
+        auto* his = new TSettingHis;
+        CaptureTab(*his);
+        TabControl1->InsertTab(0, QString(), his);
+    }
+    if (count > 0)
+        TabControl1->SetTabIndex(0);
+}
+
+void TFormMain::LoadTabs()
+{
+    const TMemIniFile& ini = Project.Ini;
+    const int older = std::clamp(ini.ReadInteger(SectionOlderTabs, QStringLiteral("HistoryCount"), 0), 0, TabLimit);
+    const int count = std::clamp(ini.ReadInteger(SectionTabs, QStringLiteral("HistoryCount"), 1), 0, TabLimit);
+    SetTabCount(std::min(older + count, TabLimit));
+    TStringGridModel noAxes;
+    const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;
+    for (int i = 0; i < TabControl1->TabCount(); ++i) {
+        const bool newer = i < count;
+        TSettingHis* his = TabSetting(i);
+        const TSettingHisRead read = ReadSettingHis(*his, ini, newer ? SectionTabs : SectionOlderTabs,
+                                                    newer ? i : i - count, JvxSlider1->value(), axes);
+        if (read.ShowXAxis >= 0)
+            ActionShowXaxis->setChecked(read.ShowXAxis != 0);
+        TabControl1->setTabText(i, his->IsEmpty() ? QString() : read.Caption);
+    }
+    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
+    if (last >= 0 && last < TabControl1->TabCount())
+        TabControl1->SetTabIndex(last);
+    TabControl1Change();
+}
+
+void TFormMain::WriteTabs(TMemIniFile& ini)
+{
+    // The section is written whole, so records of tabs deleted since the last save go; the
+    // index of the tab shown is already in it.
+    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
+    ini.EraseSection(SectionTabs);
+    ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), last);
+    ini.WriteInteger(SectionTabs, QStringLiteral("HistoryCount"), TabControl1->TabCount());
+    const TSettingHis none;
+    for (int i = 0; i < TabControl1->TabCount(); ++i) {
+        const TSettingHis* his = TabSetting(i);
+        WriteSettingHis(his != nullptr ? *his : none, ini, SectionTabs, i, TabControl1->TabText(i),
+                        Checked(TMainCheck::ShowXAxis));
+    }
+}
+
+void TFormMain::TabControl1Changing(bool& allowChange)
+{
+    // While another operation shows a cursor of its own (a drag, a zoom) the live graph is in
+    // the middle of a change: the tab change is refused at once rather than waited for on
+    // the user-interface thread.
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (cursor != nullptr && cursor->shape() != Qt::WaitCursor && cursor->shape() != Qt::ArrowCursor) {
+        allowChange = false;
+        return;
+    }
+    if (TSettingHis* his = TabSetting(TabControl1->TabIndex()))
+        CaptureTab(*his);
+}
+
+void TFormMain::TabControl1Change()
+{
+    if (TSettingHis* his = TabSetting(TabControl1->TabIndex()))
+        ApplyTab(*his, true, !KeyModifiers().testFlag(Qt::AltModifier));
+}
+
+void TFormMain::TabControl1TabClosing(int, bool& allowClose)
+{
+    if (KeyModifiers().testFlag(Qt::ControlModifier)) {
+        allowClose = true;
+        return;
+    }
+    allowClose = ShowMessageDlgAtCursorDef(QStringLiteral("Delete this Tab?"), mtConfirmation, mbYesNo, mbNo) ==
+                 mrYes;
+}
+
+void TFormMain::TabControl1TabClosed(int index)
+{
+    delete TabSetting(index);
+    TabControl1->SetTabObject(index, nullptr);
+}
+
+void TFormMain::TabControl1TabAdded(int index, const QString& name)
+{
+    // A new tab starts as a copy of the graph shown.
+    auto* his = new TSettingHis;
+    CaptureTab(*his);
+    const bool hadCurrent = TabControl1->TabIndex() >= 0;
+    TabControl1->InsertTab(index, name, his);
+    if (KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent) {
+        TabControl1->SetTabIndex(index);
+        TabControl1->GoEditTabName();
+    }
+}
+
+void TFormMain::ActionInsertTabExecute(int tag)
+{
+    TabControl1->TabAdd(TabControl1->TabIndex() + tag, QString());
+}
+
+void TFormMain::ActionDeleteTabExecute()
+{
+    // The last tab stays: a project always shows one graph.
+    if (TabControl1->TabCount() < 2)
+        return;
+    TabControl1->TabClose(TabControl1->TabIndex());
+}
+
+void TFormMain::ActionMoveTabExecute(int tag)
+{
+    TabControl1->TabMove(TabControl1->TabIndex() + tag);
+}
+
+void TFormMain::ActionTabExecute()
+{
+    const int index = TabControl1->TabIndex();
+    ActionDeleteTab->setEnabled(TabControl1->TabCount() >= 2);
+    ActionForwardTab->setEnabled(index > 0);
+    ActionBackwardTab->setEnabled(index >= 0 && index < TabControl1->TabCount() - 1);
+}
+
+// Rows of the model's tables that go take the snapshots' references along.
+void TFormMain::FollowModelRows()
+{
+    if (FormSelect == nullptr)
+        return;
+    FormSelect->Hooks.AxisRowDeleted = [this](int row) {
+        for (int i = 0; i < TabControl1->TabCount(); ++i)
+            if (TSettingHis* his = TabSetting(i))
+                for (TAxisScaleRec* rec : his->FileOrder())
+                    LowerRow(rec->Row, row);
+    };
+    FormSelect->Hooks.LayoutRowDeleted = [this](int row) {
+        for (int i = 0; i < TabControl1->TabCount(); ++i)
+            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)
+                --his->DrawFormat;
+    };
+}

@@ -1,0 +1,202 @@
+#include "app/RemoteServer.h"
+
+#include "common/unreferenced/HandOver.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HeaderSize = 8;
+
+quint32 GetUInt32(const QByteArray& bytes, int at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= quint32(quint8(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+bool MakeAddress(const QString& path, sockaddr_un& address)
+{
+    const QByteArray name = QFile::encodeName(path);
+    address = {};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// True when a listener answers at the address.
+bool SomeoneListens(const sockaddr_un& address)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
+
+} // namespace
+
+struct TRemoteCommandServer::TConnection
+{
+    int Fd = -1;
+    QByteArray Bytes;
+    std::unique_ptr<QSocketNotifier> Notifier;
+    std::unique_ptr<QTimer> Deadline;
+};
+
+bool PeerIsUser(int fd, uid_t user)
+{
+    ucred peer = {};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == user;
+}
+
+QString PrepareRemoteSocketPath()
+{
+    QString path = RemoteCommandSocketPath();
+    if (!path.isEmpty())
+        return path;
+    // mkdir fails on anything already there; RemoteCommandSocketPath then judges what it is.
+    const QByteArray folder = QFile::encodeName(QStringLiteral("/tmp/kurvex-%1").arg(::getuid()));
+    ::mkdir(folder.constData(), 0700);
+    return RemoteCommandSocketPath();
+}
+
+TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
+    : QObject(parent), ServedUser(::getuid()), m_handler(std::move(handler))
+{
+}
+
+TRemoteCommandServer::~TRemoteCommandServer()
+{
+    for (auto& c : m_connections)
+        ::close(c->Fd);
+    m_connections.clear();
+    m_notifier.reset();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+}
+
+bool TRemoteCommandServer::Listen(const QString& path, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+        return fail(QStringLiteral("No usable socket path."));
+    // A socket left by a window that ended is replaced; a living window keeps its own.
+    if (SomeoneListens(address))
+        return fail(QStringLiteral("Another window already listens on ") + path);
+    ::unlink(address.sun_path);
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // Only the user may connect, whatever the folder allows.
+    const mode_t old = ::umask(077);
+    const bool bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(old);
+    if (!bound || ::listen(m_fd, 8) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(m_fd);
+        m_fd = -1;
+        return fail(why);
+    }
+    m_path = path;
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
+    return true;
+}
+
+void TRemoteCommandServer::Accept()
+{
+    for (;;) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        if (!PeerIsUser(fd, ServedUser)) {
+            // Another user's process is not heard; it learns only that nothing was done.
+            const char refused[4] = {0, 0, 0, 0};
+            (void)::send(fd, refused, sizeof refused, MSG_NOSIGNAL);
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_unique<TConnection>();
+        TConnection* c = connection.get();
+        c->Fd = fd;
+        c->Notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(c->Notifier.get(), &QSocketNotifier::activated, this, [this, c] { Receive(c); });
+        // A sender that stops half-way is dropped.
+        c->Deadline = std::make_unique<QTimer>();
+        c->Deadline->setSingleShot(true);
+        connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] { Finish(c, false, false); });
+        c->Deadline->start(kRemoteSocketTimeoutMs);
+        m_connections.push_back(std::move(connection));
+    }
+}
+
+void TRemoteCommandServer::Receive(TConnection* c)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return Finish(c, false, false);
+        if (n < 0)
+            break;
+        c->Bytes.append(buffer, n);
+        if (c->Bytes.size() >= HeaderSize && GetUInt32(c->Bytes, 4) > PayloadLimit)
+            return Finish(c, false, true);
+        if (c->Bytes.size() >= HeaderSize && c->Bytes.size() - HeaderSize >= qsizetype(GetUInt32(c->Bytes, 4)))
+            break;
+    }
+    if (c->Bytes.size() < HeaderSize)
+        return;
+    const quint32 length = GetUInt32(c->Bytes, 4);
+    if (c->Bytes.size() - HeaderSize < qsizetype(length))
+        return;
+    // The connection waits quietly while its command runs (a command may show dialogs).
+    c->Notifier->setEnabled(false);
+    c->Deadline->stop();
+    const bool done = m_handler(GetUInt32(c->Bytes, 0), c->Bytes.mid(HeaderSize, qsizetype(length)));
+    Finish(c, done, true);
+}
+
+void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)
+{
+    if (answer) {
+        const char bytes[4] = {char(reply ? 1 : 0), 0, 0, 0};
+        (void)::send(c->Fd, bytes, sizeof bytes, MSG_NOSIGNAL);
+    }
+    ::close(c->Fd);
+    c->Notifier->setEnabled(false);
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->get() == c) {
+            // Freed after this event: the notifier or timer that called may still be on the stack.
+            TConnection* owned = it->release();
+            m_connections.erase(it);
+            QTimer::singleShot(0, this, [owned] { delete owned; });
+            return;
+        }
+    }
+}

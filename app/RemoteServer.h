@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+// The main window's end of the remote commands: a local socket that other processes of the
+// same user connect to. A message is dwData and cbData (little-endian 32-bit numbers) and
+// cbData bytes of payload; the reply is one little-endian int32, 1 when the command did what
+// it was asked, 0 when not. Connections are served on the user-interface thread as their bytes
+// arrive, so a slow sender never holds up the window.
+class TRemoteCommandServer : public QObject
+{
+public:
+    using THandler = std::function<bool(quint32 dwData, const QByteArray& payload)>;
+
+    explicit TRemoteCommandServer(THandler handler, QObject* parent = nullptr);
+    ~TRemoteCommandServer() override;
+    TRemoteCommandServer(const TRemoteCommandServer&) = delete;
+    TRemoteCommandServer& operator=(const TRemoteCommandServer&) = delete;
+
+    // Listens on `path` (made private to the user); false with the reason when the socket
+    // cannot be made or another window already listens there.
+    bool Listen(const QString& path, QString* error = nullptr);
+    QString Path() const { return m_path; }
+    // The user whose processes are served: our own. Any other peer is answered 0 unheard.
+    uid_t ServedUser;
+    // The largest payload taken; a longer one is refused without being read.
+    quint32 PayloadLimit = 64u << 20;
+
+private:
+    struct TConnection;
+    void Accept();
+    void Receive(TConnection* connection);
+    void Finish(TConnection* connection, bool reply, bool done);
+
+    THandler m_handler;
+    QString m_path;
+    int m_fd = -1;
+    std::unique_ptr<class QSocketNotifier> m_notifier;
+    std::vector<std::unique_ptr<TConnection>> m_connections;
+};
+
+// Whether the process at the other end of a connected local socket runs as `user`.
+bool PeerIsUser(int fd, uid_t user);
+// The folder of the fallback socket (/tmp/kurvex-<uid>), made with mode 0700 when missing; the
+// socket path of RemoteCommandSocketPath afterwards, empty when no safe place exists.
+QString PrepareRemoteSocketPath();

@@ -1,0 +1,346 @@
+#include "select/SettingHis.h"
+
+#include "common/SysFacts.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The History list a tab without a record of its own reads.
+const QString DefaultHistory = QStringLiteral("test,-1,1,-1,-1,-1,-1,-1,-1,0,0,-1,-1,0,0");
+const QString EndOfHistory = QStringLiteral("eos");
+// The version from which tab records hold five panels.
+constexpr int CurrentLayoutVersion = 300;
+
+QString Key(const char* name, int n)
+{
+    return QString::fromLatin1(name) + QString::number(n);
+}
+
+QString ValueText(double value)
+{
+    return FloatToStr(value, InvariantFormatSettings());
+}
+
+int IntOr(const QString& text, int fallback)
+{
+    int value = 0;
+    return TryStrToInt(text.trimmed(), value) ? value : fallback;
+}
+
+// A value truncated toward zero, kept inside the 32-bit range (an empty flags cell reads as the
+// missing value, far outside it).
+int TruncToInt(double value)
+{
+    if (!std::isfinite(value) || value >= 2147483647.0 || value <= -2147483648.0)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(std::trunc(value));
+}
+
+// The front item of the list, removed.
+QString TakeFront(TStringList& list)
+{
+    const QString item = list[0];
+    list.Delete(0);
+    return item;
+}
+
+} // namespace
+
+std::array<TAxisScaleRec*, 11> TSettingHis::FileOrder()
+{
+    std::array<TAxisScaleRec*, 11> order{};
+    order[0] = &ScaleX;
+    for (int k = 0; k < PanelCount; ++k) {
+        order[static_cast<size_t>(1 + 2 * k)] = &ScaleY[static_cast<size_t>(k)];
+        order[static_cast<size_t>(2 + 2 * k)] = &ScaleR[static_cast<size_t>(k)];
+    }
+    return order;
+}
+
+void ReadAxisScaleFromGrid(TAxisScaleRec& rec, const TStringGridModel& g)
+{
+    if (rec.Row < 0)
+        return;
+    const int row = rec.Row % HiddenAxisMarker;
+    // A row beyond the table reads as empty cells.
+    const auto cell = [&](int col) { return row < g.RowCount() ? g.Cells(col, row) : QString(); };
+    rec.Factor = StrToValue(cell(TAxisRow::Factor), 1.0);
+    rec.Offset = StrToValue(cell(TAxisRow::Offset), 0.0);
+    rec.AutoFlags = TruncToInt(StrToValue(cell(TAxisRow::AutoFlags), MissingValue));
+    rec.Max = StrToValue(cell(TAxisRow::Max), MissingValue);
+    rec.Min = StrToValue(cell(TAxisRow::Min), MissingValue);
+    rec.Pitch = StrToValue(cell(TAxisRow::Pitch), MissingValue);
+    rec.SubCount = IntOr(cell(TAxisRow::SubCount), 5);
+    rec.Kind = IntOr(cell(TAxisRow::Kind), 0);
+    rec.MeanCount = IntOr(cell(TAxisRow::MeanCount), 0);
+}
+
+void WriteAxisScaleToGrid(const TAxisScaleRec& rec, TStringGridModel& g)
+{
+    if (rec.Row < 0)
+        return;
+    const int row = rec.Row % HiddenAxisMarker;
+    if (row >= g.RowCount())
+        return;
+    g.SetCells(TAxisRow::Factor, row, ValueText(rec.Factor));
+    g.SetCells(TAxisRow::Offset, row, ValueText(rec.Offset));
+    g.SetCells(TAxisRow::AutoFlags, row, QString::number(rec.AutoFlags));
+    g.SetCells(TAxisRow::Max, row, ValueText(rec.Max));
+    g.SetCells(TAxisRow::Min, row, ValueText(rec.Min));
+    g.SetCells(TAxisRow::Pitch, row, ValueText(rec.Pitch));
+    g.SetCells(TAxisRow::SubCount, row, QString::number(rec.SubCount));
+    g.SetCells(TAxisRow::Kind, row, QString::number(rec.Kind));
+    g.SetCells(TAxisRow::MeanCount, row, QString::number(rec.MeanCount));
+}
+
+void AxisScaleToList(const TAxisScaleRec& rec, TStringList& list)
+{
+    if (rec.Row < 0)
+        return;
+    for (double v : {rec.Factor, rec.Offset})
+        list.Add(ValueText(v));
+    list.Add(QString::number(rec.AutoFlags));
+    for (double v : {rec.Max, rec.Min, rec.Pitch})
+        list.Add(ValueText(v));
+    for (int v : {rec.SubCount, rec.Kind, rec.MeanCount})
+        list.Add(QString::number(v));
+}
+
+void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid)
+{
+    if (rec.Row < 0)
+        return;
+    ReadAxisScaleFromGrid(rec, axisGrid);
+    if (list.Count() < 8)
+        return;
+    // Lists of older versions carry eight values per axis, without the flags.
+    const bool old = list.Count() % 9 != 0;
+    rec.Factor = StrToValue(TakeFront(list), 1.0);
+    rec.Offset = StrToValue(TakeFront(list), 0.0);
+    const int flags = IntOr(list[0], 65535);
+    if (old || flags > TAxisAuto::All) {
+        // Not flags: the item is the maximum.
+        rec.AutoFlags = TAxisAuto::All;
+    } else {
+        rec.AutoFlags = flags;
+        list.Delete(0);
+    }
+    // A list cut short leaves the rest of the record as it is.
+    for (double* v : {&rec.Max, &rec.Min, &rec.Pitch}) {
+        if (list.Count() == 0)
+            return;
+        *v = StrToValue(TakeFront(list), MissingValue);
+    }
+    const std::array<std::pair<int*, int>, 3> ints{{{&rec.SubCount, 5}, {&rec.Kind, 0}, {&rec.MeanCount, 0}}};
+    for (const auto& [field, fallback] : ints) {
+        if (list.Count() == 0)
+            return;
+        *field = IntOr(TakeFront(list), fallback);
+    }
+}
+
+void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
+                     const QString& caption, bool showXAxis)
+{
+    TStringList history;
+    history.Add(caption);
+    // A tab without an X row keeps none, hidden or not.
+    const int x = his.ScaleX.Row >= 0 && !showXAxis ? his.ScaleX.Row + HiddenAxisMarker : his.ScaleX.Row;
+    history.Add(QString::number(x));
+    history.Add(QString::number(his.DrawFormat));
+    for (int k = 0; k < PanelCount; ++k) {
+        history.Add(QString::number(his.ScaleY[static_cast<size_t>(k)].Row));
+        history.Add(QString::number(his.ScaleR[static_cast<size_t>(k)].Row));
+    }
+    history.Add(QString::number(his.BlockLeft));
+    history.Add(QString::number(his.BlockTop));
+    if (!his.LegendOnText.isEmpty() || !his.LegendOnArrow.isEmpty() || !his.LegendOnFile.isEmpty()) {
+        history.Add(his.LegendOnText);
+        history.Add(his.LegendOnArrow);
+        history.Add(his.LegendOnFile);
+    }
+    history.Add(EndOfHistory);
+
+    TStringList scale;
+    TSettingHis& rw = const_cast<TSettingHis&>(his);
+    for (const TAxisScaleRec* rec : rw.FileOrder())
+        AxisScaleToList(*rec, scale);
+
+    ini.WriteString(section, Key("History", n), history.CommaText());
+    ini.WriteString(section, Key("Scale", n), scale.CommaText());
+    ini.WriteString(section, Key("TitleU", n), his.TitleU);
+    ini.WriteString(section, Key("TitleL", n), his.TitleL);
+    ini.WriteString(section, Key("onList", n), his.onList);
+    ini.WriteString(section, Key("offList", n), his.offList);
+    ini.WriteInteger(section, Key("splitRatio", n), his.splitRatio);
+    ini.WriteInteger(section, Key("ShowBlock", n), his.ShowBlock);
+}
+
+TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const QString& section, int n,
+                               int currentSplitRatio, const TStringGridModel& axisGrid)
+{
+    TSettingHisRead result;
+    // This program's own version numbers are lower than those of the older program whose
+    // layouts the version tells apart; a file written here has the current layout.
+    const QString versionText = ini.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString());
+    const bool ownFile = !versionText.isEmpty() && versionText == GetVersionInfoText();
+    const int version = ownFile ? CurrentLayoutVersion : ReadFileVersion(ini);
+    const QString historyText = ini.ReadString(section, Key("History", n), DefaultHistory);
+    TStringList list;
+    list.SetCommaText(historyText);
+    if (version < 300 && list.Count() > 13 && list[13] != EndOfHistory)
+        list.SetCommaText(u'"' + historyText + u'"');
+
+    his.TitleU = ini.ReadString(section, Key("TitleU", n), QString());
+    his.TitleL = ini.ReadString(section, Key("TitleL", n), QString());
+    his.splitRatio = ini.ReadInteger(section, Key("splitRatio", n), currentSplitRatio);
+    his.ShowBlock = ini.ReadInteger(section, Key("ShowBlock", n), -1);
+
+    // Items of the History list are strict integers: a missing or broken one ends the read.
+    const auto item = [&list](int i) -> std::optional<int> {
+        int value = 0;
+        if (i >= list.Count() || !TryStrToInt(list[i], value))
+            return std::nullopt;
+        return value;
+    };
+    const auto x = item(1);
+    if (!x)
+        return result;
+    if (*x < 0) {
+        his.ScaleX.Row = -1;
+    } else {
+        his.ScaleX.Row = *x % HiddenAxisMarker;
+        result.ShowXAxis = *x < HiddenAxisMarker ? 1 : 0;
+    }
+    const auto layout = item(2);
+    if (!layout)
+        return result;
+    his.DrawFormat = *layout;
+    // Items 3.. in the order Y1, R1, Y2, R2, ...
+    const auto panelRow = [&his](int i) -> int& {
+        const auto k = static_cast<size_t>(i / 2);
+        return i % 2 == 0 ? his.ScaleY[k].Row : his.ScaleR[k].Row;
+    };
+    const int panelItems = version >= 300 ? 10 : 6;
+    for (int i = 0; i < panelItems; ++i) {
+        const auto row = item(3 + i);
+        if (!row)
+            return result;
+        panelRow(i) = *row;
+    }
+    int s = 4;
+    if (version < 300) {
+        for (int i = panelItems; i < 10; ++i)
+            panelRow(i) = -1;
+        s = 0;
+        if (version < 200) {
+            // Before 2.00 the axis table had no equation rows.
+            if (his.ScaleX.Row > 0)
+                his.ScaleX.Row += TAxisRow::EquationRows - 1;
+            for (int i = 0; i < 6; ++i)
+                if (panelRow(i) > 0)
+                    panelRow(i) += TAxisRow::EquationRows - 1;
+        }
+    }
+    const auto left = item(9 + s);
+    if (!left)
+        return result;
+    his.BlockLeft = *left;
+    const auto top = item(10 + s);
+    if (!top)
+        return result;
+    his.BlockTop = *top;
+    if (list.Count() > 12 + s) {
+        his.LegendOnText = list[11 + s];
+        his.LegendOnArrow = list[12 + s];
+    }
+    if (list.Count() > 13 + s)
+        his.LegendOnFile = list[13 + s];
+    his.onList = ini.ReadString(section, Key("onList", n), QString());
+    his.offList = ini.ReadString(section, Key("offList", n), QString());
+    result.Caption = list[0];
+
+    TStringList scale;
+    scale.SetCommaText(ini.ReadString(section, Key("Scale", n), QString()));
+    for (TAxisScaleRec* rec : his.FileOrder())
+        ListToAxisScale(*rec, scale, axisGrid);
+    return result;
+}
+
+// ---- the model's side --------------------------------------------------------------------------
+
+void TFormSelect::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
+{
+    his.ScaleX.Row = RowX >= 0 && !showXAxis ? RowX + HiddenAxisMarker : RowX;
+    ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis);
+    his.DrawFormat = StrGridPos->Row();
+    for (size_t k = 0; k < PanelCount; ++k) {
+        his.ScaleY[k].Row = RowY[k];
+        ReadAxisScaleFromGrid(his.ScaleY[k], *StrGridAxis);
+        his.ScaleR[k].Row = RowR[k];
+        ReadAxisScaleFromGrid(his.ScaleR[k], *StrGridAxis);
+    }
+    TStringList on;
+    TStringList off;
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        const QString& key = StrGridBlock->Cells(TBlockRow::defaultName, r);
+        if (StrGridBlock->Cells(TBlockRow::sw, r) == QLatin1String("on"))
+            on.Add(key);
+        else
+            off.Add(key);
+    }
+    his.onList = on.CommaText();
+    his.offList = off.CommaText();
+}
+
+bool TFormSelect::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales)
+{
+    if (his.IsEmpty())
+        return false;
+    const auto assign = [&](const TAxisScaleRec& rec, TAxisId axis) {
+        AssignAxis(rec.Row < 0 ? -1 : rec.Row % HiddenAxisMarker, axis);
+        if (writeScales)
+            WriteAxisScaleToGrid(rec, *StrGridAxis);
+    };
+    assign(his.ScaleX, TAxisId::X);
+    if (his.DrawFormat >= StrGridPos->RowCount())
+        his.DrawFormat = StrGridPos->RowCount() - 1;
+    // A layout row above the first layout (a hand-edited file) is not selectable; the page keeps
+    // its layout rather than the rest of the snapshot being lost.
+    if (his.DrawFormat >= StrGridPos->FixedRows())
+        StrGridPos->SetRow(his.DrawFormat);
+    for (int k = 0; k < PanelCount; ++k) {
+        assign(his.ScaleY[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::Y1) + k));
+        assign(his.ScaleR[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::R1) + k));
+    }
+    if (blocks) {
+        TStringList on;
+        TStringList off;
+        on.SetCommaText(his.onList);
+        off.SetCommaText(his.offList);
+        const auto holds = [](const TStringList& list, const QString& key) {
+            for (int i = 0; i < list.Count(); ++i)
+                if (list[i].compare(key, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+            const QString key = StrGridBlock->Cells(TBlockRow::defaultName, r);
+            if (holds(on, key))
+                StrGridBlock->SetCells(TBlockRow::sw, r, QStringLiteral("on"));
+            else if (holds(off, key))
+                StrGridBlock->SetCells(TBlockRow::sw, r, QStringLiteral("off"));
+        }
+    }
+    return true;
+}

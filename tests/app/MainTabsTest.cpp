@@ -1,0 +1,192 @@
+#include "controls/KvTabControl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "select/SettingHis.h"
+#include "tests/app/MainFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+
+namespace {
+
+using MainTabs = kvtest::MainWithModel;
+
+// Each tab keeps its own axes and titles while the user moves between them, and a saved
+// project reopens with the same tabs on the tab that was shown.
+TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
+{
+    OpenCsv();
+    ASSERT_EQ(Form->TabControl1->TabCount(), 1);
+    Model->AssignAxis(5, TAxisId::X);
+    Model->AssignAxis(6, TAxisId::Y1);
+    Form->DrawOption.Title1 = QStringLiteral("first");
+
+    Form->ActionInsertTabExecute(1);
+    ASSERT_EQ(Form->TabControl1->TabCount(), 2);
+    ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
+    // The new tab starts as a copy of the graph shown.
+    EXPECT_EQ(Model->RowY[0], 6);
+    Model->AssignAxis(7, TAxisId::Y1);
+    Form->DrawOption.Title1 = QStringLiteral("second");
+    Form->TabControl1->setTabText(1, QStringLiteral("volts"));
+
+    ClickTab(0);
+    EXPECT_EQ(Model->RowY[0], 6);
+    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    ClickTab(1);
+    EXPECT_EQ(Model->RowY[0], 7);
+    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_TRUE(Form->GraphValid);
+
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const QString path = Form->Project.Path();
+    // Something else in between, then the project again.
+    ClickTab(0);
+    DialogSeam::PushAnswer(mrNo);
+    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_EQ(Form->TabControl1->TabCount(), 2);
+    // The tab shown at the save.
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+    EXPECT_EQ(Form->TabControl1->TabText(1), QStringLiteral("volts"));
+    EXPECT_EQ(Model->RowY[0], 7);
+    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
+    ClickTab(0);
+    EXPECT_EQ(Model->RowY[0], 6);
+    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Model->RowX, 5);
+}
+
+// Tab records: the newer section first, then the older layout's; lastTab picks the tab shown.
+TEST_F(MainTabs, ProjectsBuildTheirTabsFromBothSections)
+{
+    const struct
+    {
+        const char* Keys;
+        int Tabs;
+        int Shown;
+    } cases[] = {
+        {"", 1, 0},
+        {"[Tabs]\r\nHistoryCount=2\r\nlastTab=2\r\n[Select Form]\r\nHistoryCount=1\r\n", 3, 2},
+        {"[Tabs]\r\nHistoryCount=-5\r\n", 0, -1},
+        {"[Tabs]\r\nHistoryCount=2\r\nlastTab=7\r\n", 2, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = Dir.Write(QStringLiteral("p%1.kvx").arg(n++),
+                                       QByteArray("[Kurvex]\r\nVersion=3.1.1\r\n") + c.Keys);
+        ASSERT_TRUE(Form->OpenProject(path, false, false)) << c.Keys;
+        EXPECT_EQ(Form->TabControl1->TabCount(), c.Tabs) << c.Keys;
+        EXPECT_EQ(Form->TabControl1->TabIndex(), c.Shown) << c.Keys;
+        // Tabs without a record of their own have no X row and so no caption.
+        for (int i = 0; i < Form->TabControl1->TabCount(); ++i)
+            EXPECT_TRUE(Form->TabControl1->TabText(i).isEmpty()) << c.Keys;
+        EXPECT_FALSE(Form->ActionSaveKVX->isEnabled()) << c.Keys;
+    }
+}
+
+TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
+{
+    OpenCsv();
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    Form->ActionTabExecute();
+    EXPECT_FALSE(Form->ActionDeleteTab->isEnabled());
+    EXPECT_FALSE(Form->ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+
+    Form->ActionInsertTabExecute(1);
+    Form->ActionInsertTabExecute(1);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    ASSERT_EQ(Form->TabControl1->TabCount(), 3);
+    ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
+    Form->ActionTabExecute();
+    EXPECT_TRUE(Form->ActionDeleteTab->isEnabled());
+    EXPECT_TRUE(Form->ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+
+    // Moving carries the snapshot along.
+    TSettingHis* moved = Form->TabSetting(2);
+    Form->ActionMoveTabExecute(-1);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+    EXPECT_EQ(Form->TabSetting(1), moved);
+
+    // The menu deletes without asking; the close button asks unless Ctrl is held.
+    const size_t before = DialogSeam::Shown().size();
+    Form->ActionDeleteTabExecute();
+    EXPECT_EQ(Form->TabControl1->TabCount(), 2);
+    EXPECT_EQ(DialogSeam::Shown().size(), before);
+    DialogSeam::PushAnswer(mrNo);
+    EXPECT_FALSE(Form->TabControl1->CanCloseTab(0));
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Delete this Tab?"));
+    Keys = Qt::ControlModifier;
+    const size_t asked = DialogSeam::Shown().size();
+    EXPECT_TRUE(Form->TabControl1->CanCloseTab(0));
+    EXPECT_EQ(DialogSeam::Shown().size(), asked);
+
+    // Inserting with Ctrl held opens the name editor on the new tab.
+    Form->ActionInsertTabExecute(0);
+    ASSERT_NE(Form->TabControl1->EditWindow(), nullptr);
+    EXPECT_TRUE(Form->TabControl1->EditWindow()->isVisibleTo(Form->TabControl1));
+}
+
+// A tab change while another operation shows its own cursor is refused at once (never waited
+// for on the user-interface thread), and a save then says the tab could not be brought up to
+// date.
+TEST_F(MainTabs, ABusyCursorRefusesTheChangeAtOnceAndTheSaveSaysSo)
+{
+    OpenCsv();
+    Form->ActionInsertTabExecute(1);
+    QApplication::setOverrideCursor(Qt::SizeAllCursor);
+    bool allow = true;
+    Form->TabControl1Changing(allow);
+    EXPECT_FALSE(allow);
+    EXPECT_TRUE(Form->ActionSaveKVXExecute(true));
+    QApplication::restoreOverrideCursor();
+    ASSERT_FALSE(DialogSeam::Shown().empty());
+    EXPECT_EQ(DialogSeam::Shown().back().Kind, mtWarning);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    allow = true;
+    Form->TabControl1Changing(allow);
+    QApplication::restoreOverrideCursor();
+    EXPECT_TRUE(allow);
+}
+
+// Alt while changing tabs keeps the current block switches and turns the "every tab" choice
+// for the scales round.
+TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
+{
+    OpenCsv();
+    Model->AssignAxis(5, TAxisId::X);
+    Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("2"));
+    Form->ActionInsertTabExecute(1);
+    Model->StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
+    ASSERT_TRUE(Form->ActionScaleTab->isChecked());
+
+    ClickTab(0);
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));
+    EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QStringLiteral("2"));
+    ClickTab(1);
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
+    Keys = Qt::AltModifier;
+    ClickTab(0);
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
+    EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QStringLiteral("3"));
+}
+
+// Deleting an axis row or layout row moves every tab's references with it.
+TEST_F(MainTabs, SnapshotsFollowDeletedRows)
+{
+    OpenCsv();
+    Model->AssignAxis(7, TAxisId::Y1);
+    Form->ActionInsertTabExecute(1);
+    ASSERT_TRUE(Model->Hooks.AxisRowDeleted);
+    Model->Hooks.AxisRowDeleted(6);
+    EXPECT_EQ(Form->TabSetting(0)->ScaleY[0].Row, 6);
+    Model->Hooks.AxisRowDeleted(6);
+    EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, -1);
+}
+
+} // namespace

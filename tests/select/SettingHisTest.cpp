@@ -1,0 +1,249 @@
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/SettingHis.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::IniFromText;
+using kvtest::TModelScope;
+
+// A project document of the given version with tab 0's keys.
+std::unique_ptr<TMemIniFile> TabIni(const QString& version, const QString& keys)
+{
+    return IniFromText(u"[Kurvex]\nVersion="_qs + version + u"\n[Tabs]\n"_qs + keys);
+}
+
+std::vector<int> Rows(const TSettingHis& his)
+{
+    std::vector<int> rows{his.ScaleX.Row, his.DrawFormat};
+    for (size_t k = 0; k < PanelCount; ++k) {
+        rows.push_back(his.ScaleY[k].Row);
+        rows.push_back(his.ScaleR[k].Row);
+    }
+    return rows;
+}
+
+TEST(SettingHis, MissingHistoryReadsTheDefaultRecord)
+{
+    TModelScope s;
+    auto ini = TabIni(u"3.11"_qs, QString());
+    TSettingHis his;
+    his.LegendOnText = u"keep"_qs;
+    const TSettingHisRead read = ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 42, *s.Model.StrGridAxis);
+    EXPECT_EQ(read.Caption, u"test"_qs);
+    EXPECT_TRUE(his.IsEmpty());
+    EXPECT_EQ(Rows(his), (std::vector<int>{-1, 1, -1, -1, -1, -1, -1, -1, 0, 0, -1, -1}));
+    EXPECT_EQ(his.BlockLeft, 0);
+    EXPECT_EQ(his.BlockTop, 0);
+    EXPECT_EQ(his.LegendOnText, u"keep"_qs);
+    EXPECT_EQ(his.splitRatio, 42);
+    EXPECT_EQ(his.ShowBlock, -1);
+    EXPECT_EQ(read.ShowXAxis, -1);
+}
+
+TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    s.Model.AssignAxis(5, TAxisId::X);
+    TSettingHis his;
+    s.Model.CaptureSettingHis(his, false);
+    EXPECT_EQ(his.ScaleX.Row, 10005);
+
+    TMemIniFile ini;
+    ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
+    WriteSettingHis(his, ini, u"Tabs"_qs, 0, u"t"_qs, false);
+    TStringList history;
+    history.SetCommaText(ini.ReadString(u"Tabs"_qs, u"History0"_qs, QString()));
+    EXPECT_EQ(history[1], u"20005"_qs);
+
+    const struct
+    {
+        QString Item;
+        int ShowX;
+    } cases[] = {{u"20005"_qs, 0}, {u"10005"_qs, 0}, {u"5"_qs, 1}};
+    for (const auto& c : cases) {
+        auto doc = TabIni(u"3.11"_qs, u"History0=t,"_qs + c.Item + u",1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos"_qs);
+        TSettingHis back;
+        const TSettingHisRead read = ReadSettingHis(back, *doc, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        EXPECT_EQ(back.ScaleX.Row, 5) << c.Item.toStdString();
+        EXPECT_EQ(read.ShowXAxis, c.ShowX) << c.Item.toStdString();
+        EXPECT_EQ(read.Caption, u"t"_qs);
+    }
+    // Applying a marked X row assigns the plain row.
+    TModelScope t;
+    t.AddDataColumns(3);
+    his.DrawFormat = 1;
+    ASSERT_TRUE(t.Model.ApplySettingHis(his, true, true));
+    EXPECT_EQ(t.Model.RowX, 5);
+}
+
+TEST(SettingHis, HistoryListLengthDecidesTheAnnotationSwitches)
+{
+    TModelScope s;
+    const QString head = u"History0=cap,5,1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,100,200"_qs;
+    TSettingHis his;
+    his.LegendOnText = u"a"_qs;
+    his.LegendOnArrow = u"b"_qs;
+    his.LegendOnFile = u"c"_qs;
+    auto shortList = TabIni(u"3.11"_qs, head + u",eos"_qs);
+    ReadSettingHis(his, *shortList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    EXPECT_EQ(his.LegendOnText + his.LegendOnArrow + his.LegendOnFile, u"abc"_qs);
+    EXPECT_EQ(his.BlockLeft, 100);
+    EXPECT_EQ(his.BlockTop, 200);
+
+    auto longList = TabIni(u"3.11"_qs, head + uR"(,"sw,on,off","sw,on",sw,eos)"_qs);
+    ReadSettingHis(his, *longList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    EXPECT_EQ(his.LegendOnText, u"sw,on,off"_qs);
+    EXPECT_EQ(his.LegendOnArrow, u"sw,on"_qs);
+    EXPECT_EQ(his.LegendOnFile, u"sw"_qs);
+}
+
+TEST(SettingHis, OldProjectsShiftRowsAndStopAtABrokenList)
+{
+    TModelScope s;
+    // Before 2.00 there were no equation rows: rows above 0 move down by four.
+    auto v1 = TabIni(u"1.50"_qs, u"History0=old,3,1,0,-1,2,-1,-1,-1,10,20,eos"_qs);
+    TSettingHis his;
+    const TSettingHisRead read = ReadSettingHis(his, *v1, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    EXPECT_EQ(read.Caption, u"old"_qs);
+    EXPECT_EQ(Rows(his), (std::vector<int>{7, 1, 0, -1, 6, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(his.BlockLeft, 10);
+    EXPECT_EQ(his.BlockTop, 20);
+
+    // Over 13 items without "eos" at item 13: the text is one quoted item and the read fails
+    // after the titles, ratio and block flag.
+    auto broken = TabIni(u"2.50"_qs, u"History0=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\nTitleU0=up\nsplitRatio0=7\n"
+                                     u"onList0=k"_qs);
+    TSettingHis failed;
+    const TSettingHisRead none = ReadSettingHis(failed, *broken, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    EXPECT_TRUE(none.Caption.isEmpty());
+    EXPECT_EQ(failed.TitleU, u"up"_qs);
+    EXPECT_EQ(failed.splitRatio, 7);
+    EXPECT_TRUE(failed.onList.isEmpty());
+    EXPECT_TRUE(failed.IsEmpty());
+}
+
+TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
+{
+    TModelScope s;
+    s.AddDataColumns(4);
+    const QString history = u"History0=t,5,1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos\n"_qs;
+    const struct
+    {
+        const char* Name;
+        QString Scale;
+        TAxisScaleRec X;
+        TAxisScaleRec Y1;
+    } cases[] = {
+        {"nine values each", u"2,0.5,3,10,1,1,4,0,2, 1,0,15,100,0,10,5,2,0"_qs,
+         {5, 2, 0.5, 3, 10, 1, 1, 4, 0, 2}, {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
+        {"eight values each (old)", u"2,0.5,10,1,1,4,0,2, 1,0,100,0,10,5,2,0"_qs,
+         {5, 2, 0.5, 15, 10, 1, 1, 4, 0, 2}, {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        auto ini = TabIni(u"3.11"_qs, history + u"Scale0="_qs + c.Scale);
+        TSettingHis his;
+        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        for (const auto& [got, want] : {std::pair{his.ScaleX, c.X}, std::pair{his.ScaleY[0], c.Y1}}) {
+            EXPECT_EQ(got.Row, want.Row) << c.Name;
+            EXPECT_DOUBLE_EQ(got.Factor, want.Factor) << c.Name;
+            EXPECT_DOUBLE_EQ(got.Offset, want.Offset) << c.Name;
+            EXPECT_EQ(got.AutoFlags, want.AutoFlags) << c.Name;
+            EXPECT_DOUBLE_EQ(got.Max, want.Max) << c.Name;
+            EXPECT_DOUBLE_EQ(got.Min, want.Min) << c.Name;
+            EXPECT_DOUBLE_EQ(got.Pitch, want.Pitch) << c.Name;
+            EXPECT_EQ(got.SubCount, want.SubCount) << c.Name;
+            EXPECT_EQ(got.Kind, want.Kind) << c.Name;
+            EXPECT_EQ(got.MeanCount, want.MeanCount) << c.Name;
+        }
+    }
+
+    // A flags item above 15 is the maximum: the axis takes eight values and leaves its last
+    // for the next axis.
+    TStringList list;
+    list.SetCommaText(u"1,0,31,2,3,4,5,6,7"_qs);
+    TAxisScaleRec rec;
+    rec.Row = 5;
+    ListToAxisScale(rec, list, *s.Model.StrGridAxis);
+    EXPECT_EQ(rec.AutoFlags, 15);
+    EXPECT_DOUBLE_EQ(rec.Max, 31);
+    EXPECT_EQ(rec.MeanCount, 6);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], u"7"_qs);
+
+    // Written back: only assigned axes take values, nine each.
+    TSettingHis two;
+    s.Model.AssignAxis(5, TAxisId::X);
+    s.Model.AssignAxis(6, TAxisId::Y1);
+    s.Model.CaptureSettingHis(two, true);
+    TStringList written;
+    for (TAxisScaleRec* r : two.FileOrder())
+        AxisScaleToList(*r, written);
+    EXPECT_EQ(written.Count(), 18);
+}
+
+TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
+{
+    TModelScope s;
+    s.AddDataColumns(2);
+    s.Model.SetDefaultDrawFormats();
+    s.Model.StrGridPos->SetRowCount(7);
+    for (const char* name : {"a", "b", "c"})
+        s.Model.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString::fromLatin1(name), true);
+    TStringGridModel& blocks = *s.Model.StrGridBlock;
+    ASSERT_EQ(blocks.RowCount(), 4);
+    blocks.SetCells(TBlockRow::sw, 1, u"On"_qs);
+    blocks.SetCells(TBlockRow::sw, 2, u"on"_qs);
+    blocks.SetCells(TBlockRow::sw, 3, u"on"_qs);
+    TSettingHis his;
+    s.Model.CaptureSettingHis(his, true);
+    EXPECT_EQ(his.onList, u"f(b),f(c)"_qs);
+    EXPECT_EQ(his.offList, u"f(a)"_qs);
+
+    his.ScaleX.Row = 5;
+    his.DrawFormat = 9;
+    his.onList = u"F(A)"_qs;
+    his.offList = u"f(c),gone"_qs;
+    ASSERT_TRUE(s.Model.ApplySettingHis(his, true, false));
+    EXPECT_EQ(his.DrawFormat, 6);
+    EXPECT_EQ(s.Model.StrGridPos->Row(), 6);
+    EXPECT_EQ(blocks.Cells(TBlockRow::sw, 1), u"on"_qs);
+    EXPECT_EQ(blocks.Cells(TBlockRow::sw, 2), u"on"_qs);
+    EXPECT_EQ(blocks.Cells(TBlockRow::sw, 3), u"off"_qs);
+
+    // Without blocks the switches stay; an empty snapshot applies nothing.
+    his.onList.clear();
+    his.offList = u"f(b)"_qs;
+    s.Model.ApplySettingHis(his, false, false);
+    EXPECT_EQ(blocks.Cells(TBlockRow::sw, 2), u"on"_qs);
+    TSettingHis empty;
+    s.Model.AssignAxis(6, TAxisId::X);
+    EXPECT_FALSE(s.Model.ApplySettingHis(empty, true, true));
+    EXPECT_EQ(s.Model.RowX, 6);
+}
+
+TEST(SettingHis, ScalesGoIntoTheAxisTableOnlyWhenAsked)
+{
+    TModelScope s;
+    s.AddDataColumns(2);
+    s.Model.SetDefaultDrawFormats();
+    TSettingHis his;
+    his.ScaleX = {5, 2, 1, 0, 50, -50, 10, 2, 0, 3};
+    his.DrawFormat = 1;
+    TStringGridModel& axis = *s.Model.StrGridAxis;
+    const QString before = axis.Cells(TAxisRow::Max, 5);
+    s.Model.ApplySettingHis(his, false, false);
+    EXPECT_EQ(axis.Cells(TAxisRow::Max, 5), before);
+    s.Model.ApplySettingHis(his, false, true);
+    EXPECT_EQ(kvtest::RowCells(axis, 5, TAxisRow::Factor, TAxisRow::Kind),
+              (QStringList{u"2"_qs, u"1"_qs, u"0"_qs, u"50"_qs, u"-50"_qs, u"10"_qs, u"2"_qs, u"0"_qs}));
+    EXPECT_EQ(axis.Cells(TAxisRow::MeanCount, 5), u"3"_qs);
+}
+
+} // namespace
