@@ -4,6 +4,7 @@
 #include "draw/AxisDraw.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
+#include "draw/Tags.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -142,8 +143,9 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
             if (model.RowR[k] >= 0) {
                 const TDrawAxis& y = AxisY[k];
                 const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-                PanelHasRight = AutoRangeAxis(model, model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount) &&
-                                LoadAxis(model, AxisR[k], model.RowR[k], &AxisY[k]);
+                PanelHasRight =
+                    AutoRangeAxis(model, model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount) &&
+                    LoadAxis(model, AxisR[k], model.RowR[k], &AxisY[k]);
                 AnyPanelHasRight = AnyPanelHasRight || PanelHasRight;
             }
             DrawGrid(k);
@@ -155,6 +157,8 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
             model.RowY[k] = -1;
     }
     DrawTitles();
+    if (view.TagShow && TagQueue)
+        DrawTags(*TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
         DrawArrowRows(view);
         DrawTextRows(view);
@@ -169,7 +173,8 @@ void SetScaleAndOrigin(double scale, QPoint origin)
 {
     if (scale < 0) {
         const double f = -scale;
-        DrawOrigin = QPoint(TruncToInt((DrawOrigin.x() + origin.x()) * f), TruncToInt((DrawOrigin.y() + origin.y()) * f));
+        DrawOrigin = QPoint(TruncToInt((DrawOrigin.x() + origin.x()) * f),
+                            TruncToInt((DrawOrigin.y() + origin.y()) * f));
         DrawScale *= f;
         return;
     }
@@ -209,6 +214,12 @@ bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint ori
     }
     DrawCanvas = &canvas;
     SetScaleAndOrigin(scale, origin);
+    // The view's tag list holds where the tags landed on the view; a drawing on another canvas
+    // (printing, export) queues its tags apart and leaves it as it is.
+    TStringList ownTags;
+    TStringList* tags = screen && view.TagList ? view.TagList : &ownTags;
+    tags->Clear();
+    const TTagQueueScope queue(tags);
     LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
     if (view.Legend) {

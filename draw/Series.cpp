@@ -2,7 +2,9 @@
 
 #include "data/DoubleTbl.h"
 #include "draw/AxisDraw.h"
+#include "draw/FitCurves.h"
 #include "draw/Marks.h"
+#include "draw/Tags.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
@@ -82,7 +84,8 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
     double ymin = table.GetMin(model.RowY[k]), ymax = table.GetMax(model.RowY[k]);
     const TDrawAxis& y = AxisY[k];
-    if (!TransformValue(AxisX, xmin, view.InvalidValueCheck) || !TransformValue(AxisX, xmax, view.InvalidValueCheck))
+    if (!TransformValue(AxisX, xmin, view.InvalidValueCheck) ||
+        !TransformValue(AxisX, xmax, view.InvalidValueCheck))
         return false;
     if (!TransformValue(y, ymax, view.InvalidValueCheck))
         return false;
@@ -109,8 +112,8 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
     return (r1 & r2 & 12) == 0;
 }
 
-bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol, int yCol,
-               const TDrawAxis& axis)
+bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol,
+               int yCol, const TDrawAxis& axis)
 {
     x = table.GetValue(row, xCol);
     if (!TransformValue(AxisX, x, view.InvalidValueCheck))
@@ -171,7 +174,8 @@ std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, cons
             }
             ++end;
         }
-        std::array<std::size_t, 8> keep = {i, lo, hi, end - 1, fromAbove, fromAbove + 1, fromBelow, fromBelow + 1};
+        std::array<std::size_t, 8> keep = {i,         lo,           hi, end - 1, fromAbove, fromAbove + 1,
+                                           fromBelow, fromBelow + 1};
         std::sort(keep.begin(), keep.end());
         std::size_t previous = none;
         for (std::size_t k : keep) {
@@ -184,7 +188,8 @@ std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, cons
     return out;
 }
 
-void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis, bool closed)
+void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis,
+                    bool closed)
 {
     if (points.size() < 2)
         return;
@@ -208,28 +213,37 @@ void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, 
         DrawDashedSegment(points.back(), points.front(), lineType, pitch, &axis, phase, true);
 }
 
-void DrawFitCurve(int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count, const double* xs,
-                  const double* ys)
+void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
+                  const double* xs, const double* ys)
 {
+    LastPenPoint = QPoint(-100, -100);
+    const int kind = EffectiveCurveKind(curveKind, count);
+    if (kind != ckPolyOpen && kind != ckPolyClose) {
+        DrawSampledCurve(lineType, kind, pitch, memo, axis, count, xs, ys);
+        return;
+    }
     if (count < 2)
         return;
-    if (curveKind != ckPolyOpen && curveKind != ckPolyClose)
-        return; // fitted and interpolated curves come with the fit drawing
     // Kept between drawings: fresh pages for millions of points cost more than drawing them.
     static std::vector<QPoint> points;
     points.clear();
-    points.reserve(static_cast<std::size_t>(count));
+    points.reserve(static_cast<std::size_t>(count) + 1);
+    // A closed polyline starts with its closing segment, so its dash pattern starts there.
+    if (kind == ckPolyClose)
+        points.push_back(DataToPoint(xs[count - 1], ys[count - 1], axis));
     for (int i = 0; i < count; ++i)
         points.push_back(DataToPoint(xs[i], ys[i], axis));
-    DrawSeriesLine(points, lineType, pitch, axis, curveKind == ckPolyClose);
+    if (count == 2 && IsLsqKind(curveKind))
+        ExtendLsqSegment(points[0], points[1]);
+    DrawSeriesLine(points, lineType, pitch, axis, false);
 }
 
-void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count,
-                   const double* xs, const double* ys)
+void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis,
+                   int count, const double* xs, const double* ys)
 {
     const bool closed = curveKind == ckPolyClose || curveKind == ckSplineClose || curveKind == ckBSplineClose;
     if (closed || count <= 2 || view.SplitRatio <= 0) {
-        DrawFitCurve(lineType, curveKind, pitch, axis, count, xs, ys);
+        DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count, xs, ys);
         return;
     }
     const double r = view.SplitRatio * 0.01;
@@ -244,15 +258,30 @@ void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitc
         const int step = Distance(previous, p);
         previous = p;
         if (step > jumpLimit || (lastStep > 0 && step > lastStep * (12 - 10 * r))) {
-            DrawFitCurve(lineType, curveKind, pitch, axis, i - start, xs + start, ys + start);
+            DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, i - start, xs + start, ys + start);
             lastStep = -1;
             start = i;
         } else if (step > minStep) {
             lastStep = step;
         }
     }
-    DrawFitCurve(lineType, curveKind, pitch, axis, count - start, xs + start, ys + start);
+    DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count - start, xs + start, ys + start);
 }
+
+namespace {
+
+// The tag of a block on one axis, after its line or marks were drawn there.
+void QueueBlockTag(const TBlockRowData& block, int size)
+{
+    if (!(block.Flags & TBlockFlags::bfTag))
+        return;
+    QueueTag(block.Cells.value(TBlockRow::TagName), size, !(block.Flags & TBlockFlags::bfTagOrigin),
+             IntCell(block.Cells, TBlockRow::TagOrigin, DefaultTagOrigin),
+             !(block.Flags & TBlockFlags::bfTagAngle), IntCell(block.Cells, TBlockRow::TagAngle, 0),
+             block.Row);
+}
+
+} // namespace
 
 void DrawBlockLines(const TGraphView& view, int k)
 {
@@ -263,24 +292,33 @@ void DrawBlockLines(const TGraphView& view, int k)
         TBlockRowData block;
         if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k))
             continue;
-        int lineType = 0, curveKind = 0, pitch = 0;
+        int lineType = 0, curveKind = 0, pitch = 0, markSize = 0;
         if (!StrictCell(block, TBlockRow::Ln, lineType) || !StrictCell(block, TBlockRow::Curve, curveKind) ||
-            !StrictCell(block, TBlockRow::LnP, pitch))
+            !StrictCell(block, TBlockRow::LnP, pitch) ||
+            ((block.Flags & TBlockFlags::bfMark) && !StrictCell(block, TBlockRow::MkSz, markSize)))
             continue;
         SetPenColour(IntCell(block.Cells, TBlockRow::color, 0));
         const int width = IntCell(block.Cells, TBlockRow::LnW, 0);
         SetPenWidth(lineType >= 5 ? width * 2 : width);
         if (BlockShownOnAxis(block.Flags, k, false, false)) {
+            if (view.FitText && IsLsqKind(curveKind)) {
+                view.FitText->append(QString(44, u'-'));
+                view.FitText->append(QStringLiteral("BlockName =\t") +
+                                     block.Cells.value(TBlockRow::BlockName));
+            }
+            const int n = GatherPoints(view, block, view.Model->RowY[k], AxisY[k], xs, ys);
             AutoTagOrigin = DefaultTagOrigin;
             AutoTagAngle = 0;
-            const int n = GatherPoints(view, block, view.Model->RowY[k], AxisY[k], xs, ys);
-            if (n > 0)
+            if (n > 0) {
+                WriteLsqHeader(curveKind, u'Y', AxisY[k], view.FitText);
                 DrawBlockRuns(view, lineType, curveKind, pitch, AxisY[k], n, xs.data(), ys.data());
+                QueueBlockTag(block, markSize);
+            }
         }
         if (PanelHasRight && BlockShownOnAxis(block.Flags, k, true, false)) {
+            const int n = GatherPoints(view, block, view.Model->RowR[k], AxisR[k], xs, ys);
             AutoTagOrigin = DefaultTagOrigin;
             AutoTagAngle = 0;
-            const int n = GatherPoints(view, block, view.Model->RowR[k], AxisR[k], xs, ys);
             if (n > 0) {
                 if (block.Flags & TBlockFlags::bfRightStyle) {
                     SetPenColour(IntCell(block.Cells, TBlockRow::Rcolor, 0));
@@ -289,8 +327,13 @@ void DrawBlockLines(const TGraphView& view, int k)
                     curveKind = style.Curve;
                     pitch = style.Pitch;
                     SetPenWidth(lineType >= 5 ? style.Width * 2 : style.Width);
+                    markSize = (block.Flags & TBlockFlags::bfRightMark)
+                                   ? DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0)).Size
+                                   : 0;
                 }
+                WriteLsqHeader(curveKind, u'R', AxisR[k], view.FitText);
                 DrawBlockRuns(view, lineType, curveKind, pitch, AxisR[k], n, xs.data(), ys.data());
+                QueueBlockTag(block, markSize);
             }
         }
     }
@@ -300,8 +343,8 @@ namespace {
 
 // Marks of one block on one axis: only those whose centre lies in the plot area, and a mark
 // on the same device pixel as the block's previous drawn mark is drawn once.
-bool DrawMarkRun(const std::vector<double>& xs, const std::vector<double>& ys, int n, const TDrawAxis& axis, int kind,
-                 int size)
+bool DrawMarkRun(const std::vector<double>& xs, const std::vector<double>& ys, int n, const TDrawAxis& axis,
+                 int kind, int size)
 {
     bool drawn = false;
     QPoint lastDevice(INT_MIN, INT_MIN);
@@ -340,7 +383,9 @@ void DrawBlockMarks(const TGraphView& view, int k)
             AutoTagOrigin = DefaultTagOrigin;
             AutoTagAngle = 0;
             const int n = GatherPoints(view, block, view.Model->RowY[k], AxisY[k], xs, ys);
-            DrawMarkRun(xs, ys, n, AxisY[k], kind, size);
+            // A block with a line got its tag from the line.
+            if (DrawMarkRun(xs, ys, n, AxisY[k], kind, size) && !(block.Flags & TBlockFlags::bfLine))
+                QueueBlockTag(block, size);
         }
         if (PanelHasRight && BlockShownOnAxis(block.Flags, k, true, true)) {
             if (block.Flags & TBlockFlags::bfRightStyle) {
@@ -353,7 +398,8 @@ void DrawBlockMarks(const TGraphView& view, int k)
             AutoTagOrigin = DefaultTagOrigin;
             AutoTagAngle = 0;
             const int n = GatherPoints(view, block, view.Model->RowR[k], AxisR[k], xs, ys);
-            DrawMarkRun(xs, ys, n, AxisR[k], kind, size);
+            if (DrawMarkRun(xs, ys, n, AxisR[k], kind, size) && !(block.Flags & TBlockFlags::bfRightLine))
+                QueueBlockTag(block, size);
         }
     }
 }

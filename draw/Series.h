@@ -9,6 +9,7 @@
 
 class TDoubleTbl;
 class TFormLegend;
+class TStringList;
 class TFormSelect;
 struct TDrawAxis;
 
@@ -36,6 +37,13 @@ struct TGraphView
     // Pixels per inch of the main window: an annotation image at scale 1 shows at its screen
     // size.
     int ScreenPixelsPerInch = 96;
+    // The fit-result text least-squares curves append to; null writes none.
+    QStringList* FitText = nullptr;
+    // The view's tag list: a drawing on the view refills it, one on another canvas leaves it
+    // as it is. Null keeps the tags of each drawing to itself.
+    TStringList* TagList = nullptr;
+    // "Show &Tag": the queued tags are drawn.
+    bool TagShow = false;
 };
 
 // One block row as the series drawers read it.
@@ -56,8 +64,8 @@ bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out
 bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k);
 // One data row as a point in axis space with the axis' moving mean over the n nearest valid
 // values on each side (taken in data space); false when the row gives no point.
-bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol, int yCol,
-               const TDrawAxis& axis);
+bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol,
+               int yCol, const TDrawAxis& axis);
 // Axis values to a page point: x on AxisX, y on the given record.
 QPoint DataToPoint(double x, double y, const TDrawAxis& axis);
 
@@ -69,16 +77,18 @@ QPoint DataToPoint(double x, double y, const TDrawAxis& axis);
 std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, const TClipArea* area = nullptr);
 // A solid or dashed line through the points clipped to the panel of the axis; solid lines go
 // through the pixel reduction first. closed joins the last point back to the first.
-void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis, bool closed);
+void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis,
+                    bool closed);
 
 // The curve of one run of points (axis space) in the given curve kind; a run of one point
-// draws nothing.
-void DrawFitCurve(int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count, const double* xs,
-                  const double* ys);
+// draws nothing. LastPenPoint starts afresh with every run. Least-squares fits append their
+// coefficients to the memo (when given).
+void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
+                  const double* xs, const double* ys);
 // Cuts an open curve into runs where the points jump far (the view's split ratio) and draws
 // each run as its own curve.
-void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis, int count,
-                   const double* xs, const double* ys);
+void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis,
+                   int count, const double* xs, const double* ys);
 
 // The lines and curves of every switched-on block on panel k, then their marks.
 void DrawBlockLines(const TGraphView& view, int k);

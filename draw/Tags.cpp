@@ -1,0 +1,180 @@
+#include "draw/Tags.h"
+
+#include "draw/DrawContext.h"
+#include "draw/HitTest.h"
+#include "draw/RectCells.h"
+#include "draw/RichText.h"
+#include "platform/rtl/StringList.h"
+#include "select/DrawOption.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+
+TStringList* TagQueue = nullptr;
+
+namespace {
+
+enum TTagField : int
+{
+    tfX = 0,
+    tfY = 1,
+    tfOrigin = 2,
+    tfColour = 3,
+    tfText = 4,
+    tfAngle = 5,
+    tfRow = 6,
+    TagFieldCount = 7
+};
+
+QStringList SplitEntry(const QString& entry)
+{
+    TStringList fields;
+    fields.SetCommaText(entry);
+    QStringList out;
+    for (int i = 0; i < fields.Count(); ++i)
+        out.append(fields[i]);
+    while (out.size() < TagFieldCount)
+        out.append(QString());
+    return out;
+}
+
+QString JoinEntry(const QStringList& fields)
+{
+    TStringList list;
+    for (const QString& f : fields)
+        list.Add(f);
+    return list.CommaText();
+}
+
+// The integer fields of an entry, strictly; false when one is not an integer.
+bool ReadFields(const QStringList& fields, std::initializer_list<int> which,
+                std::array<int, TagFieldCount>& out)
+{
+    for (int f : which)
+        if (!ReadStrictIntCell(fields[f], out[static_cast<std::size_t>(f)]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TTagQueueScope::TTagQueueScope(TStringList* list) : m_saved(TagQueue)
+{
+    TagQueue = list;
+}
+
+TTagQueueScope::~TTagQueueScope()
+{
+    TagQueue = m_saved;
+}
+
+void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool autoAngle, int angle,
+              int blockRow)
+{
+    if (LastPenPoint.x() < 0)
+        return;
+    if (!autoAngle)
+        AutoTagAngle = angle;
+    if (!autoOrigin)
+        AutoTagOrigin = origin;
+    const QString shown = StripComment(text);
+    if (shown.isEmpty()) {
+        // Nothing to write: the entry carries the mark size to the picking instead.
+        AutoTagOrigin = 4;
+        AutoTagAngle = size;
+    }
+    if (AutoTagOrigin == 1 || AutoTagOrigin == 7) {
+        AutoTagAngle = 0;
+        size = 0;
+    }
+    const double a = AutoTagAngle * 3.141592653589793 / 180;
+    const double d = size + CurrentDrawOption().ShiftTag;
+    const int dx = TruncToInt(d * std::cos(a));
+    const int dy = TruncToInt(d * std::sin(a));
+    QPoint p = LastPenPoint;
+    switch (AutoTagOrigin) {
+    case 0:
+    case 3:
+    case 6:
+        p += QPoint(dx, -dy);
+        break;
+    case 2:
+    case 5:
+    case 8:
+        p += QPoint(-dx, dy);
+        break;
+    case 1:
+        p.ry() -= dx;
+        break;
+    case 7:
+        p.ry() += dx;
+        break;
+    default:
+        break;
+    }
+    LastPenPoint = p;
+    if (!TagQueue)
+        return;
+    const int colour = DrawCanvas ? static_cast<int>(DrawCanvas->Pen.Color) : 0;
+    TagQueue->Add(JoinEntry({QString::number(p.x()), QString::number(p.y()), QString::number(AutoTagOrigin),
+                             QString::number(colour), shown, QString::number(AutoTagAngle),
+                             QString::number(blockRow)}));
+}
+
+void DrawTags(TStringList& list)
+{
+    const TDrawOption& option = CurrentDrawOption();
+    TFont font = option.TagFont;
+    for (int i = 0; i < list.Count(); ++i) {
+        QStringList fields = SplitEntry(list[i]);
+        std::array<int, TagFieldCount> v{};
+        if (!ReadFields(fields, {tfX, tfY, tfOrigin, tfAngle}, v) ||
+            (option.AutoColorTag && !ReadFields(fields, {tfColour}, v))) {
+            NoteSkippedElement(QStringLiteral("tag %1").arg(i + 1));
+            continue;
+        }
+        if (option.AutoColorTag)
+            font.SetColor(TColor(v[tfColour]));
+        TRect rect = DrawRichText(QPoint(v[tfX], v[tfY]), v[tfOrigin], v[tfAngle], fields[tfText], font,
+                                  option.BackClearTag, option.BackColorT, option.FrameTag, option.FrameWTag,
+                                  option.FrameSpaceTag, -1);
+        LastTextRect = rect;
+        if (!IsScreenCanvas())
+            continue;
+        if (rect.Left == rect.Right && rect.Top == rect.Bottom) {
+            // An empty tag is picked in the square of its mark around the anchor.
+            const int w = TruncToInt(v[tfAngle] * DrawScale);
+            rect = TRect(rect.Left - w, rect.Top - w, rect.Right + w, rect.Bottom + w);
+        }
+        WriteRectCells(fields, rect.Left, rect.Top, rect.Right, rect.Bottom, -8);
+        list.SetStrings(i, JoinEntry(fields));
+    }
+}
+
+int HitTestTags(const TStringList& list, QPoint point, TRect& rect)
+{
+    if (!IsScreenCanvas())
+        return -1;
+    const TFont& font = CurrentDrawOption().TagFont;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QStringList fields = SplitEntry(list[i]);
+        ReadRectCells(fields, rect, -8);
+        std::array<int, TagFieldCount> v{};
+        if (!ReadFields(fields, {tfRow}, v))
+            continue;
+        bool hit = false;
+        if (fields[tfText].trimmed().isEmpty()) {
+            hit = ElementHitTest(rect, point, 0, 0);
+        } else {
+            if (!ReadFields(fields, {tfAngle}, v))
+                continue;
+            const int thickness = MeasureTextBlock(fields[tfText], font, 0).height();
+            hit = ElementHitTest(rect, point, thickness, v[tfAngle]);
+        }
+        if (hit)
+            return v[tfRow];
+    }
+    return -1;
+}
