@@ -39,7 +39,8 @@ public:
     // A block whose rows are given as data columns (MissingValue for none); answers its row.
     int AddBlock(const QString& name, const std::vector<std::vector<double>>& rows)
     {
-        TDoubleTbl* table = Model.RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), name, false);
+        TDoubleTbl* table =
+            Model.RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), name, false);
         const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
         for (const auto& r : rows) {
             std::vector<double> cells(static_cast<std::size_t>(dataCols), MissingValue);
@@ -237,8 +238,8 @@ TEST_F(SeriesDrawing, PixelColumnReductionDrawsTheSamePixels)
 TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
 {
     DrawScale = 0.01; // 100 page units per pixel column
-    const std::vector<QPoint> many = {{0, 5000}, {1, 7000}, {2, 9000}, {3, 6000}, {4, 1000}, {5, 2000},
-                                      {6, 4000}, {150, 500}, {160, 520}};
+    const std::vector<QPoint> many = {{0, 5000}, {1, 7000}, {2, 9000},  {3, 6000}, {4, 1000},
+                                      {5, 2000}, {6, 4000}, {150, 500}, {160, 520}};
     // The largest y (9000) comes before the smallest (1000) here, as in the data; points on
     // one pixel keep only the first and the last.
     const std::vector<QPoint> kept = {{0, 5000}, {2, 9000}, {4, 1000}, {6, 4000}, {150, 500}, {160, 520}};

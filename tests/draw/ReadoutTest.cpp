@@ -1,0 +1,155 @@
+// The cursor readout: the page region under the mouse and the axis values there, and the
+// date-time text of axis values.
+#include "draw/Readout.h"
+#include "platform/rtl/DateTimeText.h"
+#include "scale/AxisRecord.h"
+#include "tests/draw/PageTestModel.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TDrawAxis Axis(double min, double max, int origin, int length, int kind = akNormalAuto)
+{
+    TDrawAxis a;
+    a.Min = min;
+    a.Max = max;
+    a.Pitch = 1;
+    a.Factor = 1;
+    a.Kind = kind;
+    SetAxisGeometry(a, origin, length);
+    return a;
+}
+
+class Readout : public ::testing::Test
+{
+protected:
+    // Three panels of 40 mm with 10 mm gaps under an X axis from 40 mm to 180 mm, drawn at
+    // 0.1 pixel per page unit: X pixels 400..1800, panels at 500..900, 1000..1400, 1500..1900.
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        AxisX = Axis(0, 140, 4000, 14000);
+        for (int k = 0; k < 3; ++k)
+            AxisY[k] = Axis(0, 40, 5000 + 5000 * k, 4000);
+        DrawPanelCount = 3;
+        DrawScale = 0.1;
+        DrawOrigin = QPoint(0, 0);
+    }
+    void TearDown() override
+    {
+        AxisX = TDrawAxis();
+        AxisY = {};
+        AxisR = {};
+        DrawPanelCount = 1;
+        DrawScale = m_scale;
+        DrawOrigin = m_origin;
+    }
+
+    drawtest::TPageModel Page{2};
+    TCursorTexts Texts;
+
+private:
+    double m_scale = DrawScale;
+    QPoint m_origin = DrawOrigin;
+};
+
+TEST_F(Readout, TheRegionSaysWhereThePointerIsOnThePage)
+{
+    struct TCase
+    {
+        int x, y, region;
+    };
+    const TCase cases[] = {
+        {1000, 450, 101},  {1000, 950, 103},  {1000, 1200, 104}, {300, 700, 1002},   {1900, 2000, 2007},
+        {1800, 1400, 104}, {1800, 1450, 105}, {400, 500, 102},   {1801, 1450, 2005}, {399, 1950, 1007},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ShowCursorValues(Page.View, c.x, c.y, Texts), c.region) << c.x << "," << c.y;
+    // The origin of the view shifts the pointer onto the page.
+    DrawOrigin = QPoint(100, 500);
+    EXPECT_EQ(ShowCursorValues(Page.View, 900, 700, Texts), 104);
+}
+
+TEST_F(Readout, TheValuesUnderThePointerOnLinearLogAndRightHandAxes)
+{
+    double x = 0, y = 0, r = 0;
+    EXPECT_EQ(ShowCursorValues(Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
+    EXPECT_DOUBLE_EQ(x, 70);
+    EXPECT_DOUBLE_EQ(y, 20);
+    EXPECT_EQ(r, MissingValue);
+    EXPECT_EQ(Texts.X, QStringLiteral("70"));
+    EXPECT_EQ(Texts.Y, QStringLiteral("20"));
+    EXPECT_TRUE(Texts.R.isEmpty());
+
+    // Decades 0 to 3: the middle of the panel reads 10^1.5.
+    AxisY[1] = Axis(0, 3, 10000, 4000, akLog);
+    Page.Model.RowR[1] = 6;
+    AxisR[1] = Axis(-1, 1, 10000, 4000);
+    EXPECT_EQ(ShowCursorValues(Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
+    EXPECT_NEAR(y, 31.62, 0.005);
+    EXPECT_EQ(Texts.Y, QStringLiteral("31.62278"));
+    EXPECT_DOUBLE_EQ(r, 0);
+    EXPECT_EQ(Texts.R, QStringLiteral("0"));
+    // Left of the X axis the panel's values are read all the same.
+    EXPECT_EQ(ShowCursorValues(Page.View, 300, 1000, Texts, &x, &y, &r), 1004);
+    EXPECT_DOUBLE_EQ(x, -10);
+    EXPECT_DOUBLE_EQ(y, 1000);
+    EXPECT_DOUBLE_EQ(r, 1);
+
+    // A time X axis shows date and time.
+    AxisX = Axis(45000, 45014, 4000, 14000, akTimeAuto);
+    ShowCursorValues(Page.View, 1100, 1200, Texts);
+    EXPECT_EQ(Texts.X, TimeToAxisText(45007, 14));
+}
+
+TEST_F(Readout, APanelOfNoHeightIsPassedOver)
+{
+    AxisY[1] = Axis(0, 40, 10000, 0);
+    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1000, Texts), 105);
+    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1600, Texts), 106);
+}
+
+TEST_F(Readout, AnXAxisOfNoLengthReadsNothing)
+{
+    double x = 1, y = 1, r = 1;
+    AxisX = Axis(0, 140, 4000, 0);
+    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 600, Texts, &x, &y, &r), RegionNone);
+    // The status texts are emptied.
+    EXPECT_TRUE(Texts.Changed);
+    EXPECT_TRUE(Texts.X.isEmpty() && Texts.Y.isEmpty() && Texts.R.isEmpty());
+    EXPECT_EQ(x, MissingValue);
+    EXPECT_EQ(y, MissingValue);
+    EXPECT_EQ(r, MissingValue);
+}
+
+TEST(TimeToAxisText, PrecisionFollowsTheSpan)
+{
+    const double halfSecond = 0.5 / 86400;
+    struct TCase
+    {
+        double value, span;
+        QString expected;
+    };
+    const TCase cases[] = {
+        {0.5, 1, FormatDateTime(QStringLiteral("hh:nn:ss"), 0.5)},
+        {0.5 + halfSecond, 1, FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), 0.5 + halfSecond)},
+        // A date with its time of day on the second needs no milliseconds.
+        {45000.5, 1, FormatDateTime(QStringLiteral("hh:nn:ss"), 45000.5)},
+        {45000.5 + halfSecond, -1, FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), 45000.5 + halfSecond)},
+        {45000.25, 30, FormatDateTime(QStringLiteral("m/d hh:nn:ss"), 45000.25)},
+        {45000.25, 400, FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), 45000.25)},
+        // The parameter editor's call: the value is its own span.
+        {45000.25, -99999.99, FormatDateTime(QStringLiteral("ddddd hh:nn:ss"), 45000.25)},
+        {1.5, -99999.99, FormatDateTime(QStringLiteral("hh:nn:ss"), 1.5)},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TimeToAxisText(c.value, c.span).toStdString(), c.expected.toStdString())
+            << c.value << " " << c.span;
+    EXPECT_TRUE(TimeToAxisText(0.5 + halfSecond, 1).endsWith(QStringLiteral("500")));
+}
+
+} // namespace
