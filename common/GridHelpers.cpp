@@ -162,6 +162,25 @@ QString QuoteClipboardCell(const QString& text)
 
 // ---- editing switch --------------------------------------------------------------------------
 
+void MoveGridContents(TStringGridModel& from, TStringGridModel& to)
+{
+    to.SetFixedRows(0);
+    to.SetFixedCols(0);
+    to.SetColCount(from.ColCount());
+    to.SetRowCount(from.RowCount());
+    for (int r = 0; r < from.RowCount(); ++r) {
+        for (int c = 0; c < from.ColCount(); ++c) {
+            to.SetCells(c, r, from.Cells(c, r));
+            to.SetObjects(c, r, from.Objects(c, r));
+            from.SetObjects(c, r, nullptr);
+        }
+    }
+    to.SetFixedCols(from.FixedCols());
+    to.SetFixedRows(from.FixedRows());
+    if (from.Row() >= to.FixedRows())
+        to.SetRow(from.Row());
+}
+
 void SetGridEditable(TStringGrid& grid, bool editable, bool alsoAlwaysShow)
 {
     TGridOptions options = grid.Options();

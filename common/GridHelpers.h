@@ -39,6 +39,10 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
 // (inner quotes doubled) when it is empty or holds a space, tab, line break or double quote.
 QString QuoteClipboardCell(const QString& text);
 
+// Moves a table's shape, cells, objects and current row into another grid (a window's grid
+// taking over a model's table); the source keeps its texts and loses its objects.
+void MoveGridContents(TStringGridModel& from, TStringGridModel& to);
+
 // ---- editing switch and clipboard transfer -----------------------------------------------------
 
 // Switches in-place editing on or off (with alsoAlwaysShow also the always-shown editor) and

@@ -219,8 +219,8 @@ bool TFormLegend::EditNewLegendRow(TLegendKind kind, int row)
     if (accepted) {
         if (Hooks.SetModified)
             Hooks.SetModified(true);
-        if (Hooks.RowAdded)
-            Hooks.RowAdded(kind, row);
+        if (Hooks.DrawRow)
+            Hooks.DrawRow(kind, row);
         return true;
     }
     // A cancelled addition leaves no trace, the modified mark included.
@@ -236,8 +236,7 @@ void TFormLegend::DeleteLegendRow(TLegendKind kind, int row)
     TStringGridModel& grid = Grid(kind);
     if (row < 1 || row >= grid.RowCount())
         return;
-    if (Hooks.RowRemoving)
-        Hooks.RowRemoving(kind, row);
+    Erase(kind, row);
     if (kind == TLegendKind::Text)
         ReleaseFont(row);
     if (grid.RowCount() > 2) {

@@ -3,6 +3,7 @@
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -112,21 +113,58 @@ public:
     // by other means) is given a default font the moment it is asked for.
     TFont& TextFont(int row);
 
-    // What adding a row asks of the windows above. An unset hook accepts the row and does
-    // nothing else.
+    // Moves the tables' contents (cells, fonts, counts, current rows) into the given grids (the
+    // annotation window's), which the model uses from then on. The grids must outlive the model.
+    void AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file);
+
+    // What the commands ask of the windows above. An unset hook accepts and does nothing.
     struct THooks
     {
         // Runs the parameter editor on the current row of the kind's table; true on OK.
         std::function<bool(TLegendKind kind)> EditRow;
-        // Draws an accepted new row on the view.
-        std::function<void(TLegendKind kind, int row)> RowAdded;
-        // Erases a row from the view before it leaves its table.
-        std::function<void(TLegendKind kind, int row)> RowRemoving;
-        // The main window's modified mark: asked and set back around a cancelled addition.
+        // Draws a row on the view (its rectangle goes into the row).
+        std::function<void(TLegendKind kind, int row)> DrawRow;
+        // Takes an annotation off the view: the cells are the row as it was drawn.
+        std::function<void(TLegendKind kind, const QStringList& cells)> EraseRow;
+        // The main window's modified mark.
         std::function<bool()> IsModified;
         std::function<void(bool modified)> SetModified;
+        // A row moved from one index to another: each graph tab's own on/off list follows it
+        // (MoveOnListEntry).
+        std::function<void(TLegendKind kind, int fromRow, int toRow)> RowMoved;
     };
     THooks Hooks;
+
+    // ---- the annotation window's commands on one row (rows from 1; others do nothing) ----
+
+    // On becomes off (taken off the view) and anything else on (drawn); the project is
+    // modified.
+    void ToggleLegendRow(TLegendKind kind, int row);
+    // The parameter editor on the row. On OK the old state leaves the view, the new one is
+    // drawn and the row is switched on; Cancel leaves the row as it was, switch included.
+    bool EditLegendRow(TLegendKind kind, int row);
+    // Copies the row (a text row with its font) for pasting its style.
+    void CopyLegendRow(TLegendKind kind, int row);
+    // Whether the copied row is of this kind (has as many cells as the table has columns).
+    bool CanPasteLegendStyle(TLegendKind kind) const;
+    // The copied row's style cells (text rows: Width, Pos, Frame, Space, BackSW, color and the
+    // font; arrows: Width, color, Type0, Type1; images: column 7, scale, Pos and the layer) onto
+    // the row; never its text, position, angle, path or rectangle. False when nothing fits.
+    bool PasteLegendStyle(TLegendKind kind, int row);
+    // The switch text of fromRow written to every row from fromRow to toRow (either order);
+    // the project is modified when a switch changed.
+    void FillLegendSwitches(TLegendKind kind, int fromRow, int toRow);
+    // Moves a row with its cells and font; the tabs' on-lists follow (Hooks.RowMoved) and the
+    // project is modified, as the drawing order changed.
+    void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
+    // Removes a row from the window: off the view, out of the table, the project modified.
+    void KdeleteClick(TLegendKind kind, int row);
+
+    // Column 0 of a table, header included, as comma text: a graph tab's own on/off choice.
+    QString LegendOnList(TLegendKind kind) const;
+    // Sets column 0 from such a list, entry k to row k; the header and rows the list does not
+    // reach stay.
+    void ApplyLegendOnList(TLegendKind kind, const QString& list);
 
     // New rows at a page position; each is made the last row of its table (the only, empty row
     // is reused), takes the first-row defaults or the style of the row above, and goes through
@@ -154,12 +192,16 @@ public:
 
 private:
     bool EditNewLegendRow(TLegendKind kind, int row);
+    void MarkModified();
+    void Erase(TLegendKind kind, int row);
     // The row a new annotation goes into, made current.
     int NewRow(TLegendKind kind);
     void ReleaseFont(int row);
     void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
 
     std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
+    QStringList m_copyRow;
+    TFont m_copyFont;
 };
 
 // The model of the program, set by the program entry; null in tests that make their own.
@@ -167,6 +209,11 @@ extern TFormLegend* FormLegend;
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.
 int LegendIdentifyingCol(TLegendKind kind);
+
+// An on/off list (comma text, entry k for row k) after a row moved from one index to another:
+// the moved entry goes with its row and the entries between shift by one, so each tab keeps
+// its own choice for every row. Entries outside the list stay as they are.
+QString MoveOnListEntry(const QString& list, int fromRow, int toRow);
 
 // An image scale cell: "." or "," as the decimal separator (older files were written with the
 // user's locale); false for text that is no number.

@@ -1,5 +1,6 @@
 #include "select/Select.h"
 
+#include "common/GridHelpers.h"
 #include "common/IniLists.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
@@ -18,26 +19,6 @@ namespace {
 const QString UserEquTitle = QStringLiteral("User Trans. Equ. ");
 // Shown in the status bar while a committed equation is recomputed.
 const QString RecalcStatusText = QStringLiteral("Now calcurate User Trans. equ");
-
-// Moves a table's shape and contents into another grid.
-void MoveGrid(TStringGridModel& from, TStringGridModel& to)
-{
-    to.SetFixedRows(0);
-    to.SetFixedCols(0);
-    to.SetColCount(from.ColCount());
-    to.SetRowCount(from.RowCount());
-    for (int r = 0; r < from.RowCount(); ++r) {
-        for (int c = 0; c < from.ColCount(); ++c) {
-            to.SetCells(c, r, from.Cells(c, r));
-            to.SetObjects(c, r, from.Objects(c, r));
-            from.SetObjects(c, r, nullptr);
-        }
-    }
-    to.SetFixedCols(from.FixedCols());
-    to.SetFixedRows(from.FixedRows());
-    if (from.Row() >= to.FixedRows())
-        to.SetRow(from.Row());
-}
 
 } // namespace
 
@@ -96,7 +77,7 @@ void TFormSelect::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TS
     const auto adopt = [this](TStringGridModel*& grid, TStringGridModel& target) {
         if (grid == &target)
             return;
-        MoveGrid(*grid, target);
+        MoveGridContents(*grid, target);
         if (CurrentGrid == grid)
             CurrentGrid = &target;
         grid = &target;

@@ -30,6 +30,8 @@ struct TLegendScope
     bool Modified = false;
     bool Accept = true;
     std::vector<TLegendKind> Edited;
+    // What reached the view: "draw <row>" and "erase <cells>".
+    QStringList View;
 
     TLegendScope()
     {
@@ -39,6 +41,21 @@ struct TLegendScope
         };
         Legend.Hooks.IsModified = [this] { return Modified; };
         Legend.Hooks.SetModified = [this](bool m) { Modified = m; };
+        Legend.Hooks.DrawRow = [this](TLegendKind, int row) { View.append(u"draw "_qs + QString::number(row)); };
+        Legend.Hooks.EraseRow = [this](TLegendKind, const QStringList& cells) {
+            View.append(u"erase "_qs + cells.join(u','));
+        };
+    }
+    // Three text rows "a", "b", "c", each with a font of its own size.
+    void ThreeTexts()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(Legend.AddLegendText(i, i));
+            Legend.StrGridText->SetCells(TLegendTextRow::Text, i + 1, QString(QChar(u'a' + i)));
+            Legend.TextFont(i + 1).SetSize(10 + i);
+        }
+        View.clear();
+        Modified = false;
     }
 };
 
@@ -118,6 +135,140 @@ TEST(LegendRows, CancelledAdditionLeavesNoTrace)
         // The empty text row still has a font for the writer.
         EXPECT_NE(m.StrGridText->Objects(TLegendTextRow::Pos, 1), nullptr);
     }
+}
+
+TEST(LegendCommands, SwitchingAndEditingReachTheViewAndOnlyOkSwitchesOn)
+{
+    TLegendScope s;
+    s.ThreeTexts();
+    TFormLegend& m = s.Legend;
+    m.ToggleLegendRow(TLegendKind::Text, 2);
+    EXPECT_EQ(m.StrGridText->Cells(0, 2), u"off"_qs);
+    ASSERT_EQ(s.View.size(), 1);
+    EXPECT_TRUE(s.View[0].startsWith(u"erase off,b,"_qs)) << s.View[0].toStdString();
+    EXPECT_TRUE(s.Modified);
+    m.ToggleLegendRow(TLegendKind::Text, 2);
+    EXPECT_EQ(m.StrGridText->Cells(0, 2), u"on"_qs);
+    EXPECT_EQ(s.View.last(), u"draw 2"_qs);
+
+    // Cancel leaves a switched-off row off and the view alone.
+    m.ToggleLegendRow(TLegendKind::Text, 2);
+    s.View.clear();
+    s.Modified = false;
+    s.Accept = false;
+    EXPECT_FALSE(m.EditLegendRow(TLegendKind::Text, 2));
+    EXPECT_EQ(m.StrGridText->Cells(0, 2), u"off"_qs);
+    EXPECT_TRUE(s.View.isEmpty());
+    EXPECT_FALSE(s.Modified);
+
+    // OK: the old state leaves the view, the edited row is drawn and switched on.
+    s.Accept = true;
+    m.Hooks.EditRow = [&](TLegendKind) {
+        m.StrGridText->SetCells(TLegendTextRow::Text, m.StrGridText->Row(), u"B"_qs);
+        return true;
+    };
+    EXPECT_TRUE(m.EditLegendRow(TLegendKind::Text, 2));
+    EXPECT_EQ(m.StrGridText->Row(), 2);
+    ASSERT_EQ(s.View.size(), 2);
+    EXPECT_TRUE(s.View[0].startsWith(u"erase off,b,"_qs));
+    EXPECT_EQ(s.View[1], u"draw 2"_qs);
+    EXPECT_EQ(m.StrGridText->Cells(0, 2), u"on"_qs);
+    EXPECT_TRUE(s.Modified);
+}
+
+TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
+{
+    TLegendScope s;
+    s.ThreeTexts();
+    TFormLegend& m = s.Legend;
+    TStringGridModel& g = *m.StrGridText;
+    const QStringList style = Cells({"off", "x", "5", "7", "8", "1", "99", "30", "1", "2", "3", "4", "45", "1", "255"});
+    for (int c = 0; c < style.size(); ++c)
+        g.SetCells(c, 1, style[c]);
+    m.TextFont(1).SetName(u"Serif"_qs);
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text)) << "nothing copied yet";
+    m.CopyLegendRow(TLegendKind::Text, 1);
+    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Text));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Arrow));
+    EXPECT_FALSE(m.PasteLegendStyle(TLegendKind::Arrow, 1));
+    const QStringList before = Row(g, 3);
+    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 3));
+    QStringList expected = before;
+    for (int c : {TLegendTextRow::Width, TLegendTextRow::Pos, TLegendTextRow::Frame, TLegendTextRow::Space,
+                  TLegendTextRow::BackSW, TLegendTextRow::color})
+        expected[c] = style[c];
+    EXPECT_EQ(Row(g, 3), expected) << "text, position, angle and rectangle stay";
+    EXPECT_EQ(m.TextFont(3).Data(), m.TextFont(1).Data());
+    EXPECT_TRUE(s.Modified);
+
+    ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
+    m.CopyLegendRow(TLegendKind::Arrow, 1);
+    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Arrow));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::File));
+}
+
+TEST(LegendCommands, FillMoveAndDeleteKeepFontsWithTheirRowsAndMarkTheProject)
+{
+    TLegendScope s;
+    s.ThreeTexts();
+    TFormLegend& m = s.Legend;
+    TStringGridModel& g = *m.StrGridText;
+    g.SetCells(0, 3, u"off"_qs);
+    m.FillLegendSwitches(TLegendKind::Text, 3, 1);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(g.Cells(0, r), u"off"_qs) << r;
+    EXPECT_TRUE(s.Modified);
+    EXPECT_TRUE(s.View.isEmpty()) << "a fill does not redraw";
+    s.Modified = false;
+    m.FillLegendSwitches(TLegendKind::Text, 1, 2);
+    EXPECT_FALSE(s.Modified) << "nothing changed";
+
+    std::vector<std::pair<int, int>> moves;
+    m.Hooks.RowMoved = [&](TLegendKind, int from, int to) { moves.emplace_back(from, to); };
+    m.MoveLegendRow(TLegendKind::Text, 1, 3);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_TRUE(s.Modified);
+    const QStringList order = {g.Cells(1, 1), g.Cells(1, 2), g.Cells(1, 3)};
+    EXPECT_EQ(order, (QStringList{u"b"_qs, u"c"_qs, u"a"_qs}));
+    EXPECT_EQ(m.TextFont(1).Size(), 11);
+    EXPECT_EQ(m.TextFont(3).Size(), 10);
+
+    s.Modified = false;
+    m.KdeleteClick(TLegendKind::Text, 2);
+    EXPECT_TRUE(s.Modified);
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(1, 2), u"a"_qs);
+    EXPECT_EQ(m.TextFont(2).Size(), 10);
+    EXPECT_TRUE(s.View.last().startsWith(u"erase off,c,"_qs));
+    m.KdeleteClick(TLegendKind::Text, 1);
+    m.KdeleteClick(TLegendKind::Text, 1);
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(Row(g, 1), QStringList(TLegendTextRow::ColCount, QString()));
+    EXPECT_EQ(m.TextFont(1).Data(), TFont().Data()) << "the empty row gets a fresh font";
+}
+
+TEST(LegendCommands, EachTabsOnListFollowsTheMovedRow)
+{
+    // Row k of the list is grid row k; the header entry stays first.
+    const struct
+    {
+        const char* list;
+        int from, to;
+        const char* moved;
+    } cases[] = {
+        {"sw,on,off,off", 1, 3, "sw,off,off,on"},
+        {"sw,off,on,on", 3, 1, "sw,on,off,on"},
+        {"sw,on,off", 1, 5, "sw,on,off"}, // a tab whose list is shorter keeps it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveOnListEntry(QString::fromLatin1(c.list), c.from, c.to), QString::fromLatin1(c.moved)) << c.list;
+
+    TFormLegend m;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m.AddLegendArrow(i, i, i, i));
+    m.ApplyLegendOnList(TLegendKind::Arrow, u"sw,off,on"_qs);
+    EXPECT_EQ(m.LegendOnList(TLegendKind::Arrow), u"sw,off,on,on"_qs);
 }
 
 TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)

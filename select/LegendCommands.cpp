@@ -1,0 +1,196 @@
+#include "select/Legend.h"
+
+#include "common/GridHelpers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+const QString On = QStringLiteral("on");
+const QString Off = QStringLiteral("off");
+
+QStringList RowCells(const TStringGridModel& grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        cells.append(grid.Cells(c, row));
+    return cells;
+}
+
+bool IsDataRow(const TStringGridModel& grid, int row)
+{
+    return row >= 1 && row < grid.RowCount();
+}
+
+// The cells a style paste carries, by kind.
+std::vector<int> StyleCols(TLegendKind kind)
+{
+    switch (kind) {
+    case TLegendKind::Arrow:
+        return {TLegendArrowRow::Width, TLegendArrowRow::color, TLegendArrowRow::Type0, TLegendArrowRow::Type1};
+    case TLegendKind::File:
+        return {TLegendFileRow::Spare, TLegendFileRow::scale, TLegendFileRow::Pos, TLegendFileRow::AtLast};
+    case TLegendKind::Text:
+        break;
+    }
+    return {TLegendTextRow::Width, TLegendTextRow::Pos,    TLegendTextRow::Frame,
+            TLegendTextRow::Space, TLegendTextRow::BackSW, TLegendTextRow::color};
+}
+
+} // namespace
+
+void TFormLegend::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file)
+{
+    const auto adopt = [](TStringGridModel*& grid, TStringGridModel& target) {
+        if (grid == &target)
+            return;
+        MoveGridContents(*grid, target);
+        grid = &target;
+    };
+    adopt(StrGridText, text);
+    adopt(StrGridArrow, arrow);
+    adopt(StrGridFile, file);
+}
+
+void TFormLegend::MarkModified()
+{
+    if (Hooks.SetModified)
+        Hooks.SetModified(true);
+}
+
+void TFormLegend::Erase(TLegendKind kind, int row)
+{
+    if (Hooks.EraseRow)
+        Hooks.EraseRow(kind, RowCells(Grid(kind), row));
+}
+
+void TFormLegend::ToggleLegendRow(TLegendKind kind, int row)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row))
+        return;
+    MarkModified();
+    if (grid.Cells(0, row) != On) {
+        grid.SetCells(0, row, On);
+        if (Hooks.DrawRow)
+            Hooks.DrawRow(kind, row);
+        return;
+    }
+    grid.SetCells(0, row, Off);
+    Erase(kind, row);
+}
+
+bool TFormLegend::EditLegendRow(TLegendKind kind, int row)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row))
+        return false;
+    const QStringList old = RowCells(grid, row);
+    grid.SetRow(row);
+    if (Hooks.EditRow && !Hooks.EditRow(kind))
+        return false;
+    if (Hooks.EraseRow)
+        Hooks.EraseRow(kind, old);
+    // An edit accepted is meant to be seen.
+    if (grid.Cells(0, row) != On) {
+        grid.SetCells(0, row, On);
+        MarkModified();
+    }
+    if (Hooks.DrawRow)
+        Hooks.DrawRow(kind, row);
+    return true;
+}
+
+void TFormLegend::CopyLegendRow(TLegendKind kind, int row)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row))
+        return;
+    m_copyRow = RowCells(grid, row);
+    if (kind == TLegendKind::Text)
+        m_copyFont.Assign(TextFont(row));
+}
+
+bool TFormLegend::CanPasteLegendStyle(TLegendKind kind) const
+{
+    return !m_copyRow.isEmpty() && m_copyRow.size() == Grid(kind).ColCount();
+}
+
+bool TFormLegend::PasteLegendStyle(TLegendKind kind, int row)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind))
+        return false;
+    MarkModified();
+    for (int c : StyleCols(kind))
+        grid.SetCells(c, row, m_copyRow[c]);
+    if (kind == TLegendKind::Text)
+        TextFont(row).Assign(m_copyFont);
+    return true;
+}
+
+void TFormLegend::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow))
+        return;
+    const QString sw = grid.Cells(0, fromRow);
+    bool changed = false;
+    for (int r = std::min(fromRow, toRow); r <= std::max(fromRow, toRow); ++r) {
+        changed = changed || grid.Cells(0, r) != sw;
+        grid.SetCells(0, r, sw);
+    }
+    if (changed)
+        MarkModified();
+}
+
+void TFormLegend::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
+{
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
+        return;
+    grid.MoveRow(fromRow, toRow);
+    if (Hooks.RowMoved)
+        Hooks.RowMoved(kind, fromRow, toRow);
+    MarkModified();
+}
+
+void TFormLegend::KdeleteClick(TLegendKind kind, int row)
+{
+    if (!IsDataRow(Grid(kind), row))
+        return;
+    MarkModified();
+    DeleteLegendRow(kind, row);
+}
+
+QString TFormLegend::LegendOnList(TLegendKind kind) const
+{
+    const TStringGridModel& grid = Grid(kind);
+    TStringList list;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        list.Add(grid.Cells(0, r));
+    return list.CommaText();
+}
+
+void TFormLegend::ApplyLegendOnList(TLegendKind kind, const QString& text)
+{
+    TStringGridModel& grid = Grid(kind);
+    TStringList list;
+    list.SetCommaText(text);
+    for (int r = 1; r < std::min(list.Count(), grid.RowCount()); ++r)
+        grid.SetCells(0, r, list[r]);
+}
+
+QString MoveOnListEntry(const QString& text, int fromRow, int toRow)
+{
+    TStringList list;
+    list.SetCommaText(text);
+    if (fromRow < 0 || toRow < 0 || fromRow >= list.Count() || toRow >= list.Count())
+        return text;
+    list.Move(fromRow, toRow);
+    return list.CommaText();
+}
