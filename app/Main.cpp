@@ -370,6 +370,9 @@ void TFormMain::BuildMenus()
     MIniSameDir->setCheckable(true);
     MIniSameDir->setEnabled(false);
     connect(MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
+    associateEXT1 = OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
+    associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
+    connect(associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
 
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -572,8 +575,10 @@ void TFormMain::FormShow()
     AxisRowForZoom = -1;
     TabControl1Resize();
 
-    if (CommandLine.isEmpty())
+    if (CommandLine.isEmpty()) {
+        OfferFileAssociation();
         return;
+    }
     // Every argument is made absolute against the folder the program started in: opening a
     // project or data file moves the current folder to the project's.
     QStringList args;
@@ -596,6 +601,7 @@ void TFormMain::FormShow()
     }
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
+    OfferFileAssociation();
 }
 
 void TFormMain::FileMenuExecute(int which)
@@ -1050,6 +1056,7 @@ void TFormMain::ActionReOpenDataExecute(int index)
     files.Add(Project.DataFileHistory[index]);
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
+    OfferFileAssociation();
 }
 
 bool TFormMain::SaveProject(const QString& newPath, bool withSender)

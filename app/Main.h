@@ -140,6 +140,7 @@ public:
     QMenu* KSize;
     QMenu* Print1;
     QAction* MIniSameDir;
+    QAction* associateEXT1;
     QAction* AutoUpdateCheck;
     QAction* BlockShow;
     QAction* TagShow;
@@ -207,6 +208,11 @@ public:
     void ActionReOpenDataExecute(int index);
     void FileMenuExecute(int which = 0);
     void MIniSameDirClick();
+    // Registers ".kvx" as this program's project file type for the user; says so when it fails.
+    void associateEXT1Click();
+    // At start, until a program of this version has ended once: offers the registration when
+    // no program opens ".kvx" yet.
+    void OfferFileAssociation();
 
     // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
     QAction* ActionInsertTab;

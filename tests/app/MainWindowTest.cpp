@@ -2,6 +2,7 @@
 
 #include "app/FileChooser.h"
 #include "common/MessageDlg.h"
+#include "common/SysFacts.h"
 #include "controls/KvTabControl.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
@@ -66,6 +67,8 @@ protected:
         FileChooserSeam::Reset();
         StartFolder = QDir::currentPath();
         SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+        // Settings of a program that has already offered the file-type registration.
+        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
     }
     void TearDown() override
     {
@@ -718,3 +721,44 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsks)
               Dir.File(QStringLiteral("a.kvx")));
 }
 
+
+// Until a program of this version has ended once, the start offers to register the project
+// file type when nothing opens it yet; Yes registers it for the user.
+TEST_F(MainWindow, StartOffersTheFileTypeRegistrationOnce)
+{
+    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.File(QStringLiteral("xdg-data")));
+    kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
+    const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
+    const QString entry = Dir.File(QStringLiteral("xdg-data/applications/kurvexprojectfile.desktop"));
+
+    Start();
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+    DialogSeam::PushAnswer(mrNo);
+    Start();
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
+    EXPECT_FALSE(QFile::exists(entry));
+
+    DialogSeam::Reset();
+    // The format dialog of the data file first, then the question after the files are read.
+    DialogSeam::PushAnswers({mrOk, mrYes});
+    Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
+    ASSERT_GE(DialogSeam::ShownTexts().size(), 1);
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), question);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("MimeType=application/x-kurvexprojectfile;"));
+}
+
+TEST_F(MainWindow, FailedRegistrationIsReported)
+{
+    // The data folder is a file: nothing can be made below it.
+    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.Write(QStringLiteral("not-a-folder"), "x"));
+    kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
+    Start();
+    Form->associateEXT1->trigger();
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("error!!  associate FileExt(kvx)")});
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+}

@@ -1,0 +1,39 @@
+// The project file type: registering ".kvx" so that the desktop opens project files with this
+// program.
+#include "app/Main.h"
+
+#include "common/MessageDlg.h"
+#include "common/Process.h"
+#include "common/SysFacts.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/sys/FileTypes.h"
+#include "select/Select.h"
+
+namespace {
+
+// Settings written by a program from this version on have seen the question.
+constexpr int AssociationQuestionVersion = 322;
+
+} // namespace
+
+void TFormMain::associateEXT1Click()
+{
+    TFileTypeRegistration registration;
+    registration.ProgramPath = GetProgramPath();
+    registration.Extension = QStringLiteral(".kvx");
+    registration.ProgId = QStringLiteral("KurvexProjectFile");
+    registration.Description = QStringLiteral("Kurvex project file");
+    // The type is registered for the user alone, which needs no raised rights: the program
+    // writes it itself.
+    if (!RegisterFileType(registration))
+        ShowMessageDlg(QStringLiteral("error!!  associate FileExt(kvx)"), mtError, mbOKOnly, nullptr);
+}
+
+void TFormMain::OfferFileAssociation()
+{
+    if (ReadFileVersion(*SettingsIni) >= AssociationQuestionVersion ||
+        !GetAssociatedCommand(QStringLiteral("kvx"), false).isEmpty())
+        return;
+    if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) == mrYes)
+        associateEXT1Click();
+}

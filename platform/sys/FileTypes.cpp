@@ -1,0 +1,226 @@
+#include "platform/sys/FileTypes.h"
+
+#include "platform/rtl/FileUtils.h"
+#include "platform/sys/SysEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+QString HomeFolder()
+{
+    const std::optional<QString> home = GetEnv(QStringLiteral("HOME"));
+    return home && !home->isEmpty() ? *home : QDir::homePath();
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default below home.
+QString BaseFolder(const char* variable, const char* fallback)
+{
+    const std::optional<QString> value = GetEnv(QString::fromLatin1(variable));
+    if (value && QDir::isAbsolutePath(*value))
+        return QDir::cleanPath(*value);
+    return QDir::cleanPath(HomeFolder() + u'/' + QString::fromLatin1(fallback));
+}
+
+bool IsNameCharacter(QChar c, bool dotAllowed)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'+' || c == u'-' || (dotAllowed && c == u'.');
+}
+
+bool IsPlainName(const QString& text, bool dotAllowed)
+{
+    if (text.isEmpty() || text.startsWith(u'.') || text.startsWith(u'-'))
+        return false;
+    for (const QChar c : text)
+        if (!IsNameCharacter(c, dotAllowed))
+            return false;
+    return true;
+}
+
+QString XmlEscaped(const QString& text)
+{
+    QString out = text.toHtmlEscaped();
+    // Control characters have no place in XML 1.0; a line break becomes a blank.
+    for (QChar& c : out)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return out;
+}
+
+// A value of a desktop entry: backslashes and line breaks written as its escapes.
+QString DesktopValue(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool Save(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder of %1.").arg(path);
+        return false;
+    }
+    return SaveFileBytes(path, bytes, error);
+}
+
+// mimeapps.list with `mime=entry` as the default application, every other line kept.
+QByteArray WithDefaultApplication(const QByteArray& old, const QString& mime, const QString& entry)
+{
+    const QString section = QStringLiteral("[Default Applications]");
+    const QString line = mime + u'=' + entry;
+    QStringList lines = QString::fromUtf8(old).split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    int header = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == section) {
+            header = i;
+            break;
+        }
+    }
+    if (header < 0) {
+        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(section);
+        lines.append(line);
+    } else {
+        int i = header + 1;
+        bool replaced = false;
+        for (; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
+            const QString key = lines[i].section(u'=', 0, 0).trimmed();
+            if (key == mime) {
+                lines[i] = line;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            lines.insert(header + 1, line);
+    }
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+// Runs a cache refresher when it is installed; its outcome does not decide the registration.
+void RunIfInstalled(const QString& tool, const QString& folder)
+{
+    const QString path = QStandardPaths::findExecutable(tool);
+    if (path.isEmpty())
+        return;
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({folder});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (process.waitForStarted(5000) && !process.waitForFinished(20000))
+        process.kill();
+}
+
+} // namespace
+
+QString FileTypeMimeName(const QString& progId)
+{
+    return QStringLiteral("application/x-") + progId.toLower();
+}
+
+QString DesktopExecForProgram(const QString& program)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = program.isEmpty();
+    for (const QChar c : program)
+        quote = quote || reserved.contains(c);
+    QString argument;
+    if (quote) {
+        argument = QStringLiteral("\"");
+        for (const QChar c : program) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                argument += u'\\';
+            argument += c;
+        }
+        argument += u'"';
+    } else {
+        argument = program;
+    }
+    argument.replace(u'%', QStringLiteral("%%"));
+    return DesktopValue(argument) + QStringLiteral(" %f");
+}
+
+bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
+{
+    QString extension = r.Extension;
+    if (extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    extension = extension.toLower();
+    if (!IsPlainName(extension, false) || !IsPlainName(r.ProgId, true)) {
+        if (error)
+            *error = QStringLiteral("The file type \"%1\" or its name \"%2\" cannot be registered.")
+                         .arg(r.Extension, r.ProgId);
+        return false;
+    }
+    const QString id = r.ProgId.toLower();
+    const QString mime = FileTypeMimeName(r.ProgId);
+    const QString data = BaseFolder("XDG_DATA_HOME", ".local/share");
+    const QString config = BaseFolder("XDG_CONFIG_HOME", ".config");
+
+    const QString package = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                           "  <mime-type type=\"%1\">\n"
+                                           "    <comment>%2</comment>\n"
+                                           "    <glob pattern=\"*.%3\"/>\n"
+                                           "  </mime-type>\n"
+                                           "</mime-info>\n")
+                                .arg(mime, XmlEscaped(r.Description), extension);
+    if (!Save(data + QStringLiteral("/mime/packages/") + id + QStringLiteral(".xml"), package.toUtf8(), error))
+        return false;
+
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Exec=%2\n"
+                                         "MimeType=%3;\n"
+                                         "NoDisplay=true\n"
+                                         "Terminal=false\n")
+                              .arg(DesktopValue(r.Description), DesktopExecForProgram(r.ProgramPath), mime);
+    const QString entryName = id + QStringLiteral(".desktop");
+    if (!Save(data + QStringLiteral("/applications/") + entryName, entry.toUtf8(), error))
+        return false;
+
+    const QString listPath = config + QStringLiteral("/mimeapps.list");
+    QByteArray old;
+    QFile list(listPath);
+    if (QFileInfo::exists(listPath) && !QFileInfo(listPath).isFile()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file.").arg(listPath);
+        return false;
+    }
+    if (list.exists()) {
+        if (!list.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("Cannot read %1.").arg(listPath);
+            return false;
+        }
+        old = list.readAll();
+        list.close();
+    }
+    if (!Save(listPath, WithDefaultApplication(old, mime, entryName), error))
+        return false;
+
+    RunIfInstalled(QStringLiteral("update-mime-database"), data + QStringLiteral("/mime"));
+    RunIfInstalled(QStringLiteral("update-desktop-database"), data + QStringLiteral("/applications"));
+    return true;
+}
