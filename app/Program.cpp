@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Main.h"
+#include "app/EditorBinding.h"
 #include "app/StartUp.h"
 #include "common/unreferenced/SettingsLayout.h"
 #include "platform/rtl/FormatSettings.h"
@@ -40,8 +41,10 @@ int RunKurvex(int argc, char** argv)
         // The annotation rows the page draws and the project keeps.
         TFormLegend formLegend;
         FormLegend = &formLegend;
+        BindEditor(formMain, &formLegend);
         formMain.show();
         result = app.exec();
+        UnbindEditor(&formLegend);
         ReleaseEquationLibrary(start);
         // The main window goes last and writes the settings file on its way.
     }

@@ -4,7 +4,6 @@
 #include "common/TempPaths.h"
 #include "dialogs/StListEdit.h"
 #include "platform/rtl/FileUtils.h"
-#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
@@ -42,13 +41,6 @@ const QString ImageFilter = QStringLiteral(
     "JPEG Image Files (*.jpg; *.jpeg) (*.jpg *.jpeg);;PNG Files (*.png) (*.png);;Bitmap Files (*.bmp) (*.bmp);;"
     "Enhanced Windows Metafiles (*.emf) (*.emf);;Windows Metafiles (*.wmf) (*.wmf);;"
     "Windows Icon (*.ico) (*.ico);;All Files (*.*) (*)");
-
-// The image scale cell: written with "." by this program; a file of another locale may hold
-// the locale's separator, which is accepted too.
-bool ReadScale(const QString& text, double& value)
-{
-    return TryStrToFloat(text, value, InvariantFormatSettings()) || TryStrToFloat(text, value);
-}
 
 // The image path relative to the data folder; a path that shares no folder with it stays
 // absolute, as one on another drive would.
@@ -209,16 +201,16 @@ QWidget* TEditDlg::BuildImagePage()
 bool TEditDlg::LoadTextPage()
 {
     int origin = 0, frame = 0, width = 0, space = 0, noBack = 0, back = 0;
-    if (!StrictInt(TTextRowCol::Origin, origin) || !StrictInt(TTextRowCol::Frame, frame)
-        || !StrictInt(TTextRowCol::FrameWidth, width) || !StrictInt(TTextRowCol::Space, space)
-        || !StrictInt(TTextRowCol::NoBack, noBack) || !StrictInt(TTextRowCol::BackColor, back))
+    if (!StrictInt(TLegendTextRow::Pos, origin) || !StrictInt(TLegendTextRow::Frame, frame)
+        || !StrictInt(TLegendTextRow::Width, width) || !StrictInt(TLegendTextRow::Space, space)
+        || !StrictInt(TLegendTextRow::BackSW, noBack) || !StrictInt(TLegendTextRow::color, back))
         return false;
-    JvComboEdit1->setText(Cell(TTextRowCol::Text));
+    JvComboEdit1->setText(Cell(TLegendTextRow::Text));
     SetListValue(ComboBox1, origin);
     JvGroupBoxBox->setChecked(frame != 0);
     JvSpinEditWidth->setValue(width);
     JvSpinEditSpace->setValue(space);
-    JvSpinEditAngle->setValue(IntDef(TTextRowCol::Angle, 0));
+    JvSpinEditAngle->setValue(IntDef(TLegendTextRow::Angle, 0));
     CheckBoxBack->setChecked(noBack == 0);
     JvColorComboBoxBack->SetColor(back);
     // A row without a font object (a file this program did not write whole) gets the default.
@@ -231,14 +223,14 @@ bool TEditDlg::LoadTextPage()
 QStringList TEditDlg::SaveTextPage(int row)
 {
     TStringGridModel& g = *EditGrid;
-    g.SetCells(TTextRowCol::Text, row, JvComboEdit1->text());
-    g.SetCells(TTextRowCol::Origin, row, QString::number(ListValue(ComboBox1)));
-    g.SetCells(TTextRowCol::Frame, row, JvGroupBoxBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    g.SetCells(TTextRowCol::FrameWidth, row, QString::number(JvSpinEditWidth->value()));
-    g.SetCells(TTextRowCol::Space, row, QString::number(JvSpinEditSpace->value()));
-    g.SetCells(TTextRowCol::Angle, row, QString::number(JvSpinEditAngle->value()));
-    g.SetCells(TTextRowCol::NoBack, row, CheckBoxBack->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    g.SetCells(TTextRowCol::BackColor, row, QString::number(JvColorComboBoxBack->Color()));
+    g.SetCells(TLegendTextRow::Text, row, JvComboEdit1->text());
+    g.SetCells(TLegendTextRow::Pos, row, QString::number(ListValue(ComboBox1)));
+    g.SetCells(TLegendTextRow::Frame, row, JvGroupBoxBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    g.SetCells(TLegendTextRow::Width, row, QString::number(JvSpinEditWidth->value()));
+    g.SetCells(TLegendTextRow::Space, row, QString::number(JvSpinEditSpace->value()));
+    g.SetCells(TLegendTextRow::Angle, row, QString::number(JvSpinEditAngle->value()));
+    g.SetCells(TLegendTextRow::BackSW, row, CheckBoxBack->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    g.SetCells(TLegendTextRow::color, row, QString::number(JvColorComboBoxBack->Color()));
     if (TFont* font = EditDlgServices().TextRowFont(g, row))
         font->Assign(TextFont);
     return GridRow(row);
@@ -249,17 +241,17 @@ QStringList TEditDlg::SaveTextPage(int row)
 bool TEditDlg::LoadArrowPage()
 {
     std::array<int, 9> v{};
-    for (int col = TArrowRowCol::X0; col <= TArrowRowCol::Color; ++col)
+    for (int col = TLegendArrowRow::X0; col <= TLegendArrowRow::color; ++col)
         if (!StrictInt(col, v[static_cast<size_t>(col)]))
             return false;
-    JvSpinEditXA0->setValue(v[TArrowRowCol::X0]);
-    JvSpinEditYA0->setValue(v[TArrowRowCol::Y0]);
-    JvSpinEditXA1->setValue(v[TArrowRowCol::X1]);
-    JvSpinEditYA1->setValue(v[TArrowRowCol::Y1]);
-    SetListValue(ComboBoxType0, v[TArrowRowCol::Start]);
-    SetListValue(ComboBoxType1, v[TArrowRowCol::End]);
-    JvSpinEditWidth2->setValue(v[TArrowRowCol::Width]);
-    JvColorComboBoxArow->SetColor(v[TArrowRowCol::Color]);
+    JvSpinEditXA0->setValue(v[TLegendArrowRow::X0]);
+    JvSpinEditYA0->setValue(v[TLegendArrowRow::Y0]);
+    JvSpinEditXA1->setValue(v[TLegendArrowRow::X1]);
+    JvSpinEditYA1->setValue(v[TLegendArrowRow::Y1]);
+    SetListValue(ComboBoxType0, v[TLegendArrowRow::Type0]);
+    SetListValue(ComboBoxType1, v[TLegendArrowRow::Type1]);
+    JvSpinEditWidth2->setValue(v[TLegendArrowRow::Width]);
+    JvColorComboBoxArow->SetColor(v[TLegendArrowRow::color]);
     ComboBoxType0->setFocus();
     return true;
 }
@@ -267,14 +259,14 @@ bool TEditDlg::LoadArrowPage()
 QStringList TEditDlg::SaveArrowPage(int row)
 {
     TStringGridModel& g = *EditGrid;
-    g.SetCells(TArrowRowCol::X0, row, QString::number(JvSpinEditXA0->value()));
-    g.SetCells(TArrowRowCol::Y0, row, QString::number(JvSpinEditYA0->value()));
-    g.SetCells(TArrowRowCol::X1, row, QString::number(JvSpinEditXA1->value()));
-    g.SetCells(TArrowRowCol::Y1, row, QString::number(JvSpinEditYA1->value()));
-    g.SetCells(TArrowRowCol::Start, row, QString::number(ListValue(ComboBoxType0)));
-    g.SetCells(TArrowRowCol::End, row, QString::number(ListValue(ComboBoxType1)));
-    g.SetCells(TArrowRowCol::Width, row, QString::number(JvSpinEditWidth2->value()));
-    g.SetCells(TArrowRowCol::Color, row, QString::number(JvColorComboBoxArow->Color()));
+    g.SetCells(TLegendArrowRow::X0, row, QString::number(JvSpinEditXA0->value()));
+    g.SetCells(TLegendArrowRow::Y0, row, QString::number(JvSpinEditYA0->value()));
+    g.SetCells(TLegendArrowRow::X1, row, QString::number(JvSpinEditXA1->value()));
+    g.SetCells(TLegendArrowRow::Y1, row, QString::number(JvSpinEditYA1->value()));
+    g.SetCells(TLegendArrowRow::Type0, row, QString::number(ListValue(ComboBoxType0)));
+    g.SetCells(TLegendArrowRow::Type1, row, QString::number(ListValue(ComboBoxType1)));
+    g.SetCells(TLegendArrowRow::Width, row, QString::number(JvSpinEditWidth2->value()));
+    g.SetCells(TLegendArrowRow::color, row, QString::number(JvColorComboBoxArow->Color()));
     return GridRow(row);
 }
 
@@ -284,18 +276,18 @@ bool TEditDlg::LoadImagePage()
 {
     int origin = 0, left = 0, top = 0;
     double scale = 0;
-    if (!StrictInt(TImageRowCol::Origin, origin) || !StrictInt(TImageRowCol::Left, left)
-        || !StrictInt(TImageRowCol::Top, top))
+    if (!StrictInt(TLegendFileRow::Pos, origin) || !StrictInt(TLegendFileRow::X1, left)
+        || !StrictInt(TLegendFileRow::Y1, top))
         return false;
-    if (!ReadScale(Cell(TImageRowCol::Scale), scale)) {
+    if (!ReadLegendScale(Cell(TLegendFileRow::scale), scale)) {
         m_loadError = QStringLiteral("Column %1 of this row holds \"%2\", which is not a number. "
                                      "The row was not loaded and cannot be saved here.")
-                          .arg(TImageRowCol::Scale)
-                          .arg(Cell(TImageRowCol::Scale));
+                          .arg(TLegendFileRow::scale)
+                          .arg(Cell(TLegendFileRow::scale));
         return false;
     }
     const QString dataDir = EditDlgServices().DataDir();
-    const QString path = Cell(TImageRowCol::Path);
+    const QString path = Cell(TLegendFileRow::path);
     JvFilenameEdit1->setText(path.isEmpty() ? QString() : ExpandPathFrom(path, dataDir));
     ImageInitialDir = path.isEmpty() ? dataDir : ExtractFilePath(JvFilenameEdit1->text());
     m_loadedImagePath = JvFilenameEdit1->text();
@@ -304,7 +296,7 @@ bool TEditDlg::LoadImagePage()
     JvSpinEditScale->setValue(scale * 100);
     m_loadedScaleShown = JvSpinEditScale->value();
     SetListValue(ComboBox2, origin);
-    CheckBox2->setChecked(IntDef(TImageRowCol::DrawLast, 1) != 0);
+    CheckBox2->setChecked(IntDef(TLegendFileRow::AtLast, 1) != 0);
     JvFilenameEdit1->setFocus();
     return true;
 }
@@ -315,17 +307,17 @@ QStringList TEditDlg::SaveImagePage(int row)
     // Untouched values go back as they were read: the path in its own form, the scale without
     // the rounding of the two-decimal control.
     const QString path = JvFilenameEdit1->text();
-    g.SetCells(TImageRowCol::Path, row,
-               path == m_loadedImagePath ? Cell(TImageRowCol::Path)
+    g.SetCells(TLegendFileRow::path, row,
+               path == m_loadedImagePath ? Cell(TLegendFileRow::path)
                                          : RelativeImagePath(EditDlgServices().DataDir(), path));
-    g.SetCells(TImageRowCol::Left, row, QString::number(JvSpinEditLeft->value()));
-    g.SetCells(TImageRowCol::Top, row, QString::number(JvSpinEditTop->value()));
+    g.SetCells(TLegendFileRow::X1, row, QString::number(JvSpinEditLeft->value()));
+    g.SetCells(TLegendFileRow::Y1, row, QString::number(JvSpinEditTop->value()));
     const double shown = JvSpinEditScale->value();
-    g.SetCells(TImageRowCol::Scale, row,
-               shown == m_loadedScaleShown ? Cell(TImageRowCol::Scale)
-                                           : FloatToStr(shown / 100, InvariantFormatSettings()));
-    g.SetCells(TImageRowCol::Origin, row, QString::number(ListValue(ComboBox2)));
-    g.SetCells(TImageRowCol::DrawLast, row, CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    g.SetCells(TLegendFileRow::scale, row,
+               shown == m_loadedScaleShown ? Cell(TLegendFileRow::scale)
+                                           : LegendScaleText(shown / 100));
+    g.SetCells(TLegendFileRow::Pos, row, QString::number(ListValue(ComboBox2)));
+    g.SetCells(TLegendFileRow::AtLast, row, CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     return GridRow(row);
 }
 

@@ -25,6 +25,8 @@
 namespace {
 
 TEditDlgServices* Services = nullptr;
+// The program's one editor; it goes before the application object does.
+std::unique_ptr<TEditDlg> Instance;
 
 const std::array<QString, EditPageCount> PageCaptions = {
     QStringLiteral("Axis"), QStringLiteral("Block"),  QStringLiteral("Position"),
@@ -45,6 +47,8 @@ QString CommaTextOf(const QStringList& cells)
 
 TStringGridModel* TEditDlgServices::Grid(int page)
 {
+    if (page >= epText && page <= epImage)
+        return FormLegend ? &FormLegend->Grid(static_cast<TLegendKind>(page - epText)) : nullptr;
     if (!FormSelect)
         return nullptr;
     switch (page) {
@@ -105,7 +109,10 @@ int TEditDlgServices::LayoutPanelCount()
 
 TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
 {
-    return static_cast<TFont*>(grid.Objects(TTextRowCol::Origin, row));
+    // The annotation model gives every text row a font, making one for a row without.
+    if (FormLegend && &grid == FormLegend->StrGridText)
+        return &FormLegend->TextFont(row);
+    return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
 }
 
 void SetEditDlgServices(TEditDlgServices* services)
@@ -321,10 +328,14 @@ void TEditDlg::accept()
 
 TEditDlg& EditDlg()
 {
-    static std::unique_ptr<TEditDlg> dialog;
-    if (!dialog)
-        dialog = std::make_unique<TEditDlg>();
-    return *dialog;
+    if (!Instance)
+        Instance = std::make_unique<TEditDlg>();
+    return *Instance;
+}
+
+void ReleaseEditDlg()
+{
+    Instance.reset();
 }
 
 bool ExecEditDlg(TEditDlg& dialog, int page)

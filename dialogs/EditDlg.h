@@ -4,6 +4,7 @@
 #include "dialogs/EditWidgets.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsTypes.h"
+#include "select/Legend.h"
 
 #include <QDialog>
 #include <QString>
@@ -44,22 +45,10 @@ enum TEditPage : int
 };
 inline constexpr int EditPageCount = 6;
 
-// Columns of the annotation rows that the Text, Arrow and Image File pages read and write.
-namespace TTextRowCol {
-constexpr int Text = 1, Origin = 2, Frame = 5, Space = 6, FrameWidth = 7, Angle = 12, NoBack = 13,
-              BackColor = 14;
-}
-namespace TArrowRowCol {
-constexpr int X0 = 1, Y0 = 2, X1 = 3, Y1 = 4, Start = 5, End = 6, Width = 7, Color = 8;
-}
-namespace TImageRowCol {
-constexpr int Path = 1, Origin = 2, Left = 3, Top = 4, Scale = 5, DrawLast = 6;
-}
-
 // What the editor needs of the windows above it: the tables it edits, the drawing options, the
 // project's modified mark, the font chooser and a few facts of the selection window. The
 // program sets one instance (SetEditDlgServices); without one the editor edits the selection
-// model's tables, has no annotation tables and uses drawing options of its own.
+// model's and the annotation model's tables and uses drawing options of its own.
 class TEditDlgServices
 {
 public:
@@ -321,8 +310,10 @@ private:
     std::map<const QComboBox*, int> m_listValues;
 };
 
-// The program's one editor, made on first use.
+// The program's one editor, made on first use and freed by ReleaseEditDlg (before the
+// application object ends).
 TEditDlg& EditDlg();
+void ReleaseEditDlg();
 // Runs the editor modally on the current row of the page's table through the dialog seam;
 // true when it closed with OK.
 bool ExecEditDlg(TEditDlg& dialog, int page);

@@ -160,3 +160,52 @@ TEST_F(EditFrame, ScriptedAnswersGoThroughTheDialogSeam)
 
 } // namespace
 } // namespace edittest
+
+namespace edittest {
+namespace {
+
+// The editor on the program's own annotation model, through the default services.
+class EditOnLegendModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        DialogSeam::Reset();
+        FormLegend = &Legend;
+        Dlg = std::make_unique<TEditDlg>();
+        Legend.Hooks.EditRow = [this](TLegendKind kind) { return ExecEditDlg(*Dlg, epText + static_cast<int>(kind)); };
+    }
+    void TearDown() override
+    {
+        Dlg.reset();
+        FormLegend = nullptr;
+        DialogSeam::Reset();
+    }
+    TFormLegend Legend;
+    std::unique_ptr<TEditDlg> Dlg;
+};
+
+TEST_F(EditOnLegendModel, NewRowsGoThroughTheEditor)
+{
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Legend.AddLegendArrow(100, 200, 300, 400));
+    EXPECT_EQ(RowOf(*Legend.StrGridArrow, 1), (QStringList{"on", "100", "200", "300", "400", "0", "2", "50", "0"}));
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(Legend.AddLegendArrow(1, 2, 3, 4));
+}
+
+TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
+{
+    TStringGridModel& grid = *Legend.StrGridText;
+    SetRow(grid, 1, {"on", "t", "4", "0", "0", "0", "0", "0", "", "", "", "", "0", "0", "0"});
+    grid.SetObjects(TLegendTextRow::Pos, 1, nullptr);
+    grid.SetRow(1);
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(ExecEditDlg(*Dlg, epText));
+    EXPECT_EQ(Dlg->TextFont.Data(), TFont().Data());
+    EXPECT_NE(grid.Objects(TLegendTextRow::Pos, 1), nullptr);
+}
+
+} // namespace
+} // namespace edittest

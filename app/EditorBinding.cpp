@@ -1,0 +1,53 @@
+#include "app/EditorBinding.h"
+
+#include "app/Main.h"
+#include "dialogs/EditDlg.h"
+#include "select/Legend.h"
+
+#include <QAction>
+
+#include <memory>
+
+namespace {
+
+class TProgramEditServices : public TEditDlgServices
+{
+public:
+    explicit TProgramEditServices(TFormMain& main) : m_main(main) {}
+    TDrawOption& DrawOption() override { return m_main.DrawOption; }
+    double DrawingScale() override { return m_main.DrawingScale > 0 ? m_main.DrawingScale : 0.05; }
+
+private:
+    TFormMain& m_main;
+};
+
+std::unique_ptr<TProgramEditServices> Services;
+
+} // namespace
+
+void BindEditor(TFormMain& main, TFormLegend* legend)
+{
+    Services = std::make_unique<TProgramEditServices>(main);
+    SetEditDlgServices(Services.get());
+    if (!legend)
+        return;
+    legend->Hooks.EditRow = [](TLegendKind kind) {
+        // A row just added has no neighbours to step to while it is being made.
+        TEditDlg& dialog = EditDlg();
+        dialog.ActionBeforeItem->setVisible(false);
+        dialog.ActionNextItem->setVisible(false);
+        const bool ok = ExecEditDlg(dialog, epText + static_cast<int>(kind));
+        dialog.ActionBeforeItem->setVisible(true);
+        dialog.ActionNextItem->setVisible(true);
+        return ok;
+    };
+}
+
+void UnbindEditor(TFormLegend* legend)
+{
+    if (legend)
+        legend->Hooks.EditRow = nullptr;
+    ReleaseEditDlg();
+    SetEditDlgServices(nullptr);
+    Services.reset();
+}

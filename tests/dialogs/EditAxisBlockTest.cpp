@@ -1,0 +1,285 @@
+#include "tests/dialogs/EditDlgTestSupport.h"
+
+#include "draw/TimeAxisText.h"
+#include "platform/rtl/FormatSettings.h"
+#include "select/GraphTables.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabBar>
+
+namespace edittest {
+namespace {
+
+// ---- axis page -------------------------------------------------------------------------------
+
+class AxisPage : public EditDlgTest
+{
+protected:
+    static constexpr int Row = 5;
+    void SetUp() override
+    {
+        EditDlgTest::SetUp();
+        Settings = std::make_unique<TScopedFormatSettings>(InvariantFormatSettings());
+    }
+    void TearDown() override
+    {
+        Settings.reset();
+        EditDlgTest::TearDown();
+    }
+    void SetAxis(const QString& flags, const QString& max, const QString& min, const QString& pitch,
+                 const QString& kind)
+    {
+        SetRow(Grid(epAxis), Row, {"1", "Y1", "T", "1", "0", flags, max, min, pitch, "5", kind, "3", "0", "0"});
+    }
+    std::unique_ptr<TScopedFormatSettings> Settings;
+};
+
+TEST_F(AxisPage, AutoLimitsAreLeftOutOfTheChangeTest)
+{
+    SetAxis("15", "20.50", "1.50", "2.0", "0");
+    Open(epAxis, Row);
+    for (QCheckBox* box : {Dlg->JvCheckBoxMin, Dlg->JvCheckBoxMax, Dlg->JvCheckBoxPitch, Dlg->JvCheckBoxGrid})
+        EXPECT_TRUE(box->isChecked());
+    for (int col = 6; col <= 9; ++col)
+        EXPECT_EQ(Dlg->RowCopy[col], QStringLiteral("auto"));
+    Close(true);
+    const QStringList row = RowOf(Grid(epAxis), Row);
+    EXPECT_EQ(row[5], QStringLiteral("15"));
+    EXPECT_EQ(row[7], QStringLiteral("1.5")) << "reformatted by the kind";
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+}
+
+TEST_F(AxisPage, AFixedLimitReformattedCountsAsAChange)
+{
+    SetAxis("0", "20.5", "1.50", "2", "0");
+    Open(epAxis, Row);
+    Close(true);
+    EXPECT_EQ(Grid(epAxis).Cells(7, Row), QStringLiteral("1.5"));
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+}
+
+TEST_F(AxisPage, TypingALimitMakesItFixed)
+{
+    SetAxis("15", "20", "1", "2", "0");
+    Open(epAxis, Row);
+    Dlg->MaskEditMin->setText(QStringLiteral("-3"));
+    EXPECT_FALSE(Dlg->JvCheckBoxMin->isChecked());
+    Close(true);
+    EXPECT_EQ(Grid(epAxis).Cells(7, Row), QStringLiteral("-3"));
+    EXPECT_EQ(Grid(epAxis).Cells(5, Row), QStringLiteral("14"));
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+}
+
+TEST_F(AxisPage, TimeKindsShowLimitsAsDatesWithAMask)
+{
+    SetAxis("0", "38637", "38636.5", "0.25", "2");
+    Open(epAxis, Row);
+    const QString minText = TimeToAxisText(38636.5, -99999.99);
+    EXPECT_EQ(Dlg->MaskEditMin->text(), minText);
+    EXPECT_EQ(Dlg->EditMaskOf(Dlg->MaskEditMin), TimeEditMask(minText));
+    EXPECT_TRUE(Dlg->EditMaskOf(Dlg->MaskEditMin).endsWith(QStringLiteral("cccc")));
+    EXPECT_EQ(Dlg->MaskEditPitch->text(), QStringLiteral("06:00:00"));
+    EXPECT_FALSE(Dlg->EditMaskOf(Dlg->MaskEditPitch).isEmpty());
+    EXPECT_FALSE(Dlg->GroupBoxTimeFormat->isEnabled());
+
+    SetAxis("5", "38637", "38636.5", "7", "2");
+    Open(epAxis, Row);
+    EXPECT_EQ(Dlg->MaskEditPitch->text(), QStringLiteral("7"));
+    EXPECT_TRUE(Dlg->EditMaskOf(Dlg->MaskEditPitch).isEmpty());
+
+    // Back to a number axis: day numbers again, Auto states untouched by the text changes.
+    Dlg->SetAxisKindIndex(akNormalAuto);
+    Dlg->RadioGroupTypeClick();
+    EXPECT_EQ(Dlg->MaskEditMin->text(), QStringLiteral("38636.5"));
+    EXPECT_TRUE(Dlg->EditMaskOf(Dlg->MaskEditMin).isEmpty());
+    EXPECT_TRUE(Dlg->JvCheckBoxMin->isChecked());
+    EXPECT_FALSE(Dlg->JvCheckBoxMax->isChecked());
+    EXPECT_TRUE(Dlg->JvCheckBoxPitch->isChecked());
+}
+
+TEST_F(AxisPage, OnlyTheUserFormatKindEnablesTheTimeFormat)
+{
+    for (int kind = 0; kind < AxisKindCount; ++kind) {
+        SetAxis("15", "1", "0", "0.5", QString::number(kind));
+        Open(epAxis, Row);
+        EXPECT_EQ(Dlg->GroupBoxTimeFormat->isEnabled(), kind == akTimeUser) << kind;
+    }
+}
+
+TEST_F(AxisPage, ChangingOnlyTheTimeFormatIsSavedAndMarksTheProject)
+{
+    Services.Options.TimeFormat = QStringLiteral("h:nn");
+    SetAxis("15", "1", "0", "0.5", "5");
+    Open(epAxis, Row);
+    Dlg->EditTimeFormat->setText(QStringLiteral("hand edit"));
+    Dlg->ListBoxTimeFormat->setCurrentRow(10);
+    Dlg->ListBoxTimeFormatClick();
+    EXPECT_EQ(Dlg->EditTimeFormat->text(), QStringLiteral("AM/PMh:nn:ss"));
+    Close(true);
+    EXPECT_EQ(Services.Options.TimeFormat, QStringLiteral("AM/PMh:nn:ss"));
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+
+    // Cancel discards the edit.
+    Open(epAxis, Row);
+    Dlg->EditTimeFormat->setText(QStringLiteral("yyyy"));
+    Close(false);
+    EXPECT_EQ(Services.Options.TimeFormat, QStringLiteral("AM/PMh:nn:ss"));
+}
+
+TEST_F(AxisPage, AKindTheListDoesNotOfferIsKept)
+{
+    SetAxis("0", "2", "1", "0.5", "9");
+    EXPECT_EQ(RoundTrip(epAxis, Row)[10], QStringLiteral("9"));
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+}
+
+// ---- block page ------------------------------------------------------------------------------
+
+class BlockPage : public EditDlgTest
+{
+protected:
+    static constexpr int Row = 1;
+    void SetBlock(int flags, const QString& rMark = QStringLiteral("0"), const QString& rLine = QStringLiteral("0"),
+                  const QString& mark = QStringLiteral("3"), const QString& origin = QStringLiteral("5"))
+    {
+        SetRow(Grid(epBlock), Row,
+               {"on", "name", "tag", "2", mark, "1", "120", "40", "30", "150", QString::number(flags), "255", "key",
+                origin, "45", "f", "65280", rMark, rLine, "", "name"});
+    }
+};
+
+TEST_F(BlockPage, FlagsZeroLeaveOnlyTheAutoBoxesChecked)
+{
+    SetBlock(0);
+    Open(epBlock, Row);
+    for (QGroupBox* g : {Dlg->JvGroupBoxBlock, Dlg->JvGroupBoxTag, Dlg->JvGroupBoxY, Dlg->JvGroupBoxMarkY,
+                         Dlg->JvGroupBoxLineY})
+        EXPECT_FALSE(g->isChecked()) << g->title().toStdString();
+    EXPECT_FALSE(Dlg->JvCheckBoxR->isChecked());
+    EXPECT_FALSE(Dlg->CheckBoxTagPos->isChecked());
+    EXPECT_TRUE(Dlg->JvCheckBoxTagOrigin->isChecked());
+    EXPECT_TRUE(Dlg->JvCheckBoxTagAngle->isChecked());
+    for (int k = 0; k < PanelCount; ++k) {
+        EXPECT_FALSE(Dlg->CheckBoxY[static_cast<size_t>(k)]->isChecked());
+        EXPECT_FALSE(Dlg->CheckBoxR[static_cast<size_t>(k)]->isChecked());
+    }
+}
+
+TEST_F(BlockPage, WithoutARightStyleTheYStyleIsPackedForR)
+{
+    SetBlock(TBlockFlags::bfMark | TBlockFlags::bfLine | 0x400000);
+    Open(epBlock, Row);
+    Close(true);
+    const QStringList row = RowOf(Grid(epBlock), Row);
+    EXPECT_EQ(row[TBlockRow::Rcolor], QStringLiteral("255"));
+    EXPECT_EQ(row[TBlockRow::RMarkCode], QString::number(MarkCode({3, 120, 30})));
+    EXPECT_EQ(row[TBlockRow::RLineCode], QString::number(LineCode({1, 2, 40, 150})));
+    // Unknown bits go; the R bits follow the Y bits; both Auto boxes set the "not auto" bits clear.
+    EXPECT_EQ(row[TBlockRow::dSW].toInt(), TBlockFlags::bfMark | TBlockFlags::bfLine | TBlockFlags::bfRightMark
+                                               | TBlockFlags::bfRightLine);
+}
+
+TEST_F(BlockPage, TheRightSideShowsOnTabRAndSavingReturnsToY)
+{
+    SetBlock(TBlockFlags::bfRightStyle | TBlockFlags::bfRightMark, QStringLiteral("3012034"),
+             QStringLiteral("312025100"));
+    Open(epBlock, Row);
+    EXPECT_EQ(Dlg->ComboBoxMarkY->currentIndex(), 3);
+    Dlg->TabControlYR->setCurrentIndex(1);
+    EXPECT_EQ(Dlg->ComboBoxMarkY->currentIndex(), 3);
+    EXPECT_EQ(Dlg->JvSpinEditMarkSizeY->value(), 12);
+    EXPECT_EQ(Dlg->JvSpinEditMarkWidthY->value(), 34);
+    EXPECT_EQ(Dlg->ComboBoxCurveY->currentIndex(), 12);
+    EXPECT_EQ(Dlg->JvColorComboBoxY->Color(), 65280);
+    EXPECT_TRUE(Dlg->JvGroupBoxMarkY->isChecked());
+    EXPECT_FALSE(Dlg->JvGroupBoxLineY->isChecked());
+    Dlg->JvSpinEditMarkSizeY->setValue(200);
+    Close(true);
+    EXPECT_EQ(Dlg->TabControlYR->currentIndex(), 0);
+    const QStringList row = RowOf(Grid(epBlock), Row);
+    EXPECT_EQ(row[TBlockRow::MkSz], QStringLiteral("120")) << "Y side in columns 3 to 9";
+    EXPECT_EQ(row[TBlockRow::color], QStringLiteral("255"));
+    EXPECT_EQ(row[TBlockRow::RMarkCode], QStringLiteral("3200034"));
+    EXPECT_EQ(row[TBlockRow::RLineCode], QStringLiteral("312025100"));
+}
+
+// A kind the list does not offer shows no selection; saving on tab R must keep it, not pack -1.
+TEST_F(BlockPage, AnUnselectedListOnTabRKeepsTheRowValue)
+{
+    SetBlock(TBlockFlags::bfRightStyle, QStringLiteral("45010010"), QStringLiteral("0"), QStringLiteral("77"));
+    Open(epBlock, Row);
+    EXPECT_EQ(Dlg->ComboBoxMarkY->currentIndex(), -1);
+    Dlg->TabControlYR->setCurrentIndex(1);
+    EXPECT_EQ(Dlg->ComboBoxMarkY->currentIndex(), -1);
+    EXPECT_EQ(Dlg->EncodeMarkCode(), 45010010);
+    Close(true);
+    EXPECT_EQ(Grid(epBlock).Cells(TBlockRow::RMarkCode, Row), QStringLiteral("45010010"));
+    EXPECT_EQ(Grid(epBlock).Cells(TBlockRow::Mk, Row), QStringLiteral("77"));
+}
+
+TEST_F(BlockPage, SolidLineTypesTakeNoPitch)
+{
+    SetBlock(TBlockFlags::bfLine);
+    Open(epBlock, Row);
+    for (int type = 0; type < LineTypeCount; ++type) {
+        Dlg->ComboBoxLineY->setCurrentIndex(type);
+        EXPECT_EQ(Dlg->JvSpinEditLinePitchY->isEnabled(), type % 5 != 0) << type;
+    }
+}
+
+TEST_F(BlockPage, NoShowBoxesFollowThePanelCount)
+{
+    Services.Panels = 2;
+    SetBlock(TBlockFlags::bfNoShowAxes | 0x20);
+    Open(epBlock, Row);
+    EXPECT_TRUE(Dlg->CheckBoxY[1]->isEnabled());
+    for (int k = 2; k < PanelCount; ++k)
+        EXPECT_FALSE(Dlg->CheckBoxY[static_cast<size_t>(k)]->isEnabled()) << k;
+    EXPECT_TRUE(Dlg->CheckBoxY[1]->isChecked());
+    EXPECT_FALSE(Dlg->CheckBoxR[1]->isChecked());
+}
+
+TEST_F(BlockPage, TheTagFollowsANameItEqualledOnEntering)
+{
+    SetBlock(0);
+    Grid(epBlock).SetCells(TBlockRow::TagName, Row, QStringLiteral("name"));
+    Open(epBlock, Row);
+    Dlg->JvComboEditBlockNameEnter();
+    Dlg->JvComboEditBlockName->setText(QStringLiteral("renamed"));
+    EXPECT_EQ(Dlg->JvComboEditTagName->text(), QStringLiteral("renamed"));
+    Dlg->JvComboEditTagName->setText(QStringLiteral("own"));
+    Dlg->JvComboEditBlockNameEnter();
+    Dlg->JvComboEditBlockName->setText(QStringLiteral("again"));
+    EXPECT_EQ(Dlg->JvComboEditTagName->text(), QStringLiteral("own"));
+}
+
+TEST_F(BlockPage, AnEmptyTagOriginLoadsAsLeftCentre)
+{
+    SetBlock(TBlockFlags::bfTag | TBlockFlags::bfTagOrigin, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("3"), QString());
+    Open(epBlock, Row);
+    EXPECT_EQ(Dlg->ComboBoxTagOrigin->currentIndex(), DefaultTagOrigin);
+    EXPECT_TRUE(Dlg->ComboBoxTagOrigin->isEnabled());
+}
+
+TEST_F(BlockPage, ThePreviewDrawsTheStyle)
+{
+    SetBlock(TBlockFlags::bfMark | TBlockFlags::bfLine);
+    Open(epBlock, Row);
+    const QImage image = Dlg->Image1->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_GT(red, 20) << "the block's red line and mark";
+}
+
+} // namespace
+} // namespace edittest
