@@ -277,35 +277,37 @@ protected:
     {
         kvtest::EnsureApp();
         DialogSeam::Reset();
+        Owned = std::make_unique<QLineEdit>();
     }
     void TearDown() override
     {
         SetLineEditorShowHook(nullptr);
         DialogSeam::Reset();
     }
-    QLineEdit Edit;
+    std::unique_ptr<QLineEdit> Owned;
+    QLineEdit& Edit() { return *Owned; }
 };
 
 TEST_F(LineListEditor, OkWithoutEditsGivesTheTextBackQuotesIncluded)
 {
     for (const char* text : {"\"quoted\"", "a\\n\"b\"\\n", "", "x\\ty"}) {
-        Edit.setText(QString::fromLatin1(text));
+        Edit().setText(QString::fromLatin1(text));
         DialogSeam::PushAnswer(mrOk);
-        EditAsLines(nullptr, &Edit, TLineAlign::Left, nullptr);
-        EXPECT_EQ(Edit.text(), QString::fromLatin1(text));
+        EditAsLines(nullptr, &Edit(), TLineAlign::Left, nullptr);
+        EXPECT_EQ(Edit().text(), QString::fromLatin1(text));
     }
 }
 
 TEST_F(LineListEditor, TypedLinesAreJoinedOnOkAndDiscardedOnCancel)
 {
     SetLineEditorShowHook([](TStListEditDlg& editor) { editor.Memo1->setPlainText(QStringLiteral("first\nsecond")); });
-    Edit.setText(QStringLiteral("old"));
+    Edit().setText(QStringLiteral("old"));
     DialogSeam::PushAnswer(mrCancel);
-    EditAsLines(nullptr, &Edit, TLineAlign::Left, nullptr);
-    EXPECT_EQ(Edit.text(), QStringLiteral("old"));
+    EditAsLines(nullptr, &Edit(), TLineAlign::Left, nullptr);
+    EXPECT_EQ(Edit().text(), QStringLiteral("old"));
     DialogSeam::PushAnswer(mrOk);
-    EditAsLines(nullptr, &Edit, TLineAlign::Left, nullptr);
-    EXPECT_EQ(Edit.text(), QStringLiteral("first\\nsecond"));
+    EditAsLines(nullptr, &Edit(), TLineAlign::Left, nullptr);
+    EXPECT_EQ(Edit().text(), QStringLiteral("first\\nsecond"));
 }
 
 TEST_F(LineListEditor, TheNextEditorOpensAtTheLastSizeWithTheCallersFont)
@@ -320,13 +322,13 @@ TEST_F(LineListEditor, TheNextEditorOpensAtTheLastSizeWithTheCallersFont)
         editor.resize(500, 300);
     });
     DialogSeam::PushAnswers({mrCancel, mrCancel});
-    EditAsLines(nullptr, &Edit, TLineAlign::Right, &font);
+    EditAsLines(nullptr, &Edit(), TLineAlign::Right, &font);
     EXPECT_EQ(family, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(alignment, Qt::AlignRight);
     EXPECT_EQ(RememberedLineEditorSize(), QSize(500, 300));
     QSize opened;
     SetLineEditorShowHook([&](TStListEditDlg& editor) { opened = editor.size(); family = editor.Memo1->font().family(); });
-    EditAsLines(nullptr, &Edit, TLineAlign::Left, nullptr);
+    EditAsLines(nullptr, &Edit(), TLineAlign::Left, nullptr);
     EXPECT_EQ(opened, QSize(500, 300));
     EXPECT_NE(family, QStringLiteral("DejaVu Serif")) << "without a font the memo keeps its own";
 }
