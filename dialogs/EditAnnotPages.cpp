@@ -125,6 +125,7 @@ QWidget* TEditDlg::BuildArrowPage()
             },
             18);
         list->addItems(ArrowEndNames);
+        list->setMinimumWidth(120);
         return list;
     };
     ComboBoxType0 = endList(-1);

@@ -70,6 +70,8 @@ QWidget* TEditDlg::BuildAxisPage()
     MaskEditMax = new QLineEdit(autoBox);
     MaskEditMin = new QLineEdit(autoBox);
     MaskEditPitch = new QLineEdit(autoBox);
+    for (QLineEdit* limit : {MaskEditMax, MaskEditMin, MaskEditPitch})
+        limit->setMinimumWidth(170);
     JvSpinEditGrid = new QSpinBox(autoBox);
     JvSpinEditGrid->setRange(0, 20);
     JvCheckBoxMax = new QCheckBox(QStringLiteral("Max"), autoBox);

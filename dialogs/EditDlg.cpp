@@ -14,7 +14,10 @@
 #include <QAction>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -135,6 +138,15 @@ TEditDlg::TEditDlg(QWidget* parent) : QDialog(parent)
                  BuildTextPage(),     BuildArrowPage(), BuildImagePage()};
     for (QWidget* page : TabSheets)
         PageControl1->addWidget(page);
+    // Captions with an accelerator lead to the control they name.
+    const std::pair<const char*, QWidget*> buddies[] = {
+        {"&Title", JvComboEditTitle->Edit}, {"Ima&ge File Path", JvFilenameEdit1}, {"&X", JvSpinEditLeft},
+        {"&Y", JvSpinEditTop},              {"&Scale", JvSpinEditScale},          {"&Position", ComboBox2},
+    };
+    for (QLabel* label : findChildren<QLabel*>())
+        for (const auto& [caption, buddy] : buddies)
+            if (label->text() == QLatin1String(caption))
+                label->setBuddy(buddy);
 }
 
 TEditDlg::~TEditDlg() = default;
@@ -142,8 +154,9 @@ TEditDlg::~TEditDlg() = default;
 void TEditDlg::BuildFrame()
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(381 + 60, 386 + 90);
     auto* root = new QVBoxLayout(this);
+    // A fixed dialog as large as its largest page needs.
+    root->setSizeConstraint(QLayout::SetFixedSize);
     PageControl1 = new QStackedWidget(this);
     root->addWidget(PageControl1, 1);
     LabelLoadError = new QLabel(this);
