@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/FileChooser.h"
+#include "update/OrgNetwork.h"
 #include "app/RemoteServer.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
@@ -380,6 +381,14 @@ void TFormMain::BuildMenus()
     AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
     AutoUpdateCheck->setCheckable(true);
     AutoUpdateCheck->setChecked(true);
+    // Inside the organisation the file server keeps the program current; the switch is for the
+    // web check only.
+    if (SettingsIni != nullptr)
+        ReadUpdateSettings(*SettingsIni);
+    AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
+    UpdateCheck = HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
+    UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
+    connect(UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
 
     BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
     BlockShow->setObjectName(QStringLiteral("BlockShow"));

@@ -141,6 +141,7 @@ public:
     QMenu* Print1;
     QAction* MIniSameDir;
     QAction* associateEXT1;
+    QAction* UpdateCheck;
     QAction* AutoUpdateCheck;
     QAction* BlockShow;
     QAction* TagShow;
@@ -213,6 +214,8 @@ public:
     // At start, until a program of this version has ended once: offers the registration when
     // no program opens ".kvx" yet.
     void OfferFileAssociation();
+    // Asks the home page's version file and reports the outcome whatever it is.
+    void UpdateCheckClick();
 
     // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
     QAction* ActionInsertTab;

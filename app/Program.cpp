@@ -7,6 +7,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "update/OrgNetwork.h"
+#include "update/WebUpdate.h"
 
 #include <QApplication>
 
@@ -23,6 +25,14 @@ int RunKurvex(int argc, char** argv)
     // their fixed order.
     TStartUp start;
     start.ProgramDir = QCoreApplication::applicationDirPath();
+    // Inside the organisation the file server updates the program; everywhere else the version
+    // file on the home page is asked, and only a newer version is told (for ten seconds).
+    start.UpdateCheck = [&start] {
+        ReadUpdateSettings(*start.Settings);
+        if (IsInOrganisationNetwork())
+            return false;
+        return CheckWebUpdate(HomePageUrl(), QString(), false, 10);
+    };
     const int code = RunStartUp(start);
     if (code != ContinueStart)
         return code;

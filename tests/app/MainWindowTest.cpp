@@ -762,3 +762,16 @@ TEST_F(MainWindow, FailedRegistrationIsReported)
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
 }
+
+// The Help menu's version check reports even a failed fetch; outside any organisation the
+// automatic check at start can be switched.
+TEST_F(MainWindow, HelpMenuVersionCheckReportsAFailedFetch)
+{
+    SettingsIni->WriteString(QStringLiteral("option"), QStringLiteral("HomePageUrl"),
+                             QStringLiteral("http://no-such-host.invalid/"));
+    Start();
+    EXPECT_TRUE(Form->AutoUpdateCheck->isEnabled());
+    DialogSeam::PushAnswer(mrOk);
+    Form->UpdateCheck->trigger();
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("Can't connect to Internet Web page.")});
+}

@@ -1,5 +1,5 @@
-// The project file type: registering ".kvx" so that the desktop opens project files with this
-// program.
+// The program's ties to the desktop and the maker: registering ".kvx" so that the desktop
+// opens project files with this program, and the version check from the Help menu.
 #include "app/Main.h"
 
 #include "common/MessageDlg.h"
@@ -8,6 +8,9 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/sys/FileTypes.h"
 #include "select/Select.h"
+#include "update/WebUpdate.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -36,4 +39,9 @@ void TFormMain::OfferFileAssociation()
         return;
     if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) == mrYes)
         associateEXT1Click();
+}
+
+void TFormMain::UpdateCheckClick()
+{
+    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0);
 }

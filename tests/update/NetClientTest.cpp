@@ -1,0 +1,252 @@
+#include "update/NetClient.h"
+#include "update/OrgNetwork.h"
+#include "update/WebUpdate.h"
+
+#include "common/MessageDlg.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A one-connection server on the loopback: it reads the request, then writes the chunks with a
+// pause between them and closes (unless told to hold the connection open).
+class TTinyServer
+{
+public:
+    explicit TTinyServer(std::vector<QByteArray> chunks, bool holdOpen = false)
+        : m_chunks(std::move(chunks)), m_holdOpen(holdOpen)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+        ::listen(m_listen, 1);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TTinyServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    quint16 Port = 0;
+    QByteArray Request;
+
+private:
+    void Serve()
+    {
+        const int c = ::accept(m_listen, nullptr, nullptr);
+        if (c < 0)
+            return;
+        char buf[4096];
+        while (!Request.contains("\r\n\r\n")) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            Request.append(buf, n);
+        }
+        for (const QByteArray& chunk : m_chunks) {
+            ::send(c, chunk.constData(), static_cast<size_t>(chunk.size()), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        while (m_holdOpen && !m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::close(c);
+    }
+    std::vector<QByteArray> m_chunks;
+    bool m_holdOpen;
+    int m_listen = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct GetResult
+{
+    bool Ok = false;
+    QByteArray Body;
+    QStringList Head;
+};
+
+GetResult Get(TTinyServer& server, unsigned limitMs = 5000)
+{
+    GetResult r;
+    r.Ok = HttpGetFrom(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("/kv/VersionInfo.txt"), &r.Body,
+                       &r.Head, limitMs);
+    return r;
+}
+
+TEST(HttpGet, SendsOneHttp10RequestAndSplitsTheHeadAcrossChunks)
+{
+    // The head's end falls across two chunks.
+    TTinyServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r", "\n\r\nKurvex=4.3", ".0.0\r\n"});
+    const GetResult r = Get(server);
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(r.Body, QByteArray("Kurvex=4.3.0.0\r\n"));
+    EXPECT_EQ(r.Head, (QStringList{u"HTTP/1.0 200 OK"_qs, u"Content-Type: text/plain"_qs, QString(), QString()}));
+    EXPECT_EQ(server.Request,
+              "GET /kv/VersionInfo.txt HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port) + "\r\n\r\n");
+}
+
+TEST(HttpGet, AnswersThatAreNoVersionFileFail)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<QByteArray> chunks;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"empty body", {"HTTP/1.0 200 OK\r\n\r\n"}, ""},
+        // An error page is not a version file, however long its body.
+        {"not found", {"HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>"}, "<html>gone</html>"},
+        {"no status line", {"hello\r\n\r\nKurvex=9"}, "Kurvex=9"},
+        {"no head end", {"HTTP/1.0 200 OK\r\nKurvex=9"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTinyServer server(c.chunks);
+        const GetResult r = Get(server);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Body, c.body);
+    }
+    TTinyServer headless({"HTTP/1.0 200 OK\r\nKurvex=9"});
+    EXPECT_EQ(Get(headless).Head, (QStringList{u"HTTP/1.0 200 OK"_qs, u"Kurvex=9"_qs}));
+}
+
+TEST(HttpGet, ServerThatNeverClosesOrSendsTooMuchCannotHoldTheProgram)
+{
+    TTinyServer silent({"HTTP/1.0 200 OK\r\n\r\nKurvex=1"}, true);
+    EXPECT_FALSE(Get(silent, 300).Ok);
+    TTinyServer flood({"HTTP/1.0 200 OK\r\n\r\n", QByteArray(1100 * 1024, 'x')});
+    EXPECT_FALSE(Get(flood).Ok);
+}
+
+TEST(HttpGet, AddressesItDoesNotFetch)
+{
+    QByteArray body;
+    // Never fetched as plain HTTP.
+    EXPECT_FALSE(HttpGet(u"https://127.0.0.1/VersionInfo.txt"_qs, &body));
+    // A port after the host is part of the host name, which does not resolve.
+    EXPECT_FALSE(HttpGet(u"http://127.0.0.1:1/VersionInfo.txt"_qs, &body));
+    EXPECT_FALSE(HttpGet(u"http://no-such-host.invalid/VersionInfo.txt"_qs, &body));
+    EXPECT_TRUE(body.isEmpty());
+}
+
+TEST(Ping, HostNameOfAShareOrACommentedLine)
+{
+    EXPECT_EQ(PingHostName(u"\\\\server\\share\\dir"_qs), u"server"_qs);
+    EXPECT_EQ(PingHostName(u"files.example\tthe file server"_qs), u"files.example"_qs);
+    EXPECT_EQ(PingHostName(u"10.1.2.3"_qs), u"10.1.2.3"_qs);
+}
+
+TEST(Ping, UnresolvedNamesAndTheLoopback)
+{
+    EXPECT_EQ(PingHost(u"no-such-host.invalid"_qs, 200), PingResult::NotResolved);
+    EXPECT_EQ(PingHost(u"255.255.255.255"_qs, 200), PingResult::NotResolved);
+    // The loopback answers, unless the system lets this user send no echo at all.
+    const int loop = PingHost(u"127.0.0.1"_qs, 2000);
+    EXPECT_TRUE(loop >= 0 || loop == PingResult::NoEchoSocket) << loop;
+}
+
+TEST(LocalAddresses, IndexPastTheEndAndTheOwnNetwork)
+{
+    QList<TIpv4> list;
+    const int count = GetLocalAddresses(list);
+    EXPECT_EQ(GetLocalAddress(static_cast<unsigned>(count)), 0u);
+    EXPECT_TRUE(GetLocalAddressText(static_cast<unsigned>(count)).isEmpty());
+    if (count > 0) {
+        EXPECT_EQ(FindLocalAddressInNet(list[0], 0xFFFF), list[0]);
+        QStringList texts;
+        ListLocalAddressTexts(texts);
+        EXPECT_EQ(texts.front(), AddressText(list[0]));
+        TIpv4 parsed = 0;
+        ASSERT_TRUE(ParseAddressPrefix(texts.front(), parsed));
+        EXPECT_EQ(parsed, list[0]);
+    }
+    TIpv4 prefix = 0;
+    EXPECT_TRUE(ParseAddressPrefix(u"10.20"_qs, prefix));
+    EXPECT_EQ(AddressText(prefix), u"10.20.0.0"_qs);
+    for (const char* bad : {"", "10.256", "a.b", "1.2.3.4.5"})
+        EXPECT_FALSE(ParseAddressPrefix(QString::fromLatin1(bad), prefix)) << bad;
+}
+
+TEST(Organisation, LocalBlockOrAResolvingProbeHost)
+{
+    struct TReset
+    {
+        ~TReset() { SetOrganisation({}); }
+    } reset;
+    SetOrganisation({});
+    EXPECT_FALSE(IsInOrganisationNetwork());
+    SetOrganisation({0, u"no-such-host.invalid"_qs});
+    EXPECT_FALSE(IsInOrganisationNetwork());
+    // A name the machine's own name service resolves counts as being inside.
+    SetOrganisation({0, u"localhost"_qs});
+    EXPECT_TRUE(IsInOrganisationNetwork());
+    QList<TIpv4> list;
+    if (GetLocalAddresses(list) > 0) {
+        SetOrganisation({list[0] & 0xFFFF, QString()});
+        EXPECT_TRUE(IsInOrganisationNetwork());
+    }
+}
+
+TEST(WebUpdate, NewerVersions)
+{
+    struct Case
+    {
+        const char* latest;
+        const char* current;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"1.2.10", "1.2.9", true},  {"1.3", "1.2.9.9", true},   {"1.2", "1.2.5", false},
+        {"1.2.1", "1.2", true},     {"1.02", "1.2", false},     {"1.2.beta", "1.2.0", false},
+        {"", "1.0", false},         {"4.2.0.0", "4.2.0.0", false}, {"5", "???", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNewerVersion(QString::fromLatin1(c.latest), QString::fromLatin1(c.current)), c.newer)
+            << c.latest << " against " << c.current;
+}
+
+TEST(WebUpdate, VersionFileEntries)
+{
+    const QByteArray file = "\xEF\xBB\xBF"
+                            "Other=9.9\r\n"
+                            "KURVEX=4.2.1.0\r"
+                            "no entry here\n"
+                            "kurvex(32)=4.2.2.0\n"
+                            "Spaced = 1.0\n";
+    EXPECT_EQ(VersionOfProgram(file, u"Kurvex"_qs), u"4.2.2.0"_qs);
+    EXPECT_EQ(VersionOfProgram("Kurvex=4.2.1.0\n", u"kurvex"_qs), u"4.2.1.0"_qs);
+    EXPECT_EQ(VersionOfProgram(file, u"Spaced"_qs), QString());
+    EXPECT_EQ(VersionOfProgram(file, u"Missing"_qs), QString());
+}
+
+TEST(WebUpdate, NoConnectionIsReportedOnlyWhenAsked)
+{
+    kvtest::EnsureApp();
+    DialogSeam::Reset();
+    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, false, 10));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, true, 0));
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{u"Can't connect to Internet Web page."_qs});
+    DialogSeam::Reset();
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "update/NetClient.h"
+
+#include <QString>
+
+// What marks the organisation whose file server updates the program: the first two octets of
+// its IPv4 block (a /16 network, 0 for none) and a host name only its own name service
+// resolves (empty for none). Both come from the settings file.
+struct TOrganisation
+{
+    TIpv4 NetworkPrefix = 0;
+    QString ProbeHost;
+};
+
+// The organisation the test below looks for; none until it is set.
+void SetOrganisation(const TOrganisation& organisation);
+const TOrganisation& Organisation();
+
+// True when a local address lies in the organisation's /16 block, or else when its probe host
+// resolves (the address is not contacted). Shows nothing; every failure is false.
+bool IsInOrganisationNetwork();
+
+class TMemIniFile;
+// Takes the organisation and the home page from the settings file's section "option": keys
+// "OrganisationNetwork" (the block's first octets, "10.20"), "OrganisationProbeHost" and
+// "HomePageUrl". Missing or unusable keys leave none.
+void ReadUpdateSettings(const TMemIniFile& settings);

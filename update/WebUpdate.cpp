@@ -1,0 +1,117 @@
+#include "update/WebUpdate.h"
+
+#include "common/MessageDlg.h"
+#include "common/Process.h"
+#include "common/SysFacts.h"
+#include "platform/sys/SysInfo.h"
+#include "update/NetClient.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+QString g_homePage;
+
+int PartValue(const QString& part)
+{
+    bool ok = false;
+    const int v = part.toInt(&ok, 10);
+    return ok ? v : -1;
+}
+
+} // namespace
+
+void SetHomePageUrl(const QString& address)
+{
+    g_homePage = address;
+}
+
+QString HomePageUrl()
+{
+    return g_homePage;
+}
+
+QString VersionOfProgram(const QByteArray& versionFile, const QString& programFileName)
+{
+    QString text = QString::fromUtf8(versionFile);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+    const auto lookup = [&lines](const QString& key) {
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq >= 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1);
+        }
+        return QString();
+    };
+    const QString own = lookup(programFileName + QStringLiteral("(32)"));
+    return own.isEmpty() ? lookup(programFileName) : own;
+}
+
+QString FetchLatestVersion(const QString& address, const QString& programFileName)
+{
+    QByteArray body;
+    if (!HttpGet(address, &body))
+        return QString();
+    const QString name =
+        programFileName.isEmpty() ? QFileInfo(GetProgramPath()).fileName() : programFileName;
+    return VersionOfProgram(body, name);
+}
+
+bool IsNewerVersion(const QString& latest, const QString& current)
+{
+    const QString mine = current.isEmpty() ? GetVersionInfoText() : current;
+    if (latest.isEmpty() || latest.compare(mine, Qt::CaseInsensitive) == 0)
+        return false;
+    const QStringList l = latest.split(u'.');
+    QStringList c = mine.split(u'.');
+    while (c.size() < l.size())
+        c.append(QStringLiteral("0"));
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const int a = PartValue(l[i]);
+        const int b = PartValue(c[i]);
+        if (a != b)
+            return a > b;
+    }
+    return false;
+}
+
+bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways, unsigned seconds)
+{
+    const QString base = baseAddress.isEmpty() ? HomePageUrl() : baseAddress;
+    const QString file =
+        programFileName.isEmpty() ? QFileInfo(GetProgramPath()).fileName() : programFileName;
+    const QString program = QFileInfo(file).completeBaseName();
+    const QString latest = FetchLatestVersion(base + QStringLiteral("VersionInfo.txt"), file);
+    const QString current = GetVersionInfoText();
+    const bool japanese = IsJapaneseUI();
+
+    if (latest.isEmpty()) {
+        if (reportAlways)
+            ShowMessageDlgAtCursor(japanese ? QStringLiteral("ネットワーク上にファイルが見つかりません。")
+                                            : QStringLiteral("Can't connect to Internet Web page."),
+                                   mtError, mbOKOnly, seconds);
+        return false;
+    }
+    if (IsNewerVersion(latest, current)) {
+        const QString text =
+            japanese ? program + QStringLiteral(" の新しいバージョン\n   Ver. ") + latest +
+                           QStringLiteral("\nがリリースされています。\n\n[OK] でホームページを開きます。")
+                     : program + QStringLiteral("(Ver.") + latest +
+                           QStringLiteral(") is Released.\n\n[OK]Button: Goto Web page.");
+        if (ShowMessageDlgAtCursorDef(text, mtInformation, mbOKCancel, mbCancel, seconds) == mrOk)
+            return OpenUrl(base);
+        return false;
+    }
+    if (reportAlways)
+        ShowMessageDlg(japanese ? QStringLiteral("このバージョンの ") + program + QStringLiteral(" Ver. ") + current +
+                                      QStringLiteral(" は最新バージョンです。")
+                                : program + QStringLiteral("(Ver.") + latest + QStringLiteral(") is Latest version."),
+                       mtInformation, mbOKOnly, QApplication::activeWindow(), seconds);
+    return false;
+}
