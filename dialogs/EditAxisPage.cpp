@@ -3,7 +3,7 @@
 #include "common/DrawHelpers.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
-#include "draw/TimeAxisText.h"
+#include "draw/Readout.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"

@@ -1,6 +1,6 @@
 #include "tests/dialogs/EditDlgTestSupport.h"
 
-#include "draw/TimeAxisText.h"
+#include "draw/Readout.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/GraphTables.h"
 

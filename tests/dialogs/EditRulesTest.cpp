@@ -1,6 +1,6 @@
 #include "dialogs/EditRules.h"
 
-#include "draw/TimeAxisText.h"
+#include "draw/Readout.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/GraphTables.h"
 
