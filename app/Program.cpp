@@ -3,7 +3,11 @@
 #include "app/Main.h"
 #include "app/EditorBinding.h"
 #include "app/StartUp.h"
+#include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
+#include "controls/ResizeDockSite.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/SelectWindow.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -52,8 +56,24 @@ int RunKurvex(int argc, char** argv)
         TFormLegend formLegend;
         FormLegend = &formLegend;
         BindEditor(formMain, &formLegend);
-        formMain.show();
-        result = app.exec();
+        {
+            // The window that shows and edits the model; it goes before the model does.
+            TSelectWindow selectWindow(formSelect, SettingsIni, &formMain);
+            SelectWindow = &selectWindow;
+            selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
+            selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
+            selectWindow.EditRow = [](int page, bool& asDefault) {
+                TEditDlg& dialog = EditDlg();
+                const bool ok = ExecEditDlg(dialog, page);
+                asDefault = dialog.CheckBoxDefault->isChecked();
+                return ok;
+            };
+            formMain.show();
+            // Without a stored dock layout the window docks on the right.
+            if (HostDockSite(selectWindow) == nullptr && !selectWindow.isFloating())
+                formMain.ResizeDockSiteR->ManualDock(selectWindow, nullptr, TAlign::alClient);
+            result = app.exec();
+        }
         UnbindEditor(&formLegend);
         ReleaseEquationLibrary(start);
         // The main window goes last and writes the settings file on its way.

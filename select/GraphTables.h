@@ -161,6 +161,19 @@ struct TBlockRow
     static constexpr int TemplateRow = 0;
     static constexpr int CaptionCount = 16;
 };
+// The one test of a switch cell: exactly "on", as the table, the tree and the renderer read it.
+inline bool IsBlockOn(const QString& sw)
+{
+    return sw == QLatin1String("on");
+}
+// Style columns of a block row: those that a style copy and a row paste carry (3 to 20 but
+// the key, the file, the sheet and the block name as read).
+inline constexpr bool IsBlockStyleColumn(int col)
+{
+    return col >= TBlockRow::Curve && col < TBlockRow::ColCount && col != TBlockRow::defaultName &&
+           col != TBlockRow::FileName && col != TBlockRow::SheetName && col != TBlockRow::SourceName;
+}
+
 // The captions of block-table columns 0 to 15.
 extern const std::array<QString, TBlockRow::CaptionCount> BlockColumnNames;
 // The built-in template row: on, no names, curve 0, mark 0, line 0, mark 1.2 mm, line 0.4 mm,

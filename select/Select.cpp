@@ -87,6 +87,11 @@ void TFormSelect::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TS
     adopt(StrGridPos, pos);
 }
 
+void TFormSelect::ReleaseGrids()
+{
+    AdoptGrids(*m_ownAxis, *m_ownBlock, *m_ownPos);
+}
+
 void TFormSelect::MarkModified() const
 {
     if (MainWindowServices* main = GetMainWindowServices())

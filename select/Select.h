@@ -42,6 +42,8 @@ public:
     // Moves the tables' contents (cells, objects, counts, current rows) into the given grids
     // (the window's), which the model uses from then on. The grids must outlive the model.
     void AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos);
+    // Takes the tables back into the model's own grids (the window's grids are going).
+    void ReleaseGrids();
 
     // The axis set: the axis-table row of each axis, -1 for none. A row feeds at most one
     // axis; the fed row shows the axis' marker in TAxisRow::AxisMark.
@@ -84,6 +86,15 @@ public:
         // Axis row `row` (layout row `row`) was deleted: every snapshot lowers its rows above.
         std::function<void(int row)> AxisRowDeleted;
         std::function<void(int row)> LayoutRowDeleted;
+        // A row was inserted after axis row `row` (layout row `row`): every snapshot raises its
+        // rows above it by one.
+        std::function<void(int row)> AxisRowInserted;
+        std::function<void(int row)> LayoutRowInserted;
+        // Cells of block row `row` changed (switch, style, pasted or restored texts): its tree
+        // node and its cells are due for a repaint.
+        std::function<void(int row)> BlockRowChanged;
+        // A row paste went into block row `row`: its tree node becomes the selected one.
+        std::function<void(int row)> BlockRowPasted;
     };
     THooks Hooks;
 
@@ -154,6 +165,54 @@ public:
     // Deletes the current row of CurrentGrid (rows from 1 on). Axis rows renumber the rows
     // after and the axis fields; a field that pointed at the deleted row is cleared.
     void KDeleteClick(TDeleteCommand command);
+
+    // ---- editing commands -----------------------------------------------------------------
+    // The window's gestures and menu commands on the tables, without the window: it reads the
+    // mouse and the keys and calls these.
+
+    // Row under the mouse at the last press in a grid or the tree, -1 for none.
+    int MouseRow = -1;
+    // One-level undo of a style copy: comma text of block rows UndoFirstRow, UndoFirstRow + 1,
+    // ... as they stood before it. Rows are addressed by position, so every change of the
+    // rows' order or number empties it.
+    QStringList UndoRows;
+    int UndoFirstRow = 0;
+    void ClearUndo();
+    // The texts of the row copied last, and the page it came from (-1: nothing copied).
+    QStringList CopyBuffer;
+    int CopyPage = -1;
+
+    // Switches block row `row` on or off and returns the state stored: a block that draws
+    // neither marks nor a line (or whose flags are not a number) stays "off". A changed switch
+    // marks the project modified.
+    bool SetBlockSwitch(int row, bool on);
+    // The click on the switch and the Space key: toggles the current block, clears the axis
+    // of the current axis row, and does nothing on the page layouts.
+    void ToggleCurrentRow();
+    // A drag from one block row to another. With ctrl the style of fromRow is copied to the
+    // other rows of the range (with alt only column `col`), keeping one level of undo;
+    // without, every row of the range takes fromRow's switch. The template row takes no part.
+    void ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt);
+    // Exchanges the undo rows with the table, so a second Undo redoes.
+    void Undo1Click();
+    // Copies the current row's texts of CurrentGrid.
+    void KCopyClick();
+    // Pastes the copied row into the current row of the same page: an axis row takes the
+    // scale columns, a block row the style columns, a layout row every cell. Only texts go;
+    // false when nothing of this page was copied.
+    bool KPasteClick();
+    // Inserts a copy of the current row after it (page layouts; axis rows from equation E
+    // on). Block rows are never duplicated: a row owns its data table and tree node. False
+    // when refused.
+    bool KNewClick();
+    // Fills CurrentGrid from tab-separated text from its first scrollable cell, the row count
+    // following the lines. Rows that go free their data tables and tree nodes; the axis table
+    // keeps its five equation rows and the axes that fed rows beyond it lose them.
+    void PasteGridText(const QString& text);
+    // What the Property command does to block row `row` after the parameter editor closed
+    // with OK: missing names filled from the key, switched on, and with asDefault its switch
+    // and style copied to the template row.
+    void FinishBlockProperty(int row, bool asDefault);
 
     // ---- page layouts --------------------------------------------------------------------
 

@@ -104,6 +104,7 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
     }
 
     const int row = g.RowCount();
+    ClearUndo();
     g.SetRowCount(row + 1);
     // The stored style of this block, else the template's. Without a bound project nothing is
     // stored yet.
@@ -130,6 +131,7 @@ void TFormSelect::PurgeBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     firstRow = std::max(firstRow, 1);
+    ClearUndo();
     for (int row = g.RowCount() - 1; row >= firstRow; --row) {
         const TDoubleTbl* table = BlockTable(row);
         const bool empty = table == nullptr || table->GetRowCount() == 0;
@@ -159,6 +161,7 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
 
     QString fileName;
     if (&g == StrGridBlock) {
+        ClearUndo();
         fileName = g.Cells(TBlockRow::FileName, a);
         if (command == TDeleteCommand::CompleteDelete) {
             g.SetCells(TBlockRow::sw, a, QStringLiteral("erase"));
@@ -232,6 +235,7 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
 void TFormSelect::ClearBlocks()
 {
     TStringGridModel& g = *StrGridBlock;
+    ClearUndo();
     g.SetFixedRows(0);
     while (g.RowCount() > 1) {
         const int last = g.RowCount() - 1;

@@ -115,6 +115,8 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     const int page = ini.ReadInteger(SelectFormSection, QStringLiteral("ActivePage"), 0);
     if (page >= 0 && page < PageCount)
         ActivePage = page;
+    // The undo rows belonged to the rows of the project before.
+    ClearUndo();
 
     TStringGridModel& axes = *StrGridAxis;
     if (loadAxisTable) {

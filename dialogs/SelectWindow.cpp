@@ -1,0 +1,1341 @@
+#include "dialogs/SelectWindow.h"
+
+#include "common/GridHelpers.h"
+#include "common/GridSort.h"
+#include "common/IniLists.h"
+#include "common/IniPlacement.h"
+#include "controls/KvStrGrid.h"
+#include "data/DataServices.h"
+#include "draw/StyleSample.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/NumberText.h"
+#include "select/Select.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <map>
+
+TSelectWindow* SelectWindow = nullptr;
+
+namespace {
+
+const QString FormSection = QStringLiteral("FormSelect");
+constexpr int AxisPage = 0;
+constexpr int BlockPage = 1;
+constexpr int PosPage = 2;
+constexpr int PageCount = 3;
+// The shown name of a block the data gave no name.
+const QString NullBlockText = QStringLiteral("NULL_STRING");
+// Image indexes of a tree node: the check box of its switch.
+constexpr int ImageOff = 0;
+constexpr int ImageOn = 1;
+constexpr int ImageRole = Qt::UserRole + 1;
+
+const std::array<int, 14> AxisDesignWidths = {18, 18, 316, 52, 51, 27, 51, 48, 40, 16, 15, 5, 4, 23};
+const std::array<int, 14> PosDesignWidths = {216, 79, 79, 19, 14, 14, 10, 20, 43, 43, 64, 64, 64, 64};
+
+QString CellOf(const TStringGridModel& g, int col, int row)
+{
+    return g.Cells(col, row);
+}
+
+int IntCell(const TStringGridModel& g, int col, int row, int fallback)
+{
+    return StrToIntDef(g.Cells(col, row).trimmed(), fallback);
+}
+
+// The name of a curve kind; a cell that holds no kind shows nothing.
+QString CurveName(const TStringGridModel& g, int row)
+{
+    const int kind = IntCell(g, TBlockRow::Curve, row, -1);
+    if (kind < 0 || kind >= static_cast<int>(CurveNames.size()))
+        return QString();
+    return CurveNames[static_cast<size_t>(kind)];
+}
+
+bool IsDataRow(const TStringGridModel& g, int row)
+{
+    return row >= g.FixedRows() && row < g.RowCount();
+}
+
+// A check box picture for the tree's node images.
+QIcon CheckIcon(bool checked)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 2, 11, 11);
+    if (checked) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(4, 8, 7, 11);
+        p.drawLine(7, 11, 12, 4);
+    }
+    return QIcon(pixmap);
+}
+
+// Every node below `node` (or the whole tree), depth first.
+void ForEachNode(QTreeWidgetItem* node, const std::function<void(QTreeWidgetItem*)>& visit)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        visit(node->child(i));
+        ForEachNode(node->child(i), visit);
+    }
+}
+
+bool IsBelow(const QTreeWidgetItem* node, const QTreeWidgetItem* folder)
+{
+    for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent()) {
+        if (n == folder)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Paints the block columns of a node that stands for a block row; the tree column and the
+// folders keep the tree's own drawing.
+class TBlockNodeDelegate : public QStyledItemDelegate
+{
+public:
+    TBlockNodeDelegate(TSelectWindow& window) : QStyledItemDelegate(window.TreeView1), m_window(window) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() == 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QTreeWidgetItem* item = m_window.TreeView1->itemFromIndex(index.siblingAtColumn(0));
+        const int row = m_window.NodeBlockRow(item);
+        if (row < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        m_window.PaintNodeColumn(*painter, option.rect, index.column(), row,
+                                 option.state & QStyle::State_Selected);
+    }
+
+private:
+    TSelectWindow& m_window;
+};
+
+void SetGridRowSelect(TKvStrGrid& grid)
+{
+    if (grid.EditorMode())
+        grid.CommitEditor();
+    grid.SetOptions((grid.Options() | goRowSelect) & ~(goEditing | goAlwaysShowEditor));
+    grid.SetScrollBars(TScrollStyle::ssVertical);
+}
+
+void ClearGridRowSelect(TKvStrGrid& grid)
+{
+    grid.SetOptions((grid.Options() & ~goRowSelect) | goEditing | goAlwaysShowEditor);
+    grid.SetScrollBars(TScrollStyle::ssBoth);
+}
+
+bool IsRowSelect(const TStringGrid& grid)
+{
+    return grid.Options() & goRowSelect;
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+TSelectWindow::TSelectWindow(TFormSelect& model, TMemIniFile* settings, QWidget* parent)
+    : QDockWidget(parent), Model(model), m_settings(settings)
+{
+    setObjectName(FormSection);
+    setWindowTitle(QStringLiteral("Select Form"));
+    setMinimumSize(100, 100);
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(client);
+    layout->addWidget(PageControl1);
+    setWidget(client);
+
+    BuildAxisPage();
+    BuildBlockPage();
+    BuildPosPage();
+    BuildMenu();
+    Model.AdoptGrids(*StrGridAxis, *StrGridBlock, *StrGridPos);
+    InstallHooks();
+
+    StrGridAxis->FontToDefaultRowHeight(2);
+    StrGridBlock->SetDefaultRowHeight(StrGridAxis->DefaultRowHeight());
+    StrGridPos->SetDefaultRowHeight(StrGridAxis->DefaultRowHeight());
+    for (int c = 0; c < StrGridAxis->ColCount() && c < static_cast<int>(AxisDesignWidths.size()); ++c)
+        StrGridAxis->SetColWidths(c, AxisDesignWidths[static_cast<size_t>(c)]);
+    StrGridBlock->SetColWidths(1, 119);
+    StrGridBlock->SetColWidths(2, 66);
+    for (int c = 0; c < StrGridPos->ColCount() && c < static_cast<int>(PosDesignWidths.size()); ++c)
+        StrGridPos->SetColWidths(c, PosDesignWidths[static_cast<size_t>(c)]);
+    RestoreLayout();
+
+    PageControl1->setCurrentIndex(std::clamp(Model.ActivePage, 0, PageCount - 1));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0 && index < PageCount)
+            Model.ActivePage = index;
+        FormActivate();
+    });
+    FormActivate();
+    StrGridBlockClick();
+}
+
+TSelectWindow::~TSelectWindow()
+{
+    StoreLayout();
+    Model.ClearBlocks();
+    Model.Hooks.BlocksAdded = nullptr;
+    Model.Hooks.BlockRowRemoving = nullptr;
+    Model.Hooks.BlocksCleared = nullptr;
+    Model.Hooks.BlockRowChanged = nullptr;
+    Model.Hooks.BlockRowPasted = nullptr;
+    // The model outlives its window in tests and at the end of the run: it takes its tables
+    // back before the grids go.
+    Model.ReleaseGrids();
+    if (SelectWindow == this)
+        SelectWindow = nullptr;
+}
+
+void TSelectWindow::SetupGrid(TKvStrGrid& grid)
+{
+    grid.DefaultDrawing = false;
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goDrawFocusSelected |
+                    goColSizing | goRowSelect | goThumbTracking);
+    grid.SetScrollBars(TScrollStyle::ssVertical);
+    grid.SetShowHint(true);
+    grid.viewport()->setMouseTracking(true);
+    grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    grid.installEventFilter(this);
+    connect(&grid, &QWidget::customContextMenuRequested, this, [this, &grid](const QPoint& pos) {
+        if (!m_popupAuto)
+            return;
+        PopupMenu1Popup();
+        PopupMenu1->popup(grid.viewport()->mapToGlobal(pos));
+    });
+    grid.OnMouseDown = [this](TStringGrid* g, TMouseButton button, TShiftState, int x, int y) {
+        StrGridMouseDown(g, button, x, y);
+    };
+    grid.OnMouseMove = [this](TStringGrid* g, TShiftState, int x, int y) { StrGridMouseMove(g, x, y); };
+    grid.OnKeyDown = [this](TStringGrid* g, int& key, TShiftState shift) { StrGridKeyDown(g, key, shift); };
+    grid.OnDblClick = [this](TStringGrid*) { PropertyClick(); };
+}
+
+void TSelectWindow::BuildAxisPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetAxisSel"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    StrGridAxis = new TKvStrGrid(page);
+    StrGridAxis->setObjectName(QStringLiteral("StrGridAxis"));
+    StrGridAxis->SetDefaultColWidth(18);
+    SetupGrid(*StrGridAxis);
+    StrGridAxis->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
+        StrGridDrawCell(g, c, r, rect, s);
+    };
+    StrGridAxis->OnMouseUp = [this](TStringGrid* g, TMouseButton, TShiftState, int x, int y) {
+        StrGridAxisMouseUp(g, x, y);
+    };
+    layout->addWidget(StrGridAxis, 1);
+
+    GroupBox1 = new QGroupBox(page);
+    auto* labels = new QHBoxLayout(GroupBox1);
+    labels->setContentsMargins(2, 2, 2, 2);
+    for (int i = 0; i < AxisIdCount; ++i) {
+        auto* label = new QLabel(AxisMarker(static_cast<TAxisId>(i)), GroupBox1);
+        label->setObjectName(QStringLiteral("Label") + AxisMarker(static_cast<TAxisId>(i)));
+        label->setToolTip(QStringLiteral("D&D to Right List"));
+        labels->addWidget(label);
+        AxisLabels[static_cast<size_t>(i)] = label;
+    }
+    AxisLabels[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
+    labels->addStretch(1);
+    layout->addWidget(GroupBox1);
+
+    auto* panel3 = new QWidget(page);
+    panel3->setFixedHeight(27);
+    auto* panelLayout = new QHBoxLayout(panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    EditUserEqu = new QLineEdit(panel3);
+    EditUserEqu->setToolTip(
+        QStringLiteral("%1...%99  Data Value\n%x(%X)   X Axis Value\n   constants, functions"));
+    EditUserEqu->setText(Model.EditUserEqu.Text);
+    connect(EditUserEqu, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Model.EditUserEqu.Text = text;
+        Model.EditUserEqu.Modified = true;
+    });
+    panelLayout->addWidget(EditUserEqu);
+    layout->addWidget(panel3);
+    PageControl1->addTab(page, QStringLiteral("Axis"));
+}
+
+void TSelectWindow::BuildBlockPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetBlkSel"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar2 = new QToolBar(page);
+    ToolBar2->setIconSize(QSize(16, 16));
+    ToolButtonBlkStyle = ToolBar2->addAction(QStringLiteral("Table <-> Tree"));
+    connect(ToolButtonBlkStyle, &QAction::triggered, this, [this] { ToolButtonBlkStyleClick(); });
+    ToolButton5 = ToolBar2->addSeparator();
+    const auto ctrlHeld = [this] { return (KeyState() & Qt::ControlModifier) != 0; };
+    ToolButtonExpand = ToolBar2->addAction(QStringLiteral("Expand Node(+Ctrl: All)"));
+    connect(ToolButtonExpand, &QAction::triggered, this, [this, ctrlHeld] { ToolButtonExpandClick(ctrlHeld()); });
+    ToolButtonCollapse = ToolBar2->addAction(QStringLiteral("Collapse Node(+Ctrl: All)"));
+    connect(ToolButtonCollapse, &QAction::triggered, this,
+            [this, ctrlHeld] { ToolButtonCollapseClick(ctrlHeld()); });
+    ToolButtonExpandAll = ToolBar2->addAction(QStringLiteral("Expand All Nodes"));
+    connect(ToolButtonExpandAll, &QAction::triggered, this, [this] { ToolButtonExpandClick(true); });
+    ToolButtonCollapseAll = ToolBar2->addAction(QStringLiteral("Collapse All Nodes"));
+    connect(ToolButtonCollapseAll, &QAction::triggered, this, [this] { ToolButtonCollapseClick(true); });
+    ToolBar2->addSeparator();
+    ToolButtonBlkUp = ToolBar2->addAction(QStringLiteral("Move Forward"));
+    connect(ToolButtonBlkUp, &QAction::triggered, this, [this] { ToolButtonBlkUpDownClick(true); });
+    ToolButtonBlkDown = ToolBar2->addAction(QStringLiteral("Move Backward"));
+    connect(ToolButtonBlkDown, &QAction::triggered, this, [this] { ToolButtonBlkUpDownClick(false); });
+    ToolButtonBlkUp->setEnabled(false);
+    ToolButtonBlkDown->setEnabled(false);
+    layout->addWidget(ToolBar2);
+
+    StrGridBlock = new TKvStrGrid(page);
+    StrGridBlock->setObjectName(QStringLiteral("StrGridBlock"));
+    StrGridBlock->SetDefaultColWidth(36);
+    SetupGrid(*StrGridBlock);
+    StrGridBlock->SetOptions(StrGridBlock->Options() | goRowMoving);
+    StrGridBlock->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
+        StrGridBlockDrawCell(g, c, r, rect, s);
+    };
+    StrGridBlock->OnMouseUp = [this](TStringGrid*, TMouseButton button, TShiftState, int x, int y) {
+        StrGridBlockMouseUp(button, x, y);
+    };
+    StrGridBlock->OnClick = [this](TStringGrid*) { StrGridBlockClick(); };
+    // Moved rows leave the undo rows addressing other blocks.
+    StrGridBlock->OnRowMoved = [this](TStringGrid*, int, int) { Model.ClearUndo(); };
+    layout->addWidget(StrGridBlock, 1);
+
+    PanelTree = new QWidget(page);
+    auto* treeLayout = new QVBoxLayout(PanelTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    TreeView1 = new QTreeWidget(PanelTree);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setColumnCount(5);
+    TreeView1->setHeaderLabels({QString(), QStringLiteral("BlkName"), QStringLiteral("TagName"),
+                                QStringLiteral("Curve"), QStringLiteral("sample")});
+    TreeView1->setIndentation(15);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setAllColumnsShowFocus(true);
+    TreeView1->setUniformRowHeights(true);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->viewport()->installEventFilter(this);
+    TreeView1->installEventFilter(this);
+    TreeView1->viewport()->setMouseTracking(true);
+    TreeView1->setItemDelegate(new TBlockNodeDelegate(*this));
+    HeaderControl1 = TreeView1->header();
+    HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
+    HeaderControl1->setStretchLastSection(false);
+    HeaderControl1->resizeSection(0, 120);
+    for (int i = 1; i < 5; ++i)
+        HeaderControl1->resizeSection(i, 50);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node, QTreeWidgetItem*) { TreeView1Change(node); });
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { TreeView1Change(node); });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1Popup();
+        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+    });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node, int) {
+        const int row = NodeBlockRow(node);
+        if (row < 0)
+            return;
+        Model.CurrentGrid = StrGridBlock;
+        StrGridBlock->SetRow(row);
+        PropertyClick();
+    });
+    treeLayout->addWidget(TreeView1);
+    PanelTree->setVisible(false);
+    layout->addWidget(PanelTree, 1);
+    for (QAction* a : {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
+        a->setVisible(false);
+    PageControl1->addTab(page, QStringLiteral("Block"));
+}
+
+void TSelectWindow::BuildPosPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheetPosSel"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    StrGridPos = new TKvStrGrid(page);
+    StrGridPos->setObjectName(QStringLiteral("StrGridPos"));
+    SetupGrid(*StrGridPos);
+    StrGridPos->SetOptions(StrGridPos->Options() | goRowSizing | goRowMoving);
+    StrGridPos->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
+        StrGridDrawCell(g, c, r, rect, s);
+    };
+    layout->addWidget(StrGridPos);
+    PageControl1->addTab(page, QStringLiteral("Position"));
+}
+
+void TSelectWindow::BuildMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    const auto item = [this](const QString& caption, const QKeySequence& key, std::function<void()> command) {
+        QAction* a = PopupMenu1->addAction(caption);
+        connect(a, &QAction::triggered, this, command);
+        if (!key.isEmpty()) {
+            // The menu shows the key; the window answers it while the item is enabled, whether
+            // the menu is open or not.
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetShortcut);
+            auto* shortcut = new QShortcut(key, this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, a, command] { RunShortcut(a, command); });
+        }
+        return a;
+    };
+    CopyGrid = item(QStringLiteral("&Copy Grid"), {}, [this] { CopyGridClick(); });
+    PasteGrid = item(QStringLiteral("Paste Grid(&V)"), {}, [this] { PasteGridClick(); });
+    KCopy = item(QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Model.KCopyClick(); });
+    KPaste = item(QStringLiteral("Paste(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
+        if (Model.KPasteClick() && Model.CurrentGrid == StrGridAxis)
+            StrGridAxis->InvalidateGrid();
+        StrGridPos->InvalidateGrid();
+    });
+    KNew = item(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
+        if (Model.KNewClick()) {
+            StrGridAxis->InvalidateGrid();
+            StrGridPos->InvalidateGrid();
+        }
+    });
+    KDelete = item(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteCommand(0); });
+    KDeleteComplete = item(QStringLiteral("Complete Delete"), {}, [this] { DeleteCommand(1); });
+    N2 = PopupMenu1->addSeparator();
+    Undo1 = item(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        Model.Undo1Click();
+        StrGridBlock->InvalidateGrid();
+        TreeView1->viewport()->update();
+    });
+    N1 = PopupMenu1->addSeparator();
+    S1 = PopupMenu1->addMenu(QStringLiteral("Axis &Select"));
+    for (int i = 0; i < AxisIdCount; ++i) {
+        const auto axis = static_cast<TAxisId>(i);
+        QString caption = QStringLiteral("&X Axis");
+        if (axis >= TAxisId::Y1 && axis <= TAxisId::Y5)
+            caption = QStringLiteral("Y&%1 Axis").arg(i);
+        else if (axis >= TAxisId::R1 && axis <= TAxisId::R5)
+            caption = QStringLiteral("R%1 Axis").arg(i - 5);
+        else if (axis == TAxisId::Z)
+            caption = QStringLiteral("&Z Axis");
+        QAction* a = S1->addAction(caption);
+        a->setData(AxisMenuTag(axis));
+        connect(a, &QAction::triggered, this, [this, axis] {
+            Model.KAxClick(AxisMenuTag(axis));
+            StrGridAxis->InvalidateGrid();
+        });
+        AxisItems[static_cast<size_t>(i)] = a;
+    }
+    AxisItems[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
+    KAclear = item(QStringLiteral("Select &Clear"), {}, [this] {
+        // The row the commands act on is the current one, as for Space and Delete.
+        Model.KAclearClick(StrGridAxis->Row());
+        StrGridAxis->InvalidateGrid();
+    });
+    N4 = PopupMenu1->addSeparator();
+    KProperty = item(QStringLiteral("P&roperty..."), QKeySequence(Qt::ALT | Qt::Key_Return), [this] { PropertyClick(); });
+}
+
+void TSelectWindow::RunShortcut(QAction* item, const std::function<void()>& command)
+{
+    if (item->isEnabled())
+        command();
+}
+
+void TSelectWindow::InstallHooks()
+{
+    Model.Hooks.BlocksAdded = [this](int firstRow) {
+        QTreeWidgetItem* file = BuildBlockTree(firstRow);
+        ApplyTreeExpansion(file);
+        StrGridBlock->InvalidateGrid();
+    };
+    Model.Hooks.BlockRowRemoving = [this](int row) {
+        auto* node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+        StrGridBlock->SetObjects(TBlockRow::color, row, nullptr);
+        RemoveNode(node);
+    };
+    Model.Hooks.BlocksCleared = [this] {
+        m_removingNodes = true;
+        TreeView1->clear();
+        m_removingNodes = false;
+    };
+    Model.Hooks.BlockRowChanged = [this](int row) { RepaintBlockRow(row); };
+    Model.Hooks.BlockRowPasted = [this](int row) {
+        auto* node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+        if (node != nullptr && node->treeWidget() == TreeView1)
+            TreeView1->setCurrentItem(node);
+    };
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void TSelectWindow::RestoreLayout()
+{
+    if (m_settings != nullptr) {
+        if (ReadFileVersion(*m_settings) > 200)
+            LoadGridColWidths(*m_settings, *StrGridAxis, FormSection, QStringLiteral("ColWidthsAxis"), true);
+        LoadGridColWidths(*m_settings, *StrGridBlock, FormSection, QStringLiteral("ColWidthsBlock"), true);
+        LoadGridColWidths(*m_settings, *StrGridPos, FormSection, QStringLiteral("ColWidthsPos"), false);
+    }
+    StrGridAxis->SetColWidths(0, 26);
+    StrGridAxis->SetColWidths(1, 26);
+    StrGridBlock->SetColWidths(0, StrGridBlock->DefaultRowHeight());
+    if (m_settings != nullptr) {
+        LoadHeaderWidths(*m_settings, *HeaderControl1, FormSection, QStringLiteral("HeaderWidthsBlk"));
+        if (m_settings->ReadBool(FormSection, QStringLiteral("BlockTree"), false))
+            ToolButtonBlkStyleClick();
+    }
+    resize(350, 380);
+}
+
+void TSelectWindow::StoreLayout()
+{
+    if (m_settings == nullptr)
+        return;
+    m_settings->WriteBool(FormSection, QStringLiteral("BlockTree"), TreeShown());
+    m_settings->DeleteKey(FormSection, QStringLiteral("ComboBoxUserSetSize"));
+    SaveGridColWidths(*m_settings, *StrGridAxis, FormSection, QStringLiteral("ColWidthsAxis"), true);
+    SaveGridColWidths(*m_settings, *StrGridBlock, FormSection, QStringLiteral("ColWidthsBlock"), true);
+    SaveGridColWidths(*m_settings, *StrGridPos, FormSection, QStringLiteral("ColWidthsPos"), true);
+    SaveHeaderWidths(*m_settings, *HeaderControl1, FormSection, QStringLiteral("HeaderWidthsBlk"));
+}
+
+void TSelectWindow::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    // A docked window keeps the place its dock site gives it.
+    if (m_settings != nullptr && HostDockSite(*this) == nullptr && !m_placed) {
+        m_placed = true;
+        LoadDockFormBounds(*m_settings, *this, QString(), nullptr, true, nullptr);
+    }
+    FormActivate();
+}
+
+void TSelectWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_settings != nullptr && HostDockSite(*this) == nullptr)
+        SaveDockFormBounds(*m_settings, *this, QString());
+    QDockWidget::closeEvent(event);
+}
+
+// ---- activation and mouse ------------------------------------------------------------------------
+
+void TSelectWindow::FormActivate()
+{
+    if (PageControl1->currentIndex() != Model.ActivePage && Model.ActivePage >= 0 && Model.ActivePage < PageCount) {
+        const QSignalBlocker block(PageControl1);
+        PageControl1->setCurrentIndex(Model.ActivePage);
+    }
+    const int page = PageControl1->currentIndex();
+    m_helpContext = 201 + page;
+    const int panels = IntCell(*StrGridPos, TDrawFormatRow::type, StrGridPos->Row(), 1);
+    for (int k = 2; k <= PanelCount; ++k) {
+        const bool on = panels >= k;
+        const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
+        const auto r = static_cast<size_t>(TAxisId::R1) + static_cast<size_t>(k - 1);
+        AxisItems[y]->setEnabled(on);
+        AxisItems[r]->setEnabled(on);
+        AxisLabels[y]->setEnabled(on);
+        AxisLabels[r]->setEnabled(on);
+    }
+    if (page == AxisPage)
+        Model.CurrentGrid = StrGridAxis;
+    else if (page == BlockPage)
+        Model.CurrentGrid = StrGridBlock;
+    else if (page == PosPage)
+        Model.CurrentGrid = StrGridPos;
+    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
+        SetGridRowSelect(*grid);
+}
+
+bool TSelectWindow::GetMouseCell(int x, int y, int& col, int& row) const
+{
+    col = -1;
+    row = -1;
+    if (Model.CurrentGrid == nullptr)
+        return false;
+    const TStringGridModel& g = *Model.CurrentGrid;
+    g.MouseToCell(x, y, col, row);
+    return IsDataRow(g, row) && IsDataRow(g, Model.MouseRow);
+}
+
+void TSelectWindow::StrGridMouseDown(TStringGrid* grid, TMouseButton, int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    grid->MouseToCell(x, y, col, row);
+    Model.MouseRow = row;
+    // A right click beside the data rows opens no menu.
+    m_popupAuto = IsDataRow(*grid, row);
+    if (m_popupAuto)
+        grid->SetRow(row);
+}
+
+void TSelectWindow::StrGridMouseMove(TStringGrid* grid, int x, int y)
+{
+    UpdateGridCellHint(*grid, x, y, -1, -1);
+    // A release tells a drag from a click by this option.
+    if (grid == StrGridBlock && IsRowSelect(*grid))
+        grid->SetOptions(grid->Options() | goRangeSelect);
+}
+
+void TSelectWindow::StrGridBlockMouseUp(TMouseButton button, int x, int y)
+{
+    if (!IsRowSelect(*StrGridBlock))
+        return;
+    const bool moved = StrGridBlock->Options() & goRangeSelect;
+    StrGridBlock->SetOptions(StrGridBlock->Options() & ~goRangeSelect);
+    StrGridBlock->SetLeftCol(1);
+    int col = -1;
+    int row = -1;
+    if (!GetMouseCell(x, y, col, row) || Model.CurrentGrid != StrGridBlock)
+        return;
+    StrGridBlock->SetRow(row);
+    if (button != TMouseButton::mbLeft)
+        return;
+    if (row == Model.MouseRow) {
+        if (col == TBlockRow::sw)
+            Model.ToggleCurrentRow();
+    } else if (col != TBlockRow::sw && moved) {
+        const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
+        Model.ApplyRowDrag(Model.MouseRow, row, col, keys & Qt::ControlModifier, keys & Qt::AltModifier);
+    }
+}
+
+void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, int x, int y)
+{
+    int col = -1;
+    int row = -1;
+    if (grid != Model.CurrentGrid || !GetMouseCell(x, y, col, row))
+        return;
+    grid->SetRow(row);
+}
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+bool TSelectWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (TreeView1 == nullptr)
+        return QDockWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        m_keypad = key->modifiers() & Qt::KeypadModifier;
+        if (watched == TreeView1) {
+            if (key->key() == Qt::Key_Space) {
+                if (QTreeWidgetItem* node = TreeView1->currentItem())
+                    ToggleNodeSwitch(node);
+                TreeView1->viewport()->update();
+                return true;
+            }
+            // Typing does not jump to nodes by their text.
+            if (!key->text().isEmpty() && key->text().at(0).isPrint())
+                return true;
+        }
+    }
+    if (watched == TreeView1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            return TreeMouseDown(static_cast<QMouseEvent*>(event));
+        if (event->type() == QEvent::MouseButtonRelease)
+            TreeMouseUp(static_cast<QMouseEvent*>(event));
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TSelectWindow::StrGridKeyDown(TStringGrid* sender, int& key, TShiftState shift)
+{
+    auto* grid = static_cast<TKvStrGrid*>(sender);
+    const bool alt = shift & ssAlt;
+    const bool ctrl = shift & ssCtrl;
+    const bool keypad = m_keypad;
+    if (!IsRowSelect(*grid)) {
+        if (alt && (key == Qt::Key_E || (key == Qt::Key_5 && keypad))) {
+            SetGridRowSelect(*grid);
+            key = 0;
+        }
+        return;
+    }
+    const bool axisGrid = grid == StrGridAxis;
+    const auto axis = [&](TAxisId id) {
+        Model.KAxClick(AxisMenuTag(id));
+        StrGridAxis->InvalidateGrid();
+    };
+    switch (key) {
+    case Qt::Key_Space:
+        Model.ToggleCurrentRow();
+        grid->InvalidateGrid();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (shift & (ssShift | ssAlt))
+            PropertyClick();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = key == Qt::Key_Left ? PageCount - 1 : 1;
+        key = 0;
+        PageControl1->setCurrentIndex((PageControl1->currentIndex() + step) % PageCount);
+        FormActivate();
+        return;
+    }
+    case Qt::Key_Up:
+        if (ctrl) {
+            if (grid->Row() > grid->FixedRows() && grid->Row() < grid->RowCount())
+                grid->SetRow(grid->Row() - 1);
+            key = 0;
+        }
+        return;
+    case Qt::Key_Down:
+        if (ctrl) {
+            if (grid->Row() < grid->RowCount() - 1)
+                grid->SetRow(grid->Row() + 1);
+            key = 0;
+        }
+        return;
+    default:
+        break;
+    }
+    if (alt && (key == Qt::Key_E || (key == Qt::Key_5 && keypad))) {
+        ClearGridRowSelect(*grid);
+        key = 0;
+        return;
+    }
+    if (!axisGrid)
+        return;
+    switch (key) {
+    case Qt::Key_X:
+    case Qt::Key_F9:
+    case Qt::Key_0:
+        axis(TAxisId::X);
+        break;
+    case Qt::Key_Y:
+    case Qt::Key_F10:
+        axis(TAxisId::Y1);
+        break;
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5: {
+        const int k = key - Qt::Key_1;
+        axis(static_cast<TAxisId>((alt ? static_cast<int>(TAxisId::R1) : static_cast<int>(TAxisId::Y1)) + k));
+        break;
+    }
+    case Qt::Key_Z:
+    case Qt::Key_F11:
+        axis(TAxisId::Z);
+        break;
+    case Qt::Key_Delete:
+        // Like Space and the menu: the current row.
+        Model.KAclearClick(StrGridAxis->Row());
+        StrGridAxis->InvalidateGrid();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- menu ----------------------------------------------------------------------------------------
+
+void TSelectWindow::PopupMenu1Popup()
+{
+    auto* before = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid);
+    const bool editing = before != nullptr && !IsRowSelect(*before);
+    FormActivate();
+    const int page = PageControl1->currentIndex();
+    for (QAction* a : {KCopy, KDeleteComplete, N4, KProperty})
+        a->setVisible(true);
+    CopyGrid->setVisible(editing);
+    PasteGrid->setVisible(editing);
+    N1->setVisible(page == AxisPage);
+    S1->menuAction()->setVisible(page == AxisPage);
+    KAclear->setVisible(page == AxisPage);
+    KDeleteComplete->setVisible(page == BlockPage);
+    Undo1->setVisible(page == BlockPage);
+    N2->setVisible(page == BlockPage);
+    KDelete->setVisible(page == BlockPage || page == PosPage || (page == AxisPage && editing));
+    KNew->setVisible(page == PosPage || (page == AxisPage && editing));
+    if (page == AxisPage) {
+        const int r = StrGridAxis->Row();
+        KAclear->setEnabled(r != Model.RowX && r != Model.RowY[0] &&
+                            !StrGridAxis->Cells(TAxisRow::AxisMark, r).trimmed().isEmpty());
+        if (r < TAxisRow::EquationRows)
+            KDelete->setVisible(false);
+        if (r < TAxisRow::EquationRows - 1)
+            KNew->setVisible(false);
+    }
+    KPaste->setEnabled(Model.CopyPage == page);
+    if (page == BlockPage && TreeShown() && NodeBlockRow(TreeView1->currentItem()) < 0) {
+        for (QAction* a : {KCopy, KDeleteComplete, N4, KProperty})
+            a->setVisible(false);
+    }
+    Undo1->setEnabled(!Model.UndoRows.isEmpty());
+    // Ctrl+Insert is refused on the Block page whatever the menu showed.
+    KNew->setEnabled(page != BlockPage);
+}
+
+void TSelectWindow::DeleteCommand(int tag)
+{
+    if (Model.ActivePage == BlockPage && TreeShown()) {
+        QTreeWidgetItem* node = TreeView1->currentItem();
+        if (node != nullptr && NodeBlockRow(node) < 0) {
+            DeleteTreeNode(node);
+            StrGridBlock->InvalidateGrid();
+            return;
+        }
+    }
+    Model.KDeleteClick(tag == 1 ? TFormSelect::TDeleteCommand::CompleteDelete : TFormSelect::TDeleteCommand::Delete);
+    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
+        grid->InvalidateGrid();
+    StrGridBlockClick();
+}
+
+void TSelectWindow::CopyGridClick()
+{
+    if (Model.CurrentGrid != nullptr)
+        CopyGridToClipboard(*Model.CurrentGrid, false, false, false, false);
+}
+
+void TSelectWindow::PasteGridClick()
+{
+    Model.PasteGridText(QGuiApplication::clipboard()->text());
+    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
+        grid->InvalidateGrid();
+}
+
+void TSelectWindow::PropertyClick()
+{
+    MainWindowServices* main = GetMainWindowServices();
+    if (main != nullptr)
+        main->SetTimerEnabled(false);
+    const int page = PageControl1->currentIndex();
+    bool asDefault = false;
+    if (EditRow && EditRow(page, asDefault)) {
+        if (page == BlockPage && Model.CurrentGrid == StrGridBlock) {
+            const int r = StrGridBlock->Row();
+            Model.FinishBlockProperty(r, asDefault);
+            StrGridBlock->InvalidateRow(r);
+        } else if (page == PosPage) {
+            Model.ApplyPaperSize();
+        }
+    }
+    if (main != nullptr)
+        main->SetTimerEnabled(true);
+}
+
+// ---- Block page: table and tree ------------------------------------------------------------------
+
+bool TSelectWindow::TreeShown() const
+{
+    return !PanelTree->isHidden();
+}
+
+void TSelectWindow::ToolButtonBlkStyleClick()
+{
+    if (TreeShown()) {
+        PanelTree->setVisible(false);
+        StrGridBlock->setVisible(true);
+        StrGridBlockClick();
+    } else {
+        StrGridBlock->setVisible(false);
+        PanelTree->setVisible(true);
+        TreeView1Change(TreeView1->currentItem());
+    }
+    const bool tree = TreeShown();
+    for (QAction* a : {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
+        a->setVisible(tree);
+}
+
+void TSelectWindow::StrGridBlockClick()
+{
+    if (TreeShown())
+        return;
+    const int r = StrGridBlock->Row();
+    const bool data = IsDataRow(*StrGridBlock, r) && r >= 1;
+    ToolButtonBlkUp->setEnabled(data && r > StrGridBlock->FixedRows());
+    ToolButtonBlkDown->setEnabled(data && r < StrGridBlock->RowCount() - 1);
+}
+
+void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
+{
+    if (!TreeShown()) {
+        const int r = StrGridBlock->Row();
+        const int target = r + (forward ? -1 : 1);
+        if (r < 1 || target < 1 || target >= StrGridBlock->RowCount())
+            return;
+        StrGridBlock->ExchangeRows(r, target, true);
+        StrGridBlock->SetRow(target);
+        Model.ClearUndo();
+        StrGridBlockClick();
+        return;
+    }
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (node == nullptr)
+        return;
+    QTreeWidgetItem* parent = node->parent();
+    const int index = parent != nullptr ? parent->indexOfChild(node) : TreeView1->indexOfTopLevelItem(node);
+    const int count = parent != nullptr ? parent->childCount() : TreeView1->topLevelItemCount();
+    const int target = index + (forward ? -1 : 1);
+    if (target < 0 || target >= count)
+        return;
+    const bool expanded = node->isExpanded();
+    {
+        const QSignalBlocker block(TreeView1);
+        if (parent != nullptr) {
+            parent->takeChild(index);
+            parent->insertChild(target, node);
+        } else {
+            TreeView1->takeTopLevelItem(index);
+            TreeView1->insertTopLevelItem(target, node);
+        }
+        node->setExpanded(expanded);
+    }
+    TreeView1->setCurrentItem(node);
+    TreeView1Change(node);
+    ApplyTreeOrder();
+}
+
+void TSelectWindow::ToolButtonExpandClick(bool allNodes)
+{
+    QTreeWidgetItem* n = TreeView1->currentItem();
+    if (n == nullptr || allNodes) {
+        TreeView1->expandAll();
+        return;
+    }
+    if (n->childCount() == 0 || n->isExpanded())
+        n = n->parent();
+    if (n == nullptr)
+        return;
+    n->setExpanded(true);
+    ForEachNode(n, [](QTreeWidgetItem* c) { c->setExpanded(true); });
+}
+
+void TSelectWindow::ToolButtonCollapseClick(bool allNodes)
+{
+    QTreeWidgetItem* n = TreeView1->currentItem();
+    if (n != nullptr && !allNodes && (n->childCount() == 0 || !n->isExpanded()))
+        n = n->parent();
+    if (n == nullptr || allNodes) {
+        TreeView1->collapseAll();
+    } else {
+        n->setExpanded(false);
+        ForEachNode(n, [](QTreeWidgetItem* c) { c->setExpanded(false); });
+    }
+    TreeView1Change(nullptr);
+}
+
+void TSelectWindow::TreeView1Change(QTreeWidgetItem* node)
+{
+    if (node == nullptr) {
+        ToolButtonBlkUp->setEnabled(false);
+        ToolButtonBlkDown->setEnabled(false);
+        return;
+    }
+    QTreeWidgetItem* parent = node->parent();
+    const int index = parent != nullptr ? parent->indexOfChild(node) : TreeView1->indexOfTopLevelItem(node);
+    const int count = parent != nullptr ? parent->childCount() : TreeView1->topLevelItemCount();
+    ToolButtonBlkUp->setEnabled(index > 0);
+    ToolButtonBlkDown->setEnabled(index >= 0 && index < count - 1);
+    const int row = NodeBlockRow(TreeView1->currentItem());
+    if (row >= 0) {
+        Model.CurrentGrid = StrGridBlock;
+        StrGridBlock->SetRow(row);
+    }
+}
+
+QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
+{
+    TStringGridModel& g = *StrGridBlock;
+    QTreeWidgetItem* file = nullptr;
+    const auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r) {
+        const QString fileName = g.Cells(TBlockRow::FileName, r);
+        const QString sheet = g.Cells(TBlockRow::SheetName, r);
+        const QString block = g.Cells(TBlockRow::SourceName, r);
+        file = nullptr;
+        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+            if (same(TreeView1->topLevelItem(i)->text(0), fileName)) {
+                file = TreeView1->topLevelItem(i);
+                file->setExpanded(true);
+                break;
+            }
+        }
+        if (file == nullptr) {
+            file = new QTreeWidgetItem(TreeView1, {fileName});
+            UpdateNodeImage(file, -2);
+        }
+        QTreeWidgetItem* current = file;
+        const auto child = [&](const QString& text, bool expand) -> QTreeWidgetItem* {
+            for (int i = current->childCount() - 1; i >= 0; --i) {
+                if (same(current->child(i)->text(0), text)) {
+                    if (expand)
+                        current->child(i)->setExpanded(true);
+                    return current->child(i);
+                }
+            }
+            return nullptr;
+        };
+        if (!sheet.isEmpty()) {
+            QTreeWidgetItem* found = child(sheet, true);
+            if (found == nullptr) {
+                found = new QTreeWidgetItem(current, {sheet});
+                UpdateNodeImage(found, -2);
+            }
+            current = found;
+        }
+        if (!block.isEmpty()) {
+            QTreeWidgetItem* found = child(block, false);
+            const QString text = block == NullBlockText ? QStringLiteral("    ") : block;
+            if (found == nullptr) {
+                found = new QTreeWidgetItem(current, {text});
+                UpdateNodeImage(found, -2);
+            }
+            current = found;
+        }
+        g.SetObjects(TBlockRow::color, r, current);
+        UpdateNodeImage(current, r);
+    }
+    return file;
+}
+
+bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node)
+{
+    if (node == nullptr)
+        return false;
+    bool holdsOn = false;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* c = node->child(i);
+        if (c->childCount() > 0) {
+            if (!ApplyTreeExpansion(c))
+                holdsOn = true;
+            continue;
+        }
+        const int row = NodeBlockRow(c);
+        if (row >= 0 && IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row))) {
+            node->setExpanded(true);
+            return false;
+        }
+    }
+    if (holdsOn) {
+        node->setExpanded(true);
+        return false;
+    }
+    node->setExpanded(false);
+    ForEachNode(node, [](QTreeWidgetItem* c) { c->setExpanded(false); });
+    return true;
+}
+
+int TSelectWindow::NodeBlockRow(const QTreeWidgetItem* node) const
+{
+    if (node == nullptr || node->treeWidget() != TreeView1 || node->childCount() > 0)
+        return -1;
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        if (StrGridBlock->Objects(TBlockRow::color, r) == node)
+            return r;
+    }
+    return -1;
+}
+
+int TSelectWindow::NodeImage(const QTreeWidgetItem* node) const
+{
+    return node != nullptr ? node->data(0, ImageRole).toInt() : ImageOff;
+}
+
+void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
+{
+    // -2: a new node, shown unchecked until a row says otherwise.
+    if (node != nullptr && row == -2) {
+        node->setData(0, ImageRole, ImageOff);
+        node->setIcon(0, CheckIcon(false));
+        return;
+    }
+    if (node == nullptr && row >= 0 && row < StrGridBlock->RowCount())
+        node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+    if (node != nullptr && row < 0)
+        row = NodeBlockRow(node);
+    if (node == nullptr || row < 0 || row >= StrGridBlock->RowCount())
+        return;
+    // The same test as the table's check box and the renderer: exactly "on".
+    const int image = IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)) ? ImageOn : ImageOff;
+    if (image != NodeImage(node)) {
+        node->setData(0, ImageRole, image);
+        node->setIcon(0, CheckIcon(image == ImageOn));
+    }
+}
+
+void TSelectWindow::ToggleNodeSwitch(QTreeWidgetItem* node)
+{
+    if (node == nullptr)
+        return;
+    const int v = (NodeImage(node) + 1) % 2;
+    node->setData(0, ImageRole, v);
+    node->setIcon(0, CheckIcon(v == ImageOn));
+    const int row = NodeBlockRow(node);
+    if (row >= 1) {
+        Model.SetBlockSwitch(row, v == ImageOn);
+        return;
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        const int r = NodeBlockRow(node->child(i));
+        if (r >= 1)
+            Model.SetBlockSwitch(r, v == ImageOn);
+    }
+}
+
+void TSelectWindow::ApplyTreeOrder()
+{
+    std::map<const QTreeWidgetItem*, int> order;
+    int index = 0;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = TreeView1->topLevelItem(i);
+        order[top] = index++;
+        ForEachNode(top, [&](QTreeWidgetItem* n) { order[n] = index++; });
+    }
+    TStringGridModel& g = *StrGridBlock;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+        const auto it = order.find(static_cast<QTreeWidgetItem*>(g.Objects(TBlockRow::color, r)));
+        const int key = it != order.end() ? it->second : index;
+        g.SetObjects(TBlockRow::FileName, r, reinterpret_cast<void*>(static_cast<std::intptr_t>(key)));
+    }
+    StrGridBlock->BeginUpdate();
+    SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, true);
+    StrGridBlock->EndUpdate();
+    Model.ClearUndo();
+}
+
+void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
+{
+    if (node == nullptr || node->treeWidget() != TreeView1)
+        return;
+    const auto kept = [this](const QTreeWidgetItem* n) {
+        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+            if (StrGridBlock->Objects(TBlockRow::color, r) == n)
+                return true;
+        }
+        return false;
+    };
+    // A folder that another row keeps as its own node stays.
+    if (node->childCount() > 0 || kept(node))
+        return;
+    m_removingNodes = true;
+    QTreeWidgetItem* parent = node->parent();
+    delete node;
+    for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent); ++level) {
+        QTreeWidgetItem* up = parent->parent();
+        delete parent;
+        parent = up;
+    }
+    m_removingNodes = false;
+}
+
+void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
+{
+    if (node == nullptr || node->treeWidget() != TreeView1)
+        return;
+    const int own = NodeBlockRow(node);
+    if (own >= 0) {
+        Model.CurrentGrid = StrGridBlock;
+        StrGridBlock->SetRow(own);
+        Model.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        return;
+    }
+    // A folder: every row below it goes; the nodes go first, so no row points at a freed node.
+    std::vector<int> rows;
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        if (IsBelow(static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)), node)) {
+            rows.push_back(r);
+            StrGridBlock->SetObjects(TBlockRow::color, r, nullptr);
+        }
+    }
+    m_removingNodes = true;
+    QTreeWidgetItem* parent = node->parent();
+    delete node;
+    if (parent != nullptr && parent->childCount() == 0)
+        delete parent;
+    m_removingNodes = false;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        Model.CurrentGrid = StrGridBlock;
+        StrGridBlock->SetRow(*it);
+        if (StrGridBlock->Row() == *it)
+            Model.KDeleteClick(TFormSelect::TDeleteCommand::NoSender);
+    }
+}
+
+void TSelectWindow::RepaintBlockRow(int row)
+{
+    UpdateNodeImage(nullptr, row);
+    StrGridBlock->InvalidateRow(row);
+    TreeView1->viewport()->update();
+}
+
+bool TSelectWindow::TreeMouseDown(QMouseEvent* event)
+{
+    Model.CurrentGrid = StrGridBlock;
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* node = TreeView1->itemAt(pos);
+    if (node == nullptr)
+        return false;
+    const int row = NodeBlockRow(node);
+    Model.MouseRow = row;
+    if (row >= StrGridBlock->FixedRows())
+        StrGridBlock->SetRow(row);
+    TreeView1->setCurrentItem(node);
+    // The check image lies left of the node's text.
+    const QRect rect = TreeView1->visualItemRect(node);
+    const int iconRight = rect.left() + TreeView1->iconSize().width() + 4;
+    if (pos.x() >= rect.left() && pos.x() < iconRight && event->button() == Qt::LeftButton) {
+        ToggleNodeSwitch(node);
+        TreeView1->viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+void TSelectWindow::TreeMouseUp(QMouseEvent* event)
+{
+    const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
+    if (row < 1 || row == Model.MouseRow)
+        return;
+    const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
+    Model.ApplyRowDrag(Model.MouseRow, row, -1, keys & Qt::ControlModifier, keys & Qt::AltModifier);
+    TreeView1->viewport()->update();
+}
+
+// ---- drawing -------------------------------------------------------------------------------------
+
+void TSelectWindow::StrGridDrawCell(TStringGrid* grid, int col, int row, const TRect& rect, TGridDrawState state)
+{
+    static_cast<TKvStrGrid*>(grid)->SetCanvasColor(col, row, state);
+    DrawGridCellText(*grid, rect, col, row, (state & gdFixed) ? 0 : -1, false);
+}
+
+void TSelectWindow::StrGridBlockDrawCell(TStringGrid* grid, int col, int row, const TRect& rect,
+                                         TGridDrawState state)
+{
+    auto& g = *static_cast<TKvStrGrid*>(grid);
+    g.SetCanvasColor(col, row, state);
+    const int flags = IntCell(g, TBlockRow::dSW, row, 0);
+    QString text;
+    if (row == 0) {
+        if (col < static_cast<int>(BlockColumnNames.size()))
+            text = BlockColumnNames[static_cast<size_t>(col)];
+    } else {
+        switch (col) {
+        case TBlockRow::sw:
+            DrawCheckBoxCell(g, rect, IsBlockOn(g.Cells(col, row)));
+            return;
+        case TBlockRow::BlockName:
+            text = g.Cells(col, row);
+            if (!(flags & TBlockFlags::bfListed))
+                g.Canvas.Font.SetColor(clSilver);
+            break;
+        case TBlockRow::TagName:
+            text = g.Cells(col, row);
+            if (!(flags & TBlockFlags::bfTag))
+                g.Canvas.Font.SetColor(clSilver);
+            break;
+        case TBlockRow::Curve:
+            g.Canvas.Font.SetColor(IntCell(g, TBlockRow::color, row, 0));
+            if (flags & TBlockFlags::bfLine)
+                text = CurveName(g, row);
+            break;
+        case TBlockRow::Mk:
+            g.Canvas.Brush.Color = BackgroundColor ? BackgroundColor() : clWhite;
+            g.Canvas.FillRect(rect);
+            DrawStyleSample(g.Canvas, DrawingScale ? DrawingScale() : 0.0, rect.Left, rect.Top, rect.Right,
+                            rect.Bottom, flags, IntCell(g, TBlockRow::color, row, 0),
+                            IntCell(g, TBlockRow::Rcolor, row, 0), IntCell(g, TBlockRow::Ln, row, 0),
+                            IntCell(g, TBlockRow::LnP, row, 1), IntCell(g, TBlockRow::LnW, row, 1),
+                            IntCell(g, TBlockRow::Mk, row, 0), IntCell(g, TBlockRow::MkSz, row, 10),
+                            IntCell(g, TBlockRow::MkW, row, 1), IntCell(g, TBlockRow::RMarkCode, row, 0),
+                            IntCell(g, TBlockRow::RLineCode, row, 0), 2, true);
+            return;
+        default:
+            break;
+        }
+    }
+    DrawCellText(g, rect, text, (state & gdFixed) ? 0 : -1,
+                 row > 0 && (col == TBlockRow::BlockName || col == TBlockRow::TagName));
+}
+
+void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int column, int row, bool selected)
+{
+    const TStringGridModel& g = *StrGridBlock;
+    const int flags = IntCell(g, TBlockRow::dSW, row, 0);
+    const QPalette& pal = TreeView1->palette();
+    painter.fillRect(rect, pal.color(QPalette::Base));
+    const QRect inner = rect.adjusted(2, 1, -2, 0);
+    const auto write = [&](const QString& text, const QColor& colour) {
+        painter.setPen(colour);
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    };
+    const QColor grey = pal.color(QPalette::Disabled, QPalette::Text);
+    switch (column) {
+    case 1:
+        write(CellOf(g, TBlockRow::BlockName, row), (flags & TBlockFlags::bfListed) ? pal.color(QPalette::Text) : grey);
+        break;
+    case 2:
+        write(CellOf(g, TBlockRow::TagName, row), (flags & TBlockFlags::bfTag) ? pal.color(QPalette::Text) : grey);
+        break;
+    case 3:
+        if (flags & TBlockFlags::bfLine)
+            write(CurveName(g, row), ColorToQColor(IntCell(g, TBlockRow::color, row, 0)));
+        break;
+    case 4: {
+        const QRect sample = rect.adjusted(2, 0, -2, 0);
+        painter.fillRect(sample, ColorToQColor(BackgroundColor ? BackgroundColor() : clWhite));
+        TPainterDevice device(&painter);
+        TCanvas canvas(&device);
+        DrawStyleSample(canvas, DrawingScale ? DrawingScale() : 0.0, sample.left(), sample.top(),
+                        sample.right() + 1, sample.bottom() + 1, flags, IntCell(g, TBlockRow::color, row, 0),
+                        IntCell(g, TBlockRow::Rcolor, row, 0), IntCell(g, TBlockRow::Ln, row, 0),
+                        IntCell(g, TBlockRow::LnP, row, 1), IntCell(g, TBlockRow::LnW, row, 1),
+                        IntCell(g, TBlockRow::Mk, row, 0), IntCell(g, TBlockRow::MkSz, row, 10),
+                        IntCell(g, TBlockRow::MkW, row, 1), IntCell(g, TBlockRow::RMarkCode, row, 0),
+                        IntCell(g, TBlockRow::RLineCode, row, 0), 2, true);
+        break;
+    }
+    default:
+        break;
+    }
+    if (selected) {
+        painter.setPen(pal.color(QPalette::Highlight));
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "platform/gfx/Color.h"
+#include "platform/ui/GridTypes.h"
+
+#include <QDockWidget>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMouseEvent;
+class QPainter;
+class QGroupBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormSelect;
+class TKvStrGrid;
+class TMemIniFile;
+class TStringGrid;
+struct TRect;
+
+// The selection window: the dockable tool window "Select Form" that shows the graph model's
+// three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
+// sheets and blocks, and edits them with the mouse, the keys and its popup menu. The tables
+// themselves and every command that only changes them live in the model (TFormSelect); the
+// window adopts the model's tables into its grids, reads the gestures and keeps the tree.
+class TSelectWindow : public QDockWidget
+{
+public:
+    // Adopts the model's tables and restores the window's layout from `settings` (may be null).
+    TSelectWindow(TFormSelect& model, TMemIniFile* settings, QWidget* parent = nullptr);
+    // Stores the layout keys in the settings and clears the blocks.
+    ~TSelectWindow() override;
+    TSelectWindow(const TSelectWindow&) = delete;
+    TSelectWindow& operator=(const TSelectWindow&) = delete;
+
+    TFormSelect& Model;
+
+    QTabWidget* PageControl1 = nullptr;
+    TKvStrGrid* StrGridAxis = nullptr;
+    TKvStrGrid* StrGridBlock = nullptr;
+    TKvStrGrid* StrGridPos = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    // X, Y1..Y5, R1..R5, Z in TAxisId order (LabelX, LabelY1, ...).
+    std::array<QLabel*, 12> AxisLabels{};
+    QLineEdit* EditUserEqu = nullptr;
+
+    QToolBar* ToolBar2 = nullptr;
+    QAction* ToolButtonBlkStyle = nullptr;
+    QAction* ToolButton5 = nullptr;
+    QAction* ToolButtonExpand = nullptr;
+    QAction* ToolButtonCollapse = nullptr;
+    QAction* ToolButtonExpandAll = nullptr;
+    QAction* ToolButtonCollapseAll = nullptr;
+    QAction* ToolButtonBlkUp = nullptr;
+    QAction* ToolButtonBlkDown = nullptr;
+    QWidget* PanelTree = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    // The header over the tree's columns: the tree column, "BlkName", "TagName", "Curve",
+    // "sample".
+    QHeaderView* HeaderControl1 = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* CopyGrid = nullptr;
+    QAction* PasteGrid = nullptr;
+    QAction* KCopy = nullptr;
+    QAction* KPaste = nullptr;
+    QAction* KNew = nullptr;
+    QAction* KDelete = nullptr;
+    QAction* KDeleteComplete = nullptr;
+    QAction* N2 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* N1 = nullptr;
+    QMenu* S1 = nullptr;
+    // X, Y1..Y5, R1..R5, Z in TAxisId order (KAx, KAy1, ..., KAz).
+    std::array<QAction*, 12> AxisItems{};
+    QAction* KAclear = nullptr;
+    QAction* N4 = nullptr;
+    QAction* KProperty = nullptr;
+
+    // ---- what the window needs of the program, settable by the main window and by tests ----
+
+    // The screen view's scale (device pixels per page unit) and the graph's background colour,
+    // for the style samples; 0 or less draws none.
+    std::function<double()> DrawingScale;
+    std::function<TColor()> BackgroundColor;
+    // The keyboard's modifier state at the moment a drag is applied.
+    std::function<Qt::KeyboardModifiers()> KeyState;
+    // The parameter editor on the current row of page 0, 1 or 2: true when closed with OK;
+    // asDefault tells whether the edited block style is to become the template. Unset: the
+    // editor is not there and nothing happens.
+    std::function<bool(int page, bool& asDefault)> EditRow;
+
+    // ---- the window's commands ----------------------------------------------------------
+
+    // Follows an activation or a page change: help context, the menu items and labels of the
+    // panels the current layout has, the current grid, back to row selection. Idempotent.
+    void FormActivate();
+    int HelpContext() const { return m_helpContext; }
+    // The cell of the current grid under a client position; true when it and the row of the
+    // last press are data rows.
+    bool GetMouseCell(int x, int y, int& col, int& row) const;
+    // Sets the shown and enabled states of the popup menu's items.
+    void PopupMenu1Popup();
+    // The Property command: the parameter editor for the current row of the active page.
+    void PropertyClick();
+    void CopyGridClick();
+    void PasteGridClick();
+    // Shows the table or the tree on the Block page.
+    void ToolButtonBlkStyleClick();
+    bool TreeShown() const;
+    // The move buttons follow the table's current row.
+    void StrGridBlockClick();
+    void ToolButtonBlkUpDownClick(bool forward);
+    // The tree's expand and collapse buttons; allNodes as with Ctrl held.
+    void ToolButtonExpandClick(bool allNodes);
+    void ToolButtonCollapseClick(bool allNodes);
+
+    // ---- the block tree -----------------------------------------------------------------
+
+    // Adds the nodes of block rows from firstRow on; returns the file node of the last row.
+    QTreeWidgetItem* BuildBlockTree(int firstRow);
+    // Expands the folders that hold a switched-on block and collapses the others; true when
+    // nothing below the node is on.
+    bool ApplyTreeExpansion(QTreeWidgetItem* node);
+    // The block row the node stands for, -1 for none (folders stand for none).
+    int NodeBlockRow(const QTreeWidgetItem* node) const;
+    // The check image of the node follows the row's switch.
+    void UpdateNodeImage(QTreeWidgetItem* node, int row);
+    int NodeImage(const QTreeWidgetItem* node) const;
+    // Space or a click on the check image: the node's image flips, and so does the switch of
+    // its row or of its direct children's rows.
+    void ToggleNodeSwitch(QTreeWidgetItem* node);
+    // Sorts the block rows into the tree's order and the loaded files into its file order.
+    void ApplyTreeOrder();
+    void TreeView1Change(QTreeWidgetItem* node);
+    // The Block page's delete command on a tree node: a block node deletes its row, a folder
+    // every row below it; folders left empty go too.
+    void DeleteTreeNode(QTreeWidgetItem* node);
+
+    // Draws one cell of the axis or layout table, or of the block table, on the grid's canvas.
+    void StrGridDrawCell(TStringGrid* grid, int col, int row, const TRect& rect, TGridDrawState state);
+    void StrGridBlockDrawCell(TStringGrid* grid, int col, int row, const TRect& rect, TGridDrawState state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildAxisPage();
+    void BuildBlockPage();
+    void BuildPosPage();
+    void BuildMenu();
+    void SetupGrid(TKvStrGrid& grid);
+    void RestoreLayout();
+    void StoreLayout();
+    void InstallHooks();
+    void StrGridMouseDown(TStringGrid* grid, TMouseButton button, int x, int y);
+    void StrGridMouseMove(TStringGrid* grid, int x, int y);
+    void StrGridBlockMouseUp(TMouseButton button, int x, int y);
+    void StrGridAxisMouseUp(TStringGrid* grid, int x, int y);
+    void StrGridKeyDown(TStringGrid* grid, int& key, TShiftState shift);
+    void RunShortcut(QAction* item, const std::function<void()>& command);
+    void DeleteCommand(int tag);
+    void RemoveNode(QTreeWidgetItem* node);
+    void RepaintBlockRow(int row);
+    bool TreeMouseDown(QMouseEvent* event);
+    void TreeMouseUp(QMouseEvent* event);
+    void PaintNodeColumn(QPainter& painter, const QRect& rect, int column, int row, bool selected);
+    friend class TBlockNodeDelegate;
+
+    TMemIniFile* m_settings;
+    int m_helpContext = 201;
+    // The press of the last key event on a grid came from the numeric keypad.
+    bool m_keypad = false;
+    // Blocks the tree's own deletion handling while the window removes nodes itself.
+    bool m_removingNodes = false;
+    // The popup menu opens on a right click only over a data row.
+    bool m_popupAuto = true;
+    // The floating placement is read once, at the first showing.
+    bool m_placed = false;
+};
+
+// The window of the program, set by the program entry; null in tests that make their own.
+extern TSelectWindow* SelectWindow;
+
+// Row selection (whole rows, no editing) and cell editing (editing, the editor always shown,
+// both scroll bars) of a grid.
+void SetGridRowSelect(TKvStrGrid& grid);
+void ClearGridRowSelect(TKvStrGrid& grid);
+bool IsRowSelect(const TStringGrid& grid);

@@ -1,0 +1,315 @@
+#include "select/Select.h"
+
+#include "common/GridHelpers.h"
+#include "common/MessageDlg.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/GridModel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Pages of the selection window, as ActivePage and CopyPage count them.
+constexpr int AxisPage = 0;
+constexpr int BlockPage = 1;
+constexpr int PosPage = 2;
+
+// Axis-row columns a row paste carries: the scale, not the label, marker, title or source.
+constexpr int AxisPasteColumns[] = {TAxisRow::Factor,  TAxisRow::Offset, TAxisRow::AutoFlags,
+                                    TAxisRow::Max,     TAxisRow::Min,    TAxisRow::Pitch,
+                                    TAxisRow::SubCount, TAxisRow::Kind,  TAxisRow::MeanCount};
+
+// The columns that name a block rather than style it.
+constexpr int IdentityColumns[] = {TBlockRow::defaultName, TBlockRow::FileName, TBlockRow::SheetName,
+                                   TBlockRow::SourceName};
+
+// Title of a layout row made by New.
+const QString NewLayoutTitle = QStringLiteral("New");
+const QString ReloadMessage = QStringLiteral("You must reload data files.");
+
+bool IsDataRow(const TStringGridModel& g, int row)
+{
+    return row >= g.FixedRows() && row < g.RowCount();
+}
+
+int BlockFlagsOf(const TStringGridModel& g, int row)
+{
+    return StrToIntDef(g.Cells(TBlockRow::dSW, row).trimmed(), 0);
+}
+
+} // namespace
+
+void TFormSelect::ClearUndo()
+{
+    UndoRows.clear();
+    UndoFirstRow = 0;
+}
+
+bool TFormSelect::SetBlockSwitch(int row, bool on)
+{
+    TStringGridModel& g = *StrGridBlock;
+    if (row < 0 || row >= g.RowCount())
+        return false;
+    const QString before = g.Cells(TBlockRow::sw, row);
+    // A block that draws nothing would only look broken when "on". A flags cell that is not a
+    // number (typed in cell editing) counts as drawing nothing instead of failing halfway.
+    if (on && (BlockFlagsOf(g, row) & (TBlockFlags::bfMark | TBlockFlags::bfLine)) == 0)
+        on = false;
+    g.SetCells(TBlockRow::sw, row, on ? QStringLiteral("on") : QStringLiteral("off"));
+    if (Hooks.BlockRowChanged)
+        Hooks.BlockRowChanged(row);
+    if (g.Cells(TBlockRow::sw, row) != before)
+        MarkModified();
+    return on;
+}
+
+void TFormSelect::ToggleCurrentRow()
+{
+    if (CurrentGrid == StrGridBlock) {
+        const int r = StrGridBlock->Row();
+        SetBlockSwitch(r, !IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, r)));
+    } else if (CurrentGrid == StrGridAxis) {
+        KAclearClick(StrGridAxis->Row());
+    }
+}
+
+void TFormSelect::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
+{
+    TStringGridModel& g = *StrGridBlock;
+    if (fromRow < 1 || toRow < 1 || fromRow >= g.RowCount() || toRow >= g.RowCount())
+        return;
+    const int lo = std::min(fromRow, toRow);
+    const int hi = std::max(fromRow, toRow);
+    if (ctrl) {
+        ClearUndo();
+        UndoFirstRow = lo;
+        for (int r = lo; r <= hi; ++r)
+            UndoRows.append(RowCommaText(g, r));
+        // With Alt one column; a drag on the tree names no column and copies nothing.
+        int first = TBlockRow::Curve;
+        int last = g.ColCount() - 1;
+        if (alt) {
+            first = col;
+            last = col;
+        }
+        bool changed = false;
+        for (int r = lo; r <= hi; ++r) {
+            if (r == fromRow)
+                continue;
+            for (int c = std::max(first, 0); c <= last && c < g.ColCount(); ++c) {
+                if (std::find(std::begin(IdentityColumns), std::end(IdentityColumns), c) !=
+                    std::end(IdentityColumns))
+                    continue;
+                if (g.Cells(c, r) != g.Cells(c, fromRow)) {
+                    g.SetCells(c, r, g.Cells(c, fromRow));
+                    changed = true;
+                }
+            }
+            if (Hooks.BlockRowChanged)
+                Hooks.BlockRowChanged(r);
+        }
+        // The copied style is part of the project: leaving it unmarked would lose it without
+        // a save question.
+        if (changed)
+            MarkModified();
+        return;
+    }
+    const bool state = IsBlockOn(g.Cells(TBlockRow::sw, fromRow));
+    for (int r = lo; r <= hi; ++r)
+        SetBlockSwitch(r, state);
+}
+
+void TFormSelect::Undo1Click()
+{
+    if (CurrentGrid != StrGridBlock)
+        return;
+    TStringGridModel& g = *StrGridBlock;
+    bool changed = false;
+    for (int i = 0; i < UndoRows.size(); ++i) {
+        const int r = UndoFirstRow + i;
+        // The buffer is emptied whenever rows come or go; still, no row outside the table.
+        if (r < 1 || r >= g.RowCount())
+            continue;
+        void* node = g.Objects(TBlockRow::color, r);
+        void* table = g.Objects(TBlockRow::defaultName, r);
+        void* place = g.Objects(TBlockRow::FileName, r);
+        const QString held = RowCommaText(g, r);
+        if (held != UndoRows[i])
+            changed = true;
+        // The block's identity is never part of a style copy; its texts stay exactly as read
+        // (comma text would turn an empty sheet name into a space).
+        QStringList identity;
+        for (int c : IdentityColumns)
+            identity.append(g.Cells(c, r));
+        SetRowCommaText(g, r, UndoRows[i]);
+        for (int k = 0; k < identity.size(); ++k)
+            g.SetCells(IdentityColumns[k], r, identity[k]);
+        UndoRows[i] = held;
+        g.SetObjects(TBlockRow::color, r, node);
+        g.SetObjects(TBlockRow::defaultName, r, table);
+        g.SetObjects(TBlockRow::FileName, r, place);
+        if (Hooks.BlockRowChanged)
+            Hooks.BlockRowChanged(r);
+    }
+    if (changed)
+        MarkModified();
+}
+
+void TFormSelect::KCopyClick()
+{
+    if (CurrentGrid == nullptr)
+        return;
+    const TStringGridModel& g = *CurrentGrid;
+    const int r = g.Row();
+    if (r < 0 || r >= g.RowCount())
+        return;
+    CopyBuffer.clear();
+    for (int c = 0; c < g.ColCount(); ++c)
+        CopyBuffer.append(g.Cells(c, r));
+    CopyPage = ActivePage;
+}
+
+bool TFormSelect::KPasteClick()
+{
+    // The shortcut reaches Paste whatever the menu last showed: a row of another page (or
+    // nothing) is not pasted.
+    if (CurrentGrid == nullptr || CopyPage < 0 || CopyPage != ActivePage)
+        return false;
+    TStringGridModel& g = *CurrentGrid;
+    const int r = g.Row();
+    if (!IsDataRow(g, r))
+        return false;
+    const auto take = [&](int c) {
+        if (c < CopyBuffer.size() && c < g.ColCount())
+            g.SetCells(c, r, CopyBuffer[c]);
+    };
+    MarkModified();
+    if (ActivePage == AxisPage && CurrentGrid == StrGridAxis) {
+        for (int c : AxisPasteColumns)
+            take(c);
+    } else if (ActivePage == BlockPage && CurrentGrid == StrGridBlock) {
+        for (int c = 0; c < g.ColCount(); ++c) {
+            if (IsBlockStyleColumn(c))
+                take(c);
+        }
+        if (Hooks.BlockRowChanged)
+            Hooks.BlockRowChanged(r);
+        if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowPasted)
+            Hooks.BlockRowPasted(r);
+    } else if (ActivePage == PosPage && CurrentGrid == StrGridPos) {
+        for (int c = 0; c < g.ColCount(); ++c)
+            take(c);
+    }
+    return true;
+}
+
+bool TFormSelect::KNewClick()
+{
+    if (CurrentGrid == nullptr)
+        return false;
+    TStringGridModel& g = *CurrentGrid;
+    const int r = g.Row();
+    const bool axis = &g == StrGridAxis;
+    // A block row owns its data table and tree node: a copy would share them. Before equation
+    // E a new axis row would push an equation out of rows 0 to 4.
+    if (&g == StrGridBlock || (!axis && &g != StrGridPos) || !IsDataRow(g, r) ||
+        (axis && r < TAxisRow::EquationRows - 1))
+        return false;
+    MarkModified();
+    const int n = g.RowCount();
+    g.SetRowCount(n + 1);
+    MouseRow = r;
+    // Rows after r move down with their objects; the new row takes only the texts of row r.
+    for (int i = n; i > r + 1; --i) {
+        for (int c = 0; c < g.ColCount(); ++c) {
+            g.SetCells(c, i, g.Cells(c, i - 1));
+            g.SetObjects(c, i, g.Objects(c, i - 1));
+        }
+    }
+    for (int c = 0; c < g.ColCount(); ++c) {
+        g.SetCells(c, r + 1, g.Cells(c, r));
+        g.SetObjects(c, r + 1, nullptr);
+    }
+    if (axis) {
+        g.SetCells(TAxisRow::AxisMark, r + 1, QString());
+        for (int i = r + 1; i < g.RowCount(); ++i)
+            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+        for (int i = 0; i < AxisIdCount; ++i) {
+            int& field = AxisField(static_cast<TAxisId>(i));
+            if (field > r)
+                ++field;
+        }
+        if (Hooks.AxisRowInserted)
+            Hooks.AxisRowInserted(r);
+        MainWindowServices* main = GetMainWindowServices();
+        ShowMessageDlg(ReloadMessage, mtWarning, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr, 0);
+    } else {
+        if (Hooks.LayoutRowInserted)
+            Hooks.LayoutRowInserted(r);
+        g.SetCells(TDrawFormatRow::Title, r + 1, NewLayoutTitle);
+    }
+    g.SetRow(r + 1);
+    return true;
+}
+
+void TFormSelect::PasteGridText(const QString& text)
+{
+    if (CurrentGrid == nullptr)
+        return;
+    TStringGridModel& g = *CurrentGrid;
+    TTableTextRules rules;
+    rules.LoneCrEndsRow = true;
+    rules.EscapeCellLineBreaks = true;
+    const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
+    const int n = g.RowCount();
+    int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
+    if (&g == StrGridAxis)
+        count = std::max(count, TAxisRow::EquationRows);
+
+    if (&g == StrGridBlock && count < n) {
+        // Rows that go take their data tables and tree nodes with them.
+        for (int r = n - 1; r >= count; --r) {
+            if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowRemoving)
+                Hooks.BlockRowRemoving(r);
+            delete BlockTable(r);
+            g.ClearRowCells(r);
+        }
+    }
+    if (&g == StrGridBlock)
+        ClearUndo();
+    g.SetRowCount(count);
+    LinesToGrid(g, lines, false, false, false, false, false, false, false);
+    if (&g == StrGridAxis) {
+        // An axis that fed a row that is gone would address a column beyond every table.
+        for (int i = 0; i < AxisIdCount; ++i) {
+            int& field = AxisField(static_cast<TAxisId>(i));
+            if (field >= count)
+                field = -1;
+        }
+        for (int i = n; i < g.RowCount(); ++i)
+            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+    }
+    MarkModified();
+}
+
+void TFormSelect::FinishBlockProperty(int row, bool asDefault)
+{
+    TStringGridModel& g = *StrGridBlock;
+    if (row < 0 || row >= g.RowCount())
+        return;
+    if (g.Cells(TBlockRow::BlockName, row).trimmed().isEmpty())
+        g.SetCells(TBlockRow::BlockName, row, EscapeBlockName(g.Cells(TBlockRow::defaultName, row)));
+    if (g.Cells(TBlockRow::TagName, row).trimmed().isEmpty())
+        g.SetCells(TBlockRow::TagName, row, g.Cells(TBlockRow::BlockName, row));
+    SetBlockSwitch(row, true);
+    if (!asDefault || row == TBlockRow::TemplateRow)
+        return;
+    const int t = TBlockRow::TemplateRow;
+    g.SetCells(TBlockRow::sw, t, g.Cells(TBlockRow::sw, row));
+    g.SetCells(TBlockRow::dSW, t, QString::number(BlockFlagsOf(g, row)));
+    for (int c : {TBlockRow::TagOrigin, TBlockRow::TagAngle, TBlockRow::color, TBlockRow::Mk, TBlockRow::Ln,
+                  TBlockRow::Curve, TBlockRow::MkSz, TBlockRow::LnW, TBlockRow::MkW, TBlockRow::LnP,
+                  TBlockRow::Rcolor, TBlockRow::RMarkCode, TBlockRow::RLineCode})
+        g.SetCells(c, t, g.Cells(c, row));
+}

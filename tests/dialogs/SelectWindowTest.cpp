@@ -1,0 +1,776 @@
+#include "dialogs/SelectWindow.h"
+
+#include "common/MessageDlg.h"
+#include "controls/KvStrGrid.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "select/Select.h"
+#include "tests/select/SelectFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+using kvtest::TModelScope;
+
+// The model with its window, shown offscreen large enough for every column to be clickable.
+class SelectWindowTest : public ::testing::Test
+{
+protected:
+    TModelScope S;
+    TFormSelect& M = S.Model;
+    std::unique_ptr<TSelectWindow> W;
+    Qt::KeyboardModifiers Keys = Qt::NoModifier;
+
+    void SetUp() override { Open(nullptr); }
+    void TearDown() override { W.reset(); }
+
+    void Open(TMemIniFile* settings)
+    {
+        W.reset();
+        W = std::make_unique<TSelectWindow>(M, settings);
+        W->KeyState = [this] { return Keys; };
+        W->resize(1400, 600);
+        W->show();
+        QCoreApplication::processEvents();
+    }
+
+    void ShowPage(int page)
+    {
+        W->PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+    }
+
+    // Blocks of one file (and sheet), each with one data row, read as the data reader does.
+    void AddBlocks(const QString& file, const QString& sheet, const QStringList& names)
+    {
+        const int first = M.BlockRowCount();
+        const QString key = sheet.isEmpty() ? file : file + u'[' + sheet + u']';
+        for (const QString& name : names)
+            M.RegisterBlock(key, file, sheet, name, true)->AddRow({1.0});
+        M.PurgeBlocks(first);
+    }
+
+    QString Block(int col, int row) const { return M.StrGridBlock->Cells(col, row); }
+
+    QPoint CellCentre(TKvStrGrid* grid, int col, int row) const
+    {
+        const TRect r = grid->CellRect(col, row);
+        EXPECT_GT(r.Right, r.Left) << "cell " << col << "," << row << " is not on screen";
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+
+    // Press on one cell, move over the grid and release on another, as the mouse does.
+    void Drag(TKvStrGrid* grid, int col0, int row0, int col1, int row1, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QWidget* view = grid->viewport();
+        QTest::mousePress(view, button, Qt::NoModifier, CellCentre(grid, col0, row0));
+        if (col0 != col1 || row0 != row1)
+            QTest::mouseMove(view, CellCentre(grid, col1, row1));
+        QTest::mouseRelease(view, button, Qt::NoModifier, CellCentre(grid, col1, row1));
+    }
+    void Click(TKvStrGrid* grid, int col, int row, Qt::MouseButton button = Qt::LeftButton)
+    {
+        Drag(grid, col, row, col, row, button);
+    }
+    void Key(TKvStrGrid* grid, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(grid, static_cast<Qt::Key>(key), mods);
+    }
+};
+
+// ---- the window and its settings ------------------------------------------------------------------
+
+TEST_F(SelectWindowTest, LayoutKeysAreRestoredAndStored)
+{
+    const struct
+    {
+        const char* version;
+        bool axisRestored;
+    } cases[] = {{"2.00", false}, {"", false}, {"3.11", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto settings = kvtest::IniFromText(QStringLiteral("[Kurvex]\nVersion=%1\n[FormSelect]\n"
+                                                           "ColWidthsAxis=40,40,99,50\nColWidthsBlock=20,80,70\n"
+                                                           "BlockTree=1\nComboBoxUserSetSize=3\n")
+                                                .arg(QLatin1String(c.version)));
+        Open(settings.get());
+        // The two label columns are always 26 wide; the block table's first column square.
+        EXPECT_EQ(W->StrGridAxis->ColWidths(0), 26);
+        EXPECT_EQ(W->StrGridAxis->ColWidths(1), 26);
+        EXPECT_EQ(W->StrGridAxis->ColWidths(2), c.axisRestored ? 99 : 316);
+        EXPECT_EQ(W->StrGridBlock->ColWidths(0), W->StrGridBlock->DefaultRowHeight());
+        EXPECT_EQ(W->StrGridBlock->ColWidths(1), 80);
+        EXPECT_TRUE(W->TreeShown());
+        EXPECT_TRUE(W->ToolButtonExpand->isVisible());
+
+        W->ToolButtonBlkStyleClick();
+        W.reset();
+        EXPECT_FALSE(settings->ReadBool(QStringLiteral("FormSelect"), QStringLiteral("BlockTree"), true));
+        EXPECT_FALSE(settings->ValueExists(QStringLiteral("FormSelect"), QStringLiteral("ComboBoxUserSetSize")));
+        EXPECT_EQ(settings->ReadString(QStringLiteral("FormSelect"), QStringLiteral("ColWidthsBlock"), QString())
+                      .section(u',', 1, 2),
+                  QStringLiteral("80,70"));
+    }
+}
+
+TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
+{
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("3"));
+    M.StrGridPos->SetRow(1);
+    ShowPage(2);
+    EXPECT_EQ(W->HelpContext(), 203);
+    EXPECT_EQ(M.CurrentGrid, W->StrGridPos);
+    EXPECT_TRUE(IsRowSelect(*W->StrGridPos));
+    for (int k = 2; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
+        const auto r = static_cast<size_t>(TAxisId::R1) + static_cast<size_t>(k - 1);
+        EXPECT_EQ(W->AxisItems[y]->isEnabled(), k <= 3);
+        EXPECT_EQ(W->AxisItems[r]->isEnabled(), k <= 3);
+        EXPECT_EQ(W->AxisLabels[y]->isEnabled(), k <= 3);
+    }
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("5"));
+    ShowPage(0);
+    EXPECT_EQ(W->HelpContext(), 201);
+    EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::R5)]->isEnabled());
+    // A type that is not a number counts as one panel.
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("x"));
+    W->FormActivate();
+    EXPECT_FALSE(W->AxisItems[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
+    EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::Y1)]->isEnabled());
+}
+
+// ---- block switches and drags -----------------------------------------------------------------------
+
+TEST_F(SelectWindowTest, ClickOnSwitchToggles)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ShowPage(1);
+    const struct
+    {
+        int row;
+        const char* before;
+        const char* flags;
+        const char* after;
+        bool modified;
+    } cases[] = {
+        {1, "on", "7", "off", true},
+        {2, "erase", "7", "on", true},
+        // Neither marks nor line: always off, a second click too.
+        {3, "off", "4", "off", false},
+        {3, "off", "4", "off", false},
+        // Flags typed as text in cell editing: the block cannot be switched on.
+        {3, "off", "x", "off", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        M.StrGridBlock->SetCells(TBlockRow::sw, c.row, QLatin1String(c.before));
+        M.StrGridBlock->SetCells(TBlockRow::dSW, c.row, QLatin1String(c.flags));
+        S.Main.ModifiedMarks = 0;
+        Click(W->StrGridBlock, 0, c.row);
+        EXPECT_EQ(Block(TBlockRow::sw, c.row), QLatin1String(c.after));
+        EXPECT_EQ(S.Main.ModifiedMarks > 0, c.modified);
+    }
+}
+
+TEST_F(SelectWindowTest, DragCopiesSwitchOverTheRange)
+{
+    AddBlocks(QStringLiteral("f"), QString(),
+              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")});
+    ShowPage(1);
+    M.StrGridBlock->SetCells(TBlockRow::sw, 5, QStringLiteral("on"));
+    M.StrGridBlock->SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
+    M.StrGridBlock->SetCells(TBlockRow::sw, 3, QStringLiteral("off"));
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 4, QStringLiteral("4")); // draws nothing
+    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    Drag(W->StrGridBlock, 4, 5, 4, 2);
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
+    EXPECT_EQ(Block(TBlockRow::sw, 3), "on");
+    EXPECT_EQ(Block(TBlockRow::sw, 4), "off");
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "off");
+    EXPECT_EQ(W->StrGridBlock->Row(), 2);
+}
+
+TEST_F(SelectWindowTest, DragsThatChangeNothing)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ShowPage(1);
+    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    const auto rows = [&] {
+        QStringList all;
+        for (int r = 0; r < M.StrGridBlock->RowCount(); ++r)
+            all.append(RowCommaText(*M.StrGridBlock, r));
+        return all;
+    };
+    const QStringList before = rows();
+    // Released on the switch column, and a press that lies beside the cells.
+    Drag(W->StrGridBlock, 4, 2, 0, 1);
+    Keys = Qt::ControlModifier;
+    Drag(W->StrGridBlock, 4, 3, 0, 1);
+    EXPECT_EQ(rows(), before);
+    M.ApplyRowDrag(0, 2, 5, true, false);
+    M.ApplyRowDrag(2, 0, 5, false, false);
+    M.ApplyRowDrag(1, 99, 5, true, false);
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(M.UndoRows.isEmpty());
+}
+
+TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ShowPage(1);
+    for (int c = 3; c < TBlockRow::ColCount; ++c)
+        M.StrGridBlock->SetCells(c, 2, QStringLiteral("s%1").arg(c));
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("3"));
+    const QString row3 = RowCommaText(*M.StrGridBlock, 3);
+    const QStringList cells3 = kvtest::RowCells(*M.StrGridBlock, 3, 0, TBlockRow::ColCount - 1);
+    void* table3 = M.StrGridBlock->Objects(TBlockRow::defaultName, 3);
+
+    Keys = Qt::ControlModifier;
+    S.Main.ModifiedMarks = 0;
+    Drag(W->StrGridBlock, 4, 2, 7, 3);
+    for (int c = 0; c < TBlockRow::ColCount; ++c) {
+        SCOPED_TRACE(c);
+        if (IsBlockStyleColumn(c))
+            EXPECT_EQ(Block(c, 3), Block(c, 2));
+        else
+            EXPECT_EQ(Block(c, 3), cells3[c]);
+    }
+    EXPECT_EQ(Block(TBlockRow::BlockName, 3), "f(c)");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(c)");
+    EXPECT_EQ(Block(TBlockRow::SourceName, 3), "c");
+    EXPECT_GT(S.Main.ModifiedMarks, 0) << "a style copy is an edit of the project";
+    ASSERT_EQ(M.UndoRows.size(), 2);
+    EXPECT_EQ(M.UndoFirstRow, 2);
+
+    S.Main.ModifiedMarks = 0;
+    QTest::keyClick(W->StrGridBlock, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(RowCommaText(*M.StrGridBlock, 3).toStdString(), row3.toStdString());
+    EXPECT_EQ(M.StrGridBlock->Objects(TBlockRow::defaultName, 3), table3) << "undo keeps the row's objects";
+    EXPECT_GT(S.Main.ModifiedMarks, 0);
+    QTest::keyClick(W->StrGridBlock, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Block(TBlockRow::Mk, 3), "s4") << "a second undo copies again";
+
+    // With Alt a single column; a key column copies nothing but still takes the undo rows.
+    Keys = Qt::ControlModifier | Qt::AltModifier;
+    M.StrGridBlock->SetCells(TBlockRow::Rcolor, 1, QStringLiteral("r1"));
+    M.StrGridBlock->SetCells(TBlockRow::LnW, 1, QStringLiteral("w1"));
+    Drag(W->StrGridBlock, 4, 1, 16, 3);
+    EXPECT_EQ(Block(TBlockRow::Rcolor, 2), "r1");
+    EXPECT_EQ(Block(TBlockRow::Rcolor, 3), "r1");
+    EXPECT_NE(Block(TBlockRow::LnW, 2), "w1");
+    const QString key2 = Block(TBlockRow::defaultName, 2);
+    M.ApplyRowDrag(1, 2, TBlockRow::defaultName, true, true);
+    EXPECT_EQ(Block(TBlockRow::defaultName, 2), key2);
+    EXPECT_EQ(M.UndoFirstRow, 1);
+    // The tree names no column: nothing is read or written outside the table.
+    M.ApplyRowDrag(1, 2, -1, true, true);
+    EXPECT_EQ(Block(TBlockRow::defaultName, 2), key2);
+}
+
+TEST_F(SelectWindowTest, UndoRowsGoWhenRowsMove)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ShowPage(1);
+    const auto copy = [&] {
+        M.ApplyRowDrag(1, 2, 5, true, false);
+        ASSERT_FALSE(M.UndoRows.isEmpty());
+    };
+    copy();
+    AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("x")});
+    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a read";
+    copy();
+    M.StrGridBlock->SetRow(3);
+    W->StrGridBlockClick();
+    W->ToolButtonBlkUpDownClick(true);
+    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a move";
+    EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(c)");
+    copy();
+    M.StrGridBlock->SetRow(4);
+    M.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a delete";
+    copy();
+    auto project = kvtest::IniFromText(QString());
+    M.ReadSelection(*project, false);
+    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a project";
+    W->PopupMenu1Popup();
+    EXPECT_FALSE(W->Undo1->isEnabled());
+}
+
+// ---- menu, row copy, new and delete ----------------------------------------------------------------
+
+TEST_F(SelectWindowTest, MenuItemsFollowPageAndMode)
+{
+    S.AddDataColumns(3);
+    M.AssignAxis(5, TAxisId::X);
+    M.AssignAxis(6, TAxisId::Y1);
+    M.AssignAxis(7, TAxisId::Y2);
+    const struct
+    {
+        int page;
+        int row;
+        bool editing;
+        bool copyGrid, knew, kdelete, complete, undo, axisSelect, clearEnabled;
+    } cases[] = {
+        {0, 7, false, false, false, false, false, false, true, true},
+        {0, 7, true, true, true, true, false, false, true, true},
+        {0, 4, true, true, true, false, false, false, true, false},
+        {0, 3, true, true, false, false, false, false, true, false},
+        {0, 5, false, false, false, false, false, false, true, false}, // the X row
+        {0, 6, false, false, false, false, false, false, true, false}, // the Y1 row
+        {1, 0, false, false, false, true, true, true, false, false},
+        {2, 1, false, false, true, true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("page %1 row %2").arg(c.page).arg(c.row).toStdString());
+        ShowPage(c.page);
+        auto* grid = static_cast<TKvStrGrid*>(M.CurrentGrid);
+        grid->SetRow(c.row);
+        if (c.editing)
+            Key(grid, Qt::Key_E, Qt::AltModifier);
+        EXPECT_EQ(!IsRowSelect(*grid), c.editing);
+        W->PopupMenu1Popup();
+        EXPECT_TRUE(IsRowSelect(*grid)) << "the menu returns the grid to row selection";
+        EXPECT_EQ(W->CopyGrid->isVisible(), c.copyGrid);
+        EXPECT_EQ(W->PasteGrid->isVisible(), c.copyGrid);
+        EXPECT_EQ(W->KNew->isVisible(), c.knew);
+        EXPECT_EQ(W->KDelete->isVisible(), c.kdelete);
+        EXPECT_EQ(W->KDeleteComplete->isVisible(), c.complete);
+        EXPECT_EQ(W->Undo1->isVisible(), c.undo);
+        EXPECT_EQ(W->S1->menuAction()->isVisible(), c.axisSelect);
+        if (c.page == 0) {
+            EXPECT_EQ(W->KAclear->isEnabled(), c.clearEnabled);
+        }
+        EXPECT_TRUE(W->KCopy->isVisible());
+        EXPECT_TRUE(W->KProperty->isVisible());
+    }
+}
+
+TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    S.AddDataColumns(2);
+    ShowPage(1);
+    W->PopupMenu1Popup();
+    EXPECT_FALSE(W->KPaste->isEnabled()) << "nothing copied yet";
+    for (int c = 3; c < TBlockRow::ColCount; ++c)
+        M.StrGridBlock->SetCells(c, 1, QStringLiteral("s%1").arg(c));
+    M.StrGridBlock->SetRow(1);
+    Key(W->StrGridBlock, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(M.CopyPage, 1);
+    const QString before2 = RowCommaText(*M.StrGridBlock, 2);
+    void* table2 = M.StrGridBlock->Objects(TBlockRow::defaultName, 2);
+
+    // Another page: the menu item is off and its shortcut pastes nothing.
+    ShowPage(0);
+    M.StrGridAxis->SetRow(6);
+    const QString axis6 = RowCommaText(*M.StrGridAxis, 6);
+    W->PopupMenu1Popup();
+    EXPECT_FALSE(W->KPaste->isEnabled());
+    Key(W->StrGridAxis, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(RowCommaText(*M.StrGridAxis, 6), axis6);
+    EXPECT_FALSE(M.KPasteClick());
+
+    ShowPage(1);
+    M.StrGridBlock->SetRow(2);
+    W->PopupMenu1Popup();
+    ASSERT_TRUE(W->KPaste->isEnabled());
+    S.Main.ModifiedMarks = 0;
+    Key(W->StrGridBlock, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GT(S.Main.ModifiedMarks, 0);
+    EXPECT_EQ(Block(TBlockRow::BlockName, 2), "f(b)");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(b)");
+    EXPECT_EQ(Block(TBlockRow::SourceName, 2), "b");
+    EXPECT_EQ(Block(TBlockRow::Mk, 2), "s4");
+    EXPECT_EQ(Block(TBlockRow::RLineCode, 2), "s18");
+    EXPECT_NE(RowCommaText(*M.StrGridBlock, 2), before2);
+    EXPECT_EQ(M.StrGridBlock->Objects(TBlockRow::defaultName, 2), table2);
+
+    // Axis rows: the scale columns, not the label, marker, title or source.
+    ShowPage(0);
+    for (int c = 0; c < TAxisRow::ColCount; ++c)
+        M.StrGridAxis->SetCells(c, 5, QStringLiteral("a%1").arg(c));
+    M.StrGridAxis->SetRow(5);
+    W->KCopy->trigger();
+    M.StrGridAxis->SetRow(6);
+    W->KPaste->trigger();
+    for (int c = 0; c < TAxisRow::ColCount; ++c) {
+        const bool carried = (c >= 3 && c <= 10) || c == 13;
+        EXPECT_EQ(M.StrGridAxis->Cells(c, 6) == QStringLiteral("a%1").arg(c), carried) << c;
+    }
+
+    // Layout rows: every text, never an object.
+    ShowPage(2);
+    int marker = 0;
+    M.StrGridPos->SetRowCount(3);
+    M.StrGridPos->SetCells(0, 1, QStringLiteral("one"));
+    M.StrGridPos->SetObjects(0, 1, &marker);
+    M.StrGridPos->SetRow(1);
+    W->KCopy->trigger();
+    M.StrGridPos->SetRow(2);
+    W->KPaste->trigger();
+    EXPECT_EQ(M.StrGridPos->Cells(0, 2), "one");
+    EXPECT_EQ(M.StrGridPos->Objects(0, 2), nullptr);
+}
+
+TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    ShowPage(1);
+    M.StrGridBlock->SetRow(1);
+    Key(W->StrGridBlock, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(M.StrGridBlock->RowCount(), 3) << "a copied block row would share its data table";
+    EXPECT_FALSE(M.KNewClick());
+
+    // Axis row 4 (equation E): a data row "1" after it, assignments from row 5 on shift.
+    S.AddDataColumns(2);
+    M.AssignAxis(5, TAxisId::X);
+    M.AssignAxis(6, TAxisId::Y1);
+    M.AssignAxis(0, TAxisId::R1);
+    std::vector<int> inserted;
+    M.Hooks.AxisRowInserted = [&](int row) { inserted.push_back(row); };
+    ShowPage(0);
+    M.StrGridAxis->SetRow(4);
+    DialogSeam::PushAnswer(mrOk);
+    Key(W->StrGridAxis, Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(M.StrGridAxis->RowCount(), 8);
+    EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::Tag, 5), "1");
+    EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::Tag, 7), "3");
+    EXPECT_TRUE(M.StrGridAxis->Cells(TAxisRow::AxisMark, 5).isEmpty());
+    EXPECT_EQ(M.RowX, 6);
+    EXPECT_EQ(M.RowY[0], 7);
+    EXPECT_EQ(M.RowR[0], 0);
+    EXPECT_EQ(M.StrGridAxis->Row(), 5);
+    EXPECT_EQ(inserted, std::vector<int>{4});
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("You must reload data files.")});
+    // Before equation E an equation would leave rows 0 to 4.
+    M.StrGridAxis->SetRow(2);
+    EXPECT_FALSE(M.KNewClick());
+
+    // Layouts: a copy titled "New" after the current row.
+    ShowPage(2);
+    M.StrGridPos->SetRowCount(3);
+    M.StrGridPos->SetCells(TDrawFormatRow::Title, 2, QStringLiteral("last"));
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("2"));
+    M.StrGridPos->SetRow(2);
+    S.Main.ModifiedMarks = 0;
+    W->KNew->trigger();
+    ASSERT_EQ(M.StrGridPos->RowCount(), 4);
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 3), "New");
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::type, 3), "2");
+    EXPECT_EQ(M.StrGridPos->Row(), 3);
+    EXPECT_GT(S.Main.ModifiedMarks, 0);
+}
+
+TEST_F(SelectWindowTest, EquationRowsAreNeverDeleted)
+{
+    S.AddDataColumns(1);
+    ShowPage(0);
+    for (int row : {0, 4}) {
+        M.StrGridAxis->SetRow(row);
+        Key(W->StrGridAxis, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(M.StrGridAxis->RowCount(), 6);
+    }
+    M.StrGridAxis->SetRow(5);
+    Key(W->StrGridAxis, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(M.StrGridAxis->RowCount(), 5);
+}
+
+TEST_F(SelectWindowTest, PasteGridFreesRowsAndKeepsEquations)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    ShowPage(1);
+    ASSERT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 3);
+    S.Main.ModifiedMarks = 0;
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ty\n"));
+    W->PasteGridClick();
+    EXPECT_EQ(M.StrGridBlock->RowCount(), 2);
+    EXPECT_EQ(Block(TBlockRow::BlockName, 1), "x");
+    EXPECT_NE(M.BlockTable(1), nullptr) << "the kept row keeps its data";
+    EXPECT_GT(S.Main.ModifiedMarks, 0);
+    // The rows that went took their tree nodes along.
+    ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(0)), 1);
+
+    S.AddDataColumns(3);
+    M.AssignAxis(7, TAxisId::Y1);
+    M.AssignAxis(2, TAxisId::X);
+    ShowPage(0);
+    QGuiApplication::clipboard()->setText(QStringLiteral("t1\n"));
+    W->PasteGridClick();
+    EXPECT_EQ(M.StrGridAxis->RowCount(), TAxisRow::EquationRows);
+    EXPECT_EQ(M.RowY[0], -1) << "the row it fed is gone";
+    EXPECT_EQ(M.RowX, 2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\n"));
+    W->PasteGridClick();
+    EXPECT_EQ(M.StrGridAxis->RowCount(), 7);
+    EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::Tag, 6), "2");
+
+    ShowPage(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\nq\nr\n"));
+    W->PasteGridClick();
+    EXPECT_EQ(M.StrGridPos->RowCount(), 4);
+}
+
+// ---- keys ----------------------------------------------------------------------------------------
+
+TEST_F(SelectWindowTest, KeysOfTheGrids)
+{
+    S.AddDataColumns(3);
+    ShowPage(0);
+    Key(W->StrGridAxis, Qt::Key_Left);
+    EXPECT_EQ(W->PageControl1->currentIndex(), 2);
+    EXPECT_EQ(M.CurrentGrid, W->StrGridPos);
+    Key(W->StrGridPos, Qt::Key_Right);
+    EXPECT_EQ(W->PageControl1->currentIndex(), 0);
+
+    M.StrGridAxis->SetRow(6);
+    Key(W->StrGridAxis, Qt::Key_Z);
+    EXPECT_EQ(M.RowZ, 6) << "Z from the keyboard although its item never shows";
+    M.StrGridAxis->SetRow(7);
+    Key(W->StrGridAxis, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(M.RowR[1], 7);
+    M.StrGridAxis->SetRow(5);
+    Key(W->StrGridAxis, Qt::Key_X);
+    EXPECT_EQ(M.RowX, 5);
+    M.StrGridAxis->SetRow(7);
+    Key(W->StrGridAxis, Qt::Key_Space);
+    EXPECT_EQ(M.RowR[1], -1) << "Space clears the axis of the current row";
+
+    // Select Clear acts on the current row, not on the row last pressed.
+    M.AssignAxis(6, TAxisId::Y2);
+    Click(W->StrGridAxis, 2, 7);
+    M.StrGridAxis->SetRow(6);
+    W->KAclear->trigger();
+    EXPECT_EQ(M.RowY[1], -1);
+    M.AssignAxis(6, TAxisId::Y3);
+    Click(W->StrGridAxis, 2, 5);
+    M.StrGridAxis->SetRow(6);
+    Key(W->StrGridAxis, Qt::Key_Delete);
+    EXPECT_EQ(M.RowY[2], -1);
+
+    Key(W->StrGridAxis, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(M.StrGridAxis->Row(), 5);
+    M.StrGridAxis->SetRow(M.StrGridAxis->RowCount() - 1);
+    Key(W->StrGridAxis, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(M.StrGridAxis->Row(), M.StrGridAxis->RowCount() - 1);
+
+    // Space on the layouts does nothing; Alt+E in and out of cell editing.
+    ShowPage(2);
+    const QString layout = RowCommaText(*M.StrGridPos, 1);
+    Key(W->StrGridPos, Qt::Key_Space);
+    EXPECT_EQ(RowCommaText(*M.StrGridPos, 1), layout);
+    Key(W->StrGridPos, Qt::Key_E, Qt::AltModifier);
+    EXPECT_FALSE(IsRowSelect(*W->StrGridPos));
+    Key(W->StrGridPos, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(IsRowSelect(*W->StrGridPos));
+}
+
+TEST_F(SelectWindowTest, RightClickBesideTheRowsOpensNoMenu)
+{
+    ShowPage(2);
+    QTest::mousePress(W->StrGridPos->viewport(), Qt::RightButton, Qt::NoModifier,
+                      CellCentre(W->StrGridPos, 0, 0));
+    EXPECT_EQ(M.MouseRow, 0);
+    // A press on the header row is no data row, so GetMouseCell refuses it.
+    int col = 0;
+    int row = 0;
+    const QPoint p = CellCentre(W->StrGridPos, 0, 1);
+    EXPECT_FALSE(W->GetMouseCell(p.x(), p.y(), col, row));
+    QTest::mousePress(W->StrGridPos->viewport(), Qt::RightButton, Qt::NoModifier, p);
+    EXPECT_TRUE(W->GetMouseCell(p.x(), p.y(), col, row));
+    EXPECT_EQ(row, 1);
+}
+
+// ---- the parameter editor -------------------------------------------------------------------------
+
+TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a^b")});
+    ShowPage(1);
+    M.StrGridBlock->SetCells(TBlockRow::BlockName, 1, QString());
+    M.StrGridBlock->SetCells(TBlockRow::TagName, 1, QStringLiteral(" "));
+    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0x"));
+    M.StrGridBlock->SetCells(TBlockRow::MkSz, 1, QStringLiteral("77"));
+    M.StrGridBlock->SetRow(1);
+    int pages = 0;
+    W->EditRow = [&](int page, bool& asDefault) {
+        ++pages;
+        EXPECT_EQ(page, 1);
+        EXPECT_FALSE(S.Main.TimerEnabled) << "the timer rests while the editor is open";
+        M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
+        asDefault = true;
+        return true;
+    };
+    Key(W->StrGridBlock, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(Block(TBlockRow::BlockName, 1), "f(a\\^b)");
+    EXPECT_EQ(Block(TBlockRow::TagName, 1), "f(a\\^b)");
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
+    EXPECT_EQ(Block(TBlockRow::sw, 0), "on");
+    EXPECT_EQ(Block(TBlockRow::dSW, 0), "3");
+    EXPECT_EQ(Block(TBlockRow::MkSz, 0), "77");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 0), "default");
+    EXPECT_TRUE(S.Main.TimerEnabled);
+
+    // The layouts: the paper of the edited row goes to the main window.
+    ShowPage(2);
+    M.SetDefaultDrawFormats();
+    M.StrGridPos->SetRow(1);
+    M.StrGridPos->SetCells(TDrawFormatRow::size, 1, QStringLiteral("1"));
+    S.Main.PaperWidth = 0;
+    W->EditRow = [](int, bool&) { return true; };
+    W->PropertyClick();
+    EXPECT_NE(S.Main.PaperWidth, 0);
+}
+
+// ---- the block tree -------------------------------------------------------------------------------
+
+TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
+{
+    AddBlocks(QStringLiteral("book"), QStringLiteral("S1"), {QStringLiteral("a"), QStringLiteral("b")});
+    M.StrGridBlock->SetCells(TBlockRow::sw, 2, QStringLiteral("off"));
+    // The next block is read switched off.
+    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("off"));
+    AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("NULL_STRING")});
+    M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
+    AddBlocks(QStringLiteral("plain"), QString(), {QString()});
+    QTreeWidget& t = *W->TreeView1;
+    ASSERT_EQ(t.topLevelItemCount(), 2);
+    QTreeWidgetItem* book = t.topLevelItem(0);
+    ASSERT_EQ(book->childCount(), 2);
+    EXPECT_EQ(book->child(0)->text(0), "S1");
+    EXPECT_EQ(book->child(0)->childCount(), 2);
+    EXPECT_EQ(book->child(1)->child(0)->text(0), "    ");
+    // The file read without names is its own node and stands for its row.
+    QTreeWidgetItem* plain = t.topLevelItem(1);
+    EXPECT_EQ(W->NodeBlockRow(plain), 4);
+    EXPECT_EQ(W->NodeImage(plain), 1);
+    EXPECT_EQ(W->NodeBlockRow(book), -1);
+
+    // A sheet whose blocks are all off was collapsed by its read.
+    EXPECT_TRUE(book->isExpanded());
+    EXPECT_TRUE(book->child(0)->isExpanded());
+    EXPECT_FALSE(book->child(1)->isExpanded());
+
+    // "On" in another case is off for the table, the tree and the renderer alike.
+    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("On"));
+    W->UpdateNodeImage(nullptr, 1);
+    EXPECT_EQ(W->NodeImage(book->child(0)->child(0)), 0);
+    EXPECT_TRUE(W->ApplyTreeExpansion(book->child(0)));
+
+    // Space on the file node flips its image only: its blocks lie under sheets.
+    const QString before = RowCommaText(*M.StrGridBlock, 1) + RowCommaText(*M.StrGridBlock, 2);
+    W->ToolButtonBlkStyleClick();
+    t.setCurrentItem(book);
+    QTest::keyClick(&t, Qt::Key_Space);
+    EXPECT_EQ(W->NodeImage(book), 1);
+    EXPECT_EQ(RowCommaText(*M.StrGridBlock, 1) + RowCommaText(*M.StrGridBlock, 2), before);
+    // On a sheet node its blocks follow; one that draws nothing stays off.
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
+    W->ToggleNodeSwitch(book->child(0));
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
+    EXPECT_EQ(W->NodeImage(book->child(0)->child(1)), 0);
+    // Typed characters do not jump to nodes.
+    t.setCurrentItem(book);
+    QTest::keyClick(&t, Qt::Key_P);
+    EXPECT_EQ(t.currentItem(), book);
+}
+
+TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
+{
+    AddBlocks(QStringLiteral("f"), QString(),
+              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QCoreApplication::processEvents();
+    QTreeWidget& t = *W->TreeView1;
+    QTreeWidgetItem* file = t.topLevelItem(0);
+    file->setExpanded(true);
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* b = file->child(1);
+    const QRect rb = t.visualItemRect(b);
+    // On the text: selected, row current, switch kept.
+    QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 40, rb.center().y()));
+    EXPECT_EQ(t.currentItem(), b);
+    EXPECT_EQ(M.StrGridBlock->Row(), 2);
+    EXPECT_EQ(M.CurrentGrid, W->StrGridBlock);
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
+    // On the check image: toggled.
+    QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 8, rb.center().y()));
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
+    EXPECT_EQ(W->NodeImage(b), 0);
+
+    // A drag from block 1 to block 3 gives them block 1's switch.
+    const QRect ra = t.visualItemRect(file->child(0));
+    const QRect rc = t.visualItemRect(file->child(2));
+    QTest::mousePress(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(ra.left() + 40, ra.center().y()));
+    QTest::mouseRelease(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rc.left() + 40, rc.center().y()));
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
+    EXPECT_EQ(W->NodeImage(b), 1);
+}
+
+TEST_F(SelectWindowTest, MovingNodesReordersRows)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    EXPECT_FALSE(W->ToolButtonBlkUp->isEnabled()) << "the first child cannot move forward";
+    EXPECT_TRUE(W->ToolButtonBlkDown->isEnabled());
+    W->ToolButtonBlkDown->trigger();
+    EXPECT_EQ(Block(TBlockRow::defaultName, 1), "f(b)");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(a)");
+    EXPECT_EQ(W->NodeBlockRow(t.currentItem()), 2);
+    t.setCurrentItem(t.topLevelItem(0));
+    W->ToolButtonBlkDown->trigger();
+    EXPECT_EQ(t.topLevelItem(0)->text(0), "g");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
+    EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(a)");
+    for (int r = 1; r < 4; ++r)
+        EXPECT_EQ(W->NodeBlockRow(static_cast<QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, r))), r);
+}
+
+TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)
+{
+    AddBlocks(QStringLiteral("f"), QStringLiteral("S"), {QStringLiteral("a"), QStringLiteral("b")});
+    AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    // A folder: every block below it goes, and the empty file node with it.
+    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    W->PopupMenu1Popup();
+    EXPECT_FALSE(W->KCopy->isVisible()) << "a folder stands for no row";
+    EXPECT_FALSE(W->KProperty->isVisible());
+    W->KDelete->trigger();
+    ASSERT_EQ(M.StrGridBlock->RowCount(), 2);
+    EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
+    ASSERT_EQ(t.topLevelItemCount(), 1);
+    // A block node: its row goes through the model's delete.
+    t.setCurrentItem(t.topLevelItem(0)->child(0));
+    W->PopupMenu1Popup();
+    EXPECT_TRUE(W->KDeleteComplete->isVisible());
+    W->KDeleteComplete->trigger();
+    EXPECT_EQ(M.StrGridBlock->RowCount(), 1);
+    EXPECT_EQ(t.topLevelItemCount(), 0);
+}
+
+} // namespace
