@@ -3,6 +3,8 @@
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
 #include "data/DoubleTbl.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/IniFile.h"
 #include "select/Select.h"
 #include "tests/select/SelectFakes.h"
@@ -593,6 +595,107 @@ TEST_F(SelectWindowTest, RightClickBesideTheRowsOpensNoMenu)
     QTest::mousePress(W->StrGridPos->viewport(), Qt::RightButton, Qt::NoModifier, p);
     EXPECT_TRUE(W->GetMouseCell(p.x(), p.y(), col, row));
     EXPECT_EQ(row, 1);
+}
+
+// ---- drawing of the block table ---------------------------------------------------------------------
+
+// The grid as it paints itself, and the pixels of one colour inside a cell.
+class BlockTableDrawing : public SelectWindowTest
+{
+protected:
+    QImage Image;
+    void Paint()
+    {
+        TKvStrGrid* g = W->StrGridBlock;
+        Image = QImage(g->ClientWidth(), g->ClientHeight(), QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        TPainterDevice device(&Image);
+        TCanvas canvas(&device);
+        g->PaintCells(canvas, TRect(0, 0, g->ClientWidth(), g->ClientHeight()));
+        device.End();
+    }
+    int Count(int col, int row, const std::function<bool(QColor)>& match) const
+    {
+        const TRect r = W->StrGridBlock->CellRect(col, row);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                n += match(QColor(Image.pixel(x, y)));
+        return n;
+    }
+    int Count(int col, int row, QColor colour) const
+    {
+        return Count(col, row, [colour](QColor c) { return c == colour; });
+    }
+    // Text is smoothed: its pixels lie between the text colour and the cell's.
+    static bool Reddish(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
+    static bool Dark(QColor c) { return c.red() < 150 && c.green() < 150 && c.blue() < 150; }
+    static bool Silvery(QColor c)
+    {
+        return c.red() == c.green() && c.green() == c.blue() && c.red() >= 185 && c.red() < 235;
+    }
+    int Area(int col, int row) const
+    {
+        const TRect r = W->StrGridBlock->CellRect(col, row);
+        return (r.Right - r.Left) * (r.Bottom - r.Top);
+    }
+};
+
+TEST_F(BlockTableDrawing, CurveNameStyleSampleAndGreyNames)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    ShowPage(1);
+    const QColor background(0, 255, 0);
+    W->BackgroundColor = [] { return RGBColor(0, 255, 0); };
+    W->DrawingScale = [] { return 0.1; };
+    // Row 1: marks and line in red, not listed and no tag; row 2: marks only, selected.
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("3"));
+    M.StrGridBlock->SetCells(TBlockRow::color, 1, QString::number(RGBColor(255, 0, 0)));
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("1"));
+    M.StrGridBlock->SetCells(TBlockRow::color, 2, QString::number(RGBColor(255, 0, 0)));
+    M.StrGridBlock->SetRow(2);
+    Paint();
+    EXPECT_GT(Count(TBlockRow::Curve, 1, Reddish), 5) << "the curve name in the block's colour";
+    EXPECT_EQ(Count(TBlockRow::Curve, 2, Reddish), 0) << "no line, no curve name";
+    EXPECT_GT(Count(TBlockRow::BlockName, 1, Silvery), 5) << "a name not listed is grey";
+    EXPECT_EQ(Count(TBlockRow::BlockName, 1, Dark), 0);
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QString::number(3 | TBlockFlags::bfListed));
+    Paint();
+    EXPECT_GT(Count(TBlockRow::BlockName, 1, Dark), 5) << "a listed name is in the text colour";
+    // The sample stands on the graph's background, in the selected row too, with the red
+    // style drawn on it.
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        EXPECT_GT(Count(TBlockRow::Mk, row, background), Area(TBlockRow::Mk, row) / 3);
+        EXPECT_GT(Count(TBlockRow::Mk, row, Reddish), 3);
+    }
+    // Style columns beyond show nothing but their colours.
+    const QRgb blank = Image.pixel((W->StrGridBlock->CellRect(6, 1).Left + W->StrGridBlock->CellRect(6, 1).Right) / 2,
+                                   W->StrGridBlock->CellRect(6, 1).Top + 3);
+    EXPECT_EQ(Count(6, 1, QColor(blank)), Area(6, 1));
+    // Before the screen view has a scale, only the background.
+    W->DrawingScale = [] { return 0.0; };
+    Paint();
+    EXPECT_EQ(Count(TBlockRow::Mk, 1, Reddish), 0);
+    EXPECT_EQ(Count(TBlockRow::Mk, 1, background), Area(TBlockRow::Mk, 1));
+}
+
+TEST_F(BlockTableDrawing, SwitchBoxIsCheckedOnlyForExactlyOn)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    ShowPage(1);
+    M.StrGridBlock->SetRow(2);
+    Paint();
+    const QImage on = Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect());
+    for (const char* text : {"On", "off", "erase", ""}) {
+        SCOPED_TRACE(text);
+        M.StrGridBlock->SetCells(TBlockRow::sw, 1, QLatin1String(text));
+        Paint();
+        EXPECT_NE(Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect()), on);
+    }
+    M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("on"));
+    Paint();
+    EXPECT_EQ(Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect()), on);
 }
 
 // ---- the parameter editor -------------------------------------------------------------------------
