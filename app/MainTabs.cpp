@@ -36,6 +36,18 @@ void LowerRow(int& field, int row)
         field = plain - 1 + marker;
 }
 
+// A row inserted after `row`: references beyond it move down by one; the hidden-axis marker
+// stays on the moved value.
+void RaiseRow(int& field, int row)
+{
+    if (field < 0)
+        return;
+    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
+    const int plain = field - marker;
+    if (plain > row)
+        field = plain + 1 + marker;
+}
+
 } // namespace
 
 void TFormMain::BuildTabActions()
@@ -297,5 +309,16 @@ void TFormMain::FollowModelRows()
         for (int i = 0; i < TabControl1->TabCount(); ++i)
             if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)
                 --his->DrawFormat;
+    };
+    FormSelect->Hooks.AxisRowInserted = [this](int row) {
+        for (int i = 0; i < TabControl1->TabCount(); ++i)
+            if (TSettingHis* his = TabSetting(i))
+                for (TAxisScaleRec* rec : his->FileOrder())
+                    RaiseRow(rec->Row, row);
+    };
+    FormSelect->Hooks.LayoutRowInserted = [this](int row) {
+        for (int i = 0; i < TabControl1->TabCount(); ++i)
+            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)
+                ++his->DrawFormat;
     };
 }

@@ -189,4 +189,27 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
     EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, -1);
 }
 
+
+// A row inserted by the selection window's New moves every tab's later references down; an X
+// axis that is hidden stays hidden.
+TEST_F(MainTabs, SnapshotsFollowInsertedRows)
+{
+    OpenCsv();
+    Model->AssignAxis(7, TAxisId::Y1);
+    Form->ActionInsertTabExecute(1);
+    ASSERT_TRUE(Model->Hooks.AxisRowInserted);
+    TSettingHis* his = Form->TabSetting(1);
+    his->ScaleX.Row = 6 + HiddenAxisMarker;
+    his->ScaleY[1].Row = 4;
+    Model->Hooks.AxisRowInserted(5);
+    EXPECT_EQ(his->ScaleY[0].Row, 8);
+    EXPECT_EQ(his->ScaleX.Row, 7 + HiddenAxisMarker);
+    EXPECT_EQ(his->ScaleY[1].Row, 4) << "rows before the insert stay";
+    his->DrawFormat = 2;
+    Model->Hooks.LayoutRowInserted(1);
+    EXPECT_EQ(his->DrawFormat, 3);
+    Model->Hooks.LayoutRowInserted(3);
+    EXPECT_EQ(his->DrawFormat, 3);
+}
+
 } // namespace
