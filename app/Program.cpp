@@ -15,6 +15,7 @@
 #include "update/WebUpdate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 int RunKurvex(int argc, char** argv)
 {
