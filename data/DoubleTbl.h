@@ -51,6 +51,11 @@ public:
     double GetMax(int col) const;
     double GetMin(int col) const;
     int GetRowCount() const { return m_rowCount; }
+    // The stored cells of column col as they lie, one every Stride() doubles from row 0, for
+    // drawers that walk every row (GetValue's tests are theirs to make); null for a column no
+    // row reaches, whose values are all MissingValue.
+    const double* ColumnCells(int col) const { return col >= 0 && col < m_stride ? m_cells + col : nullptr; }
+    int Stride() const { return m_stride; }
     // Makes room for `rows` rows of the current width at once. A reader that knows how many
     // rows are coming calls it first: growing a big block step by step moves it in memory,
     // and touching moved pages again is slow on some virtual machines.

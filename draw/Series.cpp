@@ -1,5 +1,6 @@
 #include "draw/Series.h"
 
+#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "draw/AxisDraw.h"
 #include "draw/FitCurves.h"
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -43,22 +47,536 @@ void SetPenColour(int colour)
         DrawCanvas->Pen.Color = TColor(colour);
 }
 
+// A device coordinate as ToDeviceX and ToDeviceY give it, without a call per point.
+int DeviceCoord(int page, double scale, int origin)
+{
+    const double d = page * scale - origin;
+    return d > -2e9 && d < 2e9 ? int(d) : TruncToInt(d);
+}
+
+// One axis record taken apart for mapping millions of values: into axis space as
+// TransformValue does, and to the page as ValueToX (horizontal) or ValueToY does. The page
+// coordinate is computed in doubles; where that lies so near an integer that rounding could
+// tip the truncation, the extended-precision function answers, so the result is always
+// theirs.
+class TAxisMap
+{
+public:
+    TAxisMap(const TDrawAxis& axis, bool vertical, double limit)
+        : m_axis(axis), m_vertical(vertical), m_log(IsLogAxis(axis)), m_limit(limit), m_factor(axis.Factor),
+          m_offset(axis.Offset), m_start(vertical ? axis.Max : axis.Min),
+          m_scale(double(axis.PixelLength) / (axis.Max - axis.Min)), m_origin(axis.PixelOrigin)
+    {
+    }
+
+    bool Transform(double& v) const
+    {
+        if (!(v > -m_limit && v < m_limit))
+            return false;
+        v = v * m_factor + m_offset;
+        if (m_log) {
+            if (!(v > 0))
+                return false;
+            v = std::log10(v);
+        }
+        return true;
+    }
+
+    int ToPage(double v) const
+    {
+        const double term = (m_vertical ? m_start - v : v - m_start) * m_scale;
+        const double p = term + m_origin;
+        if (std::fabs(p) < AxisCoordinateLimit - 2) {
+            const auto whole = static_cast<std::int64_t>(p);
+            const double fraction = std::fabs(p - double(whole));
+            // Far above the few ulps the doubles can be off by.
+            const double margin = 1e-9 * (std::fabs(term) + std::fabs(m_origin) + 1);
+            if (fraction > margin && fraction < 1 - margin)
+                return int(whole);
+        }
+        return m_vertical ? ValueToY(m_axis, v) : ValueToX(m_axis, v);
+    }
+
+    // Values strictly between low and high give page coordinates first..last (as ToPage);
+    // kept clear of the ends by far more than the doubles can be off by.
+    void Band(int first, int last, double& low, double& high) const
+    {
+        const double margin =
+            1e-7 * (std::fabs(double(first)) + std::fabs(double(last)) + std::fabs(m_origin) + 1);
+        // trunc(p) lies in first..last for p in these bounds.
+        const double pLow = (first > 0 ? first : first - 1.0) + margin;
+        const double pHigh = (last >= 0 ? last + 1.0 : double(last)) - margin;
+        const double a = Value(pLow), b = Value(pHigh);
+        low = std::min(a, b);
+        high = std::max(a, b);
+        if (!(pLow < pHigh))
+            low = high = 0;
+    }
+
+private:
+    double Value(double page) const
+    {
+        const double term = (page - m_origin) / m_scale;
+        return m_vertical ? m_start - term : m_start + term;
+    }
+
+    const TDrawAxis& m_axis;
+    bool m_vertical;
+    bool m_log;
+    double m_limit, m_factor, m_offset, m_start, m_scale, m_origin;
+};
+
+// The page range [first, last] whose device coordinates lie in [low, high], from a page pLow
+// with device coordinate low and a page pHigh with high: the device coordinate only grows
+// with the page one, and starts a new pixel every 1 / scale pages.
+void DevicePageRange(int pLow, int pHigh, int low, int high, double scale, int origin, int& first, int& last)
+{
+    const auto page = [&](int device, int fallback) {
+        const double e = (device + origin) / scale;
+        return e > -2e9 && e < 2e9 ? int(e) : fallback;
+    };
+    first = std::min(pLow, page(low, pLow));
+    while (first < pLow && DeviceCoord(first, scale, origin) < low)
+        ++first;
+    while (first > INT_MIN && DeviceCoord(first - 1, scale, origin) >= low)
+        --first;
+    last = std::max(pHigh, page(high + 1, pHigh));
+    while (last > pHigh && DeviceCoord(last, scale, origin) > high)
+        --last;
+    while (last < INT_MAX && DeviceCoord(last + 1, scale, origin) <= high)
+        ++last;
+}
+
+// Page points of axis values with their device pixels, and the other way round the values
+// that surely fall into a range of device pixels. The page point is DataToPoint's.
+class TPointMap
+{
+public:
+    TPointMap(const TDrawAxis& axis, double limit)
+        : m_x(AxisX, false, limit), m_y(axis, true, limit), m_scale(DrawScale), m_originX(DrawOrigin.x()),
+          m_originY(DrawOrigin.y())
+    {
+    }
+    QPoint Page(double x, double y) const { return QPoint(m_x.ToPage(x), m_y.ToPage(y)); }
+    int DeviceX(int x) const { return DeviceCoord(x, m_scale, m_originX); }
+    int DeviceY(int y) const { return DeviceCoord(y, m_scale, m_originY); }
+    // Values strictly between low and high lie in device columns / rows first..last, given
+    // the pages pFirst and pLast that lie in the first and the last; an empty or NaN range
+    // when that cannot be said.
+    void XBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
+    {
+        Band(m_x, pFirst, pLast, first, last, m_scale, m_originX, low, high);
+    }
+    void YBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
+    {
+        Band(m_y, pFirst, pLast, first, last, m_scale, m_originY, low, high);
+    }
+    void PageYBand(int top, int bottom, double& low, double& high) const { m_y.Band(top, bottom, low, high); }
+
+private:
+    static void Band(const TAxisMap& map, int pFirst, int pLast, int first, int last, double scale,
+                     int origin, double& low, double& high)
+    {
+        int pageFirst = 0, pageLast = 0;
+        DevicePageRange(pFirst, pLast, first, last, scale, origin, pageFirst, pageLast);
+        map.Band(pageFirst, pageLast, low, high);
+    }
+
+    TAxisMap m_x, m_y;
+    double m_scale;
+    int m_originX, m_originY;
+};
+
+// Page points that are already page points, for lines given as a list.
+class TPageMap
+{
+public:
+    QPoint Page(double x, double y) const { return QPoint(int(x), int(y)); }
+    int DeviceX(int x) const { return ToDeviceX(x); }
+    int DeviceY(int y) const { return ToDeviceY(y); }
+    void XBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
+    {
+        Band(pFirst, pLast, first, last, DrawScale, DrawOrigin.x(), low, high);
+    }
+    void YBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
+    {
+        Band(pFirst, pLast, first, last, DrawScale, DrawOrigin.y(), low, high);
+    }
+    void PageYBand(int top, int bottom, double& low, double& high) const
+    {
+        low = top - 0.5;
+        high = bottom + 0.5;
+    }
+
+private:
+    static void Band(int pFirst, int pLast, int first, int last, double scale, int origin, double& low,
+                     double& high)
+    {
+        int pageFirst = 0, pageLast = 0;
+        DevicePageRange(pFirst, pLast, first, last, scale, origin, pageFirst, pageLast);
+        low = pageFirst - 0.5;
+        high = pageLast + 0.5;
+    }
+};
+
+// Every data row of a block, in drawing order, that gives a point on the axis: fn(x, y) with
+// the values in axis space exactly as MeanValue gives them. Without a moving mean the rows
+// are read in place, without a call per value.
+template <class Fn>
+void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
+                  Fn&& fn)
+{
+    const TDoubleTbl& table = *block.Table;
+    const int rows = table.GetRowCount();
+    const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
+    const int xCol = view.Model->RowX;
+    const double* xs = table.ColumnCells(xCol);
+    const double* ys = table.ColumnCells(yCol);
+    // A value the table does not hold as valid reads as MissingValue, which the drawing's
+    // own limit then turns away unless that limit lies above it: only then does the long road
+    // differ from one test against the smaller limit.
+    const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
+    if (axis.MeanCount > 0 || !xs || !ys || !(view.InvalidValueCheck <= MissingValue) || rows <= 0) {
+        for (int c = 0; c < rows; ++c) {
+            double x = 0, y = 0;
+            if (MeanValue(view, x, y, table, reverse ? rows - 1 - c : c, xCol, yCol, axis))
+                fn(x, y);
+        }
+        return;
+    }
+    const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
+    const std::ptrdiff_t start = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
+    xs += start;
+    ys += start;
+    const double fx = AxisX.Factor, ox = AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
+    const bool logX = IsLogAxis(AxisX), logY = IsLogAxis(axis);
+    for (int c = 0; c < rows; ++c, xs += step, ys += step) {
+        double x = *xs, y = *ys;
+        if (!(std::fabs(x) < limit && std::fabs(y) < limit))
+            continue;
+        x = x * fx + ox;
+        y = y * fy + oy;
+        if (logX || logY) {
+            if ((logX && !(x > 0)) || (logY && !(y > 0)))
+                continue;
+            if (logX)
+                x = std::log10(x);
+            if (logY)
+                y = std::log10(y);
+        }
+        fn(x, y);
+    }
+}
+
 // The points of one block on one axis, in axis space, in drawing order.
 int GatherPoints(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
                  std::vector<double>& xs, std::vector<double>& ys)
 {
-    const TDoubleTbl& table = *block.Table;
-    const int rows = table.GetRowCount();
-    xs.resize(static_cast<std::size_t>(rows));
-    ys.resize(static_cast<std::size_t>(rows));
-    const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
-    int n = 0;
-    for (int c = 0; c < rows; ++c) {
-        const int row = reverse ? rows - 1 - c : c;
-        if (MeanValue(view, xs[n], ys[n], table, row, view.Model->RowX, yCol, axis))
-            ++n;
+    xs.clear();
+    ys.clear();
+    ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
+        xs.push_back(x);
+        ys.push_back(y);
+    });
+    return static_cast<int>(xs.size());
+}
+
+// The pixel-column reduction fed one point at a time, as values the map turns into page
+// points. Of the points of the current device pixel column it holds only those that may be
+// kept, and hands them on in their order when the next column starts and at the end.
+//
+// Most points of a dense line fall into the column of the point before and between its
+// lowest and highest pixel so far: such a point only becomes the column's last point. The
+// value ranges that surely do so are worked out when the column or its extremes change, so
+// those points cost two comparisons per coordinate and no page or device conversion; every
+// other point takes the exact road.
+template <class Map> class TColumnReducer
+{
+public:
+    TColumnReducer(const Map& map, const TClipArea* area) : m_map(map), m_area(area)
+    {
+        if (area)
+            map.PageYBand(area->Top, area->Bottom, m_areaLow, m_areaHigh);
     }
-    return n;
+
+    template <class Out> void Add(double x, double y, Out&& out)
+    {
+        const std::int64_t i = m_next++;
+        if (x > m_xLow && x < m_xHigh && y > m_yLow && y < m_yHigh && m_lastZone == 0) {
+            m_last = {i, x, y, false, QPoint()};
+            return;
+        }
+        AddExact({i, x, y, false, QPoint()}, out);
+    }
+
+    // Hands on the kept points of the current column.
+    template <class Out> void Flush(Out&& out)
+    {
+        if (m_first.Index < 0)
+            return;
+        std::array<TSample*, 8> keep = {
+            &m_first,          &m_lo,          &m_hi, &m_last, &m_fromAbove.From, &m_fromAbove.To,
+            &m_fromBelow.From, &m_fromBelow.To};
+        std::sort(keep.begin(), keep.end(),
+                  [](const TSample* a, const TSample* b) { return a->Index < b->Index; });
+        std::int64_t previous = -1;
+        for (TSample* k : keep) {
+            if (k->Index > previous)
+                out(PageOf(*k));
+            previous = std::max(previous, k->Index);
+        }
+        m_first = {};
+        m_xLow = m_xHigh = 0;
+    }
+
+private:
+    struct TSample
+    {
+        std::int64_t Index = -1;
+        double X = 0, Y = 0;
+        bool HasPage = false;
+        QPoint Page;
+    };
+    struct TStep
+    {
+        TSample From, To;
+    };
+
+    QPoint PageOf(TSample& s) const
+    {
+        if (!s.HasPage) {
+            s.Page = m_map.Page(s.X, s.Y);
+            s.HasPage = true;
+        }
+        return s.Page;
+    }
+
+    // Kept out of line, so the test above stays small enough to sit in the caller's loop.
+    template <class Out> [[gnu::noinline]] void AddExact(TSample s, Out& out)
+    {
+        const QPoint p = PageOf(s);
+        const int column = m_map.DeviceX(p.x());
+        const int deviceY = m_map.DeviceY(p.y());
+        // -1 above the area, 1 below it, 0 in it (or no area).
+        const int zone = !m_area ? 0 : p.y() < m_area->Top ? -1 : p.y() > m_area->Bottom ? 1 : 0;
+        if (m_first.Index < 0 || column != m_column) {
+            Flush(out);
+            m_column = column;
+            m_first = m_lo = m_hi = s;
+            m_loY = m_hiY = deviceY;
+            m_fromAbove = m_fromBelow = {};
+            m_map.XBand(p.x(), p.x(), column, column, m_xLow, m_xHigh);
+            UpdateYBand();
+        } else {
+            bool wider = false;
+            if (deviceY < m_loY)
+                m_lo = s, m_loY = deviceY, wider = true;
+            if (deviceY > m_hiY)
+                m_hi = s, m_hiY = deviceY, wider = true;
+            if (wider)
+                UpdateYBand();
+            // A clipped line that comes back into the area draws the edge pixel where it
+            // enters; the first such step from above and from below is kept with its two
+            // points.
+            if (m_fromAbove.From.Index < 0 && m_lastZone < 0 && zone >= 0)
+                m_fromAbove = {m_last, s};
+            if (m_fromBelow.From.Index < 0 && m_lastZone > 0 && zone <= 0)
+                m_fromBelow = {m_last, s};
+        }
+        m_last = s;
+        m_lastZone = zone;
+    }
+
+    // The values between the column's lowest and highest pixel row, inside the area.
+    void UpdateYBand()
+    {
+        m_map.YBand(PageOf(m_lo).y(), PageOf(m_hi).y(), m_loY, m_hiY, m_yLow, m_yHigh);
+        if (m_area) {
+            m_yLow = std::max(m_yLow, m_areaLow);
+            m_yHigh = std::min(m_yHigh, m_areaHigh);
+        }
+    }
+
+    const Map& m_map;
+    const TClipArea* m_area;
+    double m_areaLow = 0, m_areaHigh = 0;
+    double m_xLow = 0, m_xHigh = 0, m_yLow = 0, m_yHigh = 0;
+    std::int64_t m_next = 0;
+    int m_column = 0, m_loY = 0, m_hiY = 0, m_lastZone = 0;
+    TSample m_first, m_lo, m_hi, m_last;
+    TStep m_fromAbove, m_fromBelow;
+};
+
+// A solid or dashed line through points that come one at a time, drawn as DrawSeriesLine
+// draws the whole list: solid lines through the pixel-column reduction, dashed ones segment
+// by segment with the phase carried on.
+template <class Map> class TSeriesLine
+{
+public:
+    TSeriesLine(const Map& map, int lineType, int pitch, const TDrawAxis& axis)
+        : m_map(map), m_axis(axis), m_area(PanelClipArea(axis)), m_lineType(lineType), m_pitch(pitch),
+          m_solid(DashPatternOf(lineType).Count == 0), m_reducer(map, &m_area)
+    {
+    }
+
+    void Add(double x, double y)
+    {
+        if (m_solid)
+            m_reducer.Add(x, y, [this](QPoint kept) { Draw(kept); });
+        else
+            AddDashed(x, y);
+    }
+
+    // Draws what is held back; closed joins the last point to the first. The line can then
+    // start again.
+    void Finish(bool closed)
+    {
+        if (m_solid)
+            m_reducer.Flush([this](QPoint kept) { Draw(kept); });
+        if (closed && m_count >= 2) {
+            if (m_solid)
+                DrawKeptStep(m_previous, m_first, false);
+            else
+                DrawDashedSegment(m_previous, m_first, m_lineType, m_pitch, &m_axis, m_phase, true);
+        }
+        m_count = 0;
+        m_phase = 0;
+    }
+
+private:
+    [[gnu::noinline]] void AddDashed(double x, double y)
+    {
+        const QPoint p = m_map.Page(x, y);
+        if (m_count == 0)
+            m_first = p;
+        else if (m_count == 1)
+            m_phase = DrawDashedSegment(m_first, m_first, -1, m_pitch, &m_axis, 0, true);
+        if (m_count > 0)
+            m_phase = DrawDashedSegment(m_previous, p, m_lineType, m_pitch, &m_axis, m_phase, true);
+        m_previous = p;
+        ++m_count;
+    }
+    void Draw(QPoint kept)
+    {
+        if (m_count == 0)
+            m_first = kept;
+        else
+            DrawKeptStep(m_previous, kept, m_count == 1);
+        m_previous = kept;
+        ++m_count;
+    }
+    void DrawKeptStep(QPoint p0, QPoint p1, bool start)
+    {
+        // Every kept step is drawn: the reduction already dropped what one pixel cannot show.
+        const int minStep = MinPenStep;
+        MinPenStep = 0;
+        DrawClippedLine(p0, p1, &m_area, true, start);
+        MinPenStep = minStep;
+    }
+
+    const Map& m_map;
+    const TDrawAxis& m_axis;
+    const TClipArea m_area;
+    const int m_lineType, m_pitch;
+    const bool m_solid;
+    TColumnReducer<Map> m_reducer;
+    int m_count = 0;
+    QPoint m_first, m_previous;
+    double m_phase = 0;
+};
+
+// Where the runs of an open curve break (the view's split ratio): at a step longer than the
+// panel allows, or far longer than the last step that counted.
+class TRunSplit
+{
+public:
+    TRunSplit(const TGraphView& view, const TDrawAxis& axis)
+    {
+        const double r = view.SplitRatio * 0.01;
+        const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(AxisX), AxisLength(axis)));
+        m_jumpLimit = TruncToInt(diagonal * (1.05 - r));
+        m_minStep = TruncToInt(diagonal * 0.005);
+        m_factor = 12 - 10 * r;
+    }
+    // Whether the run breaks between the previous point and p.
+    bool BreaksAt(QPoint previous, QPoint p)
+    {
+        const int step = Distance(previous, p);
+        if (step > m_jumpLimit || (m_lastStep > 0 && step > m_lastStep * m_factor)) {
+            m_lastStep = -1;
+            return true;
+        }
+        if (step > m_minStep)
+            m_lastStep = step;
+        return false;
+    }
+
+private:
+    int m_jumpLimit = 0, m_minStep = 0, m_lastStep = -1;
+    double m_factor = 0;
+};
+
+// The open polyline of one block on one axis drawn straight from its table: each row's point
+// goes through the run split and into the line's reduction as it is read, so nothing of the
+// size of the block is built. Calls started() before the first point is drawn.
+template <class Started>
+bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
+                    int lineType, int pitch, Started&& started)
+{
+    const TPointMap map(axis, view.InvalidValueCheck);
+    TSeriesLine<TPointMap> line(map, lineType, pitch, axis);
+    bool any = false;
+    if (view.SplitRatio <= 0) {
+        ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
+            if (!any) {
+                started();
+                LastPenPoint = QPoint(-100, -100);
+            }
+            any = true;
+            line.Add(x, y);
+        });
+        line.Finish(false);
+        return any;
+    }
+    // Two points are never split, so the first two wait for a third.
+    TRunSplit runs(view, axis);
+    struct TValue
+    {
+        double X, Y;
+        QPoint Page;
+    };
+    std::array<TValue, 2> head;
+    std::int64_t count = 0;
+    QPoint previous;
+    const auto draw = [&](const TValue& v, bool split) {
+        if (split && runs.BreaksAt(previous, v.Page)) {
+            line.Finish(false);
+            LastPenPoint = QPoint(-100, -100);
+        }
+        line.Add(v.X, v.Y);
+        previous = v.Page;
+    };
+    ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
+        if (count == 0) {
+            started();
+            LastPenPoint = QPoint(-100, -100);
+        }
+        const TValue v{x, y, map.Page(x, y)};
+        const std::int64_t i = count++;
+        if (i < 2) {
+            head[std::size_t(i)] = v;
+            return;
+        }
+        if (i == 2) {
+            draw(head[0], false);
+            draw(head[1], true);
+        }
+        draw(v, true);
+    });
+    for (std::int64_t i = 0; i < count && count <= 2; ++i)
+        draw(head[std::size_t(i)], false);
+    line.Finish(false);
+    return count > 0;
 }
 
 } // namespace
@@ -150,41 +668,12 @@ std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, cons
 {
     std::vector<QPoint> out;
     out.reserve(std::min<std::size_t>(points.size(), 8192));
-    const std::size_t none = points.size();
-    std::size_t i = 0;
-    while (i < points.size()) {
-        const int column = ToDeviceX(points[i].x());
-        std::size_t end = i + 1, lo = i, hi = i;
-        // A clipped line that comes back into the area draws the edge pixel where it enters;
-        // the first such step from above and from below is kept with its two points.
-        std::size_t fromAbove = none, fromBelow = none;
-        int loY = ToDeviceY(points[i].y()), hiY = loY;
-        while (end < points.size() && ToDeviceX(points[end].x()) == column) {
-            const int dy = ToDeviceY(points[end].y());
-            if (dy < loY)
-                lo = end, loY = dy;
-            if (dy > hiY)
-                hi = end, hiY = dy;
-            if (area) {
-                const int y0 = points[end - 1].y(), y1 = points[end].y();
-                if (fromAbove == none && y0 < area->Top && y1 >= area->Top)
-                    fromAbove = end - 1;
-                if (fromBelow == none && y0 > area->Bottom && y1 <= area->Bottom)
-                    fromBelow = end - 1;
-            }
-            ++end;
-        }
-        std::array<std::size_t, 8> keep = {i,         lo,           hi, end - 1, fromAbove, fromAbove + 1,
-                                           fromBelow, fromBelow + 1};
-        std::sort(keep.begin(), keep.end());
-        std::size_t previous = none;
-        for (std::size_t k : keep) {
-            if (k < end && k != previous)
-                out.push_back(points[k]);
-            previous = k;
-        }
-        i = end;
-    }
+    const TPageMap map;
+    TColumnReducer<TPageMap> reducer(map, area);
+    const auto keep = [&out](QPoint p) { out.push_back(p); };
+    for (const QPoint& p : points)
+        reducer.Add(p.x(), p.y(), keep);
+    reducer.Flush(keep);
     return out;
 }
 
@@ -193,24 +682,11 @@ void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, 
 {
     if (points.size() < 2)
         return;
-    if (DashPatternOf(lineType).Count == 0) {
-        const TClipArea area = PanelClipArea(axis);
-        const std::vector<QPoint> kept = ReduceToPixelColumns(points, &area);
-        // Every kept step is drawn: the reduction already dropped what one pixel cannot show.
-        const int minStep = MinPenStep;
-        MinPenStep = 0;
-        for (std::size_t i = 1; i < kept.size(); ++i)
-            DrawClippedLine(kept[i - 1], kept[i], &axis, true, i == 1);
-        if (closed)
-            DrawClippedLine(kept.back(), kept.front(), &axis, true, false);
-        MinPenStep = minStep;
-        return;
-    }
-    double phase = DrawDashedSegment(points[0], points[0], -1, pitch, &axis, 0, true);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        phase = DrawDashedSegment(points[i - 1], points[i], lineType, pitch, &axis, phase, true);
-    if (closed)
-        DrawDashedSegment(points.back(), points.front(), lineType, pitch, &axis, phase, true);
+    const TPageMap map;
+    TSeriesLine<TPageMap> line(map, lineType, pitch, axis);
+    for (const QPoint& p : points)
+        line.Add(p.x(), p.y());
+    line.Finish(closed);
 }
 
 void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
@@ -246,29 +722,59 @@ void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitc
         DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count, xs, ys);
         return;
     }
-    const double r = view.SplitRatio * 0.01;
-    const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(AxisX), AxisLength(axis)));
-    const int jumpLimit = TruncToInt(diagonal * (1.05 - r));
-    const int minStep = TruncToInt(diagonal * 0.005);
+    TRunSplit runs(view, axis);
     QPoint previous = DataToPoint(xs[0], ys[0], axis);
-    int lastStep = -1;
     int start = 0;
     for (int i = 1; i < count; ++i) {
         const QPoint p = DataToPoint(xs[i], ys[i], axis);
-        const int step = Distance(previous, p);
-        previous = p;
-        if (step > jumpLimit || (lastStep > 0 && step > lastStep * (12 - 10 * r))) {
+        if (runs.BreaksAt(previous, p)) {
             DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, i - start, xs + start, ys + start);
-            lastStep = -1;
             start = i;
-        } else if (step > minStep) {
-            lastStep = step;
         }
+        previous = p;
     }
     DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count - start, xs + start, ys + start);
 }
 
 namespace {
+
+// Visits the blocks of panel k as both series drawers do: every switched-on block in drawing
+// order that can show something on the panel and whose cells read (begin reads them and sets
+// the tools; false skips the block), then, for the Y axis and, when the panel has one, the R
+// axis that the block's line or marks are shown on, pass(block, value column, axis, onRight)
+// with the automatic tag origin and angle reset.
+template <class Begin, class Pass>
+void ForEachBlockPass(const TGraphView& view, int k, bool marks, Begin&& begin, Pass&& pass)
+{
+    const TStringGridModel& grid = *view.Model->StrGridBlock;
+    for (int i = 1; i < grid.RowCount(); ++i) {
+        TBlockRowData block;
+        if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k) ||
+            !begin(block))
+            continue;
+        for (const bool right : {false, true}) {
+            if ((right && !PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
+                continue;
+            AutoTagOrigin = DefaultTagOrigin;
+            AutoTagAngle = 0;
+            pass(block, right ? view.Model->RowR[k] : view.Model->RowY[k], right ? AxisR[k] : AxisY[k],
+                 right);
+        }
+    }
+}
+
+// The line settings of one block on one axis.
+struct TLineLook
+{
+    int Type = 0, Curve = 0, Pitch = 0, Width = 0;
+    int Colour = 0;
+};
+
+void SetLinePen(const TLineLook& look)
+{
+    SetPenColour(look.Colour);
+    SetPenWidth(look.Type >= 5 ? look.Width * 2 : look.Width);
+}
 
 // The tag of a block on one axis, after its line or marks were drawn there.
 void QueueBlockTag(const TBlockRowData& block, int size)
@@ -285,121 +791,99 @@ void QueueBlockTag(const TBlockRowData& block, int size)
 
 void DrawBlockLines(const TGraphView& view, int k)
 {
-    const TStringGridModel& grid = *view.Model->StrGridBlock;
-    // The point buffers are kept between drawings (drawing runs on one thread).
+    // The point buffers of curves that need every point are kept between drawings (drawing
+    // runs on one thread).
     static std::vector<double> xs, ys;
-    for (int i = 1; i < grid.RowCount(); ++i) {
-        TBlockRowData block;
-        if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k))
-            continue;
-        int lineType = 0, curveKind = 0, pitch = 0, markSize = 0;
-        if (!StrictCell(block, TBlockRow::Ln, lineType) || !StrictCell(block, TBlockRow::Curve, curveKind) ||
-            !StrictCell(block, TBlockRow::LnP, pitch) ||
+    TLineLook look;
+    int markSize = 0;
+    const auto begin = [&](const TBlockRowData& block) {
+        markSize = 0;
+        if (!StrictCell(block, TBlockRow::Ln, look.Type) ||
+            !StrictCell(block, TBlockRow::Curve, look.Curve) ||
+            !StrictCell(block, TBlockRow::LnP, look.Pitch) ||
             ((block.Flags & TBlockFlags::bfMark) && !StrictCell(block, TBlockRow::MkSz, markSize)))
-            continue;
-        SetPenColour(IntCell(block.Cells, TBlockRow::color, 0));
-        const int width = IntCell(block.Cells, TBlockRow::LnW, 0);
-        SetPenWidth(lineType >= 5 ? width * 2 : width);
-        if (BlockShownOnAxis(block.Flags, k, false, false)) {
-            if (view.FitText && IsLsqKind(curveKind)) {
-                view.FitText->append(QString(44, u'-'));
-                view.FitText->append(QStringLiteral("BlockName =\t") +
-                                     block.Cells.value(TBlockRow::BlockName));
-            }
-            const int n = GatherPoints(view, block, view.Model->RowY[k], AxisY[k], xs, ys);
-            AutoTagOrigin = DefaultTagOrigin;
-            AutoTagAngle = 0;
-            if (n > 0) {
-                WriteLsqHeader(curveKind, u'Y', AxisY[k], view.FitText);
-                DrawBlockRuns(view, lineType, curveKind, pitch, AxisY[k], n, xs.data(), ys.data());
-                QueueBlockTag(block, markSize);
-            }
+            return false;
+        look.Colour = IntCell(block.Cells, TBlockRow::color, 0);
+        look.Width = IntCell(block.Cells, TBlockRow::LnW, 0);
+        SetLinePen(look);
+        return true;
+    };
+    const auto pass = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
+        if (!right && view.FitText && IsLsqKind(look.Curve)) {
+            view.FitText->append(QString(44, u'-'));
+            view.FitText->append(QStringLiteral("BlockName =\t") + block.Cells.value(TBlockRow::BlockName));
         }
-        if (PanelHasRight && BlockShownOnAxis(block.Flags, k, true, false)) {
-            const int n = GatherPoints(view, block, view.Model->RowR[k], AxisR[k], xs, ys);
-            AutoTagOrigin = DefaultTagOrigin;
-            AutoTagAngle = 0;
-            if (n > 0) {
-                if (block.Flags & TBlockFlags::bfRightStyle) {
-                    SetPenColour(IntCell(block.Cells, TBlockRow::Rcolor, 0));
-                    const TLineStyle style = DecodeLineCode(IntCell(block.Cells, TBlockRow::RLineCode, 0));
-                    lineType = style.Type;
-                    curveKind = style.Curve;
-                    pitch = style.Pitch;
-                    SetPenWidth(lineType >= 5 ? style.Width * 2 : style.Width);
-                    markSize = (block.Flags & TBlockFlags::bfRightMark)
-                                   ? DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0)).Size
-                                   : 0;
-                }
-                WriteLsqHeader(curveKind, u'R', AxisR[k], view.FitText);
-                DrawBlockRuns(view, lineType, curveKind, pitch, AxisR[k], n, xs.data(), ys.data());
-                QueueBlockTag(block, markSize);
-            }
+        // The R axis' own style takes over once the block has a point there.
+        const bool ownStyle = right && (block.Flags & TBlockFlags::bfRightStyle);
+        if (ownStyle) {
+            const TLineStyle style = DecodeLineCode(IntCell(block.Cells, TBlockRow::RLineCode, 0));
+            look = {style.Type, style.Curve, style.Pitch, style.Width,
+                    IntCell(block.Cells, TBlockRow::Rcolor, 0)};
         }
-    }
+        const auto started = [&] {
+            if (!ownStyle)
+                return;
+            SetLinePen(look);
+            markSize = (block.Flags & TBlockFlags::bfRightMark)
+                           ? DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0)).Size
+                           : 0;
+        };
+        bool any = false;
+        if (look.Curve == ckPolyOpen) {
+            any = StreamPolyline(view, block, column, axis, look.Type, look.Pitch, started);
+        } else if (GatherPoints(view, block, column, axis, xs, ys) > 0) {
+            any = true;
+            started();
+            WriteLsqHeader(look.Curve, right ? u'R' : u'Y', axis, view.FitText);
+            DrawBlockRuns(view, look.Type, look.Curve, look.Pitch, axis, int(xs.size()), xs.data(),
+                          ys.data());
+        }
+        if (any)
+            QueueBlockTag(block, markSize);
+    };
+    ForEachBlockPass(view, k, false, begin, pass);
 }
-
-namespace {
-
-// Marks of one block on one axis: only those whose centre lies in the plot area, and a mark
-// on the same device pixel as the block's previous drawn mark is drawn once.
-bool DrawMarkRun(const std::vector<double>& xs, const std::vector<double>& ys, int n, const TDrawAxis& axis,
-                 int kind, int size)
-{
-    bool drawn = false;
-    QPoint lastDevice(INT_MIN, INT_MIN);
-    for (int i = 0; i < n; ++i) {
-        const QPoint p = DataToPoint(xs[i], ys[i], axis);
-        if (OutCode(p, axis) != 0)
-            continue;
-        const QPoint device = ToDevicePoint(p);
-        if (drawn && device == lastDevice) {
-            LastPenPoint = p;
-            continue;
-        }
-        DrawMark(p, kind, size);
-        lastDevice = device;
-        drawn = true;
-    }
-    return drawn;
-}
-
-} // namespace
 
 void DrawBlockMarks(const TGraphView& view, int k)
 {
-    const TStringGridModel& grid = *view.Model->StrGridBlock;
-    static std::vector<double> xs, ys;
-    for (int i = 1; i < grid.RowCount(); ++i) {
-        TBlockRowData block;
-        if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k))
-            continue;
-        int kind = 0, size = 0;
+    int kind = 0, size = 0;
+    const auto begin = [&](const TBlockRowData& block) {
         if (!StrictCell(block, TBlockRow::Mk, kind) || !StrictCell(block, TBlockRow::MkSz, size))
-            continue;
+            return false;
         SetPenColour(IntCell(block.Cells, TBlockRow::color, 0));
         SetMarkBrush(kind, IntCell(block.Cells, TBlockRow::MkW, 0));
-        if (BlockShownOnAxis(block.Flags, k, false, true)) {
-            AutoTagOrigin = DefaultTagOrigin;
-            AutoTagAngle = 0;
-            const int n = GatherPoints(view, block, view.Model->RowY[k], AxisY[k], xs, ys);
-            // A block with a line got its tag from the line.
-            if (DrawMarkRun(xs, ys, n, AxisY[k], kind, size) && !(block.Flags & TBlockFlags::bfLine))
-                QueueBlockTag(block, size);
+        return true;
+    };
+    const auto pass = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
+        if (right && (block.Flags & TBlockFlags::bfRightStyle)) {
+            SetPenColour(IntCell(block.Cells, TBlockRow::Rcolor, 0));
+            const TMarkStyle style = DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0));
+            kind = style.Kind;
+            size = style.Size;
+            SetMarkBrush(kind, style.Width);
         }
-        if (PanelHasRight && BlockShownOnAxis(block.Flags, k, true, true)) {
-            if (block.Flags & TBlockFlags::bfRightStyle) {
-                SetPenColour(IntCell(block.Cells, TBlockRow::Rcolor, 0));
-                const TMarkStyle style = DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0));
-                kind = style.Kind;
-                size = style.Size;
-                SetMarkBrush(kind, style.Width);
+        // Only marks whose centre lies in the plot area; a mark on the same device pixel as
+        // the block's previous drawn mark is drawn once.
+        const TPointMap map(axis, view.InvalidValueCheck);
+        const TClipArea area = PanelClipArea(axis);
+        bool drawn = false;
+        QPoint lastDevice;
+        ForEachPoint(view, block, column, axis, [&](double x, double y) {
+            const QPoint p = map.Page(x, y);
+            if (OutCode(p, area) != 0)
+                return;
+            const QPoint device(map.DeviceX(p.x()), map.DeviceY(p.y()));
+            if (drawn && device == lastDevice) {
+                LastPenPoint = p;
+                return;
             }
-            AutoTagOrigin = DefaultTagOrigin;
-            AutoTagAngle = 0;
-            const int n = GatherPoints(view, block, view.Model->RowR[k], AxisR[k], xs, ys);
-            if (DrawMarkRun(xs, ys, n, AxisR[k], kind, size) && !(block.Flags & TBlockFlags::bfRightLine))
-                QueueBlockTag(block, size);
-        }
-    }
+            DrawMark(p, kind, size);
+            lastDevice = device;
+            drawn = true;
+        });
+        // A block with a line on the axis got its tag from the line.
+        if (drawn && !(block.Flags & (right ? TBlockFlags::bfRightLine : TBlockFlags::bfLine)))
+            QueueBlockTag(block, size);
+    };
+    ForEachBlockPass(view, k, true, begin, pass);
 }

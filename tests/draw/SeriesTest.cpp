@@ -5,6 +5,7 @@
 #include "draw/Graph.h"
 #include "draw/Series.h"
 #include "platform/gfx/Images.h"
+#include "platform/gfx/RecordingDevice.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
@@ -233,6 +234,159 @@ TEST_F(SeriesDrawing, PixelColumnReductionDrawsTheSamePixels)
     for (const auto& [name, points] : shapes)
         for (int width : {0, 30})
             ExpectSamePixels(points, AxisY[0], width, name.c_str());
+}
+
+// Four series shapes in data units on axes from 0 to 100; the noise and the spikes leave the
+// plot area above and below. x runs in steps that put many points exactly on page units.
+std::map<std::string, std::vector<std::vector<double>>> DataShapes()
+{
+    std::mt19937 random(61);
+    std::uniform_real_distribution<double> noise(-10, 110);
+    std::map<std::string, std::vector<std::vector<double>>> shapes;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = i * 0.005;
+        shapes["noise"].push_back({x, noise(random)});
+        shapes["steps"].push_back({x, 10 + (i / 3000) * 12.5});
+        shapes["spikes"].push_back({x, i % 997 == 0 ? 130 : (i % 1499 == 0 ? -40 : 50 + (i % 7) * 0.05)});
+        shapes["sine"].push_back({x, 50 + 45 * std::sin(i * 0.003)});
+    }
+    return shapes;
+}
+
+TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
+{
+    // The block's line is read, mapped and reduced in one pass over its table; the picture is
+    // that of every row's point drawn, on a linear and a logarithmic Y axis, in data order and
+    // reversed (flag 0x8000), with wide and thin pens. With a split ratio the runs are
+    // compared with the runs drawn from gathered points.
+    struct TCase
+    {
+        int flags;
+        int width;
+        int splitRatio;
+        bool logY;
+    };
+    const TCase cases[] = {{2, 0, 0, false}, {2, 30, 0, false}, {2 | 0x8000, 0, 0, false},
+                           {2, 0, 0, true},  {2, 0, 60, false}, {2 | 0x8000, 30, 60, false}};
+    for (const auto& [name, rows] : DataShapes()) {
+        for (const TCase& c : cases) {
+            PlainAxes();
+            if (c.logY) {
+                AxisY[0].Kind = akLog;
+                AxisY[0].Min = 0; // 1 .. 1000 after the log
+                AxisY[0].Max = 3;
+                AxisY[0].Pitch = 1;
+            }
+            TPageModel m(2);
+            m.Model.RowX = 5;
+            m.Model.RowY[0] = 6;
+            m.View.SplitRatio = c.splitRatio;
+            const int row = m.AddBlock(QStringLiteral("b"), rows);
+            m.SetBlock(row, TBlockRow::dSW, QString::number(c.flags));
+            m.SetBlock(row, TBlockRow::LnW, QString::number(c.width));
+            TBitmap block(200, 200), expected(200, 200);
+            for (TBitmap* b : {&block, &expected}) {
+                b->Canvas().FillRect(TRect(0, 0, 200, 200));
+                b->Canvas().Pen.Color = clBlack;
+            }
+            DrawCanvas = &block.Canvas();
+            DrawBlockLines(m.View, 0);
+
+            DrawCanvas = &expected.Canvas();
+            SetPenWidth(c.width);
+            std::vector<double> xs, ys;
+            const TDoubleTbl& table = *m.Model.BlockTable(row);
+            for (int r = 0; r < table.GetRowCount(); ++r) {
+                const int at = (c.flags & 0x8000) ? table.GetRowCount() - 1 - r : r;
+                double x = 0, y = 0;
+                if (MeanValue(m.View, x, y, table, at, 5, 6, AxisY[0])) {
+                    xs.push_back(x);
+                    ys.push_back(y);
+                }
+            }
+            ASSERT_GT(xs.size(), 1000u) << name;
+            if (c.splitRatio > 0) {
+                DrawBlockRuns(m.View, 0, ckPolyOpen, 0, AxisY[0], int(xs.size()), xs.data(), ys.data());
+            } else {
+                MinPenStep = 0;
+                for (std::size_t i = 1; i < xs.size(); ++i)
+                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], AxisY[0]), DataToPoint(xs[i], ys[i], AxisY[0]),
+                                    &AxisY[0], true, i == 1);
+            }
+            int differ = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    differ += block.Image().pixel(x, y) != expected.Image().pixel(x, y);
+            EXPECT_EQ(differ, 0) << name << " flags " << c.flags << " width " << c.width << " split "
+                                 << c.splitRatio << (c.logY ? " log" : "");
+            EXPECT_GT(InkBounds(block.Image()).Right, 100) << name;
+        }
+    }
+}
+
+// Per device column, the lowest and highest line end a recorded drawing reaches.
+std::map<int, std::pair<int, int>> ColumnExtents(const QStringList& lines, int& lineCount)
+{
+    std::map<int, std::pair<int, int>> extents;
+    lineCount = 0;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("LineTo ")))
+            continue;
+        ++lineCount;
+        const QStringList parts = line.split(u' ');
+        for (int i = 1; i <= 2; ++i) {
+            const QStringList xy = parts[i].split(u',');
+            const int x = xy[0].toInt(), y = xy[1].toInt();
+            auto [it, fresh] = extents.try_emplace(x, y, y);
+            it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+        }
+    }
+    return extents;
+}
+
+TEST_F(SeriesDrawing, AVectorDeviceGetsTheReductionAtItsOwnResolution)
+{
+    // The same noisy block recorded at two resolutions: the line keeps a few steps per device
+    // column of that resolution, and every column reaches as high and as low as the line
+    // through every point does there.
+    const std::vector<std::vector<double>> rows = DataShapes()["noise"];
+    std::map<double, int> kept;
+    for (const double scale : {0.1, 0.4}) {
+        PlainAxes();
+        TPageModel m(2);
+        m.Model.RowX = 5;
+        m.Model.RowY[0] = 6;
+        const int row = m.AddBlock(QStringLiteral("b"), rows);
+        m.SetBlock(row, TBlockRow::dSW, QStringLiteral("2"));
+        TRecordingDevice reduced(QSize(800, 800)), every(QSize(800, 800));
+        TCanvas reducedCanvas(&reduced), everyCanvas(&every);
+        DrawScale = scale;
+        DrawCanvas = &reducedCanvas;
+        DrawBlockLines(m.View, 0);
+
+        DrawCanvas = &everyCanvas;
+        SetPenWidth(0);
+        MinPenStep = 0;
+        const TDoubleTbl& table = *m.Model.BlockTable(row);
+        QPoint previous;
+        for (int r = 0; r < table.GetRowCount(); ++r) {
+            double x = 0, y = 0;
+            ASSERT_TRUE(MeanValue(m.View, x, y, table, r, 5, 6, AxisY[0]));
+            const QPoint p = DataToPoint(x, y, AxisY[0]);
+            if (r > 0)
+                DrawClippedLine(previous, p, &AxisY[0], true, r == 1);
+            previous = p;
+        }
+        int reducedLines = 0, everyLines = 0;
+        EXPECT_EQ(ColumnExtents(reduced.Lines(), reducedLines), ColumnExtents(every.Lines(), everyLines))
+            << "scale " << scale;
+        const int columns = TruncToInt(1800 * scale) + 1;
+        EXPECT_LE(reducedLines, 8 * columns) << "scale " << scale;
+        EXPECT_GT(everyLines, 10000);
+        kept[scale] = reducedLines;
+    }
+    // Four times the resolution keeps about four times the steps.
+    EXPECT_GT(kept[0.4], 3 * kept[0.1]);
 }
 
 TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
