@@ -310,8 +310,8 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
             } else {
                 MinPenStep = 0;
                 for (std::size_t i = 1; i < xs.size(); ++i)
-                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], AxisY[0]), DataToPoint(xs[i], ys[i], AxisY[0]),
-                                    &AxisY[0], true, i == 1);
+                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], AxisY[0]),
+                                    DataToPoint(xs[i], ys[i], AxisY[0]), &AxisY[0], true, i == 1);
             }
             int differ = 0;
             for (int y = 0; y < 200; ++y)
