@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/EditorBinding.h"
+#include "app/MainLegend.h"
 #include "app/StartUp.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
@@ -56,6 +57,7 @@ int RunKurvex(int argc, char** argv)
         // The annotation rows the page draws and the project keeps.
         TFormLegend formLegend;
         FormLegend = &formLegend;
+        JoinLegendModel(formMain, formLegend);
         BindEditor(formMain, &formLegend);
         {
             // The window that shows and edits the model; it goes before the model does.

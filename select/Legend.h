@@ -157,6 +157,8 @@ public:
     // Moves a row with its cells and font; the tabs' on-lists follow (Hooks.RowMoved) and the
     // project is modified, as the drawing order changed.
     void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
+    // The same after the table itself moved the row (a row dragged in the window's grid).
+    void LegendRowMoved(TLegendKind kind, int fromRow, int toRow);
     // Removes a row from the window: off the view, out of the table, the project modified.
     void KdeleteClick(TLegendKind kind, int row);
 

@@ -154,6 +154,11 @@ void TFormLegend::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
     grid.MoveRow(fromRow, toRow);
+    LegendRowMoved(kind, fromRow, toRow);
+}
+
+void TFormLegend::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
+{
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();

@@ -392,8 +392,9 @@ TEST(LegendScale, ReadsEitherSeparatorAndWritesPoint)
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(ReadLegendScale(QString::fromLatin1(c.cell), v), c.ok) << c.cell;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.cell;
+        }
     }
     EXPECT_EQ(LegendScaleText(0.25), u"0.25"_qs);
     EXPECT_EQ(LegendScaleText(1), u"1"_qs);

@@ -1,0 +1,109 @@
+#include "app/MainLegend.h"
+
+#include "app/Main.h"
+#include "controls/KvTabControl.h"
+#include "draw/Annotations.h"
+#include "draw/DrawContext.h"
+#include "draw/RectCells.h"
+#include "platform/gfx/PainterDevice.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "select/SettingHis.h"
+
+#include <QAction>
+
+namespace {
+
+QStringList RowCells(const TStringGridModel& grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        cells.append(grid.Cells(c, row));
+    return cells;
+}
+
+QString& OnList(TSettingHis& his, TLegendKind kind)
+{
+    switch (kind) {
+    case TLegendKind::Arrow:
+        return his.LegendOnArrow;
+    case TLegendKind::File:
+        return his.LegendOnFile;
+    case TLegendKind::Text:
+        break;
+    }
+    return his.LegendOnText;
+}
+
+} // namespace
+
+void JoinLegendModel(TFormMain& main, TFormLegend& legend)
+{
+    TFormLegend::THooks& hooks = legend.Hooks;
+    hooks.IsModified = [&main] { return main.ActionSaveKVX->isEnabled(); };
+    hooks.SetModified = [&main](bool modified) {
+        if (modified)
+            main.EnableSave();
+        else
+            main.ActionSaveKVX->setEnabled(false);
+    };
+    main.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
+    main.SetLegendSwitches = [&legend](int grid, const QString& list) {
+        if (!list.isEmpty())
+            legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);
+    };
+    // Each tab keeps its own choice for the row that moved.
+    hooks.RowMoved = [&main](TLegendKind kind, int from, int to) {
+        for (int i = 0; i < main.TabControl1->TabCount(); ++i) {
+            if (TSettingHis* his = main.TabSetting(i))
+                OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to);
+        }
+    };
+    hooks.DrawRow = [&main, &legend](TLegendKind kind, int row) {
+        if (main.Image1->Picture.isNull())
+            return;
+        TStringGridModel& grid = legend.Grid(kind);
+        const QStringList cells = RowCells(grid, row);
+        TPainterDevice device(&main.Image1->Picture);
+        TCanvas canvas(&device);
+        TRect rect;
+        switch (kind) {
+        case TLegendKind::Arrow:
+            DrawArrowRowOn(canvas, main.Zoom, cells);
+            break;
+        case TLegendKind::Text:
+            rect = DrawTextRowOn(canvas, main.Zoom, cells, legend.TextFont(row));
+            break;
+        case TLegendKind::File:
+            rect = DrawImageRowOn(canvas, main.Zoom, cells, main.Project.Format.DataDir, main.logicalDpiY());
+            break;
+        }
+        if (kind != TLegendKind::Arrow) {
+            TStringList list = grid.Rows(row);
+            WriteRectCells(list, rect.Left, rect.Top, rect.Right, rect.Bottom, 0);
+            grid.SetRows(row, list);
+        }
+        main.Image1->update();
+    };
+    // Texts and images: their last box painted white; arrows: drawn in white.
+    hooks.EraseRow = [&main](TLegendKind kind, const QStringList& cells) {
+        if (main.Image1->Picture.isNull())
+            return;
+        TPainterDevice device(&main.Image1->Picture);
+        TCanvas canvas(&device);
+        if (kind == TLegendKind::Arrow) {
+            QStringList white = cells;
+            while (white.size() <= TLegendArrowRow::color)
+                white.append(QString());
+            white[TLegendArrowRow::color] = QString::number(0xFFFFFF);
+            DrawArrowRowOn(canvas, main.Zoom, white);
+        } else {
+            TRect rect;
+            ReadRectCells(cells, rect, 0);
+            canvas.Brush.Color = 0xFFFFFF;
+            canvas.FillRect(rect);
+        }
+        main.Image1->update();
+    };
+}
