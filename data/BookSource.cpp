@@ -31,6 +31,23 @@ void ReportUnreadableBook(const TReadState& s, const QString& reason)
         main->RemoveLoadedDataFile(s.FileIndex);
 }
 
+// Cells the book reader had to leave out: the sound rest is read, and the user learns what is
+// missing and where.
+void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
+{
+    const int count = book.SkippedCellCount();
+    if (count == 0)
+        return;
+    QString text = QStringLiteral("%1 cell(s) of the book could not be read and were left out:").arg(count);
+    for (const QString& note : book.SkippedCells())
+        text += u'\n' + note;
+    if (const int rest = count - static_cast<int>(book.SkippedCells().size()); rest > 0)
+        text += QStringLiteral("\n... and %1 more.").arg(rest);
+    MainWindowServices* main = GetMainWindowServices();
+    ShowMessageDlg(ReadErrorText(ExtractFileName(s.Path), text), mtWarning, mbOKOnly,
+                   main != nullptr ? main->MessageOwner() : nullptr);
+}
+
 } // namespace
 
 bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason)
@@ -61,6 +78,7 @@ void ReadBookSource(TReadState& s)
         ReportUnreadableBook(s, reason);
         return;
     }
+    ReportSkippedCells(s, book);
 
     const bool reverse = format.ReverseCell;
     // One record of any sheet fits: a row is at most the widest sheet, a column at most the

@@ -126,14 +126,20 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
     const std::vector<int> nameFields = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
+    // Only the fields up to the last one a column or a block name takes are cut: a line of
+    // millions of fields costs no more than the few the read uses.
+    int usedFields = s.LargestSourceColumn;
+    for (const int k : nameFields)
+        usedFields = std::max(usedFields, k);
+    usedFields = usedFields < INT_MAX ? usedFields + 1 : INT_MAX;
     TLineFields fields;
     TStringList list;
     QString name;
     const int count = lines.Count();
     while (index < count) {
         const QAnyStringView line = lines.Line(index++);
-        if (!fields.Split(line, format.Type)) {
-            SplitDataLine(format, line.toString(), list);
+        if (!fields.Split(line, format.Type, usedFields)) {
+            SplitDataLine(format, line.toString(), list, usedFields);
             fields.Adopt(list);
         }
         if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data()))
@@ -177,21 +183,36 @@ void LoadLines(TReadState& s)
         throw EReadError(QStringLiteral("The file cannot be read."));
 }
 
-// The text types: the lines of the source, less the title line and the dummy lines.
+// True when a character of the text is more than a blank or a control character.
+template <typename Char> bool AnyText(const Char* text, qsizetype size)
+{
+    for (qsizetype k = 0; k < size; ++k) {
+        if (static_cast<std::make_unsigned_t<Char>>(text[k]) > 32)
+            return true;
+    }
+    return false;
+}
+
 // True when no line holds a character other than blanks, control characters and zero bytes.
 // Looks no further than the first such character, which a data file has near its start.
 bool HoldsNoText(const TTextLines& lines)
 {
     for (int i = 0; i < lines.Count(); ++i) {
-        const QString line = lines.Line(i).toString();
-        for (const QChar c : line) {
-            if (c.unicode() > 32)
-                return false;
-        }
+        // Looked at in place: a copy of a very long first line would cost more than the read.
+        const bool text = lines.Line(i).visit([&](auto view) {
+            using View = decltype(view);
+            if constexpr (std::is_same_v<View, QStringView>)
+                return AnyText(view.utf16(), view.size());
+            else
+                return AnyText(view.data(), view.size()); // UTF-8 and Latin-1 bytes alike
+        });
+        if (text)
+            return false;
     }
     return true;
 }
 
+// The text types: the lines of the source, less the title line and the dummy lines.
 void ReadTextSource(TReadState& s)
 {
     TDataFileFormat& format = *s.Format;

@@ -144,18 +144,18 @@ void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
     f.csvBlockCol->Clear();
 }
 
-TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list)
+TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStringList& list, int maxFields)
 {
     switch (f.Type) {
     case DataFileTypes::Comma:
-        SplitQuotedFields(line, u',', list);
+        SplitQuotedFields(line, u',', list, maxFields);
         break;
     case DataFileTypes::Tab:
-        SplitQuotedFields(line, u'\t', list);
+        SplitQuotedFields(line, u'\t', list, maxFields);
         break;
     case DataFileTypes::Book:
     case DataFileTypes::Space:
-        list.SetCommaText(line);
+        list.SetCommaText(line, maxFields);
         break;
     default:
         break;
@@ -163,9 +163,11 @@ TStringList& SplitDataLine(const TDataFileFormat& f, const QString& line, TStrin
     return list;
 }
 
-void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list)
+void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields)
 {
     list.Clear();
+    if (maxFields <= 0)
+        return;
     const qsizetype n = line.size();
     QString field;
     qsizetype pos = 0;
@@ -194,7 +196,7 @@ void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list)
         const qsizetype end = line.indexOf(delimiter, p);
         field += line.mid(p, (end < 0 ? n : end) - p);
         list.Add(field);
-        if (end < 0)
+        if (end < 0 || list.Count() >= maxFields)
             break;
         pos = end + 1;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -100,15 +101,17 @@ void InitFileFormatFromPath(TDataFileFormat& format, const QString& path);
 
 // Cuts one line into cells by the record's Type (comma or tab with quoted fields, or the
 // comma-text parse for books and space-separated text); other types leave the list as it was.
-// Returns the list.
-TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, TStringList& list);
+// Returns the list. Only the first maxFields cells are kept, and the line is cut no further.
+TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, TStringList& list,
+                           int maxFields = INT_MAX);
 
 // Fills the list with the fields of a delimited line. A field whose first character other
 // than blanks is a double quote is quoted: it runs to the closing quote, delimiters inside it
 // stay, a doubled quote is one quote, and what follows the closing quote up to the next
 // delimiter is kept as it stands (a quote left open runs to the line's end). Any other field
-// is taken as written, quotes and all. n delimiters outside quotes give n + 1 fields.
-void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list);
+// is taken as written, quotes and all. n delimiters outside quotes give n + 1 fields, of which
+// the first maxFields are kept.
+void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields = INT_MAX);
 
 // Keeps the entries of csvBlockCol that read as positive integers, as plain decimal text.
 void NormalizeBlockCols(TDataFileFormat& format);

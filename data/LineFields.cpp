@@ -7,6 +7,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -20,18 +21,25 @@ template <typename Char> bool IsListBlank(Char c)
 
 } // namespace
 
-template <typename Char> bool TLineFields::SplitChars(const Char* text, qsizetype size, TDataFileType type)
+template <typename Char>
+bool TLineFields::SplitChars(const Char* text, qsizetype size, TDataFileType type, std::size_t maxFields)
 {
     m_spans.clear();
+    if (maxFields == 0)
+        return type == DataFileTypes::Comma || type == DataFileTypes::Tab || type == DataFileTypes::Book ||
+               type == DataFileTypes::Space;
     if (type == DataFileTypes::Comma || type == DataFileTypes::Tab) {
         // Every delimiter ends a field; a field wrapped in quotes would be unwrapped by the
-        // list splitter, so any quote sends the line there.
+        // list splitter, so any quote sends the line there. A quote only matters at the start
+        // of a field, so fields after the last one kept cannot change the kept ones.
         const Char delimiter = type == DataFileTypes::Comma ? Char(',') : Char('\t');
         qsizetype start = 0;
         for (qsizetype i = 0; i < size; ++i) {
             const Char c = text[i];
             if (c == delimiter) {
                 m_spans.push_back({start, i - start});
+                if (m_spans.size() == maxFields)
+                    return true;
                 start = i + 1;
             } else if (c == Char('"')) {
                 return false;
@@ -45,30 +53,29 @@ template <typename Char> bool TLineFields::SplitChars(const Char* text, qsizetyp
         // Comma text: fields end at a comma or a run of blanks, a comma right after blanks
         // belongs to them, a comma at the very end adds an empty field, and code 0 ends the
         // text.
-        qsizetype n = size;
-        for (qsizetype i = 0; i < size; ++i) {
-            if (text[i] == Char('"'))
-                return false;
-            if (text[i] == Char(0)) {
-                n = i;
-                break;
-            }
-        }
+        const auto ends = [&](qsizetype p) { return p >= size || text[p] == Char(0); };
         qsizetype pos = 0;
-        while (pos < n && IsListBlank(text[pos]))
+        while (!ends(pos) && IsListBlank(text[pos]))
             ++pos;
-        while (pos < n) {
+        while (!ends(pos)) {
             const qsizetype start = pos;
-            while (pos < n && text[pos] != Char(',') && !IsListBlank(text[pos]))
-                ++pos;
+            for (; !ends(pos); ++pos) {
+                const Char c = text[pos];
+                if (c == Char(',') || IsListBlank(c))
+                    break;
+                if (c == Char('"'))
+                    return false;
+            }
             m_spans.push_back({start, pos - start});
-            while (pos < n && IsListBlank(text[pos]))
+            if (m_spans.size() == maxFields)
+                return true;
+            while (!ends(pos) && IsListBlank(text[pos]))
                 ++pos;
-            if (pos < n && text[pos] == Char(',')) {
-                if (pos == n - 1)
+            if (!ends(pos) && text[pos] == Char(',')) {
+                if (ends(pos + 1))
                     m_spans.push_back({pos, 0});
                 ++pos;
-                while (pos < n && IsListBlank(text[pos]))
+                while (!ends(pos) && IsListBlank(text[pos]))
                     ++pos;
             }
         }
@@ -77,17 +84,18 @@ template <typename Char> bool TLineFields::SplitChars(const Char* text, qsizetyp
     return false;
 }
 
-bool TLineFields::Split(QAnyStringView line, TDataFileType type)
+bool TLineFields::Split(QAnyStringView line, TDataFileType type, int maxFields)
 {
     m_text = line.data();
+    const std::size_t most = static_cast<std::size_t>(std::max(maxFields, 0));
     return line.visit([&](auto view) -> bool {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView>) {
             m_kind = TKind::Latin1;
-            return SplitChars(view.data(), view.size(), type);
+            return SplitChars(view.data(), view.size(), type, most);
         } else if constexpr (std::is_same_v<View, QStringView>) {
             m_kind = TKind::Utf16;
-            return SplitChars(view.utf16(), view.size(), type);
+            return SplitChars(view.utf16(), view.size(), type, most);
         } else {
             return false;
         }

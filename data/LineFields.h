@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <climits>
+#include <cstddef>
 #include <vector>
 
 class TStringList;
@@ -20,8 +22,10 @@ class TLineFields
 public:
     // Cuts the line (ASCII bytes or UTF-16) by the format type (1 comma, 3 tab, 2 and 4
     // comma text). False when the line holds a double quote, is UTF-8, or the type is none of
-    // these; the fields are then undefined.
-    bool Split(QAnyStringView line, TDataFileType type);
+    // these; the fields are then undefined. Only the first maxFields fields are cut and the
+    // rest of the line is not looked at (a quote there does not matter): a read that uses a
+    // few columns of a very long line neither stores nor scans the others.
+    bool Split(QAnyStringView line, TDataFileType type, int maxFields = INT_MAX);
     // Takes the cells of a list (the fallback for lines Split refuses).
     void Adopt(const TStringList& list);
 
@@ -39,7 +43,8 @@ private:
     bool ParseChars(const Char* text, double* target, int targetCount, const int* picks,
                     Convert convert) const;
 
-    template <typename Char> bool SplitChars(const Char* text, qsizetype size, TDataFileType type);
+    template <typename Char>
+    bool SplitChars(const Char* text, qsizetype size, TDataFileType type, std::size_t maxFields);
 
     struct TSpan
     {

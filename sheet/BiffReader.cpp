@@ -474,6 +474,8 @@ void TBiffReader::OnLabelSst()
     const uint32_t index = U32();
     if (index < static_cast<uint32_t>(Book.SharedStringCount()))
         Book.AddTextCell(CurrentCol, CurrentRow, QString(), static_cast<int>(index));
+    else
+        Book.NoteMissingSharedString(TWorkbook::CellName(CurrentCol, CurrentRow), index);
 }
 
 void TBiffReader::OnFormula()

@@ -6,6 +6,7 @@
 #include "platform/rtl/FileUtils.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -81,6 +82,7 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     FFileStamp = stamp;
     FVisibleOnlyMode = visibleOnly;
     FDate1904 = false;
+    ClearSkippedCells();
     ResetSheets();
 
     TBusyCursor busy;
@@ -122,6 +124,7 @@ void TWorkbook::Close()
     FFileStamp = 0;
     FDate1904 = false;
     FSheetTakesCells = false;
+    ClearSkippedCells();
     ClearSharedStrings();
     FNumberFormats.clear();
     FXfFormats.clear();
@@ -215,8 +218,14 @@ bool TWorkbook::MapVisibleCell(int& col, int& row) const
 
 void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedIndex)
 {
-    if (FCurrentSheet && MapVisibleCell(col, row))
+    const int bookCol = col;
+    const int bookRow = row;
+    if (FCurrentSheet && MapVisibleCell(col, row)) {
+        // Such a cell is kept (it reads as an empty text), but the user learns of it.
+        if (sharedIndex >= SharedStringCount())
+            NoteMissingSharedString(CellName(bookCol, bookRow), sharedIndex);
         FCurrentSheet->AddText(col, row, text, sharedIndex);
+    }
 }
 
 void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
@@ -235,6 +244,39 @@ void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
     if (FCurrentSheet && MapVisibleCell(col, row))
         FCurrentSheet->AddBool(col, row, value);
+}
+
+void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)
+{
+    if (!FSheetTakesCells || FCurrentSheet == nullptr)
+        return;
+    // A damaged book may have millions of such cells: a few tell the user enough.
+    constexpr int KeptNotes = 10;
+    if (FSkippedCellCount < KeptNotes)
+        FSkippedCells.append(QStringLiteral("Sheet \"%1\", cell %2: %3").arg(FCurrentSheet->GetName(), cell, reason));
+    if (FSkippedCellCount < INT_MAX)
+        ++FSkippedCellCount;
+}
+
+void TWorkbook::NoteMissingSharedString(const QString& cell, int64_t index)
+{
+    NoteSkippedCell(cell, QStringLiteral("shared string %1 does not exist (the book has %2)")
+                              .arg(index)
+                              .arg(SharedStringCount()));
+}
+
+void TWorkbook::ClearSkippedCells()
+{
+    FSkippedCells.clear();
+    FSkippedCellCount = 0;
+}
+
+QString TWorkbook::CellName(int col, int row)
+{
+    QString letters;
+    for (int64_t c = int64_t(col) + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + int((c - 1) % 26)));
+    return letters + QString::number(int64_t(row) + 1);
 }
 
 void TWorkbook::ClearSharedStrings()

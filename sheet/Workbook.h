@@ -94,6 +94,18 @@ public:
     void AddNumberCell(int col, int row, double value, uint16_t xf);
     void AddBoolCell(int col, int row, bool value);
 
+    // Reader side: a cell the reading had to leave out (a place outside A1:XFD1048576, a
+    // shared string that does not exist). The book still opens with what is sound; the
+    // callers tell the user. Noted only for sheets that take cells; the first few notes are
+    // kept ("Sheet "S", cell B2: reason") and all are counted.
+    void NoteSkippedCell(const QString& cell, const QString& reason);
+    // The note of a text cell whose shared string is not in the list.
+    void NoteMissingSharedString(const QString& cell, int64_t index);
+    const QStringList& SkippedCells() const { return FSkippedCells; }
+    int SkippedCellCount() const { return FSkippedCellCount; }
+    // The A1-style name of a place counted from 0 (column letters go on past XFD).
+    static QString CellName(int col, int row);
+
     // Reader side: the book's date system. A book kept in the 1904 system counts its serials
     // from 1 January 1904; its cells whose format shows a date are shifted to the 1900 system
     // as they are added, so set this (and the formats) before the cells.
@@ -140,6 +152,7 @@ private:
     bool ReadBiff();
     // Forgets the book after a failed reading.
     void Close();
+    void ClearSkippedCells();
 
     QString FFileName;
     int32_t FFileStamp = 0;
@@ -159,6 +172,8 @@ private:
     std::vector<int32_t> FXfFormats;
     std::vector<int32_t> FHiddenCols;
     std::vector<int32_t> FHiddenRows;
+    QStringList FSkippedCells;
+    int FSkippedCellCount = 0;
     int FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;
 };

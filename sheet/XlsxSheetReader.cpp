@@ -308,6 +308,10 @@ private:
             if (name == "r") {
                 referenced = true;
                 placed = ParseCellRefBytes(FX.AttributeValue(i), row, col);
+                // Kept for the note of a cell that cannot be placed; a damaged reference
+                // may be long, and its start tells enough.
+                if (!placed)
+                    FBadReference = FX.ToQString(FX.AttributeValue(i).substr(0, 32));
             } else if (name == "t")
                 type = TypeOf(FX.AttributeValue(i));
             else if (name == "s")
@@ -348,12 +352,17 @@ private:
         }
         if (!FX.IsEnd())
             return false;
-        if (!placed)
-            return true;
         if (FValue.empty() && type == TType::Inline)
             FValue.swap(FInline);
         if (FValue.empty())
             return true;
+        if (!placed) {
+            // A value with no place on the sheet: left out, and the user is told.
+            FBook.NoteSkippedCell(referenced ? u'"' + FBadReference + u'"'
+                                             : QStringLiteral("after XFD%1").arg(int64_t(FRow) + 1),
+                                  QStringLiteral("the place is not on a sheet (A1:XFD1048576)"));
+            return true;
+        }
 
         TPendingCell cell{col, row, TPendingCell::KNumber, 0, -1, 0.0, QString()};
         if (attributeCount - (referenced ? 1 : 0) == 0) {
@@ -365,8 +374,12 @@ private:
             switch (type) {
             case TType::Shared: {
                 int32_t index = 0;
-                if (!ReadInt(FValue, index) || index < 0)
+                if (!ReadInt(FValue, index) || index < 0) {
+                    FBook.NoteSkippedCell(TWorkbook::CellName(col, row),
+                                          QStringLiteral("\"%1\" is no shared-string index")
+                                              .arg(FX.ToQString(std::string_view(FValue).substr(0, 32))));
                     return true;
+                }
                 cell.Kind = TPendingCell::KShared;
                 cell.Shared = index;
                 break;
@@ -429,6 +442,7 @@ private:
     std::vector<TPendingCell> FCells;
     std::string FValue;
     std::string FInline;
+    QString FBadReference;
 };
 
 } // namespace

@@ -351,6 +351,11 @@ void TStringList::SetCommaText(const QString& text)
     ParseDelimited(text, QLatin1Char(','), QLatin1Char('"'), false);
 }
 
+void TStringList::SetCommaText(const QString& text, int maxCount)
+{
+    ParseDelimited(text, QLatin1Char(','), QLatin1Char('"'), false, maxCount);
+}
+
 QString TStringList::DelimitedText() const
 {
     return JoinDelimited(m_delimiter, m_quoteChar, m_strictDelimiter);
@@ -391,7 +396,7 @@ QString TStringList::JoinDelimited(QChar delimiter, QChar quote, bool strict) co
     return result;
 }
 
-void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict)
+void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict, int maxCount)
 {
     Clear();
     const bool quoting = quote.unicode() != 0;
@@ -408,7 +413,7 @@ void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quo
     };
 
     skipBlanks();
-    while (pos < n) {
+    while (pos < n && Count() < maxCount) {
         QString value;
         if (quoting && text[pos] == quote) {
             ++pos;
@@ -435,7 +440,7 @@ void TStringList::ParseDelimited(const QString& text, QChar delimiter, QChar quo
 
         skipBlanks();
         if (pos < n && text[pos] == delimiter) {
-            if (pos == n - 1)
+            if (pos == n - 1 && Count() < maxCount)
                 Add(QString());
             ++pos;
             skipBlanks();

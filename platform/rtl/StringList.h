@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -99,6 +100,8 @@ public:
     // One line with delimiter ",", quote character '"' and blanks separating entries.
     QString CommaText() const;
     void SetCommaText(const QString& text);
+    // Keeps only the first maxCount entries and looks no further into the text.
+    void SetCommaText(const QString& text, int maxCount);
     // One line with the list's Delimiter, QuoteChar and StrictDelimiter.
     QString DelimitedText() const;
     void SetDelimitedText(const QString& text);
@@ -140,7 +143,7 @@ private:
     bool SameEntry(QStringView a, QStringView b) const;
     // Comma-text join and parse under explicit settings.
     QString JoinDelimited(QChar delimiter, QChar quote, bool strict) const;
-    void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict);
+    void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict, int maxCount = INT_MAX);
     void SortItems(const TStringListSortCompare& compare);
 
     std::vector<TItem> m_items;

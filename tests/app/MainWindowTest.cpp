@@ -26,6 +26,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -277,6 +278,49 @@ TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
               QStringLiteral("/old.kvx"));
     EXPECT_FALSE(
         SettingsIni->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()).isEmpty());
+}
+
+// Moving the settings beside the program at close: the new file is written before the old
+// one is deleted, so a new location that cannot be written keeps the old file and the
+// document stays bound to it; a sound move leaves the file at the new place only.
+TEST_F(MainWindow, MovingTheSettingsFileKeepsTheOldOneUntilTheNewOneIsWritten)
+{
+    for (const bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked ? "new place blocked" : "new place free");
+        kvtest::TempDir config;
+        kvtest::TempDir program;
+        kvtest::ScopedEnv xdg("XDG_CONFIG_HOME", std::optional<QString>(config.Path()));
+        SetProgramPathOverride(program.File(QStringLiteral("Kurvex")));
+        const QString newName = program.File(QStringLiteral("Kurvex.ini"));
+        if (blocked) {
+            ASSERT_TRUE(QDir().mkpath(newName)); // a folder where the file would go: no write can land
+        }
+        ASSERT_TRUE(QDir().mkpath(config.File(QStringLiteral("VESTRA"))));
+        const QString oldName =
+            config.Write(QStringLiteral("VESTRA/Kurvex.ini"), "[option]\r\nUpdateCheck=0\r\n[Mine]\r\nKey=kept\r\n");
+        delete SettingsIni;
+        SettingsIni = new TMemIniFile(oldName);
+        Start();
+        ASSERT_TRUE(Form->MIniSameDir->isEnabled());
+        ASSERT_FALSE(Form->MIniSameDir->isChecked());
+        Form->MIniSameDir->setChecked(true);
+
+        ASSERT_TRUE(Form->FormCloseQuery());
+        if (blocked) {
+            EXPECT_EQ(SettingsIni->FileName(), oldName);
+            QFile old(oldName);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(old.readAll().contains("Key=kept"));
+        } else {
+            EXPECT_EQ(SettingsIni->FileName(), newName);
+            EXPECT_FALSE(QFile::exists(oldName));
+            QFile moved(newName);
+            ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(moved.readAll().contains("Key=kept"));
+        }
+        Form.reset();
+        SetProgramPathOverride(QString());
+    }
 }
 
 // ANSI settings stay ANSI; a value outside the ANSI code page makes the file UTF-8.

@@ -205,6 +205,26 @@ TEST_F(BookSource, VisibleOnlyLeavesHiddenRowsOut)
     }
 }
 
+// A book with cells the reader had to leave out opens: its sound cells become rows, and the
+// user is told which cells of which sheet are missing, while the file stays loaded.
+TEST_F(BookSource, CellsLeftOutOfABookAreReportedAndTheRestIsRead)
+{
+    const QString sheet = Row(1, Num("A1", 1) + Num("B1", 10)) +
+                          Row(2, Num("A2", 2) + QStringLiteral("<c r=\"B2\" t=\"s\"><v>5</v></c>")) +
+                          Row(3, Num("A3", 3) + Num("B3", 30) + Num("XFE3", 7));
+    const QString path = xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(sheet)}}, {QStringLiteral("only")})
+                             .Save(Dir, QStringLiteral("part.xlsx"));
+    Read(path);
+    EXPECT_EQ(Sel.Column("part[Data]", 0), TValues({1, 3}));
+    EXPECT_EQ(Sel.Column("part[Data]", 1), TValues({10, 30}));
+    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList({"Read error!!  part.xlsx\n\n2 cell(s) of the book could not be read and were left out:\n"
+                           "Sheet \"Data\", cell B2: shared string 5 does not exist (the book has 1)\n"
+                           "Sheet \"Data\", cell \"XFE3\": the place is not on a sheet (A1:XFD1048576)"}));
+    EXPECT_EQ(DialogSeam::Shown().front().Kind, mtWarning);
+}
+
 TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
 {
     const QString path = Dir.Write("b&d.xlsx", "this is not a book");

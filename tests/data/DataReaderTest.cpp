@@ -197,6 +197,53 @@ TEST_F(Reader, BlockNameIsBuiltFromTheNamedCells)
     }
 }
 
+// Lines far wider than the columns the read takes: the fields past the last one used are
+// never cut, and a quote among them changes nothing, while a quote inside the used fields is
+// still unwrapped. Every type that cuts fields reads the same rows.
+TEST_F(Reader, WideLinesReadOnlyTheFieldsTheColumnsAndNamesTake)
+{
+    QByteArray tail;
+    for (int i = 0; i < 20'000; ++i)
+        tail.append(i % 2 == 0 ? "7," : "8,");
+    struct TWideCase
+    {
+        TDataFileType Type;
+        char Delimiter;
+    };
+    for (const TWideCase c : {TWideCase{DataFileTypes::Comma, ','}, TWideCase{DataFileTypes::Tab, '\t'},
+                              TWideCase{DataFileTypes::Space, ' '}}) {
+        SCOPED_TRACE(c.Type);
+        QByteArray wide = tail;
+        wide.replace(',', c.Delimiter);
+        const QByteArray d(1, c.Delimiter);
+        // x, name, y, then the wide tail; the last line ends in a quoted field.
+        const QByteArray text = "1" + d + "a" + d + "10" + d + wide + "\n" +       //
+                                "2" + d + "\"a\"" + d + "20" + d + wide + "\n" + // quote in a used field
+                                "3" + d + "b" + d + "30" + d + wide + "\"q\"\n";
+        kvtest::TReaderModel fresh;
+        SetSelectionServices(&fresh);
+        Format.Type = c.Type;
+        SetList(*Format.csvBlockCol, {QStringLiteral("2")});
+        fresh.SetSourceColumns({0, 2});
+        ClearFormatLines(Format);
+        ReadFile(WriteText(QStringLiteral("w.txt"), text));
+        EXPECT_EQ(fresh.Keys(), QStringList({QStringLiteral("w(a)"), QStringLiteral("w(b)")}));
+        EXPECT_EQ(fresh.Column(QStringLiteral("w(a)"), 0), TValues({1, 2}));
+        EXPECT_EQ(fresh.Column(QStringLiteral("w(a)"), 1), TValues({10, 20}));
+        EXPECT_EQ(fresh.Column(QStringLiteral("w(b)"), 1), TValues({30}));
+        // A column far into the line is still found.
+        kvtest::TReaderModel far;
+        SetSelectionServices(&far);
+        far.SetSourceColumns({0, 3 + 20'000 - 1});
+        SetList(*Format.csvBlockCol, {});
+        ClearFormatLines(Format);
+        ReadFile(WriteText(QStringLiteral("w.txt"), text));
+        EXPECT_EQ(far.Column(QStringLiteral("w"), 1), TValues({8, 8, 8}));
+        SetSelectionServices(&Sel);
+        EXPECT_TRUE(DialogSeam::Shown().empty());
+    }
+}
+
 // A line with a single valid value is no row and does not count for the step; the step
 // counts again from the first row after every block change, and a step below 1 keeps all.
 TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)

@@ -104,6 +104,68 @@ TEST(LineFields, RandomLinesCutLikeTheListSplitter)
     EXPECT_GT(quoted, 0);
 }
 
+// Cut short, both cuts keep exactly the leading fields of the full cut; a quote after the
+// kept fields no longer sends the line to the list splitter.
+TEST(LineFields, ACutShortKeepsTheLeadingFieldsOfTheFullCut)
+{
+    const char16_t alphabet[] = {u'1', u',', u',', u' ', u'\t', u'x', 0, u'"', u'\u3042'};
+    std::mt19937 random(20261213);
+    const std::vector<TDataFileType> types = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
+                                              DataFileTypes::Book};
+    TLineFields f;
+    TStringList list;
+    int quotedLate = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QString line;
+        const int length = static_cast<int>(random() % 16);
+        for (int k = 0; k < length; ++k)
+            line.append(QChar(alphabet[random() % std::size(alphabet)]));
+        const TDataFileType type = types[static_cast<std::size_t>(i) % types.size()];
+        const int most = static_cast<int>(random() % 5);
+        SCOPED_TRACE(testing::Message() << type << " most " << most << " [" << line.toStdString() << "]");
+        TDataFileFormat format;
+        format.Type = type;
+        const QStringList full = ListFields(type, line);
+        const QStringList lead = full.mid(0, most);
+
+        SplitDataLine(format, line, list, most);
+        QStringList cut;
+        for (int k = 0; k < list.Count(); ++k)
+            cut.append(list.Strings(k));
+        ASSERT_EQ(cut, lead);
+
+        const QByteArray bytes = line.toLatin1();
+        const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii && f.Split(QLatin1StringView(bytes), type, most)) {
+            ASSERT_EQ(Fields(f), lead);
+        }
+        if (f.Split(line, type, most)) {
+            ASSERT_EQ(Fields(f), lead);
+            quotedLate += line.contains(u'"') ? 1 : 0;
+        } else {
+            EXPECT_TRUE(line.contains(u'"'));
+        }
+    }
+    EXPECT_GT(quotedLate, 0);
+}
+
+TEST(LineFields, AVeryLongLineIsCutOnlyAsFarAsAsked)
+{
+    // A million fields with a quote at the very end: the short cut neither refuses the line
+    // nor keeps more than it was asked for.
+    QByteArray line;
+    for (int i = 0; i < 1'000'000; ++i)
+        line.append(i % 2 == 0 ? "1," : "2,");
+    line.append("\"end\"");
+    for (TDataFileType type : {DataFileTypes::Comma, DataFileTypes::Space}) {
+        SCOPED_TRACE(type);
+        TLineFields f;
+        ASSERT_TRUE(f.Split(QLatin1StringView(line), type, 3));
+        EXPECT_EQ(Fields(f), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")}));
+        EXPECT_FALSE(f.Split(QLatin1StringView(line), type));
+    }
+}
+
 TEST(LineFields, OtherTypesAreNotCut)
 {
     TLineFields f;

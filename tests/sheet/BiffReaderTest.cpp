@@ -324,6 +324,32 @@ TEST_F(BiffReader, SharedStringsAcrossContinueRecords)
     }
 }
 
+// Text cells whose shared string is missing are left out, and the book says which: the
+// sheet and the cell, the index and how many strings there are.
+TEST_F(BiffReader, CellsOfMissingSharedStringsAreNotedAndTheRestIsRead)
+{
+    TWorkbook fresh;
+    ASSERT_TRUE(fresh.Open(WriteBook(SstWith([](Stream& g) {
+                               g.rec(0x00FC, Bytes().u32(2).u32(2).ustr("p", 2).ustr("q", 2));
+                           })),
+                           false));
+    TWorksheet* s = fresh.SelectSheet(0);
+    EXPECT_EQ(s->GetCellString(0, 0), "p");
+    EXPECT_EQ(s->GetCellString(0, 1), "q");
+    EXPECT_FALSE(s->HasCell(0, 2));
+    EXPECT_EQ(fresh.SkippedCellCount(), 2);
+    EXPECT_EQ(fresh.SkippedCells(),
+              QStringList({"Sheet \"S\", cell A3: shared string 2 does not exist (the book has 2)",
+                           "Sheet \"S\", cell A4: shared string 3 does not exist (the book has 2)"}));
+    // A sound book leaves no note from the one before.
+    ASSERT_TRUE(fresh.Open(WriteBook(SstWith([](Stream& g) {
+                               g.rec(0x00FC, Bytes().u32(4).u32(4).ustr("a", 2).ustr("b", 2).ustr("c", 2).ustr("d", 2));
+                           })),
+                           false));
+    EXPECT_EQ(fresh.SkippedCellCount(), 0);
+    EXPECT_TRUE(fresh.SkippedCells().isEmpty());
+}
+
 TEST_F(BiffReader, FormatsAndTheXfMap)
 {
     const QByteArray stream =

@@ -170,6 +170,54 @@ INSTANTIATE_TEST_SUITE_P(
         TCellCase{"<c r=\"$A$1\"><v>1</v></c>", 0, 0, nullptr, 0},
         TCellCase{"<c r=\"AA10\"><v>1</v></c>", 26, 9, "1", 1.0}));
 
+// Cells that hold a value the sheet cannot take are left out with a note naming the sheet
+// and the cell; a shared string that does not exist is kept as the empty text, also noted.
+// The sound cells around them are read.
+TEST(XlsxSheetTest, CellsLeftOutAreNoted)
+{
+    struct TCase
+    {
+        const char* Cells;
+        const char* Note; // nullptr: no note
+    };
+    const std::vector<TCase> cases = {
+        {"<c r=\"XFE1\"><v>1</v></c>", "Sheet \"S\", cell \"XFE1\": the place is not on a sheet (A1:XFD1048576)"},
+        {"<c r=\"A1048577\" t=\"inlineStr\"><is><t>x</t></is></c>",
+         "Sheet \"S\", cell \"A1048577\": the place is not on a sheet (A1:XFD1048576)"},
+        {"<c r=\"a1\"><v>1</v></c>", "Sheet \"S\", cell \"a1\": the place is not on a sheet (A1:XFD1048576)"},
+        {"<c r=\"XFD1\"><v>1</v></c><c><v>2</v></c>",
+         "Sheet \"S\", cell after XFD1: the place is not on a sheet (A1:XFD1048576)"},
+        {"<c r=\"B1\" t=\"s\"><v>2</v></c>", "Sheet \"S\", cell B1: shared string 2 does not exist (the book has 2)"},
+        {"<c r=\"B1\" t=\"s\"><v>-1</v></c>", "Sheet \"S\", cell B1: \"-1\" is no shared-string index"},
+        // Nothing is lost by a cell without a value, wherever it stands.
+        {"<c r=\"XFE1\"/>", nullptr},
+        {"<c r=\"B1\" t=\"s\"><v>1</v></c>", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Cells);
+        TOpened book(SheetXml(QStringLiteral("<row r=\"1\">") + QString::fromUtf8(c.Cells) +
+                              QStringLiteral("</row><row r=\"2\"><c r=\"A2\"><v>5</v></c></row>")),
+                     false, {QStringLiteral("s0"), QStringLiteral("s1")});
+        ASSERT_TRUE(book.Ok);
+        EXPECT_EQ(book.Value(0, 1), 5.0);
+        EXPECT_EQ(book.Book.SkippedCells(), c.Note ? QStringList{QString::fromUtf8(c.Note)} : QStringList());
+        EXPECT_EQ(book.Book.SkippedCellCount(), c.Note ? 1 : 0);
+    }
+
+    // A book full of such cells keeps a few notes and counts them all.
+    QString row;
+    for (int i = 0; i < 25; ++i)
+        row += QStringLiteral("<c t=\"s\"><v>9</v></c>");
+    TOpened many(SheetXml(QStringLiteral("<row r=\"3\">") + row + QStringLiteral("</row>")));
+    ASSERT_TRUE(many.Ok);
+    EXPECT_EQ(many.Book.SkippedCellCount(), 25);
+    EXPECT_EQ(many.Book.SkippedCells().size(), 10);
+    EXPECT_EQ(many.Book.SkippedCells().front(), "Sheet \"S\", cell A3: shared string 9 does not exist (the book has 0)");
+    // A cell kept without its shared string reads as the empty text.
+    EXPECT_TRUE(many.Has(0, 2));
+    EXPECT_EQ(many.Text(0, 2), QString());
+}
+
 TEST(XlsxCellRefTest, BoundsOfTheLargestSheet)
 {
     struct
