@@ -253,7 +253,8 @@ void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)
     // A damaged book may have millions of such cells: a few tell the user enough.
     constexpr int KeptNotes = 10;
     if (FSkippedCellCount < KeptNotes)
-        FSkippedCells.append(QStringLiteral("Sheet \"%1\", cell %2: %3").arg(FCurrentSheet->GetName(), cell, reason));
+        FSkippedCells.append(
+            QStringLiteral("Sheet \"%1\", cell %2: %3").arg(FCurrentSheet->GetName(), cell, reason));
     if (FSkippedCellCount < INT_MAX)
         ++FSkippedCellCount;
 }

@@ -2,6 +2,7 @@
 // and decoding the text, cutting the lines, converting the cells, filling the table and the
 // recalculation at the end. The inputs are generated once into the temporary folder (or where
 // KURVEX_BENCH_CSV points, so scripts/bench can time another program on the same file).
+#include "bench/data/ReaderBenchModel.h"
 #include "data/DataReader.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -20,46 +21,13 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int Rows = 1'000'000;
 constexpr int DataColumns = 3;
 
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// The graph model of a fresh project: three data columns taking source columns 0, 1, 2, one
-// block, empty user equations (row numbers).
-class TBenchSelection : public TFormSelect
-{
-public:
-    TBenchSelection()
-    {
-        for (int c = 0; c < DataColumns; ++c)
-            AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
-    }
-    int Rows() const
-    {
-        int rows = 0;
-        for (int r = 1; r < BlockRowCount(); ++r)
-            rows += BlockTable(r)->GetRowCount();
-        return rows;
-    }
-};
-
-class TBenchMain : public MainWindowServices
-{
-public:
-    TDataFileFormat Format;
-    double InvalidValueCheck() const override { return DefaultInvalidValueCheck; }
-    TDataFileFormat* DataFileFormat() override { return &Format; }
-};
+using benchmodel::PeakMegabytes;
 
 // A fixed sequence of numbers like 12345.678 (some negative), the same on every run.
 class TNumbers
@@ -157,8 +125,8 @@ QString BinaryFile()
 void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout,
          const QStringList& blockCols = {})
 {
-    TBenchSelection selection;
-    TBenchMain main;
+    benchmodel::TBenchSelection selection(DataColumns);
+    benchmodel::TBenchMain main;
     main.Format.Type = type;
     for (const QString& col : blockCols)
         main.Format.csvBlockCol->Add(col);

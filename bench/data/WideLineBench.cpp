@@ -1,6 +1,7 @@
 // Very wide lines: a line of millions of fields of which a read uses the first few. The cut
 // stops after the last field used, so time and memory follow the columns used, not the width
 // of the line. Figures to watch: held_MB and time against `used`, and peak_MB of the read.
+#include "bench/data/ReaderBenchModel.h"
 #include "data/DataReader.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -42,43 +42,11 @@ double HeapMegabytes()
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-double PeakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
 // 0 stands for every field of the line, the cut without a bound.
 int UsedFields(const benchmark::State& state)
 {
     return state.range(0) == 0 ? INT_MAX : static_cast<int>(state.range(0));
 }
-
-class TWideSelection : public TFormSelect
-{
-public:
-    TWideSelection()
-    {
-        for (int c = 0; c < 3; ++c)
-            AddAxisColumn(QStringLiteral("c") + QString::number(c), c, 0);
-    }
-    int Rows() const
-    {
-        int rows = 0;
-        for (int r = 1; r < BlockRowCount(); ++r)
-            rows += BlockTable(r)->GetRowCount();
-        return rows;
-    }
-};
-
-class TWideMain : public MainWindowServices
-{
-public:
-    TDataFileFormat Format;
-    double InvalidValueCheck() const override { return DefaultInvalidValueCheck; }
-    TDataFileFormat* DataFileFormat() override { return &Format; }
-};
 
 // The whole read of a file that is one 30 MB line and a short one, three columns used.
 // Registered first, so the process's peak is this read's own.
@@ -92,8 +60,8 @@ void BM_ReadWideLineFile(benchmark::State& state)
             return;
         }
     }
-    TWideSelection selection;
-    TWideMain main;
+    benchmodel::TBenchSelection selection(3);
+    benchmodel::TBenchMain main;
     main.Format.Type = DataFileTypes::Comma;
     main.Format.iniBlockName = QStringLiteral("%FILE%");
     SetSelectionServices(&selection);
@@ -111,7 +79,7 @@ void BM_ReadWideLineFile(benchmark::State& state)
     if (rows != 2)
         state.SkipWithError("the block did not receive both rows");
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
-    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["peak_MB"] = benchmodel::PeakMegabytes();
     SetSelectionServices(nullptr);
     SetMainWindowServices(nullptr);
     QFile::remove(path);

@@ -143,7 +143,8 @@ private:
     bool SameEntry(QStringView a, QStringView b) const;
     // Comma-text join and parse under explicit settings.
     QString JoinDelimited(QChar delimiter, QChar quote, bool strict) const;
-    void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict, int maxCount = INT_MAX);
+    void ParseDelimited(const QString& text, QChar delimiter, QChar quote, bool strict,
+                        int maxCount = INT_MAX);
     void SortItems(const TStringListSortCompare& compare);
 
     std::vector<TItem> m_items;

@@ -296,8 +296,8 @@ TEST_F(MainWindow, MovingTheSettingsFileKeepsTheOldOneUntilTheNewOneIsWritten)
             ASSERT_TRUE(QDir().mkpath(newName)); // a folder where the file would go: no write can land
         }
         ASSERT_TRUE(QDir().mkpath(config.File(QStringLiteral("VESTRA"))));
-        const QString oldName =
-            config.Write(QStringLiteral("VESTRA/Kurvex.ini"), "[option]\r\nUpdateCheck=0\r\n[Mine]\r\nKey=kept\r\n");
+        const QString oldName = config.Write(QStringLiteral("VESTRA/Kurvex.ini"),
+                                             "[option]\r\nUpdateCheck=0\r\n[Mine]\r\nKey=kept\r\n");
         delete SettingsIni;
         SettingsIni = new TMemIniFile(oldName);
         Start();

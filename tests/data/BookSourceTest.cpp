@@ -218,10 +218,11 @@ TEST_F(BookSource, CellsLeftOutOfABookAreReportedAndTheRestIsRead)
     EXPECT_EQ(Sel.Column("part[Data]", 0), TValues({1, 3}));
     EXPECT_EQ(Sel.Column("part[Data]", 1), TValues({10, 30}));
     EXPECT_TRUE(Main.Removals.empty());
-    EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList({"Read error!!  part.xlsx\n\n2 cell(s) of the book could not be read and were left out:\n"
-                           "Sheet \"Data\", cell B2: shared string 5 does not exist (the book has 1)\n"
-                           "Sheet \"Data\", cell \"XFE3\": the place is not on a sheet (A1:XFD1048576)"}));
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"Read error!!  part.xlsx\n\n2 cell(s) of the book could not be read and were left out:\n"
+                     "Sheet \"Data\", cell B2: shared string 5 does not exist (the book has 1)\n"
+                     "Sheet \"Data\", cell \"XFE3\": the place is not on a sheet (A1:XFD1048576)"}));
     EXPECT_EQ(DialogSeam::Shown().front().Kind, mtWarning);
 }
 

@@ -329,10 +329,9 @@ TEST_F(BiffReader, SharedStringsAcrossContinueRecords)
 TEST_F(BiffReader, CellsOfMissingSharedStringsAreNotedAndTheRestIsRead)
 {
     TWorkbook fresh;
-    ASSERT_TRUE(fresh.Open(WriteBook(SstWith([](Stream& g) {
-                               g.rec(0x00FC, Bytes().u32(2).u32(2).ustr("p", 2).ustr("q", 2));
-                           })),
-                           false));
+    ASSERT_TRUE(fresh.Open(
+        WriteBook(SstWith([](Stream& g) { g.rec(0x00FC, Bytes().u32(2).u32(2).ustr("p", 2).ustr("q", 2)); })),
+        false));
     TWorksheet* s = fresh.SelectSheet(0);
     EXPECT_EQ(s->GetCellString(0, 0), "p");
     EXPECT_EQ(s->GetCellString(0, 1), "q");
@@ -342,10 +341,11 @@ TEST_F(BiffReader, CellsOfMissingSharedStringsAreNotedAndTheRestIsRead)
               QStringList({"Sheet \"S\", cell A3: shared string 2 does not exist (the book has 2)",
                            "Sheet \"S\", cell A4: shared string 3 does not exist (the book has 2)"}));
     // A sound book leaves no note from the one before.
-    ASSERT_TRUE(fresh.Open(WriteBook(SstWith([](Stream& g) {
-                               g.rec(0x00FC, Bytes().u32(4).u32(4).ustr("a", 2).ustr("b", 2).ustr("c", 2).ustr("d", 2));
-                           })),
-                           false));
+    ASSERT_TRUE(fresh.Open(
+        WriteBook(SstWith([](Stream& g) {
+            g.rec(0x00FC, Bytes().u32(4).u32(4).ustr("a", 2).ustr("b", 2).ustr("c", 2).ustr("d", 2));
+        })),
+        false));
     EXPECT_EQ(fresh.SkippedCellCount(), 0);
     EXPECT_TRUE(fresh.SkippedCells().isEmpty());
 }

@@ -181,13 +181,15 @@ TEST(XlsxSheetTest, CellsLeftOutAreNoted)
         const char* Note; // nullptr: no note
     };
     const std::vector<TCase> cases = {
-        {"<c r=\"XFE1\"><v>1</v></c>", "Sheet \"S\", cell \"XFE1\": the place is not on a sheet (A1:XFD1048576)"},
+        {"<c r=\"XFE1\"><v>1</v></c>",
+         "Sheet \"S\", cell \"XFE1\": the place is not on a sheet (A1:XFD1048576)"},
         {"<c r=\"A1048577\" t=\"inlineStr\"><is><t>x</t></is></c>",
          "Sheet \"S\", cell \"A1048577\": the place is not on a sheet (A1:XFD1048576)"},
         {"<c r=\"a1\"><v>1</v></c>", "Sheet \"S\", cell \"a1\": the place is not on a sheet (A1:XFD1048576)"},
         {"<c r=\"XFD1\"><v>1</v></c><c><v>2</v></c>",
          "Sheet \"S\", cell after XFD1: the place is not on a sheet (A1:XFD1048576)"},
-        {"<c r=\"B1\" t=\"s\"><v>2</v></c>", "Sheet \"S\", cell B1: shared string 2 does not exist (the book has 2)"},
+        {"<c r=\"B1\" t=\"s\"><v>2</v></c>",
+         "Sheet \"S\", cell B1: shared string 2 does not exist (the book has 2)"},
         {"<c r=\"B1\" t=\"s\"><v>-1</v></c>", "Sheet \"S\", cell B1: \"-1\" is no shared-string index"},
         // Nothing is lost by a cell without a value, wherever it stands.
         {"<c r=\"XFE1\"/>", nullptr},
@@ -212,7 +214,8 @@ TEST(XlsxSheetTest, CellsLeftOutAreNoted)
     ASSERT_TRUE(many.Ok);
     EXPECT_EQ(many.Book.SkippedCellCount(), 25);
     EXPECT_EQ(many.Book.SkippedCells().size(), 10);
-    EXPECT_EQ(many.Book.SkippedCells().front(), "Sheet \"S\", cell A3: shared string 9 does not exist (the book has 0)");
+    EXPECT_EQ(many.Book.SkippedCells().front(),
+              "Sheet \"S\", cell A3: shared string 9 does not exist (the book has 0)");
     // A cell kept without its shared string reads as the empty text.
     EXPECT_TRUE(many.Has(0, 2));
     EXPECT_EQ(many.Text(0, 2), QString());
