@@ -17,7 +17,9 @@
 #include "data/ArcOpenDlg.h"
 #include "data/DataReader.h"
 #include "dialogs/FormatFileDlg.h"
+#include "draw/BlockList.h"
 #include "draw/Graph.h"
+#include "draw/Readout.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
@@ -41,6 +43,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -100,7 +103,17 @@ double LeadingNumber(const QString& text)
 // ---------------------------------------------------------------------------------------------
 // The view's image
 
-TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent) {}
+TGraphImage::TGraphImage(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
+
+void TGraphImage::mouseMoveEvent(QMouseEvent* event)
+{
+    if (OnMouseMove)
+        OnMouseMove(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
 
 void TGraphImage::ClearPicture()
 {
@@ -482,6 +495,7 @@ void TFormMain::BuildView()
     auto* page = new QWidget;
     Image1 = new TGraphImage(page);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->OnMouseMove = [this](QPoint p) { Image1MouseMove(p); };
     ImageB = new TGraphImage(page);
     ImageB->setObjectName(QStringLiteral("ImageB"));
     ImageB->setCursor(Qt::PointingHandCursor);
@@ -1171,10 +1185,8 @@ void TFormMain::NSizeChangeClick(int tag)
     ComboBoxSizeChange();
 }
 
-bool TFormMain::DrawViewGraph(TCanvas& canvas)
+TGraphView TFormMain::CurrentGraphView()
 {
-    if (!FormSelect)
-        return false;
     TGraphView view;
     view.Model = FormSelect;
     view.InvalidValueCheck = DrawOption.InvalidValueCheck;
@@ -1183,12 +1195,40 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
     view.Legend = FormLegend;
     view.DataDir = Project.Format.DataDir;
     view.ScreenPixelsPerInch = logicalDpiY();
+    view.TagList = &TagList;
+    view.TagShow = Checked(TMainCheck::TagShow);
+    return view;
+}
+
+bool TFormMain::DrawViewGraph(TCanvas& canvas)
+{
+    if (!FormSelect)
+        return false;
+    const TGraphView view = CurrentGraphView();
     QString message;
+    // The view's canvas lives for this drawing only: the drawing context keeps the view's
+    // scale and origin for the cursor readout, but not the canvas.
+    ScreenCanvas = &canvas;
     const bool drawn = DrawGraph(canvas, view, DrawingScale, QPoint(0, 0), &message,
                                  TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    ScreenCanvas = nullptr;
+    DrawCanvas = nullptr;
     if (!message.isEmpty())
         statusBar()->showMessage(message);
     return drawn;
+}
+
+void TFormMain::Image1MouseMove(QPoint point)
+{
+    if (!FormSelect || !GraphValid)
+        return;
+    TCursorTexts texts;
+    ShowCursorValues(CurrentGraphView(), point.x(), point.y(), texts);
+    if (!texts.Changed)
+        return;
+    StatusPanels[2]->setText(texts.X);
+    StatusPanels[4]->setText(texts.Y);
+    StatusPanels[6]->setText(texts.R);
 }
 
 void TFormMain::ActionDrawExecute(bool withSender)
@@ -1224,9 +1264,27 @@ void TFormMain::RedrawGraph()
 
 void TFormMain::DrawBlockImage()
 {
-    // The block list joins the view with the page renderer; until then it stays hidden.
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
+    if (!FormSelect)
+        return;
+    const TGraphView view = CurrentGraphView();
+    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
+    {
+        QImage probe(1, 1, QImage::Format_RGB32);
+        TPainterDevice device(&probe);
+        TCanvas canvas(&device);
+        if (!GetBlockListSize(view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
+            return;
+    }
+    ImageB->resize(width, height);
+    ImageB->ClearPicture();
+    {
+        TPainterDevice device(&ImageB->Picture);
+        TCanvas canvas(&device);
+        DrawBlockList(view, canvas, DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+    }
+    ImageB->update();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class QToolButton;
 class TCanvas;
 class TFormatFileDlg;
 class TKvTabControl;
+struct TGraphView;
 class TRemoteCommandServer;
 class TResizeDockSite;
 class TSettingHis;
@@ -43,9 +44,12 @@ public:
     void ClearPicture();
     // No picture at all (the view shows its background).
     void EmptyPicture();
+    // Called with the pointer's position whenever it moves over the image.
+    std::function<void(QPoint)> OnMouseMove;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 // The settings file of the program, shared by every window; made by the program entry,
@@ -285,6 +289,10 @@ public:
     void ActionDrawExecute(bool withSender);
     void RedrawGraph();
     void DrawBlockImage();
+    // What the page drawing, the block list and the cursor readout read of this window.
+    TGraphView CurrentGraphView();
+    // The axis values under the pointer in the status bar.
+    void Image1MouseMove(QPoint point);
     void StatusBarMainResize();
     // The one place that draws the page on the view's canvas; true when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas);

@@ -4,6 +4,7 @@
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
 #include "controls/KvTabControl.h"
+#include "draw/DrawContext.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
 #include "select/Select.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
@@ -751,6 +753,19 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     // Each station's lines on both panels (two runs of 25 points apiece).
     for (const char* pen : {"pen(clRed,", "pen(clBlue,"})
         EXPECT_GE(device.Lines().filter(QString::fromLatin1(pen)).size(), 2 * 24) << pen;
+
+    // Drawn on the view: the status bar reads the values under the pointer in the middle of
+    // the first panel, and the block list gets an image of its own.
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->GraphValid);
+    const QPoint middle(TruncToInt(AxisCenter(AxisX) * DrawScale) - DrawOrigin.x(),
+                        TruncToInt((AxisY[0].PixelOrigin + AxisLength(AxisY[0]) / 2) * DrawScale) -
+                            DrawOrigin.y());
+    Form->Image1MouseMove(middle);
+    EXPECT_FALSE(Form->StatusPanels[2]->text().isEmpty());
+    EXPECT_FALSE(Form->StatusPanels[4]->text().isEmpty());
+    EXPECT_GT(Form->ImageB->width(), 0);
+    EXPECT_FALSE(Form->ImageB->Picture.isNull());
 }
 
 // Closing with unsaved changes asks; Cancel keeps the program running and records nothing.
@@ -770,7 +785,6 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsks)
     EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
               Dir.File(QStringLiteral("a.kvx")));
 }
-
 
 // Until a program of this version has ended once, the start offers to register the project
 // file type when nothing opens it yet; Yes registers it for the user.
