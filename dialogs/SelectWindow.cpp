@@ -181,6 +181,9 @@ TSelectWindow::TSelectWindow(TFormSelect& model, TMemIniFile* settings, QWidget*
     BuildMenu();
     Model.AdoptGrids(*StrGridAxis, *StrGridBlock, *StrGridPos);
     InstallHooks();
+    // Blocks read before the window existed get their nodes now.
+    if (StrGridBlock->RowCount() > 1)
+        ApplyTreeExpansion(BuildBlockTree(1));
 
     StrGridAxis->FontToDefaultRowHeight(2);
     StrGridBlock->SetDefaultRowHeight(StrGridAxis->DefaultRowHeight());
@@ -1298,6 +1301,9 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
     const TStringGridModel& g = *StrGridBlock;
     const int flags = IntCell(g, TBlockRow::dSW, row, 0);
     const QPalette& pal = TreeView1->palette();
+    painter.save();
+    // Large marks stay inside their own node.
+    painter.setClipRect(rect);
     painter.fillRect(rect, pal.color(QPalette::Base));
     const QRect inner = rect.adjusted(2, 1, -2, 0);
     const auto write = [&](const QString& text, const QColor& colour) {
@@ -1338,4 +1344,5 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
         painter.drawLine(rect.topLeft(), rect.topRight());
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     }
+    painter.restore();
 }

@@ -795,6 +795,19 @@ TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
     EXPECT_EQ(t.currentItem(), book);
 }
 
+TEST_F(SelectWindowTest, BlocksReadBeforeTheWindowGetTheirNodes)
+{
+    W.reset();
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    Open(nullptr);
+    ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(1)), 2);
+    // The window's end clears the blocks with their nodes; the model keeps its template.
+    W.reset();
+    EXPECT_EQ(M.BlockRowCount(), 1);
+    EXPECT_EQ(M.StrGridBlock->Cells(TBlockRow::defaultName, 0), "default");
+}
+
 TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
 {
     AddBlocks(QStringLiteral("f"), QString(),
