@@ -98,6 +98,8 @@ TLegendWindow::~TLegendWindow()
         for (size_t i = 0; i < Grids.size(); ++i)
             SaveGridColWidths(*m_settings, *Grids[i], WindowSection, WidthKeys[i], true);
     }
+    // The rows outlive the window.
+    Model.ReleaseGrids();
 }
 
 void TLegendWindow::BuildGrid(int index, const QString& caption)

@@ -26,7 +26,7 @@ class TLegendWindow : public QDockWidget
 public:
     // Adopts the model's tables; column widths come from the settings (may be null).
     TLegendWindow(TFormLegend& model, TMemIniFile* settings, QWidget* parent = nullptr);
-    // Stores the column widths in the settings.
+    // Stores the column widths in the settings and hands the tables back to the model.
     ~TLegendWindow() override;
     TLegendWindow(const TLegendWindow&) = delete;
     TLegendWindow& operator=(const TLegendWindow&) = delete;

@@ -116,6 +116,8 @@ public:
     // Moves the tables' contents (cells, fonts, counts, current rows) into the given grids (the
     // annotation window's), which the model uses from then on. The grids must outlive the model.
     void AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file);
+    // Takes the tables back into the model's own grids (the window is going).
+    void ReleaseGrids();
 
     // What the commands ask of the windows above. An unset hook accepts and does nothing.
     struct THooks

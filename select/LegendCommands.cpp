@@ -56,6 +56,11 @@ void TFormLegend::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TS
     adopt(StrGridFile, file);
 }
 
+void TFormLegend::ReleaseGrids()
+{
+    AdoptGrids(*m_ownText, *m_ownArrow, *m_ownFile);
+}
+
 void TFormLegend::MarkModified()
 {
     if (Hooks.SetModified)

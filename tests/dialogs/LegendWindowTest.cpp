@@ -75,6 +75,10 @@ TEST_F(LegendWindowTest, TakesOverTheModelsTablesAndKeepsItsLayout)
     Window->Grids[0]->SetColWidths(0, 77);
     Window->Grids[0]->SetColWidths(1, 222);
     Window.reset();
+    // The rows stay with the model when the window goes.
+    EXPECT_EQ(Model.StrGridText->Cells(TLegendTextRow::Text, 2), u"t2"_qs);
+    EXPECT_NE(Model.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
+    EXPECT_EQ(Model.StrGridArrow->RowCount(), 3);
     TFormLegend other;
     TLegendWindow again(other, &Settings);
     EXPECT_EQ(again.Grids[0]->ColWidths(1), 222);
