@@ -3,12 +3,14 @@
 #include "data/DoubleTbl.h"
 #include "draw/AxisDraw.h"
 #include "draw/Graph.h"
+#include "draw/HitTest.h"
 #include "draw/RectCells.h"
 #include "draw/RichText.h"
 #include "draw/Series.h"
 #include "platform/gfx/Images.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/DrawOption.h"
@@ -353,6 +355,109 @@ TEST_F(AnnotationPage, TitlesSitOnTheirPanelsAndAHiddenTitleHasNoRectangle)
     EXPECT_EQ(RectText(Hits.TitleRect[1]), RectText(lower));
     EXPECT_FALSE(Device.Text().contains(u"Upper title"_qs));
     EXPECT_TRUE(Device.Text().contains(u"Lower title"_qs));
+}
+
+// Picking what the drawing on the view left behind.
+
+TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAreNot)
+{
+    WriteImage(Dir.File(u"under.png"_qs), 30, 30);
+    SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
+    SetRow(*Legend.StrGridText, 1,
+           Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
+    ScreenCanvas = &Canvas;
+    ASSERT_TRUE(Draw(Canvas));
+
+    TStringList tags;
+    // A tag of block row 4 on the square 40..80 x 560..600 (fields top, left, bottom, right).
+    tags.Add(u"560,40,600,80,,0,4"_qs);
+    TPickSources sources;
+    sources.Legend = &Legend;
+    sources.TagList = &tags;
+    sources.Rects = &Hits;
+    sources.Zoom = 0.1;
+    auto centre = [](const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+    const TRect image = RowRect(*Legend.StrGridFile, 1);
+    const TRect text = RowRect(*Legend.StrGridText, 1);
+    struct Case
+    {
+        const char* what;
+        QPoint point;
+        TPickCode code;
+        const TRect* rect; // the out-rectangle expected, or null
+    };
+    const Case cases[] = {
+        {"image", centre(image), 100001, &image},
+        {"text", centre(text), 1, &text},
+        // The arrow runs from (800, 600) to (900, 520) on the view.
+        {"arrow near its start", QPoint(801, 599), 10001, nullptr},
+        {"arrow halfway: the end", QPoint(850, 560), 20001, nullptr},
+        {"arrow near its end", QPoint(898, 522), 20001, nullptr},
+        {"6 pixels beyond the arrow's end", QPoint(905, 516), 0, nullptr},
+        {"tag", QPoint(60, 580), 1000004, nullptr},
+        {"upper title", centre(Hits.TitleRect[0]), -1, &Hits.TitleRect[0]},
+        {"lower title", centre(Hits.TitleRect[1]), -2, &Hits.TitleRect[1]},
+        {"X axis title", centre(Hits.XAxisTitleRect), -3, &Hits.XAxisTitleRect},
+        {"Y1 axis title", centre(Hits.YAxisTitleRect[0]), -4, &Hits.YAxisTitleRect[0]},
+        {"X axis", centre(Hits.XAxisRect), -10003, &Hits.XAxisRect},
+        {"Y1 axis", centre(Hits.YAxisRect[0]), -10004, &Hits.YAxisRect[0]},
+        {"background", QPoint(3, 3), 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        TRect rect(1, 1, 2, 2);
+        EXPECT_EQ(HitTest(sources, c.point, rect), c.code) << c.what;
+        if (c.rect)
+            EXPECT_EQ(RectText(rect), RectText(*c.rect)) << c.what;
+        if (c.code == 0)
+            EXPECT_TRUE(rect.IsEmpty()) << c.what;
+    }
+    TRect rect;
+    ASSERT_FALSE(Hits.XAxisRect.IsEmpty());
+    EXPECT_TRUE(IsAxisPick(HitTest(sources, centre(Hits.XAxisRect), rect)));
+
+    // An annotation lies over an axis: it is picked first.
+    const QPoint onAxis = centre(Hits.YAxisRect[0]);
+    const int edges[] = {onAxis.y() - 2, onAxis.x() - 2, onAxis.y() + 2, onAxis.x() + 2};
+    for (int i = 0; i < 4; ++i)
+        Legend.StrGridFile->SetCells(8 + i, 1, QString::number(edges[i]));
+    EXPECT_EQ(HitTest(sources, onAxis, rect), 100001);
+
+    // A row switched off keeps no pick, whatever its cells still hold; a hidden title neither.
+    Legend.StrGridFile->SetCells(0, 1, u"off"_qs);
+    EXPECT_EQ(HitTest(sources, onAxis, rect), -10004);
+    Option.Title1Enabled = false;
+    const QPoint oldTitle = centre(Hits.TitleRect[0]);
+    ASSERT_TRUE(Draw(Canvas));
+    EXPECT_NE(HitTest(sources, oldTitle, rect), -1);
+
+    // "NoShow All" and hidden tags: neither annotations nor tags are picked, even where their
+    // rectangles are still stored.
+    Legend.NoShow = true;
+    EXPECT_EQ(HitTest(sources, centre(text), rect), 0);
+    EXPECT_EQ(HitTest(sources, QPoint(850, 560), rect), 0);
+    sources.TagList = nullptr;
+    EXPECT_EQ(HitTest(sources, QPoint(60, 580), rect), 0);
+}
+
+// A bad arrow row is passed over: the next row is still picked.
+TEST_F(AnnotationPage, AnArrowRowWithCellsThatAreNoIntegersIsPassedOver)
+{
+    SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "x", "5200"}));
+    SetRow(*Legend.StrGridArrow, 2, Cells({"on", "8000", "6000", "9000", "5200"}));
+    TPickSources sources;
+    sources.Legend = &Legend;
+    sources.Zoom = 0.1;
+    TRect rect;
+    EXPECT_EQ(HitTest(sources, QPoint(801, 599), rect), 10002);
+    // The view's origin and zoom place the arrow: shifted by 1000 page units at zoom 0.2.
+    sources.ViewOrigin = QPointF(1000, 1000);
+    sources.Zoom = 0.2;
+    EXPECT_EQ(HitTest(sources, QPoint(1400, 1000), rect), 10002);
+    EXPECT_EQ(HitTest(sources, QPoint(1600, 840), rect), 20002);
+    EXPECT_EQ(PickRow(20002), 2);
+    EXPECT_TRUE(IsArrowEndPick(20002));
+    EXPECT_FALSE(IsArrowEndPick(10002));
 }
 
 // Zoom drawings.
