@@ -208,6 +208,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetMainWindowServices(this);
     SetDataFileServices(this);
     SetFormatDetectServices(this);
+    // Every drawing of the page takes its fonts, colours, titles and offsets from the
+    // project's drawing options.
+    SetCurrentDrawOption(&DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -216,6 +219,8 @@ TFormMain::~TFormMain()
     WriteSettingsFile();
     if (FormMain == this)
         FormMain = nullptr;
+    if (&CurrentDrawOption() == &DrawOption)
+        SetCurrentDrawOption(nullptr);
     if (GetMainWindowServices() == this)
         SetMainWindowServices(nullptr);
     if (GetDataFileServices() == this)

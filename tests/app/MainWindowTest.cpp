@@ -753,6 +753,8 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     // Each station's lines on both panels (two runs of 25 points apiece).
     for (const char* pen : {"pen(clRed,", "pen(clBlue,"})
         EXPECT_GE(device.Lines().filter(QString::fromLatin1(pen)).size(), 2 * 24) << pen;
+    // The page takes the project's own drawing options: its title is drawn.
+    EXPECT_EQ(device.Lines().filter(QStringLiteral("Weather stations North and South")).size(), 1);
 
     // Drawn on the view: the status bar reads the values under the pointer in the middle of
     // the first panel, and the block list gets an image of its own.
