@@ -89,7 +89,7 @@ TEST_F(ProjectFile, IdentifiesProjectsByExtensionBytesAndVersionKey)
         {"b.KVX", "[Kurvex]\r\nVersion=1.0\r\n", TProjectTest::Project},
         {"c.kvx", "[Kurvex]\r\nVersion=\r\n", TProjectTest::Project},
         {"d.txt", "[Kurvex]\r\nVersion=1.0\r\n", TProjectTest::NotProject},
-        {"e.kvx", QByteArray("[Kurvex]\r\nVersion=1.0\r\n\0", 26), TProjectTest::NotProject},
+        {"e.kvx", QByteArray("[Kurvex]\r\nVersion=1.0\r\n\0", 24), TProjectTest::NotProject},
         {"f.kvx", "[Kurvex]\r\nOther=1\r\n[main]\r\nVersion=1\r\n", TProjectTest::NotProject},
         {"g.kvx", "", TProjectTest::NotProject},
     };
