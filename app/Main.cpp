@@ -1,8 +1,11 @@
 #include "app/Main.h"
 
 #include "app/FileChooser.h"
+#include "app/DeadLink.h"
+#include "app/FitResult.h"
 #include "update/OrgNetwork.h"
 #include "app/RemoteServer.h"
+#include "app/Splash.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
@@ -193,6 +196,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildView();
     BuildStatusBar();
     BuildTabActions();
+    BuildCommands();
 
     ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
     ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);
@@ -215,6 +219,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    // The checks of the recent lists end before the lists they apply to go.
+    DeadLinks.reset();
     FreeTabSettings();
     WriteSettingsFile();
     if (FormMain == this)
@@ -613,10 +619,14 @@ void TFormMain::FormShow()
     for (const QString& arg : CommandLine)
         args.append(ExpandFileName(GetLongPathText(arg)));
 
+    // The splash stays while the arguments are tried as projects; the window owns it and
+    // frees it once, before the remaining data files are read.
+    Splash.reset(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
     for (const QString& arg : args)
         if (OpenProject(arg, true, false))
             break;
     EnableDataUI();
+    Splash.reset();
 
     TStringList files;
     for (const QString& arg : args) {
@@ -656,6 +666,7 @@ void TFormMain::FileMenuExecute(int which)
         KReOpenData->setEnabled(ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
         ActionDelAllDATA->setEnabled(KReOpenData->isEnabled());
     }
+    StartDeadLinkChecks(which);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1248,6 +1259,7 @@ void TFormMain::ActionDrawExecute(bool withSender)
         ScrollBox1->verticalScrollBar()->setValue(SavedScrollPos.y());
         Image1->ClearPicture();
     }
+    FormLSQ->ClearForDrawing();
     ViewOrigin = QPointF(0, 0);
     Zoom = DrawingScale;
     if (withSender)

@@ -5,6 +5,7 @@
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
 #include "select/DrawOption.h"
+#include "select/GraphTables.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -29,7 +30,10 @@ class TCanvas;
 class TFormatFileDlg;
 class TKvTabControl;
 struct TGraphView;
+class TDeadLinkChecks;
+class TFormLSQ;
 class TRemoteCommandServer;
+class TFormSplash;
 class TResizeDockSite;
 class TSettingHis;
 
@@ -275,6 +279,54 @@ public:
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
 
+    // ---- small commands (MainCommands.cpp) ---------------------------------------------
+    QAction* ActionLSQresult;
+    QAction* ActionSelectWindow;
+    QAction* ActionAxisSelect;
+    QAction* ActionBlockSelect;
+    QAction* ActionPosSelect;
+    QAction* ActionPosEdit;
+    QAction* ActionLegendWindow;
+    QAction* ActionEnabledDocking;
+    QAction* ActionDelDeadlinkKVX;
+    QAction* ActionDelDeadlinkDATA;
+    QMenu* AxisMenu;
+    // "&X Axis", "Y&1 Axis" .. "Y&5 Axis", "R1 Axis" .. "R5 Axis", in the axis order.
+    std::array<QAction*, 11> AxisItems{};
+    // The fit-result window, made hidden with the main window.
+    std::unique_ptr<TFormLSQ> FormLSQ;
+    // The dead-link checks of the recent lists; none outlives the window.
+    std::unique_ptr<TDeadLinkChecks> DeadLinks;
+    // The splash of the command-line opening at start; null otherwise.
+    std::unique_ptr<TFormSplash> Splash;
+    // The windows of other parts, joined as they are built: the selection window on a page
+    // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window, the parameter
+    // editor on the current layout row and on an axis.
+    std::function<void(int page)> ShowSelectWindow;
+    std::function<void()> ShowLegendWindow;
+    std::function<void()> EditPositionProperties;
+    std::function<void(TAxisId axis)> EditAxisProperties;
+    void ActionSelectExecute(int tag);
+    void GraphMenuExecute();
+    void ViewMenuExecute();
+    void About2Click();
+    void JvxSlider1Change(int value);
+    void JvxSlider1Changed();
+    // Starts the dead-link checks of the recent lists: 0 both, 1 projects, 2 data files.
+    void StartDeadLinkChecks(int which);
+    // Scrolls the view by a 32nd of its height, down for a negative delta.
+    void ScrollViewByWheel(int delta);
+    void SetSplashPath(const QString& path) override;
+    // The font dialog for other windows: the font changes only when the user confirms.
+    bool ChooseFont(TFont& font);
+    // The option dialog on the page of `tag` (1 to 5), or the page shown last (0); the project
+    // is marked modified at OK.
+    void ActionOptionDlgExecute(int tag);
+    QAction* ActionOptionDlg;
+    // Stores the user's defaults in the settings file: 1 the page layouts, 2 the drawing
+    // options, 3 the block template.
+    void KINI1Click(int tag);
+
     // ---- timer, paste and re-reading (MainTimer.cpp) ------------------------------------
     void Timer1Timer();
     // Whether a file (a full or relative path) is among the loaded data files.
@@ -348,6 +400,8 @@ protected:
     virtual void ReadProjectSections(bool fromProjectFile);
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -362,6 +416,7 @@ private:
     void FreeTabSettings();
     void FollowModelRows();
     void StartTimer1();
+    void BuildCommands();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;

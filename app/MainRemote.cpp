@@ -41,7 +41,8 @@ QString PayloadText(quint32 dwData, const QByteArray& payload)
         const qsizetype end = payload.indexOf('\0');
         return DecodeBytes(payload.left(end < 0 ? payload.size() : end), AnsiCodePage());
     }
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(payload.constData()), payload.size() / 2);
+    QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(payload.constData()), payload.size() / 2);
     const qsizetype end = text.indexOf(QChar(u'\0'));
     return end < 0 ? text : text.left(end);
 }
@@ -50,7 +51,8 @@ QString PayloadText(quint32 dwData, const QByteArray& payload)
 bool CursorIsFree()
 {
     const QCursor* cursor = QApplication::overrideCursor();
-    return cursor == nullptr || cursor->shape() == Qt::ArrowCursor || cursor->shape() == Qt::PointingHandCursor;
+    return cursor == nullptr || cursor->shape() == Qt::ArrowCursor ||
+           cursor->shape() == Qt::PointingHandCursor;
 }
 
 // Sets a flag for a scope and puts its earlier value back on every way out.
@@ -71,9 +73,9 @@ private:
 
 bool IsImageFileName(const QString& path)
 {
-    static const QStringList images = {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                       QStringLiteral(".emf"), QStringLiteral(".wmf"), QStringLiteral(".png"),
-                                       QStringLiteral(".ico")};
+    static const QStringList images = {
+        QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".emf"),
+        QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".ico")};
     return images.contains(ExtractFileExt(path).toLower());
 }
 

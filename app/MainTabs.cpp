@@ -62,9 +62,11 @@ void TFormMain::BuildTabActions()
     ActionRenameTab = MakeAction("ActionRenameTab", QStringLiteral("&Rename Tab"));
     ActionTab = MakeAction("ActionTab", QStringLiteral("&Tab"));
     for (QAction* a : {ActionInsertTab, ActionInsTabAfter, ActionAddTab})
-        connect(a, &QAction::triggered, this, [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
+        connect(a, &QAction::triggered, this,
+                [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
     for (QAction* a : {ActionForwardTab, ActionBackwardTab})
-        connect(a, &QAction::triggered, this, [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
+        connect(a, &QAction::triggered, this,
+                [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
     connect(ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
     connect(ActionRenameTab, &QAction::triggered, this, [this] { TabControl1->GoEditTabName(); });
     connect(ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
@@ -183,8 +185,10 @@ void TFormMain::SetTabCount(int count)
 void TFormMain::LoadTabs()
 {
     const TMemIniFile& ini = Project.Ini;
-    const int older = std::clamp(ini.ReadInteger(SectionOlderTabs, QStringLiteral("HistoryCount"), 0), 0, TabLimit);
-    const int count = std::clamp(ini.ReadInteger(SectionTabs, QStringLiteral("HistoryCount"), 1), 0, TabLimit);
+    const int older =
+        std::clamp(ini.ReadInteger(SectionOlderTabs, QStringLiteral("HistoryCount"), 0), 0, TabLimit);
+    const int count =
+        std::clamp(ini.ReadInteger(SectionTabs, QStringLiteral("HistoryCount"), 1), 0, TabLimit);
     SetTabCount(std::min(older + count, TabLimit));
     TStringGridModel noAxes;
     const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;
@@ -245,8 +249,8 @@ void TFormMain::TabControl1TabClosing(int, bool& allowClose)
         allowClose = true;
         return;
     }
-    allowClose = ShowMessageDlgAtCursorDef(QStringLiteral("Delete this Tab?"), mtConfirmation, mbYesNo, mbNo) ==
-                 mrYes;
+    allowClose =
+        ShowMessageDlgAtCursorDef(QStringLiteral("Delete this Tab?"), mtConfirmation, mbYesNo, mbNo) == mrYes;
 }
 
 void TFormMain::TabControl1TabClosed(int index)

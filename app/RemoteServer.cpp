@@ -167,7 +167,8 @@ void TRemoteCommandServer::Receive(TConnection* c)
         c->Bytes.append(buffer, n);
         if (c->Bytes.size() >= HeaderSize && GetUInt32(c->Bytes, 4) > PayloadLimit)
             return Finish(c, false, true);
-        if (c->Bytes.size() >= HeaderSize && c->Bytes.size() - HeaderSize >= qsizetype(GetUInt32(c->Bytes, 4)))
+        if (c->Bytes.size() >= HeaderSize &&
+            c->Bytes.size() - HeaderSize >= qsizetype(GetUInt32(c->Bytes, 4)))
             break;
     }
     if (c->Bytes.size() < HeaderSize)

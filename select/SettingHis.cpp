@@ -192,7 +192,8 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
     TSettingHisRead result;
     // This program's own version numbers are lower than those of the older program whose
     // layouts the version tells apart; a file written here has the current layout.
-    const QString versionText = ini.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString());
+    const QString versionText =
+        ini.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString());
     const bool ownFile = !versionText.isEmpty() && versionText == GetVersionInfoText();
     const int version = ownFile ? CurrentLayoutVersion : ReadFileVersion(ini);
     const QString historyText = ini.ReadString(section, Key("History", n), DefaultHistory);

@@ -3,6 +3,7 @@
 #include "app/FileChooser.h"
 #include "app/Main.h"
 #include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
 #include "select/Select.h"

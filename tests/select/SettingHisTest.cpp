@@ -68,7 +68,8 @@ TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
         int ShowX;
     } cases[] = {{u"20005"_qs, 0}, {u"10005"_qs, 0}, {u"5"_qs, 1}};
     for (const auto& c : cases) {
-        auto doc = TabIni(u"3.11"_qs, u"History0=t,"_qs + c.Item + u",1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos"_qs);
+        auto doc =
+            TabIni(u"3.11"_qs, u"History0=t,"_qs + c.Item + u",1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos"_qs);
         TSettingHis back;
         const TSettingHisRead read = ReadSettingHis(back, *doc, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
         EXPECT_EQ(back.ScaleX.Row, 5) << c.Item.toStdString();
@@ -118,8 +119,9 @@ TEST(SettingHis, OldProjectsShiftRowsAndStopAtABrokenList)
 
     // Over 13 items without "eos" at item 13: the text is one quoted item and the read fails
     // after the titles, ratio and block flag.
-    auto broken = TabIni(u"2.50"_qs, u"History0=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\nTitleU0=up\nsplitRatio0=7\n"
-                                     u"onList0=k"_qs);
+    auto broken =
+        TabIni(u"2.50"_qs, u"History0=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\nTitleU0=up\nsplitRatio0=7\n"
+                           u"onList0=k"_qs);
     TSettingHis failed;
     const TSettingHisRead none = ReadSettingHis(failed, *broken, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
     EXPECT_TRUE(none.Caption.isEmpty());
@@ -141,10 +143,14 @@ TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
         TAxisScaleRec X;
         TAxisScaleRec Y1;
     } cases[] = {
-        {"nine values each", u"2,0.5,3,10,1,1,4,0,2, 1,0,15,100,0,10,5,2,0"_qs,
-         {5, 2, 0.5, 3, 10, 1, 1, 4, 0, 2}, {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
-        {"eight values each (old)", u"2,0.5,10,1,1,4,0,2, 1,0,100,0,10,5,2,0"_qs,
-         {5, 2, 0.5, 15, 10, 1, 1, 4, 0, 2}, {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
+        {"nine values each",
+         u"2,0.5,3,10,1,1,4,0,2, 1,0,15,100,0,10,5,2,0"_qs,
+         {5, 2, 0.5, 3, 10, 1, 1, 4, 0, 2},
+         {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
+        {"eight values each (old)",
+         u"2,0.5,10,1,1,4,0,2, 1,0,100,0,10,5,2,0"_qs,
+         {5, 2, 0.5, 15, 10, 1, 1, 4, 0, 2},
+         {6, 1, 0, 15, 100, 0, 10, 5, 2, 0}},
     };
     for (const auto& c : cases) {
         auto ini = TabIni(u"3.11"_qs, history + u"Scale0="_qs + c.Scale);

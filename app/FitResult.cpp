@@ -1,0 +1,101 @@
+#include "app/FitResult.h"
+
+#include "app/Main.h"
+#include "common/IniPlacement.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SectionLSQ = QStringLiteral("FormLSQ");
+
+QToolButton* MakeButton(QToolBar* bar, const char* name, const QString& text)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(text);
+    bar->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+TFormLSQ::TFormLSQ(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    setObjectName(SectionLSQ);
+    setWindowTitle(QStringLiteral("Result of Liner Square Fit"));
+    setGeometry(586, 84, 313, 320);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolButtonVlose = MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"));
+    ToolButtonCopy = MakeButton(ToolBar1, "ToolButtonCopy", QStringLiteral("Copy to Clipboard"));
+    ToolBar1->addSeparator();
+    ToolButtonErase = MakeButton(ToolBar1, "ToolButtonErase", QStringLiteral("Clear"));
+    ToolBar1->addSeparator();
+    CheckBoxClear = new QCheckBox(QStringLiteral("Clear at every drawing"), ToolBar1);
+    CheckBoxClear->setObjectName(QStringLiteral("CheckBoxClear"));
+    CheckBoxClear->setChecked(true);
+    ToolBar1->addWidget(CheckBoxClear);
+    layout->addWidget(ToolBar1);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(Memo1, 1);
+
+    connect(ToolButtonVlose, &QToolButton::clicked, this, &QWidget::close);
+    connect(ToolButtonCopy, &QToolButton::clicked, this, [this] { ToolButtonCopyClick(); });
+    connect(ToolButtonErase, &QToolButton::clicked, Memo1, &QPlainTextEdit::clear);
+}
+
+bool TFormLSQ::Floating() const
+{
+    return isWindow();
+}
+
+void TFormLSQ::AppendText(const QString& text)
+{
+    Memo1->appendPlainText(text);
+}
+
+void TFormLSQ::ClearForDrawing()
+{
+    if (CheckBoxClear->isChecked())
+        Memo1->clear();
+}
+
+void TFormLSQ::ToolButtonCopyClick()
+{
+    QTextCursor cursor = Memo1->textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::Document);
+    QGuiApplication::clipboard()->setText(cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
+    cursor.clearSelection();
+    Memo1->setTextCursor(cursor);
+}
+
+void TFormLSQ::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (Floating() && SettingsIni != nullptr)
+        LoadFormBounds(*SettingsIni, *this, SectionLSQ, x(), y(), width(), height());
+}
+
+void TFormLSQ::closeEvent(QCloseEvent* event)
+{
+    if (Floating() && SettingsIni != nullptr)
+        SaveFormBounds(*SettingsIni, *this, SectionLSQ);
+    event->accept();
+}

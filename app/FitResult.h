@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+
+// The tool window that shows the least-squares results of the last drawings as plain text;
+// it shows, copies and clears the text and keeps its floating placement in the settings.
+class TFormLSQ : public QWidget
+{
+public:
+    explicit TFormLSQ(QWidget* parent = nullptr);
+
+    QToolBar* ToolBar1;
+    QToolButton* ToolButtonVlose;
+    QToolButton* ToolButtonCopy;
+    QToolButton* ToolButtonErase;
+    QCheckBox* CheckBoxClear;
+    QPlainTextEdit* Memo1;
+
+    // Whether the window floats (not docked into the main window).
+    bool Floating() const;
+    // Lines of one fitted curve, at the end.
+    void AppendText(const QString& text);
+    // Before a drawing: the text goes when "Clear at every drawing" is ticked.
+    void ClearForDrawing();
+    void ToolButtonCopyClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};

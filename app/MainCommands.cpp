@@ -1,0 +1,304 @@
+// The small commands of the main window: the tool windows, the Graph and View menus' states,
+// the project-level checks, the recent lists' dead-link checks, help, the wheel and the
+// split-ratio slider.
+
+#include "app/Main.h"
+
+#include "app/AboutBox.h"
+#include "app/DeadLink.h"
+#include "app/FitResult.h"
+#include "app/OptionDlg.h"
+#include "app/Splash.h"
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "common/IniLists.h"
+#include "common/Process.h"
+#include "platform/gfx/TextShaper.h"
+#include "select/Select.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QTabWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// The maker's home page, which the update check reads too.
+const QString HomePage = QStringLiteral("https://kurvex.example.org/");
+const QString SplitHint = QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)");
+
+} // namespace
+
+void TFormMain::BuildCommands()
+{
+    ActionLSQresult = MakeAction("ActionLSQresult", QStringLiteral("Result of LSQ Fit(&2)"));
+    ActionSelectWindow = MakeAction("ActionSelectWindow", QStringLiteral("Draw &Select Form"), 0);
+    ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("&Axis Select..."), 1);
+    ActionAxisSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    ActionBlockSelect = MakeAction("ActionBlockSelect", QStringLiteral("&Block Select..."), 2);
+    ActionBlockSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    // No shortcut: Ctrl+S is Project Save's.
+    ActionPosSelect = MakeAction("ActionPosSelect", QStringLiteral("&Position Select..."), 3);
+    ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Position P&roperties..."));
+    ActionLegendWindow =
+        MakeAction("ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
+    ActionEnabledDocking = MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
+    ActionEnabledDocking->setCheckable(true);
+    ActionEnabledDocking->setChecked(true);
+    ActionDelDeadlinkKVX =
+        MakeAction("ActionDelDeadlinkKVX", QStringLiteral("&Delete Deadlink KVX files (local only)"));
+    ActionDelDeadlinkDATA =
+        MakeAction("ActionDelDeadlinkDATA", QStringLiteral("&Delete Deadlink data files (local only)"));
+    for (QAction* a : {ActionDelDeadlinkKVX, ActionDelDeadlinkDATA})
+        a->setEnabled(false);
+
+    for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect})
+        connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
+    connect(ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
+    connect(ActionPosEdit, &QAction::triggered, this, [this] {
+        if (EditPositionProperties)
+            EditPositionProperties();
+    });
+    connect(ActionLegendWindow, &QAction::triggered, this, [this] {
+        if (ShowLegendWindow)
+            ShowLegendWindow();
+    });
+    connect(ActionDelDeadlinkKVX, &QAction::triggered, this,
+            [this] { DeadLinks->StartDelete(ProjectHistory, [this] { FileMenuExecute(1); }); });
+    connect(ActionDelDeadlinkDATA, &QAction::triggered, this,
+            [this] { DeadLinks->StartDelete(Project.DataFileHistory, [this] { FileMenuExecute(2); }); });
+    connect(ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(BlockShow, &QAction::triggered, this, [this] {
+        EnableSave();
+        DrawBlockImage();
+    });
+    connect(TagShow, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
+        JvxSlider1Change(v);
+        // A drag redraws once, when the slider is let go; a key or a click on the track at once.
+        if (!JvxSlider1->isSliderDown())
+            JvxSlider1Changed();
+    });
+    connect(JvxSlider1, &QSlider::sliderReleased, this, [this] { JvxSlider1Changed(); });
+
+    // Graph menu: the windows and one item per axis, enabled while the axis has a row.
+    GraphMenu->addSeparator();
+    for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect,
+                       ActionPosEdit, ActionLegendWindow})
+        GraphMenu->addAction(a);
+    AxisMenu = GraphMenu->addMenu(QStringLiteral("Axis &Properties"));
+    AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
+    for (int i = 0; i < AxisIdCount - 1; ++i) {
+        const auto axis = static_cast<TAxisId>(i);
+        const int k = i <= PanelCount ? i : i - PanelCount;
+        const QString caption = i == 0            ? QStringLiteral("&X Axis")
+                                : i <= PanelCount ? QStringLiteral("Y&%1 Axis").arg(k)
+                                                  : QStringLiteral("R%1 Axis").arg(k);
+        AxisItems[static_cast<size_t>(i)] = AxisMenu->addAction(caption);
+        connect(AxisItems[static_cast<size_t>(i)], &QAction::triggered, this, [this, axis] {
+            if (EditAxisProperties)
+                EditAxisProperties(axis);
+        });
+    }
+    connect(GraphMenu, &QMenu::aboutToShow, this, [this] { GraphMenuExecute(); });
+
+    ViewMenu->addSeparator();
+    ViewMenu->addAction(ActionLSQresult);
+    ViewMenu->addAction(BlockShow);
+    ViewMenu->addAction(TagShow);
+    connect(ViewMenu, &QMenu::aboutToShow, this, [this] { ViewMenuExecute(); });
+    ActionOptionDlg = MakeAction("ActionOptionDlg", QStringLiteral("&Option Dialog..."), 0);
+    OptionMenu->insertAction(MIniSameDir, ActionOptionDlg);
+    connect(ActionOptionDlg, &QAction::triggered, this, [this] { ActionOptionDlgExecute(0); });
+    const std::array<const char*, 5> pages = {"  &Block...", "  Scale Line(&G)...", "  &Title...",
+                                              "  &Scale Text...", "  &Axis Text..."};
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* item = MakeAction(("OptionPage" + QByteArray::number(tag)).constData(),
+                                   QString::fromLatin1(pages[static_cast<size_t>(tag - 1)]), tag);
+        OptionMenu->insertAction(MIniSameDir, item);
+        connect(item, &QAction::triggered, this, [this, tag] { ActionOptionDlgExecute(tag); });
+    }
+    OptionMenu->insertSeparator(MIniSameDir);
+    const std::array<std::pair<const char*, const char*>, 3> defaults = {
+        {{"KINI1", "Save table to &INI"},
+         {"KINI2", "Save to &INI (Kurvex.ini)"},
+         {"KdefaultINI1", "Save default to &INI"}}};
+    for (int tag = 1; tag <= 3; ++tag) {
+        const auto& [name, caption] = defaults[static_cast<size_t>(tag - 1)];
+        QAction* item = MakeAction(name, QString::fromLatin1(caption), tag);
+        OptionMenu->insertAction(MIniSameDir, item);
+        connect(item, &QAction::triggered, this, [this, tag] { KINI1Click(tag); });
+    }
+    OptionMenu->insertSeparator(MIniSameDir);
+    OptionMenu->addAction(ActionEnabledDocking);
+
+    for (auto [menu, dead] :
+         {std::pair{KReOpenKvx, ActionDelDeadlinkKVX}, std::pair{KReOpenData, ActionDelDeadlinkDATA}}) {
+        QAction* clearAll = menu->actions().constLast();
+        menu->insertAction(clearAll, dead);
+    }
+
+    HelpMenu->addSeparator();
+    QAction* contents = HelpMenu->addAction(QStringLiteral("&Contents"));
+    contents->setObjectName(QStringLiteral("Contents2"));
+    connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePage); });
+    QAction* web = HelpMenu->addAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."));
+    web->setObjectName(QStringLiteral("GoWeb"));
+    connect(web, &QAction::triggered, this, [] { OpenUrl(HomePage); });
+    QAction* about = HelpMenu->addAction(QStringLiteral("&About..."));
+    about->setObjectName(QStringLiteral("About2"));
+    connect(about, &QAction::triggered, this, [this] { About2Click(); });
+
+    TabControl1->installEventFilter(this);
+    ScrollBox1->viewport()->installEventFilter(this);
+    FormLSQ = std::make_unique<TFormLSQ>(this);
+    FormLSQ->hide();
+    DeadLinks = std::make_unique<TDeadLinkChecks>();
+}
+
+void TFormMain::ActionSelectExecute(int tag)
+{
+    if (ShowSelectWindow)
+        ShowSelectWindow(tag - 1);
+}
+
+void TFormMain::GraphMenuExecute()
+{
+    for (int i = 0; i < AxisIdCount - 1; ++i)
+        AxisItems[static_cast<size_t>(i)]->setEnabled(FormSelect != nullptr &&
+                                                      FormSelect->AxisField(static_cast<TAxisId>(i)) >= 0);
+}
+
+void TFormMain::ViewMenuExecute()
+{
+    ActionShowToolbar->setChecked(ToolBar1->isVisible());
+    ActionShowStatusbar->setChecked(statusBar()->isVisible());
+    const int index = ComboBoxSize->currentIndex();
+    if (index >= 0 && index < 8)
+        NSize[static_cast<size_t>(index)]->setChecked(true);
+}
+
+void TFormMain::About2Click()
+{
+    TAboutBox box(this);
+    Timer1->stop();
+    ExecModalDialog(box);
+    Timer1->start();
+}
+
+bool TFormMain::ChooseFont(TFont& font)
+{
+    Timer1->stop();
+    QFontDialog dialog(RealizeFont(font.Data()).Font, this);
+    const bool confirmed = ExecModalDialog(dialog) == QDialog::Accepted;
+    if (confirmed) {
+        const QFont chosen = dialog.selectedFont();
+        font.SetName(chosen.family());
+        if (chosen.pointSize() > 0)
+            font.SetSize(chosen.pointSize());
+        TFontStyles style = 0;
+        if (chosen.bold())
+            style |= fsBold;
+        if (chosen.italic())
+            style |= fsItalic;
+        if (chosen.underline())
+            style |= fsUnderline;
+        if (chosen.strikeOut())
+            style |= fsStrikeOut;
+        font.SetStyle(style);
+    }
+    Timer1->start();
+    return confirmed;
+}
+
+void TFormMain::ActionOptionDlgExecute(int tag)
+{
+    Timer1->stop();
+    TOptionDlg dialog(*this);
+    dialog.PageControl1->setCurrentIndex(OptionPageForTag(tag));
+    dialog.FormActivate();
+    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+        dialog.OKBtnClick();
+        EnableSave();
+    } else {
+        // Cancel keeps nothing of the dialog, the fonts included: a font changed and then
+        // cancelled would otherwise change the graph without the project counting as modified.
+        dialog.RestoreFonts();
+    }
+    RememberOptionPage(dialog.PageControl1->currentIndex());
+    Timer1->start();
+}
+
+void TFormMain::KINI1Click(int tag)
+{
+    if (SettingsIni == nullptr)
+        return;
+    if (tag == 2)
+        DrawOption.Write(*SettingsIni);
+    else if (FormSelect != nullptr && tag == 1)
+        SaveGridCells(*SettingsIni, *FormSelect->StrGridPos, QStringLiteral("Draw Format"),
+                      TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
+    else if (FormSelect != nullptr && tag == 3)
+        FormSelect->WriteBlockTemplate(*SettingsIni);
+    WriteSettingsFile();
+}
+
+void TFormMain::JvxSlider1Change(int value)
+{
+    // The value shows as the slider's tool tip at every step.
+    JvxSlider1->setToolTip(QString::number(value));
+    StatusPanels[0]->setText(SplitHint.section(u'\n', 0, 0));
+}
+
+void TFormMain::JvxSlider1Changed()
+{
+    EnableSave();
+    RedrawGraph();
+}
+
+void TFormMain::ScrollViewByWheel(int delta)
+{
+    const int step = ScrollBox1->viewport()->height() / 32;
+    QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() + (delta < 0 ? step : -step));
+}
+
+void TFormMain::wheelEvent(QWheelEvent* event)
+{
+    ScrollViewByWheel(event->angleDelta().y());
+    event->accept();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel over the tabs or the view scrolls the graph, never the tabs.
+    if (event->type() == QEvent::Wheel && (watched == TabControl1 || watched == ScrollBox1->viewport())) {
+        ScrollViewByWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::SetSplashPath(const QString& path)
+{
+    if (Splash != nullptr)
+        Splash->SetComment(path);
+}
+
+void TFormMain::StartDeadLinkChecks(int which)
+{
+    if (which != 2)
+        DeadLinks->StartCheck(ProjectHistory, ActionReOpenKvx, ActionDelDeadlinkKVX);
+    if (which != 1)
+        DeadLinks->StartCheck(Project.DataFileHistory, ActionReOpenData, ActionDelDeadlinkDATA);
+}

@@ -1,0 +1,446 @@
+#include "app/OptionDlg.h"
+
+#include "app/Main.h"
+#include "common/TextHelpers.h"
+#include "controls/ResizeDockSite.h"
+#include "platform/gfx/Color.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+int g_optionPage = 0;
+
+// The colour names every colour box offers, as 0x00BBGGRR values.
+const std::array<std::pair<const char*, TColor>, 20> ColorNames = {{
+    {"Black", 0x000000},       {"Maroon", 0x000080},   {"Green", 0x008000}, {"Olive green", 0x008080},
+    {"Navy blue", 0x800000},   {"Purple", 0x800080},   {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},      {"Red", 0x0000FF},      {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},        {"Fuchsia", 0xFF00FF},  {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
+    {"Money green", 0xC0DCC0}, {"Sky blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium gray", 0xA4A0A0},
+}};
+// Lengths without a range of their own.
+constexpr double NoLimit = 1e9;
+
+void SetColor(QComboBox* box, TColor color)
+{
+    int index = box->findData(static_cast<qint64>(color));
+    if (index < 0) {
+        box->addItem(QStringLiteral("Custom"), static_cast<qint64>(color));
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+} // namespace
+
+int OptionPageForTag(int tag)
+{
+    if (tag >= 1 && tag <= 5)
+        g_optionPage = tag - 1;
+    return g_optionPage;
+}
+
+void RememberOptionPage(int page)
+{
+    g_optionPage = page;
+}
+
+TOptionDlg::TOptionDlg(TFormMain& main) : QDialog(&main), m_main(main)
+{
+    setObjectName(QStringLiteral("OptionDlg"));
+    setWindowTitle(QStringLiteral("Option Setting Dialog"));
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1);
+    auto* unit = new QLabel(QStringLiteral("unit = 0.01 mm"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(unit);
+    buttons->addStretch();
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    layout->addLayout(buttons);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    BuildPages();
+    const TDrawOption& o = m_main.DrawOption;
+    m_fontsAtOpen = {o.BlockFont, o.Title1Font, o.Title2Font, o.ScaleFont, o.AxisFont, o.TagFont};
+}
+
+void TOptionDlg::BuildPages()
+{
+    TDrawOption& o = m_main.DrawOption;
+    QFormLayout* form = nullptr;
+    const auto page = [&](const char* name, const QString& caption) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QString::fromLatin1(name));
+        form = new QFormLayout(sheet);
+        PageControl1->addTab(sheet, caption);
+    };
+    // A group inside the page; `checkable` groups bind their check mark to `field`.
+    const auto group = [&](const char* name, const QString& caption, QFormLayout* outer) {
+        auto* box = new QGroupBox(caption);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* inner = new QFormLayout(box);
+        outer->addRow(box);
+        form = inner;
+        return box;
+    };
+    const auto checkGroup = [&](const char* name, const QString& caption, QFormLayout* outer,
+                                std::function<bool()> get, std::function<void(bool)> set) {
+        QGroupBox* box = group(name, caption, outer);
+        box->setCheckable(true);
+        m_loaders.push_back([box, get] { box->setChecked(get()); });
+        m_savers.push_back([box, set] { set(box->isChecked()); });
+        return box;
+    };
+    const auto spin = [&](const char* name, const QString& label, double min, double max, double step,
+                          int decimals, std::function<double()> get, std::function<void(double)> set) {
+        auto* edit = new QDoubleSpinBox;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setRange(min, max);
+        edit->setSingleStep(step);
+        edit->setDecimals(decimals);
+        form->addRow(label, edit);
+        m_loaders.push_back([edit, get] { edit->setValue(get()); });
+        m_savers.push_back([edit, set] { set(edit->value()); });
+        return edit;
+    };
+    const auto intSpin = [&](const char* name, const QString& label, double min, double max, double step,
+                             std::int32_t& field) {
+        return spin(
+            name, label, min, max, step, 0, [&field] { return double(field); },
+            [&field](double v) { field = static_cast<std::int32_t>(std::trunc(v)); });
+    };
+    const auto ratioSpin = [&](const char* name, const QString& label, double max, double step,
+                               double& field) {
+        spin(
+            name, label, 0, max, step, 2, [&field] { return field; }, [&field](double v) { field = v; });
+    };
+    const auto check = [&](const char* name, const QString& caption, bool& field, bool inverted) {
+        auto* box = new QCheckBox(caption);
+        box->setObjectName(QString::fromLatin1(name));
+        form->addRow(box);
+        m_loaders.push_back([box, &field, inverted] { box->setChecked(field != inverted); });
+        m_savers.push_back([box, &field, inverted] { field = box->isChecked() != inverted; });
+        return box;
+    };
+    const auto color = [&](const char* name, const QString& label, TColor& field) {
+        auto* box = new QComboBox;
+        box->setObjectName(QString::fromLatin1(name));
+        for (const auto& [text, value] : ColorNames)
+            box->addItem(QString::fromLatin1(text), static_cast<qint64>(value));
+        form->addRow(label, box);
+        m_loaders.push_back([box, &field] { SetColor(box, field); });
+        m_savers.push_back([box, &field] { field = static_cast<TColor>(box->currentData().toLongLong()); });
+    };
+    const auto radio = [&](const char* name, const QString& caption, const QStringList& items,
+                           std::int32_t& field) {
+        auto* box = new QGroupBox(caption);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* grid = new QGridLayout(box);
+        auto* buttons = new QButtonGroup(box);
+        for (int i = 0; i < items.size(); ++i) {
+            auto* b = new QRadioButton(items[i], box);
+            buttons->addButton(b, i);
+            grid->addWidget(b, i / 2, i % 2);
+        }
+        form->addRow(box);
+        m_loaders.push_back([buttons, &field] {
+            if (QAbstractButton* b = buttons->button(field))
+                b->setChecked(true);
+        });
+        m_savers.push_back([buttons, &field] { field = buttons->checkedId(); });
+        return buttons;
+    };
+    const auto fontButton = [&](const char* name, int tag) {
+        auto* button = new QToolButton;
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(QStringLiteral("Font..."));
+        button->setToolTip(QStringLiteral("Set Font ..."));
+        connect(button, &QToolButton::clicked, this, [this, tag] { SpeedFontSetClick(tag); });
+        form->addRow(button);
+    };
+    // A check box that is the main window's action: clicking it runs the action at once.
+    const auto actionCheck = [&](const char* name, QAction* action) {
+        auto* box = new QCheckBox(action->text());
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(action->isChecked());
+        connect(box, &QCheckBox::clicked, action, [action, box] {
+            action->trigger();
+            box->setChecked(action->isChecked());
+        });
+        form->addRow(box);
+    };
+
+    page("TabSheet1", QStringLiteral("Block"));
+    QFormLayout* top = form;
+    checkGroup(
+        "JvGroupBoxBlock", QStringLiteral("Show &Block"), top,
+        [this] { return m_main.BlockShow->isChecked(); },
+        [this](bool on) { m_main.BlockShow->setChecked(on); });
+    radio("RadioGroupFrame", QStringLiteral("Frame"),
+          {QStringLiteral("none"), QStringLiteral("Frame"), QStringLiteral("Shadow"), QStringLiteral("3D")},
+          o.Frame);
+    intSpin("JvSpinEditBlockFrameW", QStringLiteral("Frame Width"), 0, 1000, 10, o.FrameW);
+    intSpin("JvSpinEditBlockLineLen", QStringLiteral("Line Length"), 0, 10000, 100, o.LineLen);
+    intSpin("JvSpinEditBlockSpace2", QStringLiteral("Line Picth"), 0, 1000, 10, o.Space2);
+    intSpin("JvSpinEditBlockSpace", QStringLiteral("Space"), 0, 1000, 10, o.Space);
+    check("CheckBoxBlockAutoColor", QStringLiteral("Auto Color"), o.AutoColor, false);
+    color("JvColorComboBoxBlkBack", QStringLiteral("Back Color"), o.BackColorB);
+    color("JvColorComboBoxShadow", QStringLiteral("Shadow Color"), o.ShadowC);
+    intSpin("JvSpinEditShadow", QStringLiteral("Shadow Width"), 0, 1000, 10, o.Shadow);
+    fontButton("SpeedButton1", 0);
+    checkGroup(
+        "JvGroupBoxTag", QStringLiteral("Show &Tag"), top, [this] { return m_main.TagShow->isChecked(); },
+        [this](bool on) { m_main.TagShow->setChecked(on); });
+    check("CheckBoxAutoColorTag", QStringLiteral("Auto Color"), o.AutoColorTag, false);
+    intSpin("JvSpinEditShiftTag", QStringLiteral("Shift Length"), 0, 1000, 10, o.ShiftTag);
+    QFormLayout* tag = form;
+    checkGroup(
+        "JvGroupBoxFrameTag", QStringLiteral("Frame"), tag, [&o] { return o.FrameTag; },
+        [&o](bool on) { o.FrameTag = on; });
+    intSpin("JvSpinEditWidthTag", QStringLiteral("Frame Width"), 0, 1000, 10, o.FrameWTag);
+    intSpin("JvSpinEditSpace", QStringLiteral("Space"), 0, 1000, 10, o.FrameSpaceTag);
+    form = tag;
+    check("CheckBoxTagBack", QStringLiteral("Set Back Color"), o.BackClearTag, true);
+    color("JvColorComboBoxBackTag", QString(), o.BackColorT);
+    fontButton("SpeedButton6", 5);
+    form = top;
+    actionCheck("CheckBoxBlockRev", m_main.ActionBlockRevDraw);
+
+    page("TabSheet2", QStringLiteral("Scale Line"));
+    top = form;
+    auto* gridType =
+        radio("RadioGroupGridType", QStringLiteral("Grid Type"),
+              {QStringLiteral("None"), QStringLiteral("Line"), QStringLiteral("Dot"),
+               QStringLiteral("No Frame"), QStringLiteral("Line+Line"), QStringLiteral("Line+Dot")},
+              o.GridType);
+    connect(gridType, &QButtonGroup::idClicked, this, [this] { RadioGroupGridTypeClick(); });
+    group("JvGroupBoxFrame", QStringLiteral("Frame, Scale Line"), top);
+    QFormLayout* frame = form;
+    color("JvColorComboBoxFrame", QStringLiteral("Color"), o.FrameColor);
+    checkGroup(
+        "JvGroupBoxBack", QStringLiteral("Set Back Color"), frame, [&o] { return !o.bBackClear; },
+        [&o](bool on) { o.bBackClear = !on; })
+        ->setToolTip(QStringLiteral("NoCheck: Clear"));
+    color("JvColorComboBoxBack", QString(), o.BackColor);
+    form = frame;
+    intSpin("JvSpinEditFrameW", QStringLiteral("Frame Width"), 0, 1000, 10, o.GridFrameW);
+    group("JvGroupBoxScale", QStringLiteral("Scale Line"), frame);
+    intSpin("JvSpinEditScaleW", QStringLiteral("Width"), 0, 1000, 10, o.ScaleW);
+    intSpin("JvSpinEditScaleLL", QStringLiteral("Length(Long)"), 0, 5000, 50, o.ScaleLL);
+    intSpin("JvSpinEditScaleSL", QStringLiteral("Length(Short)"), 0, 5000, 50, o.ScaleSL);
+    group("JvGroupBoxGrid", QStringLiteral("Grid Line"), top);
+    intSpin("JvSpinEditGridW", QStringLiteral("Grid Width"), 0, 1000, 10, o.GridW);
+    intSpin("JvSpinEditSGridW", QStringLiteral("Sub Grid Width"), 0, 1000, 10, o.SubGridW);
+    color("JvColorComboBoxGrid", QStringLiteral("Color"), o.GridColor);
+    intSpin("JvSpinEditGridP", QStringLiteral("Dot Pitch"), 10, 5000, 50, o.GridP);
+
+    page("TabSheet3", QStringLiteral("Title"));
+    top = form;
+    for (int t = 1; t <= 2; ++t) {
+        const bool upper = t == 1;
+        checkGroup(
+            upper ? "JvGroupBoxTitle1" : "JvGroupBoxTitle2",
+            upper ? QStringLiteral("Upper Title") : QStringLiteral("Lower Title"), top,
+            [&o, upper] { return upper ? o.Title1Enabled : o.Title2Enabled; },
+            [&o, upper](bool on) { (upper ? o.Title1Enabled : o.Title2Enabled) = on; });
+        auto* edit = new QLineEdit;
+        edit->setObjectName(upper ? QStringLiteral("JvComboEdit1") : QStringLiteral("JvComboEdit2"));
+        form->addRow(edit);
+        QString& title = upper ? o.Title1 : o.Title2;
+        m_loaders.push_back([edit, &title] { edit->setText(title); });
+        m_savers.push_back([edit, &title] { title = edit->text(); });
+        intSpin(upper ? "JvSpinEditTitle1dx" : "JvSpinEditTitle2dx", QStringLiteral("x shift"), -NoLimit,
+                NoLimit, 100, upper ? o.Title1dx : o.Title2dx);
+        intSpin(upper ? "JvSpinEditTitle1dy" : "JvSpinEditTitle2dy", QStringLiteral("y shift"), -NoLimit,
+                NoLimit, 100, upper ? o.Title1dy : o.Title2dy);
+        if (upper)
+            check("CheckBoxTitleAuto", QStringLiteral("Auto Set from Last Data File"), o.Title1Auto, false)
+                ->setToolTip(QStringLiteral(
+                    "First Line at Last Data File(Kurvex format)\r\nLast Data File Name(else)"));
+        fontButton(upper ? "SpeedButton2" : "SpeedButton3", t);
+    }
+
+    page("TabSheet4", QStringLiteral("Scale"));
+    top = form;
+    group("JvGroupBoxScaleText", QStringLiteral("Scale Text"), top);
+    intSpin("JvSpinEditScaleXdy", QStringLiteral("X Axis y position"), -NoLimit, NoLimit, 100, o.ScaleXdy);
+    intSpin("JvSpinEditScaleYdx", QStringLiteral("Y Axis x position"), -NoLimit, NoLimit, 100, o.ScaleY0dx);
+    intSpin("JvSpinEditScaleRdx", QStringLiteral("R Axis x position"), -NoLimit, NoLimit, 100, o.ScaleR0dx);
+    fontButton("SpeedButton4", 3);
+    form = top;
+    actionCheck("JvCheckBoxScaleTab", m_main.ActionScaleTab);
+
+    page("TabSheet5", QStringLiteral("Axis Text"));
+    top = form;
+    intSpin("JvSpinEditAxisXdx", QStringLiteral("X Axis x Position"), -NoLimit, NoLimit, 100, o.AxisXdx);
+    intSpin("JvSpinEditAxisXdy", QStringLiteral("X Axis y Position"), -NoLimit, NoLimit, 100, o.AxisXdy);
+    const std::array<std::pair<char, std::array<std::int32_t, 5>*>, 4> groups = {
+        {{'Y', &o.AxisYdx}, {'Y', &o.AxisYdy}, {'R', &o.AxisRdx}, {'R', &o.AxisRdy}}};
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto [letter, fields] = groups[g];
+        const bool dx = g % 2 == 0;
+        std::vector<QDoubleSpinBox*> members;
+        for (int k = 0; k < 5; ++k) {
+            const QByteArray name =
+                QByteArray("JvSpinEditAxis") + letter + QByteArray::number(k) + (dx ? "dx" : "dy");
+            const QString label = QStringLiteral("%1%2 Axis %3 Position")
+                                      .arg(QChar::fromLatin1(letter))
+                                      .arg(k + 1)
+                                      .arg(dx ? QStringLiteral("x") : QStringLiteral("y"));
+            QDoubleSpinBox* edit =
+                intSpin(name.constData(), label, -NoLimit, NoLimit, 100, (*fields)[size_t(k)]);
+            edit->installEventFilter(this);
+            members.push_back(edit);
+        }
+        m_axisGroups.push_back(members);
+    }
+    form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value")));
+    fontButton("SpeedButton5", 4);
+    actionCheck("CheckBoxTilteX", m_main.ActionShowXaxis);
+
+    page("TabSheet6", QStringLiteral("Else"));
+    top = form;
+    ratioSpin("JvSpinEditLFratio", QStringLiteral("LF / Height"), 5, 0.01, o.LFratio);
+    ratioSpin("JvSpinEditSmallRatio", QStringLiteral("Small Text Ratio"), 1, 0.05, o.SmallRatio);
+    ratioSpin("JvSpinEditShiftRatio", QStringLiteral("Small Text Shift"), 1, 0.05, o.ShiftRatio);
+    checkGroup(
+        "JvGroupBoxAuto", QStringLiteral("Auto Re-Load DataFile"), top, [&o] { return o.bAutoRead; },
+        [&o](bool on) { o.bAutoRead = on; });
+    spin(
+        "JvSpinEditInterval", QStringLiteral("Interval[sec]"), 1, 100, 1, 0,
+        [this] { return double(m_main.Timer1->interval() / 1000); },
+        [this](double v) { m_main.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
+    form = top;
+    auto* invalid = new QLineEdit;
+    invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
+    form->addRow(QStringLiteral("over data is invalid."), invalid);
+    m_loaders.push_back([invalid, &o] { invalid->setText(QString::number(o.InvalidValueCheck, 'g', 15)); });
+    m_savers.push_back([invalid, &o] { o.InvalidValueCheck = StrToFloatStrict(invalid->text(), 1e20); });
+    intSpin("JvSpinEditJPEG", QStringLiteral("JPEG Quality"), 1, 100, 10, o.JPEGquality);
+    intSpin("JvSpinEditPNG", QStringLiteral("PNG CompressionLevel"), 0, 9, 1, o.PNGcompress);
+    intSpin("JvSpinEditLSQcrv", QStringLiteral("LSQ Fit\r\nOvershoot Ratio[%]"), 0, 50, 5, o.LSQcrv);
+    intSpin("JvSpinEditDelta", QStringLiteral("Delta(Curve)"), 1, 100, 1, o.delta);
+    actionCheck("CheckBoxBW", m_main.ActionSoftGrayScale);
+    actionCheck("CheckBoxDock", m_main.ActionEnabledDocking);
+}
+
+void TOptionDlg::FormActivate()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    for (const auto& load : m_loaders)
+        load();
+    RadioGroupGridTypeClick();
+}
+
+void TOptionDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Loaded once per opening: coming back from the font dialog keeps the edits.
+    FormActivate();
+}
+
+void TOptionDlg::OKBtnClick()
+{
+    for (const auto& save : m_savers)
+        save();
+    // Without docking the tool windows float where they are and no dock area takes them.
+    const bool docking = m_main.ActionEnabledDocking->isChecked();
+    if (!docking)
+        for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
+            for (QDockWidget* window : site->DockClients())
+                window->setFloating(true);
+    for (QDockWidget* window : m_main.findChildren<QDockWidget*>())
+        window->setAllowedAreas(docking ? Qt::AllDockWidgetAreas : Qt::NoDockWidgetArea);
+    m_main.Timer1->start();
+}
+
+void TOptionDlg::RestoreFonts()
+{
+    for (int tag = 0; tag < 6; ++tag)
+        FontOfTag(tag)->Assign(m_fontsAtOpen[static_cast<size_t>(tag)]);
+}
+
+void TOptionDlg::RadioGroupGridTypeClick()
+{
+    auto* group = Control<QGroupBox>("RadioGroupGridType");
+    int t = 0;
+    for (QRadioButton* b : group->findChildren<QRadioButton*>())
+        if (b->isChecked())
+            t = group->findChildren<QRadioButton*>().indexOf(b);
+    Control<QGroupBox>("JvGroupBoxFrame")->setEnabled(t != 3);
+    Control<QGroupBox>("JvGroupBoxGrid")->setEnabled(t != 3 && t != 0);
+    Control<QDoubleSpinBox>("JvSpinEditSGridW")->setEnabled(t > 3);
+    Control<QDoubleSpinBox>("JvSpinEditGridP")->setEnabled(t == 2 || t == 5);
+}
+
+TFont* TOptionDlg::FontOfTag(int tag)
+{
+    TDrawOption& o = m_main.DrawOption;
+    switch (tag) {
+    case 1:
+        return &o.Title1Font;
+    case 2:
+        return &o.Title2Font;
+    case 3:
+        return &o.ScaleFont;
+    case 4:
+        return &o.AxisFont;
+    case 5:
+        return &o.TagFont;
+    default:
+        return &o.BlockFont;
+    }
+}
+
+void TOptionDlg::SpeedFontSetClick(int tag)
+{
+    m_main.ChooseFont(*FontOfTag(tag));
+}
+
+void TOptionDlg::AxisGroupDblClick(QDoubleSpinBox* clicked)
+{
+    const double v = std::trunc(clicked->value());
+    for (const auto& members : m_axisGroups)
+        if (std::find(members.begin(), members.end(), clicked) != members.end())
+            for (QDoubleSpinBox* edit : members)
+                edit->setValue(v);
+}
+
+bool TOptionDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (auto* edit = qobject_cast<QDoubleSpinBox*>(watched))
+            AxisGroupDblClick(edit);
+    return QDialog::eventFilter(watched, event);
+}

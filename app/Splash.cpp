@@ -1,0 +1,114 @@
+#include "app/Splash.h"
+
+#include "common/SysFacts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    return label;
+}
+
+void SetLabelFont(QLabel* label, int pixels, bool bold, const QColor& color)
+{
+    QFont font = label->font();
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+TFormSplash::TFormSplash() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+{
+    setObjectName(QStringLiteral("FormSplash"));
+    resize(320, 116);
+    PanelBack = new QWidget(this);
+    PanelBack->setObjectName(QStringLiteral("PanelBack"));
+    PanelBack->setAutoFillBackground(true);
+    ProgramIcon = MakeLabel(this, "ProgramIcon", 12, 12);
+    ProgramIcon->resize(49, 49);
+    ProgramIcon->setScaledContents(true);
+    LabelDescription = MakeLabel(this, "LabelDescription", 69, 8);
+    SetLabelFont(LabelDescription, 11, true, QColor(0, 0, 128));
+    LabelProductName = MakeLabel(this, "LabelProductName", 69, 27);
+    SetLabelFont(LabelProductName, 20, true, QColor(0, 0, 128));
+    LabelVersion = MakeLabel(this, "LabelVersion", 69, 60);
+    LabelCopyright = MakeLabel(this, "LabelCopyright", 69, 73);
+    LabelLoading = MakeLabel(this, "LabelLoading", 12, 94);
+    LabelLoading->setText(QStringLiteral("Loading..."));
+    LabelLoading->adjustSize();
+    LabelComment = MakeLabel(this, "LabelComment", 69, 94);
+    LabelComment->resize(386, 18);
+    for (QLabel* label : {LabelDescription, LabelProductName, LabelVersion, LabelCopyright, LabelComment})
+        label->setTextFormat(Qt::PlainText);
+}
+
+void TFormSplash::FormShow()
+{
+    ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(49, 49));
+    // Plain-text labels show an "&" as itself, with no accelerator to escape.
+    LabelProductName->setText(GetVersionInfoText(QStringLiteral("ProductName")));
+    LabelVersion->setText(QStringLiteral("Version ") + GetVersionInfoText());
+    LabelCopyright->setText(GetVersionInfoText(QStringLiteral("LegalCopyright")));
+    LabelDescription->setText(GetVersionInfoText(QStringLiteral("FileDescription")));
+    for (QLabel* label : {LabelProductName, LabelVersion, LabelCopyright, LabelDescription})
+        label->adjustSize();
+    int width = LabelProductName->width();
+    width = std::max({width, LabelCopyright->width(), LabelDescription->width()});
+    resize(LabelProductName->x() + width + 36, height());
+    PanelBack->setGeometry(rect());
+    LabelComment->resize(this->width() - LabelComment->x() - 12, LabelComment->height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void TFormSplash::SetComment(const QString& path)
+{
+    LabelComment->setText(
+        QFontMetrics(LabelComment->font()).elidedText(path, Qt::ElideMiddle, LabelComment->width()));
+    LabelComment->repaint();
+}
+
+void TFormSplash::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Losing activation (a message box of the opening, another program) only hides the
+    // window: the main window still holds it and frees it when the opening ends.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        hide();
+}
+
+TFormSplash* ShowSplash(const QColor& panelColor, int fontSize, const QColor& fontColor)
+{
+    auto* splash = new TFormSplash;
+    QPalette palette = splash->PanelBack->palette();
+    palette.setColor(QPalette::Window, panelColor);
+    splash->PanelBack->setPalette(palette);
+    QFont font = splash->LabelProductName->font();
+    font.setPointSize(fontSize);
+    splash->LabelProductName->setFont(font);
+    for (QLabel* label : {splash->LabelProductName, splash->LabelDescription}) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, fontColor);
+        label->setPalette(p);
+    }
+    splash->LabelComment->clear();
+    splash->FormShow();
+    splash->show();
+    splash->repaint();
+    return splash;
+}

@@ -1,0 +1,202 @@
+#include "app/AboutBox.h"
+#include "app/DeadLink.h"
+#include "app/FitResult.h"
+#include "app/Splash.h"
+#include "common/SysFacts.h"
+#include "controls/KvTabControl.h"
+#include "platform/rtl/StringList.h"
+#include "tests/app/MainFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QWheelEvent>
+
+namespace {
+
+using MainCommands = kvtest::MainWithModel;
+
+TEST_F(MainCommands, EachShortcutBelongsToOneCommand)
+{
+    std::map<QString, QStringList> owners;
+    for (const QAction* a : Form->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty())
+            owners[a->shortcut().toString()].append(a->objectName());
+    for (const auto& [keys, names] : owners)
+        EXPECT_EQ(names.size(), 1) << keys.toStdString() << ": " << names.join(u',').toStdString();
+    EXPECT_EQ(owners[QStringLiteral("Ctrl+S")], QStringList{QStringLiteral("ActionSaveKVX")});
+    EXPECT_EQ(owners[QStringLiteral("Ctrl+A")], QStringList{QStringLiteral("ActionAxisSelect")});
+    EXPECT_EQ(owners[QStringLiteral("Ctrl+B")], QStringList{QStringLiteral("ActionBlockSelect")});
+    EXPECT_TRUE(Form->ActionPosSelect->shortcut().isEmpty());
+}
+
+TEST_F(MainCommands, MenusShowTheStateTheyStandFor)
+{
+    OpenCsv();
+    Model->AssignAxis(6, TAxisId::Y3);
+    Form->GraphMenuExecute();
+    EXPECT_TRUE(Form->AxisItems[static_cast<size_t>(TAxisId::Y3)]->isEnabled());
+    EXPECT_FALSE(Form->AxisItems[static_cast<size_t>(TAxisId::Y4)]->isEnabled());
+    EXPECT_EQ(Form->AxisItems[static_cast<size_t>(TAxisId::Y3)]->text(), QStringLiteral("Y&3 Axis"));
+    EXPECT_EQ(Form->AxisItems[static_cast<size_t>(TAxisId::R2)]->text(), QStringLiteral("R2 Axis"));
+
+    Form->ToolBar1->hide();
+    Form->ComboBoxSize->setCurrentIndex(3);
+    Form->ViewMenuExecute();
+    EXPECT_FALSE(Form->ActionShowToolbar->isChecked());
+    EXPECT_TRUE(Form->NSize[3]->isChecked());
+    // A typed size is no entry: the check stays where it was.
+    Form->ComboBoxSize->setCurrentIndex(-1);
+    Form->ViewMenuExecute();
+    EXPECT_TRUE(Form->NSize[3]->isChecked());
+}
+
+TEST_F(MainCommands, ProjectChecksMarkTheProjectModified)
+{
+    OpenCsv();
+    for (QAction* a : {Form->BlockShow, Form->TagShow, Form->ActionLastDatafilesOpen}) {
+        ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+        const bool before = a->isChecked();
+        a->trigger();
+        EXPECT_NE(a->isChecked(), before) << a->objectName().toStdString();
+        EXPECT_TRUE(Form->ActionSaveKVX->isEnabled()) << a->objectName().toStdString();
+    }
+    // Dragging the slider shows its value; only letting go marks and redraws.
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+    Form->JvxSlider1->setSliderDown(true);
+    Form->JvxSlider1->setValue(40);
+    EXPECT_EQ(Form->JvxSlider1->toolTip(), QStringLiteral("40"));
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    Form->JvxSlider1->setSliderDown(false);
+    emit Form->JvxSlider1->sliderReleased();
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+TEST_F(MainCommands, TheWheelScrollsTheViewNeverTheTabs)
+{
+    OpenCsv();
+    Form->ActionInsertTabExecute(1);
+    Form->resize(600, 500);
+    Form->show();
+    Form->ComboBoxSize->setCurrentIndex(1);
+    Form->ComboBoxSizeChange();
+    const int tab = Form->TabControl1->TabIndex();
+    QScrollBar* bar = Form->ScrollBox1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int step = Form->ScrollBox1->viewport()->height() / 32;
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Form->TabControl1, &down);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), tab);
+    EXPECT_EQ(bar->value(), step);
+    QCoreApplication::sendEvent(Form->ScrollBox1->viewport(), &down);
+    EXPECT_EQ(bar->value(), 2 * step);
+}
+
+TEST(DeadLinks, ChecksGreyOutDeadEntriesAndDeletesRemoveOnlyLocalDeadOnes)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString live = dir.Write(QStringLiteral("live.kvx"), "x");
+    TStringList list;
+    for (const QString& entry : {live, dir.File(QStringLiteral("gone.kvx")), live})
+        list.Add(entry);
+    std::array<QAction*, 16> actions{};
+    for (auto& a : actions)
+        a = new QAction(qApp);
+    QAction deadLink;
+    TDeadLinkChecks checks;
+    checks.StartCheck(list, actions, &deadLink);
+    list.Clear(); // the worker tests its own copy
+    checks.WaitForAll();
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_TRUE(actions[2]->isEnabled());
+    EXPECT_TRUE(deadLink.isEnabled());
+    checks.StartCheck(list, actions, &deadLink);
+    checks.WaitForAll();
+    EXPECT_FALSE(deadLink.isEnabled());
+    for (QAction* a : actions)
+        delete a;
+
+    // Dead at 2 and 5 of six (an empty text among them); a network path is never tested.
+    TStringList six;
+    for (const QString& entry : {live, QStringLiteral("//server/share/a.kvx"), QString(), live,
+                                 QStringLiteral("\\\\server\\b.kvx"), dir.File(QStringLiteral("none.kvx"))})
+        six.Add(entry);
+    bool done = false;
+    checks.StartDelete(six, [&done] { done = true; });
+    checks.WaitForAll();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(kvtest::Entries(six), (QStringList{live, QStringLiteral("//server/share/a.kvx"), live,
+                                                 QStringLiteral("\\\\server\\b.kvx")}));
+
+    // A delete examines every entry, in chunks of 64; a check only the first 64.
+    QStringList many;
+    for (int i = 0; i < 130; ++i)
+        many.append(i == 129 || i == 64 ? dir.File(QStringLiteral("none%1").arg(i)) : live);
+    EXPECT_EQ(DeadLocalEntries(many).size(), 2);
+    EXPECT_EQ(DeadLinkMask(many, 0, false, 500), 0u);
+    EXPECT_EQ(DeadLinkMask(many, 64, false, 500), 1u);
+}
+
+TEST_F(MainCommands, SplashLivesOnlyWhileTheCommandLineProjectOpens)
+{
+    EXPECT_EQ(Form->Splash, nullptr);
+    std::unique_ptr<TFormSplash> splash(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
+    const int widest = std::max({splash->LabelProductName->width(), splash->LabelCopyright->width(),
+                                 splash->LabelDescription->width()});
+    EXPECT_EQ(splash->width(), splash->LabelProductName->x() + widest + 36);
+    EXPECT_EQ(splash->LabelComment->width(), splash->width() - splash->LabelComment->x() - 12);
+    EXPECT_EQ(splash->LabelVersion->text(), QStringLiteral("Version ") + GetVersionInfoText());
+    // Losing activation hides it; its owner may still write to it and frees it.
+    splash->hide();
+    splash->SetComment(QStringLiteral("/data/file.csv"));
+    EXPECT_EQ(splash->LabelComment->text(), QStringLiteral("/data/file.csv"));
+}
+
+TEST(AboutBox, ShowsTheVersionBlockAsItStands)
+{
+    kvtest::EnsureApp();
+    TAboutBox box(nullptr);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(box.Comments->text(), GetVersionInfoText(QStringLiteral("Comments")));
+    EXPECT_EQ(box.Version->text(),
+              QStringLiteral("Version ") + GetVersionInfoText(QStringLiteral("FileVersion")));
+    EXPECT_EQ(box.LabelProductName->textFormat(), Qt::PlainText);
+}
+
+TEST(FitResults, CopyTakesTheSelectionOrAllAndDrawingsClearOnlyWhenTicked)
+{
+    kvtest::EnsureApp();
+    TFormLSQ window;
+    window.AppendText(QStringLiteral("block a\ny=1+2x"));
+    window.AppendText(QStringLiteral("block b"));
+    window.ToolButtonCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("block a\ny=1+2x\nblock b"));
+    QTextCursor cursor = window.Memo1->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    window.Memo1->setTextCursor(cursor);
+    window.ToolButtonCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("block a"));
+    EXPECT_FALSE(window.Memo1->textCursor().hasSelection());
+
+    window.CheckBoxClear->setChecked(false);
+    window.ClearForDrawing();
+    EXPECT_FALSE(window.Memo1->toPlainText().isEmpty());
+    window.CheckBoxClear->setChecked(true);
+    window.ClearForDrawing();
+    EXPECT_TRUE(window.Memo1->toPlainText().isEmpty());
+}
+
+} // namespace

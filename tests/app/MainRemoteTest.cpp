@@ -1,0 +1,308 @@
+#include "app/RemoteServer.h"
+#include "common/unreferenced/HandOver.h"
+#include "controls/KvTabControl.h"
+#include "data/DataFiles.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StringList.h"
+#include "tests/app/MainFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A command sent over the socket from another thread, as another process sends it, while the
+// window serves it here; the reply, or -1 when it could not be delivered.
+int Send(const QString& socket, quint32 dwData, const QByteArray& payload)
+{
+    std::atomic<int> reply{-2};
+    std::thread sender([&] { reply = TSocketWindowServices().SendCommand(socket, dwData, payload); });
+    while (reply == -2)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    return reply;
+}
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Moves a file's modification time by `seconds` from now.
+void Touch(const QString& path, int seconds)
+{
+    const timespec when{time(nullptr) + seconds, 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+class MainRemote : public kvtest::MainWithModel
+{
+protected:
+    void SetUp() override
+    {
+        MainWithModel::SetUp();
+        Socket = Dir.File(QStringLiteral("k.sock"));
+        ASSERT_TRUE(Form->StartRemoteServer(Socket));
+    }
+    QStringList Loaded() const
+    {
+        QStringList files;
+        for (int i = 0; i < Form->Project.DataFiles.Count(); ++i)
+            files.append(Form->Project.DataFiles[i]);
+        return files;
+    }
+    int DataRows(int block = 1) const
+    {
+        const TDoubleTbl* table = Model->BlockTable(block);
+        return table != nullptr ? table->GetRowCount() : -1;
+    }
+    QString Socket;
+};
+
+TEST(ImageFiles, KnownByTheirExtension)
+{
+    const struct
+    {
+        const char* Path;
+        bool Image;
+    } cases[] = {{"a.bmp", true}, {"a.JPG", true}, {"x/a.jpeg", true}, {"a.emf", true},  {"a.wmf", true},
+                 {"a.png", true}, {"a.ico", true}, {"a.gif", false},   {"a.csv", false}, {"png", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsImageFileName(QString::fromLatin1(c.Path)), c.Image) << c.Path;
+}
+
+// The same file named in ANSI (command 1), in UTF-16 (1001) and in UTF-16 under 2001, the
+// length taken from the message whether or not a zero ends the text.
+TEST_F(MainRemote, OpenCommandsReadTheFileInEitherEncoding)
+{
+    const QString path = Dir.Write(QStringLiteral("d\u00e4ta.csv"), "t,u\r\n1,2\r\n3,4\r\n");
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_EQ(Send(Socket, 1, path.toLatin1()), 1);
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("d\u00e4ta.csv")});
+    EXPECT_EQ(DataRows(), 2);
+    EXPECT_TRUE(Form->GraphValid);
+
+    QFile::resize(path, 0);
+    Dir.Write(QStringLiteral("d\u00e4ta.csv"), "t,u\r\n1,2\r\n3,4\r\n5,6\r\n");
+    Touch(path, 10);
+    EXPECT_EQ(Send(Socket, 1001, Utf16(path) + QByteArray(2, '\0') + "junk"), 1);
+    EXPECT_EQ(DataRows(), 3);
+    EXPECT_EQ(Send(Socket, 2001, Utf16(path)), 1);
+    EXPECT_EQ(Loaded().size(), 1);
+    // A file that is not there is answered 0.
+    EXPECT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("none.csv")).toLatin1()), 0);
+    // Commands without a meaning do nothing and say so.
+    for (quint32 command : {0u, 6u, 99u, 200u})
+        EXPECT_EQ(Send(Socket, command, QByteArray()), 0) << command;
+}
+
+// 102 exports the third tab at 100 % and keeps it selected; the size box shows its setting
+// again. 150 with three tabs exports the tab shown; a format the export does not write is
+// refused and nothing is written.
+TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
+{
+    OpenCsv();
+    Form->ActionInsertTabExecute(1);
+    Form->ActionInsertTabExecute(1);
+    Form->TabControl1->SetTabIndex(0);
+    Form->ComboBoxSize->setCurrentIndex(5);
+    Form->ComboBoxSizeChange();
+    const QString png = Dir.File(QStringLiteral("tab.png"));
+    EXPECT_EQ(Send(Socket, 102, png.toLatin1()), 1);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 2);
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 5);
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), ComputeViewSize(3, QStringLiteral("100%"), Form->logicalDpiX(),
+                                               Form->PaperWidth, Form->PageAspect, 0, 0, 0)
+                                   .Width);
+
+    const QString current = Dir.File(QStringLiteral("current.bmp"));
+    EXPECT_EQ(Send(Socket, 150, current.toLatin1()), 1);
+    EXPECT_TRUE(QFile::exists(current));
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 2);
+    const QString gif = Dir.File(QStringLiteral("tab.gif"));
+    EXPECT_EQ(Send(Socket, 1100, Utf16(gif)), 0);
+    EXPECT_FALSE(QFile::exists(gif));
+}
+
+// 5 saves without the list of loaded files, then opens the project named; 2 saves with it.
+TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
+{
+    OpenCsv();
+    const QString first = Form->Project.Path();
+    const QString other = Dir.Write(QStringLiteral("other.kvx"), "[Kurvex]\r\nVersion=3.1.1\r\n");
+    EXPECT_EQ(Send(Socket, 5, other.toLatin1()), 1);
+    EXPECT_EQ(Form->Project.Path(), other);
+    TMemIniFile saved(first);
+    EXPECT_FALSE(saved.SectionExists(QStringLiteral("LastOpen")) &&
+                 saved.ValueExists(QStringLiteral("LastOpen"), QStringLiteral("0")));
+    EXPECT_TRUE(saved.SectionExists(QStringLiteral("Tabs")));
+
+    EXPECT_EQ(Send(Socket, 2, first.toLatin1()), 1);
+    EXPECT_EQ(Form->Project.Path(), first);
+    // The busy flag is as it was afterwards, whatever the way out.
+    Form->RemoteBusy = true;
+    EXPECT_FALSE(Form->HandleCopyData(1, first.toLatin1()));
+    EXPECT_FALSE(Form->HandleCopyData(3, other.toLatin1()));
+    EXPECT_TRUE(Form->RemoteBusy);
+    Form->RemoteBusy = false;
+}
+
+// Dropping changes asks first while the user sees the window; Cancel keeps them and the window.
+TEST_F(MainRemote, DiscardCommandAsksAtAVisibleWindow)
+{
+    OpenCsv();
+    ASSERT_TRUE(Form->ActionSaveKVX->isEnabled());
+    Form->show();
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_EQ(Send(Socket, 3, QByteArray()), 0);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
+
+    // Hidden, the changes go unasked and the window closes.
+    Form->hide();
+    const size_t asked = DialogSeam::Shown().size();
+    EXPECT_EQ(Send(Socket, 3, QByteArray()), 1);
+    EXPECT_EQ(DialogSeam::Shown().size(), asked);
+    EXPECT_FALSE(QFile::exists(Form->Project.Path()));
+}
+
+// A process of another user gets 0 and the window never hears its command.
+TEST(RemoteServer, OnlyTheSameUserIsServed)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    EXPECT_EQ(Send(server.Path(), 1, "x"), 1);
+    EXPECT_EQ(heard, 1);
+    server.ServedUser = ::getuid() + 1;
+    EXPECT_EQ(Send(server.Path(), 1, "x"), 0);
+    EXPECT_EQ(heard, 1);
+    // The socket is the user's alone, and a second window does not take it over.
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(server.Path()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    TRemoteCommandServer second([](quint32, const QByteArray&) { return true; });
+    EXPECT_FALSE(second.Listen(server.Path()));
+    // A payload longer than the limit is refused unread.
+    server.ServedUser = ::getuid();
+    server.PayloadLimit = 4;
+    EXPECT_EQ(Send(server.Path(), 1, "12345"), 0);
+    EXPECT_EQ(heard, 1);
+}
+
+// Files dropped on the window open one after the other: the project first, then the data.
+TEST_F(MainRemote, DroppedFilesOpenInTheirOrder)
+{
+    const QString project = Dir.Write(QStringLiteral("p.kvx"), "[Kurvex]\r\nVersion=3.1.1\r\n");
+    const QString data = Dir.Write(QStringLiteral("b.csv"), "t,u\r\n1,2\r\n");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(project), QUrl::fromLocalFile(data)});
+    Form->show();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &drop);
+    EXPECT_EQ(Form->Project.Path(), project);
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.csv")});
+}
+
+// A data file another program keeps writing is read again and drawn within the timer's
+// interval.
+TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
+{
+    OpenCsv();
+    Form->DrawOption.bAutoRead = true;
+    Form->SetTimerInterval(50);
+    ASSERT_EQ(DataRows(), 3);
+    QFile file(Dir.File(QStringLiteral("a.csv")));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("10,11,12\r\n13,14,15\r\n");
+    file.close();
+    Touch(file.fileName(), 10);
+    QElapsedTimer waited;
+    waited.start();
+    while (DataRows() != 5 && waited.elapsed() < 3000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(DataRows(), 5);
+    EXPECT_TRUE(Form->GraphValid);
+    // An older time is no change.
+    Touch(file.fileName(), -100);
+    Form->Timer1Timer();
+    EXPECT_EQ(DataRows(), 5);
+}
+
+// A re-read that fails takes its file off the lists; the stamps of the files after it stay
+// theirs.
+TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
+{
+    OpenCsv();
+    for (const char* name : {"b.csv", "c.csv"}) {
+        Dir.Write(QString::fromLatin1(name), "t,u,v\r\n1,2,3\r\n");
+        ReadDataFile(Dir.File(QString::fromLatin1(name)), 0, false);
+    }
+    ASSERT_EQ(Loaded(),
+              (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
+    const std::vector<std::int32_t> ages = Form->Project.DataFileAges;
+    SetSourceRead([this](int, const QString& path, const QString&) {
+        if (path.endsWith(QStringLiteral("a.csv")))
+            Form->RemoveLoadedDataFile(Form->Project.DataFiles.IndexOf(QStringLiteral("a.csv")));
+    });
+    Touch(Dir.File(QStringLiteral("a.csv")), 10);
+    Touch(Dir.File(QStringLiteral("c.csv")), 20);
+    Form->DrawOption.bAutoRead = true;
+    Form->Timer1Timer();
+    SetSourceRead({});
+    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
+    ASSERT_EQ(Form->Project.DataFileAges.size(), 2u);
+    EXPECT_EQ(Form->Project.DataFileAges[0], ages[1]);
+    EXPECT_EQ(Form->Project.DataFileAges[1], FileAge(Dir.File(QStringLiteral("c.csv"))));
+}
+
+// Paste is offered only for loaded data and text on the clipboard; removing an entry outside
+// the lists changes nothing.
+TEST_F(MainRemote, PasteFollowsTheClipboardAndLoadedData)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("1,2\n3,4\n"));
+    Form->Timer1Timer();
+    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    OpenCsv();
+    Form->Timer1Timer();
+    EXPECT_TRUE(Form->ActionPasteFromClip->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    Form->Timer1Timer();
+    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    for (int index : {-1, 1}) {
+        Form->RemoveLoadedDataFile(index);
+        EXPECT_EQ(Loaded().size(), 1) << index;
+    }
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "app/OptionDlg.h"
+#include "tests/app/MainFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+using OptionDialog = kvtest::MainWithModel;
+
+TEST_F(OptionDialog, CommandsOpenTheirPageAndTagZeroTheLastOne)
+{
+    DialogSeam::PushAnswer(mrCancel);
+    Form->ActionOptionDlgExecute(3);
+    EXPECT_EQ(OptionPageForTag(0), 2);
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionOptionDlgExecute(0);
+    EXPECT_EQ(OptionPageForTag(0), 2);
+    EXPECT_TRUE(Form->Timer1->isActive());
+}
+
+TEST_F(OptionDialog, GridTypeEnablesItsGroups)
+{
+    TOptionDlg dialog(*Form);
+    dialog.FormActivate();
+    const struct
+    {
+        int Type;
+        bool Frame, Grid, SubGrid, Pitch;
+    } cases[] = {{0, true, false, false, false},  {1, true, true, false, false}, {2, true, true, false, true},
+                 {3, false, false, false, false}, {4, true, true, true, false},  {5, true, true, true, true}};
+    const QList<QRadioButton*> types =
+        dialog.Control<QGroupBox>("RadioGroupGridType")->findChildren<QRadioButton*>();
+    for (const auto& c : cases) {
+        types[c.Type]->setChecked(true);
+        dialog.RadioGroupGridTypeClick();
+        EXPECT_EQ(dialog.Control<QGroupBox>("JvGroupBoxFrame")->isEnabled(), c.Frame) << c.Type;
+        EXPECT_EQ(dialog.Control<QGroupBox>("JvGroupBoxGrid")->isEnabled(), c.Grid) << c.Type;
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>("JvSpinEditSGridW")->isEnabledTo(&dialog), c.SubGrid)
+            << c.Type;
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>("JvSpinEditGridP")->isEnabledTo(&dialog), c.Pitch) << c.Type;
+    }
+}
+
+// Edits reach the options only at OK: the axis group takes one value, the back colour's check
+// mark is the inverted clear flag, the interval is in seconds; a second activation keeps edits.
+TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
+{
+    TOptionDlg dialog(*Form);
+    dialog.FormActivate();
+    auto* y2 = dialog.Control<QDoubleSpinBox>("JvSpinEditAxisY2dx");
+    y2->setValue(-1500);
+    dialog.AxisGroupDblClick(y2);
+    for (const char* name : {"JvSpinEditAxisY0dx", "JvSpinEditAxisY4dx"})
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>(name)->value(), -1500) << name;
+    EXPECT_NE(dialog.Control<QDoubleSpinBox>("JvSpinEditAxisR0dx")->value(), -1500);
+    dialog.Control<QGroupBox>("JvGroupBoxBack")->setChecked(false);
+    dialog.Control<QDoubleSpinBox>("JvSpinEditInterval")->setValue(3);
+    dialog.Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1e5x"));
+    dialog.FormActivate();
+    EXPECT_EQ(y2->value(), -1500);
+    EXPECT_NE(Form->DrawOption.AxisYdx[0], -1500);
+    EXPECT_EQ(Form->Timer1->interval(), 1000);
+
+    dialog.OKBtnClick();
+    EXPECT_EQ(Form->DrawOption.AxisYdx, (std::array<std::int32_t, 5>{-1500, -1500, -1500, -1500, -1500}));
+    EXPECT_TRUE(Form->DrawOption.bBackClear);
+    EXPECT_EQ(Form->Timer1->interval(), 3000);
+    EXPECT_EQ(Form->DrawOption.InvalidValueCheck, 1e20);
+}
+
+// A font changed through a font button and then cancelled goes back, so the graph never shows
+// a change the project does not count.
+TEST_F(OptionDialog, CancelPutsChangedFontsBack)
+{
+    TOptionDlg dialog(*Form);
+    const int size = Form->DrawOption.TagFont.Size();
+    Form->DrawOption.TagFont.SetSize(size + 7);
+    dialog.RestoreFonts();
+    EXPECT_EQ(Form->DrawOption.TagFont.Size(), size);
+}
+
+// Action-bound check boxes run their action at once, whatever the dialog's end.
+TEST_F(OptionDialog, ActionCheckBoxesActAtOnce)
+{
+    TOptionDlg dialog(*Form);
+    auto* reverse = dialog.Control<QCheckBox>("CheckBoxBlockRev");
+    const bool before = Form->ActionBlockRevDraw->isChecked();
+    reverse->click();
+    EXPECT_NE(Form->ActionBlockRevDraw->isChecked(), before);
+    EXPECT_EQ(reverse->isChecked(), Form->ActionBlockRevDraw->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+// Options confirmed in the dialog and saved as the user's defaults are what the next project
+// started from a data file takes.
+TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
+{
+    {
+        TOptionDlg dialog(*Form);
+        dialog.FormActivate();
+        dialog.Control<QDoubleSpinBox>("JvSpinEditJPEG")->setValue(55);
+        dialog.Control<QDoubleSpinBox>("JvSpinEditAxisXdy")->setValue(-1234);
+        dialog.OKBtnClick();
+    }
+    Form->KINI1Click(2);
+    TMemIniFile onDisk(SettingsIni->FileName());
+    TDrawOption read;
+    read.Read(onDisk);
+    EXPECT_EQ(read.JPEGquality, 55);
+    EXPECT_EQ(read.AxisXdy, -1234);
+
+    Form->DrawOption = TDrawOption();
+    OpenCsv(QStringLiteral("next.csv"));
+    EXPECT_EQ(Form->DrawOption.JPEGquality, 55);
+    EXPECT_EQ(Form->DrawOption.AxisXdy, -1234);
+}
+
+} // namespace
