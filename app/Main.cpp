@@ -1220,7 +1220,9 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
 {
     if (!FormSelect)
         return false;
-    const TGraphView view = CurrentGraphView();
+    TGraphView view = CurrentGraphView();
+    QStringList fitText;
+    view.FitText = &fitText;
     QString message;
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
@@ -1231,6 +1233,8 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
     DrawCanvas = nullptr;
     if (!message.isEmpty())
         statusBar()->showMessage(message);
+    if (!fitText.isEmpty())
+        FormLSQ->AppendText(fitText.join(u'\n'));
     return drawn;
 }
 
