@@ -252,10 +252,6 @@ public:
     void ActionTabExecute();
     // The keys held at this moment (Alt, Ctrl change what tab commands do); tests set their own.
     std::function<Qt::KeyboardModifiers()> KeyModifiers;
-    // The annotation window's switch columns (0 texts, 1 arrows, 2 image files) as comma text;
-    // until that window is joined, snapshots keep what they hold.
-    std::function<QString(int grid)> LegendSwitches;
-    std::function<void(int grid, const QString& onList)> SetLegendSwitches;
 
     // ---- other processes and dropped files (MainRemote.cpp) -----------------------------
     // Commands of other processes (kind and payload as the message carries them): answers
@@ -269,8 +265,6 @@ public:
     // Writes the view's picture as PNG, JPEG or BMP by the path's extension; false for any
     // other extension or a failed write.
     bool ExportViewPicture(const QString& path);
-    // The annotation window's image annotation at a page position; unset until it is joined.
-    std::function<void(int x, int y, const QString& path)> AddLegendFile;
     // Files dropped on the window, opened one after the other.
     void JvDragDrop1Drop(const QStringList& files);
     // Listens for other processes' commands on the per-user socket (or `path`); false when the

@@ -13,12 +13,11 @@
 #include "controls/KvTabControl.h"
 #include "common/IniLists.h"
 #include "common/Process.h"
-#include "platform/gfx/TextShaper.h"
+#include "dialogs/EditDlg.h"
 #include "select/Select.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
@@ -199,24 +198,9 @@ void TFormMain::About2Click()
 bool TFormMain::ChooseFont(TFont& font)
 {
     Timer1->stop();
-    QFontDialog dialog(RealizeFont(font.Data()).Font, this);
-    const bool confirmed = ExecModalDialog(dialog) == QDialog::Accepted;
-    if (confirmed) {
-        const QFont chosen = dialog.selectedFont();
-        font.SetName(chosen.family());
-        if (chosen.pointSize() > 0)
-            font.SetSize(chosen.pointSize());
-        TFontStyles style = 0;
-        if (chosen.bold())
-            style |= fsBold;
-        if (chosen.italic())
-            style |= fsItalic;
-        if (chosen.underline())
-            style |= fsUnderline;
-        if (chosen.strikeOut())
-            style |= fsStrikeOut;
-        font.SetStyle(style);
-    }
+    // The font chooser itself is the parameter editor's (called as such, never through an
+    // override that might come back here).
+    const bool confirmed = EditDlgServices().TEditDlgServices::ChooseFont(font);
     Timer1->start();
     return confirmed;
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "select/Legend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -207,8 +208,8 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());
             const int x = static_cast<int>(at.x() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.x());
             const int y = static_cast<int>(at.y() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.y());
-            if (AddLegendFile)
-                AddLegendFile(x, y, path);
+            if (FormLegend != nullptr)
+                result = FormLegend->AddLegendFile(x, y, path);
         } else {
             ReadDataFile(path, reload ? ReadFlags::Force : 0, false);
             result = IsLoadedDataFile(path);
