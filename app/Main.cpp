@@ -1,9 +1,8 @@
 #include "app/Main.h"
 
-#include "app/FileChooser.h"
 #include "app/DeadLink.h"
+#include "app/FileChooser.h"
 #include "app/FitResult.h"
-#include "update/OrgNetwork.h"
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
 #include "common/IniLists.h"
@@ -29,6 +28,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "update/OrgNetwork.h"
 
 #include <QActionGroup>
 #include <QApplication>
