@@ -253,6 +253,11 @@ public:
     // The keys held at this moment (Alt, Ctrl change what tab commands do); tests set their own.
     std::function<Qt::KeyboardModifiers()> KeyModifiers;
 
+    // The annotation window's switch columns (0 texts, 1 arrows, 2 image files) as comma text;
+    // unset, snapshots keep what they hold.
+    std::function<QString(int grid)> LegendSwitches;
+    std::function<void(int grid, const QString& onList)> SetLegendSwitches;
+
     // ---- other processes and dropped files (MainRemote.cpp) -----------------------------
     // Commands of other processes (kind and payload as the message carries them): answers
     // whether the command did what it was asked.

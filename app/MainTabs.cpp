@@ -7,7 +7,6 @@
 #include "controls/KvTabControl.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
-#include "select/Legend.h"
 #include "select/Select.h"
 #include "select/SettingHis.h"
 
@@ -126,11 +125,10 @@ void TFormMain::CaptureTab(TSettingHis& his)
     his.BlockLeft = BlockLeft;
     his.BlockTop = BlockTop;
     his.ShowBlock = BlockShow->isChecked() ? 1 : 0;
-    // Without the annotation window the snapshot keeps the switches it holds.
-    if (FormLegend != nullptr) {
-        his.LegendOnText = FormLegend->LegendOnList(TLegendKind::Text);
-        his.LegendOnArrow = FormLegend->LegendOnList(TLegendKind::Arrow);
-        his.LegendOnFile = FormLegend->LegendOnList(TLegendKind::File);
+    if (LegendSwitches) {
+        his.LegendOnText = LegendSwitches(0);
+        his.LegendOnArrow = LegendSwitches(1);
+        his.LegendOnFile = LegendSwitches(2);
     }
     his.TitleU = DrawOption.Title1;
     his.TitleL = DrawOption.Title2;
@@ -149,10 +147,10 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
         BlockShow->setChecked(his.ShowBlock != 0);
-    if (FormLegend != nullptr) {
-        FormLegend->ApplyLegendOnList(TLegendKind::Text, his.LegendOnText);
-        FormLegend->ApplyLegendOnList(TLegendKind::Arrow, his.LegendOnArrow);
-        FormLegend->ApplyLegendOnList(TLegendKind::File, his.LegendOnFile);
+    if (SetLegendSwitches) {
+        SetLegendSwitches(0, his.LegendOnText);
+        SetLegendSwitches(1, his.LegendOnArrow);
+        SetLegendSwitches(2, his.LegendOnFile);
     }
     DrawOption.Title1 = his.TitleU;
     DrawOption.Title2 = his.TitleL;
