@@ -10,6 +10,8 @@ namespace {
 // data tables and the current rows, and the model works on the new grids from then on.
 TEST(ModelGrids, AdoptedGridsCarryTheTables)
 {
+    // The grids outlive the model that works on them, as the window's do.
+    TStringGridModel axis, block, pos;
     kvtest::TModelScope s;
     TFormSelect& m = s.Model;
     s.AddDataColumns(2);
@@ -18,7 +20,6 @@ TEST(ModelGrids, AdoptedGridsCarryTheTables)
     m.StrGridPos->SetRow(3);
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"a"_qs, true);
 
-    TStringGridModel axis, block, pos;
     m.AdoptGrids(axis, block, pos);
     EXPECT_EQ(m.StrGridAxis, &axis);
     EXPECT_EQ(m.CurrentGrid, &block);
