@@ -15,6 +15,7 @@
 #include "common/Process.h"
 #include "dialogs/EditDlg.h"
 #include "select/Select.h"
+#include "update/WebUpdate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,8 +33,6 @@
 
 namespace {
 
-// The maker's home page, which the update check reads too.
-const QString HomePage = QStringLiteral("https://kurvex.example.org/");
 const QString SplitHint = QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)");
 
 } // namespace
@@ -150,10 +149,10 @@ void TFormMain::BuildCommands()
     HelpMenu->addSeparator();
     QAction* contents = HelpMenu->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("Contents2"));
-    connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePage); });
+    connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
     QAction* web = HelpMenu->addAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."));
     web->setObjectName(QStringLiteral("GoWeb"));
-    connect(web, &QAction::triggered, this, [] { OpenUrl(HomePage); });
+    connect(web, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
     QAction* about = HelpMenu->addAction(QStringLiteral("&About..."));
     about->setObjectName(QStringLiteral("About2"));
     connect(about, &QAction::triggered, this, [this] { About2Click(); });

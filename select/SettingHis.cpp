@@ -1,6 +1,5 @@
 #include "select/SettingHis.h"
 
-#include "common/SysFacts.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/IniFile.h"
@@ -19,7 +18,6 @@ namespace {
 const QString DefaultHistory = QStringLiteral("test,-1,1,-1,-1,-1,-1,-1,-1,0,0,-1,-1,0,0");
 const QString EndOfHistory = QStringLiteral("eos");
 // The version from which tab records hold five panels.
-constexpr int CurrentLayoutVersion = 300;
 
 QString Key(const char* name, int n)
 {
@@ -190,12 +188,8 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
                                int currentSplitRatio, const TStringGridModel& axisGrid)
 {
     TSettingHisRead result;
-    // This program's own version numbers are lower than those of the older program whose
-    // layouts the version tells apart; a file written here has the current layout.
-    const QString versionText =
-        ini.ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString());
-    const bool ownFile = !versionText.isEmpty() && versionText == GetVersionInfoText();
-    const int version = ownFile ? CurrentLayoutVersion : ReadFileVersion(ini);
+    // Files before 3.00 kept the list in another form; this program's version counts above.
+    const int version = ReadFileVersion(ini);
     const QString historyText = ini.ReadString(section, Key("History", n), DefaultHistory);
     TStringList list;
     list.SetCommaText(historyText);
