@@ -67,6 +67,7 @@ public:
 
     // The clip rectangle: the whole surface unless one has been set.
     TRect ClipRect() const;
+    bool HasClipRect() const { return m_clip.has_value(); }
     void SetClipRect(const TRect& rect);
     void ResetClipRect();
     void Refresh();

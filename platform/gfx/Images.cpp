@@ -1,5 +1,7 @@
 #include "platform/gfx/Images.h"
 
+#include "platform/gfx/Metafile.h"
+
 #include "platform/rtl/FileUtils.h"
 
 #include <QBuffer>
@@ -208,7 +210,13 @@ bool TPicture::LoadFromFile(const QString& path)
         format = "jpeg";
     else if (ext == QLatin1String("png"))
         format = "png";
-    else
+    else if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
+        auto metafile = std::make_unique<TMetafile>();
+        if (!metafile->LoadFromFile(path))
+            return false;
+        m_graphic = std::move(metafile);
+        return true;
+    } else
         return false;
     QFile file;
     if (!OpenRegularFile(file, path))

@@ -54,18 +54,19 @@ private:
 class TPicture
 {
 public:
-    // .bmp, .ico, .jpg, .jpeg and .png (any letter case); false for other extensions and for
-    // files that do not hold a picture of that kind. The picture is empty after a failure.
+    // .bmp, .ico, .jpg, .jpeg, .png, .emf and .wmf (any letter case); false for other extensions
+    // and for files that do not hold a picture of that kind. The picture is empty after a failure.
     bool LoadFromFile(const QString& path);
     void Clear() { m_graphic.reset(); }
 
     int Width() const { return m_graphic ? m_graphic->Width() : 0; }
     int Height() const { return m_graphic ? m_graphic->Height() : 0; }
     const TGraphic* Graphic() const { return m_graphic.get(); }
-    TBitmap* Bitmap() const { return m_graphic.get(); }
+    // The picture as a bitmap; null for a metafile.
+    TBitmap* Bitmap() const { return dynamic_cast<TBitmap*>(m_graphic.get()); }
 
 private:
-    std::unique_ptr<TBitmap> m_graphic;
+    std::unique_ptr<TGraphic> m_graphic;
 };
 
 // JPEG with a quality of 0..100 and no smoothing; false when it cannot be written.
