@@ -5,6 +5,7 @@
 #include "app/FitResult.h"
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
+#include "app/PsetDlg.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
@@ -197,6 +198,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildStatusBar();
     BuildTabActions();
     BuildCommands();
+    BuildPrintExport();
 
     ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
     ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);

@@ -27,7 +27,11 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TCanvas;
+class TBitmap;
 class TFormatFileDlg;
+class TMetafile;
+class TPrnSetDlg;
+struct TGraphView;
 class TKvTabControl;
 struct TGraphView;
 class TDeadLinkChecks;
@@ -348,6 +352,36 @@ public:
     // The one place that draws the page on the view's canvas; true when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas);
 
+    // ---- printing, image export and the clipboard (PrintExport.cpp) ---------------------
+    std::unique_ptr<TPrnSetDlg> PrnSetDlg;
+    void ActionPrintExecute();
+    // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
+    // target image (within the two maxima) or, without one, onto the clipboard.
+    void PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth);
+    // The current tab's page (and block list) onto the metafile, else onto the bitmap, at a
+    // surface size in pixels; with useScreenState a metafile gets the view's own scale and
+    // origin (a zoomed view as shown).
+    void RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
+                          int height, int blockX, int blockY, int originX, int originY);
+    void DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY);
+    // The Output commands: 0 metafile to the clipboard, 1 bitmap to the clipboard, 2 and more
+    // the save dialog and ExportImage.
+    void KMetaExecute(int tag);
+    // Writes the graph in the format the extension names (.emf, .wmf, .jpg, .jpeg, .png, .bmp);
+    // false, after a message unless quiet, for any other extension or a failed write.
+    bool ExportImage(const QString& path, bool quiet = false);
+    // The view's picture with the block list drawn on it.
+    QImage ComposeClipBitmap(double scale, int left, int top);
+    // The last export's file name (without folder) and type, for the next export of the run.
+    QString ExportFileName;
+    int ExportFilterIndex = 1;
+    // Hooks of the tabs and the block list: a tab's snapshot applied without a redraw, the
+    // current tab applied again with one, the block list drawn at a device position with the
+    // scale and the page origin (page units) of the graph beneath it.
+    std::function<void(int index)> ApplyTabForPrint;
+    std::function<void()> ReapplyCurrentTab;
+    std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin)> BlockListPainter;
+
     // MainWindowServices
     double InvalidValueCheck() const override { return DrawOption.InvalidValueCheck; }
     TDataFileFormat* DataFileFormat() override { return &Project.Format; }
@@ -416,6 +450,7 @@ private:
     void FollowModelRows();
     void StartTimer1();
     void BuildCommands();
+    void BuildPrintExport();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;

@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImageWriter>
 #include <QMimeData>
 
 namespace {
@@ -174,19 +173,9 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
 
 bool TFormMain::ExportViewPicture(const QString& path)
 {
-    // The raster picture the view shows; vector formats are the export command's own.
-    const QString ext = ExtractFileExt(path).toLower();
-    QByteArray format;
-    if (ext == QLatin1String(".png"))
-        format = "png";
-    else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        format = "jpeg";
-    else if (ext == QLatin1String(".bmp"))
-        format = "bmp";
-    if (format.isEmpty() || Image1->Picture.isNull())
-        return false;
-    QImageWriter writer(path, format);
-    return writer.write(Image1->Picture);
+    // The export command's own writer: an unknown type is refused (with a message while the
+    // user can see the window), and the reply says whether the file was written.
+    return ExportImage(path, !isVisible());
 }
 
 TSaveQuestion TFormMain::QuestionMode() const

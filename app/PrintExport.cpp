@@ -1,0 +1,366 @@
+// Printing, the print dialog's copy and preview, image export and the clipboard.
+#include "app/FileChooser.h"
+#include "app/Main.h"
+#include "app/PsetDlg.h"
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "draw/DrawContext.h"
+#include "draw/Graph.h"
+#include "select/SettingHis.h"
+#include "platform/gfx/Images.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/Printer.h"
+#include "select/Select.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString ExportFilter = QStringLiteral(
+    "Enhanced Metafiles(*.emf)|*.emf|JPEG files(*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG files(*.png)|*.png|"
+    "Bitmap files(*.bmp)|*.bmp");
+
+// Floating-point positions and sizes become integers by truncation toward zero.
+int Trunc(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp(std::trunc(v), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+QString DefaultExportExtension(int filterIndex)
+{
+    switch (filterIndex) {
+    case 2:
+        return QStringLiteral("jpg");
+    case 3:
+        return QStringLiteral("png");
+    case 4:
+        return QStringLiteral("bmp");
+    default:
+        return QStringLiteral("emf");
+    }
+}
+
+// The picture of a metafile at its own size on white, for readers of plain bitmaps.
+QImage MetafileBitmap(const TMetafile& metafile)
+{
+    TBitmap bitmap(std::max(1, metafile.Width()), std::max(1, metafile.Height()));
+    metafile.DrawOn(bitmap.Canvas(), TRect(0, 0, bitmap.Width(), bitmap.Height()));
+    return bitmap.Image().copy();
+}
+
+// The clipboard gets the enhanced metafile, the same picture as a placeable Windows metafile
+// and a bitmap, so every receiving program finds a format it reads.
+void PutMetafileOnClipboard(const TMetafile& metafile)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/x-emf"), metafile.EnhancedBytes());
+    data->setData(QStringLiteral("image/x-wmf"), metafile.WindowsBytes());
+    data->setImageData(MetafileBitmap(metafile));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace
+
+void TFormMain::BuildPrintExport()
+{
+    PrnSetDlg = std::make_unique<TPrnSetDlg>(this);
+    PrnSetDlg->CheckBoxBW->setChecked(ActionSoftGrayScale->isChecked());
+    connect(PrnSetDlg->CheckBoxBW, &QCheckBox::toggled, ActionSoftGrayScale, &QAction::setChecked);
+    connect(ActionSoftGrayScale, &QAction::toggled, PrnSetDlg->CheckBoxBW, &QCheckBox::setChecked);
+    PrnSetDlg->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
+        PrintTabPages(true, image, maxHeight, maxWidth);
+    };
+    TQtPrinter::RunDialog = [](QDialog& dialog) { return ExecModalDialog(dialog); };
+    ApplyTabForPrint = [this](int index) {
+        if (TSettingHis* his = TabSetting(index))
+            ApplyTab(*his, false, true);
+    };
+    ReapplyCurrentTab = [this] { TabControl1Change(); };
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    for (QAction* action : {ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput})
+        connect(action, &QAction::triggered, this, [this, action] { KMetaExecute(action->property("Tag").toInt()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void TFormMain::ActionPrintExecute()
+{
+    // The window's state goes into the current tab's snapshot, as a tab change would do it.
+    bool allowChange = true;
+    TabControl1Changing(allowChange);
+    Timer1->stop();
+    PrnSetDlg->SetTabsMode(0);
+    QStringList captions;
+    for (int i = 0; i < TabControl1->TabCount(); ++i)
+        captions.append(TabControl1->TabText(i));
+    if (PrnSetDlg->TabItems() != captions) {
+        PrnSetDlg->SetTabItems(captions);
+        PrnSetDlg->SetTabChecked(TabControl1->TabIndex(), true);
+    }
+    const int result = PrnSetDlg->Execute();
+    if (result == mrOk || result == mrYes)
+        PrintTabPages(result == mrYes, nullptr, 0, 0);
+    Timer1->start();
+}
+
+void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
+{
+    TPrinter& printer = ProgramPrinter();
+    const bool sameSheet = PrnSetDlg->JvCheckBoxSamePage->isChecked() || copyMode;
+    const int sizeIndex = ComboBoxSize->currentIndex();
+    if (sizeIndex == 0) {
+        const QSignalBlocker quiet(ComboBoxSize);
+        ComboBoxSize->setCurrentIndex(3);
+    }
+    double scale = DrawingScale;
+    bool monochrome = false;
+    if (!copyMode) {
+        scale = printer.PixelsPerInchX() / 2540.0;
+        monochrome = printer.Monochrome();
+    }
+    const int mode = PrnSetDlg->TabsMode();
+    std::unique_ptr<TBitmap> bitmap;
+    TMetafile metafile;
+    if (!copyMode && monochrome && ActionSoftGrayScale->isChecked())
+        bitmap = std::make_unique<TBitmap>();
+    std::unique_ptr<TMetafileCanvas> copyCanvas;
+    const int blockX = Trunc(BlockLeft * scale);
+    const int blockY = Trunc(BlockTop * scale);
+
+    bool jobRunning = false;
+    bool failed = false;
+    for (int i = 0; i < TabControl1->TabCount() && !failed; ++i) {
+        const bool take = mode == 2 || (mode == 1 && PrnSetDlg->TabChecked(i)) ||
+                          (mode == 0 && i == TabControl1->TabIndex());
+        if (!take)
+            continue;
+        if (mode != 0) {
+            if (ApplyTabForPrint)
+                ApplyTabForPrint(i);
+            if (!sameSheet && jobRunning && PrnSetDlg->PaperChanged()) {
+                jobRunning = false;
+                if (!printer.EndDoc()) {
+                    failed = true;
+                    break;
+                }
+            }
+            PrnSetDlg->ButtonPropertyClick(false);
+        }
+        if (!copyMode) {
+            if (!jobRunning)
+                failed = !printer.BeginDoc(QStringLiteral("Kurvex"));
+            else if (!sameSheet)
+                failed = !printer.NewPage();
+            if (failed)
+                break;
+        }
+        jobRunning = true;
+        if (copyMode) {
+            if (!copyCanvas) {
+                metafile.SetWidth(Image1->width());
+                metafile.SetHeight(Image1->height());
+                copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
+            }
+            DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
+            continue;
+        }
+        const int pageWidth = printer.PageWidth();
+        const int pageHeight = Trunc(pageWidth / PageAspect);
+        const QPoint offset = printer.PhysicalOffset();
+        RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight, blockX,
+                         blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
+        const bool drawn = bitmap ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
+                                  : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()),
+                                                                 metafile);
+        failed = !drawn;
+    }
+    if (!failed && jobRunning && !copyMode)
+        failed = !printer.EndDoc();
+    if (failed) {
+        ShowMessageDlg(QStringLiteral("Print error!!"), mtError, mbOKOnly, nullptr);
+        if (!copyMode)
+            printer.Abort();
+    } else if (copyCanvas) {
+        copyCanvas->Close();
+        if (target) {
+            const double ratio = std::min(double(maxHeight) / std::max(1, metafile.Height()),
+                                          double(maxWidth) / std::max(1, metafile.Width()));
+            const int width = std::max(1, Trunc(metafile.Width() * ratio));
+            const int height = std::max(1, Trunc(metafile.Height() * ratio));
+            TBitmap picture(width, height);
+            metafile.DrawOn(picture.Canvas(), TRect(0, 0, width, height));
+            target->setPixmap(QPixmap::fromImage(picture.Image()));
+            target->setFixedSize(width, height);
+        } else {
+            PutMetafileOnClipboard(metafile);
+        }
+    }
+    if (ComboBoxSize->currentIndex() != sizeIndex) {
+        const QSignalBlocker quiet(ComboBoxSize);
+        ComboBoxSize->setCurrentIndex(sizeIndex);
+    }
+    if (mode != 0 && ReapplyCurrentTab)
+        ReapplyCurrentTab();
+}
+
+void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
+                                 int height, int blockX, int blockY, int originX, int originY)
+{
+    std::unique_ptr<TMetafileCanvas> metafileCanvas;
+    TCanvas* canvas = nullptr;
+    double graphScale = scale;
+    QPoint origin(originX, originY);
+    // The block list goes where the graph is: at the scale and origin the graph is drawn with.
+    double blockScale = scale;
+    QPoint blockOrigin = origin;
+    QPoint blockPosition(blockX, blockY);
+    if (metafile) {
+        metafile->SetWidth(width);
+        metafile->SetHeight(height);
+        metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
+        canvas = metafileCanvas.get();
+        if (useScreenState && DrawScale > 0) {
+            // The view's own scale and origin: a zoomed view renders as it is shown.
+            graphScale = -1.0;
+            origin = QPoint(0, 0);
+            blockScale = DrawScale;
+            blockOrigin = QPoint(Trunc(DrawOrigin.x() / DrawScale), Trunc(DrawOrigin.y() / DrawScale));
+            blockPosition = QPoint(Trunc(BlockLeft * DrawScale), Trunc(BlockTop * DrawScale));
+        }
+    } else if (bitmap) {
+        bitmap->SetSize(width, height);
+        canvas = &bitmap->Canvas();
+    } else {
+        return;
+    }
+    if (FormSelect)
+        DrawGraph(*canvas, CurrentGraphView(), graphScale, origin, nullptr, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    if (BlockShow->isChecked() && BlockListPainter)
+        BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
+    if (metafileCanvas)
+        metafileCanvas->Close();
+}
+
+void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
+{
+    if (FormSelect)
+        DrawGraph(canvas, CurrentGraphView(), scale, QPoint(0, 0), nullptr, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    if (BlockShow->isChecked() && BlockListPainter)
+        BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export and the clipboard
+
+QImage TFormMain::ComposeClipBitmap(double scale, int left, int top)
+{
+    TBitmap clip;
+    clip.Assign(Image1->Picture.isNull() ? QImage(Image1->size(), QImage::Format_RGB32) : Image1->Picture);
+    if (clip.Empty())
+        return QImage();
+    if (BlockShow->isChecked() && BlockListPainter)
+        BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
+    return clip.Image().copy();
+}
+
+void TFormMain::KMetaExecute(int tag)
+{
+    const double scale = DrawingScale;
+    const int left = Trunc(BlockLeft * scale);
+    const int top = Trunc(BlockTop * scale);
+    if (tag <= 0) {
+        TMetafile metafile;
+        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+                         top, 0, 0);
+        PutMetafileOnClipboard(metafile);
+        return;
+    }
+    if (tag == 1) {
+        const QImage bitmap = ComposeClipBitmap(scale, left, top);
+        if (!bitmap.isNull())
+            QApplication::clipboard()->setImage(bitmap);
+        return;
+    }
+    TFileChoice choice;
+    choice.Save = true;
+    choice.Filter = ExportFilter;
+    choice.FilterIndex = ExportFilterIndex;
+    const QString name = ExportFileName.isEmpty() ? Project.Format.ProjectName : ExportFileName;
+    const QFileInfo info(name);
+    choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
+    QAction* action = qobject_cast<QAction*>(sender());
+    choice.Title = (action ? action : ActionFileOutput)->text();
+    choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
+    choice.Folder = QStringLiteral(".");
+    Timer1->stop();
+    const QStringList paths = ChooseFiles(this, choice);
+    if (!paths.isEmpty()) {
+        QString path = paths.front();
+        // A typed name without extension takes the chosen type's.
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + DefaultExportExtension(choice.FilterIndex);
+        ExportFileName = QFileInfo(path).fileName();
+        ExportFilterIndex = choice.FilterIndex;
+        ExportImage(path);
+    }
+    // The timer runs again whatever the dialog or the write did.
+    Timer1->start();
+}
+
+bool TFormMain::ExportImage(const QString& path, bool quiet)
+{
+    const QString ext = QFileInfo(path.toLower()).suffix();
+    const double scale = DrawingScale;
+    const int left = Trunc(BlockLeft * scale);
+    const int top = Trunc(BlockTop * scale);
+    bool written = false;
+    if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
+        TMetafile metafile;
+        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+                         top, 0, 0);
+        metafile.Enhanced = ext == QLatin1String("emf");
+        written = metafile.SaveToFile(path);
+    } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
+               ext == QLatin1String("bmp")) {
+        const QImage bitmap = ComposeClipBitmap(scale, left, top);
+        if (ext == QLatin1String("png")) {
+            const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
+            written = SavePngFile(bitmap, path, DrawOption.PNGcompress,
+                                  RGBColor(qRed(corner), qGreen(corner), qBlue(corner)));
+        } else if (ext == QLatin1String("bmp")) {
+            TBitmap file;
+            file.Assign(bitmap);
+            written = !bitmap.isNull() && file.SaveToFile(path);
+        } else {
+            written = SaveJpegFile(bitmap, path, DrawOption.JPEGquality);
+        }
+    } else {
+        // An extension of no known picture type writes nothing, and says so.
+        if (!quiet)
+            ShowMessageDlg(QStringLiteral("Unknown picture type \".%1\": use .emf, .wmf, .jpg, .jpeg, .png or .bmp.\n%2")
+                               .arg(ext, path),
+                           mtError, mbOKOnly, this);
+        return false;
+    }
+    if (!written && !quiet)
+        ShowMessageDlg(QStringLiteral("Cannot write the picture file:\n") + path, mtError, mbOKOnly, this);
+    return written;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/gfx/Canvas.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+// Paper codes the printer takes (the system's paper numbers) and orientations.
+inline constexpr int PaperA4 = 9;
+inline constexpr int PaperA3 = 8;
+inline constexpr int OrientPortrait = 1;
+inline constexpr int OrientLandscape = 2;
+
+// The printer the program prints on: a list of printers with a current one, per printer a
+// paper, an orientation and a copy count that the next job uses, and the pages of a job drawn
+// on a canvas in printer pixels. Tests put a fake in its place.
+class TPrinter
+{
+public:
+    virtual ~TPrinter() = default;
+
+    virtual QStringList Printers() const = 0;
+    // -1 when the system's default printer is the current one.
+    virtual int PrinterIndex() const = 0;
+    // An index outside the list means the default printer; the paper settings go back to the
+    // driver's defaults.
+    virtual void SetPrinterIndex(int index) = 0;
+
+    // False when the printer keeps no settings to write (nothing is changed then).
+    virtual bool HasSettings() const = 0;
+    // paper 0 (or anything else) and orientation 0 (or anything else) leave the field as it
+    // is; copies is always taken.
+    virtual void SetPaper(int paper, int orientation, int copies) = 0;
+    virtual int Paper() const = 0;
+    virtual int Orientation() const = 0;
+    virtual int Copies() const = 0;
+    // The driver's own settings dialog on the current settings; false when cancelled.
+    virtual bool ShowPropertiesDialog(QWidget* parent) = 0;
+
+    // Page geometry in printer pixels.
+    virtual int PixelsPerInchX() const = 0;
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    // The unprintable margins at the left and top.
+    virtual QPoint PhysicalOffset() const = 0;
+    virtual bool Monochrome() const = 0;
+
+    // A job: false when it could not be begun (or the page not started).
+    virtual bool BeginDoc(const QString& title) = 0;
+    virtual bool NewPage() = 0;
+    virtual bool EndDoc() = 0;
+    virtual void Abort() = 0;
+    virtual bool Printing() const = 0;
+    // The canvas of the current page; valid between BeginDoc and EndDoc.
+    virtual TCanvas& Canvas() = 0;
+};
+
+// The program's printer on Qt's printing support. With an output file name it writes a PDF
+// file instead of printing (used by tests and by print-to-file).
+class TQtPrinter : public TPrinter
+{
+public:
+    explicit TQtPrinter(const QString& pdfPath = QString());
+    ~TQtPrinter() override;
+
+    QStringList Printers() const override;
+    int PrinterIndex() const override { return m_index; }
+    void SetPrinterIndex(int index) override;
+    bool HasSettings() const override { return true; }
+    void SetPaper(int paper, int orientation, int copies) override;
+    int Paper() const override;
+    int Orientation() const override;
+    int Copies() const override;
+    bool ShowPropertiesDialog(QWidget* parent) override;
+    int PixelsPerInchX() const override;
+    int PageWidth() const override;
+    int PageHeight() const override;
+    QPoint PhysicalOffset() const override;
+    bool Monochrome() const override;
+    bool BeginDoc(const QString& title) override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    void Abort() override;
+    bool Printing() const override;
+    TCanvas& Canvas() override { return m_canvas; }
+
+    QPrinter& Device() { return *m_printer; }
+    // Runs the properties dialog modally; the program routes it through its dialog seam.
+    static inline std::function<int(QDialog&)> RunDialog;
+
+private:
+    void MakePrinter();
+
+    QString m_pdfPath;
+    int m_index = -1;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<class QPainter> m_painter;
+    std::unique_ptr<class TPainterDevice> m_device;
+    TCanvas m_canvas;
+};
+
+// The program-wide printer (a TQtPrinter made on first use); tests may set their own, which
+// stays theirs.
+TPrinter& ProgramPrinter();
+void SetProgramPrinter(TPrinter* printer);

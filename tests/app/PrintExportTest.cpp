@@ -1,0 +1,578 @@
+#include "app/FileChooser.h"
+#include "app/Main.h"
+#include "app/PsetDlg.h"
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "data/Equation.h"
+#include "tests/data/DataFakes.h"
+#include "draw/DrawContext.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/Printer.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFile.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// A printer that keeps a log of what it was asked and records its pages.
+class TFakePrinter : public TPrinter
+{
+public:
+    QStringList Names{QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    int Index = -1;
+    bool Settings = true;
+    int PaperSize = PaperA4;
+    int Orient = OrientPortrait;
+    int CopyCount = 1;
+    int Ppi = 600;
+    int Width = 4760;
+    QPoint Offset;
+    bool Mono = false;
+    bool FailBegin = false;
+    QStringList Log;
+    TRecordingDevice Device{QSize(5000, 7000), 600};
+    TCanvas PageCanvas{&Device};
+    bool InJob = false;
+
+    QStringList Printers() const override { return Names; }
+    int PrinterIndex() const override { return Index; }
+    void SetPrinterIndex(int index) override
+    {
+        Index = index;
+        PaperSize = PaperA4;
+        Orient = OrientPortrait;
+        CopyCount = 1;
+        Log.append(QStringLiteral("Select %1").arg(index));
+    }
+    bool HasSettings() const override { return Settings; }
+    void SetPaper(int paper, int orientation, int copies) override
+    {
+        if (paper)
+            PaperSize = paper;
+        if (orientation)
+            Orient = orientation;
+        CopyCount = copies;
+        Log.append(QStringLiteral("Paper %1 %2 %3").arg(paper).arg(orientation).arg(copies));
+    }
+    int Paper() const override { return PaperSize; }
+    int Orientation() const override { return Orient; }
+    int Copies() const override { return CopyCount; }
+    bool ShowPropertiesDialog(QWidget*) override
+    {
+        Log.append(QStringLiteral("Dialog"));
+        return true;
+    }
+    int PixelsPerInchX() const override { return Ppi; }
+    int PageWidth() const override { return Width; }
+    int PageHeight() const override { return Width * 3 / 2; }
+    QPoint PhysicalOffset() const override { return Offset; }
+    bool Monochrome() const override { return Mono; }
+    bool BeginDoc(const QString& title) override
+    {
+        Log.append(QStringLiteral("Begin ") + title);
+        if (FailBegin)
+            return false;
+        InJob = true;
+        return true;
+    }
+    bool NewPage() override
+    {
+        Log.append(QStringLiteral("NewPage"));
+        return InJob;
+    }
+    bool EndDoc() override
+    {
+        Log.append(QStringLiteral("End"));
+        InJob = false;
+        return true;
+    }
+    void Abort() override
+    {
+        Log.append(QStringLiteral("Abort"));
+        InJob = false;
+    }
+    bool Printing() const override { return InJob; }
+    TCanvas& Canvas() override { return PageCanvas; }
+
+    QStringList JobLog() const
+    {
+        QStringList out;
+        for (const QString& line : Log)
+            if (line.startsWith(u"Begin") || line == u"NewPage" || line == u"End" || line == u"Abort")
+                out.append(line);
+        return out;
+    }
+};
+
+// The first point of the first polyline a page recording holds.
+QPoint FirstPolylinePoint(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        if (line.startsWith(u"Polyline ")) {
+            const QStringList xy = line.section(u' ', 1, 1).split(u',');
+            return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        }
+    return QPoint(INT_MIN, INT_MIN);
+}
+
+class PrintExport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        SetAnsiCodePageOverride(CodePages::Western);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        StartFolder = QDir::currentPath();
+        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+        SetProgramPrinter(&Fake);
+        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+        QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            QFile::copy(samples + u'/' + QString::fromLatin1(name),
+                        Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
+        EvaluateEquation = kvtest::LoadEquationLibrary();
+        Model = std::make_unique<TFormSelect>();
+        FormSelect = Model.get();
+        SetSelectionServices(Model.get());
+        Legend = std::make_unique<TFormLegend>();
+        FormLegend = Legend.get();
+        Form = std::make_unique<TFormMain>();
+        Form->CommandLine = QStringList{Dir.File(QStringLiteral("samples/sample.kvx"))};
+        Form->FormShow();
+        Form->resize(900, 800);
+        Form->NSizeChangeClick(5); // 50 %
+        Form->BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin) {
+            BlockCalls.push_back({scale, position, origin});
+        };
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        Legend.reset();
+        Model.reset();
+        FormSelect = nullptr;
+        FormLegend = nullptr;
+        SetSelectionServices(nullptr);
+        EvaluateEquation = nullptr;
+        SetProgramPrinter(nullptr);
+        delete SettingsIni;
+        SettingsIni = nullptr;
+        QDir::setCurrent(StartFolder);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        SetAnsiCodePageOverride(0);
+    }
+    // Three tabs whose page layouts have the given paper codes; applying a tab makes its code
+    // the current one.
+    void ThreeTabs(std::vector<int> codes)
+    {
+        Codes = std::move(codes);
+        while (Form->TabControl1->TabCount() < int(Codes.size()))
+            Form->TabControl1->InsertTab(Form->TabControl1->TabCount(), QString::number(Form->TabControl1->TabCount() + 1));
+        Form->ApplyTabForPrint = [this](int index) {
+            Applied.append(index);
+            CurrentCode = Codes[index];
+        };
+        Form->ReapplyCurrentTab = [this] {
+            ++Reapplied;
+            CurrentCode = Codes[Form->TabControl1->TabIndex()];
+        };
+        Form->PrnSetDlg->PaperCode = [this] { return CurrentCode; };
+        CurrentCode = Codes[Form->TabControl1->TabIndex()];
+    }
+
+    struct TBlockCall
+    {
+        double Scale;
+        QPoint Position;
+        QPoint Origin;
+    };
+    kvtest::TempDir Dir;
+    QString StartFolder;
+    TFakePrinter Fake;
+    std::unique_ptr<TFormSelect> Model;
+    std::unique_ptr<TFormLegend> Legend;
+    std::unique_ptr<TFormMain> Form;
+    std::vector<TBlockCall> BlockCalls;
+    std::vector<int> Codes;
+    QList<int> Applied;
+    int Reapplied = 0;
+    int CurrentCode = 0;
+};
+
+TEST_F(PrintExport, SampleIsDrawn)
+{
+    ASSERT_TRUE(Form->GraphValid) << Form->statusBar()->currentMessage().toStdString() << " | "
+                                  << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
+                                  << Form->ActionDraw->isEnabled() << " files " << Form->Project.DataFiles.Count() << " rows "
+                                  << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown " << DialogSeam::Shown().size()
+                                  << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
+                                  << (EvaluateEquation != nullptr);
+    EXPECT_GT(Form->Image1->width(), 100);
+}
+
+// A monochrome printer with the grey-scale option gets each page as a bitmap of the page's
+// pixel size: the printable width, and a height from the layout's aspect, not the paper's.
+TEST_F(PrintExport, GreyPageIsABitmapOfThePageSize)
+{
+    Fake.Mono = true;
+    Form->ActionSoftGrayScale->setChecked(true);
+    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
+    Form->ComboBoxSize->setCurrentIndex(0);
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionPrintExecute();
+    EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("End")}));
+    QStringList images;
+    for (const QString& line : Fake.Device.Lines())
+        if (line.startsWith(u"DrawImage"))
+            images.append(line);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0], QStringLiteral("DrawImage 0,0,4760,6732 from 0,0,4760,6732 image=4760x6732"));
+    // The view size went back to "Fit Width" and the timer runs again.
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 0);
+    EXPECT_TRUE(Form->Timer1->isActive());
+    // Printing the current tab applies no snapshot and writes the layout's paper with Print.
+    EXPECT_EQ(Fake.Log.filter(QStringLiteral("Paper")).size(), 1);
+}
+
+// The page is drawn from the paper's edge: the printer's unprintable margin moves everything
+// up and left by the margin.
+TEST_F(PrintExport, MetafilePageCountsFromThePapersEdge)
+{
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionPrintExecute();
+    const QPoint atEdge = FirstPolylinePoint(Fake.Device.Lines());
+    ASSERT_NE(atEdge.x(), INT_MIN);
+    EXPECT_TRUE(Fake.Device.Text().indexOf(u"DrawImage") < 0) << "colour printers get the metafile";
+    Fake.Device.Clear();
+    Fake.Offset = QPoint(236, 118); // 1 and 0.5 cm at 600 pixels per inch
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionPrintExecute();
+    const QPoint shifted = FirstPolylinePoint(Fake.Device.Lines());
+    EXPECT_NEAR(atEdge.x() - shifted.x(), 236, 1);
+    EXPECT_NEAR(atEdge.y() - shifted.y(), 118, 1);
+    EXPECT_EQ(BlockCalls.back().Origin, QPoint(int(236 / (600 / 2540.0)), int(118 / (600 / 2540.0))));
+    EXPECT_DOUBLE_EQ(BlockCalls.back().Scale, 600 / 2540.0);
+}
+
+TEST_F(PrintExport, TabChoiceAndJobs)
+{
+    ThreeTabs({0, 0, 1});
+    Form->PrnSetDlg->SetTabItems({"1", "2", "3"});
+    const struct
+    {
+        const char* Name;
+        int Mode;
+        std::vector<int> Ticked;
+        bool SamePage;
+        QStringList Jobs;
+        QList<int> Applied;
+    } cases[] = {
+        {"selected, none ticked", 1, {}, false, {}, {}},
+        {"all, separate sheets: a job per run of one paper", 2, {}, false,
+         {"Begin Kurvex", "NewPage", "End", "Begin Kurvex", "End"}, {0, 1, 2}},
+        {"all on one sheet", 2, {}, true, {"Begin Kurvex", "End"}, {0, 1, 2}},
+        {"selected, two of one paper", 1, {0, 1}, false, {"Begin Kurvex", "NewPage", "End"}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        Fake.Log.clear();
+        Applied.clear();
+        Reapplied = 0;
+        Form->PrnSetDlg->SetTabsMode(c.Mode);
+        Form->PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
+        for (int i = 0; i < 3; ++i)
+            Form->PrnSetDlg->SetTabChecked(i, std::find(c.Ticked.begin(), c.Ticked.end(), i) != c.Ticked.end());
+        Form->PrintTabPages(false, nullptr, 0, 0);
+        EXPECT_EQ(Fake.JobLog(), c.Jobs) << c.Name;
+        EXPECT_EQ(Applied, c.Applied) << c.Name;
+        // The current tab is shown again afterwards, also when nothing was printed.
+        EXPECT_EQ(Reapplied, 1) << c.Name;
+    }
+}
+
+TEST_F(PrintExport, PrintCommandRefillsTheTabListOnlyWhenTheTabsChanged)
+{
+    ThreeTabs({0, 0, 0});
+    Form->TabControl1->SetTabIndex(1);
+    DialogSeam::PushAnswer(mrCancel);
+    Form->ActionPrintExecute();
+    EXPECT_EQ(Form->PrnSetDlg->TabItems(), (QStringList{"1", "2", "3"}));
+    EXPECT_FALSE(Form->PrnSetDlg->TabChecked(0));
+    EXPECT_TRUE(Form->PrnSetDlg->TabChecked(1));
+    EXPECT_TRUE(Fake.JobLog().isEmpty());
+    EXPECT_TRUE(Form->Timer1->isActive());
+    // The ticks of the last print stay while the tabs are the same.
+    Form->PrnSetDlg->SetTabChecked(2, true);
+    Form->PrnSetDlg->SetTabsMode(2);
+    DialogSeam::PushAnswer(mrCancel);
+    Form->ActionPrintExecute();
+    EXPECT_TRUE(Form->PrnSetDlg->TabChecked(2));
+    EXPECT_EQ(Form->PrnSetDlg->TabsMode(), 0); // every showing starts at "&Current Tab"
+    EXPECT_FALSE(Form->PrnSetDlg->CheckListBoxTabs1->isEnabled());
+}
+
+TEST_F(PrintExport, PrinterErrorIsReportedAndTheWindowRestored)
+{
+    Fake.FailBegin = true;
+    Form->ComboBoxSize->setCurrentIndex(0);
+    DialogSeam::PushAnswers({mrOk, mrOk});
+    Form->ActionPrintExecute();
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Print error!!"));
+    EXPECT_EQ(DialogSeam::Shown().back().Kind, mtError);
+    EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("Abort")}));
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 0);
+    EXPECT_TRUE(Form->Timer1->isActive());
+}
+
+TEST_F(PrintExport, CopyAndPreview)
+{
+    DialogSeam::PushAnswer(mrYes);
+    Form->ActionPrintExecute();
+    EXPECT_TRUE(Fake.JobLog().isEmpty());
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    TMetafile copied;
+    ASSERT_TRUE(copied.LoadFromBytes(data->data(QStringLiteral("image/x-emf"))));
+    EXPECT_EQ(QSize(copied.Width(), copied.Height()), Form->Image1->size());
+    EXPECT_EQ(data->data(QStringLiteral("image/x-wmf")).left(4), QByteArray::fromHex("D7CDC69A"));
+    EXPECT_EQ(data->imageData().value<QImage>().size(), Form->Image1->size());
+    // The preview fits the same picture into the room it is given, keeping its proportions.
+    QLabel image;
+    Form->PrintTabPages(true, &image, 300, 100);
+    EXPECT_EQ(image.width(), 100);
+    EXPECT_EQ(image.height(), int(Form->Image1->height() * (100.0 / Form->Image1->width())));
+}
+
+TEST_F(PrintExport, SetupDialogWritesPaperAndCopies)
+{
+    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    int code = 3;
+    dlg.PaperCode = [&] { return code; };
+    dlg.JvSpinEditCopies->setValue(2);
+    dlg.ButtonPropertyClick(false);
+    EXPECT_EQ(Fake.Log.last(), QStringLiteral("Paper 8 2 2")); // A3 landscape, two copies
+    EXPECT_FALSE(dlg.PaperChanged());
+    // A count changed alone still reaches the printer.
+    dlg.JvSpinEditCopies->setValue(5);
+    dlg.ButtonPropertyClick(false);
+    EXPECT_EQ(Fake.Log.last(), QStringLiteral("Paper 0 0 5"));
+    EXPECT_EQ(Fake.Copies(), 5);
+    EXPECT_EQ(Fake.Paper(), PaperA3);
+    // The properties button opens the driver's dialog every time it is pressed.
+    Fake.Log.clear();
+    dlg.ButtonPropertyClick(true);
+    dlg.ButtonPropertyClick(true);
+    EXPECT_EQ(Fake.Log.filter(QStringLiteral("Dialog")).size(), 2);
+    // "User Defined" keeps the driver's paper and orientation but takes the copies.
+    code = 4;
+    dlg.ButtonPropertyClick(false);
+    EXPECT_EQ(Fake.Log.last(), QStringLiteral("Paper 0 0 5"));
+    // Another printer forgets the paper written: the next print writes it again.
+    dlg.ComboBox1->setCurrentIndex(1);
+    dlg.ComboBox1Change();
+    EXPECT_EQ(Fake.Index, 1);
+    EXPECT_TRUE(dlg.PaperChanged());
+    code = 0;
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_EQ(dlg.Execute(), mrOk);
+    EXPECT_EQ(Fake.Log.last(), QStringLiteral("Paper 9 1 5"));
+    // A printer without settings is left alone.
+    Fake.Settings = false;
+    Fake.Log.clear();
+    code = 1;
+    dlg.ButtonPropertyClick(true);
+    EXPECT_TRUE(Fake.Log.isEmpty());
+}
+
+TEST_F(PrintExport, SetupDialogControls)
+{
+    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    const struct
+    {
+        int Mode;
+        bool List;
+        bool SamePage;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, false, true}};
+    for (const auto& c : cases) {
+        dlg.SetTabsMode(c.Mode);
+        EXPECT_EQ(dlg.CheckListBoxTabs1->isEnabled(), c.List) << c.Mode;
+        EXPECT_EQ(dlg.JvCheckBoxSamePage->isEnabled(), c.SamePage) << c.Mode;
+    }
+    dlg.ButtonPreviewClick();
+    EXPECT_TRUE(dlg.PreviewShown());
+    EXPECT_FALSE(dlg.ImagePreview->pixmap().isNull());
+    dlg.ButtonPreviewClick();
+    EXPECT_FALSE(dlg.PreviewShown());
+    dlg.ButtonPreviewClick();
+    dlg.FormShow();
+    EXPECT_FALSE(dlg.PreviewShown());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Printer Setting Dialog"));
+}
+
+TEST_F(PrintExport, ExportByExtension)
+{
+    const QSize view = Form->Image1->size();
+    const struct
+    {
+        const char* Name;
+        QByteArray Start;
+        const char* Format; // what an image reader makes of it; empty for metafiles
+    } cases[] = {
+        {"page.emf", QByteArray::fromHex("01000000"), ""},
+        {"page.WMF", QByteArray::fromHex("D7CDC69A"), ""},
+        {"page.JPEG", QByteArray::fromHex("FFD8FF"), "jpeg"},
+        {"page.jpg", QByteArray::fromHex("FFD8FF"), "jpeg"},
+        {"page.png", QByteArray::fromHex("89504E47"), "png"},
+        {"page.bmp", QByteArray("BM"), "bmp"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Dir.File(QString::fromLatin1(c.Name));
+        ASSERT_TRUE(Form->ExportImage(path)) << c.Name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.Start)) << c.Name;
+        if (*c.Format) {
+            QImageReader reader(path);
+            EXPECT_EQ(reader.format(), QByteArray(c.Format)) << c.Name;
+            EXPECT_EQ(reader.size(), view) << c.Name;
+        } else {
+            TMetafile metafile;
+            ASSERT_TRUE(metafile.LoadFromBytes(bytes)) << c.Name;
+            EXPECT_EQ(QSize(metafile.Width(), metafile.Height()), view) << c.Name;
+        }
+    }
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    // An unknown type writes nothing, says so and answers false.
+    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("page.gif"))));
+    EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("page.gif"))));
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("page.gif")), true));
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    // A folder that does not exist: false after the message.
+    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("missing/page.png"))));
+    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+}
+
+TEST_F(PrintExport, PngCornerColourIsTransparent)
+{
+    const QString path = Dir.File(QStringLiteral("page.png"));
+    ASSERT_TRUE(Form->ExportImage(path));
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST_F(PrintExport, BlockListFollowsItsSwitch)
+{
+    for (bool shown : {false, true}) {
+        Form->BlockShow->setChecked(shown);
+        BlockCalls.clear();
+        Form->KMetaExecute(0);
+        Form->KMetaExecute(1);
+        ASSERT_TRUE(Form->ExportImage(Dir.File(QStringLiteral("b.png"))));
+        EXPECT_EQ(BlockCalls.size(), shown ? 3u : 0u);
+    }
+    // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
+    const double scale = Form->DrawingScale;
+    EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, scale);
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * scale), int(Form->BlockTop * scale)));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), Form->Image1->size());
+}
+
+// A zoomed view is copied as it is shown, and the block list goes with the graph's scale and
+// origin, not the unzoomed ones.
+TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
+{
+    const double savedScale = DrawScale;
+    const QPoint savedOrigin = DrawOrigin;
+    DrawScale = Form->DrawingScale * 2;
+    DrawOrigin = QPoint(300, 120);
+    Form->AxisRowForZoom = 6;
+    Form->ZoomMin = 0;
+    Form->ZoomMax = 1;
+    Form->KMetaExecute(0);
+    const double zoomScale = DrawScale;
+    DrawScale = savedScale;
+    DrawOrigin = savedOrigin;
+    ASSERT_EQ(BlockCalls.size(), 1u);
+    EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * zoomScale), int(Form->BlockTop * zoomScale)));
+    EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
+}
+
+TEST_F(PrintExport, SaveDialogRemembersNameAndType)
+{
+    QDir::setCurrent(Dir.Path());
+    // PNG chosen, a name typed without extension.
+    Form->ExportFilterIndex = 3;
+    FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("mine"))});
+    Form->KMetaExecute(5);
+    ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+    const TFileChoice first = FileChooserSeam::Asked()[0];
+    EXPECT_EQ(first.FileName, QStringLiteral("sample"));
+    EXPECT_EQ(first.DefaultExt, QStringLiteral("png"));
+    EXPECT_TRUE(first.Save);
+    EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("mine.png"))));
+    EXPECT_TRUE(Form->Timer1->isActive());
+    // The second export proposes the first one's name and type.
+    FileChooserSeam::PushAnswer({});
+    Form->KMetaExecute(5);
+    const TFileChoice second = FileChooserSeam::Asked()[1];
+    EXPECT_EQ(second.FileName, QStringLiteral("mine"));
+    EXPECT_EQ(second.FilterIndex, 3);
+    EXPECT_TRUE(Form->Timer1->isActive());
+    // A failed write leaves the timer running too.
+    Form->Timer1->stop();
+    FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("missing/x.bmp"))});
+    DialogSeam::PushAnswer(mrOk);
+    Form->KMetaExecute(5);
+    EXPECT_TRUE(Form->Timer1->isActive());
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+}
+
+// The real printer writes the sample page to a PDF file.
+TEST_F(PrintExport, RealPrinterWritesAPdfPage)
+{
+    const QString pdf = Dir.File(QStringLiteral("page.pdf"));
+    {
+        TQtPrinter printer(pdf);
+        SetProgramPrinter(&printer);
+        DialogSeam::PushAnswer(mrOk);
+        Form->ActionPrintExecute();
+        SetProgramPrinter(&Fake);
+        EXPECT_TRUE(DialogSeam::ShownTexts().filter(QStringLiteral("error")).isEmpty());
+    }
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+    EXPECT_GT(bytes.size(), 2000);
+}
+
+} // namespace
