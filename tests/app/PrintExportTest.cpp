@@ -125,11 +125,11 @@ public:
     }
 };
 
-// The first point of the first polyline a page recording holds.
-QPoint FirstPolylinePoint(const QStringList& lines)
+// The left top of the first rectangle a page recording holds (the first panel's ground).
+QPoint FirstRectanglePoint(const QStringList& lines)
 {
     for (const QString& line : lines)
-        if (line.startsWith(u"Polyline ")) {
+        if (line.startsWith(u"Rectangle ")) {
             const QStringList xy = line.section(u' ', 1, 1).split(u',');
             return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
         }
@@ -264,14 +264,14 @@ TEST_F(PrintExport, MetafilePageCountsFromThePapersEdge)
 {
     DialogSeam::PushAnswer(mrOk);
     Form->ActionPrintExecute();
-    const QPoint atEdge = FirstPolylinePoint(Fake.Device.Lines());
+    const QPoint atEdge = FirstRectanglePoint(Fake.Device.Lines());
     ASSERT_NE(atEdge.x(), INT_MIN);
     EXPECT_TRUE(Fake.Device.Text().indexOf(u"DrawImage") < 0) << "colour printers get the metafile";
     Fake.Device.Clear();
     Fake.Offset = QPoint(236, 118); // 1 and 0.5 cm at 600 pixels per inch
     DialogSeam::PushAnswer(mrOk);
     Form->ActionPrintExecute();
-    const QPoint shifted = FirstPolylinePoint(Fake.Device.Lines());
+    const QPoint shifted = FirstRectanglePoint(Fake.Device.Lines());
     EXPECT_NEAR(atEdge.x() - shifted.x(), 236, 1);
     EXPECT_NEAR(atEdge.y() - shifted.y(), 118, 1);
     EXPECT_EQ(BlockCalls.back().Origin, QPoint(int(236 / (600 / 2540.0)), int(118 / (600 / 2540.0))));
@@ -319,7 +319,10 @@ TEST_F(PrintExport, PrintCommandRefillsTheTabListOnlyWhenTheTabsChanged)
     Form->TabControl1->SetTabIndex(1);
     DialogSeam::PushAnswer(mrCancel);
     Form->ActionPrintExecute();
-    EXPECT_EQ(Form->PrnSetDlg->TabItems(), (QStringList{"1", "2", "3"}));
+    QStringList captions;
+    for (int i = 0; i < 3; ++i)
+        captions.append(Form->TabControl1->TabText(i));
+    EXPECT_EQ(Form->PrnSetDlg->TabItems(), captions);
     EXPECT_FALSE(Form->PrnSetDlg->TabChecked(0));
     EXPECT_TRUE(Form->PrnSetDlg->TabChecked(1));
     EXPECT_TRUE(Fake.JobLog().isEmpty());
