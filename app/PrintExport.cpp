@@ -4,6 +4,7 @@
 #include "app/PsetDlg.h"
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
+#include "draw/BlockList.h"
 #include "draw/DrawContext.h"
 #include "draw/Graph.h"
 #include "select/SettingHis.h"
@@ -93,6 +94,13 @@ void TFormMain::BuildPrintExport()
             ApplyTab(*his, false, true);
     };
     ReapplyCurrentTab = [this] { TabControl1Change(); };
+    BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
+        const TGraphView view = GraphView();
+        int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
+        if (FormSelect && GetBlockListSize(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
+            DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
+                          origin.x(), origin.y());
+    };
     connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action : {ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput})
         connect(action, &QAction::triggered, this, [this, action] { KMetaExecute(action->property("Tag").toInt()); });

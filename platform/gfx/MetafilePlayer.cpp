@@ -34,8 +34,8 @@ bool InspectEmf(const QByteArray& data, TMetafileInfo* info)
     const std::uint32_t headerSize = r.U32(4);
     if (headerSize < 88 || headerSize % 4 || !r.Has(0, headerSize))
         return false;
-    const std::int32_t frameWidth = r.I32(32) - r.I32(24);
-    const std::int32_t frameHeight = r.I32(36) - r.I32(28);
+    const std::int64_t frameWidth = std::int64_t(r.I32(32)) - r.I32(24);
+    const std::int64_t frameHeight = std::int64_t(r.I32(36)) - r.I32(28);
     qsizetype at = 0;
     bool ended = false;
     while (at < data.size()) {
@@ -874,19 +874,31 @@ void TPlayer::Bitmap(double x, double y, double w, double h, const QImage& image
                      ToInt(std::max(a.y(), b.y())));
     if (dest.IsEmpty())
         return;
-    if (sw <= 0 || sh <= 0) {
-        sx = 0;
-        sy = 0;
-        sw = image.width();
-        sh = image.height();
+    std::int64_t x0 = sx, y0 = sy, w0 = sw, h0 = sh;
+    if (w0 <= 0 || h0 <= 0) {
+        x0 = 0;
+        y0 = 0;
+        w0 = image.width();
+        h0 = image.height();
     }
     // The source origin of a bottom-up bitmap counts from its lowest row.
     if (bottomUp)
-        sy = image.height() - sy - sh;
+        y0 = image.height() - y0 - h0;
     if (flipX)
-        sx = image.width() - sx - sw;
+        x0 = image.width() - x0 - w0;
     if (flipY)
-        sy = image.height() - sy - sh;
+        y0 = image.height() - y0 - h0;
+    // Only the part of the source inside the bitmap is drawn.
+    const std::int64_t left = std::clamp<std::int64_t>(x0, 0, image.width());
+    const std::int64_t top = std::clamp<std::int64_t>(y0, 0, image.height());
+    const std::int64_t right = std::clamp<std::int64_t>(x0 + w0, 0, image.width());
+    const std::int64_t bottom = std::clamp<std::int64_t>(y0 + h0, 0, image.height());
+    if (right <= left || bottom <= top)
+        return;
+    sx = int(left);
+    sy = int(top);
+    sw = int(right - left);
+    sh = int(bottom - top);
     m_canvas.DrawImage(dest, picture, Bounds(sx, sy, sw, sh));
 }
 
@@ -933,7 +945,7 @@ void TPlayer::PlayEmf()
     // The frame in reference-device pixels; a header with no device size counts as 96 per inch.
     const double px = devX > 0 && mmX > 0 ? double(devX) / (mmX * 100.0) : 96.0 / 2540.0;
     const double py = devY > 0 && mmY > 0 ? double(devY) / (mmY * 100.0) : 96.0 / 2540.0;
-    m_frame = QRectF(frame[0] * px, frame[1] * py, (frame[2] - frame[0]) * px, (frame[3] - frame[1]) * py);
+    m_frame = QRectF(frame[0] * px, frame[1] * py, (double(frame[2]) - frame[0]) * px, (double(frame[3]) - frame[1]) * py);
     if (m_frame.width() <= 0 || m_frame.height() <= 0)
         return;
     m_objects.resize(std::min<std::uint32_t>(m_r.U16(56), MaxObjects));

@@ -164,6 +164,8 @@ protected:
         Form->FormShow();
         Form->resize(900, 800);
         Form->NSizeChangeClick(5); // 50 %
+        // Whatever the start asked (the file association offer) is not this test's business.
+        DialogSeam::Reset();
         Form->BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin) {
             BlockCalls.push_back({scale, position, origin});
         };
