@@ -95,7 +95,7 @@ void TFormMain::BuildPrintExport()
     };
     ReapplyCurrentTab = [this] { TabControl1Change(); };
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
-        const TGraphView view = GraphView();
+        const TGraphView view = CurrentGraphView();
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
         if (FormSelect && GetBlockListSize(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
             DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
