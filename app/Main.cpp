@@ -1289,7 +1289,7 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
-    if (!FormSelect)
+    if (!FormSelect || !BlockShow->isChecked())
         return;
     const TGraphView view = CurrentGraphView();
     int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
@@ -1300,6 +1300,10 @@ void TFormMain::DrawBlockImage()
         if (!GetBlockListSize(view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
+    // The list floats over the page at its own place; it lies in the scrolled page, so the
+    // scroll position needs no correction.
+    ImageB->move(static_cast<int>(std::trunc(BlockLeft * DrawingScale + 0.5)),
+                 static_cast<int>(std::trunc(BlockTop * DrawingScale + 0.5)));
     ImageB->resize(width, height);
     ImageB->ClearPicture();
     {

@@ -768,6 +768,13 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_FALSE(Form->StatusPanels[4]->text().isEmpty());
     EXPECT_GT(Form->ImageB->width(), 0);
     EXPECT_FALSE(Form->ImageB->Picture.isNull());
+    // At its place on the page (15 mm from the left and the top in the sample).
+    const int place = static_cast<int>(1500 * Form->DrawingScale + 0.5);
+    EXPECT_EQ(Form->ImageB->pos(), QPoint(place, place));
+    // Hidden with the switch off.
+    Form->BlockShow->setChecked(false);
+    Form->ActionDrawExecute(true);
+    EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
 }
 
 // Closing with unsaved changes asks; Cancel keeps the program running and records nothing.
