@@ -192,7 +192,10 @@ int TSocketWindowServices::SendCommand(const QString& target, quint32 dwData, co
     PutUInt32(message, quint32(payload.size()));
     message += payload;
     unsigned char reply[4] = {};
-    if (!socket.SendAll(message) || !socket.ReceiveAll(reinterpret_cast<char*>(reply), sizeof reply))
+    // A window that refuses a sender answers at once and closes without reading, so the send
+    // may fail after the answer is already waiting: the answer decides.
+    socket.SendAll(message);
+    if (!socket.ReceiveAll(reinterpret_cast<char*>(reply), sizeof reply))
         return -1;
     const qint32 value = qint32(quint32(reply[0]) | quint32(reply[1]) << 8 | quint32(reply[2]) << 16 |
                                 quint32(reply[3]) << 24);
