@@ -9,6 +9,7 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
+#include "tests/draw/PageTestModel.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,41 +19,9 @@
 #include <random>
 
 using namespace gfxtest;
+using drawtest::TPageModel;
 
 namespace {
-
-// A model with data columns c1.. (axis rows 5..) and blocks of given columns.
-class TPageModel
-{
-public:
-    TFormSelect Model;
-    TGraphView View;
-
-    explicit TPageModel(int dataColumns)
-    {
-        for (int i = 0; i < dataColumns; ++i)
-            Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
-        Model.SetDefaultDrawFormats();
-        Model.StrGridPos->SetRow(1);
-        View.Model = &Model;
-    }
-
-    // A block whose rows are given as data columns (MissingValue for none); answers its row.
-    int AddBlock(const QString& name, const std::vector<std::vector<double>>& rows)
-    {
-        TDoubleTbl* table =
-            Model.RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), name, false);
-        const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
-        for (const auto& r : rows) {
-            std::vector<double> cells(static_cast<std::size_t>(dataCols), MissingValue);
-            std::copy(r.begin(), r.end(), cells.begin());
-            table->AddRow(cells);
-        }
-        table->Recalc(-1);
-        return Model.FindBlock(QStringLiteral("f(") + name + u')');
-    }
-    void SetBlock(int row, int col, const QString& text) { Model.StrGridBlock->SetCells(col, row, text); }
-};
 
 // The drawing context of a test; put back afterwards.
 class SeriesDrawing : public ::testing::Test
