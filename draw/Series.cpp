@@ -6,8 +6,10 @@
 #include "draw/FitCurves.h"
 #include "draw/Marks.h"
 #include "draw/Tags.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "scale/rows/AxisRows.h"
 #include "select/Select.h"
 
 #include <algorithm>
@@ -844,6 +846,52 @@ void DrawBlockLines(const TGraphView& view, int k)
     ForEachBlockPass(view, k, false, begin, pass);
 }
 
+namespace {
+
+// Whether a block's Y marks form a bubble series: circles without a line, with a Z column to
+// size them by. The Z column's axis row gives the range the sizes are scaled over; a row that
+// cannot be loaded leaves the block a plain series.
+bool LoadBubbleAxis(const TGraphView& view, const TBlockRowData& block, int kind, TDrawAxis& z)
+{
+    const int row = view.Model->RowZ;
+    // Row 0 is the first user-equation row, not a Z column.
+    if ((kind != 0 && kind != 5 && kind != 6) || (block.Flags & TBlockFlags::bfLine) || row <= 0 ||
+        row >= view.Model->StrGridAxis->RowCount())
+        return false;
+    return ReadAxisRow(z, view.Model->StrGridAxis->Rows(row), nullptr);
+}
+
+// The Y marks of a bubble series: each point's size is the block's mark size scaled by where
+// its Z value lies in the Z range, so the top of the range gets the block's size and values
+// above it larger marks; values below the range get no mark. Returns the size of the last mark.
+int DrawBubbleMarks(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis,
+                    const TDrawAxis& z, int kind, int size, bool& drawn)
+{
+    const TDoubleTbl& table = *block.Table;
+    const int rows = table.GetRowCount();
+    const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
+    const int xCol = view.Model->RowX, zCol = view.Model->RowZ;
+    const double span = AxisSpan(z);
+    int last = size;
+    for (int c = 0; c < rows; ++c) {
+        const int row = reverse ? rows - 1 - c : c;
+        double x = 0, y = 0, zx = 0, zv = 0;
+        if (!MeanValue(view, x, y, table, row, xCol, column, axis) ||
+            !MeanValue(view, zx, zv, table, row, xCol, zCol, z) || zv < AxisMin(z))
+            continue;
+        const int pointSize = TruncToInt(size * (zv - AxisMin(z)) / span);
+        const QPoint p = DataToPoint(x, y, axis);
+        if (OutCode(p, axis) != 0)
+            continue;
+        DrawMark(p, kind, pointSize);
+        last = pointSize;
+        drawn = true;
+    }
+    return last;
+}
+
+} // namespace
+
 void DrawBlockMarks(const TGraphView& view, int k)
 {
     int kind = 0, size = 0;
@@ -861,6 +909,20 @@ void DrawBlockMarks(const TGraphView& view, int k)
             kind = style.Kind;
             size = style.Size;
             SetMarkBrush(kind, style.Width);
+        }
+        TDrawAxis z;
+        if (!right && LoadBubbleAxis(view, block, kind, z)) {
+            // A double circle would not read as one bubble: it becomes a hollow circle.
+            const int bubbleKind = kind == 5 ? HollowCircleMark : kind;
+            const int width = IntCell(block.Cells, TBlockRow::MkW, 0);
+            SetMarkBrush(bubbleKind, width);
+            bool drawn = false;
+            const int last = DrawBubbleMarks(view, block, column, axis, z, bubbleKind, size, drawn);
+            if (drawn)
+                QueueBlockTag(block, last);
+            // The R marks keep the block's own kind and size.
+            SetMarkBrush(kind, width);
+            return;
         }
         // Only marks whose centre lies in the plot area; a mark on the same device pixel as
         // the block's previous drawn mark is drawn once.

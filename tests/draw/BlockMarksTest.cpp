@@ -1,0 +1,204 @@
+// The marks of a block series: bubble series (circles without a line whose size follows the
+// Z column, scaled over the Z axis row's range) and the plain marks they fall back to, and
+// which axis pass queues the block's tag where.
+#include "draw/Marks.h"
+#include "draw/Series.h"
+#include "draw/Tags.h"
+#include "platform/rtl/StringList.h"
+#include "scale/AxisRecord.h"
+#include "select/DrawOption.h"
+#include "tests/draw/DrawTestHelpers.h"
+#include "tests/draw/PageTestModel.h"
+
+#include <vector>
+
+namespace {
+
+using drawtest::TPageModel;
+
+class BlockMarks : public drawtest::RecordingContext
+{
+protected:
+    void SetUp() override
+    {
+        RecordingContext::SetUp();
+        SetCurrentDrawOption(&Option);
+        // X and Y1 from 0 to 100 over the page square 100..1900.
+        for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
+            *a = TDrawAxis();
+            a->Factor = 1;
+            a->Min = 0;
+            a->Max = 100;
+            a->Pitch = 10;
+            SetAxisGeometry(*a, 100, 1800);
+        }
+        Page.Model.RowX = TPageModel::AxisRow(1);
+        Page.Model.RowY[0] = TPageModel::AxisRow(2);
+        Page.Model.RowZ = TPageModel::AxisRow(3);
+        ZRange(TPageModel::AxisRow(3), QStringLiteral("10"), QStringLiteral("0"));
+        // The first equation row holds a range too, so only the rule keeps it from sizing.
+        ZRange(0, QStringLiteral("10"), QStringLiteral("0"));
+        Block = Page.AddBlock(QStringLiteral("b"), Rows);
+        Page.SetBlock(Block, TBlockRow::MkSz, 200);
+        Page.SetBlock(Block, TBlockRow::color, 0x0000ff);
+        Page.SetBlock(Block, TBlockRow::MkW, 20);
+        Page.SetBlock(Block, TBlockRow::TagName, QStringLiteral("bubbles"));
+    }
+    void TearDown() override
+    {
+        SetCurrentDrawOption(nullptr);
+        AxisX = TDrawAxis();
+        AxisY = {};
+        AxisR = {};
+        PanelHasRight = false;
+        TakeSkippedElements();
+        RecordingContext::TearDown();
+    }
+
+    void ZRange(int row, const QString& max, const QString& min)
+    {
+        Page.SetAxis(row, TAxisRow::Max, max);
+        Page.SetAxis(row, TAxisRow::Min, min);
+        Page.SetAxis(row, TAxisRow::Pitch, QStringLiteral("1"));
+    }
+
+    // What DrawMark gives for the given kind and the sizes of the rows (-1: no mark), drawn
+    // with the block's colour.
+    QString Expected(int kind, const std::vector<int>& sizes)
+    {
+        Use(1.0, QPoint(0, 0));
+        Canvas.Pen.Color = TColor(0x0000ff);
+        SetMarkBrush(kind, 20);
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            if (sizes[i] >= 0)
+                DrawMark(DataToPoint(Rows[i][0], Rows[i][1], AxisY[0]), kind, sizes[i]);
+        return Device.Text();
+    }
+
+    QString Drawn()
+    {
+        Use(1.0, QPoint(0, 0));
+        Canvas.Pen.Color = TColor(0x0000ff);
+        DrawBlockMarks(Page.View, 0);
+        return Device.Text();
+    }
+
+    // x, y and z of each data row; the Z range is 0 to 10 and the block's mark size 200.
+    const std::vector<std::vector<double>> Rows = {{10, 50, 5},  {20, 50, 10}, {30, 50, 12},
+                                                   {40, 50, -1}, {50, 50, 0},  {60, 50, 2.5}};
+    TDrawOption Option;
+    TPageModel Page{3};
+    int Block = 0;
+};
+
+TEST_F(BlockMarks, CirclesWithoutALineAreSizedByTheirZValue)
+{
+    const std::vector<int> bubbles = {100, 200, 240, -1, 0, 50};
+    const std::vector<int> plain(Rows.size(), 200);
+    struct TCase
+    {
+        const char* what;
+        int kind, flags, zRow;
+        int drawnKind;
+        std::vector<int> sizes;
+    };
+    const int z = TPageModel::AxisRow(3);
+    const std::vector<TCase> cases = {
+        {"circle", 0, 0x1, z, 0, bubbles},
+        {"filled circle", 6, 0x1, z, 6, bubbles},
+        {"double circle turns hollow", 5, 0x1, z, HollowCircleMark, bubbles},
+        {"double circle with a line", 5, 0x3, z, 5, plain},
+        {"square", 1, 0x1, z, 1, plain},
+        {"first equation row", 0, 0x1, 0, 0, plain},
+        {"no Z column", 0, 0x1, -1, 0, plain},
+    };
+    for (const TCase& c : cases) {
+        Page.Model.RowZ = c.zRow;
+        Page.SetBlock(Block, TBlockRow::Mk, c.kind);
+        Page.SetBlock(Block, TBlockRow::dSW, c.flags);
+        EXPECT_EQ(Drawn().toStdString(), Expected(c.drawnKind, c.sizes).toStdString()) << c.what;
+    }
+}
+
+TEST_F(BlockMarks, AZRowThatCannotBeLoadedLeavesAPlainSeries)
+{
+    ZRange(TPageModel::AxisRow(3), QStringLiteral("4"), QStringLiteral("4"));
+    Page.SetBlock(Block, TBlockRow::Mk, 5);
+    Page.SetBlock(Block, TBlockRow::dSW, 0x1);
+    EXPECT_EQ(Drawn().toStdString(), Expected(5, std::vector<int>(Rows.size(), 200)).toStdString());
+}
+
+TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
+{
+    TStringList tags;
+    const TTagQueueScope scope(&tags);
+    Page.Model.RowR[0] = TPageModel::AxisRow(2);
+    AxisR[0] = AxisY[0];
+    PanelHasRight = true;
+    Page.SetBlock(Block, TBlockRow::Mk, 5);
+    Page.SetBlock(Block, TBlockRow::dSW, 0x1 | 0x4000);
+    const QString expected = Expected(HollowCircleMark, {100, 200, 240, -1, 0, 50}) +
+                             Expected(5, std::vector<int>(Rows.size(), 200));
+    EXPECT_EQ(Drawn().toStdString(), expected.toStdString());
+    // One tag per axis, each beside the last mark by that mark's size: the last bubble has
+    // size 50, the last R mark the block's 200.
+    ASSERT_EQ(tags.Count(), 2);
+    const QPoint last = DataToPoint(60, 50, AxisY[0]);
+    EXPECT_TRUE(tags[0].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 100).arg(last.y())))
+        << tags[0].toStdString();
+    EXPECT_TRUE(tags[1].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 250).arg(last.y())))
+        << tags[1].toStdString();
+}
+
+TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
+{
+    Page.Model.RowZ = -1;
+    Page.Model.RowR[0] = TPageModel::AxisRow(2);
+    const QPoint first = DataToPoint(10, 50, AxisY[0]), last = DataToPoint(60, 50, AxisY[0]);
+    auto at = [](QPoint p, int size) { return QStringLiteral("%1,%2").arg(p.x() + size + 50).arg(p.y()); };
+    struct TCase
+    {
+        const char* what;
+        int flags, kind;
+        bool right;
+        int xMin;            // the X axis' minimum; 70 puts every point left of the panel
+        QStringList anchors; // of the tags queued, in order; "line" for a tag the line placed
+    };
+    const QString line = QStringLiteral("line");
+    const int own = 0x100000 | 0x40000;
+    const std::vector<TCase> cases = {
+        {"marks", 0x1 | 0x4000, 0, false, 0, {at(last, 200)}},
+        {"marks and line: the line's tag only", 0x3 | 0x4000, 0, false, 0, {line}},
+        {"reversed: at the first row", 0x1 | 0x4000 | 0x8000, 0, false, 0, {at(first, 200)}},
+        {"invisible kind still places it", 0x1 | 0x4000, 35, false, 0, {at(last, 200)}},
+        {"all points beside the panel", 0x1 | 0x4000, 0, false, 70, {}},
+        {"no tag flag", 0x1, 0, false, 0, {}},
+        {"line and marks on Y and R", 0x3 | 0x4000, 0, true, 0, {line, line, at(last, 200)}},
+        {"R line bit: no tag from the R marks", 0x3 | 0x4000 | 0x80000, 0, true, 0, {line, line}},
+        {"R marks in their own size", 0x1 | 0x4000 | own, 0, true, 0, {at(last, 200), at(last, 70)}},
+    };
+    Page.SetBlock(Block, TBlockRow::RMarkCode, 2 * 1000000 + 70 * 1000 + 10);
+    Page.SetBlock(Block, TBlockRow::Ln, 0);
+    Page.SetBlock(Block, TBlockRow::LnP, 0);
+    Page.SetBlock(Block, TBlockRow::Curve, 0);
+    for (const TCase& c : cases) {
+        TStringList tags;
+        const TTagQueueScope scope(&tags);
+        AxisX.Min = c.xMin;
+        AxisR[0] = AxisY[0];
+        PanelHasRight = c.right;
+        Page.SetBlock(Block, TBlockRow::Mk, c.kind);
+        Page.SetBlock(Block, TBlockRow::dSW, c.flags);
+        Use(1.0, QPoint(0, 0));
+        DrawBlockLines(Page.View, 0);
+        const int fromLines = tags.Count();
+        DrawBlockMarks(Page.View, 0);
+        QStringList got;
+        for (int i = 0; i < tags.Count(); ++i)
+            got.append(i < fromLines ? line : tags[i].section(u',', 0, 1));
+        EXPECT_EQ(got.join(u'|').toStdString(), c.anchors.join(u'|').toStdString()) << c.what;
+    }
+    AxisX.Min = 0;
+}
+
+} // namespace
