@@ -11,6 +11,44 @@
 #include "scale/rows/AxisRows.h"
 #include "select/Select.h"
 
+#include <algorithm>
+
+namespace {
+
+// On a logarithmic axis only values mapped above 0 count. While both stored extremes of a
+// block are valid and map above 0 so does every value between them; once one does not, the
+// block's positive values lie somewhere among its rows and the extremes say nothing of where,
+// so the rows are read (the one case that costs a pass over the data).
+void CollectLogRange(const TDoubleTbl& table, int col, double factor, double offset, double limit, double& lo,
+                     double& hi)
+{
+    const TColumnExtremes extremes{table.GetMin(col), table.GetMax(col)};
+    // A maximum below the minimum: the column holds no valid value.
+    if (!(extremes.Min <= extremes.Max))
+        return;
+    const auto valid = [limit](double v) { return v > -limit && v < limit; };
+    if (valid(extremes.Min) && valid(extremes.Max) && extremes.Min * factor + offset > 0 &&
+        extremes.Max * factor + offset > 0) {
+        CollectAxisRange(&extremes, 1, factor, offset, true, limit, lo, hi);
+        return;
+    }
+    const double* cell = table.ColumnCells(col);
+    if (cell == nullptr)
+        return;
+    for (int r = 0; r < table.GetRowCount(); ++r, cell += table.Stride()) {
+        const double v = *cell;
+        if (!valid(v))
+            continue;
+        const double x = v * factor + offset;
+        if (!(x > 0))
+            continue;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+}
+
+} // namespace
+
 bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
                    QString* message)
 {
@@ -50,8 +88,12 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
         if (table == nullptr || axisRow >= table->ColCount) {
             continue;
         }
+        if (log) {
+            CollectLogRange(*table, axisRow, factor, offset, limit, lo, hi);
+            continue;
+        }
         const TColumnExtremes extremes{table->GetMin(axisRow), table->GetMax(axisRow)};
-        CollectAxisRange(&extremes, 1, factor, offset, log, limit, lo, hi);
+        CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
     }
 
     if (!NiceAxisRange(row, intervals, linked, linkedSubCount, lo, hi, message)) {

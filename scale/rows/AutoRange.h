@@ -5,8 +5,9 @@
 class TFormSelect;
 
 // The automatic range of one axis before a drawing: the smallest and the largest valid value
-// of the axis' column over the switched-on blocks of the model (only the extremes each block's
-// data table keeps, never its rows), mapped through the row's factor and offset, handed to
+// of the axis' column over the switched-on blocks of the model (the extremes each block's
+// data table keeps, and its rows only on a logarithmic axis where an extreme is not
+// positive), mapped through the row's factor and offset, handed to
 // NiceAxisRange (AxisRows.h) together with the caller's interval target, and the chosen
 // maximum, minimum, pitch and sub-division count written into the axis-table row.
 //
@@ -16,7 +17,7 @@ class TFormSelect;
 // own. A block is switched on when its switch cell is exactly "on"; a block without a table, or
 // whose table was made before the axis table had that row, has nothing to give and is passed
 // over. On a logarithmic axis (kind Log, or linkedSubCount < 0) only mapped values above 0
-// count.
+// count: a block reaching 0 or below ranges the axis over its positive values.
 //
 // False, with nothing written, when no range can be formed (see NiceAxisRange); an axis row
 // outside the table, and a kind cell that is not an integer, fail with *message (when given)

@@ -138,6 +138,24 @@ TEST_F(PageGolden, LogarithmicPanel)
     EXPECT_GOLDEN("draw", "page_log_panel.txt", text);
 }
 
+TEST_F(PageGolden, ALogPanelOverDataReachingZeroShowsItsPositiveValues)
+{
+    TPageModel page(2);
+    // Zeros and negatives among values from 2.5 to 6300: eight positive points.
+    const std::vector<double> ys = {0, 2.5, -3, 12, 40, 0, 150, 600, 2000, -1, 6300, 5};
+    std::vector<std::vector<double>> rows;
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        rows.push_back({double(i), ys[i]});
+    Block(page, QStringLiteral("counts"), rows, 0x1, 0x800080, 0);
+    page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+    page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+    page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QStringLiteral("1"));
+    const QString text = Draw(page, QStringLiteral("page_log_zeros"));
+    EXPECT_EQ(AxisY[0].Min, 0);
+    EXPECT_EQ(AxisY[0].Max, 4);
+    EXPECT_EQ(text.count(QStringLiteral("Ellipse ")), 8);
+}
+
 TEST_F(PageGolden, TimeAxis)
 {
     TPageModel page(2);

@@ -106,6 +106,59 @@ TEST(AutoRangeAxis, MapsThroughFactorAndOffsetAndKeepsPositiveValuesOnLogAxes)
     }
 }
 
+TEST(AutoRangeAxis, ALogAxisRangesOverThePositiveValuesOfBlocksReachingZeroOrBelow)
+{
+    // The range comes from the values mapped above 0, wherever they lie among the rows; the
+    // stored extremes of such a block would leave only its maximum.
+    struct
+    {
+        const char* name;
+        std::vector<double> values;
+        const char* factor;
+        const char* offset;
+        double lo, hi; // the range NiceAxisRange is expected to get
+    } cases[] = {
+        {"zero minimum", {5, 0, 1.5, 20, 3}, "1", "0", 1.5, 20},
+        {"negatives before and after", {-3, 0.5, -7, 8, 0}, "1", "0", 0.5, 8},
+        {"reaching into the first decades", {0, 1, 2, 4, 8, 12, 0}, "1", "0", 1, 12},
+        {"negative factor", {-20, 0, 4, -2}, "-1", "0", 2, 20},
+        {"offset pulls values below 0", {0.5, 2, 11}, "1", "-1", 1, 10},
+        {"invalid values are passed over", {0, 3, MissingValue, 40}, "1", "0", 3, 40},
+        {"all positive: the extremes serve", {4, 0.25, 9}, "1", "0", 0.25, 9},
+    };
+    for (const auto& c : cases) {
+        TRangeModel m(1);
+        m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, c.values);
+        m.SetAxis(5, TAxisRow::Kind, QStringLiteral("1"));
+        m.SetAxis(5, TAxisRow::Factor, QString::fromLatin1(c.factor));
+        m.SetAxis(5, TAxisRow::Offset, QString::fromLatin1(c.offset));
+        const TStringList expected = Expected(m.Row(5), c.lo, c.hi);
+        ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, false, 0)) << c.name;
+        EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText()) << c.name;
+    }
+
+    // Data from 2.5 to 6300 with zeros among them span the decades 10^0 to 10^4; the maximum
+    // alone would have given 10^2 to 10^4.
+    TRangeModel wide(1);
+    wide.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {0, 2.5, 40, 6300, -1});
+    wide.SetAxis(5, TAxisRow::Kind, QStringLiteral("1"));
+    ASSERT_TRUE(AutoRangeAxis(wide.Model, 5, 5, false, 0));
+    EXPECT_EQ(wide.Axis(5, TAxisRow::Min), QStringLiteral("1"));
+    EXPECT_EQ(wide.Axis(5, TAxisRow::Max), QStringLiteral("10000"));
+
+    // Linked to a log panel the same holds; a block with no positive value adds nothing.
+    TRangeModel m(1);
+    m.AddBlock(QStringLiteral("a"), QStringLiteral("on"), 0, {0, 2, 50});
+    m.AddBlock(QStringLiteral("none"), QStringLiteral("on"), 0, {-4, 0, -1});
+    const TStringList expected = Expected(m.Row(5), 2, 50, 5, true, -1);
+    ASSERT_TRUE(AutoRangeAxis(m.Model, 5, 5, true, -1));
+    EXPECT_EQ(m.Row(5).CommaText(), expected.CommaText());
+    TRangeModel nothing(1);
+    nothing.AddBlock(QStringLiteral("none"), QStringLiteral("on"), 0, {-4, 0, -1});
+    nothing.SetAxis(5, TAxisRow::Kind, QStringLiteral("1"));
+    EXPECT_FALSE(AutoRangeAxis(nothing.Model, 5, 5, false, 0));
+}
+
 TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
 {
     TRangeModel m(2);
