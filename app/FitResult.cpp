@@ -29,15 +29,18 @@ QToolButton* MakeButton(QToolBar* bar, const char* name, const QString& text)
 
 } // namespace
 
-TFormLSQ::TFormLSQ(QWidget* parent) : QWidget(parent, Qt::Tool)
+TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
 {
     setObjectName(SectionLSQ);
     setWindowTitle(QStringLiteral("Result of Liner Square Fit"));
+    setFloating(true);
     setGeometry(586, 84, 313, 320);
-    auto* layout = new QVBoxLayout(this);
+    auto* client = new QWidget(this);
+    setWidget(client);
+    auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ToolBar1 = new QToolBar(this);
+    ToolBar1 = new QToolBar(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolButtonVlose = MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"));
     ToolButtonCopy = MakeButton(ToolBar1, "ToolButtonCopy", QStringLiteral("Copy to Clipboard"));
@@ -49,7 +52,7 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QWidget(parent, Qt::Tool)
     CheckBoxClear->setChecked(true);
     ToolBar1->addWidget(CheckBoxClear);
     layout->addWidget(ToolBar1);
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new QPlainTextEdit(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -62,7 +65,7 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QWidget(parent, Qt::Tool)
 
 bool TFormLSQ::Floating() const
 {
-    return isWindow();
+    return isFloating() || HostDockSite(*this) == nullptr;
 }
 
 void TFormLSQ::AppendText(const QString& text)
@@ -88,14 +91,19 @@ void TFormLSQ::ToolButtonCopyClick()
 
 void TFormLSQ::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
-    if (Floating() && SettingsIni != nullptr)
-        LoadFormBounds(*SettingsIni, *this, SectionLSQ, x(), y(), width(), height());
+    QDockWidget::showEvent(event);
+    // Placing a floating window makes it anew, which shows it again: that inner show keeps
+    // the place.
+    if (m_placing || !Floating() || SettingsIni == nullptr)
+        return;
+    m_placing = true;
+    LoadFormBounds(*SettingsIni, *this, SectionLSQ, x(), y(), width(), height());
+    m_placing = false;
 }
 
 void TFormLSQ::closeEvent(QCloseEvent* event)
 {
     if (Floating() && SettingsIni != nullptr)
         SaveFormBounds(*SettingsIni, *this, SectionLSQ);
-    event->accept();
+    QDockWidget::closeEvent(event);
 }

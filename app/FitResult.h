@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDockWidget>
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -8,8 +8,9 @@ class QToolBar;
 class QToolButton;
 
 // The tool window that shows the least-squares results of the last drawings as plain text;
-// it shows, copies and clears the text and keeps its floating placement in the settings.
-class TFormLSQ : public QWidget
+// it shows, copies and clears the text and keeps its floating placement in the settings. It
+// docks into the main window's dock sites like the other tool windows.
+class TFormLSQ : public QDockWidget
 {
 public:
     explicit TFormLSQ(QWidget* parent = nullptr);
@@ -32,4 +33,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_placing = false;
 };

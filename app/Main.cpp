@@ -602,6 +602,7 @@ void TFormMain::FormShow()
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
     LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
+    RestoreToolWindows(ini);
     AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     FileMenuExecute(0);
 
@@ -717,6 +718,7 @@ bool TFormMain::FormCloseQuery()
     SaveDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
     SaveDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
+    StoreToolWindows(ini);
     ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), AutoUpdateCheck->isChecked());
     if (Project.IsBound())
         ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.Path());

@@ -194,6 +194,9 @@ public:
     // Asks to save a modified project and records the window's keys in the settings file;
     // false when the user cancelled.
     bool FormCloseQuery();
+    // The tool windows' placement, docking and visibility from and into their own sections.
+    void RestoreToolWindows(const TMemIniFile& ini);
+    void StoreToolWindows(TMemIniFile& ini) const;
     // Writes the settings file (as UTF-8 when a line needs it).
     void WriteSettingsFile();
 

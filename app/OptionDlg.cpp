@@ -380,8 +380,8 @@ void TOptionDlg::OKBtnClick()
         for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
             for (QDockWidget* window : site->DockClients())
                 window->setFloating(true);
-    for (QDockWidget* window : m_main.findChildren<QDockWidget*>())
-        window->setAllowedAreas(docking ? Qt::AllDockWidgetAreas : Qt::NoDockWidgetArea);
+    for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
+        site->SetEnabled(docking);
     m_main.Timer1->start();
 }
 

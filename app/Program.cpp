@@ -4,11 +4,10 @@
 #include "app/EditorBinding.h"
 #include "app/MainLegend.h"
 #include "app/StartUp.h"
+#include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
-#include "controls/ResizeDockSite.h"
 #include "dialogs/EditDlg.h"
-#include "dialogs/SelectWindow.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -60,9 +59,9 @@ int RunKurvex(int argc, char** argv)
         JoinLegendModel(formMain, formLegend);
         BindEditor(formMain, &formLegend);
         {
-            // The window that shows and edits the model; it goes before the model does.
-            TSelectWindow selectWindow(formSelect, SettingsIni, &formMain);
-            SelectWindow = &selectWindow;
+            // The windows that show and edit the models; they go before the models do.
+            TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
+            TSelectWindow& selectWindow = toolWindows.Select;
             selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
             selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
             selectWindow.EditRow = [](int page, bool& asDefault) {
@@ -72,9 +71,6 @@ int RunKurvex(int argc, char** argv)
                 return ok;
             };
             formMain.show();
-            // Without a stored dock layout the window docks on the right.
-            if (HostDockSite(selectWindow) == nullptr && !selectWindow.isFloating())
-                formMain.ResizeDockSiteR->ManualDock(selectWindow, nullptr, TAlign::alClient);
             result = app.exec();
         }
         UnbindEditor(&formLegend);

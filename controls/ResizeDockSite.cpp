@@ -288,11 +288,24 @@ void TResizeDockSite::SetAlign(TAlign align)
     }
 }
 
+void TResizeDockSite::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    for (QDockWidget* form : m_owner->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        ApplyEnabled(form);
+}
+
+void TResizeDockSite::ApplyEnabled(QDockWidget* form) const
+{
+    form->setAllowedAreas(m_enabled ? form->allowedAreas() | Area() : form->allowedAreas() & ~Area());
+}
+
 void TResizeDockSite::Watch(QDockWidget* form)
 {
     if (!form || m_watched.contains(form))
         return;
     m_watched.insert(form);
+    ApplyEnabled(form);
     // Every site watches every tool window of its main window; each acts only on its own area.
     connect(form, &QDockWidget::dockLocationChanged, this, [this] { ScheduleAlign(); });
     connect(form, &QDockWidget::topLevelChanged, this, [this] { ScheduleAlign(); });

@@ -56,6 +56,11 @@ public:
     // The constructor leaves a site invisible; its owner shows it.
     bool Visible() const { return m_visible; }
 
+    // A disabled site takes no window: the user's drags pass it by. Windows already docked
+    // stay where they are.
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+
     // Open: at least one visible window is docked and the separator shows.
     bool IsOpen() const { return m_open; }
 
@@ -94,6 +99,7 @@ private:
     int MeasuredSize() const;
     void ApplySize(int size);
     void Watch(QDockWidget* form);
+    void ApplyEnabled(QDockWidget* form) const;
     void ScheduleAlign();
     void Open(QDockWidget* first);
     void Close();
@@ -104,6 +110,7 @@ private:
     int m_minSize = 30;
     TResizeStyle m_resizeStyle = TResizeStyle::rsPattern;
     bool m_visible = false;
+    bool m_enabled = true;
     bool m_open = false;
     // Size across the site (width of a left or right site) while open.
     int m_size = 0;

@@ -1,0 +1,32 @@
+#include "app/ToolWindows.h"
+
+#include "app/Main.h"
+#include "common/IniPlacement.h"
+#include "controls/ResizeDockSite.h"
+
+#include <QTabWidget>
+
+TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& legend, TMemIniFile* settings)
+    : Select(select, settings, &main), Legend(legend, settings, &main), m_main(main)
+{
+    SelectWindow = &Select;
+    main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);
+    Legend.setFloating(true);
+    Legend.hide();
+    main.ShowSelectWindow = [this](int page) {
+        if (page >= 0 && page < Select.PageControl1->count())
+            Select.PageControl1->setCurrentIndex(page);
+        Select.show();
+        Select.raise();
+    };
+    main.ShowLegendWindow = [this] {
+        Legend.show();
+        Legend.raise();
+    };
+}
+
+TToolWindows::~TToolWindows()
+{
+    m_main.ShowSelectWindow = nullptr;
+    m_main.ShowLegendWindow = nullptr;
+}

@@ -1,0 +1,147 @@
+#include "app/FitResult.h"
+#include "app/Main.h"
+#include "app/ToolWindows.h"
+#include "common/IniPlacement.h"
+#include "controls/ResizeDockSite.h"
+#include "platform/rtl/IniFile.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+}
+
+// One run of the program's windows on a settings file: the models, the main window and its
+// tool windows made and shown as the program does, then closed the normal way, which writes
+// the settings file.
+class ToolWindowRuns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        StartFolder = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(StartFolder); }
+
+    struct TRun
+    {
+        TFormMain& Main;
+        TToolWindows& Tools;
+        TDockSiteServices* SiteOf(const QDockWidget& form) const { return HostDockSite(form); }
+    };
+
+    void Run(const std::function<void(TRun&)>& body)
+    {
+        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+        {
+            TFormSelect select;
+            FormSelect = &select;
+            SetSelectionServices(&select);
+            TFormLegend legend;
+            FormLegend = &legend;
+            {
+                TFormMain main;
+                main.CommandLine.clear();
+                {
+                    TToolWindows tools(main, select, legend, SettingsIni);
+                    main.resize(1000, 700);
+                    main.show();
+                    Settle();
+                    TRun run{main, tools};
+                    body(run);
+                    Settle();
+                    ASSERT_TRUE(main.FormCloseQuery());
+                }
+            }
+            FormLegend = nullptr;
+            SetSelectionServices(nullptr);
+            FormSelect = nullptr;
+        }
+        delete SettingsIni;
+        SettingsIni = nullptr;
+    }
+
+    kvtest::TempDir Dir;
+    QString StartFolder;
+};
+
+// Which site holds each tool window, and whether it is shown, is what the next start finds.
+TEST_F(ToolWindowRuns, DockingSurvivesCloseAndRestart)
+{
+    Run([](TRun& r) {
+        // A first start: the selection window docked on the right and shown, the others
+        // hidden.
+        EXPECT_EQ(r.SiteOf(r.Tools.Select), r.Main.ResizeDockSiteR);
+        EXPECT_FALSE(r.Tools.Select.isHidden());
+        EXPECT_TRUE(r.Tools.Legend.isHidden());
+        EXPECT_TRUE(r.Main.FormLSQ->isHidden());
+        EXPECT_TRUE(r.Main.ActionEnabledDocking->isChecked());
+
+        r.Main.ResizeDockSiteL->ManualDock(r.Tools.Legend, nullptr, TAlign::alClient);
+        r.Main.ShowLegendWindow();
+        r.Main.ResizeDockSiteB->ManualDock(*r.Main.FormLSQ, nullptr, TAlign::alClient);
+        r.Main.ActionLSQresult->trigger();
+    });
+    Run([](TRun& r) {
+        EXPECT_EQ(r.SiteOf(r.Tools.Select), r.Main.ResizeDockSiteR);
+        EXPECT_EQ(r.SiteOf(r.Tools.Legend), r.Main.ResizeDockSiteL);
+        EXPECT_EQ(r.SiteOf(*r.Main.FormLSQ), r.Main.ResizeDockSiteB);
+        for (QWidget* form : {static_cast<QWidget*>(&r.Tools.Select), static_cast<QWidget*>(&r.Tools.Legend),
+                              static_cast<QWidget*>(r.Main.FormLSQ.get())})
+            EXPECT_FALSE(form->isHidden()) << form->objectName().toStdString();
+        EXPECT_TRUE(r.Main.ResizeDockSiteL->IsOpen());
+        EXPECT_TRUE(r.Main.ResizeDockSiteB->IsOpen());
+
+        // Taken out again: the selection window floats, the fit results are closed while
+        // docked.
+        r.Tools.Select.setFloating(true);
+        r.Tools.Select.move(140, 90);
+        r.Main.FormLSQ->close();
+    });
+    QPoint selectPlace;
+    Run([&selectPlace](TRun& r) {
+        EXPECT_TRUE(r.Tools.Select.isFloating());
+        EXPECT_EQ(r.SiteOf(r.Tools.Select), nullptr);
+        EXPECT_FALSE(r.Tools.Select.isHidden());
+        selectPlace = r.Tools.Select.pos();
+        EXPECT_EQ(r.SiteOf(r.Tools.Legend), r.Main.ResizeDockSiteL);
+        EXPECT_TRUE(r.Main.FormLSQ->isHidden());
+        EXPECT_FALSE(r.Main.ResizeDockSiteR->IsOpen());
+    });
+    EXPECT_EQ(selectPlace, QPoint(140, 90));
+    const TMemIniFile written(Dir.File(QStringLiteral("Kurvex.ini")));
+    EXPECT_EQ(written.ReadString(QStringLiteral("main"), QStringLiteral("DockClientL"), QString()),
+              QStringLiteral("FormLegend"));
+    EXPECT_FALSE(written.ReadBool(QStringLiteral("FormSelect"), QStringLiteral("Docking"), true));
+    EXPECT_FALSE(written.ReadBool(QStringLiteral("FormLSQ"), QStringLiteral("Visible"), true));
+}
+
+// With docking switched off no dock site takes a window; switched on again every site does.
+TEST_F(ToolWindowRuns, DisabledSitesTakeNoWindow)
+{
+    Run([](TRun& r) {
+        for (TResizeDockSite* site : {r.Main.ResizeDockSiteR, r.Main.ResizeDockSiteL, r.Main.ResizeDockSiteB})
+            site->SetEnabled(false);
+        for (QDockWidget* form : {static_cast<QDockWidget*>(&r.Tools.Legend), static_cast<QDockWidget*>(r.Main.FormLSQ.get())})
+            EXPECT_EQ(form->allowedAreas() & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea),
+                      Qt::NoDockWidgetArea);
+        r.Main.ResizeDockSiteL->SetEnabled(true);
+        EXPECT_EQ(r.Tools.Legend.allowedAreas(), Qt::LeftDockWidgetArea);
+    });
+}
+
+} // namespace
