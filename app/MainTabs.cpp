@@ -218,8 +218,7 @@ void TFormMain::WriteTabs(TMemIniFile& ini)
     const TSettingHis none;
     for (int i = 0; i < TabControl1->TabCount(); ++i) {
         const TSettingHis* his = TabSetting(i);
-        WriteSettingHis(his != nullptr ? *his : none, ini, SectionTabs, i, TabControl1->TabText(i),
-                        Checked(TMainCheck::ShowXAxis));
+        WriteSettingHis(his != nullptr ? *his : none, ini, SectionTabs, i, TabControl1->TabText(i));
     }
 }
 

@@ -180,6 +180,11 @@ void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
         const int last = std::min(fields.Count(), TAxisRow::ColCount);
         for (int c = TAxisRow::Title; c < last; ++c)
             g.SetCells(c, n, fields[c]);
+        // A project older than time ranges in days stored this row in hours.
+        MainWindowServices* main = GetMainWindowServices();
+        const TMemIniFile* bound = main != nullptr ? main->BoundProjectIni() : nullptr;
+        if (bound != nullptr && TimeAxesInHours(ReadFileVersion(*bound)))
+            UpgradeTimeAxisRow(g, n);
         break;
     }
 }

@@ -267,3 +267,8 @@ QString RowCommaText(const TStringGridModel& grid, int row);
 // "Kurvex" without its dots, three digits (short texts padded with "0" on the right), 0 when
 // absent or not a number.
 int ReadFileVersion(const TMemIniFile& ini);
+// Files older than version 3.11 stored the ranges of time axes in hours.
+bool TimeAxesInHours(int version);
+// A time axis' range and pitch cells from hours to days; cells that are no plain number and
+// rows of other kinds stay as they are.
+void UpgradeTimeAxisRow(TStringGridModel& grid, int row);

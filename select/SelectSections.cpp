@@ -7,6 +7,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -48,26 +49,36 @@ bool BlockDiffersFromTemplate(const TStringGridModel& g, int row)
     return g.Cells(TBlockRow::BlockName, row) != key || g.Cells(TBlockRow::TagName, row) != key;
 }
 
-// Range cells of time axes from hours to days.
-void UpgradeTimeAxisScale(TStringGridModel& g)
-{
-    for (int r = 0; r < g.RowCount(); ++r) {
-        if (StrToIntDef(g.Cells(TAxisRow::Kind, r), 0) != akTimeAuto)
-            continue;
-        for (int c : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch}) {
-            const double value = StrToFloatStrict(g.Cells(c, r), -1e30);
-            if (value > -1e29)
-                g.SetCells(c, r, FloatToStr(value / 24));
-        }
-    }
-}
-
 QString AxisRowKey(const QString& prefix, int number)
 {
     return prefix + QString::number(number);
 }
 
+// Rows that go unread keep nothing of the project before: a stored row shorter than the table
+// is wide would otherwise leave that project's cells behind its last field.
+void ClearRows(TStringGridModel& g, int firstRow)
+{
+    for (int r = std::max(firstRow, 0); r < g.RowCount(); ++r)
+        g.ClearRowCells(r);
+}
+
 } // namespace
+
+bool TimeAxesInHours(int version)
+{
+    return version < TimeInDaysVersion;
+}
+
+void UpgradeTimeAxisRow(TStringGridModel& g, int row)
+{
+    if (row < 0 || row >= g.RowCount() || StrToIntDef(g.Cells(TAxisRow::Kind, row), 0) != akTimeAuto)
+        return;
+    for (int c : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch}) {
+        const double value = StrToFloatStrict(g.Cells(c, row), -1e30);
+        if (value > -1e29)
+            g.SetCells(c, row, FloatToStr(value / 24));
+    }
+}
 
 void TFormSelect::WriteSelection(TMemIniFile& ini)
 {
@@ -119,20 +130,37 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     ClearUndo();
 
     TStringGridModel& axes = *StrGridAxis;
+    // The rows that came from a file are upgraded by that file's version: the rows a new
+    // project keeps were built for this program and are never in hours.
     if (loadAxisTable) {
+        ClearRows(axes, 0);
         LoadGridCells(ini, axes, AxisSection, 0, true, false);
+        if (TimeAxesInHours(version)) {
+            for (int r = 0; r < axes.RowCount(); ++r)
+                UpgradeTimeAxisRow(axes, r);
+        }
     } else {
         TStringList saved;
         ReadAxisSection(saved);
         if (saved.Count() > TAxisRow::EquationRows) {
-            for (int r = 0; r < TAxisRow::EquationRows; ++r)
+            MainWindowServices* main = GetMainWindowServices();
+            const TMemIniFile* bound = main != nullptr ? main->BoundProjectIni() : nullptr;
+            const bool hours = bound != nullptr && TimeAxesInHours(ReadFileVersion(*bound));
+            for (int r = 0; r < TAxisRow::EquationRows; ++r) {
                 SetRowCommaText(axes, r, saved[r]);
+                if (hours)
+                    UpgradeTimeAxisRow(axes, r);
+            }
         }
     }
-    if (version < TimeInDaysVersion)
-        UpgradeTimeAxisScale(axes);
+    // The rows the file stored, before the equation rows are made good below.
+    int storedAxisRows = 0;
+    while (loadAxisTable && storedAxisRows < axes.RowCount() &&
+           ini.ValueExists(AxisSection, QString::number(storedAxisRows)))
+        ++storedAxisRows;
 
     TStringGridModel& pos = *StrGridPos;
+    ClearRows(pos, TDrawFormatRow::FixedRows);
     LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, true, false);
     if (pos.RowCount() < 2 || StrToIntDef(pos.Cells(TDrawFormatRow::type, 1), 0) < 1)
         SetDefaultDrawFormats();
@@ -176,6 +204,15 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
         for (int r = 1; r < TAxisRow::EquationRows; ++r)
             InitAxisRow(r, UserEquTitle + QChar(u'A' + r));
         UserEqu[0] = ini.ReadString(AxisSettingSection, LegacyUserEquKey, QString());
+    }
+    if (loadAxisTable && axes.RowCount() < TAxisRow::EquationRows) {
+        // The equations A to E live in rows 0 to 4 whatever the file held: rows it did not
+        // store start as fresh equation rows (a table without them would shift every data
+        // column onto an equation's place).
+        const int first = version < FiveEquationsVersion ? axes.RowCount() : storedAxisRows;
+        axes.SetRowCount(TAxisRow::EquationRows);
+        for (int r = first; r < TAxisRow::EquationRows; ++r)
+            InitAxisRow(r, UserEquTitle + QChar(u'A' + r));
     }
 
     UserEquIndex = 0;

@@ -114,15 +114,16 @@ void AxisScaleToList(const TAxisScaleRec& rec, TStringList& list)
         list.Add(QString::number(v));
 }
 
-void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid)
+void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid, int valuesPerAxis)
 {
     if (rec.Row < 0)
         return;
     ReadAxisScaleFromGrid(rec, axisGrid);
     if (list.Count() < 8)
         return;
-    // Lists of older versions carry eight values per axis, without the flags.
-    const bool old = list.Count() % 9 != 0;
+    // Lists of older versions carry eight values per axis, without the flags. Where the caller
+    // could not tell the layout from the number of axes, what is left of the list decides.
+    const bool old = valuesPerAxis == 8 || (valuesPerAxis != 9 && list.Count() % 9 != 0);
     rec.Factor = StrToValue(TakeFront(list), 1.0);
     rec.Offset = StrToValue(TakeFront(list), 0.0);
     const int flags = IntOr(list[0], 65535);
@@ -148,13 +149,11 @@ void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridMod
 }
 
 void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
-                     const QString& caption, bool showXAxis)
+                     const QString& caption)
 {
     TStringList history;
     history.Add(caption);
-    // A tab without an X row keeps none, hidden or not.
-    const int x = his.ScaleX.Row >= 0 && !showXAxis ? his.ScaleX.Row + HiddenAxisMarker : his.ScaleX.Row;
-    history.Add(QString::number(x));
+    history.Add(QString::number(his.ScaleX.Row));
     history.Add(QString::number(his.DrawFormat));
     for (int k = 0; k < PanelCount; ++k) {
         history.Add(QString::number(his.ScaleY[static_cast<size_t>(k)].Row));
@@ -214,8 +213,11 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
     if (*x < 0) {
         his.ScaleX.Row = -1;
     } else {
-        his.ScaleX.Row = *x % HiddenAxisMarker;
-        result.ShowXAxis = *x < HiddenAxisMarker ? 1 : 0;
+        // The tab keeps its own marker (a doubled one, written by older saves, counts once), so
+        // a tab that is not shown before the next save writes it back unchanged.
+        const bool hidden = *x >= HiddenAxisMarker;
+        his.ScaleX.Row = *x % HiddenAxisMarker + (hidden ? HiddenAxisMarker : 0);
+        result.ShowXAxis = hidden ? 0 : 1;
     }
     const auto layout = item(2);
     if (!layout)
@@ -267,8 +269,20 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
 
     TStringList scale;
     scale.SetCommaText(ini.ReadString(section, Key("Scale", n), QString()));
+    // The axes that have a row take the values in turn: their number tells a list of eight
+    // values per axis from one of nine, which the list's length alone cannot (nine axes of
+    // eight values make a multiple of nine).
+    int axes = 0;
+    for (const TAxisScaleRec* rec : his.FileOrder())
+        if (rec->Row >= 0)
+            ++axes;
+    int perAxis = 0;
+    if (axes > 0 && scale.Count() == 8 * axes)
+        perAxis = 8;
+    else if (axes > 0 && scale.Count() == 9 * axes)
+        perAxis = 9;
     for (TAxisScaleRec* rec : his.FileOrder())
-        ListToAxisScale(*rec, scale, axisGrid);
+        ListToAxisScale(*rec, scale, axisGrid, perAxis);
     return result;
 }
 
@@ -308,10 +322,12 @@ bool TFormSelect::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
             WriteAxisScaleToGrid(rec, *StrGridAxis);
     };
     assign(his.ScaleX, TAxisId::X);
+    // A row beyond the table becomes the last layout, one above the first (a hand-edited file)
+    // the first: the header is no layout, and the rest of the snapshot still applies.
     if (his.DrawFormat >= StrGridPos->RowCount())
         his.DrawFormat = StrGridPos->RowCount() - 1;
-    // A layout row above the first layout (a hand-edited file) is not selectable; the page keeps
-    // its layout rather than the rest of the snapshot being lost.
+    if (his.DrawFormat < StrGridPos->FixedRows() && StrGridPos->FixedRows() < StrGridPos->RowCount())
+        his.DrawFormat = StrGridPos->FixedRows();
     if (his.DrawFormat >= StrGridPos->FixedRows())
         StrGridPos->SetRow(his.DrawFormat);
     for (int k = 0; k < PanelCount; ++k) {

@@ -73,12 +73,15 @@ void WriteAxisScaleToGrid(const TAxisScaleRec& rec, TStringGridModel& axisGrid);
 void AxisScaleToList(const TAxisScaleRec& rec, TStringList& list);
 // Takes the record's values from the front of the list (nine per axis, eight in lists written
 // before automatic flags were stored); the record first takes what the axis table holds.
-void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid);
+// valuesPerAxis is 8 or 9 when the caller knows the list's layout; any other value lets what
+// is left of the list decide (not a multiple of nine: eight).
+void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid,
+                     int valuesPerAxis = 0);
 
-// The per-tab keys of one tab in `section`. showXAxis is the state of "Show X Axis" at the
-// time of writing: a hidden X axis adds the marker to the written row.
+// The per-tab keys of one tab in `section`. The X row is written with the tab's own
+// hidden-axis marker, as captured when the tab was last left.
 void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& section, int n,
-                     const QString& caption, bool showXAxis);
+                     const QString& caption);
 // What ReadSettingHis found besides the snapshot.
 struct TSettingHisRead
 {
@@ -87,7 +90,8 @@ struct TSettingHisRead
     // The X row's marker: 1 shown, 0 hidden, -1 no X row (the check stays as it is).
     int ShowXAxis = -1;
 };
-// Reads tab n's keys; a missing split ratio takes currentSplitRatio. A History list that
-// breaks off keeps what was read so far and gives no caption.
+// Reads tab n's keys; a missing split ratio takes currentSplitRatio. The X row keeps its
+// hidden-axis marker. A History list that breaks off keeps what was read so far and gives no
+// caption.
 TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const QString& section, int n,
                                int currentSplitRatio, const TStringGridModel& axisGrid);

@@ -72,4 +72,78 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on"_qs);
 }
 
+// Three tabs, each with its own axes, scales, layout, titles, block switch, annotation choice
+// and X axis shown or hidden, come back as they were after a save and a reopen.
+TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
+{
+    OpenCsv();
+    ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
+    ASSERT_GE(Model->StrGridPos->RowCount(), 4);
+    struct TTab
+    {
+        int Y1, R1, Layout;
+        const char* Factor;
+        const char* Max;
+        const char* Title;
+        bool BlockOn, ArrowOn, ShowX;
+    };
+    const TTab tabs[] = {
+        {6, -1, 1, "2", "10", "zero", true, true, true},
+        {7, 6, 2, "3", "20", "one", false, false, false},
+        {7, -1, 3, "4", "30", "two", true, false, true},
+    };
+    const auto set = [&](const TTab& t) {
+        Model->AssignAxis(5, TAxisId::X);
+        Model->AssignAxis(t.Y1, TAxisId::Y1);
+        Model->AssignAxis(t.R1, Model->RowR[0], QStringLiteral("R1"));
+        Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QString::fromLatin1(t.Factor));
+        // A fixed maximum: the drawing ranges automatic ones afresh.
+        Model->StrGridAxis->SetCells(TAxisRow::AutoFlags, t.Y1, QStringLiteral("0"));
+        Model->StrGridAxis->SetCells(TAxisRow::Max, t.Y1, QString::fromLatin1(t.Max));
+        Model->StrGridPos->SetRow(t.Layout);
+        Form->DrawOption.Title1 = QString::fromLatin1(t.Title);
+        Form->DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';
+        Model->SetBlockSwitch(1, t.BlockOn);
+        if ((Switches(TLegendKind::Arrow) == u"sw,on"_qs) != t.ArrowOn)
+            Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+        Form->ActionShowXaxis->setChecked(t.ShowX);
+    };
+    const auto check = [&](int i) {
+        SCOPED_TRACE(i);
+        const TTab& t = tabs[i];
+        EXPECT_EQ(Model->RowX, 5);
+        EXPECT_EQ(Model->RowY[0], t.Y1);
+        EXPECT_EQ(Model->RowR[0], t.R1);
+        EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QString::fromLatin1(t.Factor));
+        EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Max, t.Y1), QString::fromLatin1(t.Max));
+        EXPECT_EQ(Model->StrGridPos->Row(), t.Layout);
+        EXPECT_EQ(Form->DrawOption.Title1, QString::fromLatin1(t.Title));
+        EXPECT_EQ(Form->DrawOption.Title2, QString::fromLatin1(t.Title) + u'2');
+        EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), t.BlockOn ? u"on"_qs : u"off"_qs);
+        EXPECT_EQ(Switches(TLegendKind::Arrow), t.ArrowOn ? u"sw,on"_qs : u"sw,off"_qs);
+        EXPECT_EQ(Form->ActionShowXaxis->isChecked(), t.ShowX);
+    };
+    set(tabs[0]);
+    for (int i = 1; i < 3; ++i) {
+        Form->ActionInsertTabExecute(1);
+        ASSERT_EQ(Form->TabControl1->TabIndex(), i);
+        set(tabs[i]);
+    }
+    for (int i : {0, 1, 2, 1})
+        ClickTab(i), check(i);
+
+    // Saved while a tab with the X axis shown is current: the hidden one stays hidden.
+    ClickTab(2);
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const QString path = Form->Project.Path();
+    ClickTab(0);
+    DialogSeam::PushAnswer(mrNo);
+    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_EQ(Form->TabControl1->TabCount(), 3);
+    ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
+    check(2);
+    for (int i : {1, 0, 2})
+        ClickTab(i), check(i);
+}
+
 } // namespace

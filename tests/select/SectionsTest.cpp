@@ -113,8 +113,9 @@ TEST(SelectionSections, TimeAxisRangeFromHoursToDaysBefore311)
         {"3.11", true, "soon", {u"soon"_qs, u"0"_qs, u"12"_qs}},
         // A file this program wrote is never upgraded, whatever its version number.
         {"own", true, "48", {u"48"_qs, u"0"_qs, u"12"_qs}},
-        // Defaults of a new project (no version): the rows already in the table are upgraded.
-        {nullptr, false, "48", {u"2"_qs, u"0"_qs, u"0.5"_qs}},
+        // Defaults of a new project (no version): the rows the table already holds were not
+        // read from that document and stay as they are.
+        {nullptr, false, "48", {u"48"_qs, u"0"_qs, u"12"_qs}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version != nullptr ? c.version : "none");
@@ -332,15 +333,99 @@ TEST(SelectionSections, SaveDropsLegacyKeysAndKeepsStaleRowsUnread)
     EXPECT_EQ(b.Model.AxisRowCount(), 7);
 }
 
-TEST(SelectionSections, ProjectWithoutAxisSectionLeavesOneRow)
+// The five equation rows stay whatever the file stored: missing ones start fresh, stored ones
+// are kept.
+TEST(SelectionSections, EquationRowsAreAlwaysThere)
+{
+    const struct
+    {
+        const char* name;
+        const char* axis;
+        QStringList titles; // rows 0 to 4
+    } cases[] = {
+        {"no section", "",
+         {u"User Trans. Equ. A"_qs, u"User Trans. Equ. B"_qs, u"User Trans. Equ. C"_qs, u"User Trans. Equ. D"_qs,
+          u"User Trans. Equ. E"_qs}},
+        {"two rows", "[Axis]\nCount=2\n0=A,,mine,1,0,15,0,0,0,0,0,0,0,0\n1=B,,also,1,0,15,0,0,0,0,0,0,0,0\n",
+         {u"mine"_qs, u"also"_qs, u"User Trans. Equ. C"_qs, u"User Trans. Equ. D"_qs, u"User Trans. Equ. E"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TModelScope s;
+        s.AddDataColumns(3);
+        s.Model.StrGridAxis->SetCells(TAxisRow::Title, 3, u"before"_qs);
+        s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis Setting]\nRowX=0\nRowY1=2\nRowY2=6\n"_qs +
+                                           QString::fromLatin1(c.axis)),
+                              true);
+        ASSERT_EQ(s.Model.AxisRowCount(), 5);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Tag, 0), u"A"_qs);
+        QStringList titles;
+        for (int r = 0; r < 5; ++r)
+            titles.append(s.Model.StrGridAxis->Cells(TAxisRow::Title, r));
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Tag, 4), u"E"_qs);
+        // The axes on equation rows keep them; one beyond the table has none.
+        EXPECT_EQ(s.Model.RowX, 0);
+        EXPECT_EQ(s.Model.RowY[0], 2);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::AxisMark, 2), u"Y1"_qs);
+        EXPECT_EQ(s.Model.RowY[1], -1);
+    }
+}
+
+// Stored rows shorter than the table is wide leave nothing of the project before behind them.
+TEST(SelectionSections, ShortStoredRowsClearThePreviousCells)
 {
     TModelScope s;
-    s.AddDataColumns(3);
-    s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis Setting]\nRowX=0\nRowY1=2\n"_qs),
+    s.AddDataColumns(2);
+    s.Model.SetDefaultDrawFormats();
+    for (int r = 0; r < s.Model.AxisRowCount(); ++r)
+        s.Model.StrGridAxis->SetCells(TAxisRow::MeanCount, r, u"77"_qs);
+    for (int r = 1; r < s.Model.StrGridPos->RowCount(); ++r) {
+        s.Model.StrGridPos->SetCells(TDrawFormatRow::dy4, r, u"33"_qs);
+        s.Model.StrGridPos->SetCells(TDrawFormatRow::width, r, u"99"_qs);
+    }
+    s.Model.ReadSelection(*IniFromText(u"[Kurvex]\nVersion=3.11\n[Axis]\nCount=6\n"
+                                       "0=A,,a\n1=B,,b\n2=C,,c\n3=D,,d\n4=E,,e\n5=1,,data,1,0,15\n"
+                                       "[Draw Format]\nCount=2\n1=Mine,0,2,30,30,150,90,90,0,5\n"_qs),
                           true);
-    EXPECT_EQ(s.Model.AxisRowCount(), 1);
-    EXPECT_EQ(s.Model.RowX, 0);
-    EXPECT_EQ(s.Model.RowY[0], -1);
+    const TStringGridModel& axes = *s.Model.StrGridAxis;
+    ASSERT_EQ(axes.RowCount(), 6);
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(axes.Cells(TAxisRow::Max, r), QString()) << r;
+        EXPECT_EQ(axes.Cells(TAxisRow::MeanCount, r), QString()) << r;
+    }
+    // The layout stored without dy4 and width is completed, not left with the old cells.
+    const TStringGridModel& pos = *s.Model.StrGridPos;
+    ASSERT_EQ(pos.RowCount(), 2);
+    EXPECT_EQ(kvtest::RowCells(pos, 1, TDrawFormatRow::dy4, TDrawFormatRow::height),
+              QStringList({u"50"_qs, u"50"_qs, u"210"_qs, u"297"_qs}));
+    EXPECT_EQ(pos.Cells(TDrawFormatRow::Title, 0), u"Title"_qs);
+}
+
+// Time ranges in hours are converted by the version of the file the row was stored in: the
+// bound project for the equation rows of a new project and for restored data-column rows.
+TEST(SelectionSections, TimeAxisUpgradeFollowsTheFileTheRowCameFrom)
+{
+    const struct
+    {
+        const char* bound;
+        QString max; // of equation row 1 and of the restored data column
+    } cases[] = {{"3.10", u"2"_qs}, {"3.11", u"48"_qs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        TModelScope s;
+        QString axis = u"[Kurvex]\nVersion="_qs + QString::fromLatin1(c.bound) + u"\n[Axis]\nCount=6\n"_qs;
+        for (int r = 0; r < 5; ++r)
+            axis += QString::number(r) + u"=S,,saved,1,0,15,48,0,12,0,2,0,0,0\n"_qs;
+        axis += u"5=1,,time,1,0,15,48,0,12,0,2,7,0,0\n"_qs;
+        s.Main.Project = IniFromText(axis);
+        // The settings file that gives a new project its defaults has no version.
+        s.Model.ReadSelection(*IniFromText(QString()), false);
+        EXPECT_EQ(kvtest::RowCells(*s.Model.StrGridAxis, 1, TAxisRow::Max, TAxisRow::Min),
+                  QStringList({c.max, u"0"_qs}));
+        s.Model.AddAxisColumn(u"time"_qs, 7, 0);
+        EXPECT_EQ(s.Model.StrGridAxis->Cells(TAxisRow::Max, 5), c.max);
+    }
 }
 
 } // namespace

@@ -55,26 +55,40 @@ TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
     s.Model.CaptureSettingHis(his, false);
     EXPECT_EQ(his.ScaleX.Row, 10005);
 
+    // The tab's own marker is written, whatever the check shows at the save; a tab captured
+    // with the axis shown stays shown.
+    TSettingHis shown;
+    s.Model.CaptureSettingHis(shown, true);
     TMemIniFile ini;
     ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
-    WriteSettingHis(his, ini, u"Tabs"_qs, 0, u"t"_qs, false);
+    WriteSettingHis(his, ini, u"Tabs"_qs, 0, u"t"_qs);
+    WriteSettingHis(shown, ini, u"Tabs"_qs, 1, u"u"_qs);
     TStringList history;
     history.SetCommaText(ini.ReadString(u"Tabs"_qs, u"History0"_qs, QString()));
-    EXPECT_EQ(history[1], u"20005"_qs);
+    EXPECT_EQ(history[1], u"10005"_qs);
+    history.SetCommaText(ini.ReadString(u"Tabs"_qs, u"History1"_qs, QString()));
+    EXPECT_EQ(history[1], u"5"_qs);
 
+    // Read back, the snapshot keeps the marker (an older save's doubled one counts once).
     const struct
     {
         QString Item;
+        int Row;
         int ShowX;
-    } cases[] = {{u"20005"_qs, 0}, {u"10005"_qs, 0}, {u"5"_qs, 1}};
+    } cases[] = {{u"20005"_qs, 10005, 0}, {u"10005"_qs, 10005, 0}, {u"5"_qs, 5, 1}, {u"-1"_qs, -1, -1}};
     for (const auto& c : cases) {
         auto doc =
             TabIni(u"3.11"_qs, u"History0=t,"_qs + c.Item + u",1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos"_qs);
         TSettingHis back;
         const TSettingHisRead read = ReadSettingHis(back, *doc, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
-        EXPECT_EQ(back.ScaleX.Row, 5) << c.Item.toStdString();
+        EXPECT_EQ(back.ScaleX.Row, c.Row) << c.Item.toStdString();
         EXPECT_EQ(read.ShowXAxis, c.ShowX) << c.Item.toStdString();
         EXPECT_EQ(read.Caption, u"t"_qs);
+        // Written again unseen, the tab stores what it read.
+        TMemIniFile again;
+        WriteSettingHis(back, again, u"Tabs"_qs, 0, u"t"_qs);
+        history.SetCommaText(again.ReadString(u"Tabs"_qs, u"History0"_qs, QString()));
+        EXPECT_EQ(history[1], QString::number(c.Row)) << c.Item.toStdString();
     }
     // Applying a marked X row assigns the plain row.
     TModelScope t;
@@ -170,6 +184,36 @@ TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
         }
     }
 
+    // Nine axes of eight values make 72, a multiple of nine: the number of axes tells the
+    // layout, not the list's length.
+    const QString nineAxes = u"History0=t,5,1,6,10,7,11,8,12,9,13,-1,-1,0,0,eos\n"_qs;
+    for (int perAxis : {8, 9}) {
+        SCOPED_TRACE(perAxis);
+        TStringList values;
+        for (int axis = 0; axis < 9; ++axis) {
+            // Factor, Offset, [AutoFlags,] Max, Min, Pitch, SubCount, Kind, MeanCount.
+            values.Add(QString::number(axis + 1));
+            values.Add(u"0"_qs);
+            if (perAxis == 9)
+                values.Add(u"3"_qs);
+            values.Add(QString::number(100 + axis));
+            for (const char* v : {"0", "10", "5", "0", "0"})
+                values.Add(QString::fromLatin1(v));
+        }
+        ASSERT_EQ(values.Count(), perAxis * 9);
+        auto ini = TabIni(u"3.11"_qs, nineAxes + u"Scale0="_qs + values.CommaText());
+        TSettingHis his;
+        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        const auto order = his.FileOrder();
+        for (int axis = 0; axis < 9; ++axis) {
+            const TAxisScaleRec& rec = *order[static_cast<size_t>(axis)];
+            EXPECT_DOUBLE_EQ(rec.Factor, axis + 1) << axis;
+            EXPECT_EQ(rec.AutoFlags, perAxis == 9 ? 3 : 15) << axis;
+            EXPECT_DOUBLE_EQ(rec.Max, 100 + axis) << axis;
+            EXPECT_EQ(rec.SubCount, 5) << axis;
+        }
+    }
+
     // A flags item above 15 is the maximum: the axis takes eight values and leaves its last
     // for the next axis.
     TStringList list;
@@ -222,6 +266,18 @@ TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 1), u"on"_qs);
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 2), u"on"_qs);
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 3), u"off"_qs);
+
+    // A layout row above the first layout (a hand-edited file) becomes the first; the rest of
+    // the snapshot still applies.
+    for (int layout : {0, -3}) {
+        his.DrawFormat = layout;
+        his.ScaleY[0].Row = 6;
+        s.Model.AssignAxis(5, TAxisId::Y1);
+        ASSERT_TRUE(s.Model.ApplySettingHis(his, true, false));
+        EXPECT_EQ(his.DrawFormat, 1) << layout;
+        EXPECT_EQ(s.Model.StrGridPos->Row(), 1) << layout;
+        EXPECT_EQ(s.Model.RowY[0], 6) << layout;
+    }
 
     // Without blocks the switches stay; an empty snapshot applies nothing.
     his.onList.clear();
