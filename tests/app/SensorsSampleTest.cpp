@@ -1,0 +1,111 @@
+// The sensor calibration sample, whose page is the picture samples/sensors.png: it opens
+// without a question, reads both sensors, draws the two panels with a spline and a
+// least-squares line, and the fit its text annotation quotes is the one the drawing reports.
+#include "app/FitResult.h"
+#include "app/Main.h"
+#include "common/MessageDlg.h"
+#include "data/Equation.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/data/DataFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+
+#include <memory>
+
+namespace {
+
+class SensorsSample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        SetAnsiCodePageOverride(CodePages::Western);
+        DialogSeam::Reset();
+        StartFolder = QDir::currentPath();
+        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+        for (const char* name : {"sensors.kvx", "sensors.csv"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                    Dir.File(QString::fromLatin1(name))));
+        EvaluateEquation = kvtest::LoadEquationLibrary();
+        FormSelect = &Model;
+        SetSelectionServices(&Model);
+        FormLegend = &Legend;
+        Form = std::make_unique<TFormMain>();
+        Form->CommandLine = QStringList{Dir.File(QStringLiteral("sensors.kvx"))};
+        Form->FormShow();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        FormLegend = nullptr;
+        FormSelect = nullptr;
+        SetSelectionServices(nullptr);
+        EvaluateEquation = nullptr;
+        delete SettingsIni;
+        SettingsIni = nullptr;
+        QDir::setCurrent(StartFolder);
+        DialogSeam::Reset();
+        SetAnsiCodePageOverride(0);
+    }
+
+    kvtest::TempDir Dir;
+    QString StartFolder;
+    TFormSelect Model;
+    TFormLegend Legend;
+    std::unique_ptr<TFormMain> Form;
+};
+
+// The value after the tab of the fit text line that starts with the key.
+double FitValue(const QStringList& lines, const QString& key)
+{
+    for (const QString& line : lines)
+        if (line.startsWith(key))
+            return line.section(u'\t', 1).toDouble();
+    ADD_FAILURE() << "no " << key.toStdString();
+    return 0;
+}
+
+TEST_F(SensorsSample, DrawsBothSensorsAndQuotesTheFitItDraws)
+{
+    // Only the start's offer of the file type may have asked; nothing went wrong.
+    for (const TShownDialog& shown : DialogSeam::Shown())
+        EXPECT_NE(shown.Kind, mtError) << shown.Text.toStdString();
+    ASSERT_EQ(Model.StrGridBlock->RowCount(), 3);
+    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::BlockName, 1), QStringLiteral("NTC 10k thermistor"));
+    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::Curve, 1), QString::number(ckSplineOpen));
+    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::Curve, 2), QString::number(ckLsq1));
+    EXPECT_EQ(Model.StrGridPos->Cells(TDrawFormatRow::type, Model.StrGridPos->Row()), QStringLiteral("2"));
+
+    Form->FormLSQ->Memo1->clear();
+    TRecordingDevice device(QSize(1100, 1200));
+    TCanvas canvas(&device);
+    ASSERT_TRUE(Form->DrawViewGraph(canvas));
+    // Both tags, the arrow's text and the fit text are on the page.
+    for (const char* text : {"\"NTC 10k\"", "\"Pt100\"", "10 kΩ at 25 °C", "least squares:"})
+        EXPECT_EQ(device.Lines().filter(QString::fromUtf8(text)).size(), 1) << text;
+
+    // The fit works on X = x / 100 and Y = y / 1000; the annotation gives R = a + b T.
+    const QStringList fit = Form->FormLSQ->Memo1->toPlainText().split(u'\n');
+    ASSERT_TRUE(fit.contains(QStringLiteral("X = x /\t100"))) << fit.join(u'|').toStdString();
+    ASSERT_TRUE(fit.contains(QStringLiteral("Y = y /\t1000")));
+    const double slope = FitValue(fit, QStringLiteral("u[L0]")) * 1000 / 100;
+    const double intercept = FitValue(fit, QStringLiteral("u[L1]")) * 1000;
+    const QString quoted = Legend.StrGridText->Cells(TLegendTextRow::Text, 1);
+    EXPECT_TRUE(
+        quoted.contains(QStringLiteral("R = %1 Ω + %2 Ω/°C").arg(intercept, 0, 'f', 2).arg(slope, 0, 'f', 4)))
+        << quoted.toStdString() << " slope " << slope << " intercept " << intercept;
+}
+
+} // namespace
