@@ -201,4 +201,33 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
     AxisX.Min = 0;
 }
 
+TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
+{
+    Page.Model.RowZ = -1;
+    const int good = Page.AddBlock(QStringLiteral("good"), {{50, 50}});
+    Page.SetBlock(good, TBlockRow::dSW, 0x3);
+    Page.SetBlock(Block, TBlockRow::dSW, 0x3);
+    struct TCase
+    {
+        int col;
+        bool marks; // the marks drawer reads the cell; else the lines drawer
+    };
+    for (const TCase c : {TCase{TBlockRow::Mk, true}, TCase{TBlockRow::MkSz, true}, TCase{TBlockRow::Ln, false},
+                          TCase{TBlockRow::Curve, false}}) {
+        const QString kept = Page.Model.StrGridBlock->Cells(c.col, Block);
+        Page.SetBlock(Block, c.col, QStringLiteral("2x"));
+        TakeSkippedElements();
+        Use(1.0, QPoint(0, 0));
+        if (c.marks)
+            DrawBlockMarks(Page.View, 0);
+        else
+            DrawBlockLines(Page.View, 0);
+        // Only the good block's single point: one mark, or a line of one point, which draws
+        // nothing but is no failure.
+        EXPECT_EQ(Device.Lines().size(), c.marks ? 1 : 0) << c.col;
+        EXPECT_EQ(TakeSkippedElements(), QStringLiteral("block row %1 column %2").arg(Block).arg(c.col));
+        Page.SetBlock(Block, c.col, kept);
+    }
+}
+
 } // namespace
