@@ -199,6 +199,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildTabActions();
     BuildCommands();
     BuildPrintExport();
+    BuildMouseEditing();
 
     ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
     ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);
@@ -1220,7 +1221,7 @@ TGraphView TFormMain::CurrentGraphView()
     return view;
 }
 
-bool TFormMain::DrawViewGraph(TCanvas& canvas)
+bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
 {
     if (!FormSelect)
         return false;
@@ -1231,8 +1232,10 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
     ScreenCanvas = &canvas;
-    const bool drawn = DrawGraph(canvas, view, DrawingScale, QPoint(0, 0), &message,
+    GraphHitRects = &HitRects;
+    const bool drawn = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin, &message,
                                  TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    GraphHitRects = nullptr;
     ScreenCanvas = nullptr;
     DrawCanvas = nullptr;
     if (!message.isEmpty())
@@ -1240,6 +1243,17 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas)
     if (!fitText.isEmpty())
         FormLSQ->AppendText(fitText.join(u'\n'));
     return drawn;
+}
+
+TPickSources TFormMain::PickSources()
+{
+    TPickSources sources;
+    sources.Legend = FormLegend;
+    sources.TagList = Checked(TMainCheck::TagShow) ? &TagList : nullptr;
+    sources.Rects = &HitRects;
+    sources.ViewOrigin = ViewOrigin;
+    sources.Zoom = Zoom;
+    return sources;
 }
 
 void TFormMain::Image1MouseMove(QPoint point)

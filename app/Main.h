@@ -4,6 +4,8 @@
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
+#include "draw/AxisDraw.h"
+#include "draw/HitTest.h"
 #include "select/DrawOption.h"
 #include "select/GraphTables.h"
 
@@ -40,6 +42,8 @@ class TRemoteCommandServer;
 class TFormSplash;
 class TResizeDockSite;
 class TSettingHis;
+class TMainMouse;
+class TViewMouse;
 
 // The graph view's image: a picture of the page at the view's size, white where nothing is
 // drawn.
@@ -113,14 +117,8 @@ public:
     int& BlockLeft = Project.BlockLeft;
     int& BlockTop = Project.BlockTop;
 
-    // Hit rectangles of the last drawing on the view.
-    std::array<QRect, 2> TitleRect{};
-    QRect XAxisTitleRect;
-    std::array<QRect, 5> YAxisTitleRect{};
-    std::array<QRect, 5> RAxisTitleRect{};
-    QRect XAxisRect;
-    std::array<QRect, 5> YAxisRect{};
-    std::array<QRect, 5> RAxisRect{};
+    // Titles and axes as the last drawing on the view left them, for picking.
+    TGraphHitRects HitRects;
 
     // The command line of FormShow; the program's arguments unless a test sets it.
     QStringList CommandLine;
@@ -352,8 +350,36 @@ public:
     // The axis values under the pointer in the status bar.
     void Image1MouseMove(QPoint point);
     void StatusBarMainResize();
-    // The one place that draws the page on the view's canvas; true when a page was drawn.
-    bool DrawViewGraph(TCanvas& canvas);
+    // The one place that draws the page on the view's canvas (at DrawingScale from the page's
+    // corner, or relative to the last view drawing for a negative scale, Graph.h); the titles'
+    // and axes' rectangles land in HitRects. True when a page was drawn.
+    bool DrawViewGraph(TCanvas& canvas, double scale = 0.0, QPoint origin = QPoint());
+    // What a point of the view can pick now: the annotation rows, the tags when shown, the
+    // titles and axes, and the view's origin and zoom for the arrows.
+    TPickSources PickSources();
+
+    // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
+    TMainMouse* MouseEditing = nullptr;
+    TViewMouse& ViewMouse();
+    // The add action of a placement under way, and the hint it had before it read "Cancel".
+    QAction* PendingAddAction = nullptr;
+    QString SavedAddHint;
+    // The reduced menu's only item while a placement is under way.
+    QAction* CancelAddLegend = nullptr;
+    // Top left corner and magnification of the last zoom rectangle.
+    QPoint ZoomFrameShift;
+    double ZoomFrameFactor = 1.0;
+    // Starts the placement of the action's annotation, or cancels it when under way.
+    void ActionAddLegendExecute(QAction* action);
+    void CancelAddLegendClick();
+    // Normal mode, or placement mode with only the given add action left enabled.
+    void SetPlacementMode(bool normal, QAction* action);
+    // The annotation window's page and current row of a picked annotation.
+    void SelectAnnotationRow(TPickCode code);
+    // The parameter editor on a block row, from the selection window's block page.
+    void OpenBlockEditor(int row);
+    // Shows the rectangle between two corners (view pixels) in the whole view.
+    void ZoomToRect(int x0, int y0, int x1, int y1);
 
     // ---- printing, image export and the clipboard (PrintExport.cpp) ---------------------
     std::unique_ptr<TPrnSetDlg> PrnSetDlg;
@@ -454,6 +480,7 @@ private:
     void StartTimer1();
     void BuildCommands();
     void BuildPrintExport();
+    void BuildMouseEditing();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;

@@ -1,0 +1,610 @@
+#include "app/MainMouse.h"
+
+#include "app/FitResult.h"
+#include "app/Main.h"
+#include "dialogs/LegendWindow.h"
+#include "dialogs/SelectWindow.h"
+#include "draw/DrawContext.h"
+#include "draw/Graph.h"
+#include "draw/Readout.h"
+#include "draw/RectCells.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/ui/GridModel.h"
+#include "select/GraphTables.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QStatusBar>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <array>
+
+namespace {
+
+QStringList RowCells(const TStringGridModel& grid, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < grid.ColCount(); ++c)
+        cells.append(grid.Cells(c, row));
+    return cells;
+}
+
+TLegendKind KindOfPick(TPickCode code)
+{
+    return IsImagePick(code) ? TLegendKind::File : IsArrowPick(code) ? TLegendKind::Arrow : TLegendKind::Text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The overlay
+
+TViewOverlay::TViewOverlay(QWidget* parent, const TViewMouse& mouse) : QWidget(parent), m_mouse(mouse)
+{
+    setObjectName(QStringLiteral("ViewOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TViewOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_mouse.ClipVisible && !m_mouse.ClipPicture.isNull())
+        painter.drawImage(m_mouse.ClipRect.topLeft(), m_mouse.ClipPicture);
+    // Black with a white companion line, so the frame and the line show on any colour.
+    const auto outline = [&painter](const std::function<void()>& draw) {
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(Qt::NoBrush);
+        draw();
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        draw();
+    };
+    if (m_mouse.FrameVisible)
+        outline([&] { painter.drawRect(m_mouse.Frame.adjusted(0, 0, -1, -1)); });
+    if (m_mouse.RubberVisible)
+        outline([&] { painter.drawLine(m_mouse.Rubber()); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's side
+
+TMainMouse::TMainMouse(TFormMain& main) : QObject(&main), Mouse(*this), m_main(main)
+{
+    Overlay = new TViewOverlay(main.Image1->parentWidget(), Mouse);
+    Overlay->resize(0, 0);
+    main.Image1->installEventFilter(this);
+    main.ImageB->installEventFilter(this);
+    main.ScrollBox1->viewport()->installEventFilter(this);
+    // The state machine reads the values under the pointer itself.
+    main.Image1->OnMouseMove = nullptr;
+}
+
+bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    if (watched == m_main.Image1) {
+        if (type == QEvent::ContextMenu)
+            return !m_contextMenuAllowed;
+        if (!mouse)
+            return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        if (type == QEvent::MouseMove) {
+            Mouse.Move(e->buttons(), e->modifiers(), p);
+        } else if (type == QEvent::MouseButtonPress) {
+            Mouse.Press(e->button(), e->modifiers(), p);
+        } else if (type == QEvent::MouseButtonRelease) {
+            Mouse.Release(e->button(), e->modifiers(), p);
+        } else {
+            // The second press of a double click follows the double click, which swallows it.
+            Mouse.DoubleClick();
+            Mouse.Press(e->button(), e->modifiers(), p);
+        }
+        return true;
+    }
+    if (watched == m_main.ImageB) {
+        if (!mouse)
+            return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        if (type == QEvent::MouseButtonPress)
+            Mouse.ListPress(e->button(), p);
+        else if (type == QEvent::MouseMove)
+            Mouse.ListMove(p);
+        else if (type == QEvent::MouseButtonRelease)
+            Mouse.ListRelease(e->modifiers());
+        else
+            Mouse.ListDoubleClick();
+        return type != QEvent::MouseMove;
+    }
+    if (watched == m_main.ScrollBox1->viewport()) {
+        if (type == QEvent::MouseMove)
+            Mouse.MoveOutside(true);
+        else if (type == QEvent::MouseButtonDblClick)
+            Mouse.DoubleClick();
+    }
+    return false;
+}
+
+bool TMainMouse::GraphValid()
+{
+    return m_main.GraphValid;
+}
+
+TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
+{
+    if (m_main.Image1->Picture.isNull())
+        return HitTest(m_main.PickSources(), point, rect);
+    // Tags are picked on the view's own canvas.
+    TPainterDevice device(&m_main.Image1->Picture);
+    TCanvas canvas(&device);
+    TCanvas* const screen = ScreenCanvas;
+    TCanvas* const drawing = DrawCanvas;
+    ScreenCanvas = DrawCanvas = &canvas;
+    const TPickCode code = HitTest(m_main.PickSources(), point, rect);
+    ScreenCanvas = screen;
+    DrawCanvas = drawing;
+    return code;
+}
+
+TCursorSample TMainMouse::Sample(QPoint point)
+{
+    TCursorSample sample;
+    sample.X = point.x();
+    sample.Y = point.y();
+    if (!FormSelect)
+        return sample;
+    TCursorTexts texts;
+    double y = 0.0;
+    sample.Region =
+        ShowCursorValues(m_main.CurrentGraphView(), point.x(), point.y(), texts, &sample.XValue, &y);
+    sample.YValue = y;
+    if (texts.Changed) {
+        m_main.StatusPanels[2]->setText(texts.X);
+        m_main.StatusPanels[4]->setText(texts.Y);
+        m_main.StatusPanels[6]->setText(texts.R);
+    }
+    return sample;
+}
+
+QSize TMainMouse::ImageSize()
+{
+    return m_main.Image1->size();
+}
+
+QPointF TMainMouse::ViewOrigin()
+{
+    return m_main.ViewOrigin;
+}
+
+double TMainMouse::Zoom()
+{
+    return m_main.Zoom;
+}
+
+void TMainMouse::SetStatusText(const QString& text)
+{
+    m_main.StatusPanels[0]->setText(text);
+    m_main.StatusPanels[0]->repaint();
+}
+
+void TMainMouse::SetCursor(TViewCursor cursor)
+{
+    static constexpr std::array<Qt::CursorShape, 4> shapes{Qt::ArrowCursor, Qt::CrossCursor,
+                                                           Qt::PointingHandCursor, Qt::SizeAllCursor};
+    m_main.Image1->setCursor(shapes[static_cast<size_t>(cursor)]);
+}
+
+void TMainMouse::SetContextMenuAllowed(bool allowed)
+{
+    m_contextMenuAllowed = allowed;
+}
+
+void TMainMouse::OverlayChanged()
+{
+    Overlay->setGeometry(m_main.Image1->geometry());
+    Overlay->raise();
+    Overlay->update();
+}
+
+void TMainMouse::MarkModified()
+{
+    m_main.EnableSave();
+}
+
+void TMainMouse::AppendCursorValues()
+{
+    const auto& panels = m_main.StatusPanels;
+    if (panels[2]->text().isEmpty())
+        return;
+    QString line = panels[2]->text() + u'\t' + panels[4]->text();
+    if (!panels[6]->text().isEmpty())
+        line += u'\t' + panels[6]->text();
+    m_main.FormLSQ->AppendText(line);
+}
+
+void TMainMouse::ShowValueHint()
+{
+    const auto& panels = m_main.StatusPanels;
+    QString hint = panels[2]->text() + QStringLiteral(", ") + panels[4]->text();
+    if (!panels[6]->text().isEmpty())
+        hint += QStringLiteral(" (R= ") + panels[6]->text() + u')';
+    m_main.Image1->setToolTip(hint);
+    QToolTip::showText(QCursor::pos(), hint, m_main.Image1);
+}
+
+void TMainMouse::CancelHint()
+{
+    QToolTip::hideText();
+}
+
+void TMainMouse::SetHint(const QString& text)
+{
+    m_main.Image1->setToolTip(text);
+}
+
+bool TMainMouse::ArrowEnds(int row, QPoint& start, QPoint& end)
+{
+    if (!FormLegend || row < 1 || row >= FormLegend->StrGridArrow->RowCount())
+        return false;
+    const TStringGridModel& grid = *FormLegend->StrGridArrow;
+    std::array<int, 4> v{};
+    for (int i = 0; i < 4; ++i) {
+        if (!TryStrToInt(grid.Cells(TLegendArrowRow::X0 + i, row), v[static_cast<size_t>(i)]))
+            return false;
+    }
+    start = QPoint(v[0], v[1]);
+    end = QPoint(v[2], v[3]);
+    return true;
+}
+
+void TMainMouse::DrawArrow(int row, bool white)
+{
+    if (!FormLegend)
+        return;
+    TFormLegend::THooks& hooks = FormLegend->Hooks;
+    if (white && hooks.EraseRow)
+        hooks.EraseRow(TLegendKind::Arrow, RowCells(*FormLegend->StrGridArrow, row));
+    else if (!white && hooks.DrawRow)
+        hooks.DrawRow(TLegendKind::Arrow, row);
+}
+
+void TMainMouse::SetArrowEnd(int row, bool endPoint, QPoint page)
+{
+    if (!FormLegend || row < 1 || row >= FormLegend->StrGridArrow->RowCount())
+        return;
+    TStringGridModel& grid = *FormLegend->StrGridArrow;
+    const int col = endPoint ? TLegendArrowRow::X1 : TLegendArrowRow::X0;
+    grid.SetCells(col, row, QString::number(page.x()));
+    grid.SetCells(col + 1, row, QString::number(page.y()));
+}
+
+QImage TMainMouse::LiftPixels(const TRect& rect)
+{
+    QImage& picture = m_main.Image1->Picture;
+    if (picture.isNull())
+        return QImage();
+    const QImage lifted = picture.copy(rect.ToQRect());
+    QPainter painter(&picture);
+    painter.fillRect(rect.ToQRect(), Qt::white);
+    painter.end();
+    m_main.Image1->update();
+    return lifted;
+}
+
+void TMainMouse::PutPixels(const QImage& picture, QPoint topLeft)
+{
+    if (m_main.Image1->Picture.isNull() || picture.isNull())
+        return;
+    QPainter painter(&m_main.Image1->Picture);
+    painter.drawImage(topLeft, picture);
+    painter.end();
+    m_main.Image1->update();
+}
+
+void TMainMouse::StoreMove(TPickCode code, const TRect& r, int dx, int dy)
+{
+    StoreElementMove(code, r, dx, dy, m_main.DrawOption, m_main.HitRects, FormLegend);
+}
+
+void TMainMouse::HideElement(TPickCode code, const TRect& rect)
+{
+    const auto paintWhite = [this, &rect] {
+        if (m_main.Image1->Picture.isNull())
+            return;
+        QPainter painter(&m_main.Image1->Picture);
+        painter.fillRect(rect.ToQRect(), Qt::white);
+        painter.end();
+        m_main.Image1->update();
+    };
+    if (code == -1 || code == -2) {
+        (code == -1 ? m_main.DrawOption.Title1Enabled : m_main.DrawOption.Title2Enabled) = false;
+        paintWhite();
+    } else if (IsTagPick(code)) {
+        if (!FormSelect)
+            return;
+        TStringGridModel& grid = *FormSelect->StrGridBlock;
+        const int b = code - 1000000;
+        if (b >= grid.RowCount())
+            return;
+        grid.SetRow(b);
+        const int flags = StrToIntDef(grid.Cells(TBlockRow::dSW, b), 0) & ~TBlockFlags::bfTag;
+        grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
+        paintWhite();
+    } else if (code > 0 && FormLegend) {
+        m_main.SelectAnnotationRow(code);
+        FormLegend->ToggleLegendRow(KindOfPick(code), PickRow(code));
+    }
+}
+
+int TMainMouse::AxisRowX()
+{
+    return FormSelect ? FormSelect->RowX : -1;
+}
+
+std::array<int, 5> TMainMouse::AxisRowsY()
+{
+    std::array<int, 5> rows{-1, -1, -1, -1, -1};
+    if (FormSelect)
+        std::copy(FormSelect->RowY.begin(), FormSelect->RowY.end(), rows.begin());
+    return rows;
+}
+
+void TMainMouse::ApplyBand(const TBandRange& band, bool store)
+{
+    m_main.AxisRowForZoom = band.Row;
+    m_main.ZoomMin = band.Min;
+    m_main.ZoomMax = band.Max;
+    if (store && FormSelect) {
+        FormSelect->SetAxisRange(band.Row, band.Min, band.Max);
+        m_main.ActionDrawExecute(true);
+    } else {
+        m_main.ActionDrawExecute(false);
+    }
+}
+
+void TMainMouse::ZoomToRect(int x0, int y0, int x1, int y1)
+{
+    m_main.ZoomToRect(x0, y0, x1, y1);
+}
+
+void TMainMouse::Redraw()
+{
+    m_main.ActionDrawExecute(true);
+}
+
+void TMainMouse::PlaceArrow(QPoint start, QPoint end)
+{
+    if (FormLegend)
+        FormLegend->AddLegendArrow(start.x(), start.y(), end.x(), end.y());
+}
+
+void TMainMouse::PlaceText(QPoint at)
+{
+    if (FormLegend)
+        FormLegend->AddLegendText(at.x(), at.y());
+}
+
+void TMainMouse::PlaceImage(QPoint at)
+{
+    if (FormLegend)
+        FormLegend->AddLegendFile(at.x(), at.y(), QString());
+}
+
+void TMainMouse::EndPlacement()
+{
+    if (m_main.PendingAddAction)
+        m_main.ActionAddLegendExecute(m_main.PendingAddAction);
+}
+
+void TMainMouse::EditAxis(int menuTag)
+{
+    TAxisId axis;
+    if (AxisFromMenuTag(menuTag, axis) && m_main.EditAxisProperties)
+        m_main.EditAxisProperties(axis);
+}
+
+void TMainMouse::EditTitles()
+{
+    m_main.ActionOptionDlgExecute(3);
+}
+
+void TMainMouse::OpenBlockEditor(int row)
+{
+    m_main.OpenBlockEditor(row);
+}
+
+void TMainMouse::EditAnnotation(TPickCode code)
+{
+    if (!FormLegend)
+        return;
+    m_main.SelectAnnotationRow(code);
+    FormLegend->EditLegendRow(KindOfPick(code), PickRow(code));
+}
+
+QPoint TMainMouse::BlockListPos()
+{
+    return m_main.ImageB->pos();
+}
+
+void TMainMouse::MoveBlockList(QPoint topLeft)
+{
+    m_main.ImageB->move(topLeft);
+}
+
+void TMainMouse::DropBlockList(QPoint topLeft)
+{
+    // The list lies in the scrolled page, so its place needs no scroll correction.
+    const double scale = m_main.DrawingScale > 0 ? m_main.DrawingScale : 1.0;
+    const int left = static_cast<int>(std::trunc(topLeft.x() / scale + 0.5));
+    const int top = static_cast<int>(std::trunc(topLeft.y() / scale + 0.5));
+    if (left != m_main.BlockLeft || top != m_main.BlockTop)
+        m_main.EnableSave();
+    m_main.BlockLeft = left;
+    m_main.BlockTop = top;
+}
+
+void TMainMouse::HideBlockList()
+{
+    m_main.BlockShow->setChecked(false);
+    m_main.DrawBlockImage();
+}
+
+int TMainMouse::BlockListRowAt(int y)
+{
+    if (!FormSelect)
+        return -1;
+    const TStringGridModel& grid = *FormSelect->StrGridBlock;
+    const TDrawOption& option = m_main.DrawOption;
+    std::vector<TListedBlock> entries;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
+            !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
+            continue;
+        entries.push_back(
+            {r, MeasureTextBlock(grid.Cells(TBlockRow::BlockName, r), option.BlockFont, m_main.DrawingScale)
+                    .height()});
+    }
+    return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.DrawingScale, y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window's commands of mouse editing
+
+void TFormMain::BuildMouseEditing()
+{
+    MouseEditing = new TMainMouse(*this);
+    CancelAddLegend = new QAction(QStringLiteral("&Cancel"), this);
+    CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
+    CancelAddLegend->setVisible(false);
+    menuBar()->addAction(CancelAddLegend);
+    connect(CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
+    for (QAction* action : {ActionAddArrow, ActionAddText, ActionAddFile}) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action] {
+            // The action's own toggle is undone: the command decides the checked state.
+            action->setChecked(!action->isChecked());
+            ActionAddLegendExecute(action);
+        });
+    }
+}
+
+TViewMouse& TFormMain::ViewMouse()
+{
+    return MouseEditing->Mouse;
+}
+
+void TFormMain::ActionAddLegendExecute(QAction* action)
+{
+    if (!action->isChecked()) {
+        action->setChecked(true);
+        SavedAddHint = action->toolTip();
+        action->setToolTip(QStringLiteral("Cancel"));
+        PendingAddAction = action;
+        SetPlacementMode(false, action);
+        ViewMouse().SetPlacement(action == ActionAddArrow  ? TPlacement::Arrow
+                                 : action == ActionAddText ? TPlacement::Text
+                                                           : TPlacement::Image);
+    } else {
+        action->setChecked(false);
+        action->setToolTip(SavedAddHint);
+        PendingAddAction = nullptr;
+        SetPlacementMode(true, nullptr);
+        ViewMouse().SetPlacement(TPlacement::None);
+    }
+    statusBar()->repaint();
+}
+
+void TFormMain::CancelAddLegendClick()
+{
+    if (PendingAddAction)
+        ActionAddLegendExecute(PendingAddAction);
+}
+
+void TFormMain::SetPlacementMode(bool normal, QAction* action)
+{
+    // The reduced menu: the main menu's entries give way to "&Cancel".
+    for (QAction* item : menuBar()->actions())
+        item->setVisible(item == CancelAddLegend ? !normal : normal);
+    for (QAction* a : {ActionOpenKVX, ActionNewKVX, ActionOpenData, ActionPasteFromClip, ActionPrint,
+                       ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw, ActionOptionDlg,
+                       ActionAddArrow, ActionAddText, ActionAddFile})
+        a->setEnabled(normal);
+    ToolButtonOpenKVX->setEnabled(normal);
+    ToolButtonOpen->setEnabled(normal);
+    ImageB->setEnabled(normal);
+    if (action)
+        action->setEnabled(true);
+}
+
+void TFormMain::SelectAnnotationRow(TPickCode code)
+{
+    if (!FormLegend)
+        return;
+    const TLegendKind kind = KindOfPick(code);
+    if (auto* window = findChild<TLegendWindow*>())
+        window->SetActivePage(kind);
+    TStringGridModel& grid = FormLegend->Grid(kind);
+    if (PickRow(code) < grid.RowCount())
+        grid.SetRow(PickRow(code));
+}
+
+void TFormMain::OpenBlockEditor(int row)
+{
+    if (!FormSelect || row < 1 || row >= FormSelect->StrGridBlock->RowCount())
+        return;
+    FormSelect->StrGridBlock->SetRow(row);
+    if (SelectWindow == nullptr)
+        return;
+    SelectWindow->StrGridBlockClick();
+    SelectWindow->PageControl1->setCurrentIndex(1);
+    SelectWindow->FormActivate();
+    SelectWindow->PropertyClick();
+}
+
+void TFormMain::ZoomToRect(int x0, int y0, int x1, int y1)
+{
+    QScrollBar* h = ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    if (!RestoreView) {
+        RestoreView = true;
+        SavedScrollPos = QPoint(h->value(), v->value());
+    }
+    // The client area without scroll bars; the image fills it in one direction.
+    const int frame = 2 * ScrollBox1->frameWidth();
+    const TRectZoom zoom =
+        ComputeRectZoom(x0, y0, x1, y1, ScrollBox1->width() - frame, ScrollBox1->height() - frame);
+    ZoomFrameShift = zoom.Shift;
+    ZoomFrameFactor = zoom.Factor;
+    // The image fits the client area; the draw action puts the bars' own policies back.
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Image1->resize(zoom.Image);
+    if (QWidget* page = ScrollBox1->widget())
+        page->resize(zoom.Image);
+    ViewOrigin += QPointF(zoom.Shift.x() / Zoom, zoom.Shift.y() / Zoom);
+    Zoom *= zoom.Factor;
+    h->setValue(0);
+    v->setValue(0);
+    Image1->ClearPicture();
+    {
+        TPainterDevice device(&Image1->Picture);
+        TCanvas canvas(&device);
+        DrawViewGraph(canvas, -zoom.Factor, zoom.Shift);
+    }
+    Image1->update();
+}

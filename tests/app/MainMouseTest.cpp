@@ -1,0 +1,185 @@
+// Mouse editing on the real main window: placement mode, the block list's place, and mouse
+// events sent to the view image of a drawn graph.
+#include "app/MainLegend.h"
+#include "app/MainMouse.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "tests/app/MainFixture.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+class MainMouse : public kvtest::MainWithModel
+{
+protected:
+    void SetUp() override
+    {
+        MainWithModel::SetUp();
+        FormLegend = &Legend;
+        JoinLegendModel(*Form, Legend);
+        Legend.Hooks.EditRow = [this](TLegendKind) { return AcceptEditor; };
+    }
+    void TearDown() override
+    {
+        MainWithModel::TearDown();
+        FormLegend = nullptr;
+    }
+    // A drawn graph on a window of a known size.
+    void Draw()
+    {
+        OpenCsv();
+        Form->DrawOption.Title1 = QStringLiteral("Mouse");
+        // The window is never shown: the view gets its size by hand.
+        Form->ScrollBox1->resize(780, 560);
+        Form->TabControl1Resize();
+        Form->ActionDrawExecute(true);
+        ASSERT_TRUE(Form->GraphValid);
+        Form->EnableSave();
+        Form->ActionSaveKVX->setEnabled(false);
+    }
+    void LeftDrag(QPoint a, QPoint b)
+    {
+        QTest::mousePress(Form->Image1, Qt::LeftButton, {}, a);
+        QMouseEvent move(QEvent::MouseMove, b, Form->Image1->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(Form->Image1, &move);
+        QTest::mouseRelease(Form->Image1, Qt::LeftButton, {}, b);
+    }
+
+    TFormLegend Legend;
+    bool AcceptEditor = true;
+};
+
+TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
+{
+    Draw();
+    QAction* arrow = Form->ActionAddArrow;
+    const QString hint = arrow->toolTip();
+    arrow->trigger();
+    EXPECT_TRUE(arrow->isChecked());
+    EXPECT_EQ(arrow->toolTip(), QStringLiteral("Cancel"));
+    EXPECT_EQ(Form->PendingAddAction, arrow);
+    EXPECT_EQ(Form->StatusPanels[0]->text(), QStringLiteral("Drag"));
+    EXPECT_TRUE(Form->CancelAddLegend->isVisible());
+    EXPECT_FALSE(Form->GraphMenu->menuAction()->isVisible());
+    EXPECT_FALSE(Form->ActionDraw->isEnabled());
+    EXPECT_FALSE(Form->ActionAddText->isEnabled());
+    EXPECT_FALSE(Form->ImageB->isEnabled());
+    EXPECT_TRUE(arrow->isEnabled());
+    EXPECT_EQ(Form->Image1->cursor().shape(), Qt::CrossCursor);
+
+    // Chosen again: cancelled, with the hint it had.
+    arrow->trigger();
+    EXPECT_FALSE(arrow->isChecked());
+    EXPECT_EQ(arrow->toolTip(), hint);
+    EXPECT_EQ(Form->PendingAddAction, nullptr);
+    EXPECT_FALSE(Form->CancelAddLegend->isVisible());
+    EXPECT_TRUE(Form->GraphMenu->menuAction()->isVisible());
+    EXPECT_TRUE(Form->ActionDraw->isEnabled());
+    EXPECT_TRUE(Form->ActionAddText->isEnabled());
+    EXPECT_TRUE(Form->StatusPanels[0]->text().isEmpty());
+
+    // "&Cancel" of the reduced menu ends it too.
+    Form->ActionAddText->trigger();
+    Form->CancelAddLegend->trigger();
+    EXPECT_FALSE(Form->ActionAddText->isChecked());
+    EXPECT_TRUE(Form->ActionDraw->isEnabled());
+}
+
+TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
+{
+    Draw();
+    Form->ActionAddText->trigger();
+    const QPoint at(120, 90);
+    QTest::mouseClick(Form->Image1, Qt::LeftButton, {}, at);
+    const TStringGridModel& texts = *Legend.StrGridText;
+    ASSERT_EQ(texts.RowCount(), 2);
+    const QPoint page = ViewToPage(at, Form->ViewOrigin, Form->Zoom);
+    EXPECT_EQ(texts.Cells(TLegendTextRow::X1, 1), QString::number(page.x()));
+    EXPECT_EQ(texts.Cells(TLegendTextRow::Y1, 1), QString::number(page.y()));
+    EXPECT_FALSE(Form->ActionAddText->isChecked());
+    EXPECT_EQ(Form->PendingAddAction, nullptr);
+    EXPECT_TRUE(Form->ActionDraw->isEnabled());
+
+    // A cancelled editor leaves no row; placement mode has ended all the same.
+    AcceptEditor = false;
+    Form->ActionAddArrow->trigger();
+    LeftDrag({100, 100}, {200, 150});
+    EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::X0, 1), QString());
+    EXPECT_FALSE(Form->ActionAddArrow->isChecked());
+}
+
+TEST_F(MainMouse, ZoomFrameZoomsAndTheDrawActionRestoresTheView)
+{
+    Draw();
+    const double scale = Form->DrawingScale;
+    const QSize image = Form->Image1->size();
+    LeftDrag({100, 100}, {400, 250});
+    EXPECT_TRUE(Form->RestoreView);
+    EXPECT_EQ(Form->ZoomFrameShift, QPoint(100, 100));
+    EXPECT_GT(Form->ZoomFrameFactor, 1.0);
+    EXPECT_DOUBLE_EQ(Form->Zoom, scale * Form->ZoomFrameFactor);
+    EXPECT_DOUBLE_EQ(Form->ViewOrigin.x(), 100 / scale);
+    const QSize client = Form->ScrollBox1->size() - QSize(2, 2) * Form->ScrollBox1->frameWidth();
+    EXPECT_TRUE(Form->Image1->width() == client.width() - 1 || Form->Image1->height() == client.height() - 1);
+    EXPECT_TRUE(Form->GraphValid);
+    // Picking follows the zoomed drawing: the axes' rectangles were drawn anew.
+    EXPECT_FALSE(Form->HitRects.XAxisRect.IsEmpty());
+
+    Form->ActionDrawExecute(true);
+    EXPECT_FALSE(Form->RestoreView);
+    EXPECT_DOUBLE_EQ(Form->Zoom, scale);
+    EXPECT_EQ(Form->Image1->size(), image);
+    EXPECT_EQ(Form->ViewOrigin, QPointF(0, 0));
+}
+
+TEST_F(MainMouse, RightDragMovesTheTitleAndMarksTheProject)
+{
+    Draw();
+    const TRect title = Form->HitRects.TitleRect[0];
+    ASSERT_FALSE(title.IsEmpty());
+    const int dy = Form->DrawOption.Title1dy;
+    const QPoint grab(title.Left + 2, title.Top + 2);
+    QTest::mousePress(Form->Image1, Qt::RightButton, {}, grab);
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveElement);
+    // The lifted place is white on the view until the drop.
+    EXPECT_EQ(Form->Image1->Picture.pixel(grab), qRgb(255, 255, 255));
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(0, 40), QPoint(), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->Image1, &move);
+    QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, grab + QPoint(0, 40));
+    EXPECT_EQ(Form->DrawOption.Title1dy, dy - static_cast<int>(40 / Form->Zoom));
+    EXPECT_EQ(Form->HitRects.TitleRect[0].Top, title.Top + 40);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
+}
+
+TEST_F(MainMouse, BlockListPlaceFollowsItsDrop)
+{
+    Draw();
+    Form->DrawingScale = 0.04;
+    Form->BlockLeft = 1500;
+    Form->BlockTop = 1500;
+    // 40 pixels to the right at 0.04 pixels per page unit.
+    Form->MouseEditing->DropBlockList(QPoint(100, 60));
+    EXPECT_EQ(Form->BlockLeft, 2500);
+    EXPECT_EQ(Form->BlockTop, 1500);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    Form->ActionSaveKVX->setEnabled(false);
+    Form->MouseEditing->DropBlockList(QPoint(100, 60));
+    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+
+    // A left press on the list and a release with Shift hide it.
+    ASSERT_TRUE(Form->BlockShow->isChecked());
+    QTest::mousePress(Form->ImageB, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseRelease(Form->ImageB, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_FALSE(Form->BlockShow->isChecked());
+    EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+} // namespace
