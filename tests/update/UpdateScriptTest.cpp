@@ -1,0 +1,387 @@
+#include "update/UpdateScript.h"
+
+#include "common/Process.h"
+#include "platform/sys/Spawn.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+// Sets a file's last-write time (local time).
+void Stamp(const QString& path, const QDateTime& when)
+{
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = when.toSecsSinceEpoch();
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+
+const QDateTime kOld(QDate(2024, 5, 1), QTime(10, 0, 0));
+const QDateTime kNew(QDate(2024, 6, 1), QTime(10, 0, 0));
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void MakeRunnable(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0755);
+}
+
+// A process id that no process has any more.
+qint64 EndedPid()
+{
+    const TSpawnResult spawned = SpawnProcess({QStringLiteral("true")}, QString());
+    int status = 0;
+    ::waitpid(spawned.Pid, &status, 0);
+    return spawned.Pid;
+}
+
+// Waits up to ten seconds for a file to appear and hold a complete record (its last line
+// "end").
+QByteArray WaitForRecord(const QString& path)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray text = ReadAll(path);
+        if (text.endsWith("end\n"))
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ReadAll(path);
+}
+
+} // namespace
+
+TEST(ShellQuote, EveryTextComesBackAsOneWordUnchanged)
+{
+    const QString texts[] = {
+        u""_qs, u"plain"_qs, u"with space"_qs, u"it's"_qs, u"''"_qs, u"$HOME and ${x}"_qs,
+        u"`id` $(id)"_qs, u"back\\slash \"double\""_qs, u"line\nfeed\ttab"_qs, u"-n"_qs, u"データ 1.kvx"_qs,
+        u"*?[a]"_qs,
+    };
+    for (const QString& text : texts) {
+        const QString script = QStringLiteral("printf '%s|' ") + ShellQuote(text) + QStringLiteral(" x");
+        QProcess sh;
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+        ASSERT_TRUE(sh.waitForFinished(5000));
+        EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text + QStringLiteral("|x|")) << text.toStdString();
+    }
+    EXPECT_EQ(ShellQuote(u"it's $x"_qs), u"'it'\\''s $x'"_qs);
+    EXPECT_EQ(ShellQuote(QString()), u"''"_qs);
+}
+
+TEST(UpdateScriptText, QuotesEveryPathAndParameterAndKeepsTheStepsInOrder)
+{
+    TUpdatePlan plan;
+    plan.ProgramPid = 4242;
+    plan.WaitSeconds = 60;
+    plan.Steps = {
+        {u"/srv/up date/Kurvex.ex$"_qs, u"/opt/my 'apps'/Kurvex"_qs},
+        {u"/srv/up date/Kurvex.txt"_qs, u"/opt/my 'apps'/Kurvex.txt"_qs},
+        {QString(), u"/opt/my 'apps'/KurvexSelvane"_qs},
+        {u"/srv/up date/libZantor.so"_qs, u"/opt/my 'apps'/libZantor.so"_qs},
+    };
+    plan.Restart = {u"/opt/my 'apps'/Kurvex"_qs, u"a b.kvx"_qs, u"$HOME"_qs, u"`id`"_qs};
+    plan.ScriptPath = u"/tmp/$$update0000ABCD12.sh"_qs;
+    const QString text = UpdateScriptText(plan);
+    EXPECT_TRUE(text.startsWith(u"#!/bin/sh\n"_qs));
+    const QString body = text.mid(text.indexOf(u"\nn=0\n"_qs) + 1);
+    EXPECT_EQ(body, uR"SH(n=0
+while kill -0 4242 2>/dev/null; do
+	if [ "$n" -ge 60 ]; then
+		running=1
+		failed='the program did not end'
+		break
+	fi
+	n=$((n + 1))
+	sleep 1
+done
+bring '/srv/up date/Kurvex.ex$' '/opt/my '\''apps'\''/Kurvex'
+bring '/srv/up date/Kurvex.txt' '/opt/my '\''apps'\''/Kurvex.txt'
+bring '/srv/up date/libZantor.so' '/opt/my '\''apps'\''/libZantor.so'
+if [ -z "$failed" ]; then
+	put '/opt/my '\''apps'\''/Kurvex'
+	put '/opt/my '\''apps'\''/Kurvex.txt'
+	rm -f -- '/opt/my '\''apps'\''/KurvexSelvane'
+	put '/opt/my '\''apps'\''/libZantor.so'
+fi
+rm -f -- '/opt/my '\''apps'\''/Kurvex.kvupdate'
+rm -f -- '/opt/my '\''apps'\''/Kurvex.txt.kvupdate'
+rm -f -- '/opt/my '\''apps'\''/libZantor.so.kvupdate'
+if [ -n "$failed" ]; then
+	tell "$failed"
+	KURVEX_UPDATE_FAILED=1
+	export KURVEX_UPDATE_FAILED
+fi
+if [ -z "$running" ]; then
+	'/opt/my '\''apps'\''/Kurvex' 'a b.kvx' '$HOME' '`id`' &
+fi
+rm -f -- '/tmp/$$update0000ABCD12.sh'
+[ -z "$failed" ]
+exit
+)SH"_qs);
+
+    plan.Restart.clear();
+    EXPECT_FALSE(UpdateScriptText(plan).contains(u"running\" ]; then"_qs)) << "no restart asked, none written";
+}
+
+// A program folder and a server folder with the program's files, dated.
+class UpdateFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(Server()));
+        ASSERT_TRUE(QDir().mkpath(Program()));
+    }
+    QString Server() const { return m_dir.File(u"file server/Kur'vex $x"_qs) + u'/'; }
+    QString Program() const { return m_dir.File(u"my apps/`bin`"_qs) + u'/'; }
+    QString Put(const QString& path, const QByteArray& bytes, const QDateTime& when)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        Stamp(path, when);
+        return path;
+    }
+    TUpdateRequest Request() const
+    {
+        TUpdateRequest r;
+        r.Source = Server() + u"Kurvex.ex$"_qs;
+        r.Program = Program() + u"Kurvex"_qs;
+        return r;
+    }
+    kvtest::TempDir m_dir;
+};
+
+TEST_F(UpdateFolders, PlanBringsOnlyWhatTheServerHasNewer)
+{
+    Put(Server() + u"Kurvex.ex$"_qs, "new", kNew);
+    Put(Program() + u"Kurvex"_qs, "old", kOld);
+    Put(Server() + u"Kurvex.jpn"_qs, "j", kNew);
+    Put(Program() + u"Kurvex.jpn"_qs, "j", kOld);
+    Put(Server() + u"Kurvex.chm"_qs, "newer help", kNew);
+    Put(Program() + u"Kurvex.chm"_qs, "help", kOld);
+    Put(Server() + u"Kurvex.hlp"_qs, "same age", kOld);
+    Put(Program() + u"Kurvex.hlp"_qs, "same age", kOld);
+    Put(Server() + u"Kurvex.txt"_qs, "only on the server", kOld);
+    Put(Program() + u"Kurvex.cnt"_qs, "only here", kOld);
+    Put(Program() + u"KurvexSelvane"_qs, "old helper", kOld);
+    Put(Program() + u"Selvane"_qs, "someone else's", kOld);
+    Put(Server() + u"Hovrin"_qs, "helper", kNew);
+    Put(Server() + u"libZantor.so"_qs, "lib", kNew);
+
+    const QString s = Server();
+    const QString p = Program();
+    struct Case {
+        const char* what;
+        bool japanese, helpFiles, libraryNewer, bringProgram;
+        QList<TUpdateStep> steps;
+    } cases[] = {
+        {"everything asked", true, true, true, true,
+         {{s + u"Kurvex.ex$"_qs, p + u"Kurvex"_qs},
+          {s + u"Kurvex.jpn"_qs, p + u"Kurvex.jpn"_qs},
+          {s + u"Kurvex.chm"_qs, p + u"Kurvex.chm"_qs},
+          {s + u"Kurvex.txt"_qs, p + u"Kurvex.txt"_qs},
+          {QString(), p + u"KurvexSelvane"_qs},
+          {s + u"Hovrin"_qs, p + u"Hovrin"_qs},
+          {s + u"libZantor.so"_qs, p + u"libZantor.so"_qs}}},
+        {"no Japanese, no help files, library not newer", false, false, false, true,
+         {{s + u"Kurvex.ex$"_qs, p + u"Kurvex"_qs},
+          {QString(), p + u"KurvexSelvane"_qs},
+          {s + u"Hovrin"_qs, p + u"Hovrin"_qs}}},
+        {"the server's program has no date: only the library", false, false, true, false,
+         {{QString(), p + u"KurvexSelvane"_qs},
+          {s + u"Hovrin"_qs, p + u"Hovrin"_qs},
+          {s + u"libZantor.so"_qs, p + u"libZantor.so"_qs}}},
+    };
+    for (const Case& c : cases) {
+        TUpdateRequest r = Request();
+        r.Japanese = c.japanese;
+        r.CopyHelpFiles = c.helpFiles;
+        r.LibraryNewer = c.libraryNewer;
+        r.BringProgram = c.bringProgram;
+        r.Restart = true;
+        r.Parameters = {u"one"_qs};
+        const TUpdatePlan plan = PlanUpdate(r, 77);
+        EXPECT_EQ(plan.Steps, c.steps) << c.what;
+        EXPECT_EQ(plan.Restart, QStringList({p + u"Kurvex"_qs, u"one"_qs})) << c.what;
+        EXPECT_EQ(plan.ProgramPid, 77);
+    }
+}
+
+// The script run for real: the programs are small scripts that record how they were started.
+class UpdateRun : public UpdateFolders
+{
+protected:
+    void SetUp() override
+    {
+        UpdateFolders::SetUp();
+        ASSERT_TRUE(QDir().mkpath(m_dir.File(u"tools"_qs)));
+        m_tmp = std::make_unique<kvtest::ScopedEnv>("TMPDIR", m_dir.Path().toLocal8Bit().constData());
+        m_path = std::make_unique<kvtest::ScopedEnv>(
+            "PATH", (m_dir.File(u"tools"_qs) + u':' + qEnvironmentVariable("PATH")).toLocal8Bit().constData());
+        m_failed = std::make_unique<kvtest::ScopedEnv>(UpdateFailedVariable, nullptr);
+        // A desktop notification only leaves its text behind.
+        Tool(u"notify-send"_qs, "printf '%s\\n' \"$2\" >> " + ShellQuote(Record(u"told"_qs)).toUtf8() + "\n");
+        LayFiles();
+    }
+    // The old program with its library and an older helper; the server's newer files.
+    void LayFiles()
+    {
+        Put(Program() + u"Kurvex"_qs, FakeProgram("old"), kOld);
+        MakeRunnable(Program() + u"Kurvex"_qs);
+        Put(Program() + u"libZantor.so"_qs, "old lib", kOld);
+        Put(Program() + u"KurvexSelvane"_qs, "old helper", kOld);
+        Put(Server() + u"Kurvex.ex$"_qs, FakeProgram("new"), kNew);
+        Put(Server() + u"Hovrin"_qs, "helper", kNew);
+        Put(Server() + u"libZantor.so"_qs, "new lib", kNew);
+    }
+    QString Record(const QString& name) const { return m_dir.File(name); }
+    // A program that writes its name, the failure mark it was given and its arguments.
+    QByteArray FakeProgram(const QByteArray& name) const
+    {
+        return "#!/bin/sh\n{ echo " + name + "; echo \"mark=$" + UpdateFailedVariable +
+               "\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; } > " +
+               ShellQuote(Record(u"started"_qs)).toUtf8() + "\n";
+    }
+    void Tool(const QString& name, const QByteArray& body)
+    {
+        const QString path = m_dir.File(u"tools/"_qs + name);
+        Put(path, "#!/bin/sh\n" + body, kOld);
+        MakeRunnable(path);
+    }
+    TUpdatePlan Plan(qint64 pid)
+    {
+        TUpdateRequest r = Request();
+        r.Restart = true;
+        r.LibraryNewer = true;
+        r.Parameters = {u"a b.kvx"_qs, u"it's"_qs, u"$HOME"_qs, u"`id`"_qs, QString()};
+        return PlanUpdate(r, pid);
+    }
+    // Writes the script and runs it to its end; its exit code.
+    int Run(TUpdatePlan& plan)
+    {
+        const QString script = WriteUpdateScript(plan);
+        EXPECT_FALSE(script.isEmpty());
+        EXPECT_TRUE(QFileInfo(script).fileName().startsWith(u"$$update"_qs));
+        struct stat st{};
+        EXPECT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        const TExecResult result = ExecProcessArgs({u"/bin/sh"_qs, script}, 0, true, QString());
+        EXPECT_FALSE(QFileInfo::exists(script)) << "the script removes itself";
+        return result.ExitCode;
+    }
+    void ExpectNothingReplaced()
+    {
+        EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old"));
+        EXPECT_EQ(ReadAll(Program() + u"libZantor.so"_qs), "old lib");
+        EXPECT_TRUE(QFileInfo::exists(Program() + u"KurvexSelvane"_qs));
+        EXPECT_FALSE(QFileInfo::exists(Program() + u"Hovrin"_qs));
+        ExpectNoCopiesLeft();
+    }
+    void ExpectNoCopiesLeft()
+    {
+        const QStringList left = QDir(Program()).entryList({u"*.kvupdate"_qs}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+    std::unique_ptr<kvtest::ScopedEnv> m_tmp, m_path, m_failed;
+};
+
+TEST_F(UpdateRun, ReplacesTheFilesAndStartsTheNewProgramWithItsParameters)
+{
+    TUpdatePlan plan = Plan(EndedPid());
+    EXPECT_EQ(Run(plan), 0);
+    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("new"));
+    EXPECT_TRUE(QFileInfo(Program() + u"Kurvex"_qs).isExecutable()) << "the copy keeps the old program's mode";
+    EXPECT_EQ(ReadAll(Program() + u"libZantor.so"_qs), "new lib");
+    EXPECT_EQ(ReadAll(Program() + u"Hovrin"_qs), "helper");
+    EXPECT_FALSE(QFileInfo::exists(Program() + u"KurvexSelvane"_qs));
+    EXPECT_EQ(ReadAll(Server() + u"Kurvex.ex$"_qs), FakeProgram("new")) << "the server keeps its copy";
+    ExpectNoCopiesLeft();
+    EXPECT_EQ(WaitForRecord(Record(u"started"_qs)), "new\nmark=\na b.kvx\nit's\n$HOME\n`id`\n\nend\n");
+    EXPECT_FALSE(QFileInfo::exists(Record(u"told"_qs)));
+}
+
+TEST_F(UpdateRun, AFailedCopyReplacesNothingTellsTheUserAndStartsTheOldProgram)
+{
+    struct Case {
+        const char* what;
+        QByteArray cp; // the copy command's stand-in; empty: the system's
+        bool removeLibrary;
+    } cases[] = {
+        {"a source missing on the server", "", true},
+        {"a copy that fails", "case \"$3\" in *libZantor*) exit 1;; esac\nexec /bin/cp \"$@\"\n", false},
+        {"a copy cut short", "/bin/cp \"$@\" && case \"$3\" in *libZantor*) : > \"$3\";; esac\n", false},
+        {"a source that changes while it is copied",
+         "/bin/cp \"$@\" && case \"$2\" in *libZantor*) echo more >> \"$2\";; esac\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayFiles();
+        if (!c.cp.isEmpty())
+            Tool(u"cp"_qs, c.cp);
+        TUpdatePlan plan = Plan(EndedPid());
+        if (c.removeLibrary)
+            QFile::remove(Server() + u"libZantor.so"_qs);
+        EXPECT_EQ(Run(plan), 1);
+        ExpectNothingReplaced();
+        EXPECT_EQ(WaitForRecord(Record(u"started"_qs)), "old\nmark=1\na b.kvx\nit's\n$HOME\n`id`\n\nend\n");
+        EXPECT_TRUE(ReadAll(Record(u"told"_qs)).contains("libZantor.so did not arrive whole"));
+        QFile::remove(Record(u"started"_qs));
+        QFile::remove(Record(u"told"_qs));
+        QFile::remove(m_dir.File(u"tools/cp"_qs));
+    }
+}
+
+TEST_F(UpdateRun, WaitsForTheProgramToEndAndGivesUpOnOneThatDoesNot)
+{
+    const TSpawnResult running = SpawnProcess({u"sleep"_qs, u"30"_qs}, QString());
+    ASSERT_GT(running.Pid, 0);
+
+    // Given up after a second: nothing replaced and no second program started.
+    TUpdatePlan plan = Plan(running.Pid);
+    plan.WaitSeconds = 1;
+    EXPECT_EQ(Run(plan), 1);
+    ExpectNothingReplaced();
+    EXPECT_TRUE(ReadAll(Record(u"told"_qs)).contains("the program did not end"));
+    EXPECT_FALSE(QFileInfo::exists(Record(u"started"_qs)));
+
+    // Waited for: the files change only after the program has ended.
+    plan = Plan(running.Pid);
+    const QString script = WriteUpdateScript(plan);
+    const TSpawnResult update = SpawnProcess({u"/bin/sh"_qs, script}, QString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old"));
+    ::kill(running.Pid, SIGTERM);
+    int status = 0;
+    ::waitpid(running.Pid, &status, 0);
+    ::waitpid(update.Pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("new"));
+    EXPECT_TRUE(WaitForRecord(Record(u"started"_qs)).startsWith("new\n"));
+}
+
+TEST_F(UpdateRun, AScriptThatCannotBeWrittenLeavesNothing)
+{
+    kvtest::ScopedEnv tmp("TMPDIR", m_dir.File(u"no such folder"_qs).toLocal8Bit().constData());
+    TUpdatePlan plan = Plan(EndedPid());
+    EXPECT_TRUE(WriteUpdateScript(plan).isEmpty());
+    EXPECT_TRUE(plan.ScriptPath.isEmpty());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The update script: a POSIX shell script that brings the program's files from the file server
+// once the program has ended. It copies every newer file beside its old one first, checks each
+// copy against its source (size and SHA-256 of both) and puts the copies in place only when all
+// of them arrived whole, so a failed update leaves the old program as it was. Then it starts the
+// program again when asked and removes itself.
+
+// File names beside the program that the update brings or removes.
+inline constexpr char UpdateLibraryName[] = "libZantor.so";
+inline constexpr char UpdateHelperName[] = "Hovrin";
+// Appended to the program's base name: the file of an older helper program, removed.
+inline constexpr char UpdateOldHelperSuffix[] = "Selvane";
+// Appended to a target's name for its copy until it is put in place.
+inline constexpr char UpdateCopySuffix[] = ".kvupdate";
+// Set for the program the script restarts after a failed update, so that this start does not
+// try the same update again at once.
+inline constexpr char UpdateFailedVariable[] = "KURVEX_UPDATE_FAILED";
+
+// What the update is asked to do.
+struct TUpdateRequest
+{
+    QString Source;        // the server's program file
+    QString Program;       // the local program file
+    bool BringProgram = true; // false when the server's program has no date: it is not copied
+    bool Restart = false;
+    bool CopyHelpFiles = false;
+    bool LibraryNewer = false; // the server's equation library is the newer one
+    bool Japanese = false;     // the Japanese resource file is brought too
+    QStringList Parameters;    // the program's own command-line parameters
+};
+
+// One file of the update: copied from Source over Target, or, with an empty Source, Target
+// removed.
+struct TUpdateStep
+{
+    QString Source;
+    QString Target;
+    bool operator==(const TUpdateStep&) const = default;
+};
+
+struct TUpdatePlan
+{
+    qint64 ProgramPid = 0;  // the process the script waits for
+    int WaitSeconds = 60;   // how long at most; a program that does not end gets no new files
+    QList<TUpdateStep> Steps; // in their order
+    QStringList Restart;    // the program and its parameters; empty: no restart
+    QString ScriptPath;     // the script's own file, removed at its end
+};
+
+// The steps for a request, decided by the files' dates now: companion files (the Japanese
+// resource file, with CopyHelpFiles the help and text files) and the helper program only when
+// the server's copy is newer or the local one is missing, the library when LibraryNewer, the
+// old helper's file only when it is there.
+TUpdatePlan PlanUpdate(const TUpdateRequest& request, qint64 programPid);
+
+// A text as one shell word in single quotes (a quote inside written '\'').
+QString ShellQuote(const QString& text);
+
+// The script's whole text.
+QString UpdateScriptText(const TUpdatePlan& plan);
+
+// Creates the script in the temporary folder ("$$update" + ten hexadecimal digits + ".sh",
+// created exclusively, readable and runnable by the owner only) with the plan's steps and
+// returns its path; empty when it could not be written (nothing is left behind then).
+QString WriteUpdateScript(TUpdatePlan& plan);
