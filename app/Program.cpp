@@ -12,6 +12,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "update/OrgNetwork.h"
+#include "update/ShareUpdate.h"
 #include "update/WebUpdate.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ int RunKurvex(int argc, char** argv)
     start.UpdateCheck = [&start] {
         ReadUpdateSettings(*start.Settings);
         if (IsInOrganisationNetwork())
-            return false;
+            return UpdateFromShare(QStringLiteral("Kurvex/"), true, true);
         return CheckWebUpdate(HomePageUrl(), QString(), false, 10);
     };
     const int code = RunStartUp(start);

@@ -1,6 +1,7 @@
 #include "update/OrgNetwork.h"
 
 #include "platform/rtl/IniFile.h"
+#include "update/ShareUpdate.h"
 #include "update/WebUpdate.h"
 
 #include <netdb.h>
@@ -48,4 +49,5 @@ void ReadUpdateSettings(const TMemIniFile& settings)
     organisation.ProbeHost = settings.ReadString(section, QStringLiteral("OrganisationProbeHost"), QString()).trimmed();
     SetOrganisation(organisation);
     SetHomePageUrl(settings.ReadString(section, QStringLiteral("HomePageUrl"), QString()).trimmed());
+    SetUpdateServerFolder(settings.ReadString(section, QStringLiteral("OrganisationUpdateFolder"), QString()).trimmed());
 }

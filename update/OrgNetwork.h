@@ -22,7 +22,8 @@ const TOrganisation& Organisation();
 bool IsInOrganisationNetwork();
 
 class TMemIniFile;
-// Takes the organisation and the home page from the settings file's section "option": keys
-// "OrganisationNetwork" (the block's first octets, "10.20"), "OrganisationProbeHost" and
-// "HomePageUrl". Missing or unusable keys leave none.
+// Takes the organisation, its file server's update folder and the home page from the settings
+// file's section "option": keys "OrganisationNetwork" (the block's first octets, "10.20"),
+// "OrganisationProbeHost", "OrganisationUpdateFolder" and "HomePageUrl". Missing or unusable
+// keys leave none.
 void ReadUpdateSettings(const TMemIniFile& settings);

@@ -1,0 +1,282 @@
+#include "update/ShareUpdate.h"
+
+#include "common/MessageDlg.h"
+#include "common/SysFacts.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/sys/SysInfo.h"
+#include "update/OrgNetwork.h"
+#include "update/UpdateScript.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+void Stamp(const QString& path, const QDateTime& when)
+{
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = when.toSecsSinceEpoch();
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+
+QDateTime At(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second));
+}
+
+} // namespace
+
+TEST(IsPathInFolder, ComparesWholePathComponents)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        bool inside;
+    } cases[] = {
+        {"/opt/kurvex/bin", "/opt/kurvex", true},
+        {"/opt/kurvex", "/opt/kurvex/", true},
+        {"/opt/kurvex/", "/opt/kurvex", true},
+        {"/opt//kurvex/bin", "/opt/kurvex", true},
+        {"/opt/kurvex-old/bin", "/opt/kurvex", false},
+        {"/opt/kurvex2", "/opt/kurvex", false},
+        {"/opt", "/opt/kurvex", false},
+        {"/OPT/kurvex", "/opt/kurvex", false},
+        {"/home/me/opt/kurvex", "/opt/kurvex", false},
+        {"/usr/local/bin", "/usr/local", true},
+        {"/anything", "/", true},
+        {"opt/kurvex", "/opt/kurvex", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPathInFolder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.inside)
+            << c.path << " in " << c.folder;
+}
+
+TEST(ShareUpdateSettings, TheServerFolderComesFromTheOptionSection)
+{
+    TMemIniFile ini;
+    ini.WriteString(u"option"_qs, u"OrganisationUpdateFolder"_qs, u" /mnt/share/latest "_qs);
+    ReadUpdateSettings(ini);
+    EXPECT_EQ(UpdateServerFolder(), u"/mnt/share/latest"_qs);
+    ReadUpdateSettings(TMemIniFile());
+    EXPECT_EQ(UpdateServerFolder(), QString());
+}
+
+// A server folder with the product's sub-folder, a program folder, and stand-ins for starting
+// the script: each start is recorded with the script's text.
+class ShareUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        for (const QString& dir : {Product(), ProgramDir(), m_dir.File(u"tmp"_qs)})
+            ASSERT_TRUE(QDir().mkpath(dir));
+        SetUpdateServerFolder(m_dir.File(u"share dir"_qs));
+        SetProgramPathOverride(Program());
+        SetMountInfoSource([] { return QString(); });
+        TShareUpdateServices services;
+        services.ElevationNeeded = [this] { return m_elevation; };
+        services.ProgramFolders = [this] { return QStringList{m_dir.File(u"opt"_qs)}; };
+        services.Parameters = [] { return QStringList{u"my file.kvx"_qs}; };
+        services.Start = [this](const QStringList& argv, bool elevated) {
+            Starts.append({argv, elevated, ReadText(argv.value(1))});
+            return m_startWorks;
+        };
+        SetShareUpdateServices(services);
+        DialogSeam::Reset();
+        Put(Program(), At(10, 0, 0));
+    }
+    void TearDown() override
+    {
+        SetShareUpdateServices({});
+        SetProgramPathOverride(QString());
+        SetMountInfoSource({});
+        SetUpdateServerFolder(QString());
+        DialogSeam::Reset();
+    }
+    QString Product() const { return m_dir.File(u"share dir/Kurvex"_qs) + u'/'; }
+    virtual QString ProgramDir() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }
+    QString Program() const { return ProgramDir() + u"Kurvex"_qs; }
+    void Put(const QString& path, const QDateTime& when)
+    {
+        QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        Stamp(path, when);
+    }
+    static QString ReadText(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QStringList ScriptsLeft() const
+    {
+        return QDir(m_dir.File(u"tmp"_qs)).entryList(QDir::Files | QDir::Hidden);
+    }
+    bool Update() { return UpdateFromShare(u"Kurvex/"_qs, true, true); }
+
+    struct TStart {
+        QStringList Argv;
+        bool Elevated;
+        QString Script;
+    };
+    QList<TStart> Starts;
+    bool m_elevation = false;
+    bool m_startWorks = true;
+    kvtest::TempDir m_dir;
+    kvtest::ScopedEnv m_tmp{"TMPDIR", (m_dir.File(u"tmp"_qs)).toLocal8Bit().constData()};
+    kvtest::ScopedEnv m_failed{UpdateFailedVariable, nullptr};
+    kvtest::ScopedEnv m_lang{"LC_ALL", "C"};
+};
+
+TEST_F(ShareUpdate, DecidesByTheFilesDates)
+{
+    const QString sharedBring = u"bring "_qs + ShellQuote(Product() + u"Kurvex.ex$"_qs);
+    const struct Case {
+        const char* what;
+        QList<std::pair<const char*, QDateTime>> server; // file names under the product folder
+        QList<std::pair<const char*, QDateTime>> local;  // beside the program
+        bool started;
+        QStringList brought; // server files the script brings, relative to the product folder
+    } cases[] = {
+        {"58 seconds newer within the same minute: no update", {{"Kurvex.ex$", At(10, 0, 58)}}, {}, false, {}},
+        {"one whole minute newer: update", {{"Kurvex.ex$", At(10, 1, 0)}}, {}, true, {u"Kurvex.ex$"_qs}},
+        {"older on the server: no update", {{"Kurvex.ex$", At(9, 0, 0)}}, {}, false, {}},
+        {"found under its own name when there is no staged copy", {{"Kurvex", At(11, 0, 0)}}, {}, true,
+         {u"Kurvex"_qs}},
+        {"the staged copy wins over the one under its own name",
+         {{"Kurvex.ex$", At(11, 0, 0)}, {"Kurvex", At(12, 0, 0)}}, {}, true, {u"Kurvex.ex$"_qs}},
+        {"everything from the x86 folder",
+         {{"Kurvex.ex$", At(9, 0, 0)}, {"x86/Kurvex.ex$", At(11, 0, 0)}, {"x86/libZantor.so", At(11, 0, 0)},
+          {"x86/Hovrin", At(11, 0, 0)}, {"x86/Kurvex.txt", At(11, 0, 0)}, {"libZantor.so", At(12, 0, 0)}},
+         {{"libZantor.so", At(10, 0, 0)}}, true,
+         {u"x86/Kurvex.ex$"_qs, u"x86/Kurvex.txt"_qs, u"x86/Hovrin"_qs, u"x86/libZantor.so"_qs}},
+        {"no library on the server: its test is skipped", {{"Kurvex.ex$", At(10, 0, 0)}}, {}, false, {}},
+        {"a library missing here counts as older, even with equal program dates",
+         {{"Kurvex.ex$", At(10, 0, 0)}, {"libZantor.so", At(9, 0, 0)}}, {}, true,
+         {u"Kurvex.ex$"_qs, u"libZantor.so"_qs}},
+        {"a library newer by less than a minute is not brought",
+         {{"Kurvex.ex$", At(11, 0, 0)}, {"libZantor.so", At(10, 0, 40)}}, {{"libZantor.so", At(10, 0, 0)}}, true,
+         {u"Kurvex.ex$"_qs}},
+        {"a newer library without a server program: the program is not touched",
+         {{"libZantor.so", At(11, 0, 0)}}, {{"libZantor.so", At(10, 0, 0)}}, true, {u"libZantor.so"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_dir.File(u"share dir"_qs)).removeRecursively();
+        QDir(ProgramDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Product()));
+        Put(Program(), At(10, 0, 0));
+        for (const auto& [name, when] : c.server)
+            Put(Product() + QString::fromUtf8(name), when);
+        for (const auto& [name, when] : c.local)
+            Put(ProgramDir() + QString::fromUtf8(name), when);
+        Starts.clear();
+
+        EXPECT_EQ(Update(), c.started);
+        ASSERT_EQ(Starts.size(), c.started ? 1 : 0);
+        EXPECT_EQ(ScriptsLeft().size(), c.started ? 1 : 0) << "a script only for a start";
+        if (!c.started)
+            continue;
+        EXPECT_FALSE(Starts[0].Elevated);
+        EXPECT_EQ(Starts[0].Argv.value(0), u"/bin/sh"_qs);
+        QStringList brought;
+        for (const QString& line : Starts[0].Script.split(u'\n'))
+            if (line.startsWith(u"bring '"_qs))
+                brought.append(line.section(u'\'', 1, 1).mid(Product().size()));
+        EXPECT_EQ(brought, c.brought);
+        EXPECT_TRUE(Starts[0].Script.contains(ShellQuote(Program()) + u" 'my file.kvx' &"_qs));
+        QFile::remove(Starts[0].Argv.value(1));
+    }
+}
+
+TEST_F(ShareUpdate, StartsNothingWithoutServerOrFromANetworkDriveOrAfterAFailedUpdate)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    ASSERT_TRUE(Update()) << "the setting itself works";
+    Starts.clear();
+
+    SetUpdateServerFolder(m_dir.File(u"no share"_qs));
+    EXPECT_FALSE(Update());
+    SetUpdateServerFolder(QString());
+    EXPECT_FALSE(Update());
+    SetUpdateServerFolder(u"share dir"_qs);
+    EXPECT_FALSE(Update()) << "a relative folder is none";
+    SetUpdateServerFolder(m_dir.File(u"share dir"_qs));
+
+    const QString mount = u"36 25 0:44 / "_qs + m_dir.Path() + u" rw,relatime - nfs4 server:/export rw\n"_qs;
+    SetMountInfoSource([mount] { return mount; });
+    EXPECT_FALSE(Update()) << "a program on a network drive";
+    SetMountInfoSource([] { return QString(); });
+
+    {
+        kvtest::ScopedEnv failed(UpdateFailedVariable, "1");
+        EXPECT_FALSE(Update());
+        EXPECT_FALSE(qEnvironmentVariableIsSet(UpdateFailedVariable)) << "not handed on to other programs";
+    }
+    EXPECT_TRUE(Starts.isEmpty());
+    EXPECT_EQ(ScriptsLeft().size(), 1) << "only the first start's script";
+}
+
+TEST_F(ShareUpdate, AScriptThatDoesNotStartIsRemoved)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_startWorks = false;
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(Starts.size(), 1);
+    EXPECT_TRUE(ScriptsLeft().isEmpty());
+}
+
+TEST_F(ShareUpdate, UnderTheProgramFoldersTheUserIsAskedAndSilenceIsCancel)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+
+    // Unanswered: nothing starts and the script goes.
+    EXPECT_FALSE(Update());
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    const TShownDialog& asked = DialogSeam::Shown()[0];
+    EXPECT_TRUE(asked.Text.startsWith(u"Kurvex の最新バージョンがリリースされています。"_qs));
+    EXPECT_EQ(asked.Buttons, mbOKCancel);
+    EXPECT_EQ(asked.DefaultButton, mbCancel) << "the countdown ends as Cancel";
+    EXPECT_EQ(asked.Seconds, 10u);
+    EXPECT_TRUE(Starts.isEmpty());
+    EXPECT_TRUE(ScriptsLeft().isEmpty());
+
+    DialogSeam::PushAnswer(mrCancel);
+    EXPECT_FALSE(Update());
+    EXPECT_TRUE(Starts.isEmpty());
+
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_TRUE(Update());
+    ASSERT_EQ(Starts.size(), 1);
+    EXPECT_TRUE(Starts[0].Elevated);
+    EXPECT_FALSE(Starts[0].Script.contains(u"my file.kvx"_qs)) << "no restart with elevated rights";
+    EXPECT_EQ(DialogSeam::PendingAnswers(), 0);
+}
+
+// The program lies in a folder whose name only begins with the program folder's name.
+class ShareUpdateBesideProgramFolders : public ShareUpdate
+{
+protected:
+    QString ProgramDir() const override { return m_dir.File(u"opt-old/kurvex"_qs) + u'/'; }
+};
+
+TEST_F(ShareUpdateBesideProgramFolders, ANameThatMerelyBeginsLikeAProgramFolderIsNotInIt)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+    EXPECT_TRUE(Update());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    ASSERT_EQ(Starts.size(), 1);
+    EXPECT_FALSE(Starts[0].Elevated);
+}
