@@ -1,6 +1,7 @@
 #include "platform/gfx/PainterDevice.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -224,6 +225,84 @@ QLineF OnePixelLine(QPoint from, QPoint to)
     return QLineF(QPointF(from) - step, QPointF(to) - step);
 }
 
+// Widest pen whose level or upright lines are filled as pixel rows instead of stroked.
+constexpr int MaxFilledLineWidth = 32;
+
+// Whether what the painter draws lands on pixels one to one: a raster surface without
+// antialiasing, transformation or device pixel ratio.
+bool PaintsWholePixels(const QPainter& p)
+{
+    const QPaintEngine* engine = p.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && !p.testRenderHint(QPainter::Antialiasing) &&
+           p.worldTransform().type() == QTransform::TxNone && p.device() &&
+           p.device()->devicePixelRatio() == 1.0;
+}
+
+// The pixels of the round end of width w on the pixel row or column `offset` half-rows from
+// the end point: those whose centres lie strictly closer than w / 2 to the end point (no
+// centre lies exactly at w / 2 from a whole point). Empty when lo > hi.
+void RoundEndSpan(int centre, int offset, int w, int& lo, int& hi)
+{
+    const std::int64_t room = std::int64_t(w) * w - std::int64_t(offset) * offset;
+    lo = 1;
+    hi = 0;
+    if (room <= 1)
+        return;
+    // The largest odd m with m * m < room: centres m / 2 from the end point's line.
+    auto m = std::int64_t(std::sqrt(double(room)));
+    while (m * m >= room)
+        --m;
+    while ((m + 1) * (m + 1) < room)
+        ++m;
+    if (m % 2 == 0)
+        --m;
+    lo = centre - int((m + 1) / 2);
+    hi = centre + int((m - 1) / 2);
+}
+
+// A level or upright line of a pen w pixels wide with round ends, filled as the pixels Qt's
+// stroker gives it: the body covers w pixels across (the extra one of an odd width on the
+// right or below) from the start up to before the end along the line, and each round end
+// the pixels within w / 2 of its point. Runs of rows with the same span are one rectangle.
+void FillLevelLine(QPainter& p, const QColor& colour, QPoint from, QPoint to, int w)
+{
+    const bool upright = from.x() == to.x();
+    const int across = upright ? from.x() : from.y();
+    const int a0 = upright ? std::min(from.y(), to.y()) : std::min(from.x(), to.x());
+    const int a1 = upright ? std::max(from.y(), to.y()) : std::max(from.x(), to.x());
+    int runLo = 1, runHi = 0, runStart = 0, runEnd = 0;
+    const auto flush = [&] {
+        if (runLo > runHi || runStart >= runEnd)
+            return;
+        p.fillRect(upright ? QRect(runLo, runStart, runHi - runLo + 1, runEnd - runStart)
+                           : QRect(runStart, runLo, runEnd - runStart, runHi - runLo + 1),
+                   colour);
+    };
+    // Rows along the line from `start` to before `end` with the span lo..hi.
+    const auto add = [&](int start, int end, int lo, int hi) {
+        if (lo == runLo && hi == runHi && start == runEnd) {
+            runEnd = end;
+            return;
+        }
+        flush();
+        runLo = lo, runHi = hi, runStart = start, runEnd = end;
+    };
+    // Before the body only the first end reaches, after it only the last one (the other
+    // end's pixels there lie within the nearer end's).
+    for (int j = a0 - w; j < a0; ++j) {
+        int lo = 0, hi = 0;
+        RoundEndSpan(across, 2 * (j - a0) + 1, w, lo, hi);
+        add(j, j + 1, lo, hi);
+    }
+    add(a0, a1, across - w / 2, across - w / 2 + w - 1);
+    for (int j = a1; j < a1 + w; ++j) {
+        int lo = 0, hi = 0;
+        RoundEndSpan(across, 2 * (j - a1) + 1, w, lo, hi);
+        add(j, j + 1, lo, hi);
+    }
+    flush();
+}
+
 } // namespace
 
 void TPainterDevice::LineTo(const TDrawState& state, QPoint from, QPoint to)
@@ -237,10 +316,17 @@ void TPainterDevice::LineTo(const TDrawState& state, QPoint from, QPoint to)
         return;
     SelectMode(state.Pen.Mode);
     SelectPen(state.Pen, Qt::RoundJoin);
-    if (PenWidth(state.Pen) == 1)
+    const int w = PenWidth(state.Pen);
+    if (w == 1) {
         p->drawLine(OnePixelLine(from, to));
-    else
+    } else if ((from.x() == to.x() || from.y() == to.y()) && w <= MaxFilledLineWidth &&
+               m_selectedMode == QPainter::CompositionMode_SourceOver && PaintsWholePixels(*p)) {
+        // Dense series are mostly level and upright steps; filling their pixels spares Qt's
+        // stroker the curves of two round ends per step, with the same pixels.
+        FillLevelLine(*p, p->pen().color(), from, to, w);
+    } else {
         p->drawLine(from, to);
+    }
 }
 
 void TPainterDevice::Polyline(const TDrawState& state, const QPoint* points, int count)

@@ -2,6 +2,8 @@
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -81,6 +83,52 @@ TEST_F(CanvasPixels, SlantedLinesHaveOnePixelPerStepFromStartToBeforeTheEnd)
         for (const auto& [x, y] : ink)
             majors.insert(xMajor ? x : y);
         EXPECT_EQ(int(majors.size()), steps) << c.Name;
+    }
+}
+
+TEST_F(CanvasPixels, WideLevelAndUprightLinesCoverTheSamePixelsAsQtsRoundEndedStroke)
+{
+    // The canvas fills these lines itself; Qt's stroker with round ends is the yardstick, for
+    // odd and even widths, both directions, lines shorter than their width and a clip edge
+    // through the line and through a round end.
+    const struct
+    {
+        const char* Name;
+        QPoint From, To;
+    } lines[] = {
+        {"down", {20, 9}, {20, 31}},  {"up", {21, 31}, {21, 9}},     {"right", {9, 20}, {31, 20}},
+        {"left", {31, 21}, {9, 21}},  {"one down", {20, 20}, {20, 21}}, {"one left", {20, 20}, {19, 20}},
+        {"short up", {20, 22}, {20, 19}}, {"next to the clip", {10, 4}, {10, 24}},
+        {"across the clip", {3, 12}, {36, 12}},
+    };
+    const TRect clip(8, 6, 34, 36);
+    for (int width : {2, 3, 4, 5, 6, 7, 9, 12}) {
+        for (const auto& line : lines) {
+            for (const bool clipped : {false, true}) {
+                TBitmap bitmap(40, 40);
+                TCanvas& canvas = bitmap.Canvas();
+                if (clipped)
+                    canvas.SetClipRect(clip);
+                canvas.Pen.Width = width;
+                canvas.Pen.Color = clBlue;
+                canvas.MoveTo(line.From.x(), line.From.y());
+                canvas.LineTo(line.To.x(), line.To.y());
+
+                QImage expected(40, 40, QImage::Format_RGB32);
+                expected.fill(Qt::white);
+                QPainter painter(&expected);
+                if (clipped)
+                    painter.setClipRect(QRect(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top));
+                QPen pen(QColor(0, 0, 255));
+                pen.setWidth(width);
+                pen.setCapStyle(Qt::RoundCap);
+                painter.setPen(pen);
+                painter.drawLine(line.From, line.To);
+                painter.end();
+                EXPECT_EQ(Ink(bitmap.Image()), Ink(expected))
+                    << line.Name << " width " << width << (clipped ? " clipped" : "");
+            }
+        }
     }
 }
 
