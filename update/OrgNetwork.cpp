@@ -4,7 +4,9 @@
 #include "update/ShareUpdate.h"
 #include "update/WebUpdate.h"
 
+#include <cstring>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
@@ -33,10 +35,19 @@ bool IsInOrganisationNetwork()
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const bool resolved = ::getaddrinfo(g_organisation.ProbeHost.toUtf8().constData(), "http", &hints, &found) == 0;
-    if (found != nullptr)
-        ::freeaddrinfo(found);
-    return resolved;
+    if (::getaddrinfo(g_organisation.ProbeHost.toUtf8().constData(), "http", &hints, &found) != 0)
+        return false;
+    // Any resolver may answer for any name (a provider's search page, a captive portal), so
+    // only an answer inside the organisation's own block counts.
+    bool inside = false;
+    for (const addrinfo* a = found; a != nullptr && !inside; a = a->ai_next)
+        if (a->ai_family == AF_INET) {
+            TIpv4 address = 0;
+            std::memcpy(&address, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, sizeof address);
+            inside = g_organisation.NetworkPrefix != 0 && (address & 0xFFFF) == g_organisation.NetworkPrefix;
+        }
+    ::freeaddrinfo(found);
+    return inside;
 }
 
 void ReadUpdateSettings(const TMemIniFile& settings)

@@ -18,7 +18,8 @@ void SetOrganisation(const TOrganisation& organisation);
 const TOrganisation& Organisation();
 
 // True when a local address lies in the organisation's /16 block, or else when its probe host
-// resolves (the address is not contacted). Shows nothing; every failure is false.
+// resolves to an IPv4 address in that block (the address is not contacted). Without a block
+// nothing counts as inside. Shows nothing; every failure is false.
 bool IsInOrganisationNetwork();
 
 class TMemIniFile;

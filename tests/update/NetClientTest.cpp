@@ -185,7 +185,7 @@ TEST(LocalAddresses, IndexPastTheEndAndTheOwnNetwork)
         EXPECT_FALSE(ParseAddressPrefix(QString::fromLatin1(bad), prefix)) << bad;
 }
 
-TEST(Organisation, LocalBlockOrAResolvingProbeHost)
+TEST(Organisation, LocalBlockOrAProbeHostInTheBlock)
 {
     struct TReset
     {
@@ -193,11 +193,25 @@ TEST(Organisation, LocalBlockOrAResolvingProbeHost)
     } reset;
     SetOrganisation({});
     EXPECT_FALSE(IsInOrganisationNetwork());
-    SetOrganisation({0, u"no-such-host.invalid"_qs});
-    EXPECT_FALSE(IsInOrganisationNetwork());
-    // A name the machine's own name service resolves counts as being inside.
-    SetOrganisation({0, u"localhost"_qs});
-    EXPECT_TRUE(IsInOrganisationNetwork());
+    TIpv4 loopback = 0, elsewhere = 0;
+    ASSERT_TRUE(ParseAddressPrefix(u"127.0"_qs, loopback));
+    ASSERT_TRUE(ParseAddressPrefix(u"203.0"_qs, elsewhere));
+    // The probe host counts only when it resolves into the organisation's block: any resolver
+    // may answer for a name it does not know.
+    const struct {
+        TIpv4 block;
+        const char* host;
+        bool inside;
+    } probes[] = {
+        {loopback, "no-such-host.invalid", false},
+        {loopback, "localhost", true},
+        {elsewhere, "localhost", false},
+        {0, "localhost", false},
+    };
+    for (const auto& p : probes) {
+        SetOrganisation({p.block, QString::fromLatin1(p.host)});
+        EXPECT_EQ(IsInOrganisationNetwork(), p.inside) << AddressText(p.block).toStdString() << " " << p.host;
+    }
     QList<TIpv4> list;
     if (GetLocalAddresses(list) > 0) {
         SetOrganisation({list[0] & 0xFFFF, QString()});
