@@ -23,15 +23,7 @@ protected:
     {
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
-        // X and Y1 from 0 to 100 over the page square 100..1900.
-        for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
-            *a = TDrawAxis();
-            a->Factor = 1;
-            a->Min = 0;
-            a->Max = 100;
-            a->Pitch = 10;
-            SetAxisGeometry(*a, 100, 1800);
-        }
+        drawtest::PlainPanelAxes();
         Page.Model.RowX = TPageModel::AxisRow(1);
         Page.Model.RowY[0] = TPageModel::AxisRow(2);
         Page.Model.RowZ = TPageModel::AxisRow(3);

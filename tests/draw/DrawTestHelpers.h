@@ -4,6 +4,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "scale/AxisRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,20 @@
 #include <QStringList>
 
 namespace drawtest {
+
+// X and Y1 from 0 to 100 over the page square 100..1900: x = 100 + 18 v, y = 1900 - 18 v.
+inline void PlainPanelAxes(int kind = akNormalAuto)
+{
+    for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
+        *a = TDrawAxis();
+        a->Factor = 1;
+        a->Min = 0;
+        a->Max = 100;
+        a->Pitch = 10;
+        a->Kind = kind;
+        SetAxisGeometry(*a, 100, 1800);
+    }
+}
 
 // A recording canvas made the drawing context's canvas for the length of a test, at a given
 // scale and origin; the context is put back afterwards, and the values one drawing leaves for

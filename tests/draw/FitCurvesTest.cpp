@@ -21,16 +21,9 @@ protected:
     {
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
-        // X and Y1 from 0 to 100 over the page square 100..1900: x = 100 + 18 v, y = 1900 - 18 v.
-        for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
-            *a = TDrawAxis();
-            a->Factor = 1;
-            a->Min = 0;
-            a->Max = 100;
-            a->Pitch = 10;
-            a->Title = a == &AxisX ? QStringLiteral("time") : QStringLiteral("level");
-            SetAxisGeometry(*a, 100, 1800);
-        }
+        drawtest::PlainPanelAxes();
+        AxisX.Title = QStringLiteral("time");
+        AxisY[0].Title = QStringLiteral("level");
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
+#include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -47,18 +48,7 @@ protected:
         PanelHasRight = false;
     }
     // X and Y1 from 0 to 100 over the page square 100..1900 (pixels 10..190 at scale 0.1).
-    static void PlainAxes(int kind = akNormalAuto)
-    {
-        for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
-            *a = TDrawAxis();
-            a->Factor = 1;
-            a->Min = 0;
-            a->Max = 100;
-            a->Pitch = 10;
-            a->Kind = kind;
-            SetAxisGeometry(*a, 100, 1800);
-        }
-    }
+    static void PlainAxes(int kind = akNormalAuto) { drawtest::PlainPanelAxes(kind); }
 
     TBitmap Bitmap{200, 200};
 
