@@ -204,8 +204,8 @@ TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
         int col;
         bool marks; // the marks drawer reads the cell; else the lines drawer
     };
-    for (const TCase c : {TCase{TBlockRow::Mk, true}, TCase{TBlockRow::MkSz, true}, TCase{TBlockRow::Ln, false},
-                          TCase{TBlockRow::Curve, false}}) {
+    for (const TCase c : {TCase{TBlockRow::Mk, true}, TCase{TBlockRow::MkSz, true},
+                          TCase{TBlockRow::Ln, false}, TCase{TBlockRow::Curve, false}}) {
         const QString kept = Page.Model.StrGridBlock->Cells(c.col, Block);
         Page.SetBlock(Block, c.col, QStringLiteral("2x"));
         TakeSkippedElements();

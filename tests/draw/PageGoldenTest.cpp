@@ -282,4 +282,40 @@ TEST_F(PageGolden, AnXStepTooShortToMeasureStillDrawsThePage)
     EXPECT_LE(AxisSpan(AxisY[0]) / AxisPitch(AxisY[0]), 20);
 }
 
+TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
+{
+    TPageModel page(2);
+    Block(page, QStringLiteral("b"), Wave(10, 0, 1, [](double i) { return i; }), 3, 0);
+    page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+    page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+    for (const auto& [cell, panels] : std::vector<std::pair<QString, int>>{{QStringLiteral("9"), 5},
+                                                                           {QStringLiteral("0"), 1},
+                                                                           {QStringLiteral("-3"), 1},
+                                                                           {QStringLiteral("5"), 5}}) {
+        page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
+        Device.Clear();
+        EXPECT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << cell.toStdString();
+        EXPECT_EQ(DrawPanelCount, panels) << cell.toStdString();
+    }
+}
+
+TEST_F(PageGolden, ADrawingOnAnotherCanvasLeavesTheViewsContextWhateverItsScale)
+{
+    TPageModel page(2);
+    Block(page, QStringLiteral("b"), Wave(10, 0, 1, [](double i) { return i; }), 3, 0);
+    page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+    page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+    TRecordingDevice otherDevice(QSize(2100, 2970));
+    TCanvas other(&otherDevice);
+    for (const double scale : {0.2, -1.0, -2.0}) {
+        Use(0.05, QPoint(100, 50));
+        ASSERT_TRUE(DrawGraph(other, page.View, scale, QPoint(10, 20))) << scale;
+        EXPECT_FALSE(otherDevice.Lines().isEmpty()) << scale;
+        EXPECT_EQ(DrawCanvas, &Canvas) << scale;
+        EXPECT_EQ(DrawScale, 0.05) << scale;
+        EXPECT_EQ(DrawOrigin, QPoint(100, 50)) << scale;
+        otherDevice.Clear();
+    }
+}
+
 } // namespace
