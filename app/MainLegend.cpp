@@ -15,14 +15,6 @@
 
 namespace {
 
-QStringList RowCells(const TStringGridModel& grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
-}
-
 QString& OnList(TSettingHis& his, TLegendKind kind)
 {
     switch (kind) {
@@ -64,7 +56,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         if (main.Image1->Picture.isNull())
             return;
         TStringGridModel& grid = legend.Grid(kind);
-        const QStringList cells = RowCells(grid, row);
+        const QStringList cells = grid.RowCells(row);
         TPainterDevice device(&main.Image1->Picture);
         TCanvas canvas(&device);
         TRect rect;

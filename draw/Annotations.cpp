@@ -36,15 +36,6 @@ int IntCellDef(const QStringList& cells, int col, int fallback)
     return IntCell(cells, col, value) ? value : fallback;
 }
 
-QStringList RowCells(const TStringGridModel& grid, int row)
-{
-    QStringList cells;
-    cells.reserve(grid.ColCount());
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
-}
-
 bool IsOn(const TStringGridModel& grid, int row)
 {
     return grid.Cells(0, row) == On;
@@ -196,7 +187,7 @@ void DrawArrowRows(const TGraphView& view)
         return;
     const TStringGridModel& grid = *view.Legend->StrGridArrow;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        if (IsOn(grid, r) && !DrawArrowRow(RowCells(grid, r)))
+        if (IsOn(grid, r) && !DrawArrowRow(grid.RowCells(r)))
             NoteBadRow("arrow", r);
     }
 }
@@ -210,7 +201,7 @@ void DrawTextRows(const TGraphView& view)
     const bool screen = IsScreenCanvas();
     for (int r = 1; r < grid.RowCount(); ++r) {
         TRect rect;
-        const bool drawn = IsOn(grid, r) && DrawTextRow(RowCells(grid, r), legend.TextFont(r), rect);
+        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFont(r), rect);
         if (IsOn(grid, r) && !drawn)
             NoteBadRow("text", r);
         if (drawn)
@@ -227,7 +218,7 @@ void DrawImageRows(const TGraphView& view, bool atLast)
     TStringGridModel& grid = *view.Legend->StrGridFile;
     const bool screen = IsScreenCanvas();
     for (int r = 1; r < grid.RowCount(); ++r) {
-        const QStringList cells = RowCells(grid, r);
+        const QStringList cells = grid.RowCells(r);
         if ((IntCellDef(cells, TLegendFileRow::AtLast, 1) != 0) != atLast)
             continue;
         TRect rect;

@@ -30,14 +30,6 @@ bool IsOn(const TStringGridModel& grid, int row)
     return grid.Cells(0, row) == QLatin1String("on");
 }
 
-QStringList RowCells(const TStringGridModel& grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
-}
-
 QPoint ViewPoint(const TPickSources& sources, int x, int y)
 {
     return QPoint(TruncToInt((x - sources.ViewOrigin.x()) * sources.Zoom),
@@ -51,7 +43,7 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
     for (int r = 1; r < files.RowCount(); ++r) {
         if (!IsOn(files, r))
             continue;
-        ReadRectCells(RowCells(files, r), rect, 0);
+        ReadRectCells(files.RowCells(r), rect, 0);
         if (ElementHitTest(rect, point, 0, 0))
             return 100000 + r;
     }
@@ -59,7 +51,7 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
     for (int r = 1; r < texts.RowCount(); ++r) {
         if (!IsOn(texts, r))
             continue;
-        ReadRectCells(RowCells(texts, r), rect, 0);
+        ReadRectCells(texts.RowCells(r), rect, 0);
         const int h = MeasureTextBlock(texts.Cells(TLegendTextRow::Text, r), legend.TextFont(r), 0).height();
         const int angle = StrToIntDef(texts.Cells(TLegendTextRow::Angle, r), 0);
         if (ElementHitTest(rect, point, h, angle))

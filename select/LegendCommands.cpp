@@ -13,14 +13,6 @@ namespace {
 const QString On = QStringLiteral("on");
 const QString Off = QStringLiteral("off");
 
-QStringList RowCells(const TStringGridModel& grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
-}
-
 bool IsDataRow(const TStringGridModel& grid, int row)
 {
     return row >= 1 && row < grid.RowCount();
@@ -70,7 +62,7 @@ void TFormLegend::MarkModified()
 void TFormLegend::Erase(TLegendKind kind, int row)
 {
     if (Hooks.EraseRow)
-        Hooks.EraseRow(kind, RowCells(Grid(kind), row));
+        Hooks.EraseRow(kind, Grid(kind).RowCells(row));
 }
 
 void TFormLegend::ToggleLegendRow(TLegendKind kind, int row)
@@ -94,7 +86,7 @@ bool TFormLegend::EditLegendRow(TLegendKind kind, int row)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
         return false;
-    const QStringList old = RowCells(grid, row);
+    const QStringList old = grid.RowCells(row);
     grid.SetRow(row);
     if (Hooks.EditRow && !Hooks.EditRow(kind))
         return false;
@@ -115,7 +107,7 @@ void TFormLegend::CopyLegendRow(TLegendKind kind, int row)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
         return;
-    m_copyRow = RowCells(grid, row);
+    m_copyRow = grid.RowCells(row);
     if (kind == TLegendKind::Text)
         m_copyFont.Assign(TextFont(row));
 }

@@ -209,6 +209,15 @@ TStringList TStringGridModel::Rows(int row) const
     return list;
 }
 
+QStringList TStringGridModel::RowCells(int row) const
+{
+    QStringList cells;
+    cells.reserve(m_colCount);
+    for (int c = 0; c < m_colCount; ++c)
+        cells.append(Cells(c, row));
+    return cells;
+}
+
 void TStringGridModel::SetRows(int row, const TStringList& list)
 {
     if (row < 0 || row >= m_rowCount)

@@ -4,6 +4,7 @@
 #include "platform/ui/GridTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     void SetRows(int row, const TStringList& list);
     TStringList Cols(int col) const;
     void SetCols(int col, const TStringList& list);
+    // The texts of one row from column 0 on, one entry a column (empty ones for a row outside
+    // the grid): the plain form the tables' row readers take.
+    QStringList RowCells(int row) const;
     // Empties texts and objects of a whole row.
     void ClearRowCells(int row);
 

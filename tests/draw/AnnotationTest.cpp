@@ -36,14 +36,6 @@ QStringList Cells(std::initializer_list<const char*> texts)
     return list;
 }
 
-QStringList RowCells(const TStringGridModel& grid, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
-}
-
 // A solid image of a given size in a file.
 QString WriteImage(const QString& path, int width, int height, const char* format = "PNG")
 {
@@ -109,7 +101,7 @@ protected:
     TRect RowRect(const TStringGridModel& grid, int row) const
     {
         TRect rect;
-        ReadRectCells(RowCells(grid, row), rect, 0);
+        ReadRectCells(grid.RowCells(row), rect, 0);
         return rect;
     }
     bool Draw(TCanvas& canvas, QString* message = nullptr, const TZoomRequest& zoom = {})
@@ -577,7 +569,7 @@ TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
     QString text = Device.Text();
     for (int row : {Model.RowX, Model.RowY[0]})
         text += u"row "_qs + QString::number(row) + u": "_qs +
-                RowCells(*Model.StrGridAxis, row).join(u',') + u'\n';
+                Model.StrGridAxis->RowCells(row).join(u',') + u'\n';
     EXPECT_GOLDEN("draw", "zoom_page.txt", text);
 }
 

@@ -101,6 +101,11 @@ TEST(GridModel, RowsAndColsCopyTextsWithObjects)
     ASSERT_EQ(row.Count(), 6);
     EXPECT_EQ(row[3], QStringLiteral("3:4"));
     EXPECT_EQ(row.Objects(3), Obj(104));
+    const QStringList texts = g.RowCells(4);
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_EQ(texts[0], QStringLiteral("0:4"));
+    EXPECT_EQ(texts[5], QStringLiteral("5:4"));
+    EXPECT_EQ(g.RowCells(99), QStringList(6, QString())) << "a row outside the grid reads as empty cells";
 
     TStringList two;
     two.AddObject(QStringLiteral("a"), Obj(7));
