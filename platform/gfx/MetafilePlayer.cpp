@@ -351,8 +351,11 @@ private:
     QPoint MapPoint(double x, double y) const { return ToQPoint(Map(x, y)); }
     static QPoint ToQPoint(QPointF p) { return QPoint(ToInt(p.x()), ToInt(p.y())); }
     TRect MapRect(double l, double t, double r, double b) const;
-    double ScaleX() const;
-    double ScaleY() const;
+    // Device pixels one logical unit takes along x (along y).
+    double ScaleX() const { return ScaleAlong(1, 0); }
+    double ScaleY() const { return ScaleAlong(0, 1); }
+    double ScaleAlong(double dx, double dy) const;
+    std::vector<QPoint> MapPoints(const std::vector<QPointF>& pts) const;
 
     // Tools
     void ApplyPen();
@@ -368,8 +371,9 @@ private:
     void RestoreDC(int relative);
 
     // Drawing
-    void Polyline(std::vector<QPointF> pts);
-    void Polygon(std::vector<QPointF> pts);
+    void Polyline(std::vector<QPointF> pts) { Poly(std::move(pts), false); }
+    void Polygon(std::vector<QPointF> pts) { Poly(std::move(pts), true); }
+    void Poly(std::vector<QPointF> pts, bool closed);
     void PolylineTo(const std::vector<QPointF>& pts);
     void Shape(int kind, double l, double t, double r, double b, QPointF start = {}, QPointF end = {});
     void ArcPoints(double l, double t, double r, double b, QPointF start, QPointF end, std::vector<QPointF>& out);
@@ -387,6 +391,9 @@ private:
 
     // Record readers
     std::vector<QPointF> ReadPoints(qsizetype at, std::uint32_t count, qsizetype end, bool small);
+    // The sizes, angles and weight of a logical font (16- or 32-bit fields) and the four
+    // style bytes after them; the caller has checked they lie in the record.
+    void ReadFontHead(qsizetype at, bool small, TLogFont& lf);
     void PlayEmfRecord(std::uint32_t type, qsizetype at, qsizetype size);
     void PlayWmfRecord(std::uint16_t function, qsizetype at, qsizetype size);
 
@@ -432,20 +439,21 @@ QPointF TPlayer::Map(double x, double y) const
                    m_dest.Top + (y - m_frame.top()) * m_dest.Height() / m_frame.height());
 }
 
-double TPlayer::ScaleX() const
+double TPlayer::ScaleAlong(double dx, double dy) const
 {
     const QPointF a = Map(0, 0);
-    const QPointF b = Map(1, 0);
+    const QPointF b = Map(dx, dy);
     const double s = std::hypot(b.x() - a.x(), b.y() - a.y());
     return std::isfinite(s) ? s : 1.0;
 }
 
-double TPlayer::ScaleY() const
+std::vector<QPoint> TPlayer::MapPoints(const std::vector<QPointF>& pts) const
 {
-    const QPointF a = Map(0, 0);
-    const QPointF b = Map(0, 1);
-    const double s = std::hypot(b.x() - a.x(), b.y() - a.y());
-    return std::isfinite(s) ? s : 1.0;
+    std::vector<QPoint> dev;
+    dev.reserve(pts.size() + 1);
+    for (QPointF p : pts)
+        dev.push_back(MapPoint(p.x(), p.y()));
+    return dev;
 }
 
 TRect TPlayer::MapRect(double l, double t, double r, double b) const
@@ -596,37 +604,22 @@ void TPlayer::PathFigure(std::vector<QPointF> pts, bool closed)
     m_path.push_back(TFigure{std::move(pts), closed});
 }
 
-void TPlayer::Polyline(std::vector<QPointF> pts)
+void TPlayer::Poly(std::vector<QPointF> pts, bool closed)
 {
     if (pts.size() < 2)
         return;
     if (m_inPath) {
-        PathFigure(std::move(pts), false);
+        PathFigure(std::move(pts), closed);
         return;
     }
-    std::vector<QPoint> dev;
-    dev.reserve(pts.size());
-    for (QPointF p : pts)
-        dev.push_back(MapPoint(p.x(), p.y()));
+    const std::vector<QPoint> dev = MapPoints(pts);
     ApplyPen();
-    m_canvas.Polyline(dev);
-}
-
-void TPlayer::Polygon(std::vector<QPointF> pts)
-{
-    if (pts.size() < 2)
-        return;
-    if (m_inPath) {
-        PathFigure(std::move(pts), true);
-        return;
+    if (closed) {
+        ApplyBrush();
+        m_canvas.Polygon(dev);
+    } else {
+        m_canvas.Polyline(dev);
     }
-    std::vector<QPoint> dev;
-    dev.reserve(pts.size());
-    for (QPointF p : pts)
-        dev.push_back(MapPoint(p.x(), p.y()));
-    ApplyPen();
-    ApplyBrush();
-    m_canvas.Polygon(dev);
 }
 
 void TPlayer::MoveTo(double x, double y)
@@ -772,10 +765,7 @@ void TPlayer::EndPathDrawing(bool fill, bool stroke)
     for (TFigure& f : figures) {
         if (f.Points.size() < 2)
             continue;
-        std::vector<QPoint> dev;
-        dev.reserve(f.Points.size() + 1);
-        for (QPointF p : f.Points)
-            dev.push_back(MapPoint(p.x(), p.y()));
+        std::vector<QPoint> dev = MapPoints(f.Points);
         if (fill && !BrushIsNull()) {
             ApplyNullPen();
             ApplyBrush();
@@ -935,6 +925,22 @@ std::vector<QPointF> TPlayer::ReadPoints(qsizetype at, std::uint32_t count, qsiz
     return pts;
 }
 
+void TPlayer::ReadFontHead(qsizetype at, bool small, TLogFont& lf)
+{
+    const qsizetype each = small ? 2 : 4;
+    auto field = [&](int i) { return small ? m_r.I16(at + 2 * i) : m_r.I32(at + 4 * i); };
+    lf.lfHeight = field(0);
+    lf.lfWidth = field(1);
+    lf.lfEscapement = field(2);
+    lf.lfOrientation = field(3);
+    lf.lfWeight = field(4);
+    const qsizetype bytes = at + 5 * each;
+    lf.lfItalic = m_r.U8(bytes);
+    lf.lfUnderline = m_r.U8(bytes + 1);
+    lf.lfStrikeOut = m_r.U8(bytes + 2);
+    lf.lfCharSet = m_r.U8(bytes + 3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Enhanced metafile records
 
@@ -1032,10 +1038,7 @@ void TPlayer::PlayEmfRecord(std::uint32_t type, qsizetype at, qsizetype size)
                 return;
             std::vector<QPointF> part(pts.begin() + qsizetype(next), pts.begin() + qsizetype(next + n));
             next += n;
-            if (closed)
-                Polygon(std::move(part));
-            else
-                Polyline(std::move(part));
+            Poly(std::move(part), closed);
         }
         return;
     }
@@ -1157,15 +1160,7 @@ void TPlayer::PlayEmfRecord(std::uint32_t type, qsizetype at, qsizetype size)
         if (in(8, 4 + 28)) {
             TObject font{TObject::FontObject, 0, 0, clBlack, {}};
             TLogFont& lf = font.Font;
-            lf.lfHeight = r.I32(at + 12);
-            lf.lfWidth = r.I32(at + 16);
-            lf.lfEscapement = r.I32(at + 20);
-            lf.lfOrientation = r.I32(at + 24);
-            lf.lfWeight = r.I32(at + 28);
-            lf.lfItalic = r.U8(at + 32);
-            lf.lfUnderline = r.U8(at + 33);
-            lf.lfStrikeOut = r.U8(at + 34);
-            lf.lfCharSet = r.U8(at + 35);
+            ReadFontHead(at + 12, false, lf);
             for (int i = 0; i < 31 && in(40 + 2 * i, 2); ++i)
                 lf.lfFaceName[i] = char16_t(r.U16(at + 40 + 2 * i));
             Store(r.U32(at + 8), font);
@@ -1381,15 +1376,7 @@ void TPlayer::PlayWmfRecord(std::uint16_t function, qsizetype at, qsizetype size
         TObject font{TObject::FontObject, 0, 0, clBlack, {}};
         if (in(0, 18)) {
             TLogFont& lf = font.Font;
-            lf.lfHeight = r.I16(p);
-            lf.lfWidth = r.I16(p + 2);
-            lf.lfEscapement = r.I16(p + 4);
-            lf.lfOrientation = r.I16(p + 6);
-            lf.lfWeight = r.I16(p + 8);
-            lf.lfItalic = r.U8(p + 10);
-            lf.lfUnderline = r.U8(p + 11);
-            lf.lfStrikeOut = r.U8(p + 12);
-            lf.lfCharSet = r.U8(p + 13);
+            ReadFontHead(p, true, lf);
             QByteArray face;
             for (int i = 0; i < 32 && in(18 + i, 1); ++i) {
                 const char c = char(r.U8(p + 18 + i));
@@ -1420,11 +1407,7 @@ void TPlayer::PlayWmfRecord(std::uint16_t function, qsizetype at, qsizetype size
         return;
     case META_POLYLINE:
     case META_POLYGON: {
-        std::vector<QPointF> pts = ReadPoints(p + 2, r.U16(p), end, true);
-        if (function == META_POLYLINE)
-            Polyline(std::move(pts));
-        else
-            Polygon(std::move(pts));
+        Poly(ReadPoints(p + 2, r.U16(p), end, true), function == META_POLYGON);
         return;
     }
     case META_POLYPOLYGON: {
