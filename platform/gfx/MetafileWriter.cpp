@@ -103,9 +103,29 @@ bool MakeDib(const QImage& image, const TRect& source, int& width, int& height, 
     return true;
 }
 
+std::int16_t Clamp16(int v)
+{
+    return std::int16_t(std::clamp(v, -32768, 32767));
+}
+
 TRect Grown(const TRect& r)
 {
     return TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+}
+
+// The sizes, angles and weight of a logical font (32-bit, or 16-bit clamped) and its eight
+// style bytes: the part both formats share; the face name follows in each format's own way.
+void PutLogFontHead(TByteWriter& out, const TLogFont& font, bool small)
+{
+    for (int v : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight}) {
+        if (small)
+            out.I16(Clamp16(v));
+        else
+            out.I32(v);
+    }
+    for (std::uint8_t b : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
+        out.U8(b);
 }
 
 } // namespace
@@ -266,40 +286,42 @@ void TMetafileWriter::Rectangle(const TDrawState& state, const TRect& bounds)
             SelectRop(state.Pen.Mode);
             SelectNullPen();
             SelectBrush(state.Brush);
-            WriteRectangle(Grown(bounds));
+            WriteBox(TBoxRecord::Rectangle, Grown(bounds));
         }
         return;
     }
     SelectRop(state.Pen.Mode);
     SelectPen(state.Pen);
     SelectBrush(state.Brush);
-    WriteRectangle(bounds);
+    WriteBox(TBoxRecord::Rectangle, bounds);
+}
+
+bool TMetafileWriter::SelectShapeTools(const TDrawState& state, const TRect& bounds, TRect& box)
+{
+    if (m_finished || bounds.IsEmpty())
+        return false;
+    const bool outline = state.Pen.Style != TPenStyle::psClear;
+    if (!outline && state.Brush.Style == TBrushStyle::bsClear)
+        return false;
+    SelectRop(state.Pen.Mode);
+    SelectPen(state.Pen);
+    SelectBrush(state.Brush);
+    box = outline ? bounds : Grown(bounds);
+    return true;
 }
 
 void TMetafileWriter::Ellipse(const TDrawState& state, const TRect& bounds)
 {
-    if (m_finished || bounds.IsEmpty())
-        return;
-    const bool outline = state.Pen.Style != TPenStyle::psClear;
-    if (!outline && state.Brush.Style == TBrushStyle::bsClear)
-        return;
-    SelectRop(state.Pen.Mode);
-    SelectPen(state.Pen);
-    SelectBrush(state.Brush);
-    WriteEllipse(outline ? bounds : Grown(bounds));
+    TRect box;
+    if (SelectShapeTools(state, bounds, box))
+        WriteBox(TBoxRecord::Ellipse, box);
 }
 
 void TMetafileWriter::Chord(const TDrawState& state, const TRect& bounds, QPoint start, QPoint end)
 {
-    if (m_finished || bounds.IsEmpty())
-        return;
-    const bool outline = state.Pen.Style != TPenStyle::psClear;
-    if (!outline && state.Brush.Style == TBrushStyle::bsClear)
-        return;
-    SelectRop(state.Pen.Mode);
-    SelectPen(state.Pen);
-    SelectBrush(state.Brush);
-    WriteChord(outline ? bounds : Grown(bounds), start, end);
+    TRect box;
+    if (SelectShapeTools(state, bounds, box))
+        WriteChord(box, start, end);
 }
 
 void TMetafileWriter::FillArea(const TBrush& brush, const TRect& rect)
@@ -309,7 +331,7 @@ void TMetafileWriter::FillArea(const TBrush& brush, const TRect& rect)
     SelectRop(TPenMode::pmCopy);
     SelectNullPen();
     SelectBrush(brush);
-    WriteRectangle(Grown(rect));
+    WriteBox(TBoxRecord::Rectangle, Grown(rect));
 }
 
 void TMetafileWriter::FillRect(const TBrush& brush, const TRect& rect)
@@ -402,7 +424,7 @@ void TMetafileWriter::SetClipRect(const TRect* rect)
         for (TSelected* selected : {&m_pen, &m_brush, &m_font})
             selected->Pinned = selected->Slot >= 0;
         WriteSaveDC();
-        WriteIntersectClip(*rect);
+        WriteBox(TBoxRecord::IntersectClip, *rect);
         m_clipped = true;
     }
 }
@@ -461,13 +483,11 @@ void TEmfWriterDevice::Simple(std::uint32_t type, std::uint32_t value)
     End();
 }
 
-void TEmfWriterDevice::Box(std::uint32_t type, const TRect& box)
+void TEmfWriterDevice::Point(std::uint32_t type, QPoint point)
 {
     Begin(type);
-    m_out.I32(box.Left);
-    m_out.I32(box.Top);
-    m_out.I32(box.Right);
-    m_out.I32(box.Bottom);
+    m_out.I32(point.x());
+    m_out.I32(point.y());
     End();
 }
 
@@ -496,14 +516,7 @@ void TEmfWriterDevice::WriteCreateFont(int slot, const TLogFont& font)
 {
     Begin(EMR_EXTCREATEFONTINDIRECTW);
     m_out.U32(std::uint32_t(slot + 1));
-    m_out.I32(font.lfHeight);
-    m_out.I32(font.lfWidth);
-    m_out.I32(font.lfEscapement);
-    m_out.I32(font.lfOrientation);
-    m_out.I32(font.lfWeight);
-    for (std::uint8_t b : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
-                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
-        m_out.U8(b);
+    PutLogFontHead(m_out, font, false);
     for (char16_t c : font.lfFaceName)
         m_out.U16(c);
     End();
@@ -550,25 +563,14 @@ void TEmfWriterDevice::WriteRestoreDC()
     Simple(EMR_RESTOREDC, std::uint32_t(-1));
 }
 
-void TEmfWriterDevice::WriteIntersectClip(const TRect& rect)
-{
-    Box(EMR_INTERSECTCLIPRECT, rect);
-}
-
 void TEmfWriterDevice::WriteMoveTo(QPoint point)
 {
-    Begin(EMR_MOVETOEX);
-    m_out.I32(point.x());
-    m_out.I32(point.y());
-    End();
+    Point(EMR_MOVETOEX, point);
 }
 
 void TEmfWriterDevice::WriteLineTo(QPoint point)
 {
-    Begin(EMR_LINETO);
-    m_out.I32(point.x());
-    m_out.I32(point.y());
-    End();
+    Point(EMR_LINETO, point);
 }
 
 void TEmfWriterDevice::WritePoly(bool closed, const QPoint* points, int count)
@@ -593,14 +595,14 @@ void TEmfWriterDevice::WritePoly(bool closed, const QPoint* points, int count)
     End();
 }
 
-void TEmfWriterDevice::WriteRectangle(const TRect& box)
+void TEmfWriterDevice::WriteBox(TBoxRecord record, const TRect& box)
 {
-    Box(EMR_RECTANGLE, box);
-}
-
-void TEmfWriterDevice::WriteEllipse(const TRect& box)
-{
-    Box(EMR_ELLIPSE, box);
+    Begin(record == TBoxRecord::Rectangle ? EMR_RECTANGLE
+          : record == TBoxRecord::Ellipse ? EMR_ELLIPSE
+                                          : EMR_INTERSECTCLIPRECT);
+    for (int v : {box.Left, box.Top, box.Right, box.Bottom})
+        m_out.I32(v);
+    End();
 }
 
 void TEmfWriterDevice::WriteChord(const TRect& box, QPoint start, QPoint end)
@@ -702,15 +704,6 @@ QByteArray TEmfWriterDevice::Complete()
 // ---------------------------------------------------------------------------------------------
 // Placeable Windows metafile
 
-namespace {
-
-std::int16_t Clamp16(int v)
-{
-    return std::int16_t(std::clamp(v, -32768, 32767));
-}
-
-} // namespace
-
 std::uint16_t PlaceableChecksum(const char* header)
 {
     std::uint16_t sum = 0;
@@ -751,9 +744,11 @@ void TWmfWriterDevice::Words(std::uint16_t function, std::initializer_list<int> 
     End();
 }
 
-void TWmfWriterDevice::Box(std::uint16_t function, const TRect& box)
+void TWmfWriterDevice::Dword(std::uint16_t function, std::uint32_t value)
 {
-    Words(function, {box.Bottom, box.Right, box.Top, box.Left});
+    Begin(function);
+    m_out.U32(value);
+    End();
 }
 
 void TWmfWriterDevice::WriteCreatePen(int, const TGdiPen& pen)
@@ -778,11 +773,7 @@ void TWmfWriterDevice::WriteCreateBrush(int, const TGdiBrush& brush)
 void TWmfWriterDevice::WriteCreateFont(int, const TLogFont& font)
 {
     Begin(META_CREATEFONTINDIRECT);
-    for (int v : {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight})
-        m_out.I16(Clamp16(v));
-    for (std::uint8_t b : {font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
-                           font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily})
-        m_out.U8(b);
+    PutLogFontHead(m_out, font, true);
     QByteArray face = EncodeText(font.FaceName(), AnsiCodePage()).left(31);
     face.resize(32, '\0');
     m_out.Raw(face);
@@ -801,16 +792,12 @@ void TWmfWriterDevice::WriteDelete(int slot)
 
 void TWmfWriterDevice::WriteTextColor(std::uint32_t color)
 {
-    Begin(META_SETTEXTCOLOR);
-    m_out.U32(color);
-    End();
+    Dword(META_SETTEXTCOLOR, color);
 }
 
 void TWmfWriterDevice::WriteBkColor(std::uint32_t color)
 {
-    Begin(META_SETBKCOLOR);
-    m_out.U32(color);
-    End();
+    Dword(META_SETBKCOLOR, color);
 }
 
 void TWmfWriterDevice::WriteBkMode(std::uint32_t mode)
@@ -831,11 +818,6 @@ void TWmfWriterDevice::WriteSaveDC()
 void TWmfWriterDevice::WriteRestoreDC()
 {
     Words(META_RESTOREDC, {-1});
-}
-
-void TWmfWriterDevice::WriteIntersectClip(const TRect& rect)
-{
-    Box(META_INTERSECTCLIPRECT, rect);
 }
 
 void TWmfWriterDevice::WriteMoveTo(QPoint point)
@@ -868,14 +850,12 @@ void TWmfWriterDevice::WritePoly(bool closed, const QPoint* points, int count)
     End();
 }
 
-void TWmfWriterDevice::WriteRectangle(const TRect& box)
+void TWmfWriterDevice::WriteBox(TBoxRecord record, const TRect& box)
 {
-    Box(META_RECTANGLE, box);
-}
-
-void TWmfWriterDevice::WriteEllipse(const TRect& box)
-{
-    Box(META_ELLIPSE, box);
+    Words(record == TBoxRecord::Rectangle ? META_RECTANGLE
+          : record == TBoxRecord::Ellipse ? META_ELLIPSE
+                                          : META_INTERSECTCLIPRECT,
+          {box.Bottom, box.Right, box.Top, box.Left});
 }
 
 void TWmfWriterDevice::WriteChord(const TRect& box, QPoint start, QPoint end)

@@ -62,6 +62,14 @@ protected:
         friend bool operator==(const TGdiBrush&, const TGdiBrush&) = default;
     };
 
+    // The records that carry nothing but a rectangle.
+    enum class TBoxRecord
+    {
+        Rectangle,
+        Ellipse,
+        IntersectClip
+    };
+
     // Objects live in slots numbered from 0; a new object takes the lowest free slot (the rule
     // the 16-bit format imposes on its readers).
     virtual void WriteCreatePen(int slot, const TGdiPen& pen) = 0;
@@ -75,12 +83,10 @@ protected:
     virtual void WriteRop2(std::uint32_t rop) = 0;
     virtual void WriteSaveDC() = 0;
     virtual void WriteRestoreDC() = 0;
-    virtual void WriteIntersectClip(const TRect& rect) = 0;
     virtual void WriteMoveTo(QPoint point) = 0;
     virtual void WriteLineTo(QPoint point) = 0;
     virtual void WritePoly(bool closed, const QPoint* points, int count) = 0;
-    virtual void WriteRectangle(const TRect& box) = 0;
-    virtual void WriteEllipse(const TRect& box) = 0;
+    virtual void WriteBox(TBoxRecord record, const TRect& box) = 0;
     virtual void WriteChord(const TRect& box, QPoint start, QPoint end) = 0;
     // The reference point is the left top of the text cell; dx holds the advance of each UTF-16
     // unit of the text.
@@ -108,6 +114,9 @@ private:
     void SelectFont(const TFontData& font);
     void SelectRop(TPenMode mode);
     void FillArea(const TBrush& brush, const TRect& rect);
+    // Selects the tools of an ellipse or chord; false when it would draw nothing. Without an
+    // outline the box grows by a pixel.
+    bool SelectShapeTools(const TDrawState& state, const TRect& bounds, TRect& box);
 
     QSize m_size;
     std::vector<bool> m_slots;
@@ -142,12 +151,10 @@ protected:
     void WriteRop2(std::uint32_t rop) override;
     void WriteSaveDC() override;
     void WriteRestoreDC() override;
-    void WriteIntersectClip(const TRect& rect) override;
     void WriteMoveTo(QPoint point) override;
     void WriteLineTo(QPoint point) override;
     void WritePoly(bool closed, const QPoint* points, int count) override;
-    void WriteRectangle(const TRect& box) override;
-    void WriteEllipse(const TRect& box) override;
+    void WriteBox(TBoxRecord record, const TRect& box) override;
     void WriteChord(const TRect& box, QPoint start, QPoint end) override;
     void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip) override;
     void WriteBitmap(const TRect& dest, int width, int height, const QByteArray& header,
@@ -158,7 +165,7 @@ private:
     void Begin(std::uint32_t type);
     void End();
     void Simple(std::uint32_t type, std::uint32_t value);
-    void Box(std::uint32_t type, const TRect& box);
+    void Point(std::uint32_t type, QPoint point);
 
     mf::TByteWriter m_out;
     qsizetype m_recordStart = 0;
@@ -185,12 +192,10 @@ protected:
     void WriteRop2(std::uint32_t rop) override;
     void WriteSaveDC() override;
     void WriteRestoreDC() override;
-    void WriteIntersectClip(const TRect& rect) override;
     void WriteMoveTo(QPoint point) override;
     void WriteLineTo(QPoint point) override;
     void WritePoly(bool closed, const QPoint* points, int count) override;
-    void WriteRectangle(const TRect& box) override;
-    void WriteEllipse(const TRect& box) override;
+    void WriteBox(TBoxRecord record, const TRect& box) override;
     void WriteChord(const TRect& box, QPoint start, QPoint end) override;
     void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip) override;
     void WriteBitmap(const TRect& dest, int width, int height, const QByteArray& header,
@@ -201,7 +206,7 @@ private:
     void Begin(std::uint16_t function);
     void End();
     void Words(std::uint16_t function, std::initializer_list<int> values);
-    void Box(std::uint16_t function, const TRect& box);
+    void Dword(std::uint16_t function, std::uint32_t value);
 
     mf::TByteWriter m_out;
     qsizetype m_recordStart = 0;
