@@ -198,6 +198,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildStatusBar();
     BuildTabActions();
     BuildCommands();
+    BuildPopupMenus();
     BuildPrintExport();
     BuildMouseEditing();
 
@@ -338,8 +339,6 @@ void TFormMain::BuildMenus()
     KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
     for (QAction* a : ActionReOpenKvx)
         KReOpenKvx->addAction(a);
-    KReOpenKvx->addSeparator();
-    KReOpenKvx->addAction(ActionDelAllKVX);
     FileMenu->addAction(ActionLastDatafilesOpen);
     FileMenu->addAction(ActionSaveKVX);
     FileMenu->addAction(ActionSaveAsKVX);
@@ -350,8 +349,6 @@ void TFormMain::BuildMenus()
     KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
     for (QAction* a : ActionReOpenData)
         KReOpenData->addAction(a);
-    KReOpenData->addSeparator();
-    KReOpenData->addAction(ActionDelAllDATA);
     FileMenu->addAction(ActionPasteFromClip);
     FileMenu->addSeparator();
     FileMenu->addAction(ActionPrint);
@@ -438,7 +435,6 @@ void TFormMain::BuildToolBar()
     ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
     ToolButtonOpenKVX->setToolTip(ActionOpenKVX->text());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButtonOpenKVX->setMenu(KReOpenKvx);
     connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
     ToolBar1->addWidget(ToolButtonOpenKVX);
 
@@ -447,7 +443,6 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen->setText(QStringLiteral("Open Data"));
     ToolButtonOpen->setToolTip(ActionOpenData->text());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolButtonOpen->setMenu(KReOpenData);
     connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);
 

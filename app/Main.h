@@ -180,6 +180,10 @@ public:
     QAction* ActionScaleTab;
     QAction* ActionShowXaxis;
     QAction* ActionSoftGrayScale;
+    // The view's pop-up and the open buttons' drop-down lists of recent files.
+    QMenu* PopupMenu1;
+    QMenu* PopupActionBarKVX;
+    QMenu* PopupActionBarData;
     QAction* ActionDelAllKVX;
     QAction* ActionDelAllDATA;
     QAction* ActionExit;
@@ -479,6 +483,7 @@ private:
     void FollowModelRows();
     void StartTimer1();
     void BuildCommands();
+    void BuildPopupMenus();
     void BuildPrintExport();
     void BuildMouseEditing();
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);

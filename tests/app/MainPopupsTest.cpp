@@ -1,0 +1,153 @@
+#include "platform/rtl/StringList.h"
+#include "tests/app/MainFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+using MainPopups = kvtest::MainWithModel;
+
+void FillList(TStringList& list, int count, const QString& stem)
+{
+    list.Clear();
+    for (int i = 0; i < count; ++i)
+        list.Add(QStringLiteral("/nowhere/%1%2").arg(stem).arg(i));
+}
+
+// The "Clear History" sub-menu of a recent list: the dead-link command, then clearing all.
+QList<QAction*> ClearHistoryItems(const QMenu& list)
+{
+    for (QAction* a : list.actions())
+        if (a->menu() != nullptr && a->text() == QStringLiteral("Clear &History"))
+            return a->menu()->actions();
+    return {};
+}
+
+// A recent list can be opened and cleared when it has entries; the data list also needs a
+// bound project. The File menu and both drop-down lists show the same state.
+TEST_F(MainPopups, RecentListsEnableByTheirEntriesAndTheProject)
+{
+    struct TCase
+    {
+        int Projects;
+        int DataFiles;
+        bool Bound;
+        bool ProjectsOpen;
+        bool DataOpen;
+    };
+    const TCase cases[] = {
+        {0, 0, false, false, false}, {2, 0, false, true, false}, {2, 3, false, true, false},
+        {0, 3, true, false, true},   {2, 0, true, true, false},  {16, 1, true, true, true},
+    };
+    bool bound = false;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Projects << " projects, " << c.DataFiles << " data files, bound "
+                                        << c.Bound);
+        if (c.Bound && !bound) {
+            OpenCsv();
+            bound = true;
+        }
+        ASSERT_EQ(Form->Project.IsBound(), c.Bound);
+        FillList(Form->ProjectHistory, c.Projects, QStringLiteral("p"));
+        FillList(Form->Project.DataFileHistory, c.DataFiles, QStringLiteral("d"));
+        Form->FileMenuExecute(0);
+        EXPECT_EQ(Form->KReOpenKvx->isEnabled(), c.ProjectsOpen);
+        EXPECT_EQ(Form->ActionDelAllKVX->isEnabled(), c.ProjectsOpen);
+        EXPECT_EQ(Form->KReOpenData->isEnabled(), c.DataOpen);
+        EXPECT_EQ(Form->ActionDelAllDATA->isEnabled(), c.DataOpen);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(Form->ActionReOpenKvx[size_t(i)]->isVisible(), i < c.Projects) << i;
+            EXPECT_EQ(Form->ActionReOpenData[size_t(i)]->isVisible(), i < c.DataFiles) << i;
+        }
+    }
+}
+
+TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
+{
+    struct TCase
+    {
+        QMenu* List;
+        QAction* DeadLinks;
+        QAction* ClearAll;
+    };
+    const TCase cases[] = {
+        {Form->KReOpenKvx, Form->ActionDelDeadlinkKVX, Form->ActionDelAllKVX},
+        {Form->PopupActionBarKVX, Form->ActionDelDeadlinkKVX, Form->ActionDelAllKVX},
+        {Form->KReOpenData, Form->ActionDelDeadlinkDATA, Form->ActionDelAllDATA},
+        {Form->PopupActionBarData, Form->ActionDelDeadlinkDATA, Form->ActionDelAllDATA},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.List->objectName().toStdString());
+        EXPECT_EQ(ClearHistoryItems(*c.List), (QList<QAction*>{c.DeadLinks, c.ClearAll}));
+    }
+    EXPECT_EQ(Form->ToolButtonOpenKVX->menu(), Form->PopupActionBarKVX);
+    EXPECT_EQ(Form->ToolButtonOpen->menu(), Form->PopupActionBarData);
+}
+
+// Opening a drop-down list refreshes only its own list; clearing from there empties it.
+TEST_F(MainPopups, DropDownRefreshesAndClearsOnlyItsOwnList)
+{
+    OpenCsv();
+    FillList(Form->ProjectHistory, 3, QStringLiteral("p"));
+    FillList(Form->Project.DataFileHistory, 2, QStringLiteral("d"));
+    Form->FileMenuExecute(0);
+
+    Form->ProjectHistory.Clear();
+    FillList(Form->Project.DataFileHistory, 5, QStringLiteral("d"));
+    emit Form->PopupActionBarData->aboutToShow();
+    EXPECT_TRUE(Form->ActionReOpenData[4]->isVisible());
+    EXPECT_TRUE(Form->KReOpenKvx->isEnabled()) << "the project list was not refreshed";
+    EXPECT_TRUE(Form->ActionReOpenKvx[2]->isVisible());
+
+    emit Form->PopupActionBarKVX->aboutToShow();
+    EXPECT_FALSE(Form->KReOpenKvx->isEnabled());
+    EXPECT_FALSE(Form->ActionReOpenKvx[0]->isVisible());
+
+    ClearHistoryItems(*Form->PopupActionBarData).last()->trigger();
+    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
+    EXPECT_FALSE(Form->ActionReOpenData[0]->isVisible());
+    EXPECT_FALSE(Form->ActionDelAllDATA->isEnabled());
+}
+
+// The view's pop-up offers the graph's commands in the state the project gives them, and a
+// context request on the view opens it.
+TEST_F(MainPopups, ViewPopupFollowsTheProjectState)
+{
+    const auto enabledItems = [this] {
+        QStringList names;
+        const std::function<void(const QMenu&)> walk = [&](const QMenu& menu) {
+            for (QAction* a : menu.actions()) {
+                if (a->menu() != nullptr)
+                    walk(*a->menu());
+                else if (!a->isSeparator() && a->isEnabled())
+                    names.append(a->objectName());
+            }
+        };
+        walk(*Form->PopupMenu1);
+        return names;
+    };
+    const QStringList always{QStringLiteral("ActionLegendWindow"), QStringLiteral("ActionBlockRevDraw"),
+                             QStringLiteral("ActionPosEdit"), QStringLiteral("ActionOptionDlg"),
+                             QStringLiteral("BlockShow"), QStringLiteral("TagShow")};
+    const QStringList withData{QStringLiteral("ActionAddArrow"), QStringLiteral("ActionAddText"),
+                               QStringLiteral("ActionAddFile"), QStringLiteral("ActionPrint"),
+                               QStringLiteral("ActionCopy2ClipMeta"), QStringLiteral("ActionCopy2ClipBMP"),
+                               QStringLiteral("ActionFileOutput")};
+    for (const QString& name : withData)
+        EXPECT_FALSE(enabledItems().contains(name)) << name.toStdString();
+    for (const QString& name : always)
+        EXPECT_TRUE(enabledItems().contains(name)) << name.toStdString();
+
+    OpenCsv();
+    Form->EnableDataUI();
+    for (const QString& name : withData + always)
+        EXPECT_TRUE(enabledItems().contains(name)) << name.toStdString();
+
+    emit Form->Image1->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(Form->PopupMenu1->isVisible());
+    Form->PopupMenu1->close();
+}
+
+} // namespace
