@@ -740,6 +740,9 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
     EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    // The tab record names the sample's one tab.
+    ASSERT_EQ(Form->TabControl1->TabCount(), 1);
+    EXPECT_EQ(Form->TabControl1->TabText(0), QStringLiteral("Weather"));
 
     ASSERT_EQ(model.StrGridBlock->RowCount(), 3);
     const TStringGridModel& blocks = *model.StrGridBlock;
