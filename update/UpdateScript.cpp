@@ -30,11 +30,12 @@ tell() {
 	fi
 }
 
-# bring SOURCE TARGET: copies SOURCE beside TARGET, with the mode of TARGET when it exists.
+# bring SOURCE TARGET: copies SOURCE beside TARGET, with the mode of TARGET when it exists. The
+# copy keeps the source's date, so the program's next start finds nothing newer to bring.
 bring() {
 	[ -z "$failed" ] || return 0
 	size=$(wc -c < "$1") && sum=$(sha256sum < "$1") &&
-		cp -- "$1" "$2.kvupdate" &&
+		cp --preserve=timestamps -- "$1" "$2.kvupdate" &&
 		{ [ ! -e "$2" ] || chmod --reference="$2" -- "$2.kvupdate"; } &&
 		[ "$(wc -c < "$2.kvupdate")" = "$size" ] && [ "$(sha256sum < "$2.kvupdate")" = "$sum" ] &&
 		[ "$(wc -c < "$1")" = "$size" ] && [ "$(sha256sum < "$1")" = "$sum" ] ||

@@ -310,6 +310,7 @@ TEST_F(UpdateRun, ReplacesTheFilesAndStartsTheNewProgramWithItsParameters)
     EXPECT_EQ(Run(plan), 0);
     EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("new"));
     EXPECT_TRUE(QFileInfo(Program() + u"Kurvex"_qs).isExecutable()) << "the copy keeps the old program's mode";
+    EXPECT_EQ(QFileInfo(Program() + u"Kurvex"_qs).lastModified(), kNew) << "and the server copy's date";
     EXPECT_EQ(ReadAll(Program() + u"libZantor.so"_qs), "new lib");
     EXPECT_EQ(ReadAll(Program() + u"Hovrin"_qs), "helper");
     EXPECT_FALSE(QFileInfo::exists(Program() + u"KurvexSelvane"_qs));
@@ -327,10 +328,14 @@ TEST_F(UpdateRun, AFailedCopyReplacesNothingTellsTheUserAndStartsTheOldProgram)
         bool removeLibrary;
     } cases[] = {
         {"a source missing on the server", "", true},
-        {"a copy that fails", "case \"$3\" in *libZantor*) exit 1;; esac\nexec /bin/cp \"$@\"\n", false},
-        {"a copy cut short", "/bin/cp \"$@\" && case \"$3\" in *libZantor*) : > \"$3\";; esac\n", false},
+        {"a copy that fails", "case \"$*\" in *libZantor*) exit 1;; esac\nexec /bin/cp \"$@\"\n", false},
+        {"a copy cut short",
+         "/bin/cp \"$@\" || exit\nfor a; do from=$to; to=$a; done\ncase \"$to\" in *libZantor*) : > \"$to\";; esac\n",
+         false},
         {"a source that changes while it is copied",
-         "/bin/cp \"$@\" && case \"$2\" in *libZantor*) echo more >> \"$2\";; esac\n", false},
+         "/bin/cp \"$@\" || exit\nfor a; do from=$to; to=$a; done\n"
+         "case \"$from\" in *libZantor*) echo more >> \"$from\";; esac\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
