@@ -6,7 +6,9 @@
 #include "select/Legend.h"
 #include "tests/app/MainFixture.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QTest>
@@ -180,6 +182,32 @@ TEST_F(MainMouse, BlockListPlaceFollowsItsDrop)
     EXPECT_FALSE(Form->BlockShow->isChecked());
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The view's pop-up menu opens after a right press on empty page, never after one that lifts
+// an element.
+TEST_F(MainMouse, ContextMenuOnlyOverEmptyPage)
+{
+    Draw();
+    const TRect title = Form->HitRects.TitleRect[0];
+    ASSERT_FALSE(title.IsEmpty());
+    struct Case
+    {
+        QPoint at;
+        bool menu;
+    };
+    for (const Case& c : {Case{QPoint(title.Left + 2, title.Top + 2), false}, Case{QPoint(3, 3), true}}) {
+        QTest::mousePress(Form->Image1, Qt::RightButton, {}, c.at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, c.at, Form->Image1->mapToGlobal(c.at));
+        QCoreApplication::sendEvent(Form->Image1, &menu);
+        EXPECT_EQ(Form->PopupMenu1->isVisible(), c.menu) << c.at.x();
+        Form->PopupMenu1->hide();
+        QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, c.at);
+    }
 }
 
 } // namespace
