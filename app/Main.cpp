@@ -1337,6 +1337,18 @@ void TFormMain::RemoveLoadedDataFile(int index)
         Project.DataFileAges.erase(Project.DataFileAges.begin() + index);
 }
 
+void TFormMain::ExchangeLoadedDataFiles(int i, int j)
+{
+    const int n = Project.DataFiles.Count();
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j)
+        return;
+    Project.DataFiles.Exchange(i, j);
+    // Each file keeps its own stamp.
+    auto& ages = Project.DataFileAges;
+    if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
+        std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
+}
+
 void TFormMain::SetStatusText(const QString& text)
 {
     StatusPanels[0]->setText(text);

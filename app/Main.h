@@ -429,6 +429,7 @@ public:
     TMemIniFile* BoundProjectIni() override { return Project.IsBound() ? &Project.Ini : nullptr; }
     TMemIniFile* SettingsIniFile() override { return SettingsIni; }
     QStringList LoadedDataFiles() const override;
+    void ExchangeLoadedDataFiles(int i, int j) override;
     void SetPaperSize(double pageAspect, int paperWidth) override;
     bool Checked(TMainCheck item) const override;
     void SetChecked(TMainCheck item, bool checked) override;

@@ -101,6 +101,9 @@ public:
     virtual TMemIniFile* SettingsIniFile() { return nullptr; }
     // The loaded data files, paths relative to the project folder, in list order.
     virtual QStringList LoadedDataFiles() const { return QStringList(); }
+    // Exchanges entries i and j of the loaded data files and of their age stamps; nothing for an
+    // index outside the lists.
+    virtual void ExchangeLoadedDataFiles(int i, int j) { (void)i, (void)j; }
     // The page shape of the view: width / height, and the paper width in mm. The window lays
     // the view out again for it.
     virtual void SetPaperSize(double pageAspect, int paperWidth) { (void)pageAspect, (void)paperWidth; }

@@ -11,6 +11,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/ui/Hints.h"
 #include "select/Select.h"
 
 #include <QApplication>
@@ -133,8 +134,10 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        m_window.PaintNodeColumn(*painter, option.rect, index.column(), row,
-                                 option.state & QStyle::State_Selected);
+        bool selected = option.state & QStyle::State_Selected;
+        if (const auto it = m_window.m_dragPaint.find(row); it != m_window.m_dragPaint.end())
+            selected = it->second;
+        m_window.PaintNodeColumn(*painter, option.rect, index.column(), row, selected);
     }
 
 private:
@@ -355,6 +358,7 @@ void TSelectWindow::BuildBlockPage()
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setAllColumnsShowFocus(true);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     TreeView1->setUniformRowHeights(true);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeView1->viewport()->installEventFilter(this);
@@ -672,10 +676,23 @@ bool TSelectWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == TreeView1->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            ReleaseHintWindow();
             return TreeMouseDown(static_cast<QMouseEvent*>(event));
-        if (event->type() == QEvent::MouseButtonRelease)
-            TreeMouseUp(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            return TreeMouseMove(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return TreeMouseUp(static_cast<QMouseEvent*>(event));
+        case QEvent::ToolTip:
+            ShowTreeHint(*static_cast<QHelpEvent*>(event));
+            return true;
+        case QEvent::Leave:
+            ReleaseHintWindow();
+            break;
+        default:
+            break;
+        }
     }
     return QDockWidget::eventFilter(watched, event);
 }
@@ -1139,6 +1156,11 @@ void TSelectWindow::ApplyTreeOrder()
     SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, true);
     StrGridBlock->EndUpdate();
     Model.ClearUndo();
+    // The files are read again in the tree's order.
+    QStringList files;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
+        files.append(TreeView1->topLevelItem(i)->text(0));
+    Model.OrderLoadedFiles(files);
 }
 
 void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
@@ -1229,14 +1251,98 @@ bool TSelectWindow::TreeMouseDown(QMouseEvent* event)
     return false;
 }
 
-void TSelectWindow::TreeMouseUp(QMouseEvent* event)
+int TSelectWindow::NameSectionAt(int x) const
 {
+    for (int section : {1, 2}) {
+        const int left = HeaderControl1->sectionViewportPosition(section);
+        if (left < x && x < left + HeaderControl1->sectionSize(section))
+            return section;
+    }
+    return -1;
+}
+
+bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int row = NodeBlockRow(TreeView1->itemAt(pos));
+    if (row < 1)
+        return (event->buttons() & Qt::LeftButton) != 0;
+    // Only a name its column cuts short gets a hint; a name that fits leaves none behind.
+    const int section = NameSectionAt(pos.x());
+    QString hint;
+    if (section > 0) {
+        const QString& name = StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row);
+        if (TreeView1->fontMetrics().horizontalAdvance(name) > HeaderControl1->sectionSize(section) - 4)
+            hint = name;
+    }
+    if (hint != m_treeHint) {
+        m_treeHint = hint;
+        ReleaseHintWindow();
+    }
+    if (!(event->buttons() & Qt::LeftButton))
+        return false;
+    RepaintBlockNode(row, true);
+    // Back towards the pressed row: the row left behind is no longer covered.
+    if (m_lastDragRow > 0 && m_lastDragRow != row &&
+        static_cast<long long>(row - Model.MouseRow) * (row - m_lastDragRow) <= 0)
+        RepaintBlockNode(m_lastDragRow, false);
+    m_lastDragRow = row;
+    // The drag is the window's: the tree's selection stays on the pressed node.
+    return true;
+}
+
+void TSelectWindow::RepaintBlockNode(int row, bool selected)
+{
+    m_dragPaint[row] = selected;
+    auto* node = row >= 0 && row < StrGridBlock->RowCount()
+                     ? static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row))
+                     : nullptr;
+    if (node != nullptr && node->treeWidget() == TreeView1) {
+        const QRect rect = TreeView1->visualItemRect(node);
+        TreeView1->viewport()->update(QRect(0, rect.top(), TreeView1->viewport()->width(), rect.height()));
+    }
+}
+
+void TSelectWindow::TreeHintPos(QString&, bool&, THintInfo& info) const
+{
+    const QTreeWidgetItem* node = TreeView1->itemAt(info.CursorPos);
+    if (node == nullptr)
+        return;
+    const QRect rect = TreeView1->visualItemRect(node);
+    const int section = NameSectionAt(info.CursorPos.x());
+    const int left = section > 0 ? HeaderControl1->sectionViewportPosition(section) : info.CursorPos.x();
+    const int top = section > 0 ? rect.top() : info.CursorPos.y();
+    info.HintPos = TreeView1->viewport()->mapToGlobal(QPoint(left - 1, top - 1));
+}
+
+void TSelectWindow::ShowTreeHint(const QHelpEvent& event)
+{
+    QString text = m_treeHint;
+    bool canShow = !text.isEmpty();
+    THintInfo info{TreeView1, event.pos(), event.globalPos() + QPoint(0, 20)};
+    if (canShow)
+        TreeHintPos(text, canShow, info);
+    if (canShow)
+        ActivateHintWindow(info.HintPos, text, TreeView1->font());
+    else
+        ReleaseHintWindow();
+}
+
+bool TSelectWindow::TreeMouseUp(QMouseEvent* event)
+{
+    // The tree paints its own selection again.
+    if (!m_dragPaint.empty()) {
+        m_dragPaint.clear();
+        TreeView1->viewport()->update();
+    }
     const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
     if (row < 1 || row == Model.MouseRow)
-        return;
+        return false;
     const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
     Model.ApplyRowDrag(Model.MouseRow, row, -1, keys & Qt::ControlModifier, keys & Qt::AltModifier);
     TreeView1->viewport()->update();
+    // A drag leaves the selection on the node it started from.
+    return true;
 }
 
 // ---- drawing -------------------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
 
 class QAction;
+class QHelpEvent;
 class QMouseEvent;
 class QPainter;
 class QGroupBox;
@@ -25,6 +27,7 @@ class TKvStrGrid;
 class TMemIniFile;
 class TStringGrid;
 struct TRect;
+struct THintInfo;
 
 // The selection window: the dockable tool window "Select Form" that shows the graph model's
 // three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
@@ -140,6 +143,15 @@ public:
     void ToggleNodeSwitch(QTreeWidgetItem* node);
     // Sorts the block rows into the tree's order and the loaded files into its file order.
     void ApplyTreeOrder();
+    // Paints the block columns of the row's node as selected or not, whatever the tree's own
+    // selection (a drag shows the rows it covers); the next release gives the tree back its
+    // own painting.
+    void RepaintBlockNode(int row, bool selected);
+    // The hint of the tree: the full block or tag name under the mouse when its column cuts
+    // it short, else empty.
+    const QString& TreeHint() const { return m_treeHint; }
+    // Lays the hint over the name column under the cursor (tree client coordinates in info).
+    void TreeHintPos(QString& hintText, bool& canShow, THintInfo& info) const;
     void TreeView1Change(QTreeWidgetItem* node);
     // The Block page's delete command on a tree node: a block node deletes its row, a folder
     // every row below it; folders left empty go too.
@@ -173,7 +185,11 @@ private:
     void RemoveNode(QTreeWidgetItem* node);
     void RepaintBlockRow(int row);
     bool TreeMouseDown(QMouseEvent* event);
-    void TreeMouseUp(QMouseEvent* event);
+    bool TreeMouseMove(QMouseEvent* event);
+    bool TreeMouseUp(QMouseEvent* event);
+    void ShowTreeHint(const QHelpEvent& event);
+    // Header section (1 block name, 2 tag name) under tree x, -1 for neither.
+    int NameSectionAt(int x) const;
     void PaintNodeColumn(QPainter& painter, const QRect& rect, int column, int row, bool selected);
     friend class TBlockNodeDelegate;
 
@@ -187,6 +203,12 @@ private:
     bool m_popupAuto = true;
     // The floating placement is read once, at the first showing.
     bool m_placed = false;
+    // Block rows whose nodes a drag painted selected (true) or back (false).
+    std::map<int, bool> m_dragPaint;
+    // The block row under the mouse at the last move with the left button held; kept between
+    // drags.
+    int m_lastDragRow = -1;
+    QString m_treeHint;
 };
 
 // The window of the program, set by the program entry; null in tests that make their own.

@@ -155,6 +155,11 @@ public:
     TDoubleTbl* BlockTable(int row) const;
     // The block row whose key is `key`, -1 for none.
     int FindBlock(const QString& key) const;
+    // Puts the loaded data files into the order of the given file names (names without folder
+    // and extension, as the block tree shows them): for each name in turn the first entry from
+    // its place on whose file name it is comes to that place. A name without an entry changes
+    // nothing. A changed order marks the project modified.
+    void OrderLoadedFiles(const QStringList& fileNames);
 
     enum class TDeleteCommand
     {

@@ -20,6 +20,15 @@ QString HistoryKey(QString key)
     return key.remove(u'=');
 }
 
+// Whether a loaded-file entry is the data file `fileName` (its name without folder and
+// extension): the name and its extension's dot start the entry or follow a folder separator
+// (project files written elsewhere use backslashes), so the end of a longer name is no match.
+bool IsEntryOfFile(const QString& entry, const QString& fileName)
+{
+    const int at = entry.indexOf(fileName + u'.');
+    return at == 0 || (at > 0 && (entry[at - 1] == u'\\' || entry[at - 1] == u'/'));
+}
+
 TMemIniFile* BoundProjectIni()
 {
     MainWindowServices* main = GetMainWindowServices();
@@ -68,6 +77,29 @@ int TFormSelect::FindBlock(const QString& key) const
             return r;
     }
     return -1;
+}
+
+void TFormSelect::OrderLoadedFiles(const QStringList& fileNames)
+{
+    MainWindowServices* main = GetMainWindowServices();
+    if (main == nullptr)
+        return;
+    QStringList files = main->LoadedDataFiles();
+    bool moved = false;
+    for (int i = 0; i < fileNames.size() && i < files.size(); ++i) {
+        for (int j = i; j < files.size(); ++j) {
+            if (!IsEntryOfFile(files[j], fileNames[i]))
+                continue;
+            if (j != i) {
+                main->ExchangeLoadedDataFiles(i, j);
+                files.swapItemsAt(i, j);
+                moved = true;
+            }
+            break;
+        }
+    }
+    if (moved)
+        MarkModified();
 }
 
 int TFormSelect::BlockRowCount() const
@@ -196,14 +228,9 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
         MainWindowServices* main = GetMainWindowServices();
         if (main == nullptr)
             return;
-        const QString name = fileName + u'.';
         const QStringList files = main->LoadedDataFiles();
         for (int i = 0; i < files.size(); ++i) {
-            const int at = files[i].indexOf(name);
-            if (at < 0)
-                continue;
-            // The name must be the entry's whole file name, not the end of a longer one.
-            if (at == 0 || files[i][at - 1] == u'\\' || files[i][at - 1] == u'/') {
+            if (IsEntryOfFile(files[i], fileName)) {
                 main->RemoveLoadedDataFile(i);
                 MarkModified();
                 return;

@@ -129,8 +129,10 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         ASSERT_EQ(Form->TabControl1->TabIndex(), i);
         set(tabs[i]);
     }
-    for (int i : {0, 1, 2, 1})
-        ClickTab(i), check(i);
+    for (int i : {0, 1, 2, 1}) {
+        ClickTab(i);
+        check(i);
+    }
 
     // Saved while a tab with the X axis shown is current: the hidden one stays hidden.
     ClickTab(2);
@@ -142,8 +144,10 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
     ASSERT_EQ(Form->TabControl1->TabCount(), 3);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
     check(2);
-    for (int i : {1, 0, 2})
-        ClickTab(i), check(i);
+    for (int i : {1, 0, 2}) {
+        ClickTab(i);
+        check(i);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/Hints.h"
 #include "select/Select.h"
 #include "tests/select/SelectFakes.h"
 
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -855,6 +858,10 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "f(b)");
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(a)");
     EXPECT_EQ(W->NodeBlockRow(t.currentItem()), 2);
+    // Blocks moving inside their file change no file's place: the project is not modified.
+    EXPECT_EQ(S.Main.ModifiedMarks, 0);
+    // A file moving takes its entry in the loaded files with it; "xf" is another file's name.
+    S.Main.DataFiles = QStringList{u"g.txt"_qs, u"xf.csv"_qs, u"sub\\f.csv"_qs};
     t.setCurrentItem(t.topLevelItem(0));
     W->ToolButtonBlkDown->trigger();
     EXPECT_EQ(t.topLevelItem(0)->text(0), "g");
@@ -862,6 +869,106 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(a)");
     for (int r = 1; r < 4; ++r)
         EXPECT_EQ(W->NodeBlockRow(static_cast<QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, r))), r);
+    EXPECT_EQ(S.Main.DataFiles, (QStringList{u"g.txt"_qs, u"sub\\f.csv"_qs, u"xf.csv"_qs}));
+    EXPECT_EQ(S.Main.ModifiedMarks, 1);
+}
+
+// A drag over the tree paints the nodes it covers as selected and gives back those it leaves
+// on the way back; the release applies the drag to the rows between press and release.
+TEST_F(SelectWindowTest, TreeDragPaintsTheCoveredNodes)
+{
+    AddBlocks(QStringLiteral("f"), QString(),
+              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+               QStringLiteral("e")});
+    M.SetBlockSwitch(2, false);
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    t.topLevelItem(0)->setExpanded(true);
+    QCoreApplication::processEvents();
+    const auto node = [&](int row) { return static_cast<QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row)); };
+    const auto at = [&](int row) {
+        const QRect r = t.visualItemRect(node(row));
+        return QPoint(r.left() + 40, r.center().y());
+    };
+    // The block columns of a node painted selected are framed along their top; an unselected
+    // node's columns are filled with the base colour there.
+    const auto painted = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = t.viewport()->grab().toImage();
+        const QColor base = t.palette().color(QPalette::Base);
+        std::vector<int> rows;
+        for (int r = 1; r <= 5; ++r) {
+            const int x = W->HeaderControl1->sectionViewportPosition(1) + 10;
+            const int y = t.visualItemRect(node(r)).top() * image.height() / t.viewport()->height();
+            if (image.pixelColor(x * image.width() / t.viewport()->width(), y) != base)
+                rows.push_back(r);
+        }
+        return rows;
+    };
+    const auto move = [&](int row) {
+        QMouseEvent e(QEvent::MouseMove, at(row), t.viewport()->mapToGlobal(at(row)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.viewport(), &e);
+    };
+    QTest::mousePress(t.viewport(), Qt::LeftButton, Qt::NoModifier, at(2));
+    EXPECT_EQ(painted(), std::vector<int>({2}));
+    for (int row : {3, 4, 5})
+        move(row);
+    EXPECT_EQ(painted(), std::vector<int>({2, 3, 4, 5}));
+    move(4);
+    EXPECT_EQ(painted(), std::vector<int>({2, 3, 4}));
+    move(3);
+    EXPECT_EQ(painted(), std::vector<int>({2, 3}));
+    EXPECT_EQ(t.currentItem(), node(2)) << "the drag does not move the tree's selection";
+    QTest::mouseRelease(t.viewport(), Qt::LeftButton, Qt::NoModifier, at(3));
+    EXPECT_EQ(painted(), std::vector<int>({2}));
+    EXPECT_EQ(Block(TBlockRow::sw, 3), "off");
+    EXPECT_EQ(Block(TBlockRow::sw, 4), "on");
+}
+
+// A name its column cuts short shows whole in a hint laid over its cell; one that fits shows
+// none.
+TEST_F(SelectWindowTest, TreeHintsShowCutNamesOverTheirCells)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    const QString longName = u"a block name far wider than its column"_qs;
+    M.StrGridBlock->SetCells(TBlockRow::BlockName, 1, longName);
+    M.StrGridBlock->SetCells(TBlockRow::TagName, 1, u"t"_qs);
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    t.topLevelItem(0)->setExpanded(true);
+    QCoreApplication::processEvents();
+    const QRect item = t.visualItemRect(t.topLevelItem(0)->child(0));
+    const auto inSection = [&](int section) {
+        return QPoint(W->HeaderControl1->sectionViewportPosition(section) + 10, item.center().y());
+    };
+    const struct
+    {
+        int Section;
+        QString Hint;
+    } cases[] = {{1, longName}, {2, QString()}, {3, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Section);
+        QTest::mouseMove(t.viewport(), inSection(1));
+        QTest::mouseMove(t.viewport(), inSection(c.Section));
+        EXPECT_EQ(W->TreeHint(), c.Hint);
+        QHelpEvent help(QEvent::ToolTip, inSection(c.Section), t.viewport()->mapToGlobal(inSection(c.Section)));
+        QCoreApplication::sendEvent(t.viewport(), &help);
+        EXPECT_EQ(HintWindowVisible(), !c.Hint.isEmpty());
+        if (!c.Hint.isEmpty()) {
+            EXPECT_EQ(HintWindowText(), c.Hint);
+        }
+        ReleaseHintWindow();
+    }
+    // Laid over the name's cell, one pixel up and left.
+    QString text = longName;
+    bool canShow = true;
+    THintInfo info{&t, inSection(1), QPoint()};
+    W->TreeHintPos(text, canShow, info);
+    EXPECT_EQ(info.HintPos,
+              t.viewport()->mapToGlobal(QPoint(W->HeaderControl1->sectionViewportPosition(1) - 1, item.top() - 1)));
 }
 
 TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)

@@ -43,6 +43,7 @@ public:
         if (index >= 0 && index < DataFiles.size())
             DataFiles.removeAt(index);
     }
+    void ExchangeLoadedDataFiles(int i, int j) override { DataFiles.swapItemsAt(i, j); }
 
     double PageAspect = 210.0 / 297.0;
     int PaperWidth = 210;
