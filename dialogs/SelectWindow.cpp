@@ -15,16 +15,21 @@
 #include "select/Select.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
+#include <QDrag>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -32,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -40,6 +46,8 @@ TSelectWindow* SelectWindow = nullptr;
 namespace {
 
 const QString FormSection = QStringLiteral("FormSelect");
+// The data of an axis label's drag: the axis' index in TAxisId order.
+const QString AxisLabelMime = QStringLiteral("application/x-kurvex-axis-label");
 constexpr int AxisPage = 0;
 constexpr int BlockPage = 1;
 constexpr int PosPage = 2;
@@ -256,6 +264,59 @@ void TSelectWindow::BuildAxisPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto* upper = new QHBoxLayout;
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->setSpacing(0);
+    layout->addLayout(upper, 1);
+
+    // Left of the table: the axis labels to drag onto a row, and the choice of the equation.
+    auto* panel5 = new QWidget(page);
+    panel5->setObjectName(QStringLiteral("Panel5"));
+    panel5->setFixedWidth(65);
+    auto* panelLayout5 = new QVBoxLayout(panel5);
+    panelLayout5->setContentsMargins(0, 0, 0, 0);
+    panelLayout5->setSpacing(0);
+    GroupBox1 = new QGroupBox(QStringLiteral("D&&D->"), panel5);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(105);
+    auto* labels = new QGridLayout(GroupBox1);
+    labels->setContentsMargins(4, 2, 2, 2);
+    labels->setHorizontalSpacing(6);
+    labels->setVerticalSpacing(0);
+    for (int i = 0; i < AxisIdCount; ++i) {
+        const auto axis = static_cast<TAxisId>(i);
+        auto* label = new QLabel(AxisMarker(axis), GroupBox1);
+        label->setObjectName(QStringLiteral("Label") + AxisMarker(axis));
+        label->setToolTip(QStringLiteral("D&D to Right List"));
+        label->installEventFilter(this);
+        // X and the Y axes in the left column, the right-hand axes beside them.
+        if (axis >= TAxisId::R1 && axis <= TAxisId::R5)
+            labels->addWidget(label, i - static_cast<int>(TAxisId::R1) + 1, 1);
+        else if (axis != TAxisId::Z)
+            labels->addWidget(label, i, 0);
+        AxisLabels[static_cast<size_t>(i)] = label;
+    }
+    AxisLabels[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
+    panelLayout5->addWidget(GroupBox1);
+    panelLayout5->addStretch(1);
+    RadioGroupUserEqu = new QGroupBox(QStringLiteral("User Trans."), panel5);
+    RadioGroupUserEqu->setObjectName(QStringLiteral("RadioGroupUserEqu"));
+    RadioGroupUserEqu->setToolTip(QStringLiteral("Select User Equ."));
+    RadioGroupUserEqu->setFixedHeight(104);
+    auto* radios = new QVBoxLayout(RadioGroupUserEqu);
+    radios->setContentsMargins(4, 0, 2, 0);
+    radios->setSpacing(0);
+    UserEquButtons = new QButtonGroup(RadioGroupUserEqu);
+    for (int i = 0; i < static_cast<int>(Model.UserEqu.size()); ++i) {
+        auto* button = new QRadioButton(QString(QChar(u'A' + i)), RadioGroupUserEqu);
+        radios->addWidget(button);
+        UserEquButtons->addButton(button, i);
+    }
+    UserEquButtons->button(0)->setChecked(true);
+    connect(UserEquButtons, &QButtonGroup::idClicked, this, [this](int index) { BtnClick(index); });
+    panelLayout5->addWidget(RadioGroupUserEqu);
+    upper->addWidget(panel5);
+
     StrGridAxis = new TKvStrGrid(page);
     StrGridAxis->setObjectName(QStringLiteral("StrGridAxis"));
     StrGridAxis->SetDefaultColWidth(18);
@@ -263,24 +324,13 @@ void TSelectWindow::BuildAxisPage()
     StrGridAxis->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
         StrGridDrawCell(g, c, r, rect, s);
     };
-    StrGridAxis->OnMouseUp = [this](TStringGrid* g, TMouseButton, TShiftState, int x, int y) {
-        StrGridAxisMouseUp(g, x, y);
+    StrGridAxis->OnMouseUp = [this](TStringGrid* g, TMouseButton button, TShiftState, int x, int y) {
+        StrGridAxisMouseUp(g, button, x, y);
     };
-    layout->addWidget(StrGridAxis, 1);
-
-    GroupBox1 = new QGroupBox(page);
-    auto* labels = new QHBoxLayout(GroupBox1);
-    labels->setContentsMargins(2, 2, 2, 2);
-    for (int i = 0; i < AxisIdCount; ++i) {
-        auto* label = new QLabel(AxisMarker(static_cast<TAxisId>(i)), GroupBox1);
-        label->setObjectName(QStringLiteral("Label") + AxisMarker(static_cast<TAxisId>(i)));
-        label->setToolTip(QStringLiteral("D&D to Right List"));
-        labels->addWidget(label);
-        AxisLabels[static_cast<size_t>(i)] = label;
-    }
-    AxisLabels[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
-    labels->addStretch(1);
-    layout->addWidget(GroupBox1);
+    // Axis labels are dropped on the table's rows.
+    StrGridAxis->viewport()->setAcceptDrops(true);
+    StrGridAxis->viewport()->installEventFilter(this);
+    upper->addWidget(StrGridAxis, 1);
 
     auto* panel3 = new QWidget(page);
     panel3->setFixedHeight(27);
@@ -589,6 +639,8 @@ void TSelectWindow::FormActivate()
         Model.CurrentGrid = StrGridPos;
     if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
         SetGridRowSelect(*grid);
+    // A project read since shows its equation A.
+    ShowUserEquation();
 }
 
 bool TSelectWindow::GetMouseCell(int x, int y, int& col, int& row) const
@@ -645,13 +697,107 @@ void TSelectWindow::StrGridBlockMouseUp(TMouseButton button, int x, int y)
     }
 }
 
-void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, int x, int y)
+void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, int x, int y)
 {
+    if (grid != Model.CurrentGrid || !IsRowSelect(*grid))
+        return;
     int col = -1;
     int row = -1;
-    if (grid != Model.CurrentGrid || !GetMouseCell(x, y, col, row))
+    grid->MouseToCell(x, y, col, row);
+    if (row < 0 || row >= grid->RowCount())
         return;
     grid->SetRow(row);
+    // A click on an equation row makes it the equation edited.
+    if (row < TAxisRow::EquationRows) {
+        UserEquButtons->button(row)->setChecked(true);
+        BtnClick(row);
+    }
+    // Pressed on the row of an axis and released on another: the axis moves along.
+    TAxisId axis = TAxisId::X;
+    if (button != TMouseButton::mbLeft || Model.MouseRow == row || !Model.AxisOfRow(Model.MouseRow, axis))
+        return;
+    Model.KAxClick(AxisMenuTag(axis));
+    StrGridAxis->InvalidateGrid();
+}
+
+void TSelectWindow::BtnClick(int index)
+{
+    Model.BtnClick(index);
+    ShowUserEquation();
+}
+
+void TSelectWindow::ShowUserEquation()
+{
+    if (EditUserEqu->text() != Model.EditUserEqu.Text)
+        EditUserEqu->setText(Model.EditUserEqu.Text);
+    if (QAbstractButton* button = UserEquButtons->button(Model.UserEquIndex); button != nullptr && !button->isChecked())
+        button->setChecked(true);
+}
+
+// ---- axis labels dragged onto the table ----------------------------------------------------------
+
+void TSelectWindow::LabelXMouseDown(int axis)
+{
+    if (axis < 0 || axis >= AxisIdCount)
+        return;
+    // One label at a time shows which axis was dragged last.
+    for (QLabel* label : AxisLabels) {
+        if (label->font().bold()) {
+            SetLabelBold(*label, false);
+            break;
+        }
+    }
+    SetLabelBold(*AxisLabels[static_cast<size_t>(axis)], true);
+    if (LabelDrag) {
+        LabelDrag(axis);
+        return;
+    }
+    auto* drag = new QDrag(AxisLabels[static_cast<size_t>(axis)]);
+    auto* data = new QMimeData;
+    data->setData(AxisLabelMime, QByteArray::number(axis));
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+int TSelectWindow::DraggedLabel(const QMimeData* data) const
+{
+    if (data == nullptr || !data->hasFormat(AxisLabelMime))
+        return -1;
+    bool ok = false;
+    const int axis = data->data(AxisLabelMime).toInt(&ok);
+    return ok && axis >= 0 && axis < AxisIdCount ? axis : -1;
+}
+
+bool TSelectWindow::StrGridAxisDragOver(int axis)
+{
+    if (axis < 0 || axis >= AxisIdCount)
+        return false;
+    SetLabelBold(*AxisLabels[static_cast<size_t>(axis)], true);
+    return true;
+}
+
+void TSelectWindow::StrGridAxisDragDrop(int axis, int x, int y)
+{
+    if (axis < 0 || axis >= AxisIdCount)
+        return;
+    SetLabelBold(*AxisLabels[static_cast<size_t>(axis)], true);
+    int col = -1;
+    int row = -1;
+    StrGridAxis->MouseToCell(x, y, col, row);
+    if (row < 0 || row >= StrGridAxis->RowCount())
+        return;
+    StrGridAxis->SetRow(row);
+    Model.KAxClick(AxisMenuTag(static_cast<TAxisId>(axis)));
+    StrGridAxis->InvalidateGrid();
+}
+
+void TSelectWindow::SetLabelBold(QLabel& label, bool bold)
+{
+    QFont font = label.font();
+    if (font.bold() == bold)
+        return;
+    font.setBold(bold);
+    label.setFont(font);
 }
 
 // ---- keys ----------------------------------------------------------------------------------------
@@ -660,6 +806,37 @@ bool TSelectWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (TreeView1 == nullptr)
         return QDockWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto label = std::find(AxisLabels.begin(), AxisLabels.end(), watched);
+        if (label != AxisLabels.end()) {
+            // A label of a panel the layout does not have cannot be pressed.
+            if ((*label)->isEnabled())
+                LabelXMouseDown(static_cast<int>(label - AxisLabels.begin()));
+            return true;
+        }
+    }
+    if (StrGridAxis != nullptr && watched == StrGridAxis->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (StrGridAxisDragOver(DraggedLabel(drag->mimeData())))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QPoint pos = drop->position().toPoint();
+            StrGridAxisDragDrop(DraggedLabel(drop->mimeData()), pos.x(), pos.y());
+            drop->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         m_keypad = key->modifiers() & Qt::KeypadModifier;

@@ -10,6 +10,8 @@
 #include <map>
 
 class QAction;
+class QButtonGroup;
+class QMimeData;
 class QHelpEvent;
 class QMouseEvent;
 class QPainter;
@@ -54,6 +56,9 @@ public:
     // X, Y1..Y5, R1..R5, Z in TAxisId order (LabelX, LabelY1, ...).
     std::array<QLabel*, 12> AxisLabels{};
     QLineEdit* EditUserEqu = nullptr;
+    // The choice of the equation edited: "A" .. "E".
+    QGroupBox* RadioGroupUserEqu = nullptr;
+    QButtonGroup* UserEquButtons = nullptr;
 
     QToolBar* ToolBar2 = nullptr;
     QAction* ToolButtonBlkStyle = nullptr;
@@ -100,6 +105,9 @@ public:
     // asDefault tells whether the edited block style is to become the template. Unset: the
     // editor is not there and nothing happens.
     std::function<bool(int page, bool& asDefault)> EditRow;
+    // Starts the drag of the axis label of `axis` (TAxisId order). Unset: a drag that the axis
+    // table accepts as a drop on a row.
+    std::function<void(int axis)> LabelDrag;
 
     // ---- the window's commands ----------------------------------------------------------
 
@@ -116,6 +124,16 @@ public:
     void PropertyClick();
     void CopyGridClick();
     void PasteGridClick();
+    // The radio group's choice: equation `index` becomes the one in the edit box.
+    void BtnClick(int index);
+    // The edit box and the radio group follow the model's equation.
+    void ShowUserEquation();
+    // A press on the label of `axis`: it alone shows bold, and its drag starts at once.
+    void LabelXMouseDown(int axis);
+    // A label of `axis` (-1: not a label) over the axis table: true when accepted.
+    bool StrGridAxisDragOver(int axis);
+    // Dropped at (x, y) of the table: the row there takes the axis.
+    void StrGridAxisDragDrop(int axis, int x, int y);
     // Shows the table or the tree on the Block page.
     void ToolButtonBlkStyleClick();
     bool TreeShown() const;
@@ -178,7 +196,9 @@ private:
     void StrGridMouseDown(TStringGrid* grid, TMouseButton button, int x, int y);
     void StrGridMouseMove(TStringGrid* grid, int x, int y);
     void StrGridBlockMouseUp(TMouseButton button, int x, int y);
-    void StrGridAxisMouseUp(TStringGrid* grid, int x, int y);
+    void StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, int x, int y);
+    int DraggedLabel(const QMimeData* data) const;
+    static void SetLabelBold(QLabel& label, bool bold);
     void StrGridKeyDown(TStringGrid* grid, int& key, TShiftState shift);
     void RunShortcut(QAction* item, const std::function<void()>& command);
     void DeleteCommand(int tag);

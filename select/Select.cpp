@@ -319,6 +319,17 @@ QString TFormSelect::ExpandUserEquation(int index)
     return s;
 }
 
+void TFormSelect::BtnClick(int index)
+{
+    if (index < 0 || index >= static_cast<int>(UserEqu.size()))
+        return;
+    // The edit typed so far belongs to the equation shown until now.
+    FormDeactivate();
+    EditUserEqu.Text = UserEqu[static_cast<size_t>(index)];
+    EditUserEqu.Modified = false;
+    UserEquIndex = index;
+}
+
 void TFormSelect::FormDeactivate()
 {
     if (!EditUserEqu.Modified)

@@ -135,6 +135,9 @@ public:
     QString ExpandUserEquation(int index) override;
     // Stores a pending equation edit and recomputes that calculated column in every block.
     void FormDeactivate();
+    // Makes equation `index` (0 to 4, A to E) the one edited: a pending edit is first stored
+    // in the equation shown so far, then the chosen one is loaded unmodified.
+    void BtnClick(int index);
     // Stores a zoomed range in an axis row, rounded outwards to whole sub-divisions; clears
     // the automatic minimum and maximum.
     void SetAxisRange(int row, double newMin, double newMax);

@@ -18,7 +18,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QButtonGroup>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -742,6 +746,115 @@ TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
     W->EditRow = [](int, bool&) { return true; };
     W->PropertyClick();
     EXPECT_NE(S.Main.PaperWidth, 0);
+}
+
+// ---- the Axis page ---------------------------------------------------------------------------------
+
+// A release on an equation row makes it the equation edited (a pending edit goes to the one
+// shown before); a left drag from an axis' row moves the axis; other buttons only select.
+TEST_F(SelectWindowTest, AxisRowReleasesChooseEquationsAndMoveAxes)
+{
+    S.AddDataColumns(6);
+    M.UserEqu = {u"a0"_qs, u"b0"_qs, u"c0"_qs, u"d0"_qs, u"e0"_qs};
+    M.AssignAxis(6, TAxisId::Y1);
+    M.AssignAxis(8, TAxisId::R1);
+    ShowPage(0);
+    QTest::keyClicks(W->EditUserEqu, u"*2"_qs);
+    Click(W->StrGridAxis, 2, 2);
+    EXPECT_EQ(M.UserEqu[0], u"*2"_qs) << "the edit of A is committed";
+    EXPECT_EQ(M.UserEquIndex, 2);
+    EXPECT_EQ(W->EditUserEqu->text(), u"c0"_qs);
+    EXPECT_TRUE(W->UserEquButtons->button(2)->isChecked());
+    EXPECT_FALSE(M.EditUserEqu.Modified);
+
+    const struct
+    {
+        const char* Name;
+        int From, To;
+        Qt::MouseButton Button;
+        int Y1, R1;
+    } cases[] = {
+        {"left from Y1 onto a free row", 6, 9, Qt::LeftButton, 9, 8},
+        {"left from Y1 onto R1's row", 9, 8, Qt::LeftButton, 8, -1},
+        {"another button only selects", 8, 10, Qt::MiddleButton, 8, -1},
+        {"from a row that feeds nothing", 7, 10, Qt::LeftButton, 8, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drag(W->StrGridAxis, 2, c.From, 2, c.To, c.Button);
+        EXPECT_EQ(M.RowY[0], c.Y1);
+        EXPECT_EQ(M.RowR[0], c.R1);
+        EXPECT_EQ(M.StrGridAxis->Row(), c.To);
+    }
+    EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::AxisMark, 8), u"Y1"_qs);
+    EXPECT_GE(S.Main.ModifiedMarks, 2);
+}
+
+TEST_F(SelectWindowTest, RadioGroupChoosesTheEquationAndFollowsARead)
+{
+    M.UserEqu = {u"a0"_qs, u"b0"_qs, u"c0"_qs, u"d0"_qs, u"e0"_qs};
+    ShowPage(0);
+    W->UserEquButtons->button(3)->click();
+    EXPECT_EQ(M.UserEquIndex, 3);
+    EXPECT_EQ(W->EditUserEqu->text(), u"d0"_qs);
+    QTest::keyClicks(W->EditUserEqu, u"+1"_qs);
+    W->UserEquButtons->button(1)->click();
+    EXPECT_EQ(M.UserEqu[3], u"d0+1"_qs);
+    EXPECT_EQ(W->EditUserEqu->text(), u"b0"_qs);
+    // A project read shows its equation A.
+    M.ReadSelection(*kvtest::IniFromText(u"[Axis Setting]\nUserEqu0=%1*3\n"_qs), false);
+    W->FormActivate();
+    EXPECT_EQ(W->EditUserEqu->text(), u"%1*3"_qs);
+    EXPECT_TRUE(W->UserEquButtons->button(0)->isChecked());
+}
+
+// An axis label pressed shows bold alone and is dragged; dropped on a row, that row takes its
+// axis; dropped beside the rows, nothing changes and the label stays bold.
+TEST_F(SelectWindowTest, AxisLabelsDropOnRows)
+{
+    S.AddDataColumns(4);
+    M.SetDefaultDrawFormats();
+    M.StrGridPos->SetCells(TDrawFormatRow::type, M.StrGridPos->Row(), u"2"_qs);
+    ShowPage(0);
+    W->FormActivate();
+    std::vector<int> dragged;
+    W->LabelDrag = [&](int axis) { dragged.push_back(axis); };
+    QLabel* x = W->AxisLabels[static_cast<size_t>(TAxisId::X)];
+    QLabel* r2 = W->AxisLabels[static_cast<size_t>(TAxisId::R2)];
+    QLabel* y3 = W->AxisLabels[static_cast<size_t>(TAxisId::Y3)];
+    QTest::mousePress(x, Qt::LeftButton);
+    QTest::mousePress(r2, Qt::RightButton);
+    EXPECT_EQ(dragged, std::vector<int>({static_cast<int>(TAxisId::X), static_cast<int>(TAxisId::R2)}));
+    EXPECT_FALSE(x->font().bold());
+    EXPECT_TRUE(r2->font().bold());
+    // The layout has two panels: Y3 cannot be pressed.
+    ASSERT_FALSE(y3->isEnabled());
+    QTest::mousePress(y3, Qt::LeftButton);
+    EXPECT_EQ(dragged.size(), 2u);
+
+    QWidget* view = W->StrGridAxis->viewport();
+    const auto drop = [&](const QString& format, int axis, QPoint at) {
+        QMimeData data;
+        data.setData(format, QByteArray::number(axis));
+        // A drop reaches the widget that accepted the drag's entry.
+        QDragEnterEvent over(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &over);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &dropped);
+        return over.isAccepted();
+    };
+    const QString label = u"application/x-kurvex-axis-label"_qs;
+    EXPECT_TRUE(drop(label, static_cast<int>(TAxisId::R2), CellCentre(W->StrGridAxis, 2, 7)));
+    EXPECT_EQ(M.RowR[1], 7);
+    EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::AxisMark, 7), u"R2"_qs);
+    // Beside the rows: nothing moves.
+    const TRect last = W->StrGridAxis->CellRect(2, M.AxisRowCount() - 1);
+    drop(label, static_cast<int>(TAxisId::R2), QPoint(last.Left + 5, last.Bottom + 30));
+    EXPECT_EQ(M.RowR[1], 7);
+    EXPECT_TRUE(r2->font().bold());
+    // Anything else dragged over the table is refused.
+    EXPECT_FALSE(drop(u"text/plain"_qs, static_cast<int>(TAxisId::X), CellCentre(W->StrGridAxis, 2, 8)));
+    EXPECT_NE(M.RowX, 8);
 }
 
 // ---- the block tree -------------------------------------------------------------------------------
