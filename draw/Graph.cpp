@@ -4,6 +4,7 @@
 #include "draw/AxisDraw.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
+#include "draw/Series.h"
 #include "draw/Tags.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -14,6 +15,7 @@
 #include "select/Select.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
@@ -127,35 +129,45 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
     const int step = span != 0 ? TruncToInt(AxisLength(AxisX) * AxisPitch(AxisX) / span) : 0;
     AnyPanelHasRight = false;
 
+    // Every panel is ranged before any is drawn, so that the lines of all of them can be
+    // reduced in one pass over each block's table.
+    std::array<bool, PanelCount> ranged{}, hasRight{}, borrows{};
     int borrowed = -1;
     const int panels = std::clamp(DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
-        // A panel without a Y row of its own shows the row of the nearest panel above.
-        const bool borrows = model.RowY[k] < 0;
-        if (borrows)
+        // A panel without a Y row of its own shows the row of the nearest panel above (until
+        // the panels are drawn).
+        borrows[k] = model.RowY[k] < 0;
+        if (borrows[k])
             model.RowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
         const int yLength = AxisLength(AxisY[k]);
         const int target = step > 0 ? yLength / step + 1 : yLength / 2500 + 1;
-        if (RangePanel(model, k, target, zoom, work)) {
-            PanelHasRight = false;
-            if (model.RowR[k] >= 0) {
-                const TDrawAxis& y = AxisY[k];
-                const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-                PanelHasRight =
-                    AutoRangeAxis(model, model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount) &&
-                    LoadAxis(model, AxisR[k], model.RowR[k], &AxisY[k]);
-                AnyPanelHasRight = AnyPanelHasRight || PanelHasRight;
-            }
+        ranged[k] = RangePanel(model, k, target, zoom, work);
+        if (!ranged[k] || model.RowR[k] < 0)
+            continue;
+        const TDrawAxis& y = AxisY[k];
+        const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
+        hasRight[k] = AutoRangeAxis(model, model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount) &&
+                      LoadAxis(model, AxisR[k], model.RowR[k], &AxisY[k]);
+        AnyPanelHasRight = AnyPanelHasRight || hasRight[k];
+    }
+    {
+        const TPreparedBlockLines prepared(view, ranged, hasRight);
+        for (int k = 0; k < panels; ++k) {
+            if (!ranged[k])
+                continue;
+            PanelHasRight = hasRight[k];
             DrawGrid(k);
             DrawBlockLines(view, k);
             DrawAxes(k);
             DrawBlockMarks(view, k);
         }
-        if (borrows)
-            model.RowY[k] = -1;
     }
+    for (int k = 0; k < panels; ++k)
+        if (borrows[k])
+            model.RowY[k] = -1;
     DrawTitles();
     if (view.TagShow && TagQueue)
         DrawTags(*TagQueue);

@@ -17,6 +17,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <optional>
 
 namespace {
@@ -429,6 +431,9 @@ public:
             AddDashed(x, y);
     }
 
+    // A point the reduction kept, of a solid line reduced beforehand.
+    void AddKept(QPoint kept) { Draw(kept); }
+
     // Draws what is held back; closed joins the last point to the first. The line can then
     // start again.
     void Finish(bool closed)
@@ -518,72 +523,214 @@ private:
     double m_factor = 0;
 };
 
+// The points of one open polyline as they come, cut into runs where the view's split ratio
+// says: sink.Start() before the first point, sink.Add(x, y) for each point and sink.Break()
+// where a run ends; End() after the last point.
+template <class Sink> class TPolylineFeed
+{
+public:
+    TPolylineFeed(const TGraphView& view, const TPointMap& map, const TDrawAxis& axis, Sink& sink)
+        : m_map(map), m_sink(sink), m_split(view.SplitRatio > 0), m_runs(view, axis)
+    {
+    }
+
+    void Add(double x, double y)
+    {
+        if (m_count == 0)
+            m_sink.Start();
+        if (!m_split) {
+            ++m_count;
+            m_sink.Add(x, y);
+            return;
+        }
+        // Two points are never split, so the first two wait for a third.
+        const TValue v{x, y, m_map.Page(x, y)};
+        const std::int64_t i = m_count++;
+        if (i < 2) {
+            m_head[std::size_t(i)] = v;
+            return;
+        }
+        if (i == 2) {
+            Pass(m_head[0], false);
+            Pass(m_head[1], true);
+        }
+        Pass(v, true);
+    }
+
+    void End()
+    {
+        for (std::int64_t i = 0; i < m_count && m_count <= 2 && m_split; ++i)
+            Pass(m_head[std::size_t(i)], false);
+    }
+
+    std::int64_t Count() const { return m_count; }
+
+private:
+    struct TValue
+    {
+        double X, Y;
+        QPoint Page;
+    };
+
+    void Pass(const TValue& v, bool split)
+    {
+        if (split && m_runs.BreaksAt(m_previous, v.Page))
+            m_sink.Break();
+        m_sink.Add(v.X, v.Y);
+        m_previous = v.Page;
+    }
+
+    const TPointMap& m_map;
+    Sink& m_sink;
+    const bool m_split;
+    TRunSplit m_runs;
+    std::array<TValue, 2> m_head{};
+    std::int64_t m_count = 0;
+    QPoint m_previous;
+};
+
+// What the reduction of one block's line on one axis depends on besides the table's cells: a
+// prepared line is drawn only when all of it is as it was when the line was prepared.
+struct TLineInputs
+{
+    const TDoubleTbl* Table = nullptr;
+    int Column = 0;
+    const TDrawAxis* Axis = nullptr;
+    bool Reverse = false;
+    double Limit = 0, OptionLimit = 0, Scale = 0;
+    int SplitRatio = 0;
+    QPoint Origin;
+    std::array<double, 8> Mapping{};
+    std::array<int, 8> Geometry{};
+
+    TLineInputs(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis)
+        : Table(block.Table), Column(column), Axis(&axis),
+          Reverse((block.Flags & TBlockFlags::bfTagStart) != 0), Limit(view.InvalidValueCheck),
+          OptionLimit(InvalidValueCheck()), Scale(DrawScale), SplitRatio(view.SplitRatio), Origin(DrawOrigin),
+          Mapping{AxisX.Min, AxisX.Max, AxisX.Factor, AxisX.Offset, axis.Min, axis.Max, axis.Factor, axis.Offset},
+          Geometry{AxisX.Kind,        AxisX.MeanCount, AxisX.PixelOrigin, AxisX.PixelLength,
+                   axis.Kind,         axis.MeanCount,  axis.PixelOrigin,  axis.PixelLength}
+    {
+    }
+    friend bool operator==(const TLineInputs&, const TLineInputs&) = default;
+};
+
+// The kept points of one prepared line and where its runs break.
+struct TPreparedLine
+{
+    explicit TPreparedLine(const TLineInputs& inputs) : Inputs(inputs) {}
+    TLineInputs Inputs;
+    bool Any = false;
+    std::vector<QPoint> Kept;
+    std::vector<std::size_t> Breaks;
+};
+
+} // namespace
+
+struct TPreparedBlockLines::TLines
+{
+    std::vector<TPreparedLine> Lines;
+};
+
+namespace {
+
+// The lines the current drawing prepared.
+TPreparedBlockLines::TLines* PreparedLines = nullptr;
+
+// Draws the polyline through a solid or dashed line as the points come.
+template <class Started> class TDrawSink
+{
+public:
+    TDrawSink(TSeriesLine<TPointMap>& line, Started& started) : m_line(line), m_started(started) {}
+    void Start()
+    {
+        m_started();
+        LastPenPoint = QPoint(-100, -100);
+    }
+    void Add(double x, double y) { m_line.Add(x, y); }
+    void Break()
+    {
+        m_line.Finish(false);
+        LastPenPoint = QPoint(-100, -100);
+    }
+
+private:
+    TSeriesLine<TPointMap>& m_line;
+    Started& m_started;
+};
+
+// Keeps what the reduction of a solid line keeps, to be drawn later.
+class TRecordSink
+{
+public:
+    TRecordSink(const TPointMap& map, const TClipArea* area, TPreparedLine& out) : m_reducer(map, area), m_out(out)
+    {
+    }
+    void Start() { m_out.Any = true; }
+    void Add(double x, double y) { m_reducer.Add(x, y, TKeep{m_out}); }
+    void Break()
+    {
+        m_reducer.Flush(TKeep{m_out});
+        m_out.Breaks.push_back(m_out.Kept.size());
+    }
+    void End() { m_reducer.Flush(TKeep{m_out}); }
+
+private:
+    struct TKeep
+    {
+        TPreparedLine& Out;
+        void operator()(QPoint p) const { Out.Kept.push_back(p); }
+    };
+    TColumnReducer<TPointMap> m_reducer;
+    TPreparedLine& m_out;
+};
+
 // The open polyline of one block on one axis drawn straight from its table: each row's point
 // goes through the run split and into the line's reduction as it is read, so nothing of the
-// size of the block is built. Calls started() before the first point is drawn.
+// size of the block is built; a line the drawing prepared is drawn from its kept points.
+// Calls started() before the first point is drawn.
 template <class Started>
 bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
                     int lineType, int pitch, Started&& started)
 {
     const TPointMap map(axis, view.InvalidValueCheck);
     TSeriesLine<TPointMap> line(map, lineType, pitch, axis);
-    bool any = false;
-    if (view.SplitRatio <= 0) {
-        ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
-            if (!any) {
-                started();
-                LastPenPoint = QPoint(-100, -100);
-            }
-            any = true;
-            line.Add(x, y);
-        });
-        line.Finish(false);
-        return any;
-    }
-    // Two points are never split, so the first two wait for a third.
-    TRunSplit runs(view, axis);
-    struct TValue
-    {
-        double X, Y;
-        QPoint Page;
-    };
-    std::array<TValue, 2> head;
-    std::int64_t count = 0;
-    QPoint previous;
-    const auto draw = [&](const TValue& v, bool split) {
-        if (split && runs.BreaksAt(previous, v.Page)) {
-            line.Finish(false);
-            LastPenPoint = QPoint(-100, -100);
-        }
-        line.Add(v.X, v.Y);
-        previous = v.Page;
-    };
-    ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
-        if (count == 0) {
+    if (PreparedLines && DashPatternOf(lineType).Count == 0) {
+        const TLineInputs inputs(view, block, yCol, axis);
+        for (const TPreparedLine& prepared : PreparedLines->Lines) {
+            if (!(prepared.Inputs == inputs))
+                continue;
+            if (!prepared.Any)
+                return false;
             started();
             LastPenPoint = QPoint(-100, -100);
+            std::size_t next = 0;
+            for (std::size_t i = 0; i <= prepared.Kept.size(); ++i) {
+                for (; next < prepared.Breaks.size() && prepared.Breaks[next] == i; ++next) {
+                    line.Finish(false);
+                    LastPenPoint = QPoint(-100, -100);
+                }
+                if (i < prepared.Kept.size())
+                    line.AddKept(prepared.Kept[i]);
+            }
+            line.Finish(false);
+            return true;
         }
-        const TValue v{x, y, map.Page(x, y)};
-        const std::int64_t i = count++;
-        if (i < 2) {
-            head[std::size_t(i)] = v;
-            return;
-        }
-        if (i == 2) {
-            draw(head[0], false);
-            draw(head[1], true);
-        }
-        draw(v, true);
-    });
-    for (std::int64_t i = 0; i < count && count <= 2; ++i)
-        draw(head[std::size_t(i)], false);
+    }
+    TDrawSink<std::remove_reference_t<Started>> sink(line, started);
+    TPolylineFeed<TDrawSink<std::remove_reference_t<Started>>> feed(view, map, axis, sink);
+    ForEachPoint(view, block, yCol, axis, [&](double x, double y) { feed.Add(x, y); });
+    feed.End();
     line.Finish(false);
-    return count > 0;
+    return feed.Count() > 0;
 }
 
 } // namespace
 
-bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out)
+namespace {
+
+// GetBlockRow, with a bad flags cell noted only when note is set.
+bool LoadBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Row = reverse ? grid.RowCount() - i : i;
@@ -592,10 +739,18 @@ bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out
     for (int c = 0; c < grid.ColCount(); ++c)
         out.Cells.append(grid.Cells(c, out.Row));
     if (!ReadStrictIntCell(out.Cells.value(TBlockRow::dSW), out.Flags)) {
-        NoteSkippedElement(QStringLiteral("block row %1 flags").arg(out.Row));
+        if (note)
+            NoteSkippedElement(QStringLiteral("block row %1 flags").arg(out.Row));
         return false;
     }
     return out.Cells.value(TBlockRow::sw) == QStringLiteral("on") && out.Table != nullptr;
+}
+
+} // namespace
+
+bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out)
+{
+    return LoadBlockRow(view, i, reverse, out, true);
 }
 
 bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
@@ -948,4 +1103,141 @@ void DrawBlockMarks(const TGraphView& view, int k)
             QueueBlockTag(block, size);
     };
     ForEachBlockPass(view, k, true, begin, pass);
+}
+
+namespace {
+
+// One prepared line while its block's table is read.
+struct TLane
+{
+    TLane(const TGraphView& view, const TDrawAxis& axis, const double* ys, TPreparedLine& out)
+        : Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)), Map(axis, view.InvalidValueCheck),
+          Area(PanelClipArea(axis)), Sink(Map, &Area, out), Feed(view, Map, axis, Sink)
+    {
+    }
+    const double* Ys;
+    double Fy, Oy;
+    bool LogY;
+    TPointMap Map;
+    TClipArea Area;
+    TRecordSink Sink;
+    TPolylineFeed<TRecordSink> Feed;
+};
+
+// Whether the block's line on the axis is one the lines drawer streams through the reduction
+// (solid, open polyline), read without noting bad cells: the drawer notes them.
+bool IsReducedLine(const TBlockRowData& block, bool right)
+{
+    int type = 0, curve = 0;
+    if (!ReadStrictIntCell(block.Cells.value(TBlockRow::Ln), type) ||
+        !ReadStrictIntCell(block.Cells.value(TBlockRow::Curve), curve))
+        return false;
+    if (right && (block.Flags & TBlockFlags::bfRightStyle)) {
+        const TLineStyle style = DecodeLineCode(IntCell(block.Cells, TBlockRow::RLineCode, 0));
+        type = style.Type;
+        curve = style.Curve;
+    }
+    return curve == ckPolyOpen && DashPatternOf(type).Count == 0;
+}
+
+// Reads the block's table once and feeds every lane, as ForEachPoint feeds one.
+void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<std::unique_ptr<TLane>>& lanes)
+{
+    const TDoubleTbl& table = *block.Table;
+    const int rows = table.GetRowCount();
+    const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
+    const double* xs = table.ColumnCells(view.Model->RowX);
+    const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
+    const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
+    std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
+    const double fx = AxisX.Factor, ox = AxisX.Offset;
+    const bool logX = IsLogAxis(AxisX);
+    for (int c = 0; c < rows; ++c, at += step) {
+        double x = xs[at];
+        if (!(std::fabs(x) < limit))
+            continue;
+        x = x * fx + ox;
+        if (logX) {
+            if (!(x > 0))
+                continue;
+            x = std::log10(x);
+        }
+        for (const std::unique_ptr<TLane>& lane : lanes) {
+            double y = lane->Ys[at];
+            if (!(std::fabs(y) < limit))
+                continue;
+            y = y * lane->Fy + lane->Oy;
+            if (lane->LogY) {
+                if (!(y > 0))
+                    continue;
+                y = std::log10(y);
+            }
+            lane->Feed.Add(x, y);
+        }
+    }
+    for (const std::unique_ptr<TLane>& lane : lanes) {
+        lane->Feed.End();
+        lane->Sink.End();
+    }
+}
+
+} // namespace
+
+TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::array<bool, PanelCount>& ranged,
+                                         const std::array<bool, PanelCount>& hasRight)
+    : m_lines(std::make_unique<TLines>()), m_saved(PreparedLines)
+{
+    const TFormSelect& model = *view.Model;
+    const TStringGridModel& grid = *model.StrGridBlock;
+    const bool savedHasRight = PanelHasRight;
+    // Each block's lines are kept in one run, so the vector is sized for them all first: the
+    // lanes point into it.
+    std::vector<std::pair<TBlockRowData, std::vector<std::pair<int, bool>>>> blocks;
+    std::size_t count = 0;
+    for (int i = 1; i < grid.RowCount(); ++i) {
+        TBlockRowData block;
+        // The drawing's own fallbacks (a moving mean, a missing column, a limit above the
+        // missing value) read row by row; those lines are left to it.
+        if (!LoadBlockRow(view, i, view.ReverseDraw, block, false) || block.Table->GetRowCount() <= 0 ||
+            !block.Table->ColumnCells(model.RowX) || !(view.InvalidValueCheck <= MissingValue))
+            continue;
+        std::vector<std::pair<int, bool>> lanes;
+        for (int k = 0; k < PanelCount; ++k) {
+            if (!ranged[k])
+                continue;
+            PanelHasRight = hasRight[k];
+            if (!IsBlockVisible(view, *block.Table, k))
+                continue;
+            for (const bool right : {false, true}) {
+                const TDrawAxis& axis = right ? AxisR[k] : AxisY[k];
+                const int column = right ? model.RowR[k] : model.RowY[k];
+                if ((right && !hasRight[k]) || !BlockShownOnAxis(block.Flags, k, right, false) ||
+                    !IsReducedLine(block, right) || axis.MeanCount > 0 || !block.Table->ColumnCells(column))
+                    continue;
+                lanes.emplace_back(k, right);
+            }
+        }
+        if (lanes.empty())
+            continue;
+        count += lanes.size();
+        blocks.emplace_back(std::move(block), std::move(lanes));
+    }
+    PanelHasRight = savedHasRight;
+    m_lines->Lines.reserve(count);
+    for (const auto& [block, lanes] : blocks) {
+        std::vector<std::unique_ptr<TLane>> feeds;
+        for (const auto& [k, right] : lanes) {
+            const TDrawAxis& axis = right ? AxisR[k] : AxisY[k];
+            const int column = right ? model.RowR[k] : model.RowY[k];
+            TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(view, block, column, axis));
+            feeds.push_back(std::make_unique<TLane>(view, axis, block.Table->ColumnCells(column), line));
+        }
+        FeedLanes(view, block, feeds);
+    }
+    PreparedLines = m_lines.get();
+}
+
+TPreparedBlockLines::~TPreparedBlockLines()
+{
+    PreparedLines = m_saved;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "draw/DrawContext.h"
+#include "select/GraphTables.h"
 
 #include <QPoint>
 #include <QStringList>
 
+#include <array>
+#include <memory>
 #include <vector>
 
 class TDoubleTbl;
@@ -89,6 +92,27 @@ void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, con
 // each run as its own curve.
 void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis,
                    int count, const double* xs, const double* ys);
+
+// For the length of one drawing (an object on the stack of the page drawer): the solid open
+// polylines of the blocks on every ranged panel are reduced before the panels are drawn, in
+// one pass over each block's table for all of them, so a table of a million rows is read once
+// however many panels and axes show it. DrawBlockLines draws such a line from its kept points
+// when nothing it depends on changed since; any other line it reads from the table as before.
+// The panels' Y rows (borrowed ones included) and axes must be set as they will be drawn.
+class TPreparedBlockLines
+{
+public:
+    TPreparedBlockLines(const TGraphView& view, const std::array<bool, PanelCount>& ranged,
+                        const std::array<bool, PanelCount>& hasRight);
+    ~TPreparedBlockLines();
+    TPreparedBlockLines(const TPreparedBlockLines&) = delete;
+    TPreparedBlockLines& operator=(const TPreparedBlockLines&) = delete;
+    struct TLines;
+
+private:
+    std::unique_ptr<TLines> m_lines;
+    TLines* m_saved;
+};
 
 // The lines and curves of every switched-on block on panel k, then their marks.
 void DrawBlockLines(const TGraphView& view, int k);

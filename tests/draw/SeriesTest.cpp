@@ -283,6 +283,59 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
     }
 }
 
+TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
+{
+    // A page prepares the solid lines of all its panels in one pass over each table before
+    // drawing them; each panel then draws exactly what reading the table for it would draw:
+    // two panels and a right axis over one table, a reversed block with its own right-axis
+    // style, with and without a run split. A line whose axis changed after it was prepared is
+    // read from the table again.
+    const std::vector<std::vector<double>> noise = DataShapes()["noise"];
+    std::vector<std::vector<double>> rows;
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        rows.push_back({noise[i][0], noise[i][1], 50 + 40 * std::sin(i * 0.002) + noise[i][1] * 0.05});
+    for (const int splitRatio : {0, 60}) {
+        for (const bool changed : {false, true}) {
+            PlainAxes();
+            AxisY[1] = AxisY[0];
+            SetAxisGeometry(AxisY[1], 1000, 800);
+            AxisR[0] = AxisY[0];
+            AxisR[0].Min = 20;
+            AxisR[0].Max = 80;
+            TPageModel m(3);
+            m.Model.RowX = 5;
+            m.Model.RowY[0] = 6;
+            m.Model.RowY[1] = 7;
+            m.Model.RowR[0] = 7;
+            m.View.SplitRatio = splitRatio;
+            const int plain = m.AddBlock(QStringLiteral("plain"), rows);
+            m.SetBlock(plain, TBlockRow::dSW, 2);
+            m.SetBlock(plain, TBlockRow::LnW, 30);
+            const int styled = m.AddBlock(QStringLiteral("styled"), rows);
+            m.SetBlock(styled, TBlockRow::dSW, 2 | 0x8000 | 0x80000 | 0x100000);
+            m.SetBlock(styled, TBlockRow::RLineCode, 12); // solid, width 12
+            const auto draw = [&](TCanvas& canvas) {
+                DrawCanvas = &canvas;
+                for (int k = 0; k < 2; ++k) {
+                    PanelHasRight = k == 0;
+                    DrawBlockLines(m.View, k);
+                }
+            };
+            TRecordingDevice read(QSize(200, 200)), prepared(QSize(200, 200));
+            TCanvas readCanvas(&read), preparedCanvas(&prepared);
+            {
+                const TPreparedBlockLines lines(m.View, {true, true}, {true, false});
+                if (changed)
+                    AxisY[0].Max = 90;
+                draw(preparedCanvas);
+            }
+            draw(readCanvas);
+            EXPECT_EQ(prepared.Lines(), read.Lines()) << "split " << splitRatio << (changed ? " changed" : "");
+            EXPECT_GT(read.Lines().size(), 500) << "split " << splitRatio;
+        }
+    }
+}
+
 // Per device column, the lowest and highest line end a recorded drawing reaches.
 std::map<int, std::pair<int, int>> ColumnExtents(const QStringList& lines, int& lineCount)
 {
