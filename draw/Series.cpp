@@ -313,6 +313,18 @@ public:
         AddExact({i, x, y, false, QPoint()}, out);
     }
 
+    // A run of count points whose values all lie in [xMin, xMax] x [yMin, yMax], the last one
+    // (x, y): when the whole box lies where a point only becomes the column's last one, the
+    // run is taken at once, as Add would take each point; false leaves every point to Add.
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
+    {
+        if (!(xMin > m_xLow && xMax < m_xHigh && yMin > m_yLow && yMax < m_yHigh && m_lastZone == 0))
+            return false;
+        m_next += count;
+        m_last = {m_next - 1, x, y, false, QPoint()};
+        return true;
+    }
+
     // Hands on the kept points of the current column.
     template <class Out> void Flush(Out&& out)
     {
@@ -557,6 +569,16 @@ public:
         Pass(v, true);
     }
 
+    // A run of points in a box, the last one (x, y), taken at once when no split can fall
+    // into it and the sink takes it (see TColumnReducer::AddRun); false leaves them to Add.
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
+    {
+        if (m_split || m_count == 0 || !m_sink.AddRun(xMin, xMax, yMin, yMax, x, y, count))
+            return false;
+        m_count += count;
+        return true;
+    }
+
     void End()
     {
         for (std::int64_t i = 0; i < m_count && m_count <= 2 && m_split; ++i)
@@ -668,6 +690,10 @@ public:
     }
     void Start() { m_out.Any = true; }
     void Add(double x, double y) { m_reducer.Add(x, y, TKeep{m_out}); }
+    bool AddRun(double xMin, double xMax, double yMin, double yMax, double x, double y, int count)
+    {
+        return m_reducer.AddRun(xMin, xMax, yMin, yMax, x, y, count);
+    }
     void Break()
     {
         m_reducer.Flush(TKeep{m_out});
@@ -1140,7 +1166,9 @@ bool IsReducedLine(const TBlockRowData& block, bool right)
     return curve == ckPolyOpen && DashPatternOf(type).Count == 0;
 }
 
-// Reads the block's table once and feeds every lane, as ForEachPoint feeds one.
+// Reads the block's table once and feeds every lane, as ForEachPoint feeds one. Rows go in
+// runs of a few: where the values of a whole run lie in the box whose points a lane's
+// reduction only notes as its column's last, the lane takes the run at once.
 void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<std::unique_ptr<TLane>>& lanes)
 {
     const TDoubleTbl& table = *block.Table;
@@ -1149,32 +1177,61 @@ void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<s
     const double* xs = table.ColumnCells(view.Model->RowX);
     const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
     const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
-    std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
     const double fx = AxisX.Factor, ox = AxisX.Offset;
     const bool logX = IsLogAxis(AxisX);
-    for (int c = 0; c < rows; ++c, at += step) {
-        double x = xs[at];
-        if (!(std::fabs(x) < limit))
-            continue;
+    // The point of row offset `at` to one lane, as ForEachPoint gives it.
+    const auto feedRow = [&](TLane& lane, std::ptrdiff_t at) {
+        double x = xs[at], y = lane.Ys[at];
+        if (!(std::fabs(x) < limit && std::fabs(y) < limit))
+            return;
         x = x * fx + ox;
-        if (logX) {
-            if (!(x > 0))
-                continue;
-            x = std::log10(x);
-        }
-        for (const std::unique_ptr<TLane>& lane : lanes) {
-            double y = lane->Ys[at];
-            if (!(std::fabs(y) < limit))
-                continue;
-            y = y * lane->Fy + lane->Oy;
-            if (lane->LogY) {
-                if (!(y > 0))
-                    continue;
+        y = y * lane.Fy + lane.Oy;
+        if (logX || lane.LogY) {
+            if ((logX && !(x > 0)) || (lane.LogY && !(y > 0)))
+                return;
+            if (logX)
+                x = std::log10(x);
+            if (lane.LogY)
                 y = std::log10(y);
+        }
+        lane.Feed.Add(x, y);
+    };
+    // The smallest and largest of a run's values of one column; false when one is not valid.
+    const auto bounds = [&](const double* cells, std::ptrdiff_t at, int count, double& low, double& high) {
+        bool valid = true;
+        low = high = cells[at];
+        for (int j = 0; j < count; ++j, at += step) {
+            const double v = cells[at];
+            valid = valid && std::fabs(v) < limit;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        return valid;
+    };
+    constexpr int Run = 8;
+    std::ptrdiff_t at = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
+    int c = 0;
+    for (; c + Run <= rows; c += Run, at += Run * step) {
+        double xLow = 0, xHigh = 0;
+        const bool runs = !logX && bounds(xs, at, Run, xLow, xHigh);
+        const double x0 = xLow * fx + ox, x1 = xHigh * fx + ox;
+        const double xLast = xs[at + (Run - 1) * step] * fx + ox;
+        for (const std::unique_ptr<TLane>& lane : lanes) {
+            double yLow = 0, yHigh = 0;
+            if (runs && !lane->LogY && bounds(lane->Ys, at, Run, yLow, yHigh)) {
+                const double y0 = yLow * lane->Fy + lane->Oy, y1 = yHigh * lane->Fy + lane->Oy;
+                const double yLast = lane->Ys[at + (Run - 1) * step] * lane->Fy + lane->Oy;
+                if (lane->Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1), xLast,
+                                      yLast, Run))
+                    continue;
             }
-            lane->Feed.Add(x, y);
+            for (int j = 0; j < Run; ++j)
+                feedRow(*lane, at + j * step);
         }
     }
+    for (; c < rows; ++c, at += step)
+        for (const std::unique_ptr<TLane>& lane : lanes)
+            feedRow(*lane, at);
     for (const std::unique_ptr<TLane>& lane : lanes) {
         lane->Feed.End();
         lane->Sink.End();
