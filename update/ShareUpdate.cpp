@@ -110,8 +110,9 @@ QString GetLatestProgramFolder()
 
 bool IsOnLocalDrive(const QString& path)
 {
-    struct statfs fs{};
-    if (::statfs(QFile::encodeName(path).constData(), &fs) == 0 && IsNetworkMagic(static_cast<unsigned long>(fs.f_type)))
+    struct statfs fs = {};
+    if (::statfs(QFile::encodeName(path).constData(), &fs) == 0 &&
+        IsNetworkMagic(static_cast<unsigned long>(fs.f_type)))
         return false;
     // The mount table also names the network file systems that come through user-space
     // drivers, whose statfs type is a generic one.
@@ -165,7 +166,8 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     bool libraryNewer = false;
     const int serverLibrary = FileAgeTimed(ExtractFilePath(src) + library, kFileLimitMs);
     if (serverLibrary > 0)
-        libraryNewer = FileAgeTimed(ExtractFilePath(exe) + library, kFileLimitMs) <= serverLibrary - kDateMargin;
+        libraryNewer =
+            FileAgeTimed(ExtractFilePath(exe) + library, kFileLimitMs) <= serverLibrary - kDateMargin;
     const int localDate = FileAgeTimed(exe, kFileLimitMs);
     // A server program without a date is not there to copy: only a newer library goes on then.
     const bool programNewer = serverDate >= 0 && localDate <= serverDate - kDateMargin;
@@ -194,8 +196,10 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         // Unanswered, the question counts as Cancel: nothing is installed with elevated
         // rights that nobody agreed to.
         const QString question =
-            name + QStringLiteral(" の最新バージョンがリリースされています。\n\n[OK] でVESTRAサーバーからコピーします。\n"
-                                  "(ユーザーアカウント制御ウインドウが開きます。)");
+            name +
+            QStringLiteral(
+                " の最新バージョンがリリースされています。\n\n[OK] でVESTRAサーバーからコピーします。\n"
+                "(ユーザーアカウント制御ウインドウが開きます。)");
         if (ShowMessageDlgAtCursorDef(question, mtInformation, mbOKCancel, mbCancel, 10) == mrOk)
             started = Start(argv, true);
     } else {

@@ -68,10 +68,12 @@ TUpdatePlan PlanUpdate(const TUpdateRequest& request, qint64 programPid)
     if (request.BringProgram)
         plan.Steps.append({src, exe});
     if (request.Japanese)
-        bringWhenNewer(ChangeFileExt(src, QStringLiteral(".jpn")), ChangeFileExt(exe, QStringLiteral(".jpn")));
+        bringWhenNewer(ChangeFileExt(src, QStringLiteral(".jpn")),
+                       ChangeFileExt(exe, QStringLiteral(".jpn")));
     if (request.CopyHelpFiles)
         for (const char* ext : {".chm", ".hlp", ".cnt", ".txt"})
-            bringWhenNewer(ChangeFileExt(src, QString::fromLatin1(ext)), ChangeFileExt(exe, QString::fromLatin1(ext)));
+            bringWhenNewer(ChangeFileExt(src, QString::fromLatin1(ext)),
+                           ChangeFileExt(exe, QString::fromLatin1(ext)));
     const QString oldHelper = ChangeFileExt(exe, QString::fromLatin1(UpdateOldHelperSuffix));
     if (FileExists(oldHelper))
         plan.Steps.append({QString(), oldHelper});
@@ -118,7 +120,8 @@ QString UpdateScriptText(const TUpdatePlan& plan)
     s += QStringLiteral("fi\n");
     for (const TUpdateStep& step : plan.Steps)
         if (!step.Source.isEmpty())
-            s += QStringLiteral("rm -f -- ") + ShellQuote(step.Target + QString::fromLatin1(UpdateCopySuffix)) + u'\n';
+            s += QStringLiteral("rm -f -- ") +
+                 ShellQuote(step.Target + QString::fromLatin1(UpdateCopySuffix)) + u'\n';
     s += QStringLiteral("if [ -n \"$failed\" ]; then\n"
                         "\ttell \"$failed\"\n"
                         "\t%1=1\n"
@@ -129,7 +132,8 @@ QString UpdateScriptText(const TUpdatePlan& plan)
         QStringList words;
         for (const QString& word : plan.Restart)
             words.append(ShellQuote(word));
-        s += QStringLiteral("if [ -z \"$running\" ]; then\n\t") + words.join(u' ') + QStringLiteral(" &\nfi\n");
+        s += QStringLiteral("if [ -z \"$running\" ]; then\n\t") + words.join(u' ') +
+             QStringLiteral(" &\nfi\n");
     }
     s += QStringLiteral("rm -f -- ") + ShellQuote(plan.ScriptPath) + u'\n';
     s += QStringLiteral("[ -z \"$failed\" ]\nexit\n");
@@ -149,9 +153,9 @@ QString WriteUpdateScript(TUpdatePlan& plan)
     bool written = false;
     const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        struct stat st{};
-        written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-                  ::fchmod(fd, 0700) == 0;
+        struct stat st = {};
+        written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                  st.st_nlink == 1 && ::fchmod(fd, 0700) == 0;
         qsizetype done = 0;
         while (written && done < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));

@@ -24,8 +24,8 @@ inline constexpr char UpdateFailedVariable[] = "KURVEX_UPDATE_FAILED";
 // What the update is asked to do.
 struct TUpdateRequest
 {
-    QString Source;        // the server's program file
-    QString Program;       // the local program file
+    QString Source;           // the server's program file
+    QString Program;          // the local program file
     bool BringProgram = true; // false when the server's program has no date: it is not copied
     bool Restart = false;
     bool CopyHelpFiles = false;
@@ -45,11 +45,11 @@ struct TUpdateStep
 
 struct TUpdatePlan
 {
-    qint64 ProgramPid = 0;  // the process the script waits for
-    int WaitSeconds = 60;   // how long at most; a program that does not end gets no new files
+    qint64 ProgramPid = 0;    // the process the script waits for
+    int WaitSeconds = 60;     // how long at most; a program that does not end gets no new files
     QList<TUpdateStep> Steps; // in their order
-    QStringList Restart;    // the program and its parameters; empty: no restart
-    QString ScriptPath;     // the script's own file, removed at its end
+    QStringList Restart;      // the program and its parameters; empty: no restart
+    QString ScriptPath;       // the script's own file, removed at its end
 };
 
 // The steps for a request, decided by the files' dates now: companion files (the Japanese
