@@ -2,7 +2,9 @@
 // events sent to the view image of a drawn graph.
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
+#include "select/GraphTables.h"
 #include "select/Legend.h"
 #include "tests/app/MainFixture.h"
 
@@ -12,6 +14,8 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -34,6 +38,10 @@ protected:
     void Draw()
     {
         OpenCsv();
+        DrawOpened();
+    }
+    void DrawOpened()
+    {
         Form->DrawOption.Title1 = QStringLiteral("Mouse");
         // The window is never shown: the view gets its size by hand.
         Form->ScrollBox1->resize(780, 560);
@@ -208,6 +216,39 @@ TEST_F(MainMouse, ContextMenuOnlyOverEmptyPage)
         Form->PopupMenu1->hide();
         QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, c.at);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tag is picked on the drawn view; Shift+click clears the block's tag bit and marks the
+// project, and with tags not shown nothing is picked there.
+TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
+{
+    OpenCsv();
+    TStringGridModel& blocks = *Model->StrGridBlock;
+    const int flags = StrToIntDef(blocks.Cells(TBlockRow::dSW, 1), 0) | TBlockFlags::bfTag;
+    blocks.SetCells(TBlockRow::dSW, 1, QString::number(flags));
+    blocks.SetCells(TBlockRow::TagName, 1, QStringLiteral("Tagged"));
+    DrawOpened();
+    ASSERT_GT(Form->TagList.Count(), 0);
+    std::optional<QPoint> onTag;
+    TRect rect;
+    for (int y = 0; y < Form->Image1->height() && !onTag; y += 2) {
+        for (int x = 0; x < Form->Image1->width() && !onTag; x += 2) {
+            if (Form->MouseEditing->PickAt(QPoint(x, y), rect) == 1000001)
+                onTag = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(onTag);
+    Form->TagShow->setChecked(false);
+    EXPECT_EQ(Form->MouseEditing->PickAt(*onTag, rect), 0);
+    Form->TagShow->setChecked(true);
+
+    QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, *onTag);
+    EXPECT_EQ(StrToIntDef(blocks.Cells(TBlockRow::dSW, 1), 0), flags & ~TBlockFlags::bfTag);
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
 }
 
 } // namespace
