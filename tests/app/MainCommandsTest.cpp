@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -197,6 +198,21 @@ TEST(FitResults, CopyTakesTheSelectionOrAllAndDrawingsClearOnlyWhenTicked)
     window.CheckBoxClear->setChecked(true);
     window.ClearForDrawing();
     EXPECT_TRUE(window.Memo1->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The message panel takes what the six value panels and the last one leave: 700 - 318.
+TEST_F(MainCommands, MessagePanelTakesTheRestOfTheStatusBar)
+{
+    QStatusBar* bar = Form->statusBar();
+    for (const int width : {700, 1000}) {
+        bar->resize(width + bar->width() - bar->contentsRect().width(), bar->height());
+        Form->StatusBarMainResize();
+        EXPECT_EQ(Form->StatusPanels[0]->width(), width - 318) << width;
+    }
 }
 
 } // namespace
