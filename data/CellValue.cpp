@@ -14,7 +14,7 @@
 
 namespace {
 
-double TimeValue(QString text, double fallback)
+bool TryTimeValue(QString text, TDateTime& value)
 {
     // A fraction of one or two digits (or none) after the seconds means milliseconds, so
     // "56.5" is 500 ms: pad it to three digits before the conversion reads it.
@@ -24,8 +24,7 @@ double TimeValue(QString text, double fallback)
         if (after < 3)
             text.append(QString(3 - after, u'0'));
     }
-    TDateTime value = 0;
-    return TryStrToDateTime(text, value, FormatSettings) ? value : fallback;
+    return TryStrToDateTime(text, value, FormatSettings);
 }
 
 // Reads `count` digits from pos (count 0: one or two), advancing pos; -1 when they are not there.
@@ -60,14 +59,17 @@ bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int&
 // The ISO 8601 forms that loggers and other programs write whatever the locale: "2024-03-15",
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
 // length, read to the millisecond). Blanks around the text are allowed, as around any number.
+// With "/" as the separator the same forms are the year-first dates many loggers write
+// ("2024/03/15 13:30:00"): a four-digit year in front names no other order in any locale.
 // Nothing when the text is not in that form; the fallback when it is, but names no moment of
 // the calendar (2024-02-30).
-std::optional<double> IsoDateTime(QStringView text, double fallback)
+std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t separator = u'-')
 {
     const QStringView t = text.trimmed();
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
-    if (!ReadPart(t, pos, 4, u'-', year) || !ReadPart(t, pos, 0, u'-', month) || !ReadPart(t, pos, 0, 0, day))
+    if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
+        !ReadPart(t, pos, 0, 0, day))
         return std::nullopt;
     if (pos < t.size()) {
         if (t[pos] != u'T' && t[pos] != u' ')
@@ -160,12 +162,19 @@ double StrToValue(QStringView text, double fallback)
     if (colon) {
         if (const std::optional<double> iso = IsoDateTime(text, fallback))
             return *iso;
-        return TimeValue(text.toString(), fallback);
+        TDateTime value = 0;
+        if (TryTimeValue(text.toString(), value))
+            return value;
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+            return *yearFirst;
+        return fallback;
     }
     if (slash) {
         TDateTime value = 0;
         if (TryStrToDateTime(text.toString(), value, FormatSettings))
             return value;
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+            return *yearFirst;
         // A date written in another order than the locale's ("1/31/2024" where dates read
         // year/month/day) is not a value here, and surely not 1 / 31 / 2024.
         if (IsSlashDate(text))

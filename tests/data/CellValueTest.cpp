@@ -153,6 +153,35 @@ TEST(StrToValue, IsoTimesInEveryLocale)
     }
 }
 
+// Loggers also write the year first with "/" ("2025/03/04 08:00:00"); a four-digit year in front
+// is that order in every locale, also where the locale's own dates read month or day first.
+TEST(StrToValue, YearFirstSlashDatesInEveryLocale)
+{
+    kvtest::TDataServicesScope services;
+    const double day = EncodeDate(2025, 3, 4);
+    for (const char* locale : {"ja_JP", "en_US", "en_GB", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        ExpectValues({
+            {"2025/03/04", day},
+            {"2025/3/4 8:00", day + EncodeTime(8, 0, 0, 0)},
+            {"2025/03/04 08:00:00", day + EncodeTime(8, 0, 0, 0)},
+            {"2025/03/04 08:00:30.5", day + EncodeTime(8, 0, 30, 500)},
+            {" 2025/03/04 23:59:59 ", day + EncodeTime(23, 59, 59, 0)},
+            // A date of no calendar, or mixed separators, stays missing.
+            {"2025/02/30", Fallback},
+            {"2025/02/30 08:00", Fallback},
+            {"2025/03-04 08:00", Fallback},
+            {"2025/03/04 24:00", Fallback},
+        });
+    }
+    {
+        // Where the locale reads month first, its own order still decides a short year.
+        TScopedFormatSettings settings(Settings("en_US"));
+        ExpectValues({{"3/4/2025 08:00", day + EncodeTime(8, 0, 0, 0)}, {"3/4/2025", day}});
+    }
+}
+
 TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
 {
     ASSERT_EQ(EvaluateEquation, nullptr);
