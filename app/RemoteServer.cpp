@@ -88,6 +88,7 @@ TRemoteCommandServer::~TRemoteCommandServer()
     for (auto& c : m_connections)
         ::close(c->Fd);
     m_connections.clear();
+    m_ended.clear();
     m_notifier.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -194,10 +195,16 @@ void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)
     for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
         if (it->get() == c) {
             // Freed after this event: the notifier or timer that called may still be on the stack.
-            TConnection* owned = it->release();
+            m_ended.push_back(std::move(*it));
             m_connections.erase(it);
-            QTimer::singleShot(0, this, [owned] { delete owned; });
+            if (m_ended.size() == 1)
+                QTimer::singleShot(0, this, [this] { FreeEnded(); });
             return;
         }
     }
+}
+
+void TRemoteCommandServer::FreeEnded()
+{
+    m_ended.clear();
 }

@@ -45,6 +45,11 @@ private:
     int m_fd = -1;
     std::unique_ptr<class QSocketNotifier> m_notifier;
     std::vector<std::unique_ptr<TConnection>> m_connections;
+    // Ended connections wait here until control is back in the event loop, so a notifier or
+    // timer of theirs that is still calling is not freed under itself; the server frees them
+    // when it goes first.
+    std::vector<std::unique_ptr<TConnection>> m_ended;
+    void FreeEnded();
 };
 
 // Whether the process at the other end of a connected local socket runs as `user`.

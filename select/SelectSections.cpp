@@ -227,6 +227,9 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
                          TAxisId::Y2, TAxisId::Y3, TAxisId::Y4, TAxisId::Y5, TAxisId::X, TAxisId::Z})
         AssignAxis(AxisField(axis), axis);
 
+    // Blocks still registered give back their tables and nodes before the table is emptied.
+    if (StrGridBlock->RowCount() > 1)
+        ClearBlocks();
     StrGridBlock->SetRowCount(1);
     ResetBlockTemplate(ini);
 

@@ -199,6 +199,8 @@ TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
 {
     TStringGridModel& grid = *Legend.StrGridText;
     SetRow(grid, 1, {"on", "t", "4", "0", "0", "0", "0", "0", "", "", "", "", "0", "0", "0"});
+    // The row loses the font the model gave it.
+    delete static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, 1));
     grid.SetObjects(TLegendTextRow::Pos, 1, nullptr);
     grid.SetRow(1);
     DialogSeam::PushAnswer(mrOk);
