@@ -319,6 +319,11 @@ void TFormMain::FollowModelRows()
                 for (TAxisScaleRec* rec : his->FileOrder())
                     RaiseRow(rec->Row, row);
     };
+    FormSelect->Hooks.LayoutRowMoved = [this](int from, int to) {
+        for (int i = 0; i < TabControl1->TabCount(); ++i)
+            if (TSettingHis* his = TabSetting(i))
+                his->DrawFormat = MovedRowIndex(his->DrawFormat, from, to);
+    };
     FormSelect->Hooks.LayoutRowInserted = [this](int row) {
         for (int i = 0; i < TabControl1->TabCount(); ++i)
             if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)

@@ -457,6 +457,12 @@ void TSelectWindow::BuildPosPage()
     StrGridPos->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
         StrGridDrawCell(g, c, r, rect, s);
     };
+    StrGridPos->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) { StrGridPosMouseUp(x, y); };
+    // Every tab keeps its layout when the user drags a layout row elsewhere.
+    StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
+        if (Model.Hooks.LayoutRowMoved)
+            Model.Hooks.LayoutRowMoved(from, to);
+    };
     layout->addWidget(StrGridPos);
     PageControl1->addTab(page, QStringLiteral("Position"));
 }
@@ -718,6 +724,17 @@ void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, i
         return;
     Model.KAxClick(AxisMenuTag(axis));
     StrGridAxis->InvalidateGrid();
+}
+
+void TSelectWindow::StrGridPosMouseUp(int x, int y)
+{
+    // A click on a layout hands its paper to the view.
+    int col = -1;
+    int row = -1;
+    if (!IsRowSelect(*StrGridPos) || Model.CurrentGrid != StrGridPos || !GetMouseCell(x, y, col, row))
+        return;
+    StrGridPos->SetRow(row);
+    Model.ApplyPaperSize();
 }
 
 void TSelectWindow::BtnClick(int index)

@@ -197,6 +197,7 @@ private:
     void StrGridMouseMove(TStringGrid* grid, int x, int y);
     void StrGridBlockMouseUp(TMouseButton button, int x, int y);
     void StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, int x, int y);
+    void StrGridPosMouseUp(int x, int y);
     int DraggedLabel(const QMimeData* data) const;
     static void SetLabelBold(QLabel& label, bool bold);
     void StrGridKeyDown(TStringGrid* grid, int& key, TShiftState shift);

@@ -90,6 +90,9 @@ public:
         // rows above it by one.
         std::function<void(int row)> AxisRowInserted;
         std::function<void(int row)> LayoutRowInserted;
+        // Layout row `from` was dragged to `to`: every snapshot keeps its layout
+        // (MovedRowIndex).
+        std::function<void(int from, int to)> LayoutRowMoved;
         // Cells of block row `row` changed (switch, style, pasted or restored texts): its tree
         // node and its cells are due for a repaint.
         std::function<void(int row)> BlockRowChanged;
@@ -262,6 +265,9 @@ private:
 // The model of the program, set by the program entry; null in tests that make their own.
 extern TFormSelect* FormSelect;
 
+// Where row `row` of a table is after row `from` was moved to `to`: the moved row goes along,
+// the rows between close up or make room, the others stay.
+int MovedRowIndex(int row, int from, int to);
 // "A" .. "E" for rows 0..4, the decimal row - 4 after.
 QString AxisRowTag(int row);
 // "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.

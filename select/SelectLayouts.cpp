@@ -69,3 +69,14 @@ int ReadFileVersion(const TMemIniFile& ini)
     const int value = text.toInt(&ok, 10);
     return ok ? value : 0;
 }
+
+int MovedRowIndex(int row, int from, int to)
+{
+    if (row == from)
+        return to;
+    if (from < row && row <= to)
+        return row - 1;
+    if (to <= row && row < from)
+        return row + 1;
+    return row;
+}

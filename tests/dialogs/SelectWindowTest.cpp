@@ -857,6 +857,26 @@ TEST_F(SelectWindowTest, AxisLabelsDropOnRows)
     EXPECT_NE(M.RowX, 8);
 }
 
+// A click on a layout row hands its paper to the view; a row dragged elsewhere tells the tabs.
+TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
+{
+    M.SetDefaultDrawFormats();
+    // A4 across.
+    M.StrGridPos->SetCells(TDrawFormatRow::size, 3, u"1"_qs);
+    ShowPage(2);
+    Click(W->StrGridPos, 0, 3);
+    EXPECT_EQ(M.StrGridPos->Row(), 3);
+    EXPECT_EQ(S.Main.PaperWidth, 297);
+    Click(W->StrGridPos, 0, 1);
+    EXPECT_EQ(S.Main.PaperWidth, 210);
+
+    std::vector<std::pair<int, int>> moves;
+    M.Hooks.LayoutRowMoved = [&](int from, int to) { moves.emplace_back(from, to); };
+    W->StrGridPos->MoveRow(2, 4);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 4}}));
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
+}
+
 // ---- the block tree -------------------------------------------------------------------------------
 
 TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)

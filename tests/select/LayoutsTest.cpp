@@ -115,4 +115,24 @@ TEST(FileVersion, VersionTextToNumber)
     }
 }
 
+// A layout row dragged elsewhere: each tab's layout index follows its layout.
+TEST(DrawFormats, MovedRowIndexFollowsTheLayout)
+{
+    const struct
+    {
+        int From, To;
+        std::vector<int> Before, After;
+    } cases[] = {
+        {2, 5, {2, 3, 5, 6, 1}, {5, 2, 4, 6, 1}},
+        {5, 2, {5, 2, 4, 6, 1}, {2, 3, 5, 6, 1}},
+        {3, 3, {2, 3, 4}, {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> after;
+        for (int row : c.Before)
+            after.push_back(MovedRowIndex(row, c.From, c.To));
+        EXPECT_EQ(after, c.After) << c.From << " to " << c.To;
+    }
+}
+
 } // namespace
