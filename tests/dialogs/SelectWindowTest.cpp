@@ -2,6 +2,7 @@
 
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
+#include "controls/ResizeDockSite.h"
 #include "data/DoubleTbl.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
@@ -161,6 +163,43 @@ TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
     EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::Y1)]->isEnabled());
 }
 
+// A docked window leaves its place to the dock site: neither its showing nor its closing reads or
+// writes placement keys. A floating one writes them on closing; one that never showed still
+// drops the obsolete size key at its end.
+TEST_F(SelectWindowTest, PlacementKeysAreLeftToTheDockSite)
+{
+    const auto text = [](const TMemIniFile& ini) {
+        TStringList lines;
+        ini.GetStrings(lines);
+        return lines.Text();
+    };
+    W.reset();
+    for (const bool docked : {true, false}) {
+        SCOPED_TRACE(docked);
+        auto settings = kvtest::IniFromText(u"[FormSelect]\nComboBoxUserSetSize=3\n"_qs);
+        QMainWindow main;
+        TResizeDockSite site(&main, u"Right"_qs, TAlign::alRight);
+        auto window = std::make_unique<TSelectWindow>(M, settings.get(), &main);
+        if (docked)
+            site.ManualDock(*window, nullptr, TAlign::alClient);
+        else
+            window->setFloating(true);
+        const QString before = text(*settings);
+        main.show();
+        window->show();
+        QCoreApplication::processEvents();
+        window->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text(*settings) == before, docked) << text(*settings).toStdString();
+        window.reset();
+        EXPECT_FALSE(settings->ValueExists(u"FormSelect"_qs, u"ComboBoxUserSetSize"_qs));
+    }
+    auto settings = kvtest::IniFromText(u"[FormSelect]\nComboBoxUserSetSize=3\n"_qs);
+    auto hidden = std::make_unique<TSelectWindow>(M, settings.get());
+    hidden.reset();
+    EXPECT_FALSE(settings->ValueExists(u"FormSelect"_qs, u"ComboBoxUserSetSize"_qs));
+}
+
 // ---- block switches and drags -----------------------------------------------------------------------
 
 TEST_F(SelectWindowTest, ClickOnSwitchToggles)
@@ -287,6 +326,33 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     // The tree names no column: nothing is read or written outside the table.
     M.ApplyRowDrag(1, 2, -1, true, true);
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), key2);
+}
+
+// With Ctrl and Alt only the column released on goes over, be it a style column or the block's
+// name; the key, file, sheet and source columns never do, though the undo rows are still taken.
+TEST_F(SelectWindowTest, SingleColumnCopies)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    W->resize(3000, 600);
+    ShowPage(1);
+    Keys = Qt::ControlModifier | Qt::AltModifier;
+    const struct
+    {
+        int col;
+        bool copied;
+    } cases[] = {{TBlockRow::BlockName, true}, {TBlockRow::Rcolor, true},     {TBlockRow::defaultName, false},
+                 {TBlockRow::FileName, false}, {TBlockRow::SheetName, false}, {TBlockRow::SourceName, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.col);
+        M.StrGridBlock->SetCells(c.col, 1, QStringLiteral("x1"));
+        QStringList expected = kvtest::RowCells(*M.StrGridBlock, 2, 0, TBlockRow::ColCount - 1);
+        if (c.copied)
+            expected[c.col] = QStringLiteral("x1");
+        M.UndoRows.clear();
+        Drag(W->StrGridBlock, 4, 1, c.col, 2);
+        EXPECT_EQ(kvtest::RowCells(*M.StrGridBlock, 2, 0, TBlockRow::ColCount - 1), expected);
+        EXPECT_EQ(M.UndoRows.size(), 2);
+    }
 }
 
 TEST_F(SelectWindowTest, UndoRowsGoWhenRowsMove)
@@ -705,6 +771,81 @@ TEST_F(BlockTableDrawing, SwitchBoxIsCheckedOnlyForExactlyOn)
     EXPECT_EQ(Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect()), on);
 }
 
+// A selected row is highlighted in every column but the style sample, which keeps the graph's
+// background; the style code cells and the headers of the right-hand style and key columns
+// show no text.
+TEST_F(BlockTableDrawing, SelectedRowAndBlankColumns)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    W->resize(3000, 600);
+    ShowPage(1);
+    const QColor background(0, 255, 0);
+    W->BackgroundColor = [] { return RGBColor(0, 255, 0); };
+    W->DrawingScale = [] { return 0.1; };
+    for (int row : {1, 2})
+        M.StrGridBlock->SetCells(TBlockRow::dSW, row, QStringLiteral("3"));
+    M.StrGridBlock->SetRow(2);
+    Paint();
+    const QColor highlight = ColorToQColor(clHighlight);
+    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor);
+    const TRect last = W->StrGridBlock->CellRect(TBlockRow::ColCount - 1, 1);
+    ASSERT_GT(last.Right, last.Left);
+    ASSERT_LE(last.Right, Image.width()) << "every column is painted";
+    for (int c = TBlockRow::BlockName; c < TBlockRow::ColCount; ++c) {
+        SCOPED_TRACE(c);
+        if (c == TBlockRow::Mk) {
+            EXPECT_EQ(Count(c, 2, highlight), 0);
+            EXPECT_GT(Count(c, 2, background), Area(c, 2) / 3);
+            continue;
+        }
+        EXPECT_GT(Count(c, 2, highlight), Area(c, 2) / 2);
+        if (c > TBlockRow::Mk) {
+            EXPECT_EQ(Count(c, 2, highlight), Area(c, 2)) << "a style code shows no text";
+            EXPECT_EQ(Count(c, 1,
+                            QColor(Image.pixel(W->StrGridBlock->CellRect(c, 1).Left,
+                                               W->StrGridBlock->CellRect(c, 1).Top))),
+                      Area(c, 1));
+        }
+        if (c >= TBlockRow::Rcolor) {
+            EXPECT_EQ(Count(c, 0, fixed), Area(c, 0)) << "no header";
+        } else {
+            EXPECT_LT(Count(c, 0, fixed), Area(c, 0)) << "a header";
+        }
+    }
+}
+
+// Without blocks, row 0 is an ordinary row: its column names stand at the left in the colours
+// of a data row (here the selected one), while the switch column stays fixed. Once a block is
+// read the names are a centred header.
+TEST_F(BlockTableDrawing, AnEmptyTableShowsItsColumnNamesAsARow)
+{
+    ShowPage(1);
+    ASSERT_EQ(W->StrGridBlock->FixedRows(), 0);
+    const QColor highlight = ColorToQColor(clHighlight);
+    const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor);
+    // The distance from the cell's left edge to its first pixel of text.
+    const auto indent = [&](int col, QColor fill) {
+        const TRect r = W->StrGridBlock->CellRect(col, 0);
+        for (int x = r.Left; x < r.Right; ++x)
+            for (int y = r.Top; y < r.Bottom; ++y)
+                if (QColor(Image.pixel(x, y)) != fill)
+                    return x - r.Left;
+        return -1;
+    };
+    Paint();
+    EXPECT_GT(Count(TBlockRow::BlockName, 0, highlight), Area(TBlockRow::BlockName, 0) / 2);
+    EXPECT_GT(Count(0, 0, fixed), Area(0, 0) / 2);
+    const int left = indent(TBlockRow::BlockName, highlight);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 6);
+
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a")});
+    ASSERT_EQ(W->StrGridBlock->FixedRows(), 1);
+    Paint();
+    EXPECT_GT(Count(TBlockRow::BlockName, 0, fixed), Area(TBlockRow::BlockName, 0) / 2);
+    EXPECT_GT(indent(TBlockRow::BlockName, fixed), left + 5);
+}
+
 // ---- the parameter editor -------------------------------------------------------------------------
 
 TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
@@ -929,6 +1070,34 @@ TEST_F(SelectWindowTest, TreeGroupsFilesSheetsAndBlocks)
     t.setCurrentItem(book);
     QTest::keyClick(&t, Qt::Key_P);
     EXPECT_EQ(t.currentItem(), book);
+}
+
+// A file without sheets: its node is expanded after the read when any of its blocks is on.
+TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
+{
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool expanded;
+    } cases[] = {{"off", "off", false}, {"on", "off", true}, {"off", "on", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + "/" + c.second);
+        Open(nullptr);
+        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QLatin1String(c.first));
+        const int first = M.BlockRowCount();
+        M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"a"_qs, true)->AddRow({1.0});
+        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QLatin1String(c.second));
+        M.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, true)->AddRow({1.0});
+        M.PurgeBlocks(first);
+        M.StrGridBlock->SetCells(TBlockRow::sw, 0, QStringLiteral("on"));
+        QTreeWidget& t = *W->TreeView1;
+        ASSERT_EQ(t.topLevelItemCount(), 1);
+        ASSERT_EQ(t.topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(Block(TBlockRow::sw, 1), QLatin1String(c.first));
+        EXPECT_EQ(Block(TBlockRow::sw, 2), QLatin1String(c.second));
+        EXPECT_EQ(t.topLevelItem(0)->isExpanded(), c.expanded);
+    }
 }
 
 TEST_F(SelectWindowTest, BlocksReadBeforeTheWindowGetTheirNodes)
