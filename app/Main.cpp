@@ -189,6 +189,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     resize(703, 681);
     setMinimumSize(277, 415);
     setAcceptDrops(true);
+    // Moves over the window's own area (between its controls) clear the view's hint text.
+    setMouseTracking(true);
     CommandLine = QCoreApplication::arguments().mid(1);
 
     BuildActions();

@@ -7,6 +7,7 @@
 #include "app/AboutBox.h"
 #include "app/DeadLink.h"
 #include "app/FitResult.h"
+#include "app/ViewMouse.h"
 #include "app/OptionDlg.h"
 #include "app/Splash.h"
 #include "common/MessageDlg.h"
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTimer>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -260,6 +262,13 @@ void TFormMain::wheelEvent(QWheelEvent* event)
 {
     ScrollViewByWheel(event->angleDelta().y());
     event->accept();
+}
+
+void TFormMain::mouseMoveEvent(QMouseEvent* event)
+{
+    if (MouseEditing != nullptr)
+        ViewMouse().MoveOutside(false);
+    QMainWindow::mouseMoveEvent(event);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)

@@ -87,6 +87,8 @@ TMainMouse::TMainMouse(TFormMain& main) : QObject(&main), Mouse(*this), m_main(m
     main.Image1->installEventFilter(this);
     main.ImageB->installEventFilter(this);
     main.ScrollBox1->viewport()->installEventFilter(this);
+    // Moves without a button reach only widgets that track the mouse.
+    main.ScrollBox1->viewport()->setMouseTracking(true);
     // The state machine reads the values under the pointer itself.
     main.Image1->OnMouseMove = nullptr;
 }

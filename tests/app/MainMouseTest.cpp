@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
 
@@ -98,6 +99,23 @@ TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
     Form->CancelAddLegend->trigger();
     EXPECT_FALSE(Form->ActionAddText->isChecked());
     EXPECT_TRUE(Form->ActionDraw->isEnabled());
+}
+
+TEST_F(MainMouse, MovesBesideTheViewSetOrClearTheHintText)
+{
+    Draw();
+    QMouseEvent overPage(QEvent::MouseMove, QPointF(5, 5), Form->Image1->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->Image1, &overPage);
+    EXPECT_FALSE(Form->StatusPanels[0]->text().isEmpty()) << "over the page";
+    QMouseEvent overBox(QEvent::MouseMove, QPointF(3, 3), Form->ScrollBox1->viewport()->mapToGlobal(QPointF(3, 3)),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->ScrollBox1->viewport(), &overBox);
+    EXPECT_EQ(Form->StatusPanels[0]->text(), QStringLiteral("Double Click: ReDraw"));
+    QMouseEvent overWindow(QEvent::MouseMove, QPointF(1, 1), Form->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &overWindow);
+    EXPECT_EQ(Form->StatusPanels[0]->text(), QString()) << "over the window itself";
 }
 
 TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
