@@ -428,14 +428,6 @@ void TSelectWindow::BuildBlockPage()
         PopupMenu1Popup();
         PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
     });
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node, int) {
-        const int row = NodeBlockRow(node);
-        if (row < 0)
-            return;
-        Model.CurrentGrid = StrGridBlock;
-        StrGridBlock->SetRow(row);
-        PropertyClick();
-    });
     treeLayout->addWidget(TreeView1);
     PanelTree->setVisible(false);
     layout->addWidget(PanelTree, 1);
@@ -878,6 +870,8 @@ bool TSelectWindow::eventFilter(QObject* watched, QEvent* event)
             return TreeMouseMove(static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
             return TreeMouseUp(static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonDblClick:
+            return TreeDoubleClick(static_cast<QMouseEvent*>(event));
         case QEvent::ToolTip:
             ShowTreeHint(*static_cast<QHelpEvent*>(event));
             return true;
@@ -1443,6 +1437,21 @@ bool TSelectWindow::TreeMouseDown(QMouseEvent* event)
         return true;
     }
     return false;
+}
+
+// With the window handling the tree's presses, the view's own double-click signal never comes;
+// a double click on a node that stands for a block opens the editor here.
+bool TSelectWindow::TreeDoubleClick(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return false;
+    const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
+    if (row < 1)
+        return false;
+    Model.CurrentGrid = StrGridBlock;
+    StrGridBlock->SetRow(row);
+    PropertyClick();
+    return true;
 }
 
 int TSelectWindow::NameSectionAt(int x) const

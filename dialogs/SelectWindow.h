@@ -208,6 +208,7 @@ private:
     bool TreeMouseDown(QMouseEvent* event);
     bool TreeMouseMove(QMouseEvent* event);
     bool TreeMouseUp(QMouseEvent* event);
+    bool TreeDoubleClick(QMouseEvent* event);
     void ShowTreeHint(const QHelpEvent& event);
     // Header section (1 block name, 2 tag name) under tree x, -1 for neither.
     int NameSectionAt(int x) const;

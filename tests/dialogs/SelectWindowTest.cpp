@@ -1146,6 +1146,73 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     EXPECT_EQ(W->NodeImage(b), 1);
 }
 
+// A file read without block names is its block's node: Space, a click on its image and a double
+// click act on its row as on a block node.
+TEST_F(SelectWindowTest, AFileWithoutNamesActsAsItsBlock)
+{
+    AddBlocks(QStringLiteral("plain"), QString(), {QString()});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QCoreApplication::processEvents();
+    QTreeWidget& t = *W->TreeView1;
+    QTreeWidgetItem* plain = t.topLevelItem(0);
+    ASSERT_EQ(W->NodeBlockRow(plain), 1);
+    t.setCurrentItem(plain);
+    QTest::keyClick(&t, Qt::Key_Space);
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "off");
+    EXPECT_EQ(W->NodeImage(plain), 0);
+    const QRect r = t.visualItemRect(plain);
+    QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 8, r.center().y()));
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
+    EXPECT_EQ(W->NodeImage(plain), 1);
+    int edits = 0;
+    W->EditRow = [&](int page, bool&) {
+        ++edits;
+        EXPECT_EQ(page, 1);
+        return false;
+    };
+    QTest::mouseDClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 40, r.center().y()));
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(M.StrGridBlock->Row(), 1);
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "on") << "a click on the text switches nothing";
+}
+
+// At either end of its sheet a block cannot move: the button is off and the command moves
+// nothing, not even into the next sheet.
+TEST_F(SelectWindowTest, BlocksStayInsideTheirSheet)
+{
+    AddBlocks(QStringLiteral("book"), QStringLiteral("S1"), {QStringLiteral("a"), QStringLiteral("b")});
+    AddBlocks(QStringLiteral("book"), QStringLiteral("S2"), {QStringLiteral("c")});
+    ShowPage(1);
+    W->ToolButtonBlkStyleClick();
+    QTreeWidget& t = *W->TreeView1;
+    QTreeWidgetItem* sheet = t.topLevelItem(0)->child(0);
+    ASSERT_EQ(sheet->childCount(), 2);
+    const auto keys = [&] {
+        QStringList all;
+        for (int r = 1; r < M.StrGridBlock->RowCount(); ++r)
+            all.append(Block(TBlockRow::defaultName, r));
+        return all;
+    };
+    const QStringList before = keys();
+    const struct
+    {
+        int child;
+        bool forward;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.child);
+        QTreeWidgetItem* node = sheet->child(c.child);
+        t.setCurrentItem(node);
+        EXPECT_FALSE((c.forward ? W->ToolButtonBlkUp : W->ToolButtonBlkDown)->isEnabled());
+        EXPECT_TRUE((c.forward ? W->ToolButtonBlkDown : W->ToolButtonBlkUp)->isEnabled());
+        W->ToolButtonBlkUpDownClick(c.forward);
+        EXPECT_EQ(keys(), before);
+        EXPECT_EQ(sheet->indexOfChild(node), c.child);
+        EXPECT_EQ(S.Main.ModifiedMarks, 0);
+    }
+}
+
 TEST_F(SelectWindowTest, MovingNodesReordersRows)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
