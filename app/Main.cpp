@@ -3,6 +3,7 @@
 #include "app/DeadLink.h"
 #include "app/FileChooser.h"
 #include "app/FitResult.h"
+#include "app/MainMouse.h"
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
 #include "app/PsetDlg.h"
@@ -225,6 +226,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
 TFormMain::~TFormMain()
 {
+    // Mouse editing filters the events of the view's widgets and reads this window's members
+    // in them; the base class hides (a shown window) and destroys those widgets after this
+    // body, so it must be gone before.
+    MouseEditing.reset();
     // The checks of the recent lists end before the lists they apply to go.
     DeadLinks.reset();
     FreeTabSettings();

@@ -363,7 +363,7 @@ public:
     TPickSources PickSources();
 
     // ---- mouse editing of the view and placement of annotations (MainMouse.cpp) ---------
-    TMainMouse* MouseEditing = nullptr;
+    std::unique_ptr<TMainMouse> MouseEditing;
     TViewMouse& ViewMouse();
     // The add action of a placement under way, and the hint it had before it read "Cancel".
     QAction* PendingAddAction = nullptr;

@@ -93,6 +93,14 @@ TMainMouse::TMainMouse(TFormMain& main) : QObject(&main), Mouse(*this), m_main(m
     main.Image1->OnMouseMove = nullptr;
 }
 
+TMainMouse::~TMainMouse()
+{
+    m_main.Image1->removeEventFilter(this);
+    m_main.ImageB->removeEventFilter(this);
+    m_main.ScrollBox1->viewport()->removeEventFilter(this);
+    delete Overlay;
+}
+
 bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -489,7 +497,7 @@ int TMainMouse::BlockListRowAt(int y)
 
 void TFormMain::BuildMouseEditing()
 {
-    MouseEditing = new TMainMouse(*this);
+    MouseEditing = std::make_unique<TMainMouse>(*this);
     CancelAddLegend = new QAction(QStringLiteral("&Cancel"), this);
     CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
     CancelAddLegend->setVisible(false);

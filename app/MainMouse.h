@@ -29,6 +29,9 @@ class TMainMouse : public QObject, public TViewMouseHost
 {
 public:
     explicit TMainMouse(TFormMain& main);
+    // Stops filtering the view's events; the overlay paints from the state machine, so it goes
+    // with it.
+    ~TMainMouse() override;
 
     TViewMouse Mouse;
     TViewOverlay* Overlay;

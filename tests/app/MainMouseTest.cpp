@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -267,6 +268,33 @@ TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
     QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, *onTag);
     EXPECT_EQ(StrToIntDef(blocks.Cells(TBlockRow::dSW, 1), 0), flags & ~TBlockFlags::bfTag);
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+}
+
+// A shown window hides its view while it is destroyed, after its own members have gone: mouse
+// editing, which reads the window when it filters the view's events, has ended by then.
+TEST_F(MainMouse, AShownWindowEndsMouseEditingBeforeItsViewHides)
+{
+    struct TProbe : QObject
+    {
+        QPointer<QObject> Editing;
+        bool SawHide = false;
+        bool EditingAtHide = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide) {
+                SawHide = true;
+                EditingAtHide = EditingAtHide || !Editing.isNull();
+            }
+            return false;
+        }
+    } probe;
+    probe.Editing = Form->MouseEditing.get();
+    Form->show();
+    ASSERT_TRUE(Form->Image1->isVisible());
+    Form->Image1->installEventFilter(&probe);
+    Form.reset();
+    EXPECT_TRUE(probe.SawHide);
+    EXPECT_FALSE(probe.EditingAtHide);
 }
 
 } // namespace
