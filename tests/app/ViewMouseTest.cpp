@@ -195,8 +195,9 @@ TEST(ViewMouseFrame, DragLengthDecidesBetweenClickBandAndFrame)
         QRect frame;
         EXPECT_EQ(ZoomFrameFor(press, c.mouse, QSize(800, 600), frame), c.state)
             << c.mouse.x() << "," << c.mouse.y();
-        if (c.state != vdIdle)
+        if (c.state != vdIdle) {
             EXPECT_EQ(frame, c.frame) << c.mouse.x() << "," << c.mouse.y();
+        }
     }
 }
 
