@@ -3,10 +3,13 @@
 #include "app/FileChooser.h"
 #include "app/Main.h"
 #include "common/MessageDlg.h"
+#include "common/SysFacts.h"
 #include "controls/KvTabControl.h"
+#include "data/Equation.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
 #include "select/Select.h"
+#include "tests/data/DataFakes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,49 @@
 
 namespace kvtest {
 
+// What a test of the program's windows runs in, for the life of the object: the application
+// object, the Western ANSI code page (texts and files read alike on every machine), dialog and
+// file-chooser seams with nothing queued or logged, and the settings file in the test's own
+// folder. Afterwards the settings object and the equation library are gone, the seams are
+// empty, the code page is the locale's again and the current folder is what it was, wherever
+// the program moved it.
+class ProgramEnvironment
+{
+public:
+    explicit ProgramEnvironment(const TempDir& dir) : m_startFolder(QDir::currentPath())
+    {
+        EnsureApp();
+        SetAnsiCodePageOverride(CodePages::Western);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        SettingsIni = new TMemIniFile(dir.File(QStringLiteral("Kurvex.ini")));
+    }
+    ~ProgramEnvironment()
+    {
+        EvaluateEquation = nullptr;
+        delete SettingsIni;
+        SettingsIni = nullptr;
+        QDir::setCurrent(m_startFolder);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        SetAnsiCodePageOverride(0);
+    }
+    ProgramEnvironment(const ProgramEnvironment&) = delete;
+    ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
+
+    // Settings of a program that has already offered the file-type registration: the start
+    // asks nothing.
+    void RegistrationOffered() const
+    {
+        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+    }
+    // The equation library of the built program, as the start loads it; unloaded afterwards.
+    void LoadEquations() const { EvaluateEquation = LoadEquationLibrary(); }
+
+private:
+    QString m_startFolder;
+};
+
 // The main window with the real graph model, as the program makes them, in a folder of its
 // own; the dialog and file-chooser seams answer for the user.
 class MainWithModel : public ::testing::Test
@@ -24,12 +70,6 @@ class MainWithModel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureApp();
-        SetAnsiCodePageOverride(CodePages::Western);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        StartFolder = QDir::currentPath();
-        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
         Model = std::make_unique<TFormSelect>();
         FormSelect = Model.get();
         SetSelectionServices(Model.get());
@@ -44,12 +84,6 @@ protected:
         SetSelectionServices(nullptr);
         FormSelect = nullptr;
         Model.reset();
-        delete SettingsIni;
-        SettingsIni = nullptr;
-        QDir::setCurrent(StartFolder);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        SetAnsiCodePageOverride(0);
     }
     // A data file of three columns starting a project (the format dialog confirms).
     void OpenCsv(const QString& name = QStringLiteral("a.csv"))
@@ -67,7 +101,7 @@ protected:
     }
 
     TempDir Dir;
-    QString StartFolder;
+    ProgramEnvironment Program{Dir};
     std::unique_ptr<TFormSelect> Model;
     std::unique_ptr<TFormMain> Form;
     Qt::KeyboardModifiers Keys = Qt::NoModifier;

@@ -14,6 +14,7 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -78,27 +79,11 @@ const QByteArray Csv = "x,y\r\n1,2\r\n3,4\r\n";
 class MainWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        kvtest::EnsureApp();
-        SetAnsiCodePageOverride(CodePages::Western);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        StartFolder = QDir::currentPath();
-        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
-        // Settings of a program that has already offered the file-type registration.
-        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
-    }
+    void SetUp() override { Program.RegistrationOffered(); }
     void TearDown() override
     {
         Form.reset();
-        delete SettingsIni;
-        SettingsIni = nullptr;
         SetSelectionServices(nullptr);
-        QDir::setCurrent(StartFolder);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        SetAnsiCodePageOverride(0);
     }
     // The window as the program makes it, shown to the start step with the given arguments.
     void Start(const QStringList& args = {})
@@ -120,7 +105,7 @@ protected:
     }
 
     kvtest::TempDir Dir;
-    QString StartFolder;
+    kvtest::ProgramEnvironment Program{Dir};
     std::unique_ptr<TTestFormMain> Form;
     TFakeSelection Selection;
 };

@@ -5,13 +5,10 @@
 #include "app/Main.h"
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
-#include "common/MessageDlg.h"
-#include "common/SysFacts.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +57,13 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
     kvtest::EnsureApp();
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs a display (QT_QPA_PLATFORM=xcb)";
-    SetAnsiCodePageOverride(CodePages::Western);
-    DialogSeam::Reset();
     kvtest::TempDir dir;
+    const kvtest::ProgramEnvironment program(dir);
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(
             QFile::copy(samples + u'/' + QString::fromLatin1(name), dir.File(QString::fromLatin1(name))));
-    SettingsIni = new TMemIniFile(dir.File(QStringLiteral("Kurvex.ini")));
-    // A program that has offered the file-type registration before: no question at start.
-    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+    program.RegistrationOffered();
     {
         TFormSelect model;
         FormSelect = &model;
@@ -125,10 +119,6 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
         SetSelectionServices(nullptr);
         FormSelect = nullptr;
     }
-    delete SettingsIni;
-    SettingsIni = nullptr;
-    DialogSeam::Reset();
-    SetAnsiCodePageOverride(0);
 }
 
 } // namespace

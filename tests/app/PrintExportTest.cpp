@@ -4,15 +4,13 @@
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
 #include "data/Equation.h"
-#include "tests/data/DataFakes.h"
 #include "draw/DrawContext.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Printer.h"
 #include "platform/gfx/RecordingDevice.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/IniFile.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -141,19 +139,13 @@ class PrintExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kvtest::EnsureApp();
-        SetAnsiCodePageOverride(CodePages::Western);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        StartFolder = QDir::currentPath();
-        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
         SetProgramPrinter(&Fake);
         const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
         QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
         for (const char* name : {"sample.kvx", "weather.csv"})
             QFile::copy(samples + u'/' + QString::fromLatin1(name),
                         Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
-        EvaluateEquation = kvtest::LoadEquationLibrary();
+        Program.LoadEquations();
         Model = std::make_unique<TFormSelect>();
         FormSelect = Model.get();
         SetSelectionServices(Model.get());
@@ -178,14 +170,7 @@ protected:
         FormSelect = nullptr;
         FormLegend = nullptr;
         SetSelectionServices(nullptr);
-        EvaluateEquation = nullptr;
         SetProgramPrinter(nullptr);
-        delete SettingsIni;
-        SettingsIni = nullptr;
-        QDir::setCurrent(StartFolder);
-        DialogSeam::Reset();
-        FileChooserSeam::Reset();
-        SetAnsiCodePageOverride(0);
     }
     // Three tabs whose page layouts have the given paper codes; applying a tab makes its code
     // the current one.
@@ -213,7 +198,7 @@ protected:
         QPoint Origin;
     };
     kvtest::TempDir Dir;
-    QString StartFolder;
+    kvtest::ProgramEnvironment Program{Dir};
     TFakePrinter Fake;
     std::unique_ptr<TFormSelect> Model;
     std::unique_ptr<TFormLegend> Legend;

@@ -4,15 +4,12 @@
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "common/MessageDlg.h"
-#include "data/Equation.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
-#include "platform/rtl/CodePage.h"
-#include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/Select.h"
-#include "tests/data/DataFakes.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +27,10 @@ class SensorsSample : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kvtest::EnsureApp();
-        SetAnsiCodePageOverride(CodePages::Western);
-        DialogSeam::Reset();
-        StartFolder = QDir::currentPath();
-        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
         for (const char* name : {"sensors.kvx", "sensors.csv"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
-        EvaluateEquation = kvtest::LoadEquationLibrary();
+        Program.LoadEquations();
         FormSelect = &Model;
         SetSelectionServices(&Model);
         FormLegend = &Legend;
@@ -52,16 +44,10 @@ protected:
         FormLegend = nullptr;
         FormSelect = nullptr;
         SetSelectionServices(nullptr);
-        EvaluateEquation = nullptr;
-        delete SettingsIni;
-        SettingsIni = nullptr;
-        QDir::setCurrent(StartFolder);
-        DialogSeam::Reset();
-        SetAnsiCodePageOverride(0);
     }
 
     kvtest::TempDir Dir;
-    QString StartFolder;
+    kvtest::ProgramEnvironment Program{Dir};
     TFormSelect Model;
     TFormLegend Legend;
     std::unique_ptr<TFormMain> Form;

@@ -6,12 +6,12 @@
 #include "platform/rtl/IniFile.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 
 #include <functional>
 #include <memory>
@@ -30,13 +30,6 @@ void Settle()
 class ToolWindowRuns : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        kvtest::EnsureApp();
-        StartFolder = QDir::currentPath();
-    }
-    void TearDown() override { QDir::setCurrent(StartFolder); }
-
     struct TRun
     {
         TFormMain& Main;
@@ -46,7 +39,7 @@ protected:
 
     void Run(const std::function<void(TRun&)>& body)
     {
-        SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+        const kvtest::ProgramEnvironment program(Dir);
         {
             TFormSelect select;
             FormSelect = &select;
@@ -71,12 +64,9 @@ protected:
             SetSelectionServices(nullptr);
             FormSelect = nullptr;
         }
-        delete SettingsIni;
-        SettingsIni = nullptr;
     }
 
     kvtest::TempDir Dir;
-    QString StartFolder;
 };
 
 // Which site holds each tool window, and whether it is shown, is what the next start finds.
