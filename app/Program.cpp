@@ -43,6 +43,26 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
+    return RunProgramModels(
+        start, [&app](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
+            // The windows that show and edit the models; they go before the models do.
+            TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
+            TSelectWindow& selectWindow = toolWindows.Select;
+            selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
+            selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
+            selectWindow.EditRow = [](int page, bool& asDefault) {
+                TEditDlg& dialog = EditDlg();
+                const bool ok = ExecEditDlg(dialog, page);
+                asDefault = dialog.CheckBoxDefault->isChecked();
+                return ok;
+            };
+            formMain.show();
+            return app.exec();
+        });
+}
+
+int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run)
+{
     SettingsIni = start.Settings.release();
     // Helpers that store layouts by themselves write through it, so the end of the run keeps
     // what they wrote.
@@ -59,21 +79,7 @@ int RunKurvex(int argc, char** argv)
         FormLegend = &formLegend;
         JoinLegendModel(formMain, formLegend);
         BindEditor(formMain, &formLegend);
-        {
-            // The windows that show and edit the models; they go before the models do.
-            TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
-            TSelectWindow& selectWindow = toolWindows.Select;
-            selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
-            selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
-            selectWindow.EditRow = [](int page, bool& asDefault) {
-                TEditDlg& dialog = EditDlg();
-                const bool ok = ExecEditDlg(dialog, page);
-                asDefault = dialog.CheckBoxDefault->isChecked();
-                return ok;
-            };
-            formMain.show();
-            result = app.exec();
-        }
+        result = run(formMain, formSelect, formLegend);
         UnbindEditor(&formLegend);
         ReleaseEquationLibrary(start);
         // The main window goes last and writes the settings file on its way.

@@ -1,5 +1,19 @@
 #pragma once
 
+#include <functional>
+
+class TFormLegend;
+class TFormMain;
+class TFormSelect;
+struct TStartUp;
+
 // The program entry: builds the application object, runs the start-up sequence and the
 // message loop, and returns the process exit code.
 int RunKurvex(int argc, char** argv);
+
+// After a start-up sequence that said to go on: hands its settings to the program, creates
+// the main window and the program-wide models (graph model, annotation rows) wired to one
+// another, runs `run` on them and answers its result. Afterwards the wiring is undone, the
+// equation library released, the models and then the main window (which writes the settings
+// file) destroyed, and the settings let go.
+int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run);

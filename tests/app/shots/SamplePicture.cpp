@@ -7,11 +7,8 @@
 
 #include "app/FitResult.h"
 #include "app/Main.h"
-#include "app/MainLegend.h"
+#include "app/Program.h"
 #include "app/StartUp.h"
-#include "common/unreferenced/SettingsLayout.h"
-#include "select/Legend.h"
-#include "select/Select.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,17 +40,7 @@ int main(int argc, char** argv)
     start.ShowError = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     if (RunStartUp(start) != ContinueStart)
         return 1;
-    SettingsIni = start.Settings.release();
-    SetProgramSettings(SettingsIni);
-    int result = 1;
-    {
-        TFormMain formMain;
-        TFormSelect formSelect;
-        FormSelect = &formSelect;
-        SetSelectionServices(&formSelect);
-        TFormLegend formLegend;
-        FormLegend = &formLegend;
-        JoinLegendModel(formMain, formLegend);
+    return RunProgramModels(start, [&](TFormMain& formMain, TFormSelect&, TFormLegend&) {
         formMain.CommandLine = QStringList{project};
         formMain.FormShow();
         formMain.resize(1200, 1000);
@@ -63,19 +50,13 @@ int main(int argc, char** argv)
         formMain.ComboBoxSizeChange();
         if (!formMain.GraphValid) {
             std::fprintf(stderr, "the page of %s was not drawn\n", qPrintable(project));
-        } else if (formMain.ExportImage(picture, true)) {
-            std::printf("%s\n", qPrintable(formMain.FormLSQ->Memo1->toPlainText()));
-            result = 0;
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(picture));
+            return 1;
         }
-        SetSelectionServices(nullptr);
-        FormSelect = nullptr;
-        FormLegend = nullptr;
-    }
-    ReleaseEquationLibrary(start);
-    SetProgramSettings(nullptr);
-    delete SettingsIni;
-    SettingsIni = nullptr;
-    return result;
+        if (!formMain.ExportImage(picture, true)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(picture));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(formMain.FormLSQ->Memo1->toPlainText()));
+        return 0;
+    });
 }
