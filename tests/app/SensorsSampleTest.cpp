@@ -1,9 +1,11 @@
 // The sensor calibration sample, whose page is the picture samples/sensors.png: it opens
 // without a question, reads both sensors, draws the two panels with a spline and a
 // least-squares line, and the fit its text annotation quotes is the one the drawing reports.
+// Its one tab is named, and its block records read field for field.
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/ui/GridModel.h"
@@ -92,6 +94,19 @@ TEST_F(SensorsSample, DrawsBothSensorsAndQuotesTheFitItDraws)
     EXPECT_TRUE(
         quoted.contains(QStringLiteral("R = %1 Ω + %2 Ω/°C").arg(intercept, 0, 'f', 2).arg(slope, 0, 'f', 4)))
         << quoted.toStdString() << " slope " << slope << " intercept " << intercept;
+}
+
+TEST_F(SensorsSample, NamesItsTabAndReadsEachBlockRecordWhole)
+{
+    ASSERT_EQ(Form->TabControl1->TabCount(), 1);
+    EXPECT_EQ(Form->TabControl1->TabText(0), QStringLiteral("Sensors"));
+    // A name with a space left unquoted in a record splits in two and moves every later field
+    // by one: the tag then takes the origin's place as its angle and is drawn tilted.
+    ASSERT_EQ(Model.StrGridBlock->RowCount(), 3);
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::TagOrigin, row), QStringLiteral("3")) << row;
+        EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::TagAngle, row), QStringLiteral("0")) << row;
+    }
 }
 
 } // namespace
