@@ -120,8 +120,10 @@ bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
         } else if (type == QEvent::MouseButtonRelease) {
             Mouse.Release(e->button(), e->modifiers(), p);
         } else {
-            // The second press of a double click follows the double click, which swallows it.
-            Mouse.DoubleClick();
+            // The second press of a double click comes as the double click; only the left
+            // button's is one, other buttons press again.
+            if (e->button() == Qt::LeftButton)
+                Mouse.DoubleClick();
             Mouse.Press(e->button(), e->modifiers(), p);
         }
         return true;
@@ -131,13 +133,14 @@ bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
             return false;
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint p = e->position().toPoint();
-        if (type == QEvent::MouseButtonPress)
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
             Mouse.ListPress(e->button(), p);
-        else if (type == QEvent::MouseMove)
-            Mouse.ListMove(p);
+        if (type == QEvent::MouseMove)
+            Mouse.ListMove(e->buttons(), p);
         else if (type == QEvent::MouseButtonRelease)
             Mouse.ListRelease(e->modifiers());
-        else
+        // The double click stands for its second press: the entry under it opens.
+        else if (type == QEvent::MouseButtonDblClick && e->button() == Qt::LeftButton)
             Mouse.ListDoubleClick();
         return type != QEvent::MouseMove;
     }
@@ -217,6 +220,23 @@ void TMainMouse::SetCursor(TViewCursor cursor)
     static constexpr std::array<Qt::CursorShape, 4> shapes{Qt::ArrowCursor, Qt::CrossCursor,
                                                            Qt::PointingHandCursor, Qt::SizeAllCursor};
     m_main.Image1->setCursor(shapes[static_cast<size_t>(cursor)]);
+}
+
+QPoint TMainMouse::ConfineCursor(TConfine control, QPoint point)
+{
+    QWidget* widget = control == TConfine::BlockList ? m_main.ImageB : m_main.Image1;
+    QWidget* viewport = m_main.ScrollBox1->viewport();
+    if (!widget->isVisible() || !viewport->isAncestorOf(widget))
+        return point;
+    // Only the part the scroll box shows: a zoomed page reaches past it, under other windows.
+    QRect area = QRect(widget->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    area &= control == TConfine::Lifted ? Mouse.ClipRect : widget->rect();
+    const QPoint inside = ConfinePoint(point, area);
+    // Where the window system lets a program place the pointer, it stays on the control; where
+    // it does not, the drag goes on outside and the point is still taken on the control.
+    if (inside != point)
+        QCursor::setPos(widget->screen(), widget->mapToGlobal(inside));
+    return inside;
 }
 
 void TMainMouse::SetContextMenuAllowed(bool allowed)

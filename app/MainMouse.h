@@ -44,6 +44,7 @@ public:
     double Zoom() override;
     void SetStatusText(const QString& text) override;
     void SetCursor(TViewCursor cursor) override;
+    QPoint ConfineCursor(TConfine control, QPoint point) override;
     void SetContextMenuAllowed(bool allowed) override;
     void OverlayChanged() override;
     void MarkModified() override;

@@ -36,6 +36,13 @@ void AddToCell(TStringList& cells, int col, int delta)
 
 } // namespace
 
+QPoint ConfinePoint(QPoint p, const QRect& area)
+{
+    if (area.isEmpty())
+        return p;
+    return QPoint(std::clamp(p.x(), area.left(), area.right()), std::clamp(p.y(), area.top(), area.bottom()));
+}
+
 QString PickStatusText(TPickCode code)
 {
     if (code == 0)
@@ -297,6 +304,15 @@ void TViewMouse::Hover(QPoint point)
     }
 }
 
+QPoint TViewMouse::ConfinedToImage(Qt::MouseButtons buttons, QPoint point)
+{
+    // A drag under way keeps the pointer on the image, so frames, bands and rubber lines end
+    // on the page.
+    if (m_cursor != TViewCursor::Cross || m_state == vdIdle || buttons == Qt::NoButton)
+        return point;
+    return m_host.ConfineCursor(TConfine::Image, point);
+}
+
 void TViewMouse::Move(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint point)
 {
     if (m_state == vdMoveElement) {
@@ -304,8 +320,11 @@ void TViewMouse::Move(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoi
         m_host.CancelHint();
         ClipRect.moveTopLeft(point - m_grabOffset);
         m_host.OverlayChanged();
+        if (buttons != Qt::NoButton)
+            m_host.ConfineCursor(TConfine::Lifted, point);
         return;
     }
+    point = ConfinedToImage(buttons, point);
     const TCursorSample sample = m_host.Sample(point);
     const QString before = m_status;
     if (m_cursor == TViewCursor::Cross) {
@@ -347,6 +366,8 @@ void TViewMouse::Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPo
         DropLifted();
         return;
     }
+    // The release ends the drag where the confined pointer was.
+    point = ConfinedToImage(button, point);
     const QPointF origin = m_host.ViewOrigin();
     const double zoom = m_host.Zoom();
     const QPoint page = ViewToPage(point, origin, zoom);
@@ -477,11 +498,14 @@ void TViewMouse::ListPress(Qt::MouseButton button, QPoint point)
     SetStatus(QString::fromLatin1(ViewTexts::DragMove));
 }
 
-void TViewMouse::ListMove(QPoint point)
+void TViewMouse::ListMove(Qt::MouseButtons buttons, QPoint point)
 {
     if (m_state == vdMoveBlockList) {
         m_host.CancelHint();
         m_host.MoveBlockList(m_host.BlockListPos() + point - m_grabOffset);
+        // The list has moved under the pointer: the grabbed point is where the pointer is now.
+        if (buttons != Qt::NoButton)
+            m_host.ConfineCursor(TConfine::BlockList, m_grabOffset);
         return;
     }
     SetStatus(PickStatusText(1));

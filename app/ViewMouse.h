@@ -54,6 +54,17 @@ enum class TViewCursor
     SizeAll
 };
 
+// The control a drag keeps the pointer on: the view image, the lifted picture or the block list.
+enum class TConfine
+{
+    Image,
+    Lifted,
+    BlockList
+};
+
+// The point of an area nearest to p (p itself when inside; an empty area keeps p).
+QPoint ConfinePoint(QPoint p, const QRect& area);
+
 // The annotation a placement puts on the page.
 enum class TPlacement
 {
@@ -144,6 +155,10 @@ public:
     virtual double Zoom() = 0;
     virtual void SetStatusText(const QString& text) = 0;
     virtual void SetCursor(TViewCursor cursor) = 0;
+    // Keeps the pointer on a control while a button drags: returns the point (in the control's
+    // coordinates) moved onto the control's shown part, where the pointer is put too. Each move
+    // of a drag asks again, so the pointer is free once the drag ends.
+    virtual QPoint ConfineCursor(TConfine control, QPoint point) = 0;
     // Whether a right press may open the view's context menu.
     virtual void SetContextMenuAllowed(bool allowed) = 0;
     // The frame, the rubber line or the lifted picture changed.
@@ -216,7 +231,7 @@ public:
 
     // The block list image.
     void ListPress(Qt::MouseButton button, QPoint point);
-    void ListMove(QPoint point);
+    void ListMove(Qt::MouseButtons buttons, QPoint point);
     void ListRelease(Qt::KeyboardModifiers keys);
     void ListDoubleClick();
 
@@ -248,6 +263,7 @@ private:
     void DropLifted();
     void EndDrag();
     void Hover(QPoint point);
+    QPoint ConfinedToImage(Qt::MouseButtons buttons, QPoint point);
 
     TViewMouseHost& m_host;
     TViewDragState m_state = vdIdle;

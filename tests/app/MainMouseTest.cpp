@@ -9,6 +9,8 @@
 #include "tests/app/MainFixture.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -295,6 +297,77 @@ TEST_F(MainMouse, AShownWindowEndsMouseEditingBeforeItsViewHides)
     Form.reset();
     EXPECT_TRUE(probe.SawHide);
     EXPECT_FALSE(probe.EditingAtHide);
+}
+
+} // namespace
+
+namespace {
+
+// A drag that leaves the view keeps the pointer on the part of the page the scroll box shows,
+// and the frame ends there.
+TEST_F(MainMouse, ADragOutOfTheViewKeepsThePointerOnTheShownPage)
+{
+    Draw();
+    Form->show();
+    ASSERT_TRUE(Form->Image1->isVisible());
+    QWidget* viewport = Form->ScrollBox1->viewport();
+    const QRect shown =
+        QRect(Form->Image1->mapFrom(viewport, QPoint(0, 0)), viewport->size()) & Form->Image1->rect();
+    ASSERT_FALSE(shown.isEmpty());
+    const QPoint far = shown.bottomRight() + QPoint(400, 300);
+    QTest::mousePress(Form->Image1, Qt::LeftButton, {}, {100, 100});
+    for (const QPoint to : {QPoint(200, 200), far}) {
+        QMouseEvent move(QEvent::MouseMove, to, Form->Image1->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(Form->Image1, &move);
+    }
+    EXPECT_EQ(QCursor::pos(Form->screen()), Form->Image1->mapToGlobal(shown.bottomRight()));
+    EXPECT_EQ(Form->ViewMouse().Frame, QRect(QPoint(100, 100), shown.bottomRight() - QPoint(1, 1)));
+    QTest::mouseRelease(Form->Image1, Qt::LeftButton, {}, far);
+    EXPECT_TRUE(Form->RestoreView);
+    EXPECT_EQ(Form->ZoomFrameShift, QPoint(100, 100));
+}
+
+} // namespace
+
+namespace {
+
+// A double click on an entry of the shown block list opens that block's editor; a double click
+// below the last entry opens none.
+TEST_F(MainMouse, DoubleClickOnTheBlockListChoosesTheEntrysBlock)
+{
+    // The sample project lists its two blocks.
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
+                                Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
+    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
+    TStringGridModel& blocks = *Model->StrGridBlock;
+    ASSERT_EQ(blocks.RowCount(), 3);
+    const int last = 2;
+    DrawOpened();
+    ASSERT_GT(Form->ImageB->height(), 0);
+    const int h = Form->ImageB->height();
+    struct Case
+    {
+        int y;
+        int before;
+        int row;
+    };
+    // The entries have the same height; the last pixel rows lie below the last entry.
+    for (const Case& c : {Case{2, last, 1}, Case{h * 3 / 4, 1, last}, Case{h - 1, 1, 1}}) {
+        blocks.SetRow(c.before);
+        QTest::mouseDClick(Form->ImageB, Qt::LeftButton, {}, QPoint(5, c.y));
+        EXPECT_EQ(blocks.Row(), c.row) << c.y;
+    }
+    // A right double click is a press that starts a move, not a double click.
+    blocks.SetRow(1);
+    QTest::mouseDClick(Form->ImageB, Qt::RightButton, {}, QPoint(5, h * 3 / 4));
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveBlockList);
+    QTest::mouseRelease(Form->ImageB, Qt::RightButton, {}, QPoint(5, h * 3 / 4));
+    EXPECT_EQ(blocks.Row(), 1);
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
 }
 
 } // namespace

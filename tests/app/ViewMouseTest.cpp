@@ -78,6 +78,13 @@ public:
     double Zoom() override { return ZoomValue; }
     void SetStatusText(const QString& text) override { Status = text; }
     void SetCursor(TViewCursor cursor) override { CursorShown = cursor; }
+    // The image is shown whole; the pointer is kept on it.
+    std::vector<std::pair<TConfine, QPoint>> Confined;
+    QPoint ConfineCursor(TConfine control, QPoint point) override
+    {
+        Confined.emplace_back(control, point);
+        return control == TConfine::Image ? ConfinePoint(point, QRect(0, 0, 800, 600)) : point;
+    }
     void SetContextMenuAllowed(bool allowed) override { ContextMenu = allowed; }
     void OverlayChanged() override {}
     void MarkModified() override { ++Modified; }
@@ -644,7 +651,7 @@ TEST_F(ViewMouseTest, BlockListMovesByRightDragAndHidesByShiftRelease)
     Mouse.ListPress(Right, {10, 10});
     EXPECT_EQ(Mouse.DragState(), vdMoveBlockList);
     EXPECT_EQ(View.Status, QString::fromLatin1(ViewTexts::DragMove));
-    Mouse.ListMove({50, 30});
+    Mouse.ListMove(Right, {50, 30});
     EXPECT_EQ(View.ListPos, QPoint(240, 120));
     Mouse.ListRelease(NoKeys);
     EXPECT_EQ(View.ListDropped, QPoint(240, 120));
@@ -654,7 +661,7 @@ TEST_F(ViewMouseTest, BlockListMovesByRightDragAndHidesByShiftRelease)
     // A left press does not drag; a Shift release after it hides the list.
     View.ListDropped.reset();
     Mouse.ListPress(Left, {10, 10});
-    Mouse.ListMove({50, 30});
+    Mouse.ListMove(Left, {50, 30});
     EXPECT_EQ(View.ListPos, QPoint(240, 120));
     Mouse.ListRelease(Shift);
     EXPECT_TRUE(View.ListHidden);
@@ -667,6 +674,80 @@ TEST_F(ViewMouseTest, BlockListMovesByRightDragAndHidesByShiftRelease)
     Mouse.ListPress(Left, {10, 40});
     Mouse.ListDoubleClick();
     EXPECT_EQ(View.Calls, std::vector<QString>{QStringLiteral("block 2")});
+}
+
+TEST(ViewMouseConfine, PointsOutsideAnAreaMoveToItsNearestPoint)
+{
+    const QRect area(10, 20, 100, 50); // right 109, bottom 69
+    struct Case
+    {
+        QPoint p, inside;
+    };
+    for (const Case& c : {Case{{50, 40}, {50, 40}}, Case{{5, 40}, {10, 40}}, Case{{200, 40}, {109, 40}},
+                          Case{{50, 0}, {50, 20}}, Case{{50, 70}, {50, 69}}, Case{{-5, 500}, {10, 69}},
+                          Case{{109, 69}, {109, 69}}})
+        EXPECT_EQ(ConfinePoint(c.p, area), c.inside) << c.p.x() << "," << c.p.y();
+    // Nothing to keep the pointer on: the point stays.
+    EXPECT_EQ(ConfinePoint({-5, 500}, QRect()), QPoint(-5, 500));
+}
+
+TEST_F(ViewMouseTest, DragsEndOnTheImageWhenThePointerLeavesIt)
+{
+    // A zoom frame pulled past the lower right corner ends at the image's last pixels. Only a
+    // drag that is already a frame or a band holds the pointer.
+    Mouse.Press(Left, NoKeys, {500, 400});
+    Mouse.Move(Left, NoKeys, {600, 500});
+    Mouse.Move(Left, NoKeys, {950, 700});
+    EXPECT_EQ(Mouse.DragState(), vdZoomFrame);
+    EXPECT_EQ(Mouse.Frame, QRect(500, 400, 299, 199));
+    Mouse.Release(Left, NoKeys, {960, 720});
+    ASSERT_TRUE(View.Zoomed);
+    EXPECT_EQ(*View.Zoomed, QRect(QPoint(500, 400), QPoint(799, 599)));
+
+    // A band pulled out to the left stops at the image's left edge.
+    Mouse.Press(Left, NoKeys, {300, 200});
+    Mouse.Move(Left, NoKeys, {200, 205});
+    Mouse.Move(Left, NoKeys, {-80, 205});
+    EXPECT_EQ(Mouse.DragState(), vdXBand);
+    EXPECT_EQ(Mouse.Frame, QRect(0, 0, 300, 600));
+    Mouse.Release(Left, NoKeys, {-80, 205});
+    ASSERT_TRUE(View.Band);
+    EXPECT_DOUBLE_EQ(View.Band->Min, MissingValue);
+    EXPECT_DOUBLE_EQ(View.Band->Max, 20.0);
+
+    // A new arrow drawn off the page ends on it.
+    View.Calls.clear();
+    Mouse.SetPlacement(TPlacement::Arrow);
+    Mouse.Press(Left, NoKeys, {100, 100});
+    Mouse.Move(Left, NoKeys, {400, -50});
+    EXPECT_EQ(Mouse.Rubber(), QLine(100, 100, 400, 0));
+    Mouse.Release(Left, NoKeys, {400, -50});
+    EXPECT_EQ(View.Calls, (std::vector<QString>{QStringLiteral("end"), QStringLiteral("arrow 2500 2500 10000 0")}));
+}
+
+TEST_F(ViewMouseTest, OnlyDragsUnderWayHoldThePointer)
+{
+    // Moving over the view, a left drag still shorter than a frame, and placement before its
+    // press leave the pointer free.
+    Mouse.Move(Qt::NoButton, NoKeys, {900, 300});
+    Mouse.Press(Left, NoKeys, {790, 300});
+    Mouse.Move(Left, NoKeys, {815, 310});
+    Mouse.Release(Left, NoKeys, {815, 310});
+    Mouse.SetPlacement(TPlacement::Text);
+    Mouse.Move(Qt::NoButton, NoKeys, {900, 300});
+    Mouse.SetPlacement(TPlacement::None);
+    EXPECT_TRUE(View.Confined.empty());
+
+    // A moved element and the block list keep the pointer on themselves.
+    View.Elements = {{7, TRect(600, 200, 700, 240)}};
+    Mouse.Press(Right, NoKeys, {650, 220});
+    Mouse.Move(Right, NoKeys, {660, 230});
+    Mouse.Release(Right, NoKeys, {660, 230});
+    Mouse.ListPress(Right, {10, 10});
+    Mouse.ListMove(Right, {50, 30});
+    Mouse.ListRelease(NoKeys);
+    EXPECT_EQ(View.Confined, (std::vector<std::pair<TConfine, QPoint>>{{TConfine::Lifted, {660, 230}},
+                                                                       {TConfine::BlockList, {10, 10}}}));
 }
 
 } // namespace
