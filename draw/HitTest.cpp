@@ -14,6 +14,10 @@
 
 bool ElementHitTest(const TRect& rect, QPoint point, int width, int angle)
 {
+    // A rectangle without area was never filled by a drawing (or holds nothing drawn): an
+    // element not on the view cannot be picked, not even at the view's first pixel.
+    if (rect.IsEmpty())
+        return false;
     if (point.x() < rect.Left || point.x() > rect.Right || point.y() < rect.Top || point.y() > rect.Bottom)
         return false;
     if (angle > 175 || angle < -175 || (angle > -5 && angle < 5))

@@ -399,10 +399,12 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     for (const Case& c : cases) {
         TRect rect(1, 1, 2, 2);
         EXPECT_EQ(HitTest(sources, c.point, rect), c.code) << c.what;
-        if (c.rect)
+        if (c.rect) {
             EXPECT_EQ(RectText(rect), RectText(*c.rect)) << c.what;
-        if (c.code == 0)
+        }
+        if (c.code == 0) {
             EXPECT_TRUE(rect.IsEmpty()) << c.what;
+        }
     }
     TRect rect;
     ASSERT_FALSE(Hits.XAxisRect.IsEmpty());

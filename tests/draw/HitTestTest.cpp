@@ -1,6 +1,9 @@
 #include "draw/HitTest.h"
 
+#include "draw/AxisDraw.h"
 #include "draw/DrawContext.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,52 @@ TEST(ElementHitTest, RotatedTextsAreABandAlongTheDiagonal)
     EXPECT_TRUE(ElementHitTest(r, QPoint(0, 0), 20, -45));
     // Without a band width nothing is hit, not even the diagonal itself.
     EXPECT_FALSE(ElementHitTest(r, QPoint(50, 50), 0, 45));
+}
+
+TEST(ElementHitTest, RectanglesWithoutAreaAreNeverHit)
+{
+    // A rectangle that was never filled, or one that holds no pixel, has nothing to pick: not
+    // even on its own corner.
+    struct Case
+    {
+        TRect rect;
+        QPoint point;
+    };
+    for (const Case& c : {Case{TRect(), QPoint(0, 0)}, Case{TRect(10, 10, 10, 30), QPoint(10, 20)},
+                          Case{TRect(10, 10, 40, 10), QPoint(20, 10)}, Case{TRect(40, 40, 10, 10), QPoint(20, 20)}}) {
+        for (const int angle : {0, 45}) {
+            EXPECT_FALSE(ElementHitTest(c.rect, c.point, 20, angle))
+                << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom << " @" << angle;
+        }
+    }
+}
+
+// Rows switched on but not drawn yet (their rectangle cells empty) and titles and axes the
+// drawing left empty are picked nowhere, also not at the view's first pixel; drawn ones still are.
+TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
+{
+    TFormLegend legend;
+    for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile})
+        grid->SetCells(0, 1, QStringLiteral("on"));
+    legend.StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("new"));
+    legend.StrGridArrow->SetCells(0, 1, QStringLiteral("on"));
+    TGraphHitRects rects;
+    TPickSources sources;
+    sources.Legend = &legend;
+    sources.Rects = &rects;
+    for (const QPoint p : {QPoint(0, 0), QPoint(1, 1)}) {
+        TRect rect(1, 2, 3, 4);
+        EXPECT_EQ(HitTest(sources, p, rect), 0) << p.x();
+        EXPECT_TRUE(rect.IsEmpty());
+    }
+    // Once drawn at the corner, the image row and the upper title are picked there.
+    for (int c = 0; c < 4; ++c)
+        legend.StrGridFile->SetCells(TLegendFileRow::RectTop + c, 1, QString::number(c < 2 ? 0 : 9));
+    TRect rect;
+    EXPECT_EQ(HitTest(sources, QPoint(0, 0), rect), 100001);
+    legend.StrGridFile->SetCells(0, 1, QStringLiteral("off"));
+    rects.TitleRect[0] = TRect(0, 0, 9, 9);
+    EXPECT_EQ(HitTest(sources, QPoint(0, 0), rect), -1);
 }
 
 TEST(PointLineDistance, DegenerateLinesMeasureFromThePoint)
