@@ -586,8 +586,14 @@ void TFormMain::SelectAnnotationRow(TPickCode code)
     if (!FormLegend)
         return;
     const TLegendKind kind = KindOfPick(code);
-    if (auto* window = findChild<TLegendWindow*>())
-        window->SetActivePage(kind);
+    // The annotation window declares no meta-object of its own, so a search by its type would
+    // take any dock window (the fit results, the selection window): only a real one will do.
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        if (auto* window = dynamic_cast<TLegendWindow*>(dock)) {
+            window->SetActivePage(kind);
+            break;
+        }
+    }
     TStringGridModel& grid = FormLegend->Grid(kind);
     if (PickRow(code) < grid.RowCount())
         grid.SetRow(PickRow(code));

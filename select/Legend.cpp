@@ -286,5 +286,14 @@ void TFormLegend::ReadLegends(const TMemIniFile& ini)
             text.SetCells(TLegendTextRow::color, r, White);
     }
     LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, true, false);
-    LoadGridCells(ini, *StrGridFile, FileSection, 1, true, false);
+    TStringGridModel& files = *StrGridFile;
+    LoadGridCells(ini, files, FileSection, 1, true, false);
+    // Older files wrote the scale with the user's decimal comma; it is taken over with a point,
+    // the form every save writes.
+    for (int r = 1; r < files.RowCount(); ++r) {
+        const QString cell = files.Cells(TLegendFileRow::scale, r);
+        double scale = 0;
+        if (cell.contains(QLatin1Char(',')) && ReadLegendScale(cell, scale))
+            files.SetCells(TLegendFileRow::scale, r, QString(cell).replace(QLatin1Char(','), QLatin1Char('.')));
+    }
 }

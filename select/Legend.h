@@ -191,7 +191,8 @@ public:
     void WriteLegends(TMemIniFile& ini);
     // Replaces every row from the sections. A text keeps its line breaks as "\n"; a text row
     // gets a font (missing keys keep the default), BackSW "0" and color white when those cells
-    // are blank. No other cell is checked. Missing sections read as one empty row per table.
+    // are blank; an image scale written with a decimal comma gets a point. No other cell is
+    // checked. Missing sections read as one empty row per table.
     void ReadLegends(const TMemIniFile& ini);
 
 private:

@@ -2,6 +2,8 @@
 // events sent to the view image of a drawn graph.
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
+#include "dialogs/LegendWindow.h"
+#include "draw/RectCells.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "select/GraphTables.h"
@@ -368,6 +370,84 @@ TEST_F(MainMouse, DoubleClickOnTheBlockListChoosesTheEntrysBlock)
     QTest::mouseRelease(Form->ImageB, Qt::RightButton, {}, QPoint(5, h * 3 / 4));
     EXPECT_EQ(blocks.Row(), 1);
     EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
+}
+
+} // namespace
+
+namespace {
+
+// Annotations drawn on the view: Shift+click switches a text off and whitens it; a right drag
+// of an arrow's end, released with Shift, moves that end and nothing is hidden.
+TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
+{
+    OpenCsv();
+    ASSERT_TRUE(Legend.AddLegendText(3000, 3000));
+    Legend.StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("Note"));
+    ASSERT_TRUE(Legend.AddLegendArrow(2000, 12000, 9000, 12000));
+    DrawOpened();
+    TRect box;
+    ReadRectCells(Legend.StrGridText->Rows(1), box, 0);
+    ASSERT_FALSE(box.IsEmpty());
+    const QPoint onText((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
+    TRect rect;
+    ASSERT_EQ(Form->MouseEditing->PickAt(onText, rect), 1);
+
+    QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, onText);
+    EXPECT_EQ(Legend.StrGridText->Cells(0, 1), QStringLiteral("off"));
+    EXPECT_EQ(Form->Image1->Picture.pixel(onText), qRgb(255, 255, 255));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->MouseEditing->PickAt(onText, rect), 0) << "a text switched off is not picked";
+
+    Form->ActionSaveKVX->setEnabled(false);
+    const QPoint end = PageToView(QPoint(9000, 12000), Form->ViewOrigin, Form->Zoom);
+    ASSERT_EQ(Form->MouseEditing->PickAt(end, rect), 20001);
+    const QPoint to = end + QPoint(20, 30);
+    QTest::mousePress(Form->Image1, Qt::RightButton, {}, end);
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveArrowEnd);
+    QMouseEvent move(QEvent::MouseMove, to, Form->Image1->mapToGlobal(to), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->Image1, &move);
+    QTest::mouseRelease(Form->Image1, Qt::RightButton, Qt::ShiftModifier, to);
+    const QPoint page = ViewToPage(to, Form->ViewOrigin, Form->Zoom);
+    const TStringGridModel& arrows = *Legend.StrGridArrow;
+    EXPECT_EQ(arrows.Cells(TLegendArrowRow::X0, 1), QStringLiteral("2000"));
+    EXPECT_EQ(arrows.Cells(TLegendArrowRow::X1, 1), QString::number(page.x()));
+    EXPECT_EQ(arrows.Cells(TLegendArrowRow::Y1, 1), QString::number(page.y()));
+    EXPECT_EQ(arrows.Cells(0, 1), QStringLiteral("on"));
+    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
+    EXPECT_FALSE(Form->ViewMouse().RubberVisible);
+    EXPECT_EQ(Form->MouseEditing->PickAt(to, rect), 20001) << "the moved end is picked at its new place";
+}
+
+} // namespace
+
+namespace {
+
+// A double click on a drawn annotation shows its page of the annotation window, among the
+// main window's other dock windows, and opens the editor on its row.
+TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
+{
+    OpenCsv();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Legend.AddLegendArrow(2000, 8000 + 4000 * i, 9000, 8000 + 4000 * i));
+    auto* window = new TLegendWindow(Legend, nullptr, Form.get());
+    window->SetActivePage(TLegendKind::Text);
+    std::vector<std::pair<TLegendKind, int>> edited;
+    Legend.Hooks.EditRow = [&](TLegendKind kind) {
+        edited.emplace_back(kind, Legend.Grid(kind).Row());
+        return false;
+    };
+    DrawOpened();
+    const QPoint onSecond = PageToView(QPoint(5000, 12000), Form->ViewOrigin, Form->Zoom);
+    TRect rect;
+    ASSERT_EQ(Form->MouseEditing->PickAt(onSecond, rect), 10002);
+    // The system sends the first click, then the double click in place of the second press.
+    QTest::mouseClick(Form->Image1, Qt::LeftButton, {}, onSecond);
+    QTest::mouseDClick(Form->Image1, Qt::LeftButton, {}, onSecond);
+    EXPECT_EQ(window->CurrentKind(), TLegendKind::Arrow);
+    EXPECT_EQ(edited, (std::vector<std::pair<TLegendKind, int>>{{TLegendKind::Arrow, 2}}));
+    EXPECT_EQ(Legend.StrGridArrow->Cells(0, 2), QStringLiteral("on"));
 }
 
 } // namespace

@@ -631,6 +631,42 @@ TEST(ViewMouseStore, DroppedElementsKeepTheirNewPlace)
         EXPECT_FALSE(StoreElementMove(code, r, 1, 1, options, rects, &legend)) << code;
 }
 
+// Every title and axis title code moves its own offsets and rectangle and no other: the
+// offsets as one list of (dx, dy) pairs in code order -1 .. -13, the rectangles likewise.
+TEST(ViewMouseStore, EachTitleCodeMovesOnlyItsOwnOffsets)
+{
+    const auto offsets = [](const TDrawOption& o) {
+        std::vector<int> v{o.Title1dx, o.Title1dy, o.Title2dx, o.Title2dy, o.AxisXdx, o.AxisXdy};
+        for (size_t k = 0; k < 5; ++k)
+            v.insert(v.end(), {o.AxisYdx[k], o.AxisYdy[k]});
+        for (size_t k = 0; k < 5; ++k)
+            v.insert(v.end(), {o.AxisRdx[k], o.AxisRdy[k]});
+        return v;
+    };
+    const auto rectangles = [](const TGraphHitRects& h) {
+        std::vector<TRect> v{h.TitleRect[0], h.TitleRect[1], h.XAxisTitleRect};
+        v.insert(v.end(), h.YAxisTitleRect.begin(), h.YAxisTitleRect.end());
+        v.insert(v.end(), h.RAxisTitleRect.begin(), h.RAxisTitleRect.end());
+        return v;
+    };
+    const TRect r(10, 20, 30, 40);
+    for (int i = 0; i < 13; ++i) {
+        const TPickCode code = -1 - i;
+        TDrawOption options;
+        TGraphHitRects rects;
+        std::vector<int> expected = offsets(options);
+        // Moved 30 to the right and 70 down the page: y offsets grow upwards.
+        expected[static_cast<size_t>(2 * i)] += 30;
+        expected[static_cast<size_t>(2 * i + 1)] -= 70;
+        std::vector<TRect> expectedRects(13);
+        expectedRects[static_cast<size_t>(i)] = r;
+        ASSERT_TRUE(StoreElementMove(code, r, 30, 70, options, rects, nullptr)) << code;
+        EXPECT_EQ(offsets(options), expected) << code;
+        EXPECT_EQ(rectangles(rects), expectedRects) << code;
+        EXPECT_FALSE(StoreElementMove(code - 10000, r, 30, 70, options, rects, nullptr)) << "its axis";
+    }
+}
+
 TEST(ViewMouseBlockList, EntryLimitsLieHalfASpaceBelowTheNextEntry)
 {
     const std::vector<TListedBlock> entries{{3, 16}, {5, 16}, {9, 16}};

@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,22 @@ protected:
         ASSERT_FALSE(b.IsEmpty());
         Window->StrGridMouseDown(&g, TMouseButton::mbLeft, a.Left + 2, a.Top + 2);
         Window->StrGridMouseUp(&g, TMouseButton::mbLeft, b.Left + 2, b.Top + 2);
+    }
+
+    // A key pressed on the current grid, as the keyboard sends it.
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(&Window->CurrentGrid(), static_cast<Qt::Key>(key), mods);
+    }
+    // A press and a release with their own buttons, given in cells (-1: outside the cells,
+    // below the last row).
+    QPoint At(int col, int row) const
+    {
+        TKvStrGrid& g = Window->CurrentGrid();
+        if (row < 0)
+            return QPoint(g.CellRect(1, 1).Left + 2, g.ClientHeight() - 2);
+        const TRect r = g.CellRect(col, row);
+        return QPoint(r.Left + 2, r.Top + 2);
     }
 
     TMemIniFile Settings;
@@ -144,6 +162,173 @@ TEST_F(LegendWindowTest, DeletingTheLastRowOfAKindDisablesItsGrid)
     EXPECT_EQ(Model.StrGridArrow->RowCount(), 2);
     EXPECT_FALSE(Window->Grids[1]->isEnabled());
     EXPECT_TRUE(Modified);
+}
+
+// Releases that do not end a left click on the data rows do less: another button only takes
+// the row, a press or a release off the data rows does nothing at all.
+TEST_F(LegendWindowTest, OnlyALeftReleaseOnTheDataRowsSwitchesOrFills)
+{
+    Window->SetActivePage(TLegendKind::Text);
+    TKvStrGrid& g = Window->CurrentGrid();
+    Model.StrGridText->SetCells(0, 1, u"off"_qs);
+    struct TCase
+    {
+        const char* name;
+        TMouseButton button;
+        int pressCol, pressRow, releaseCol, releaseRow;
+        int currentAfter;
+    };
+    const TCase cases[] = {
+        {"right click on a switch", TMouseButton::mbRight, 0, 1, 0, 1, 1},
+        {"right drag over the rows", TMouseButton::mbRight, 1, 1, 1, 2, 2},
+        {"middle click on a switch", TMouseButton::mbMiddle, 0, 2, 0, 2, 2},
+        {"pressed on the header", TMouseButton::mbLeft, 1, 0, 1, 2, 1},
+        {"released on the header", TMouseButton::mbLeft, 1, 1, 1, 0, 1},
+        {"released below the rows", TMouseButton::mbLeft, 0, 2, 0, -1, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.SetRow(1);
+        Modified = false;
+        View.clear();
+        const QPoint press = At(c.pressCol, c.pressRow), release = At(c.releaseCol, c.releaseRow);
+        Window->StrGridMouseDown(&g, c.button, press.x(), press.y());
+        Window->StrGridMouseUp(&g, c.button, release.x(), release.y());
+        EXPECT_EQ(Model.StrGridText->Cells(0, 1), u"off"_qs);
+        EXPECT_EQ(Model.StrGridText->Cells(0, 2), u"on"_qs);
+        EXPECT_FALSE(Modified);
+        EXPECT_TRUE(View.isEmpty());
+        EXPECT_EQ(g.Row(), c.currentAfter);
+    }
+    EXPECT_EQ(Window->PressRow(), 2);
+    // After every release over the data the grid shows its first column again.
+    g.SetLeftCol(5);
+    ASSERT_EQ(g.LeftCol(), 5);
+    const QPoint far = At(5, 2);
+    Window->StrGridMouseDown(&g, TMouseButton::mbRight, far.x(), far.y());
+    Window->StrGridMouseUp(&g, TMouseButton::mbRight, far.x(), far.y());
+    EXPECT_EQ(g.LeftCol(), 1);
+}
+
+// The context menu opens over the data rows only.
+TEST_F(LegendWindowTest, TheMenuOpensOnlyOverARow)
+{
+    Window->SetActivePage(TLegendKind::Text);
+    TKvStrGrid& g = Window->CurrentGrid();
+    for (const auto& [row, opens] : {std::pair{2, true}, {0, false}, {-1, false}}) {
+        const QPoint p = At(1, row);
+        Window->StrGridMouseDown(&g, TMouseButton::mbRight, p.x(), p.y());
+        emit g.customContextMenuRequested(p);
+        EXPECT_EQ(Window->PopupMenu1->isVisible(), opens) << row;
+        Window->PopupMenu1->hide();
+    }
+}
+
+// The keys of the row selection, and Alt+E between it and editing in place, on the keyboard.
+TEST_F(LegendWindowTest, KeysSwitchEditMoveAndChangePages)
+{
+    std::vector<TLegendKind> edited;
+    bool accept = true;
+    Model.Hooks.EditRow = [&](TLegendKind kind) {
+        edited.push_back(kind);
+        return accept;
+    };
+    // Every page holds rows, so each grid takes the keys.
+    ASSERT_TRUE(Model.AddLegendFile(1, 1, u"a.png"_qs));
+    Modified = false;
+    edited.clear();
+    accept = false;
+    Window->SetActivePage(TLegendKind::Arrow);
+    TKvStrGrid& arrows = *Window->Grids[1];
+    arrows.SetRow(2);
+    struct TCase
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int rowAfter;
+        size_t editsAfter;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Up, Qt::ControlModifier, 1, 0},
+        {Qt::Key_Up, Qt::ControlModifier, 1, 0}, // already the first row
+        {Qt::Key_Down, Qt::ControlModifier, 2, 0},
+        {Qt::Key_Down, Qt::ControlModifier, 2, 0}, // already the last row
+        {Qt::Key_Return, Qt::NoModifier, 2, 0},
+        {Qt::Key_Return, Qt::ShiftModifier, 2, 1},
+        {Qt::Key_Return, Qt::AltModifier, 2, 2},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, 2, 3},
+    };
+    for (const TCase& c : cases) {
+        Key(c.key, c.mods);
+        EXPECT_EQ(arrows.Row(), c.rowAfter) << c.key << " " << c.mods;
+        EXPECT_EQ(edited.size(), c.editsAfter) << c.key << " " << c.mods;
+    }
+    EXPECT_TRUE(std::all_of(edited.begin(), edited.end(), [](TLegendKind k) { return k == TLegendKind::Arrow; }));
+    EXPECT_EQ(Model.StrGridArrow->Cells(0, 2), u"on"_qs) << "a cancelled edit leaves the switch";
+    EXPECT_FALSE(Modified);
+
+    // Left and Right go through the pages and stop at the ends.
+    const struct
+    {
+        int key;
+        TLegendKind page;
+    } pages[] = {{Qt::Key_Right, TLegendKind::File}, {Qt::Key_Right, TLegendKind::File},
+                 {Qt::Key_Left, TLegendKind::Arrow}, {Qt::Key_Left, TLegendKind::Text},
+                 {Qt::Key_Left, TLegendKind::Text},  {Qt::Key_Right, TLegendKind::Arrow}};
+    for (const auto& p : pages) {
+        Key(p.key);
+        EXPECT_EQ(Window->CurrentKind(), p.page);
+    }
+    EXPECT_EQ(arrows.Row(), 2) << "page keys do not move the row";
+
+    // Alt+E: editing in place and back; the other keys wait for row selection.
+    Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_FALSE(arrows.Options() & goRowSelect);
+    EXPECT_TRUE(arrows.Options() & goEditing);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Window->CurrentKind(), TLegendKind::Arrow);
+    Key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(arrows.Options() & goRowSelect);
+    EXPECT_FALSE(arrows.Options() & goEditing);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Model.StrGridArrow->Cells(0, 2), u"off"_qs);
+    EXPECT_TRUE(Modified);
+}
+
+// A row dragged by its switch cell moves with its cells and font; the model hears of the move
+// and the project is modified.
+TEST_F(LegendWindowTest, ARowDraggedByItsSwitchCellMovesWithItsFont)
+{
+    ASSERT_TRUE(Model.AddLegendText(5, 5));
+    Model.StrGridText->SetCells(TLegendTextRow::Text, 3, u"t3"_qs);
+    for (int r = 1; r <= 3; ++r)
+        Model.TextFont(r).SetSize(10 * r);
+    std::vector<std::pair<int, int>> moves;
+    Model.Hooks.RowMoved = [&](TLegendKind kind, int from, int to) {
+        EXPECT_EQ(kind, TLegendKind::Text);
+        moves.emplace_back(from, to);
+    };
+    Window->SetActivePage(TLegendKind::Text);
+    Modified = false;
+    View.clear();
+    TKvStrGrid& g = Window->CurrentGrid();
+    const QPoint from = At(0, 1), to = At(0, 3);
+    QTest::mousePress(g.viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), g.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(g.viewport(), &move);
+    QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, to);
+    const QStringList texts = {Model.StrGridText->Cells(1, 1), Model.StrGridText->Cells(1, 2),
+                               Model.StrGridText->Cells(1, 3)};
+    EXPECT_EQ(texts, (QStringList{u"t2"_qs, u"t3"_qs, u"t1"_qs}));
+    EXPECT_EQ(Model.TextFont(3).Size(), 10);
+    EXPECT_EQ(Model.TextFont(1).Size(), 20);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_TRUE(Modified);
+    EXPECT_TRUE(View.isEmpty()) << "the order shows at the next drawing";
+    // Neither the moved row nor the one it was released on is switched.
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(Model.StrGridText->Cells(0, r), u"on"_qs) << r;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "draw/DrawContext.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ TEST(ElementHitTest, RectanglesWithoutAreaAreNeverHit)
 // drawing left empty are picked nowhere, also not at the view's first pixel; drawn ones still are.
 TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
 {
+    kvtest::EnsureApp();
     TFormLegend legend;
     for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile})
         grid->SetCells(0, 1, QStringLiteral("on"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using kvtest::IniFromText;
@@ -208,6 +210,56 @@ TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
     EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::File));
 }
 
+// Each kind passes its own style columns and nothing else: every other cell of the target row
+// stays, whatever the copied row held there.
+TEST(LegendCommands, StylePasteCarriesExactlyTheStyleColumnsOfEachKind)
+{
+    struct TCase
+    {
+        TLegendKind kind;
+        std::vector<int> style;
+    };
+    const TCase cases[] = {
+        {TLegendKind::Text,
+         {TLegendTextRow::Width, TLegendTextRow::Pos, TLegendTextRow::Frame, TLegendTextRow::Space,
+          TLegendTextRow::BackSW, TLegendTextRow::color}},
+        {TLegendKind::Arrow,
+         {TLegendArrowRow::Width, TLegendArrowRow::color, TLegendArrowRow::Type0, TLegendArrowRow::Type1}},
+        {TLegendKind::File,
+         {TLegendFileRow::Spare, TLegendFileRow::scale, TLegendFileRow::Pos, TLegendFileRow::AtLast}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        TLegendScope s;
+        TFormLegend& m = s.Legend;
+        TStringGridModel& g = m.Grid(c.kind);
+        g.SetRowCount(3);
+        m.StrGridText->SetRowCount(3);
+        // Every cell of the two rows differs: "s<col>" in the source, "t<col>" in the target.
+        for (int col = 0; col < g.ColCount(); ++col) {
+            g.SetCells(col, 1, u"s"_qs + QString::number(col));
+            g.SetCells(col, 2, u"t"_qs + QString::number(col));
+        }
+        m.TextFont(1).SetSize(31);
+        m.TextFont(2).SetSize(7);
+        m.CopyLegendRow(c.kind, 1);
+        ASSERT_TRUE(m.PasteLegendStyle(c.kind, 2));
+        for (int col = 0; col < g.ColCount(); ++col) {
+            const bool style = std::find(c.style.begin(), c.style.end(), col) != c.style.end();
+            EXPECT_EQ(g.Cells(col, 2), (style ? u"s"_qs : u"t"_qs) + QString::number(col)) << "column " << col;
+        }
+        EXPECT_EQ(m.TextFont(2).Size(), c.kind == TLegendKind::Text ? 31 : 7) << "only texts pass their font";
+        EXPECT_TRUE(s.Modified);
+        EXPECT_TRUE(s.View.isEmpty()) << "the pasted style shows at the next drawing";
+        // The header row and a row past the table take nothing.
+        s.Modified = false;
+        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 0));
+        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 3));
+        EXPECT_EQ(g.Cells(1, 0), m.Grid(c.kind).Cells(1, 0));
+        EXPECT_FALSE(s.Modified);
+    }
+}
+
 TEST(LegendCommands, FillMoveAndDeleteKeepFontsWithTheirRowsAndMarkTheProject)
 {
     TLegendScope s;
@@ -324,6 +376,88 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
         ini.ReadSectionValues(QString::fromLatin1(section), x);
         again.ReadSectionValues(QString::fromLatin1(section), y);
         EXPECT_EQ(y.Text(), x.Text()) << section;
+    }
+}
+
+// Three text rows: Count 4, keys 1 to 3 and nothing after, and a whole set of font keys per
+// row, numbered like the rows.
+TEST(LegendSections, ThreeTextRowsWriteThreeKeysAndThreeFontSets)
+{
+    TLegendScope s;
+    TFormLegend& m = s.Legend;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(m.AddLegendText(10 * i, 10 * i));
+        m.TextFont(i + 1).SetSize(8 + i);
+    }
+    m.TextFont(2).SetStyle(fsUnderline | fsStrikeOut);
+    TMemIniFile ini;
+    m.WriteLegends(ini);
+    const QString text = u"Legend Text"_qs, fonts = u"Legend Text Font"_qs;
+    EXPECT_EQ(ini.ReadString(text, u"Count"_qs, {}), u"4"_qs);
+    EXPECT_EQ(ini.ReadString(text, u"NoShow"_qs, {}), u"0"_qs);
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_TRUE(ini.ReadString(text, QString::number(r), {}).startsWith(u"on,,0,"_qs)) << r;
+    EXPECT_FALSE(ini.ValueExists(text, u"4"_qs));
+    for (int r = 1; r <= 3; ++r) {
+        const QString n = QString::number(r);
+        for (const char* key : {"FontName", "FontCharset", "FontSize", "FontColor", "FontStyle"})
+            EXPECT_TRUE(ini.ValueExists(fonts, QString::fromLatin1(key) + n)) << key << r;
+        EXPECT_EQ(ini.ReadString(fonts, u"FontSize"_qs + n, {}), QString::number(7 + r));
+    }
+    EXPECT_EQ(ini.ReadString(fonts, u"FontStyle2"_qs, u"?"_qs), u"Underline StrikeOut"_qs);
+    EXPECT_EQ(ini.ReadString(fonts, u"FontStyle1"_qs, u"?"_qs), QString()) << "a plain font writes no word";
+    EXPECT_FALSE(ini.ValueExists(fonts, u"FontName4"_qs));
+    EXPECT_FALSE(ini.ValueExists(fonts, u"FontName0"_qs));
+    EXPECT_FALSE(ini.ValueExists(fonts, u"FontName"_qs));
+}
+
+// Text rows that reached the table without a font (rows added by the grid itself) get the
+// default font wherever one is needed: the writer, the copy command and the reader after them.
+TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
+{
+    TFormLegend m;
+    TStringGridModel& g = *m.StrGridText;
+    g.SetRowCount(4);
+    for (int r = 1; r < 4; ++r) {
+        g.SetCells(0, r, u"on"_qs);
+        g.SetCells(TLegendTextRow::Text, r, u"row "_qs + QString::number(r));
+    }
+    ASSERT_EQ(g.Objects(TLegendTextRow::Pos, 3), nullptr);
+    TMemIniFile ini;
+    m.WriteLegends(ini);
+    const TFont defaults;
+    for (int r = 1; r < 4; ++r) {
+        const QString n = QString::number(r);
+        EXPECT_EQ(ini.ReadString(u"Legend Text Font"_qs, u"FontName"_qs + n, {}), defaults.Name()) << r;
+        EXPECT_EQ(ini.ReadInteger(u"Legend Text Font"_qs, u"FontSize"_qs + n, -1), defaults.Size()) << r;
+    }
+    m.CopyLegendRow(TLegendKind::Text, 3);
+    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 1));
+    EXPECT_EQ(m.TextFont(1).Data(), defaults.Data());
+    TFormLegend b;
+    b.ReadLegends(ini);
+    ASSERT_EQ(b.StrGridText->RowCount(), 4);
+    for (int r = 1; r < 4; ++r)
+        EXPECT_EQ(b.TextFont(r).Data(), defaults.Data()) << r;
+}
+
+// Image scales are stored with a decimal point; one that an older file wrote with a comma is
+// taken over in the same form, so the next save writes a point. Cells that are no number stay.
+TEST(LegendSections, ImageScalesComeBackWithADecimalPoint)
+{
+    const struct
+    {
+        const char* stored;
+        const char* cell;
+    } cases[] = {{"0.5", "0.5"}, {"\"0,5\"", "0.5"}, {"\"1,25\"", "1.25"}, {"2", "2"},
+                 {"x", "x"},     {"", ""},             {"\"1,2,3\"", "1,2,3"}};
+    for (const auto& c : cases) {
+        TFormLegend m;
+        m.ReadLegends(*IniFromText(u"[Legend File]\nCount=2\n1=on,a.png,6,1,2,"_qs + QString::fromLatin1(c.stored) +
+                                   u",1,,,,,\n"_qs));
+        EXPECT_EQ(m.StrGridFile->Cells(TLegendFileRow::scale, 1), QString::fromLatin1(c.cell)) << c.stored;
+        EXPECT_EQ(m.StrGridFile->Cells(TLegendFileRow::path, 1), u"a.png"_qs) << c.stored;
+        EXPECT_EQ(m.StrGridFile->Cells(TLegendFileRow::AtLast, 1), u"1"_qs) << c.stored;
     }
 }
 
