@@ -234,7 +234,8 @@ QPoint TMainMouse::ConfineCursor(TConfine control, QPoint point)
     const QPoint inside = ConfinePoint(point, area);
     // Where the window system lets a program place the pointer, it stays on the control; where
     // it does not, the drag goes on outside and the point is still taken on the control.
-    if (inside != point)
+    static const bool canPlace = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (inside != point && canPlace)
         QCursor::setPos(widget->screen(), widget->mapToGlobal(inside));
     return inside;
 }
