@@ -124,13 +124,14 @@ TEST_F(BlockList, FrameStylesShadowAndFrameColours)
                                        .arg(20 + b - m)
                                        .arg(10 + a - m)))
             << box.toStdString();
-        if (c.frame == 2)
+        if (c.frame == 2) {
             EXPECT_TRUE(polygons[0].startsWith(QStringLiteral("Polygon %1,%2 %1,%3 %4,%3 %4,%2 ")
                                                    .arg(10 + w - a)
                                                    .arg(20 + h - b)
                                                    .arg(20 + h)
                                                    .arg(10 + w)))
                 << polygons[0].toStdString();
+        }
     }
 }
 

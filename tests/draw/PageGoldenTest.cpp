@@ -105,7 +105,7 @@ TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)
     TPageModel page(5);
     std::vector<std::vector<double>> rows;
     for (int i = 0; i < 20; ++i)
-        rows.push_back({double(i), 10 + i * 0.5 * (i % 3), 100 - 4 * i, 0.2 * i * i, 1000.0 * (i % 4)});
+        rows.push_back({double(i), 10 + i * 0.5 * (i % 3), 100.0 - 4 * i, 0.2 * i * i, 1000.0 * (i % 4)});
     Block(page, QStringLiteral("pressure"), rows, 3, 0x008000, 1);
     page.Model.StrGridPos->SetRow(3);
     page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
