@@ -46,10 +46,11 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);
     };
     // Each tab keeps its own choice for the row that moved.
-    hooks.RowMoved = [&main](TLegendKind kind, int from, int to) {
+    hooks.RowMoved = [&main, &legend](TLegendKind kind, int from, int to) {
+        const QString shown = legend.LegendOnList(kind);
         for (int i = 0; i < main.TabControl1->TabCount(); ++i) {
             if (TSettingHis* his = main.TabSetting(i))
-                OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to);
+                OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to, shown);
         }
     };
     hooks.DrawRow = [&main, &legend](TLegendKind kind, int row) {

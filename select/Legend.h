@@ -217,8 +217,9 @@ int LegendIdentifyingCol(TLegendKind kind);
 
 // An on/off list (comma text, entry k for row k) after a row moved from one index to another:
 // the moved entry goes with its row and the entries between shift by one, so each tab keeps
-// its own choice for every row. Entries outside the list stay as they are.
-QString MoveOnListEntry(const QString& list, int fromRow, int toRow);
+// its own choice for every row. A list that does not reach the moved rows (made before rows
+// were added) is first filled up from shown, the table's column 0 after the move.
+QString MoveOnListEntry(const QString& list, int fromRow, int toRow, const QString& shown);
 
 // An image scale cell: "." or "," as the decimal separator (older files were written with the
 // user's locale); false for text that is no number.

@@ -187,12 +187,25 @@ void TFormLegend::ApplyLegendOnList(TLegendKind kind, const QString& text)
         grid.SetCells(0, r, list[r]);
 }
 
-QString MoveOnListEntry(const QString& text, int fromRow, int toRow)
+QString MoveOnListEntry(const QString& text, int fromRow, int toRow, const QString& shown)
 {
+    // A tab that never kept a choice shows the rows as they are; it keeps none.
+    if (fromRow < 0 || toRow < 0 || text.isEmpty())
+        return text;
     TStringList list;
     list.SetCommaText(text);
-    if (fromRow < 0 || toRow < 0 || fromRow >= list.Count() || toRow >= list.Count())
-        return text;
+    const int needed = std::max(fromRow, toRow) + 1;
+    if (list.Count() < needed) {
+        // Rows added after the tab's list was made: the tab takes them as the table showed
+        // them before the move.
+        TStringList before;
+        before.SetCommaText(shown);
+        if (before.Count() < needed)
+            return text;
+        before.Move(toRow, fromRow);
+        while (list.Count() < needed)
+            list.Add(before[list.Count()]);
+    }
     list.Move(fromRow, toRow);
     return list.CommaText();
 }

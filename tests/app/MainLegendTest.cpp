@@ -72,6 +72,30 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on"_qs);
 }
 
+// A tab whose choice was kept before a row was added in another tab: after that row is moved
+// to the top, the tab's own choices still go with their rows, and the new row shows as it was.
+TEST_F(MainLegend, ATabsOlderChoicesFollowARowAddedAndMovedInAnotherTab)
+{
+    OpenCsv();
+    ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
+    ASSERT_TRUE(Legend.AddLegendArrow(1000, 2000, 2000, 3000));
+    Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+    ASSERT_EQ(Switches(TLegendKind::Arrow), u"sw,off,on"_qs);
+    Form->ActionInsertTabExecute(1);
+    ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
+    Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+    ASSERT_TRUE(Legend.AddLegendArrow(1000, 3000, 2000, 4000));
+    Legend.ToggleLegendRow(TLegendKind::Arrow, 2);
+    ASSERT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off,on"_qs);
+    Legend.MoveLegendRow(TLegendKind::Arrow, 3, 1);
+    ASSERT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"3000"_qs);
+    EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on,off"_qs);
+    ClickTab(0);
+    EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off,on"_qs);
+    ClickTab(1);
+    EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on,off"_qs);
+}
+
 // Three tabs, each with its own axes, scales, layout, titles, block switch, annotation choice
 // and X axis shown or hidden, come back as they were after a save and a reopen.
 TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)

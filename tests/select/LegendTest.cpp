@@ -302,19 +302,33 @@ TEST(LegendCommands, FillMoveAndDeleteKeepFontsWithTheirRowsAndMarkTheProject)
 
 TEST(LegendCommands, EachTabsOnListFollowsTheMovedRow)
 {
-    // Row k of the list is grid row k; the header entry stays first.
+    // Row k of the list is grid row k; the header entry stays first. A tab's list made before
+    // the later rows were added does not reach them: it takes them as the table shows them
+    // (its column 0 after the move, given as "shown"), so its own entries still move with
+    // their rows.
     const struct
     {
         const char* list;
         int from, to;
+        const char* shown;
         const char* moved;
     } cases[] = {
-        {"sw,on,off,off", 1, 3, "sw,off,off,on"},
-        {"sw,off,on,on", 3, 1, "sw,on,off,on"},
-        {"sw,on,off", 1, 5, "sw,on,off"}, // a tab whose list is shorter keeps it
+        {"sw,on,off,off", 1, 3, "sw,on,on,on", "sw,off,off,on"},
+        {"sw,off,on,on", 3, 1, "sw,off,off,off", "sw,on,off,on"},
+        // Rows before the move on,on,off,on,off; row 1 moved to the end.
+        {"sw,on,off", 1, 5, "sw,on,off,on,off,on", "sw,off,off,on,off,on"},
+        // Rows before the move on,on,off; row 3 moved to the top.
+        {"sw,off,on", 3, 1, "sw,off,on,on", "sw,off,off,on"},
+        {"sw,on", 2, 1, "sw,off,on", "sw,off,on"},
+        // A table that does not reach the rows either leaves the list alone, and so does a
+        // tab without a list.
+        {"sw,on,off", 1, 5, "sw,on", "sw,on,off"},
+        {"", 1, 2, "sw,on,off", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MoveOnListEntry(QString::fromLatin1(c.list), c.from, c.to), QString::fromLatin1(c.moved)) << c.list;
+        EXPECT_EQ(MoveOnListEntry(QString::fromLatin1(c.list), c.from, c.to, QString::fromLatin1(c.shown)),
+                  QString::fromLatin1(c.moved))
+            << c.list << " " << c.from << ">" << c.to;
 
     TFormLegend m;
     for (int i = 0; i < 3; ++i)
