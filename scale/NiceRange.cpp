@@ -4,6 +4,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/SubDivision.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,6 +44,17 @@ bool SnapToCalendar(double& end, TTimeUnit unit)
         return TryEncodeDate(year, month, 1, end);
     }
     return true;
+}
+
+// The axis table keeps the ends as text of 15 significant digits. Data apart only in their last
+// bits (0.3 and 0.30000000000000004 of a column written by another program's arithmetic) would
+// get ends that read back as one value, and the panel could not be drawn; such a column is
+// treated as the constant it is to that precision.
+bool OneValueInCells(double lo, double hi)
+{
+    const long double magnitude =
+        std::max(std::fabs(static_cast<long double>(lo)), std::fabs(static_cast<long double>(hi)));
+    return std::fabs(static_cast<long double>(hi) - lo) < magnitude * X(1e-13);
 }
 
 bool OnPitchGrid(double end, double pitch)
@@ -105,7 +117,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
         return TNiceRangeStatus::NoRange;
     }
-    if (lo == hi) {
+    if (lo == hi || OneValueInCells(lo, hi)) {
+        hi = lo;
         lo -= 1;
         hi += 1;
     }

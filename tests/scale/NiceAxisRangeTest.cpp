@@ -114,6 +114,36 @@ TEST(NiceAxisRange, AConstantColumnIsWidenedByOneBeforeTheSearch)
     EXPECT_EQ(Text(constant, TAxisRow::Pitch), "0.2");
 }
 
+// Columns written by another program's arithmetic hold values apart only in their last bits.
+// The ends are kept as text: they must read back as two values, or the panel is not drawn.
+TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
+{
+    const struct
+    {
+        double lo;
+        double hi;
+    } cases[] = {{0.3, 0.30000000000000004},
+                 {1, 1.0000000000000002},
+                 {100, 100.00000000000001},
+                 {1, 1 + 2e-15},
+                 {-2.5e-7, -2.4999999999999998e-7}};
+    for (const auto& c : cases) {
+        TStringList row = AxisRow(0, 15, "0", "0", "0", "5");
+        TStringList constant = AxisRow(0, 15, "0", "0", "0", "5");
+        ASSERT_TRUE(NiceAxisRange(row, 10, false, 0, c.lo, c.hi)) << c.hi;
+        ASSERT_TRUE(NiceAxisRange(constant, 10, false, 0, c.lo, c.lo)) << c.lo;
+        EXPECT_EQ(row.CommaText(), constant.CommaText()) << c.hi;
+        TDrawAxis axis;
+        EXPECT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
+    }
+    // A range that the text tells apart keeps its own ends.
+    TStringList narrow = AxisRow(0, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, 1, 1 + 1e-12));
+    TDrawAxis axis;
+    EXPECT_TRUE(ReadAxisRow(axis, narrow, nullptr));
+    EXPECT_LT(StrToFloat(narrow.Strings(TAxisRow::Max)) - StrToFloat(narrow.Strings(TAxisRow::Min)), 1e-11);
+}
+
 TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
 {
     const RangeCase cases[] = {
