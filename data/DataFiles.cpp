@@ -153,6 +153,10 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     const int index = RegisterDataFile(path, archive);
     if (index == -1 && !(flags & ReadFlags::Force))
         return flags;
+    // A read asked for although the stamp did not grow shows the file as it is now, not the
+    // lines kept from its last read: a file put back from a copy keeps its older time.
+    if (index == -1)
+        ClearFormatLines(format);
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -257,6 +258,33 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
     Touch(file.fileName(), -100);
     Form->Timer1Timer();
     EXPECT_EQ(DataRows(), 5);
+}
+
+// A read the user asks for again shows the file as it is now, also when its time did not grow:
+// a file put back from a copy keeps its older time.
+TEST_F(MainRemote, AReadAskedForAgainShowsTheFileAsItIsNow)
+{
+    OpenCsv();
+    ASSERT_EQ(DataRows(), 3);
+    const QString path = Dir.File(QStringLiteral("a.csv"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> ask;
+    } requests[] = {
+        {"Re-open Data File", [this] { Form->ActionReOpenDataExecute(0); }},
+        {"dropped on the window", [this, &path] { Form->OpenAnyFile(path, true); }},
+    };
+    int rows = 3;
+    for (const auto& request : requests) {
+        QByteArray text = "t,u,v\r\n";
+        for (++rows; text.count('\n') <= rows;)
+            text += "1,2,3\r\n";
+        Dir.Write(QStringLiteral("a.csv"), text);
+        Touch(path, -1000);
+        request.ask();
+        EXPECT_EQ(DataRows(), rows) << request.name;
+    }
 }
 
 // A re-read that fails takes its file off the lists; the stamps of the files after it stay
