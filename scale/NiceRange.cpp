@@ -54,7 +54,7 @@ bool OneValueInCells(double lo, double hi)
 {
     const long double magnitude =
         std::max(std::fabs(static_cast<long double>(lo)), std::fabs(static_cast<long double>(hi)));
-    return std::fabs(static_cast<long double>(hi) - lo) < magnitude * X(1e-13);
+    return std::fabs(static_cast<long double>(hi) - lo) < magnitude * X(2e-14);
 }
 
 bool OnPitchGrid(double end, double pitch)

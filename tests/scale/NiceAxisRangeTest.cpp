@@ -136,12 +136,18 @@ TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
         TDrawAxis axis;
         EXPECT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
     }
-    // A range that the text tells apart keeps its own ends.
-    TStringList narrow = AxisRow(0, 15, "0", "0", "0", "5");
-    ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, 1, 1 + 1e-12));
-    TDrawAxis axis;
-    EXPECT_TRUE(ReadAxisRow(axis, narrow, nullptr));
-    EXPECT_LT(StrToFloat(narrow.Strings(TAxisRow::Max)) - StrToFloat(narrow.Strings(TAxisRow::Min)), 1e-11);
+    // A range that the text tells apart keeps its own ends: a tenth of a millisecond of a
+    // date-time too.
+    const double kept[][2] = {{1, 1 + 1e-12}, {45413.5, 45413.5 + 1 / 864000000.0}};
+    for (const auto& c : kept) {
+        TStringList narrow = AxisRow(0, 15, "0", "0", "0", "5");
+        ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, c[0], c[1]));
+        TDrawAxis axis;
+        EXPECT_TRUE(ReadAxisRow(axis, narrow, nullptr)) << narrow.CommaText().toStdString();
+        EXPECT_LT(StrToFloat(narrow.Strings(TAxisRow::Max)) - StrToFloat(narrow.Strings(TAxisRow::Min)),
+                  10 * (c[1] - c[0]))
+            << narrow.CommaText().toStdString();
+    }
 }
 
 TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
