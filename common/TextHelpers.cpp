@@ -119,9 +119,11 @@ QString AddRecentItem(TStringList& list, const QString& text, int max)
         list.Insert(0, text);
     else
         list.Move(index, 0);
+    // Trimmed from the end: a damaged project can bring a list of a million entries, and
+    // taking them out behind the first ones would move the rest each time.
     if (max > 0) {
         while (list.Count() > max)
-            list.Delete(max);
+            list.Delete(list.Count() - 1);
     }
     return text;
 }

@@ -153,6 +153,19 @@ TEST(AddRecentItem, MovesOrInsertsAtTheTopAndTrims)
     EXPECT_EQ(list.Count(), 4);
 }
 
+// A project whose history claims a huge count brings a list of that length: one new item
+// leaves the newest entries and nothing of the rest, at once.
+TEST(AddRecentItem, TrimsAHugeListToItsLength)
+{
+    TStringList list;
+    for (int i = 0; i < 300000; ++i)
+        list.Add(QString::number(i));
+    AddRecentItem(list, u"new"_qs, 16);
+    ASSERT_EQ(list.Count(), 16);
+    EXPECT_EQ(list[0], u"new"_qs);
+    EXPECT_EQ(list[15], u"14"_qs);
+}
+
 TEST(StrToFloatStrict, AcceptsPlainDecimalNumbersOnly)
 {
     TScopedFormatSettings point(InvariantFormatSettings());
