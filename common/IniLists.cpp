@@ -9,6 +9,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -55,6 +56,23 @@ QString HeaderWidthsText(const QHeaderView& header)
     return widths.CommaText();
 }
 
+// One past the highest entry key ("0", "1", ...) the section stores; 0 when it stores none.
+// The program writes every entry up to its count, so a count beyond this end is damage: the
+// entries behind the last stored one would all be empty.
+int StoredEntryEnd(const TMemIniFile& ini, const QString& section)
+{
+    TStringList keys;
+    ini.ReadSection(section, keys);
+    qint64 end = 0;
+    for (int i = 0; i < keys.Count(); ++i) {
+        bool ok = false;
+        const int number = keys[i].toInt(&ok);
+        if (ok && number >= 0 && keys[i] == QString::number(number))
+            end = std::max(end, qint64(number) + 1);
+    }
+    return static_cast<int>(std::min<qint64>(end, INT_MAX));
+}
+
 } // namespace
 
 TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QString& section)
@@ -68,7 +86,7 @@ TStringList& LoadStringList(const TMemIniFile& ini, TStringList& list, const QSt
             ++n;
     }
     // A damaged file may claim billions of entries; no list the program keeps comes near this.
-    n = std::min(n, kMaxListEntries);
+    n = std::min({n, StoredEntryEnd(ini, section), kMaxListEntries});
     for (int i = 0; i < n; ++i)
         list.Add(DequoteText(ini.ReadString(section, QString::number(i), QString()), kQuote));
     return list;
@@ -151,8 +169,8 @@ void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString
         while (ini.ValueExists(sec, QString::number(n)))
             ++n;
     }
-    // A damaged count must not make a grid of billions of rows.
-    n = std::min(n, kMaxGridRows);
+    // A damaged count must not make a grid of billions of rows, nor of rows it never stored.
+    n = std::min({n, StoredEntryEnd(ini, sec), kMaxGridRows});
     grid.SetRowCount(n > fixedRows ? n : fixedRows + 1);
     if (fixedRows >= 0 && fixedRows < grid.RowCount()) {
         for (int c = 0; c < grid.ColCount(); ++c)

@@ -146,7 +146,9 @@ TEST(GridCells, CountingAndMissingSections)
         {"missing section", "[Other]\n1=a\n", 2},
         {"Count other negative", "[Grid]\nCount=-3\n1=a\n2=b\n", 2},
         {"Count not a number", "[Grid]\nCount=x\n1=a\n2=b\n3=c\n", 4},
-        {"huge Count is bounded", "[Grid]\nCount=2000000000\n1=a\n", 1000000},
+        {"huge Count is bounded", "[Grid]\nCount=2000000000\n1=a\n", 2},
+        {"Count past the stored rows stops at the last", "[Grid]\nCount=9\n1=a\n3=\n", 4},
+        {"huge Count with a key far out is bounded", "[Grid]\nCount=2000000000\n1999999999=a\n", 1000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +202,10 @@ TEST(GridCells, CurrentRowRestoredOnlyInsideScrollableRows)
         grid->SetRow(5);
         grid->SetTopRow(1);
         ASSERT_EQ(grid->VisibleRowCount(), 10);
-        TMemIniFile ini = IniOf(u"[Grid]\nCount=30\nCurrent=%1\n1=a\n"_qs.arg(c.current));
+        QString text = u"[Grid]\nCount=30\nCurrent=%1\n"_qs.arg(c.current);
+        for (int r = 1; r < 30; ++r)
+            text += u"%1=a\n"_qs.arg(r);
+        TMemIniFile ini = IniOf(text);
         LoadGridCells(ini, *grid, kSec, 1, true, false);
         EXPECT_EQ(grid->Row(), c.expectedRow);
         EXPECT_EQ(grid->TopRow(), c.expectedTop);

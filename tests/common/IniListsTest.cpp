@@ -60,6 +60,7 @@ TEST(StringListSection, ReadCases)
         {"Count with empty key inside", "[List]\nCount=2\n0=a\n1=\n", {u"a"_qs, QString()}},
         {"Count with missing key inside", "[List]\nCount=3\n0=a\n2=c\n", {u"a"_qs, QString(), u"c"_qs}},
         {"stale keys behind Count", "[List]\nCount=1\n0=a\n1=old\n", {u"a"_qs}},
+        {"Count past the last key stops there", "[List]\nCount=9\n0=a\n2=c\n", {u"a"_qs, QString(), u"c"_qs}},
         {"negative Count counts", "[List]\nCount=-5\n0=a\n", {u"a"_qs}},
         {"bad Count counts", "[List]\nCount=two\n0=a\n1=b\n", {u"a"_qs, u"b"_qs}},
         {"quoted entry", "[List]\nCount=1\n0=\"C:\\a b\\x.kv\"\n", {u"C:\\a b\\x.kv"_qs}},
@@ -96,6 +97,12 @@ TEST(StringListSection, HugeCountDoesNotRunAway)
     ASSERT_GE(list.Count(), 1);
     EXPECT_EQ(list[0], u"a"_qs);
     EXPECT_LE(list.Count(), 1000000);
+    // Not even a million empty entries: a project would try to open each one as a data file.
+    EXPECT_EQ(list.Count(), 1);
+    // A damaged key far out still cannot make more than the bound.
+    ini = IniOf(u"[List]\nCount=2000000000\n0=a\n1999999999=z\n"_qs);
+    LoadStringList(ini, list, kSec);
+    EXPECT_EQ(list.Count(), 1000000);
 }
 
 TEST(HeaderWidths, RoundTripDefaultsAndBadEntries)
