@@ -158,6 +158,18 @@ void MergeRecentProjects(TStringList& list, const TStringList& disk)
     }
 }
 
+// A side of the view in pixels: no larger than a widget can be, so that a paper size too large
+// for the screen (a hand-edited layout) gives the largest view, with a scale that matches it,
+// instead of a number that does not fit.
+namespace {
+int ViewSide(double pixels)
+{
+    if (!(pixels > 0))
+        return 0;
+    return static_cast<int>(std::min(pixels, double(QWIDGETSIZE_MAX)));
+}
+} // namespace
+
 TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth,
                           double pageAspect, int clientWidth, int clientHeight, int scrollBarWidth)
 {
@@ -167,7 +179,7 @@ TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch,
         if (v > 300 || v < 10)
             return size;
         size.HorizontalBar = true;
-        size.Width = static_cast<int>(v / 100 * pixelsPerInch / 25.4 * paperWidth);
+        size.Width = ViewSide(v / 100 * pixelsPerInch / 25.4 * paperWidth);
     } else {
         size.VerticalBar = clientWidth > clientHeight * pageAspect;
         const int width = size.VerticalBar ? clientWidth - scrollBarWidth : clientWidth;
@@ -175,7 +187,7 @@ TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch,
     }
     size.Accepted = true;
     size.Width = std::max(size.Width, 1);
-    size.Height = static_cast<int>(size.Width / pageAspect);
+    size.Height = ViewSide(size.Width / pageAspect);
     size.Scale = size.Width / (paperWidth * 100.0);
     return size;
 }

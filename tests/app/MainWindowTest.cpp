@@ -655,6 +655,29 @@ TEST(ViewSize, FromTheSizeChoice)
     EXPECT_FALSE(fit.HorizontalBar);
     EXPECT_EQ(fit.Width, 661 - 13 - 1);
     EXPECT_EQ(fit.Height, static_cast<int>(fit.Width / aspect));
+
+    // A hand-edited paper size larger than any screen: the view is as large as a widget can be
+    // and the scale is that of the view actually made.
+    struct TPaperCase
+    {
+        int Item;
+        int PaperWidth;
+        double Aspect;
+        int Width;
+        int Height;
+    };
+    for (const TPaperCase& c :
+         {TPaperCase{3, 2147483647, 1.0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX},
+          TPaperCase{3, 99999999, 0.5, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX},
+          TPaperCase{0, 1, 1e-9, 647, QWIDGETSIZE_MAX}, TPaperCase{0, 99999999, 1e9, 660, 0}}) {
+        const TViewSize huge =
+            ComputeViewSize(c.Item, c.Item == 0 ? QStringLiteral("Fit Width") : QStringLiteral("100%"), 96,
+                            c.PaperWidth, c.Aspect, 661, 1200, 13);
+        EXPECT_TRUE(huge.Accepted) << c.PaperWidth;
+        EXPECT_EQ(huge.Width, c.Width) << c.PaperWidth;
+        EXPECT_EQ(huge.Height, c.Height) << c.PaperWidth;
+        EXPECT_DOUBLE_EQ(huge.Scale, huge.Width / (c.PaperWidth * 100.0)) << c.PaperWidth;
+    }
 }
 
 // The view follows the size choice; the draw action drops a pending zoom range only when a
