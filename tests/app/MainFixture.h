@@ -8,6 +8,7 @@
 #include "data/Equation.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
+#include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
 #include "tests/support/TestSupport.h"
@@ -61,6 +62,33 @@ public:
 
 private:
     QString m_startFolder;
+};
+
+// The real graph model as the program's selection, for the life of the object.
+struct ProgramSelection
+{
+    TFormSelect Model;
+    ProgramSelection()
+    {
+        FormSelect = &Model;
+        SetSelectionServices(&Model);
+    }
+    ~ProgramSelection()
+    {
+        SetSelectionServices(nullptr);
+        FormSelect = nullptr;
+    }
+    ProgramSelection(const ProgramSelection&) = delete;
+    ProgramSelection& operator=(const ProgramSelection&) = delete;
+};
+
+// The graph model and the annotation rows as the program's own, for the life of the object.
+// A main window made with them must go first.
+struct ProgramModels : ProgramSelection
+{
+    TFormLegend Legend;
+    ProgramModels() { FormLegend = &Legend; }
+    ~ProgramModels() { FormLegend = nullptr; }
 };
 
 // The main window with the real graph model, as the program makes them, in a folder of its

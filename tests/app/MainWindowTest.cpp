@@ -58,22 +58,6 @@ protected:
     }
 };
 
-// The real graph model as the program's selection, for the life of the object.
-struct TProgramModel
-{
-    TFormSelect Model;
-    TProgramModel()
-    {
-        FormSelect = &Model;
-        SetSelectionServices(&Model);
-    }
-    ~TProgramModel()
-    {
-        SetSelectionServices(nullptr);
-        FormSelect = nullptr;
-    }
-};
-
 const QByteArray Csv = "x,y\r\n1,2\r\n3,4\r\n";
 
 class MainWindow : public ::testing::Test
@@ -189,7 +173,7 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
 // and axis set, the page layouts, and the blocks' styles for when their data is read again.
 TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
 {
-    TProgramModel program;
+    kvtest::ProgramSelection program;
     TFormSelect& model = program.Model;
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
@@ -735,7 +719,7 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 // station blocks and draws both, each in its own colour, on the two panels it chose.
 TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
-    TProgramModel program;
+    kvtest::ProgramSelection program;
     TFormSelect& model = program.Model;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));

@@ -65,11 +65,8 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             QFile::copy(samples + u'/' + QString::fromLatin1(name), dir.File(QString::fromLatin1(name))));
     program.RegistrationOffered();
     {
-        TFormSelect model;
-        FormSelect = &model;
-        SetSelectionServices(&model);
-        TFormLegend legend;
-        FormLegend = &legend;
+        kvtest::ProgramModels models;
+        TFormLegend& legend = models.Legend;
         {
             TFormMain form;
             JoinLegendModel(form, legend);
@@ -115,9 +112,6 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             Shoot(stem, "4-back");
             form.ActionSaveKVX->setEnabled(false);
         }
-        FormLegend = nullptr;
-        SetSelectionServices(nullptr);
-        FormSelect = nullptr;
     }
 }
 

@@ -146,11 +146,7 @@ protected:
             QFile::copy(samples + u'/' + QString::fromLatin1(name),
                         Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
         Program.LoadEquations();
-        Model = std::make_unique<TFormSelect>();
-        FormSelect = Model.get();
-        SetSelectionServices(Model.get());
-        Legend = std::make_unique<TFormLegend>();
-        FormLegend = Legend.get();
+        Models = std::make_unique<kvtest::ProgramModels>();
         Form = std::make_unique<TFormMain>();
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("samples/sample.kvx"))};
         Form->FormShow();
@@ -165,11 +161,7 @@ protected:
     void TearDown() override
     {
         Form.reset();
-        Legend.reset();
-        Model.reset();
-        FormSelect = nullptr;
-        FormLegend = nullptr;
-        SetSelectionServices(nullptr);
+        Models.reset();
         SetProgramPrinter(nullptr);
     }
     // Three tabs whose page layouts have the given paper codes; applying a tab makes its code
@@ -200,8 +192,7 @@ protected:
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
     TFakePrinter Fake;
-    std::unique_ptr<TFormSelect> Model;
-    std::unique_ptr<TFormLegend> Legend;
+    std::unique_ptr<kvtest::ProgramModels> Models;
     std::unique_ptr<TFormMain> Form;
     std::vector<TBlockCall> BlockCalls;
     std::vector<int> Codes;

@@ -41,16 +41,12 @@ protected:
     {
         const kvtest::ProgramEnvironment program(Dir);
         {
-            TFormSelect select;
-            FormSelect = &select;
-            SetSelectionServices(&select);
-            TFormLegend legend;
-            FormLegend = &legend;
+            kvtest::ProgramModels models;
             {
                 TFormMain main;
                 main.CommandLine.clear();
                 {
-                    TToolWindows tools(main, select, legend, SettingsIni);
+                    TToolWindows tools(main, models.Model, models.Legend, SettingsIni);
                     main.resize(1000, 700);
                     main.show();
                     Settle();
@@ -60,9 +56,6 @@ protected:
                     ASSERT_TRUE(main.FormCloseQuery());
                 }
             }
-            FormLegend = nullptr;
-            SetSelectionServices(nullptr);
-            FormSelect = nullptr;
         }
     }
 
