@@ -282,8 +282,8 @@ public:
     // Files dropped on the window, opened one after the other.
     void JvDragDrop1Drop(const QStringList& files);
     // Listens for other processes' commands on the per-user socket (or `path`); false when the
-    // socket could not be made.
-    bool StartRemoteServer(const QString& path = QString());
+    // socket could not be made, with the reason in `error`.
+    bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
 
@@ -510,6 +510,8 @@ private:
 
 // True for the extensions of image files an annotation can show.
 bool IsImageFileName(const QString& path);
+// True when the extension names a picture type ExportImage writes.
+bool IsExportPictureName(const QString& path);
 
 // The recent-project list merged with the copy on disk: disk entries the list does not hold go
 // in below the first entry (so several new ones end up in reverse order) until the first entry

@@ -20,6 +20,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 // The remote commands (the message's dwData modulo 1000).
@@ -69,6 +71,18 @@ private:
     bool m_before;
 };
 
+// Whether a payload holds anything but blanks, line ends and zeros.
+bool HoldsText(const QByteArray& payload)
+{
+    return std::any_of(payload.begin(), payload.end(),
+                       [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+}
+
+QString RemoteExportFailure(const QString& path)
+{
+    return QStringLiteral("Remote export failed: ") + path;
+}
+
 } // namespace
 
 bool IsImageFileName(const QString& path)
@@ -79,14 +93,17 @@ bool IsImageFileName(const QString& path)
     return images.contains(ExtractFileExt(path).toLower());
 }
 
-bool TFormMain::StartRemoteServer(const QString& path)
+bool TFormMain::StartRemoteServer(const QString& path, QString* error)
 {
     const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
-    if (where.isEmpty())
+    if (where.isEmpty()) {
+        if (error != nullptr)
+            *error = QStringLiteral("no private folder for the socket (XDG_RUNTIME_DIR or /tmp/kurvex-<uid>)");
         return false;
+    }
     auto server = std::make_unique<TRemoteCommandServer>(
         [this](quint32 dwData, const QByteArray& payload) { return HandleCopyData(dwData, payload); });
-    if (!server->Listen(where))
+    if (!server->Listen(where, error))
         return false;
     m_remoteServer = std::move(server);
     return true;
@@ -112,7 +129,8 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             stream.Write(payload.constData(), payload.size());
             stream.SetPosition(0);
             ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
-            done = BlockRowCount() > 1;
+            // Text with nothing in it reads no data, whatever earlier reads left on the page.
+            done = HoldsText(payload) && BlockRowCount() > 1;
             if (CursorIsFree())
                 RedrawGraph();
         }
@@ -144,6 +162,14 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             done = IsProjectFile(next, true) && OpenProject(next, true, false, TSaveQuestion::Refuse);
         }
     } else if (command >= CmdExportFirst && command <= CmdExportLast) {
+        const QString path = PayloadText(dwData, payload);
+        if (!IsExportPictureName(path)) {
+            // Refused before the view is touched; the sender learns it from the answer and a
+            // user at the window from the status bar.
+            SetStatusText(RemoteExportFailure(path));
+            EnableDataUI();
+            return false;
+        }
         const int tab = int(command - CmdExportFirst);
         if (tab < TabControl1->TabCount() && tab != TabControl1->TabIndex()) {
             bool allow = true;
@@ -159,7 +185,7 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             ComboBoxSize->setEditText(QStringLiteral("100"));
         }
         ComboBoxSizeChange();
-        done = GraphValid && ExportViewPicture(PayloadText(dwData, payload));
+        done = GraphValid && ExportViewPicture(path);
         {
             const QSignalBlocker block(ComboBoxSize);
             ComboBoxSize->setCurrentIndex(index);
@@ -173,9 +199,13 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
 
 bool TFormMain::ExportViewPicture(const QString& path)
 {
-    // The export command's own writer: an unknown type is refused (with a message while the
-    // user can see the window), and the reply says whether the file was written.
-    return ExportImage(path, !isVisible());
+    // The export command's own writer. Another process asked for it, so a box would wait for
+    // an answer nobody may give while the sender waits too: the reply says whether the file
+    // was written, and the status bar tells a user at the window.
+    const bool written = ExportImage(path, true);
+    if (!written)
+        SetStatusText(RemoteExportFailure(path));
+    return written;
 }
 
 TSaveQuestion TFormMain::QuestionMode() const

@@ -333,6 +333,13 @@ void TFormMain::KMetaExecute(int tag)
     Timer1->start();
 }
 
+bool IsExportPictureName(const QString& path)
+{
+    static const QStringList types = {QStringLiteral("emf"), QStringLiteral("wmf"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp")};
+    return types.contains(QFileInfo(path.toLower()).suffix());
+}
+
 bool TFormMain::ExportImage(const QString& path, bool quiet)
 {
     const QString ext = QFileInfo(path.toLower()).suffix();

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 
+#include <cstdio>
+
 int RunKurvex(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -57,6 +59,12 @@ int RunKurvex(int argc, char** argv)
                 return ok;
             };
             formMain.show();
+            // Other processes of the user open, save, read data into and export from this
+            // window through its socket for as long as it lives. A second copy of the program
+            // finds the socket taken and runs without one.
+            QString error;
+            if (!formMain.StartRemoteServer(QString(), &error))
+                std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
             return app.exec();
         });
 }

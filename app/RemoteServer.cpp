@@ -79,8 +79,13 @@ QString PrepareRemoteSocketPath()
 }
 
 TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
-    : QObject(parent), ServedUser(::getuid()), m_handler(std::move(handler))
+    : QObject(parent), ServedUser(::getuid()), ReceiveTimeoutMs(kRemoteSocketTimeoutMs),
+      AcceptCall([](int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }),
+      m_handler(std::move(handler))
 {
+    m_backOff = std::make_unique<QTimer>();
+    m_backOff->setSingleShot(true);
+    connect(m_backOff.get(), &QTimer::timeout, this, [this] { ResumeAccepting(); });
 }
 
 TRemoteCommandServer::~TRemoteCommandServer()
@@ -89,6 +94,7 @@ TRemoteCommandServer::~TRemoteCommandServer()
         ::close(c->Fd);
     m_connections.clear();
     m_ended.clear();
+    m_backOff.reset();
     m_notifier.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -132,9 +138,23 @@ bool TRemoteCommandServer::Listen(const QString& path, QString* error)
 void TRemoteCommandServer::Accept()
 {
     for (;;) {
-        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (int(m_connections.size()) >= ConnectionLimit) {
+            // Full: the next sender waits in the queue; the listener is heard again when a
+            // connection ends.
+            m_notifier->setEnabled(false);
             return;
+        }
+        const int fd = AcceptCall(m_fd);
+        if (fd < 0) {
+            // Out of descriptors or memory, the waiting sender stays in the queue and the
+            // listener stays readable: pause instead of being called again at once. Anything
+            // else (the queue is empty, or the sender left) ends this round.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_notifier->setEnabled(false);
+                m_backOff->start(AcceptBackOffMs);
+            }
+            return;
+        }
         if (!PeerIsUser(fd, ServedUser)) {
             // Another user's process is not heard; it learns only that nothing was done.
             const char refused[4] = {0, 0, 0, 0};
@@ -151,7 +171,7 @@ void TRemoteCommandServer::Accept()
         c->Deadline = std::make_unique<QTimer>();
         c->Deadline->setSingleShot(true);
         connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] { Finish(c, false, false); });
-        c->Deadline->start(kRemoteSocketTimeoutMs);
+        c->Deadline->start(ReceiveTimeoutMs);
         m_connections.push_back(std::move(connection));
     }
 }
@@ -199,9 +219,17 @@ void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)
             m_connections.erase(it);
             if (m_ended.size() == 1)
                 QTimer::singleShot(0, this, [this] { FreeEnded(); });
+            ResumeAccepting();
             return;
         }
     }
+}
+
+void TRemoteCommandServer::ResumeAccepting()
+{
+    if (m_notifier == nullptr || m_backOff->isActive() || int(m_connections.size()) >= ConnectionLimit)
+        return;
+    m_notifier->setEnabled(true);
 }
 
 void TRemoteCommandServer::FreeEnded()

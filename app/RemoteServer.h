@@ -33,17 +33,31 @@ public:
     uid_t ServedUser;
     // The largest payload taken; a longer one is refused without being read.
     quint32 PayloadLimit = 64u << 20;
+    // The connections served at once. Further senders wait in the socket's queue until one
+    // ends, so a flood of connections costs a bounded number of descriptors.
+    int ConnectionLimit = 32;
+    // How long a connection may take to deliver its message.
+    int ReceiveTimeoutMs;
+    // How long the server stops taking connections after the system refused one (out of
+    // descriptors or memory): taking again at once would only fail again, spinning the window.
+    int AcceptBackOffMs = 200;
+    int ServedConnections() const { return int(m_connections.size()); }
+    // The accept call; tests put a failing one in.
+    std::function<int(int listenFd)> AcceptCall;
 
 private:
     struct TConnection;
     void Accept();
     void Receive(TConnection* connection);
     void Finish(TConnection* connection, bool reply, bool done);
+    // Listens again once there is room and no back-off runs.
+    void ResumeAccepting();
 
     THandler m_handler;
     QString m_path;
     int m_fd = -1;
     std::unique_ptr<class QSocketNotifier> m_notifier;
+    std::unique_ptr<class QTimer> m_backOff;
     std::vector<std::unique_ptr<TConnection>> m_connections;
     // Ended connections wait here until control is back in the event loop, so a notifier or
     // timer of theirs that is still calling is not freed under itself; the server frees them

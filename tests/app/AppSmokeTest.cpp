@@ -1,3 +1,4 @@
+#include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,26 +46,20 @@ struct ChildGuard
 
 } // namespace
 
+// Started with folders of its own, so its socket and settings meet no other run.
 TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
 {
     const QString exe = kvtest::BinDir() + QStringLiteral("/Kurvex");
     ASSERT_TRUE(QFileInfo(exe).isExecutable()) << exe.toStdString();
 
-    const QByteArray path = exe.toLocal8Bit();
-    char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(0, posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ));
-    ChildGuard guard{pid};
-
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({}, "offscreen")) << program.Failure().toStdString();
     int status = 0;
-    if (WaitFor(pid, status, std::chrono::seconds(2))) {
-        guard.pid = 0;
+    if (program.WaitForEnd(2000, status))
         FAIL() << "Kurvex ended within two seconds, status " << status;
-    }
 
-    ASSERT_EQ(0, kill(pid, SIGTERM));
-    ASSERT_TRUE(WaitFor(pid, status, std::chrono::seconds(10))) << "Kurvex did not end on SIGTERM";
-    guard.pid = 0;
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    ASSERT_TRUE(program.WaitForEnd(10000, status)) << "Kurvex did not end on SIGTERM";
     const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(byTerm || cleanExit) << "status " << status;

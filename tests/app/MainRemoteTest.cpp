@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QThread>
@@ -145,6 +146,32 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
     const QString gif = Dir.File(QStringLiteral("tab.gif"));
     EXPECT_EQ(Send(Socket, 1100, Utf16(gif)), 0);
     EXPECT_FALSE(QFile::exists(gif));
+}
+
+// A refused export is answered 0 without a box, also while the user sees the window: the
+// sender waits for the answer, and nobody may be there to close a box. The status bar says it.
+TEST_F(MainRemote, ARefusedExportOpensNoBox)
+{
+    OpenCsv();
+    Form->show();
+    const struct
+    {
+        const char* Why;
+        QString Path;
+    } cases[] = {
+        {"unknown type", Dir.File(QStringLiteral("tab.gif"))},
+        {"no such folder", Dir.File(QStringLiteral("none/tab.png"))},
+    };
+    for (const auto& c : cases) {
+        const size_t boxes = DialogSeam::Shown().size();
+        EXPECT_EQ(Send(Socket, 1100, Utf16(c.Path)), 0) << c.Why;
+        EXPECT_EQ(DialogSeam::Shown().size(), boxes) << c.Why;
+        EXPECT_TRUE(Form->StatusPanels[0]->text().contains(c.Path)) << c.Why;
+        EXPECT_FALSE(QFile::exists(c.Path)) << c.Why;
+    }
+    // Data text with nothing in it reads nothing, whatever the page shows already.
+    for (const QByteArray& empty : {QByteArray(), QByteArray("\r\n", 2), QByteArray(1, '\0')})
+        EXPECT_EQ(Send(Socket, 4, empty), 0) << empty.toHex().toStdString();
 }
 
 // 5 saves without the list of loaded files, then opens the project named; 2 saves with it.

@@ -1,0 +1,195 @@
+// The remote-command socket under a flood of connections: the window serves a bounded number
+// at once and pauses when the system runs out of descriptors, instead of spinning.
+
+#include "app/RemoteServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+int Connect(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A whole command, small enough to sit in the socket's buffer until the window reads it.
+int ConnectAndSend(const QString& path, quint32 dwData, const QByteArray& payload)
+{
+    const int fd = Connect(path);
+    if (fd < 0)
+        return -1;
+    QByteArray message;
+    for (quint32 v : {dwData, quint32(payload.size())})
+        for (int i = 0; i < 4; ++i)
+            message.append(char((v >> (8 * i)) & 0xFF));
+    message += payload;
+    if (::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Serves events until the reply is there; the reply, or -1 after `limitMs`.
+int AwaitReply(int fd, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, 5) > 0) {
+            unsigned char reply[4] = {};
+            return ::recv(fd, reply, sizeof reply, MSG_WAITALL) == 4 ? reply[0] : -1;
+        }
+    }
+    return -1;
+}
+
+// Processor time this thread spent while serving events for `ms`.
+double BusyMsWhileServing(int ms)
+{
+    timespec before = {}, after = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    // An event loop that sleeps while nothing happens.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    return double(after.tv_sec - before.tv_sec) * 1000 + double(after.tv_nsec - before.tv_nsec) / 1e6;
+}
+
+// Takes every free descriptor below a lowered limit, as thousands of connections would; the
+// old limit and the descriptors come back when it goes.
+class DescriptorsUsedUp
+{
+public:
+    DescriptorsUsedUp()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        // A few descriptors above the lowest free one: quick to use up.
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit low = m_old;
+        low.rlim_cur = std::min<rlim_t>(m_old.rlim_cur, rlim_t(lowestFree) + 64);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            m_taken.push_back(fd);
+        Full = errno == EMFILE;
+    }
+    ~DescriptorsUsedUp() { Release(); }
+    void Release()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        m_taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &m_old);
+    }
+    bool Full = false;
+
+private:
+    rlimit m_old = {};
+    std::vector<int> m_taken;
+};
+
+// With no descriptor left, a waiting sender cannot be taken: the window pauses and serves it
+// once descriptors are free again, instead of trying again without end.
+TEST(RemoteFlood, OutOfDescriptorsTheWindowPausesAndServesLater)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const int sender = ConnectAndSend(server.Path(), 1, "x");
+    ASSERT_GE(sender, 0);
+    {
+        DescriptorsUsedUp used;
+        ASSERT_TRUE(used.Full);
+        // Spinning on the refused accept keeps the thread busy the whole time.
+        EXPECT_LT(BusyMsWhileServing(600), 150.0);
+        EXPECT_EQ(heard, 0);
+    }
+    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(heard, 1);
+    ::close(sender);
+}
+
+// Connections that send nothing take at most the window's limit; the others wait in the queue
+// and are served as places free up.
+TEST(RemoteFlood, ConnectionsServedAtOnceAreBounded)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    server.ConnectionLimit = 3;
+    server.ReceiveTimeoutMs = 60000;
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    std::vector<int> idle;
+    for (int i = 0; i < 6; ++i) {
+        idle.push_back(Connect(server.Path()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const int sender = ConnectAndSend(server.Path(), 1, "x");
+    ASSERT_GE(sender, 0);
+    BusyMsWhileServing(200);
+    EXPECT_EQ(server.ServedConnections(), 3);
+    EXPECT_EQ(heard, 0);
+    // The idle senders give up; the one with a command is served.
+    for (int fd : idle)
+        ::close(fd);
+    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(heard, 1);
+    ::close(sender);
+    BusyMsWhileServing(100);
+    EXPECT_EQ(server.ServedConnections(), 0);
+}
+
+// An idle connection is dropped when its time is up, which frees its place.
+TEST(RemoteFlood, AnIdleConnectionIsDroppedInTime)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    TRemoteCommandServer server([](quint32, const QByteArray&) { return true; });
+    server.ConnectionLimit = 1;
+    server.ReceiveTimeoutMs = 200;
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    const int idle = Connect(server.Path());
+    const int sender = ConnectAndSend(server.Path(), 1, "x");
+    ASSERT_GE(sender, 0);
+    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    ::close(idle);
+    ::close(sender);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// The program started as `main` starts it, in a process of its own, and driven by this one over
+// its socket: the window listens from its start and answers every command without waiting for
+// a user.
+
+#include "common/unreferenced/HandOver.h"
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
+
+#include <sys/wait.h>
+
+namespace {
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A copy of the sample project beside its data, so the program may write next to it.
+QString CopySample(const kvtest::TempDir& dir)
+{
+    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
+    for (const QString& name : samples.entryList(QDir::Files))
+        QFile::copy(samples.filePath(name), dir.File(name));
+    return dir.File(QStringLiteral("sample.kvx"));
+}
+
+// The "minimal" platform shows windows to nobody, and a modal box there waits for an answer
+// that never comes (the dialog seam answers by itself only on the offscreen platform): a
+// command that opened one would not be answered.
+TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
+{
+    kvtest::TempDir projects;
+    const QString sample = CopySample(projects);
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+
+    // The sample's first tab as a picture, written at the view's full size.
+    const QString png = projects.File(QStringLiteral("first tab.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1);
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(picture.width(), 300);
+    // Curves and scales, not an empty page.
+    const QImage small = picture.scaled(64, 64).convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            colours.insert(small.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    for (const char* name : {"first tab.emf", "first tab.wmf"}) {
+        const QString path = projects.File(QString::fromLatin1(name));
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(path)), 1) << name;
+        EXPECT_GT(QFileInfo(path).size(), 100) << name;
+    }
+
+    // A type the export does not write is refused at once, with no box to wait on.
+    const QString gif = projects.File(QStringLiteral("first tab.gif"));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(gif)), 0);
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_FALSE(QFile::exists(gif));
+    // Data text with nothing in it reads nothing.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
+
+    // Another project opens on command; dropping the changes with no project to follow ends
+    // the program, and its socket goes with it.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, projects.File(QStringLiteral("sensors.kvx")).toUtf8()), 1);
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
+    int status = -1;
+    ASSERT_TRUE(program.WaitForEnd(10000, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(QFile::exists(program.Socket()));
+}
+
+// A second copy of the program finds the socket taken: it runs without one, and the first
+// window keeps serving.
+TEST(RemoteStart, ASecondProgramLeavesTheFirstItsSocket)
+{
+    kvtest::TRunningKurvex first;
+    ASSERT_TRUE(first.Start({}, "offscreen")) << first.Failure().toStdString();
+    ASSERT_TRUE(first.WaitForSocket(30000)) << first.Failure().toStdString();
+    kvtest::TRunningKurvex second;
+    ASSERT_TRUE(second.Start({}, "offscreen", &first)) << second.Failure().toStdString();
+    EXPECT_TRUE(second.WaitForStderr("remote commands are off", 30000)) << second.Failure().toStdString();
+    EXPECT_TRUE(second.Running());
+    EXPECT_EQ(kvtest::SendRemoteCommand(first.Socket(), 3, QByteArray()), 1);
+    int status = -1;
+    EXPECT_TRUE(first.WaitForEnd(10000, status));
+    EXPECT_TRUE(second.Running());
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#include "tests/support/RemoteClient.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kvtest {
+
+namespace {
+
+void PutUInt32(QByteArray& bytes, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+
+int Connect(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for the descriptor to be ready for `events` until the deadline.
+bool Ready(int fd, short events, const QElapsedTimer& clock, int timeoutMs)
+{
+    for (;;) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p = {fd, events, 0};
+        const int n = ::poll(&p, 1, int(left));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& payload, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int fd = Connect(socket);
+    if (fd < 0)
+        return -1;
+    QByteArray message;
+    PutUInt32(message, dwData);
+    PutUInt32(message, quint32(payload.size()));
+    message += payload;
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        if (!Ready(fd, POLLOUT, clock, timeoutMs))
+            break;
+        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A window that refuses answers without reading: the answer still decides.
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    unsigned char reply[4] = {};
+    size_t got = 0;
+    while (got < sizeof reply && Ready(fd, POLLIN, clock, timeoutMs)) {
+        const ssize_t n = ::recv(fd, reply + got, sizeof reply - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got < sizeof reply)
+        return -1;
+    return reply[0] == 1 && reply[1] == 0 && reply[2] == 0 && reply[3] == 0 ? 1 : 0;
+}
+
+TRunningKurvex::~TRunningKurvex()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool TRunningKurvex::Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs)
+{
+    m_home = sameUserAs != nullptr ? sameUserAs->m_home : m_dir.File(QStringLiteral("home"));
+    const QString config = m_home + QStringLiteral("/.config");
+    const QString runtime = m_home + QStringLiteral("/run");
+    m_socket = runtime + QStringLiteral("/kurvex.sock");
+    m_settings = config + QStringLiteral("/VESTRA/Kurvex.ini");
+    m_stderr = m_dir.File(QStringLiteral("stderr.txt"));
+    if (sameUserAs == nullptr) {
+        QDir().mkpath(config + QStringLiteral("/VESTRA"));
+        // The runtime folder is the user's alone, as the session manager makes it.
+        if (::mkdir(QFile::encodeName(runtime).constData(), 0700) != 0) {
+            m_failure = QStringLiteral("cannot make ") + runtime;
+            return false;
+        }
+        QFile settings(m_settings);
+        if (!settings.open(QIODevice::WriteOnly) ||
+            settings.write("[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n") < 0) {
+            m_failure = QStringLiteral("cannot write ") + m_settings;
+            return false;
+        }
+    }
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" && name != "QT_QPA_PLATFORM")
+            env.push_back(entry);
+    }
+    env.push_back("HOME=" + m_home.toStdString());
+    env.push_back("XDG_CONFIG_HOME=" + config.toStdString());
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.toStdString());
+    env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string exe = (BinDir() + QStringLiteral("/Kurvex")).toStdString();
+    std::vector<std::string> argStrings{exe};
+    for (const QString& a : args)
+        argStrings.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errPath = m_stderr.toStdString();
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        m_pid = 0;
+        m_failure = QStringLiteral("cannot start ") + QString::fromStdString(exe);
+        return false;
+    }
+    return true;
+}
+
+bool TRunningKurvex::Running()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = 0;
+        return false;
+    }
+    return true;
+}
+
+bool TRunningKurvex::Signal(int signal)
+{
+    return Running() && ::kill(m_pid, signal) == 0;
+}
+
+bool TRunningKurvex::WaitForSocket(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const int fd = Connect(m_socket);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (!Running()) {
+            m_failure = QStringLiteral("the program ended before it listened");
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    m_failure = QStringLiteral("nothing listened on ") + m_socket;
+    return false;
+}
+
+bool TRunningKurvex::WaitForStderr(const QString& text, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (Stderr().contains(text))
+            return true;
+        QThread::msleep(20);
+    }
+    m_failure = QStringLiteral("the program did not say \"") + text + u'"';
+    return false;
+}
+
+bool TRunningKurvex::WaitForEnd(int timeoutMs, int& status)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_pid > 0 && clock.elapsed() < timeoutMs) {
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    m_failure = QStringLiteral("the program kept running");
+    return false;
+}
+
+QString TRunningKurvex::Stderr() const
+{
+    QFile file(m_stderr);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QString TRunningKurvex::Failure() const
+{
+    return m_failure + QStringLiteral("\nprogram output:\n") + Stderr();
+}
+
+} // namespace kvtest

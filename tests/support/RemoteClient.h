@@ -1,0 +1,60 @@
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace kvtest {
+
+// Sends one remote command to the main window listening on `socket`, as any other process
+// does: dwData and cbData as little-endian 32-bit numbers, then the payload. Answers the
+// window's reply (1 done, 0 not), or -1 when nothing answered within `timeoutMs`.
+int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& payload, int timeoutMs = 20000);
+
+// The Kurvex program started in a process of its own, with a home, settings folder and
+// runtime folder (so its socket) private to it: runs never meet each other or the user's
+// own program. The settings ask no start-up questions (no update check, no association
+// offer). Ended with SIGKILL when the object goes and it still runs.
+class TRunningKurvex
+{
+public:
+    TRunningKurvex() = default;
+    ~TRunningKurvex();
+    TRunningKurvex(const TRunningKurvex&) = delete;
+    TRunningKurvex& operator=(const TRunningKurvex&) = delete;
+
+    // Starts the program on `args` under the Qt platform `platform` ("offscreen", "minimal",
+    // "xcb"). With `sameUserAs`, it shares that program's folders, as a second start of the
+    // program by the same user does.
+    bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr);
+    // Waits until the program's socket takes connections.
+    bool WaitForSocket(int timeoutMs);
+    // Waits until the program's error output holds `text`.
+    bool WaitForStderr(const QString& text, int timeoutMs);
+    // Waits until the program ends; its wait status.
+    bool WaitForEnd(int timeoutMs, int& status);
+    bool Running();
+    // Sends a signal to the program; false when it no longer runs.
+    bool Signal(int signal);
+
+    const QString& Socket() const { return m_socket; }
+    const QString& SettingsFile() const { return m_settings; }
+    QString Stderr() const;
+    // Why the last step failed, with the program's error output.
+    QString Failure() const;
+
+private:
+    TempDir m_dir;
+    QString m_home;
+    QString m_socket;
+    QString m_settings;
+    QString m_stderr;
+    QString m_failure;
+    pid_t m_pid = 0;
+};
+
+} // namespace kvtest
