@@ -48,20 +48,41 @@ QString Describe(const TRecordedText& text)
 std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
 {
     // TextOut x,y "text" size=WxH font("face",height,colour,style,charset,orientation) brush(colour,style)
-    static const QRegularExpression pattern(
+    static const QRegularExpression textOut(
         QStringLiteral(R"re(^TextOut (-?\d+,-?\d+) "((?:[^"\\]|\\.)*)" size=(\d+)x(\d+) )re"
                        R"re(font\(.*,(-?\d+)\) brush\([^,]*,(solid|clear)\))re"));
+    // A block's background: a filled polygon drawn without a pen.
+    static const QRegularExpression background(
+        QStringLiteral(R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
     std::vector<TRecordedText> texts;
+    int groups = 0;
+    int lastBackground = -1;
     for (const QString& line : lines) {
-        const QRegularExpressionMatch m = pattern.match(line);
+        const QRegularExpressionMatch b = background.match(line);
+        if (b.hasMatch()) {
+            QRect box;
+            for (const QString& p : b.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QPoint at = PointOf(p);
+                box = box.isNull() ? QRect(at, at) : box.united(QRect(at, at));
+            }
+            texts.push_back({QStringLiteral("(background)"), box, true, ++groups});
+            lastBackground = int(texts.size()) - 1;
+            continue;
+        }
+        const QRegularExpressionMatch m = textOut.match(line);
         if (!m.hasMatch())
             continue;
         const int w = m.captured(3).toInt();
         const int h = m.captured(4).toInt();
         if (w <= 0 || h <= 0)
             continue;
-        texts.push_back({m.captured(2), TurnedBox(PointOf(m.captured(1)), w, h, m.captured(5).toInt()),
-                         m.captured(6) == QLatin1String("solid")});
+        TRecordedText text{m.captured(2), TurnedBox(PointOf(m.captured(1)), w, h, m.captured(5).toInt()),
+                           m.captured(6) == QLatin1String("solid"), ++groups};
+        // Clear runs written on a background belong to its block.
+        if (!text.Opaque && lastBackground >= 0 &&
+            texts[std::size_t(lastBackground)].Box.adjusted(-1, -1, 1, 1).contains(text.Box))
+            text.Group = texts[std::size_t(lastBackground)].Group;
+        texts.push_back(text);
     }
     return texts;
 }
@@ -101,7 +122,7 @@ QStringList TextLayoutFaults(const QStringList& lines)
     const std::vector<TRecordedText> texts = RecordedTexts(lines);
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (std::size_t j = i + 1; j < texts.size(); ++j)
-            if (texts[i].Box.intersects(texts[j].Box))
+            if (texts[i].Group != texts[j].Group && texts[i].Box.intersects(texts[j].Box))
                 faults.append(QStringLiteral("%1 overlaps %2").arg(Describe(texts[i]), Describe(texts[j])));
     for (const QRect& band : RecordedFrameLines(lines))
         for (const TRecordedText& text : texts)
@@ -113,6 +134,14 @@ QStringList TextLayoutFaults(const QStringList& lines)
                                   .arg(band.right())
                                   .arg(band.bottom()));
     return faults;
+}
+
+::testing::AssertionResult TextsKeepApart(const QStringList& lines)
+{
+    const QStringList faults = TextLayoutFaults(lines);
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace kvtest
