@@ -168,6 +168,17 @@ std::vector<TRect> ShownBoxes(const std::vector<TAxisText>& labels)
     return boxes;
 }
 
+// The band a row of labels (across) or a column of them takes on the page: a title keeps
+// clear of the whole row or column, not only of the labels it happens to lie beside.
+std::vector<TRect> Band(const std::vector<TRect>& boxes, bool across)
+{
+    constexpr int Far = 1 << 28;
+    std::vector<TRect> bands;
+    for (const TRect& b : boxes)
+        bands.push_back(across ? TRect(-Far, b.Top, Far, b.Bottom) : TRect(b.Left, -Far, b.Right, Far));
+    return bands;
+}
+
 // The gap kept between neighbouring labels: a quarter of the font's cell height.
 int LabelGap(const TFont& font)
 {
@@ -382,7 +393,7 @@ void DrawAxes(int k)
                 Unite(labels, any, DrawAxisText(l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
         TAxisText title = AxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
                                    AxisTitle(AxisX), AxisLength(AxisX));
-        MoveClear(title, CentreTop, 0, option.AxisFont, ShownBoxes(xTexts), 0, 1);
+        MoveClear(title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
         const TRect titleRect = DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
         if (onScreen) {
             GraphHitRects->XAxisTitleRect = titleRect;
@@ -400,7 +411,7 @@ void DrawAxes(int k)
             Unite(yLabels, anyY,
                   DrawAxisText(yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
     }
-    std::vector<TRect> besideY = ShownBoxes(yTexts);
+    std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
     TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]), AxisTitle(y),
@@ -419,7 +430,7 @@ void DrawAxes(int k)
     for (const TAxisText& l : rTexts)
         if (l.Shown)
             Unite(rLabels, anyR, DrawAxisText(l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
-    std::vector<TRect> besideR = ShownBoxes(rTexts);
+    std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
     TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]), AxisTitle(r),
                                 AxisLength(y));
