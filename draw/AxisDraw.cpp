@@ -96,7 +96,8 @@ void PlaceAxisText(TAxisText& text, int origin, int angle, const TFont& font)
 // kept ones a gap apart; the first label (a whole date on a time axis) is always kept, and the
 // next one gives way to it when the two would touch. Labels other than the first may be
 // limited to n times a width (the tick spacing); the font then shrinks to fit.
-void ThinLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, bool across, int gap, int spacing)
+void ThinLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, bool across, int gap,
+                int spacing)
 {
     const int count = int(labels.size());
     const auto place = [&](int i, int stride) {
@@ -342,10 +343,12 @@ void DrawAxes(int k)
         const double j0 = r.Pitch != 0 ? std::floor(r.Max / r.Pitch + 0.01) - n + 1 : 0;
         int widest = 0;
         for (int i = 0; i < n; ++i) {
-            rTexts.push_back(AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat)));
+            rTexts.push_back(
+                AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat)));
             int sup = 0;
             int sub = 0;
-            widest = std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawScale));
+            widest =
+                std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawScale));
         }
         const int m = DrawScale > 0 ? TruncToInt(widest / DrawScale) : 0;
         for (int i = 0; i < n; ++i)
@@ -360,8 +363,9 @@ void DrawAxes(int k)
         const int labelWidth = n > 1 ? AxisLength(AxisX) / (n - 1) : AxisLength(AxisX);
         PrepareTickFormat(AxisX);
         for (int i = 0; i < n; ++i)
-            xTexts.push_back(AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
-                                      FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat)));
+            xTexts.push_back(
+                AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
+                         FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat)));
         ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
         // The row hangs below the frame line (a raised exponent reaches above its label's top)
         // and below the lowest Y and right-hand labels at the corners; all of it moves together.
@@ -394,7 +398,8 @@ void DrawAxes(int k)
         TAxisText title = AxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
                                    AxisTitle(AxisX), AxisLength(AxisX));
         MoveClear(title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
-        const TRect titleRect = DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
+        const TRect titleRect =
+            DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
         if (onScreen) {
             GraphHitRects->XAxisTitleRect = titleRect;
             GraphHitRects->XAxisRect = labels;
@@ -414,10 +419,11 @@ void DrawAxes(int k)
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
-    TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]), AxisTitle(y),
-                                AxisLength(y));
+    TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
+                                AxisTitle(y), AxisLength(y));
     MoveClear(yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
-    const TRect yTitleRect = DrawAxisText(yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
+    const TRect yTitleRect =
+        DrawAxisText(yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
     if (onScreen) {
         GraphHitRects->YAxisTitleRect[k] = yTitleRect;
         GraphHitRects->YAxisRect[k] = yLabels;
@@ -432,10 +438,11 @@ void DrawAxes(int k)
             Unite(rLabels, anyR, DrawAxisText(l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
-    TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]), AxisTitle(r),
-                                AxisLength(y));
+    TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
+                                AxisTitle(r), AxisLength(y));
     MoveClear(rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
-    const TRect rTitleRect = DrawAxisText(rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
+    const TRect rTitleRect =
+        DrawAxisText(rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
     if (onScreen) {
         GraphHitRects->RAxisTitleRect[k] = rTitleRect;
         GraphHitRects->RAxisRect[k] = rLabels;

@@ -38,9 +38,9 @@ std::vector<std::pair<QString, QStringList>> GoldenDrawings(const QString& name)
 
 TEST(TextLayout, NoGoldenPageHasATextOverAnotherOrOverTheFrame)
 {
-    for (const char* name : {"page_one_panel.txt", "page_three_panels.txt", "page_log_panel.txt",
-                             "page_time_axis.txt", "page_tags.txt", "page_fits.txt", "annotations_page.txt",
-                             "axes_grid.txt"}) {
+    for (const char* name :
+         {"page_one_panel.txt", "page_three_panels.txt", "page_log_panel.txt", "page_time_axis.txt",
+          "page_tags.txt", "page_fits.txt", "annotations_page.txt", "axes_grid.txt"}) {
         for (const auto& [drawing, lines] : GoldenDrawings(QString::fromLatin1(name))) {
             // The block list of the fit page is drawn in its own picture.
             if (drawing.endsWith(QLatin1String("block list")))

@@ -52,8 +52,8 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
         QStringLiteral(R"re(^TextOut (-?\d+,-?\d+) "((?:[^"\\]|\\.)*)" size=(\d+)x(\d+) )re"
                        R"re(font\(.*,(-?\d+)\) brush\([^,]*,(solid|clear)\))re"));
     // A block's background: a filled polygon drawn without a pen.
-    static const QRegularExpression background(
-        QStringLiteral(R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
+    static const QRegularExpression background(QStringLiteral(
+        R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
     std::vector<TRecordedText> texts;
     int groups = 0;
     int lastBackground = -1;

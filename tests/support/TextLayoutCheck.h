@@ -32,7 +32,8 @@ std::vector<QRect> RecordedFrameLines(const QStringList& lines);
 
 // What a reader would find unreadable on a drawn page: two texts whose boxes overlap (runs of
 // one block on its common background excepted), and a
-// text on a filled box that lies across a frame line (and wipes out a piece of it). One line a fault, naming the texts; empty when none.
+// text on a filled box that lies across a frame line (and wipes out a piece of it). One line a fault, naming
+// the texts; empty when none.
 QStringList TextLayoutFaults(const QStringList& lines);
 
 // Success when a listing has none of those faults; else a failure that lists them.
