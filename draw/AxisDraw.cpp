@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 TGraphHitRects* GraphHitRects = nullptr;
@@ -169,6 +170,37 @@ std::vector<TRect> ShownBoxes(const std::vector<TAxisText>& labels)
     return boxes;
 }
 
+// Moves a whole row or column of labels together (dx, dy: -1, 0 or 1) until no shown label
+// needs to go further; needed answers, for a label's box, how many device pixels it still has
+// to go.
+void ShiftLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, int dx, int dy,
+                 const std::function<int(const TRect&)>& needed)
+{
+    for (int round = 0; round < 8 && DrawScale > 0; ++round) {
+        int most = 0;
+        for (const TAxisText& l : labels)
+            if (l.Shown && !l.Box.IsEmpty())
+                most = std::max(most, needed(l.Box));
+        if (most <= 0)
+            return;
+        const int step = std::max(1, int(std::ceil(most / DrawScale)));
+        for (TAxisText& l : labels) {
+            l.At += QPoint(dx * step, dy * step);
+            PlaceAxisText(l, origin, 0, font);
+        }
+    }
+}
+
+// Leaves out every label that would still lie over one of the boxes (a frame line, a label of
+// another axis) once its row or column has moved as far as it may.
+void LeaveOutWhereCovering(std::vector<TAxisText>& labels, const std::vector<TRect>& covered)
+{
+    for (TAxisText& l : labels)
+        for (const TRect& c : covered)
+            if (l.Shown && Overlap(l.Box, c))
+                l.Shown = false;
+}
+
 // The band a row of labels (across) or a column of them takes on the page: a title keeps
 // clear of the whole row or column, not only of the labels it happens to lie beside.
 std::vector<TRect> Band(const std::vector<TRect>& boxes, bool across)
@@ -321,6 +353,13 @@ void DrawAxes(int k)
     }
     // The frame line's lower edge, in device pixels: no label may reach over it.
     const int frameBelow = plot.Bottom + framePen / 2 + 1;
+    const int frameAbove = plot.Bottom - framePen / 2;
+    const int half = framePen / 2;
+    const std::vector<TRect> frameLines = {
+        TRect(plot.Left - half, plot.Top - half, plot.Right + half + 1, plot.Top + half + 1),
+        TRect(plot.Left - half, plot.Bottom - half, plot.Right + half + 1, plot.Bottom + half + 1),
+        TRect(plot.Left - half, plot.Top - half, plot.Left + half + 1, plot.Bottom + half + 1),
+        TRect(plot.Right - half, plot.Top - half, plot.Right + half + 1, plot.Bottom + half + 1)};
 
     // The labels are laid out before any is drawn, so that each is placed clear of the others:
     // the Y labels of the panel first, the right-hand ones, then the X labels below them.
@@ -332,6 +371,15 @@ void DrawAxes(int k)
         yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
                                   FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat)));
     ThinLabels(yTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
+    // The column keeps off the left frame line, on whichever side of it the offset puts it;
+    // set inside the plot area, a label at the top or bottom edge is left out.
+    if (ToDeviceX(xLeft + option.ScaleY0dx) <= plot.Left)
+        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, -1, 0,
+                    [&](const TRect& box) { return box.Right - (plot.Left - half); });
+    else
+        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, 1, 0,
+                    [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
+    LeaveOutWhereCovering(yTexts, frameLines);
 
     TDrawAxis& r = AxisR[k];
     std::vector<TAxisText> rTexts;
@@ -354,6 +402,10 @@ void DrawAxes(int k)
         for (int i = 0; i < n; ++i)
             rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
         ThinLabels(rTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
+        if (ToDeviceX(xRight + option.ScaleR0dx) >= plot.Right)
+            ShiftLabels(rTexts, RightMiddle, option.ScaleFont, 1, 0,
+                        [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
+        LeaveOutWhereCovering(rTexts, frameLines);
     }
 
     // X labels and title under the bottom panel only.
@@ -367,29 +419,32 @@ void DrawAxes(int k)
                 AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
                          FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat)));
         ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
-        // The row hangs below the frame line (a raised exponent reaches above its label's top)
-        // and below the lowest Y and right-hand labels at the corners; all of it moves together.
-        std::vector<TRect> above = ShownBoxes(yTexts);
-        const std::vector<TRect> right = ShownBoxes(rTexts);
-        above.insert(above.end(), right.begin(), right.end());
-        for (int round = 0; round < 8 && DrawScale > 0; ++round) {
-            int needed = 0;
-            for (const TAxisText& l : xTexts) {
-                if (!l.Shown || l.Box.IsEmpty())
-                    continue;
-                needed = std::max(needed, frameBelow - l.Box.Top);
+        // A row hung below the frame hangs below the frame line (a raised exponent reaches
+        // above its label's top) and below the lowest Y and right-hand labels at the corners;
+        // a row set inside the plot stays above the line. All of it moves together.
+        if (ToDeviceY(yBottom - option.ScaleXdy) >= plot.Bottom) {
+            std::vector<TRect> above = ShownBoxes(yTexts);
+            const std::vector<TRect> right = ShownBoxes(rTexts);
+            above.insert(above.end(), right.begin(), right.end());
+            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
+                int needed = frameBelow - box.Top;
                 for (const TRect& a : above)
-                    if (Overlap(l.Box, a))
-                        needed = std::max(needed, a.Bottom - l.Box.Top);
-            }
-            if (needed <= 0)
-                break;
-            const int step = std::max(1, int(std::ceil(needed / DrawScale)));
-            for (TAxisText& l : xTexts) {
-                l.At.ry() += step;
-                PlaceAxisText(l, CentreTop, 0, option.ScaleFont);
-            }
+                    if (Overlap(box, a))
+                        needed = std::max(needed, a.Bottom - box.Top);
+                return needed;
+            });
+        } else {
+            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, -1,
+                        [&](const TRect& box) { return box.Bottom - frameAbove; });
         }
+        // What still lies over a frame line or a label of the Y or right-hand axis (a row set
+        // inside the plot area, at its corners) is left out.
+        std::vector<TRect> taken = frameLines;
+        for (const auto* others : {&yTexts, &rTexts}) {
+            const std::vector<TRect> boxes = ShownBoxes(*others);
+            taken.insert(taken.end(), boxes.begin(), boxes.end());
+        }
+        LeaveOutWhereCovering(xTexts, taken);
         TRect labels;
         bool any = false;
         for (const TAxisText& l : xTexts)

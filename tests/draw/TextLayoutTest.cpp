@@ -136,6 +136,15 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
              page.SetAxis(xRow, TAxisRow::Kind, QStringLiteral("1"));
              Fixed(page, yRow, 0.5, 60.5, 10);
          }},
+        // Offsets that put the labels against the frame line, or the X row inside the plot
+        // area across it: each row or column moves just off the line, on its own side.
+        {"labels set against the frame",
+         {{1, 1}, {9, 9}},
+         [&](drawtest::TPageModel&) {
+             Option.ScaleY0dx = -10;
+             Option.ScaleR0dx = 10;
+             Option.ScaleXdy = 300;
+         }},
         // Dates on Y: a whole date at the corner where the first X date hangs.
         {"dates at both corners",
          {{45411, 45411}, {45414, 45414}},
@@ -145,6 +154,7 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
          }},
     };
     for (const TCase& c : cases) {
+        Option = TDrawOption();
         drawtest::TPageModel page(2);
         OnePanel(page, c.Rows);
         c.Set(page);
