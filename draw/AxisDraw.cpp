@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 TGraphHitRects* GraphHitRects = nullptr;
@@ -51,6 +52,170 @@ void Unite(TRect& united, bool& any, const TRect& rect)
 {
     united = any ? BoundingRect(united, rect) : rect;
     any = true;
+}
+
+// An axis text before it is drawn: where it goes, its text, its width limit and the device box
+// it will cover.
+struct TAxisText
+{
+    QPoint At;
+    QString Text;
+    int MaxWidth = -1;
+    TRect Box;
+    bool Shown = true;
+};
+
+TAxisText AxisText(QPoint at, const QString& text, int maxWidth = -1)
+{
+    TAxisText t;
+    t.At = at;
+    t.Text = text;
+    t.MaxWidth = maxWidth;
+    return t;
+}
+
+bool Overlap(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// Two boxes with at least a gap between them along the row (across) or the column (down).
+bool Apart(const TRect& a, const TRect& b, bool across, int gap)
+{
+    if (across)
+        return a.Right + gap <= b.Left || b.Right + gap <= a.Left;
+    return a.Bottom + gap <= b.Top || b.Bottom + gap <= a.Top;
+}
+
+void PlaceAxisText(TAxisText& text, int origin, int angle, const TFont& font)
+{
+    text.Box = RichTextBounds(text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
+}
+
+// The labels of one axis, laid out along a row (across) or a column: a label that would touch
+// its neighbour is left out. Every n-th label is kept, n the smallest count that keeps the
+// kept ones a gap apart; the first label (a whole date on a time axis) is always kept, and the
+// next one gives way to it when the two would touch. Labels other than the first may be
+// limited to n times a width (the tick spacing); the font then shrinks to fit.
+void ThinLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, bool across, int gap,
+                int spacing)
+{
+    const int count = int(labels.size());
+    const auto place = [&](int i, int stride) {
+        labels[i].MaxWidth = i == 0 || spacing <= 0 ? -1 : stride * spacing;
+        PlaceAxisText(labels[i], origin, 0, font);
+    };
+    int stride = 1;
+    for (; stride < count; ++stride) {
+        bool apart = true;
+        int previous = -1;
+        for (int i = stride; i < count && apart; i += stride) {
+            place(i, stride);
+            apart = previous < 0 || Apart(labels[previous].Box, labels[i].Box, across, gap);
+            previous = i;
+        }
+        if (apart)
+            break;
+    }
+    if (count == 0)
+        return;
+    place(0, stride);
+    int last = 0;
+    for (int i = 1; i < count; ++i) {
+        labels[i].Shown = false;
+        if (i % stride != 0)
+            continue;
+        place(i, stride);
+        if (Apart(labels[last].Box, labels[i].Box, across, gap)) {
+            labels[i].Shown = true;
+            last = i;
+        }
+    }
+}
+
+// Moves a text away from the boxes it would cover, one direction only (dx, dy: -1, 0 or 1),
+// no further than needed; the stored offset it started from stays what it is.
+void MoveClear(TAxisText& text, int origin, int angle, const TFont& font, const std::vector<TRect>& obstacles,
+               int dx, int dy)
+{
+    PlaceAxisText(text, origin, angle, font);
+    for (int round = 0; round < 8 && DrawScale > 0; ++round) {
+        int needed = 0;
+        for (const TRect& r : obstacles) {
+            if (!Overlap(text.Box, r))
+                continue;
+            if (dx < 0)
+                needed = std::max(needed, text.Box.Right - r.Left);
+            else if (dx > 0)
+                needed = std::max(needed, r.Right - text.Box.Left);
+            else if (dy > 0)
+                needed = std::max(needed, r.Bottom - text.Box.Top);
+            else
+                needed = std::max(needed, text.Box.Bottom - r.Top);
+        }
+        if (needed <= 0)
+            return;
+        const int step = std::max(1, int(std::ceil(needed / DrawScale)));
+        text.At += QPoint(dx * step, dy * step);
+        PlaceAxisText(text, origin, angle, font);
+    }
+}
+
+std::vector<TRect> ShownBoxes(const std::vector<TAxisText>& labels)
+{
+    std::vector<TRect> boxes;
+    for (const TAxisText& l : labels)
+        if (l.Shown && !l.Box.IsEmpty())
+            boxes.push_back(l.Box);
+    return boxes;
+}
+
+// Moves a whole row or column of labels together (dx, dy: -1, 0 or 1) until no shown label
+// needs to go further; needed answers, for a label's box, how many device pixels it still has
+// to go.
+void ShiftLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, int dx, int dy,
+                 const std::function<int(const TRect&)>& needed)
+{
+    for (int round = 0; round < 8 && DrawScale > 0; ++round) {
+        int most = 0;
+        for (const TAxisText& l : labels)
+            if (l.Shown && !l.Box.IsEmpty())
+                most = std::max(most, needed(l.Box));
+        if (most <= 0)
+            return;
+        const int step = std::max(1, int(std::ceil(most / DrawScale)));
+        for (TAxisText& l : labels) {
+            l.At += QPoint(dx * step, dy * step);
+            PlaceAxisText(l, origin, 0, font);
+        }
+    }
+}
+
+// Leaves out every label that would still lie over one of the boxes (a frame line, a label of
+// another axis) once its row or column has moved as far as it may.
+void LeaveOutWhereCovering(std::vector<TAxisText>& labels, const std::vector<TRect>& covered)
+{
+    for (TAxisText& l : labels)
+        for (const TRect& c : covered)
+            if (l.Shown && Overlap(l.Box, c))
+                l.Shown = false;
+}
+
+// The band a row of labels (across) or a column of them takes on the page: a title keeps
+// clear of the whole row or column, not only of the labels it happens to lie beside.
+std::vector<TRect> Band(const std::vector<TRect>& boxes, bool across)
+{
+    constexpr int Far = 1 << 28;
+    std::vector<TRect> bands;
+    for (const TRect& b : boxes)
+        bands.push_back(across ? TRect(-Far, b.Top, Far, b.Bottom) : TRect(b.Left, -Far, b.Right, Far));
+    return bands;
+}
+
+// The gap kept between neighbouring labels: a quarter of the font's cell height.
+int LabelGap(const TFont& font)
+{
+    return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * DrawScale / 4));
 }
 
 void DrawGridLines(bool minor, int width, int pattern, int k)
@@ -159,6 +324,7 @@ void DrawAxes(int k)
     // The frame as one closed path.
     canvas.Pen.Color = option.FrameColor;
     SetPenWidth(option.GridFrameW);
+    const int framePen = canvas.Pen.Width;
     const TRect plot = PlotRect(k);
     canvas.MoveTo(plot.Left, plot.Top);
     canvas.LineTo(plot.Right, plot.Top);
@@ -185,76 +351,155 @@ void DrawAxes(int k)
         LineByOffset(QPoint(x, yBottom), 0, -option.ScaleLL);
         LineByOffset(QPoint(x, yTop), 0, option.ScaleLL);
     }
+    // The frame line's lower edge, in device pixels: no label may reach over it.
+    const int frameBelow = plot.Bottom + framePen / 2 + 1;
+    const int frameAbove = plot.Bottom - framePen / 2;
+    const int half = framePen / 2;
+    const std::vector<TRect> frameLines = {
+        TRect(plot.Left - half, plot.Top - half, plot.Right + half + 1, plot.Top + half + 1),
+        TRect(plot.Left - half, plot.Bottom - half, plot.Right + half + 1, plot.Bottom + half + 1),
+        TRect(plot.Left - half, plot.Top - half, plot.Left + half + 1, plot.Bottom + half + 1),
+        TRect(plot.Right - half, plot.Top - half, plot.Right + half + 1, plot.Bottom + half + 1)};
+
+    // The labels are laid out before any is drawn, so that each is placed clear of the others:
+    // the Y labels of the panel first, the right-hand ones, then the X labels below them.
+    std::vector<int> yMajor;
+    const double y0 = TickPositions(y, yMajor, 0, false);
+    PrepareTickFormat(y);
+    std::vector<TAxisText> yTexts;
+    for (int i = 0; i < int(yMajor.size()); ++i)
+        yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
+                                  FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat)));
+    ThinLabels(yTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
+    // The column keeps off the left frame line, on whichever side of it the offset puts it;
+    // set inside the plot area, a label at the top or bottom edge is left out.
+    if (ToDeviceX(xLeft + option.ScaleY0dx) <= plot.Left)
+        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, -1, 0,
+                    [&](const TRect& box) { return box.Right - (plot.Left - half); });
+    else
+        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, 1, 0,
+                    [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
+    LeaveOutWhereCovering(yTexts, frameLines);
+
+    TDrawAxis& r = AxisR[k];
+    std::vector<TAxisText> rTexts;
+    if (PanelHasRight) {
+        // The right-hand axis follows the Y ticks: its labels sit at their heights,
+        // right-aligned on a common edge so that the widest starts ScaleR0dx right of the frame.
+        PrepareTickFormat(r);
+        const int n = int(yMajor.size());
+        const double j0 = r.Pitch != 0 ? std::floor(r.Max / r.Pitch + 0.01) - n + 1 : 0;
+        int widest = 0;
+        for (int i = 0; i < n; ++i) {
+            rTexts.push_back(
+                AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat)));
+            int sup = 0;
+            int sub = 0;
+            widest =
+                std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawScale));
+        }
+        const int m = DrawScale > 0 ? TruncToInt(widest / DrawScale) : 0;
+        for (int i = 0; i < n; ++i)
+            rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
+        ThinLabels(rTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
+        if (ToDeviceX(xRight + option.ScaleR0dx) >= plot.Right)
+            ShiftLabels(rTexts, RightMiddle, option.ScaleFont, 1, 0,
+                        [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
+        LeaveOutWhereCovering(rTexts, frameLines);
+    }
 
     // X labels and title under the bottom panel only.
+    std::vector<TAxisText> xTexts;
     if (k == DrawPanelCount - 1 && ShowXAxisTexts()) {
         const int n = int(xMajor.size());
         const int labelWidth = n > 1 ? AxisLength(AxisX) / (n - 1) : AxisLength(AxisX);
         PrepareTickFormat(AxisX);
+        for (int i = 0; i < n; ++i)
+            xTexts.push_back(
+                AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
+                         FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat)));
+        ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
+        // A row hung below the frame hangs below the frame line (a raised exponent reaches
+        // above its label's top) and below the lowest Y and right-hand labels at the corners;
+        // a row set inside the plot stays above the line. All of it moves together.
+        if (ToDeviceY(yBottom - option.ScaleXdy) >= plot.Bottom) {
+            std::vector<TRect> above = ShownBoxes(yTexts);
+            const std::vector<TRect> right = ShownBoxes(rTexts);
+            above.insert(above.end(), right.begin(), right.end());
+            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
+                int needed = frameBelow - box.Top;
+                for (const TRect& a : above)
+                    if (Overlap(box, a))
+                        needed = std::max(needed, a.Bottom - box.Top);
+                return needed;
+            });
+        } else {
+            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, -1,
+                        [&](const TRect& box) { return box.Bottom - frameAbove; });
+        }
+        // What still lies over a frame line or a label of the Y or right-hand axis (a row set
+        // inside the plot area, at its corners) is left out.
+        std::vector<TRect> taken = frameLines;
+        for (const auto* others : {&yTexts, &rTexts}) {
+            const std::vector<TRect> boxes = ShownBoxes(*others);
+            taken.insert(taken.end(), boxes.begin(), boxes.end());
+        }
+        LeaveOutWhereCovering(xTexts, taken);
         TRect labels;
         bool any = false;
-        for (int i = 0; i < n; ++i) {
-            const QString text = FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat);
-            Unite(labels, any,
-                  DrawAxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy), CentreTop, 0, text,
-                               option.ScaleFont, i == 0 ? -1 : labelWidth));
-        }
-        const TRect title = DrawAxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
-                                         CentreTop, 0, AxisTitle(AxisX), option.AxisFont, AxisLength(AxisX));
+        for (const TAxisText& l : xTexts)
+            if (l.Shown)
+                Unite(labels, any, DrawAxisText(l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
+        TAxisText title = AxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                                   AxisTitle(AxisX), AxisLength(AxisX));
+        MoveClear(title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
+        const TRect titleRect =
+            DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
         if (onScreen) {
-            GraphHitRects->XAxisTitleRect = title;
+            GraphHitRects->XAxisTitleRect = titleRect;
             GraphHitRects->XAxisRect = labels;
         }
     }
 
-    // The Y axis of the panel: its major ticks with their labels, and its title.
-    std::vector<int> yMajor;
-    const double y0 = TickPositions(y, yMajor, 0, false);
-    PrepareTickFormat(y);
+    // The Y axis of the panel: its major ticks with their labels, and its title clear of them.
     TRect yLabels;
     bool anyY = false;
     for (int i = 0; i < int(yMajor.size()); ++i) {
         LineByOffset(QPoint(xRight, yMajor[i]), -option.ScaleLL, 0);
         LineByOffset(QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
-        const QString text = FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat);
-        Unite(yLabels, anyY,
-              DrawAxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), RightMiddle, 0, text,
-                           option.ScaleFont, -1));
+        if (yTexts[i].Shown)
+            Unite(yLabels, anyY,
+                  DrawAxisText(yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
     }
-    const TRect yTitle = DrawAxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
-                                      CentreBottom, 90, AxisTitle(y), option.AxisFont, AxisLength(y));
+    std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
+    const std::vector<TRect> belowX = ShownBoxes(xTexts);
+    besideY.insert(besideY.end(), belowX.begin(), belowX.end());
+    TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
+                                AxisTitle(y), AxisLength(y));
+    MoveClear(yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
+    const TRect yTitleRect =
+        DrawAxisText(yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
     if (onScreen) {
-        GraphHitRects->YAxisTitleRect[k] = yTitle;
+        GraphHitRects->YAxisTitleRect[k] = yTitleRect;
         GraphHitRects->YAxisRect[k] = yLabels;
     }
 
-    // The right-hand axis follows the Y ticks: its labels sit at their heights, right-aligned
-    // on a common edge so that the widest starts ScaleR0dx right of the frame.
     if (!PanelHasRight)
         return;
-    TDrawAxis& r = AxisR[k];
-    PrepareTickFormat(r);
-    const int n = int(yMajor.size());
-    const double j0 = r.Pitch != 0 ? std::floor(r.Max / r.Pitch + 0.01) - n + 1 : 0;
-    QStringList texts;
-    int widest = 0;
-    for (int i = 0; i < n; ++i) {
-        texts.append(FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat));
-        int sup = 0;
-        int sub = 0;
-        widest = std::max(widest, MeasureRichText(texts.last(), option.ScaleFont, sup, sub, DrawScale));
-    }
-    const int m = DrawScale > 0 ? TruncToInt(widest / DrawScale) : 0;
     TRect rLabels;
     bool anyR = false;
-    for (int i = 0; i < n; ++i)
-        Unite(rLabels, anyR,
-              DrawAxisText(QPoint(xRight + m + option.ScaleR0dx, yMajor[i]), RightMiddle, 0, texts[i],
-                           option.ScaleFont, -1));
-    const TRect rTitle = DrawAxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
-                                      CentreTop, 90, AxisTitle(r), option.AxisFont, AxisLength(y));
+    for (const TAxisText& l : rTexts)
+        if (l.Shown)
+            Unite(rLabels, anyR, DrawAxisText(l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
+    std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
+    besideR.insert(besideR.end(), belowX.begin(), belowX.end());
+    TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
+                                AxisTitle(r), AxisLength(y));
+    MoveClear(rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
+    const TRect rTitleRect =
+        DrawAxisText(rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
     if (onScreen) {
-        GraphHitRects->RAxisTitleRect[k] = rTitle;
+        GraphHitRects->RAxisTitleRect[k] = rTitleRect;
         GraphHitRects->RAxisRect[k] = rLabels;
     }
 }

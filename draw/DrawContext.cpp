@@ -374,7 +374,9 @@ void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int wi
     if (!DrawCanvas)
         return;
     DrawCanvas->Pen.Color = colour;
+    // Dot and Triangle ends are filled, whatever brush the last drawing left behind.
     DrawCanvas->Brush.Color = colour;
+    DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
     const QPoint d0 = ToDevicePoint(p0);
     QPoint d1 = ToDevicePoint(p1);
     if (d0 == d1)

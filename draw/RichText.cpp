@@ -153,54 +153,68 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
     pen = QPoint(TruncToInt(start.x() + d * c), TruncToInt(start.y() - d * s));
 }
 
-TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
-                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth)
+namespace {
+
+// Where a block goes: its lines and their widths, the line height and gap, the left top of
+// the first line and the corners of the block (scaled page positions), and the device
+// rectangle the caller gets back.
+struct TRichTextLayout
 {
-    const QPoint anchor(TruncToInt(DrawScale * point.x()), TruncToInt(DrawScale * point.y()));
-    TRect result(anchor.x() - DrawOrigin.x(), anchor.y() - DrawOrigin.y(), anchor.x() - DrawOrigin.x(),
-                 anchor.y() - DrawOrigin.y());
-    const QString body = StripComment(text);
-    if (body.isEmpty() || !DrawCanvas)
-        return result;
-    TCanvas& canvas = *DrawCanvas;
+    QStringList Lines;
+    std::vector<double> Widths;
+    double W = 0;
+    int L = 0;
+    int G = 0;
+    double Sin = 0;
+    double Cos = 1;
+    QPoint T;
+    QPoint Corners[4];
+    TRect Result;
+};
+
+// Lays out a block whose comment is stripped and which is not empty; measures on the
+// measuring canvas and draws nothing.
+TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QString& body, const TFont& font,
+                               bool frame, int space, int maxWidth)
+{
     const TDrawOption& option = CurrentDrawOption();
+    TRichTextLayout layout;
 
     // Measure every line; the first line's superscript raises the block, any line's subscript
     // lowers it.
-    const QStringList lines = RichTextLines(body);
-    const int n = int(lines.size());
-    std::vector<double> widths(lines.size());
-    double W = 0;
+    layout.Lines = RichTextLines(body);
+    const int n = int(layout.Lines.size());
+    layout.Widths.resize(layout.Lines.size());
+    double& W = layout.W;
     int F = 0;
     int S = 0;
     for (int i = 0; i < n; ++i) {
         int sup = 0;
-        widths[i] = MeasureRichText(lines[i], font, sup, S, DrawScale);
+        layout.Widths[i] = MeasureRichText(layout.Lines[i], font, sup, S, DrawScale);
         if (i == 0)
             F = sup;
-        W = std::max(W, widths[i]);
+        W = std::max(W, layout.Widths[i]);
     }
     const int limit = maxWidth > 0 ? TruncToInt(maxWidth * DrawScale) : 0;
 
-    canvas.Font.Assign(font);
-    canvas.Font.SetHeight(FontCellHeight(font, DrawScale));
-    if (limit > 0 && W > limit && canvas.Font.Height() != 0) {
-        const int h = canvas.Font.Height();
+    TFont sized(font);
+    sized.SetHeight(FontCellHeight(font, DrawScale));
+    if (limit > 0 && W > limit && sized.Height() != 0) {
+        const int h = sized.Height();
         const int shrunk = TruncToInt(double(h) * limit / W);
         const double ratio = double(shrunk) / h;
-        canvas.Font.SetHeight(shrunk);
+        sized.SetHeight(shrunk);
         W = TruncToInt(ratio * W);
-        for (double& w : widths)
+        for (double& w : layout.Widths)
             w = TruncToInt(ratio * w);
     }
 
-    canvas.Brush.Color = backColour;
-    const int L = canvas.Font.Height();
-    const int G = TruncToInt(L * option.LFratio + 0.5);
-    const double H = double(L) * n + double(G) * (n - 1);
+    layout.L = sized.Height();
+    layout.G = TruncToInt(layout.L * option.LFratio + 0.5);
+    const double H = double(layout.L) * n + double(layout.G) * (n - 1);
     const double a = angle * Pi / 180;
-    const double s = std::sin(a);
-    const double c = std::cos(a);
+    const double s = layout.Sin = std::sin(a);
+    const double c = layout.Cos = std::cos(a);
 
     // Left top of the block: the anchor less the row offset (down the text) and the column
     // offset (along the baseline).
@@ -210,8 +224,9 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
         rowOffset = origin / 3 == 0 ? H : origin / 3 == 1 ? H / 2 : 0;
         columnOffset = origin % 3 == 0 ? 0 : origin % 3 == 1 ? W / 2 : W;
     }
-    const QPoint T(TruncToInt(anchor.x() - rowOffset * s - columnOffset * c),
-                   TruncToInt(anchor.y() - rowOffset * c + columnOffset * s));
+    layout.T = QPoint(TruncToInt(anchor.x() - rowOffset * s - columnOffset * c),
+                      TruncToInt(anchor.y() - rowOffset * c + columnOffset * s));
+    const QPoint& T = layout.T;
 
     const double pad = frame ? space * DrawScale : 0.0;
     const double across = W + 2 * pad;
@@ -220,7 +235,12 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
     const QPoint p1(TruncToInt(p0.x() + across * c), TruncToInt(p0.y() - across * s));
     const QPoint p3(TruncToInt(p0.x() + down * s), TruncToInt(p0.y() + down * c));
     const QPoint p2(TruncToInt(p3.x() + across * c), TruncToInt(p3.y() - across * s));
+    layout.Corners[0] = p0;
+    layout.Corners[1] = p1;
+    layout.Corners[2] = p2;
+    layout.Corners[3] = p3;
 
+    TRect result;
     if (angle > 0 && angle <= 90)
         result = TRect(p0.x(), p1.y(), p2.x(), p3.y());
     else if (angle > 90 && angle <= 180)
@@ -231,33 +251,92 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
         result = TRect(p2.x(), p3.y(), p0.x(), p1.y());
     else
         result = TRect(p0.x(), p0.y(), p2.x(), p2.y());
+    // One pixel larger on every side, in device pixels.
+    layout.Result = TRect(result.Left - 1 - DrawOrigin.x(), result.Top - 1 - DrawOrigin.y(),
+                          result.Right + 1 - DrawOrigin.x(), result.Bottom + 1 - DrawOrigin.y());
+    return layout;
+}
 
+QPoint ScaledAnchor(QPoint point)
+{
+    return QPoint(TruncToInt(DrawScale * point.x()), TruncToInt(DrawScale * point.y()));
+}
+
+TRect EmptyAt(QPoint anchor)
+{
+    return TRect(anchor.x() - DrawOrigin.x(), anchor.y() - DrawOrigin.y(), anchor.x() - DrawOrigin.x(),
+                 anchor.y() - DrawOrigin.y());
+}
+
+} // namespace
+
+TRect RichTextBounds(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool frame,
+                     int space, int maxWidth)
+{
+    const QPoint anchor = ScaledAnchor(point);
+    const QString body = StripComment(text);
+    if (body.isEmpty())
+        return EmptyAt(anchor);
+    return LayOutRichText(anchor, origin, angle, body, font, frame, space, maxWidth).Result;
+}
+
+TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
+                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth)
+{
+    const QPoint anchor = ScaledAnchor(point);
+    const QString body = StripComment(text);
+    if (body.isEmpty() || !DrawCanvas)
+        return EmptyAt(anchor);
+    TCanvas& canvas = *DrawCanvas;
+    const TDrawOption& option = CurrentDrawOption();
+    const TRichTextLayout layout = LayOutRichText(anchor, origin, angle, body, font, frame, space, maxWidth);
+    const int n = int(layout.Lines.size());
+    const int L = layout.L;
+    const double s = layout.Sin;
+    const double c = layout.Cos;
+
+    canvas.Font.Assign(font);
+    canvas.Font.SetHeight(L);
+    canvas.Brush.Color = backColour;
     const TBrushStyle cellStyle = clearBack ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+    const auto corners = [&] {
+        for (int i = 0; i < 4; ++i)
+            PointBuffer[i] = layout.Corners[i] - DrawOrigin;
+        return std::span<const QPoint>(PointBuffer.data(), 4);
+    };
+    bool backLaid = false;
     if (frame) {
         canvas.Pen.Color = font.Color();
         SetPenWidth(frameWidth);
         // The frame is filled exactly when the text cells are.
         canvas.Brush.Style = cellStyle;
-        PointBuffer[0] = p0 - DrawOrigin;
-        PointBuffer[1] = p1 - DrawOrigin;
-        PointBuffer[2] = p2 - DrawOrigin;
-        PointBuffer[3] = p3 - DrawOrigin;
-        canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), 4));
+        canvas.Polygon(corners());
+        backLaid = true;
+    } else if (n > 1 && !clearBack) {
+        // A lowered run reaches into the line below and a raised one into the line above: cell
+        // by cell, a later line would wipe them out. The background goes under the whole block
+        // at once and the lines are written on it.
+        const TPen pen = canvas.Pen;
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.Polygon(corners());
+        canvas.Pen = pen;
+        backLaid = true;
     }
-    result = TRect(result.Left - 1, result.Top - 1, result.Right + 1, result.Bottom + 1);
-    canvas.Brush.Style = cellStyle;
+    canvas.Brush.Style = backLaid && n > 1 ? TBrushStyle::bsClear : cellStyle;
 
     const int small = TruncToInt(L * option.SmallRatio);
     for (int i = 0; i < n; ++i) {
-        const double down_i = double(L + G) * i;
+        const double down_i = double(L + layout.G) * i;
         double indent = 0;
         if (origin >= 0 && origin <= 8 && origin % 3 == 1)
-            indent = (W - widths[i]) / 2;
+            indent = (layout.W - layout.Widths[i]) / 2;
         else if (origin >= 0 && origin <= 8 && origin % 3 == 2)
-            indent = W - widths[i];
+            indent = layout.W - layout.Widths[i];
         QStringList runs;
-        const QString levels = ParseRichText(lines[i], runs);
-        QPoint pen(TruncToInt(T.x() + indent * c + down_i * s), TruncToInt(T.y() - indent * s + down_i * c));
+        const QString levels = ParseRichText(layout.Lines[i], runs);
+        QPoint pen(TruncToInt(layout.T.x() + indent * c + down_i * s),
+                   TruncToInt(layout.T.y() - indent * s + down_i * c));
         for (qsizetype r = 0; r < runs.size(); ++r) {
             const int level = levels[r].unicode() - u'0';
             canvas.Font.SetHeight(level == rlNormal ? L : small);
@@ -266,6 +345,7 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
     }
     if (canvas.Font.Height() != L)
         canvas.Font.SetHeight(L);
-    return TRect(result.Left - DrawOrigin.x(), result.Top - DrawOrigin.y(), result.Right - DrawOrigin.x(),
-                 result.Bottom - DrawOrigin.y());
+    // The canvas keeps the style the text cells would have had.
+    canvas.Brush.Style = cellStyle;
+    return layout.Result;
 }

@@ -58,3 +58,7 @@ void DrawRotatedText(QPoint p, int angle, const QString& text);
 // font so that the widest line fits.
 TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
                    bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth);
+
+// The device rectangle DrawRichText would return for the same block, without drawing.
+TRect RichTextBounds(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool frame,
+                     int space, int maxWidth);

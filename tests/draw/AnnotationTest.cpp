@@ -18,6 +18,7 @@
 #include "select/Select.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/TextLayoutCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -567,7 +568,11 @@ TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
     ASSERT_TRUE(Draw(Canvas));
     Device.Clear();
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 25, 75}));
+    const QStringList zoomedX = Device.Lines();
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 100, 1e20}));
+    // Neither zoomed page lets a text wipe out another or the frame.
+    EXPECT_TRUE(kvtest::TextsKeepApart(zoomedX));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines().mid(zoomedX.size())));
     QString text = Device.Text();
     for (int row : {Model.RowX, Model.RowY[0]})
         text += u"row "_qs + QString::number(row) + u": "_qs +

@@ -139,8 +139,11 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
 {
     ScreenCanvas = &Canvas;
     DrawAxes(0);
-    // X labels hang 1 mm below the bottom edge (origin centre top at 17100).
-    EXPECT_EQ(Hits.XAxisRect.Top, 1710 - 1);
+    // X labels hang 1 mm below the bottom edge (origin centre top at 17100), unless a Y label
+    // at the corner reaches down there: here the "0" of both axes meet at the left bottom
+    // corner, and the row hangs just below the lowest Y label's box instead.
+    EXPECT_EQ(Hits.XAxisRect.Top, Hits.YAxisRect[0].Bottom);
+    EXPECT_GT(Hits.XAxisRect.Top, 1710 - 1);
     EXPECT_EQ(TextCount("0"), 2);
     EXPECT_EQ(TextCount("10"), 2);
     // The X title 10 mm below the bottom edge, centred on the axis.
@@ -160,6 +163,16 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
     EXPECT_TRUE(Calls("TextOut").last().contains(",900) "));
     // Without a right-hand axis nothing is recorded for it.
     EXPECT_EQ(Hits.RAxisRect[0], TRect());
+}
+
+TEST_F(AxisDrawTest, XLabelsHangAtTheirOffsetWhenNoYLabelSitsAtTheCorner)
+{
+    ScreenCanvas = &Canvas;
+    // Y from 1: its lowest label (2) stands well above the bottom edge.
+    AxisY[0].Min = 1;
+    DrawAxes(0);
+    EXPECT_EQ(Hits.XAxisRect.Top, 1710 - 1);
+    EXPECT_EQ(Hits.XAxisTitleRect.Top, 1800 - 1);
 }
 
 TEST_F(AxisDrawTest, TheFrameIsOneClosedPathAndTicksPointInwards)

@@ -238,6 +238,17 @@ TEST_F(DrawContextTest, TriangleEndsStopTheLineHalfWayBackFromTheTip)
     EXPECT_EQ(Canvas.Pen.Width, 10);
 }
 
+TEST_F(DrawContextTest, DotAndTriangleEndsAreFilledAfterAClearBrush)
+{
+    // A text on a clear background leaves the brush clear; the ends are still solid.
+    Canvas.Brush.Style = TBrushStyle::bsClear;
+    DrawLineWithEnds(QPoint(0, 500), QPoint(500, 500), leDot, leTriangle, 10, clBlue);
+    const QStringList ends = Calls(QStringLiteral("Ellipse")) + Calls(QStringLiteral("Polygon"));
+    ASSERT_EQ(ends.size(), 2);
+    for (const QString& end : ends)
+        EXPECT_TRUE(end.endsWith(QStringLiteral("brush(clBlue,solid)"))) << end.toStdString();
+}
+
 TEST_F(DrawContextTest, EqualEndsStillGiveALine)
 {
     DrawLineWithEnds(QPoint(7, 7), QPoint(7, 7), leDot, 9, 1, clBlack);

@@ -1,0 +1,53 @@
+// Both shipped samples, opened from the command line as the program does: no text of their
+// page wipes out another text or the frame (in the weather sample the "48" of the lowest Y
+// label used to cut the first date, "4/30/2024", and the dates ran into one another).
+#include "app/Main.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/app/MainFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextLayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+class SampleTexts : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
+{
+    const QString project = QString::fromLatin1(GetParam());
+    kvtest::TempDir dir;
+    // The project with every data file beside it.
+    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
+    for (const QString& name : samples.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(samples.filePath(name), dir.File(name)));
+    kvtest::ProgramEnvironment program{dir};
+    program.LoadEquations();
+    kvtest::ProgramModels models;
+    auto form = std::make_unique<TFormMain>();
+    form->CommandLine = QStringList{dir.File(project)};
+    form->FormShow();
+    for (const TShownDialog& shown : DialogSeam::Shown())
+        EXPECT_NE(shown.Kind, mtError) << shown.Text.toStdString();
+
+    // The page at 10 pixels a millimetre, as a print at 254 dots an inch would have it.
+    TRecordingDevice device(QSize(2100, 2970));
+    TCanvas canvas(&device);
+    ASSERT_TRUE(form->DrawViewGraph(canvas, 0.1)) << project.toStdString();
+    ASSERT_GT(kvtest::RecordedTexts(device.Lines()).size(), 10u);
+    EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines())) << project.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleTexts, ::testing::Values("sample.kvx", "sensors.kvx"));
+
+} // namespace

@@ -1,0 +1,216 @@
+// No text of a page wipes out another or the frame: axis texts are drawn on white boxes, so a
+// box over another text or a frame line hides what lies beneath. Every golden page is read
+// back through the same check (the zoomed page, two drawings in one listing, checks its own),
+// and each way a page used to get it wrong has its own case.
+#include "draw/Graph.h"
+#include "draw/RichText.h"
+#include "platform/rtl/FormatSettings.h"
+#include "select/DrawOption.h"
+#include "tests/draw/DrawTestHelpers.h"
+#include "tests/draw/PageTestModel.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextLayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace {
+
+// The listing of a golden file cut into its drawings: each "# ..." line starts a new one.
+std::vector<std::pair<QString, QStringList>> GoldenDrawings(const QString& name)
+{
+    QFile file(kvtest::FixturePath(QStringLiteral("draw"), name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    std::vector<std::pair<QString, QStringList>> drawings{{name, {}}};
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("# ")))
+            drawings.push_back({name + QStringLiteral(": ") + line.mid(2), {}});
+        else
+            drawings.back().second.append(line);
+    }
+    return drawings;
+}
+
+TEST(TextLayout, NoGoldenPageHasATextOverAnotherOrOverTheFrame)
+{
+    for (const char* name :
+         {"page_one_panel.txt", "page_three_panels.txt", "page_log_panel.txt", "page_time_axis.txt",
+          "page_tags.txt", "page_fits.txt", "annotations_page.txt", "axes_grid.txt"}) {
+        for (const auto& [drawing, lines] : GoldenDrawings(QString::fromLatin1(name))) {
+            // The block list of the fit page is drawn in its own picture.
+            if (drawing.endsWith(QLatin1String("block list")))
+                continue;
+            const QStringList faults = kvtest::TextLayoutFaults(lines);
+            EXPECT_TRUE(faults.isEmpty()) << drawing.toStdString() << ":\n"
+                                          << faults.join(u'\n').toStdString();
+        }
+    }
+}
+
+class TextLayoutPage : public drawtest::RecordingContext
+{
+protected:
+    void SetUp() override
+    {
+        RecordingContext::SetUp();
+        SetCurrentDrawOption(&Option);
+    }
+    void TearDown() override
+    {
+        SetCurrentDrawOption(nullptr);
+        AxisX = TDrawAxis();
+        AxisY = {};
+        AxisR = {};
+        DrawPanelCount = 0;
+        PanelHasRight = false;
+        AnyPanelHasRight = false;
+        RecordingContext::TearDown();
+    }
+
+    // One panel of a block of (x, y) rows, X on column 1 and Y on column 2.
+    static void OnePanel(drawtest::TPageModel& page, const std::vector<std::vector<double>>& rows)
+    {
+        const int row = page.AddBlock(QStringLiteral("b"), rows);
+        page.SetBlock(row, TBlockRow::dSW, 3);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(1), TAxisId::X);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
+    }
+
+    // The boxes of the labels (a block's runs together) whose top lies at the given one,
+    // from left to right.
+    static std::vector<QRect> Row(const std::vector<kvtest::TRecordedText>& texts, int top)
+    {
+        std::map<int, QRect> groups;
+        for (const auto& t : texts)
+            groups[t.Group] = groups[t.Group].united(t.Box);
+        std::vector<QRect> row;
+        for (const auto& [group, box] : groups)
+            if (box.top() == top)
+                row.push_back(box);
+        std::sort(row.begin(), row.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        return row;
+    }
+
+    TDrawOption Option;
+    TScopedFormatSettings Format{InvariantFormatSettings()};
+};
+
+// Each page drew a text over another or over the frame before its axis texts were laid out
+// together; the name says which.
+TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<std::vector<double>> Rows;
+        std::function<void(drawtest::TPageModel&)> Set;
+    };
+    const int xRow = drawtest::TPageModel::AxisRow(1);
+    const int yRow = drawtest::TPageModel::AxisRow(2);
+    // A fixed range whose ends are no ticks, so that no label of that axis sits at a corner.
+    const auto Fixed = [](drawtest::TPageModel& page, int row, double min, double max, double pitch) {
+        page.SetAxis(row, TAxisRow::AutoFlags, QStringLiteral("0"));
+        page.SetAxis(row, TAxisRow::Min, QString::number(min));
+        page.SetAxis(row, TAxisRow::Max, QString::number(max));
+        page.SetAxis(row, TAxisRow::Pitch, QString::number(pitch));
+    };
+    const std::vector<TCase> cases = {
+        // Y labels such as "1200*10^3" are wider than the 18 mm left for the title.
+        {"a Y title beside wide labels",
+         {{0, 0}, {10, 1.2e6}},
+         [&](drawtest::TPageModel& page) {
+             page.SetAxis(yRow, TAxisRow::Title, QStringLiteral("load [N]"));
+             Fixed(page, xRow, 0.5, 10.5, 2);
+         }},
+        // "0" of Y at the left bottom corner over the top of "0*10^3" of X.
+        {"corner labels", {{0, 0}, {9000, 50}}, [](drawtest::TPageModel&) {}},
+        // The raised decade of "10^0" reaches up over the bottom frame line.
+        {"an exponent under the frame",
+         {{1, 1}, {1000, 50}},
+         [&](drawtest::TPageModel& page) {
+             page.SetAxis(xRow, TAxisRow::Kind, QStringLiteral("1"));
+             Fixed(page, yRow, 0.5, 60.5, 10);
+         }},
+        // Offsets that put the labels against the frame line, or the X row inside the plot
+        // area across it: each row or column moves just off the line, on its own side.
+        {"labels set against the frame",
+         {{1, 1}, {9, 9}},
+         [&](drawtest::TPageModel&) {
+             Option.ScaleY0dx = -10;
+             Option.ScaleR0dx = 10;
+             Option.ScaleXdy = 300;
+         }},
+        // Dates on Y: a whole date at the corner where the first X date hangs.
+        {"dates at both corners",
+         {{45411, 45411}, {45414, 45414}},
+         [&](drawtest::TPageModel& page) {
+             page.SetAxis(xRow, TAxisRow::Kind, QStringLiteral("2"));
+             page.SetAxis(yRow, TAxisRow::Kind, QStringLiteral("2"));
+         }},
+    };
+    for (const TCase& c : cases) {
+        Option = TDrawOption();
+        drawtest::TPageModel page(2);
+        OnePanel(page, c.Rows);
+        c.Set(page);
+        Device.Clear();
+        ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
+        EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
+    }
+}
+
+TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
+{
+    // 30 April to 3 May 2024 in steps of three hours: 24 ticks on 140 mm.
+    drawtest::TPageModel page(2);
+    OnePanel(page, {{45412, 1}, {45415, 2}});
+    const int xRow = drawtest::TPageModel::AxisRow(1);
+    page.SetAxis(xRow, TAxisRow::Kind, QStringLiteral("2"));
+    page.SetAxis(xRow, TAxisRow::AutoFlags, QStringLiteral("0"));
+    page.SetAxis(xRow, TAxisRow::Min, QStringLiteral("45412"));
+    page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
+    page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
+    ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0)));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
+    const auto first = std::find_if(texts.begin(), texts.end(),
+                                    [](const auto& t) { return t.Text == QLatin1String("4/30/2024"); });
+    ASSERT_NE(first, texts.end());
+    const int height = first->Box.height();
+    // No label is squeezed into the tick spacing: every run keeps the font's size.
+    for (const auto& t : texts)
+        if (t.Text != QLatin1String("(background)") && t.Text != QLatin1String("c1") &&
+            t.Box.top() >= first->Box.top())
+            EXPECT_EQ(t.Box.height(), height) << t.Text.toStdString();
+    // A quarter of a line at least lies between two neighbouring labels.
+    QRect firstBox;
+    for (const auto& t : texts)
+        if (t.Group == first->Group)
+            firstBox = firstBox.united(t.Box);
+    const std::vector<QRect> row = Row(texts, firstBox.top());
+    ASSERT_GE(row.size(), 3u);
+    for (std::size_t i = 1; i < row.size(); ++i)
+        EXPECT_GE(row[i].left() - row[i - 1].right() - 1, height / 4) << i;
+}
+
+TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
+{
+    Use(0.1, QPoint(0, 0));
+    TFont font;
+    font.SetName(QStringLiteral("DejaVu Sans"));
+    font.SetSize(14);
+    DrawRichText(QPoint(5000, 5000), 6, 0, QStringLiteral("H_2@O, CO_2@\\nsecond line"), font, false, clWhite,
+                 false, 0, 0, -1);
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+    // The text is still written as runs on its lines, with the background beneath the block.
+    EXPECT_EQ(Calls(QStringLiteral("TextOut")).size(), 5);
+    EXPECT_EQ(Calls(QStringLiteral("Polygon")).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kvtest {
+
+// A text cell as a recording canvas wrote it: the text, its device box (turned texts by the
+// box around the turned cell) and whether its background was filled. The background laid
+// under a whole block of several lines (a filled polygon without a pen) is one more entry,
+// "(background)"; the runs written on it share its group, every other cell has its own.
+struct TRecordedText
+{
+    QString Text;
+    QRect Box;
+    bool Opaque = false;
+    int Group = 0;
+};
+
+// The texts of a recording listing (its "TextOut" lines and block backgrounds), in drawing
+// order; empty cells are left out.
+std::vector<TRecordedText> RecordedTexts(const QStringList& lines);
+
+// The frames of a recording listing: every closed four-sided path along the device axes (a
+// "MoveTo" followed by four "LineTo" lines), as the band each side's pen covers.
+std::vector<QRect> RecordedFrameLines(const QStringList& lines);
+
+// What a reader would find unreadable on a drawn page: two texts whose boxes overlap (runs of
+// one block on its common background excepted), and a
+// text on a filled box that lies across a frame line (and wipes out a piece of it). One line a fault, naming
+// the texts; empty when none.
+QStringList TextLayoutFaults(const QStringList& lines);
+
+// Success when a listing has none of those faults; else a failure that lists them.
+::testing::AssertionResult TextsKeepApart(const QStringList& lines);
+
+} // namespace kvtest
