@@ -308,7 +308,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         // program, fail and start it again at every start.
         const QString problem = WriteProblem(ExtractFileDir(exe));
         if (!problem.isEmpty()) {
-            FailBeforeStart(update, QStringLiteral("the program's files cannot be replaced: ") + problem);
+            FailBeforeStart(update, problem);
             return false;
         }
     }
@@ -350,7 +350,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
         }
         if (!problem.isEmpty()) {
-            FailBeforeStart(update, QStringLiteral("the program's files cannot be replaced: ") + problem);
+            FailBeforeStart(update, problem);
             return false;
         }
         // Unanswered, the question counts as Cancel: nothing is installed with elevated

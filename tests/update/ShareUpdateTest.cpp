@@ -313,7 +313,7 @@ TEST_F(ShareUpdate, AFolderThatCannotBeWrittenIsToldOnceAndThatUpdateIsNotTriedA
     EXPECT_TRUE(ScriptsLeft().isEmpty());
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Text,
-              u"The update from the file server failed: the program's files cannot be replaced: the folder "_qs +
+              u"The update from the file server failed: the folder "_qs +
                   ExtractFileDir(Program()) +
                   u" cannot be written (Permission denied).\n\nKurvex goes on with the version it has and does not "
                   "try this update again."_qs);
