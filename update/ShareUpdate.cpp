@@ -125,6 +125,18 @@ bool WritableByOthers(const struct stat& st)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+// A server copy that every user may write, or replace in its folder, is nobody's in
+// particular: it is not installed with the administrator's rights.
+bool AnyoneCanChange(const QString& path)
+{
+    struct stat file = {};
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
+        ::stat(QFile::encodeName(ExtractFileDir(path)).constData(), &folder) != 0)
+        return true;
+    return (file.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0);
+}
+
 bool UnderProgramFolders(const QString& programDir)
 {
     for (const QString& folder : ProgramFolders())
@@ -347,6 +359,8 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             const QString sum = FileSha256(step.Source);
             if (sum.isEmpty())
                 problem = QStringLiteral("%1 cannot be read.").arg(step.Source);
+            else if (AnyoneCanChange(step.Source))
+                problem = QStringLiteral("%1 can be changed by anyone.").arg(step.Source);
             argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
         }
         if (!problem.isEmpty()) {

@@ -84,5 +84,6 @@ QString InstalledHelperProblem(const QString& helper, const QString& program);
 // start follows a failed update, or this update failed before. An update that cannot work
 // (the program's folder cannot be written, the helper is missing) is not started: the user is
 // told why, once, and it counts as failed. With elevated rights the installed helper does the
-// work, never a script from the temporary folder.
+// work, never a script from the temporary folder, and a server copy that any user may change
+// (or replace in a folder without the sticky bit) is not installed.
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles);

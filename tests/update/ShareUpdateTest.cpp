@@ -457,3 +457,35 @@ TEST_F(ShareUpdate, AHelperThatOthersCouldChangeGetsNoElevatedRights)
         ::chmod(QFile::encodeName(Helper()).constData(), 0755);
     }
 }
+
+TEST_F(ShareUpdate, ServerCopiesThatAnyoneCanChangeAreNotInstalledWithElevatedRights)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+    const struct Case {
+        const char* what;
+        const char* path;
+        mode_t mode;
+    } cases[] = {
+        {"the copy", "share dir/Kurvex/Kurvex.ex$", 0666},
+        {"its folder", "share dir/Kurvex", 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        const QByteArray path = QFile::encodeName(m_dir.File(QString::fromUtf8(c.path)));
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Starts.isEmpty());
+        EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(Product() + u"Kurvex.ex$ can be changed by anyone."_qs))
+            << DialogSeam::ShownTexts().join(u'|').toStdString();
+        ::chmod(path.constData(), c.mode == 0777 ? 0755 : 0644);
+    }
+    // A shared folder with the sticky bit lets nobody replace another's file.
+    ::chmod(QFile::encodeName(m_dir.File(u"share dir/Kurvex"_qs)).constData(), 01777);
+    DialogSeam::Reset();
+    SetFailedShareUpdate(QString());
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_TRUE(Update());
+}
