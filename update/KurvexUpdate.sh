@@ -2,11 +2,11 @@
 # KurvexUpdate: puts the file server's newer copies of Kurvex in place, in the folder this
 # helper is installed in, when that folder needs the administrator's rights.
 #
-#   KurvexUpdate [--wait PID] [--report FILE] [--id TEXT] STEP...
+#   KurvexUpdate [--wait PID] [--report FILE] [--id TEXT] STEP... [--then PROGRAM ARG...]
 #       Run as the user. Waits (at most a minute) for the program PID to end, then runs the
 #       install below through pkexec and waits for it. A failure is told on the terminal, on the
 #       desktop and in FILE ("TEXT" on its first line, the reason on the second), which the
-#       program's next start shows.
+#       program's next start shows. Then PROGRAM is started again with its ARGs, as the user.
 #   KurvexUpdate --install STEP...
 #       The install itself, as pkexec runs it.
 #
@@ -163,6 +163,7 @@ while [ $# -gt 0 ]; do
 	esac
 done
 
+# tell REASON: on the terminal, in the report the program's next start shows, and on the desktop.
 tell() {
 	echo "Kurvex: the update from the file server failed: $1" >&2
 	if [ -n "$report" ]; then
@@ -171,31 +172,70 @@ tell() {
 	if command -v notify-send >/dev/null 2>&1; then
 		notify-send 'Kurvex' "The update from the file server failed: $1" >/dev/null 2>&1
 	fi
-	exit 1
+}
+
+# install_elevated STEP... [--then PROGRAM ARG...]: the steps alone, through pkexec; prints why it failed.
+install_elevated() {
+	n=$#
+	while [ "$n" -gt 0 ]; do
+		a=$1
+		shift
+		n=$((n - 1))
+		if [ "$a" = --then ]; then
+			shift "$n"
+			break
+		fi
+		set -- "$@" "$a"
+	done
+	if command -v pkexec >/dev/null 2>&1; then
+		out=$(pkexec "$0" --install "$@" 2>&1 >/dev/null)
+	else
+		out=$("$0" --install "$@" 2>&1 >/dev/null)
+	fi
+	case $? in
+	0) return 0 ;;
+	126 | 127) echo "the administrator's rights were not given." ;;
+	*) printf '%s\n' "$out" | tail -n 1 ;;
+	esac
+	return 1
+}
+
+# restart STEP... [--then PROGRAM ARG...]: starts the program again as the user, when asked.
+restart() {
+	while [ $# -gt 0 ] && [ "$1" != --then ]; do
+		shift
+	done
+	[ $# -gt 1 ] || return 0
+	shift
+	"$@" > /dev/null 2>&1 &
 }
 
 case $0 in
 /*) ;;
-*) tell "the helper was not started by its full path." ;;
+*)
+	tell "the helper was not started by its full path."
+	exit 1 ;;
 esac
 
 if [ -n "$pid" ]; then
 	n=0
 	while kill -0 "$pid" 2>/dev/null; do
-		[ "$n" -lt 60 ] || tell "the program did not end."
+		if [ "$n" -ge 60 ]; then
+			tell "the program did not end."
+			exit 1
+		fi
 		n=$((n + 1))
 		sleep 1
 	done
 fi
 
-if command -v pkexec >/dev/null 2>&1; then
-	out=$(pkexec "$0" --install "$@" 2>&1 >/dev/null)
-else
-	out=$("$0" --install "$@" 2>&1 >/dev/null)
+if reason=$(install_elevated "$@"); then
+	restart "$@"
+	exit 0
 fi
-status=$?
-case $status in
-0) exit 0 ;;
-126 | 127) tell "the administrator's rights were not given." ;;
-*) tell "$(printf '%s\n' "$out" | tail -n 1)" ;;
-esac
+tell "$reason"
+# The program started again after a failure goes on as it is and tells the report.
+KURVEX_UPDATE_FAILED=1
+export KURVEX_UPDATE_FAILED
+restart "$@"
+exit 1

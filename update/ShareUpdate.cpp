@@ -328,8 +328,9 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     request.Source = src;
     request.Program = exe;
     request.BringProgram = serverDate >= 0;
-    // The elevated helper starts nothing again: the program it ends belongs to the user.
-    request.Restart = restart && !elevated;
+    // Started again as the user in either case: by the script, or by the helper's own part
+    // that runs as the user (never by its elevated part).
+    request.Restart = restart;
     request.CopyHelpFiles = copyHelpFiles;
     request.LibraryNewer = libraryNewer;
     request.Japanese = IsJapaneseUI();
@@ -363,6 +364,8 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
                 problem = QStringLiteral("%1 can be changed by anyone.").arg(step.Source);
             argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
         }
+        if (!plan.Restart.isEmpty())
+            argv << QStringLiteral("--then") << plan.Restart;
         if (!problem.isEmpty()) {
             FailBeforeStart(update, problem);
             return false;

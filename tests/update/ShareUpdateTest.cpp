@@ -414,7 +414,7 @@ TEST_F(ShareUpdate, ElevatedRightsGoOnlyToTheInstalledHelperWithTheCopiesAsArgum
     EXPECT_EQ(Starts[0].Argv.mid(head.size() + 1),
               QStringList({u"--copy"_qs, u"Kurvex"_qs, sumOfX, Product() + u"Kurvex.ex$"_qs, u"--remove"_qs,
                            u"KurvexSelvane"_qs, u"--copy"_qs, u"libZantor.so"_qs, sumOfX,
-                           Product() + u"libZantor.so"_qs}));
+                           Product() + u"libZantor.so"_qs, u"--then"_qs, Program(), u"my file.kvx"_qs}));
 }
 
 TEST_F(ShareUpdate, AHelperThatOthersCouldChangeGetsNoElevatedRights)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +53,19 @@ protected:
         Put(Server() + u"Kurvex.ex$"_qs, "new program", kNew, 0644);
         Put(Server() + u"libZantor.so"_qs, "new lib", kNew, 0644);
         Pkexec("printf '%s\\n' \"$@\" > " + Record(u"pkexec"_qs) + "\nexec \"$@\"\n");
+        // The program as started again: its failure mark and arguments, then "end".
+        Put(m_dir.File(u"tools/restarted"_qs),
+            "#!/bin/sh\n{ echo \"mark=$KURVEX_UPDATE_FAILED\"; printf '%s\\n' \"$@\"; echo end; } > " +
+                Record(u"started.part"_qs) + "\nmv " + Record(u"started.part"_qs) + " " + Record(u"started"_qs) + "\n",
+            kOld, 0755);
+    }
+    QStringList Then() const { return {u"--then"_qs, m_dir.File(u"tools/restarted"_qs), u"a b.kvx"_qs, u"$HOME"_qs}; }
+    // Waits up to ten seconds for the restarted program's record.
+    QByteArray Started() const
+    {
+        for (int i = 0; i < 1000 && !QFileInfo::exists(m_dir.File(u"started"_qs)); ++i)
+            QThread::msleep(10);
+        return ReadAll(m_dir.File(u"started"_qs));
     }
     QString Program() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }
     QString Server() const { return m_dir.File(u"share/Kurvex"_qs) + u'/'; }
@@ -102,8 +116,9 @@ protected:
 TEST_F(UpdateHelper, AsksForTheRightsForItsOwnInstallAndPutsTheCheckedCopiesInPlace)
 {
     EXPECT_EQ(Run(QStringList{u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs, u"Kurvex.ex$ 1"_qs} +
-                  Steps()),
+                  Steps() + Then()),
               0);
+    EXPECT_EQ(Started(), "mark=\na b.kvx\n$HOME\nend\n") << "started again as the user, with its parameters";
     const QStringList asked = QStringList{Helper(), u"--install"_qs} + Steps() + QStringList{QString()};
     EXPECT_EQ(QString::fromUtf8(ReadAll(m_dir.File(u"pkexec"_qs))).split(u'\n'), asked);
     EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), "new program");
@@ -169,7 +184,7 @@ TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
     const TSpawnResult helper = SpawnProcess(QStringList{Helper(), u"--wait"_qs, QString::number(running.Pid),
                                                          u"--report"_qs, m_dir.File(u"Kurvex.update"_qs),
                                                          u"--id"_qs, u"one update"_qs} +
-                                                 Steps(),
+                                                 Steps() + Then(),
                                              QString());
     int status = 0;
     ::waitpid(running.Pid, &status, 0);
@@ -177,6 +192,7 @@ TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(Report(), QStringList({u"one update"_qs, u"the administrator's rights were not given."_qs, QString()}));
     ExpectNothingReplaced();
+    EXPECT_EQ(Started(), "mark=1\na b.kvx\n$HOME\nend\n") << "the old program again, told of the failure";
 }
 
 } // namespace
