@@ -7,6 +7,8 @@
 #include "platform/sys/SysInfo.h"
 #include "update/OrgNetwork.h"
 #include "update/UpdateScript.h"
+#include "common/Process.h"
+#include "platform/sys/Spawn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +17,11 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -415,6 +419,40 @@ TEST_F(ShareUpdate, ElevatedRightsGoOnlyToTheInstalledHelperWithTheCopiesAsArgum
               QStringList({u"--copy"_qs, u"Kurvex"_qs, sumOfX, Product() + u"Kurvex.ex$"_qs, u"--remove"_qs,
                            u"KurvexSelvane"_qs, u"--copy"_qs, u"libZantor.so"_qs, sumOfX,
                            Product() + u"libZantor.so"_qs, u"--then"_qs, Program(), u"my file.kvx"_qs}));
+
+    // The helper takes those arguments as they are: run for real once this process counts as
+    // ended, with a pkexec that runs the command unelevated.
+    const QString tools = m_dir.File(u"tools"_qs);
+    ASSERT_TRUE(QDir().mkpath(tools));
+    {
+        QFile pkexec(tools + u"/pkexec"_qs);
+        ASSERT_TRUE(pkexec.open(QIODevice::WriteOnly));
+        pkexec.write("#!/bin/sh\nexec \"$@\"\n");
+    }
+    ::chmod(QFile::encodeName(tools + u"/pkexec"_qs).constData(), 0755);
+    {
+        QFile server(Product() + u"Kurvex.ex$"_qs);
+        ASSERT_TRUE(server.open(QIODevice::WriteOnly | QIODevice::Append));
+        server.write("\necho new program\n");
+    }
+    QStringList argv = Starts[0].Argv;
+    argv[2] = QString::number(SpawnProcess({u"true"_qs}, QString()).Pid);
+    ::waitpid(argv[2].toInt(), nullptr, 0);
+    const qsizetype then = argv.indexOf(u"--then"_qs);
+    argv = argv.mid(0, then);
+    kvtest::ScopedEnv path("PATH", (tools + u":/usr/bin:/bin"_qs).toLocal8Bit().constData());
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 1) << "the server's program changed after the look";
+    EXPECT_EQ(ReadText(Program()), u"x"_qs);
+    EXPECT_TRUE(ReadText(m_dir.File(u"Kurvex.update"_qs)).endsWith(u"Kurvex.ex$ changed after it was looked at.\n"_qs));
+    {
+        QFile server(Product() + u"Kurvex.ex$"_qs);
+        ASSERT_TRUE(server.open(QIODevice::WriteOnly));
+        server.write("x");
+    }
+    Stamp(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 0);
+    EXPECT_FALSE(QFile::exists(ProgramDir() + u"KurvexSelvane"_qs));
+    EXPECT_EQ(QFileInfo(Program()).lastModified(), At(12, 0, 0));
 }
 
 TEST_F(ShareUpdate, AHelperThatOthersCouldChangeGetsNoElevatedRights)
