@@ -11,9 +11,6 @@
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
-#include "update/OrgNetwork.h"
-#include "update/ShareUpdate.h"
-#include "update/WebUpdate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,12 +32,7 @@ int RunKurvex(int argc, char** argv)
     start.ProgramDir = QCoreApplication::applicationDirPath();
     // Inside the organisation the file server updates the program; everywhere else the version
     // file on the home page is asked, and only a newer version is told (for ten seconds).
-    start.UpdateCheck = [&start] {
-        ReadUpdateSettings(*start.Settings);
-        if (IsInOrganisationNetwork())
-            return UpdateFromShare(QStringLiteral("Kurvex/"), true, true);
-        return CheckWebUpdate(HomePageUrl(), QString(), false, 10);
-    };
+    start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
     const int code = RunStartUp(start);
     if (code != ContinueStart)
         return code;

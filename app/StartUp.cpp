@@ -6,6 +6,9 @@
 #include "data/Equation.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "update/OrgNetwork.h"
+#include "update/ShareUpdate.h"
+#include "update/WebUpdate.h"
 
 #include <QDir>
 
@@ -59,6 +62,26 @@ void ReleaseEquationLibrary(TStartUp& start)
         LoaderOf(start).Free(start.EquationLibrary);
         start.EquationLibrary = nullptr;
     }
+}
+
+QString UpdateReportPath(const QString& settingsPath)
+{
+    return settingsPath.isEmpty() ? QString() : ChangeFileExt(settingsPath, QStringLiteral(".update"));
+}
+
+bool ProgramUpdateCheck(TStartUp& start)
+{
+    TMemIniFile& settings = *start.Settings;
+    ReadUpdateSettings(settings);
+    SetShareUpdateReportPath(UpdateReportPath(settings.FileName()));
+    // Told wherever this start finds itself, inside the organisation or not.
+    TellFailedShareUpdate();
+    const bool end = IsInOrganisationNetwork() ? UpdateFromShare(QStringLiteral("Kurvex/"), true, true)
+                                               : CheckWebUpdate(HomePageUrl(), QString(), false, 10);
+    // Written with the settings at the program's end; an update that ends the program now
+    // leaves the file as it is.
+    WriteUpdateSettings(settings);
+    return end;
 }
 
 int RunStartUp(TStartUp& start)

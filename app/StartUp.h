@@ -45,6 +45,16 @@ inline constexpr int ContinueStart = -1;
 // the program ends with (after the step has shown its message).
 int RunStartUp(TStartUp& start);
 
+// The program's own update check at start, for TStartUp::UpdateCheck: inside the
+// organisation the file server updates the program, everywhere else the version file on the
+// home page is asked and only a newer version is told (for ten seconds). A failed update that
+// left a report is told first; the update that failed last is kept in the settings. True when
+// the program is to end (an update started, or a browser shows the home page).
+bool ProgramUpdateCheck(TStartUp& start);
+
+// Where a failed update leaves its reason for the next start: beside the settings file.
+QString UpdateReportPath(const QString& settingsPath);
+
 // Loads the equation library from the program's folder and binds EvaluateEquation. Answers
 // ContinueStart, or 2 after the message when the library or its function is missing.
 int BindEquationLibrary(TStartUp& start);

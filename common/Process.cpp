@@ -212,9 +212,9 @@ constexpr int LaunchWatchMs = 500;
 
 enum class TLaunch { Going, NotStarted, Failed };
 
-// Starts argv without a message and watches it for LaunchWatchMs; `error` receives the
-// system's error number of a process that could not be created.
-TLaunch LaunchWatched(const QStringList& argv, int& error)
+// Starts argv without a message and watches it for watchMs; `error` receives the system's
+// error number of a process that could not be created.
+TLaunch LaunchWatched(const QStringList& argv, int& error, int watchMs)
 {
     const TSpawnResult spawned = SpawnProcess(argv, QString());
     if (spawned.Pid < 0) {
@@ -223,7 +223,7 @@ TLaunch LaunchWatched(const QStringList& argv, int& error)
     }
     const bool pumpEvents = QCoreApplication::instance() &&
                             QThread::currentThread() == QCoreApplication::instance()->thread();
-    for (int waited = 0; waited < LaunchWatchMs; waited += 10) {
+    for (int waited = 0; waited < watchMs; waited += 10) {
         if (const std::optional<int> code = TryReapProcess(spawned.Pid))
             return *code == 0 ? TLaunch::Going : TLaunch::Failed;
         if (pumpEvents)
@@ -398,6 +398,11 @@ QStringList DesktopExecArguments(const QString& exec, const QString& target)
 
 bool OpenUrl(const QString& address)
 {
+    return OpenUrl(address, LaunchWatchMs);
+}
+
+bool OpenUrl(const QString& address, int watchMs)
+{
     const QString url = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
     // The browser's entry is started with its own arguments, the address as one argument in
     // place of its placeholder, so nothing in the address can reach a shell or split into more
@@ -413,7 +418,7 @@ bool OpenUrl(const QString& address)
         if (argv.isEmpty())
             continue;
         int error = 0;
-        const TLaunch launch = LaunchWatched(argv, error);
+        const TLaunch launch = LaunchWatched(argv, error, watchMs);
         if (launch == TLaunch::Going)
             return true;
         if (launch == TLaunch::NotStarted && failedCommand.isEmpty()) {

@@ -50,6 +50,11 @@ QStringList DesktopExecArguments(const QString& exec, const QString& target);
 // start or ends at once with an error, xdg-open is asked instead. True when one of them is
 // going; false otherwise, a browser that could not be started being reported.
 bool OpenUrl(const QString& address);
+// The same, watching each start for up to watchMs: an opener that ends within that time counts
+// by its exit status, one that still runs then counts as going. For a caller that acts on the
+// answer (ending the program, say), where an opener that fails after a few seconds must not
+// count as a browser.
+bool OpenUrl(const QString& address, int watchMs);
 
 // The desktop's command line (its Exec line) of the default program for a MIME type, "" when
 // none. Tests replace it; an empty function restores the desktop's own answer.

@@ -12,6 +12,7 @@
 namespace {
 
 TOrganisation g_organisation;
+std::optional<bool> g_insideOverride;
 
 } // namespace
 
@@ -25,8 +26,15 @@ const TOrganisation& Organisation()
     return g_organisation;
 }
 
+void SetOrganisationNetworkOverride(std::optional<bool> inside)
+{
+    g_insideOverride = inside;
+}
+
 bool IsInOrganisationNetwork()
 {
+    if (g_insideOverride)
+        return *g_insideOverride;
     if (g_organisation.NetworkPrefix != 0 && FindLocalAddressInNet(g_organisation.NetworkPrefix, 0xFFFF) != 0)
         return true;
     if (g_organisation.ProbeHost.isEmpty())
@@ -61,4 +69,11 @@ void ReadUpdateSettings(const TMemIniFile& settings)
     SetOrganisation(organisation);
     SetHomePageUrl(settings.ReadString(section, QStringLiteral("HomePageUrl"), QString()).trimmed());
     SetUpdateServerFolder(settings.ReadString(section, QStringLiteral("OrganisationUpdateFolder"), QString()).trimmed());
+    SetFailedShareUpdate(settings.ReadString(section, QStringLiteral("FailedShareUpdate"), QString()));
+}
+
+void WriteUpdateSettings(TMemIniFile& settings)
+{
+    if (!FailedShareUpdate().isEmpty())
+        settings.WriteString(QStringLiteral("option"), QStringLiteral("FailedShareUpdate"), FailedShareUpdate());
 }

@@ -11,15 +11,25 @@
 #include "KvVersion.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
-#include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
 QString g_serverFolder;
+QString g_reportPath;
+QString g_failedUpdate;
 TShareUpdateServices g_services;
+
+// A report larger than this is no report of ours.
+constexpr qint64 kReportLimit = 64 * 1024;
 
 // Time limits of the server's folder and of each file-date query.
 constexpr std::uint32_t kServerLimitMs = 500;
@@ -70,15 +80,61 @@ QStringList Parameters()
     return QCoreApplication::instance() ? QCoreApplication::arguments().mid(1) : QStringList();
 }
 
+// The elevated start runs the installed helper as the user: it waits for the program's end
+// and asks for the administrator's rights itself, so the rights are asked for by a process
+// that is still there to wait for the answer and report a failure.
 bool Start(const QStringList& argv, bool elevated)
 {
     if (g_services.Start)
         return g_services.Start(argv, elevated);
-    QStringList command = argv;
-    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-    if (elevated && !pkexec.isEmpty())
-        command.prepend(pkexec);
-    return ExecProcessArgs(command, 0, false, QString()).Started;
+    return ExecProcessArgs(argv, 0, false, QString()).Started;
+}
+
+QString WriteProblem(const QString& folder)
+{
+    return g_services.WriteProblem ? g_services.WriteProblem(folder) : FolderWriteProblem(folder);
+}
+
+void ShowUpdateFailure(const QString& reason)
+{
+    ShowMessageDlg(QStringLiteral("The update from the file server failed: ") + reason +
+                       QStringLiteral("\n\nKurvex goes on with the version it has and does not try this update again."),
+                   mtWarning, mbOKOnly, nullptr, 0);
+}
+
+// A failure known before anything starts: told at once and remembered.
+void FailBeforeStart(const QString& update, const QString& reason)
+{
+    g_failedUpdate = update;
+    ShowUpdateFailure(reason);
+}
+
+// SHA-256 of a file in hexadecimal; empty when it cannot be read.
+QString FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Mode bits that let others than the owner change a file or a folder's entries.
+bool WritableByOthers(const struct stat& st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A server copy that every user may write, or replace in its folder, is nobody's in
+// particular: it is not installed with the administrator's rights.
+bool AnyoneCanChange(const QString& path)
+{
+    struct stat file = {};
+    struct stat folder = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
+        ::stat(QFile::encodeName(ExtractFileDir(path)).constData(), &folder) != 0)
+        return true;
+    return (file.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0);
 }
 
 bool UnderProgramFolders(const QString& programDir)
@@ -136,8 +192,83 @@ void SetShareUpdateServices(TShareUpdateServices services)
     g_services = std::move(services);
 }
 
+void SetShareUpdateReportPath(const QString& path)
+{
+    g_reportPath = path;
+}
+
+QString ShareUpdateReportPath()
+{
+    return g_reportPath;
+}
+
+void SetFailedShareUpdate(const QString& update)
+{
+    g_failedUpdate = update;
+}
+
+QString FailedShareUpdate()
+{
+    return g_failedUpdate;
+}
+
+bool TellFailedShareUpdate()
+{
+    if (g_reportPath.isEmpty())
+        return false;
+    QFile file(g_reportPath);
+    if (!file.exists())
+        return false;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(kReportLimit);
+    file.close();
+    // Gone before the user is asked anything: the same report is never told twice.
+    QFile::remove(g_reportPath);
+    const QString text = QString::fromUtf8(bytes);
+    const qsizetype end = text.indexOf(u'\n');
+    QString reason = end < 0 ? QString() : text.mid(end + 1).trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("the update left no reason.");
+    g_failedUpdate = text.left(end < 0 ? text.size() : end);
+    ShowUpdateFailure(reason);
+    return true;
+}
+
+QString FolderWriteProblem(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(IncludeTrailingPathDelimiter(folder) +
+                                               QStringLiteral(".kvupdate-probe-%1").arg(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QStringLiteral("the folder %1 cannot be written (%2).")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return QString();
+}
+
+QString InstalledHelperProblem(const QString& helper, const QString& program)
+{
+    const QString name = ExtractFileName(helper);
+    struct stat st = {};
+    struct stat folder = {};
+    struct stat owner = {};
+    if (::lstat(QFile::encodeName(helper).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & S_IXUSR) == 0)
+        return QStringLiteral("its helper %1 is not installed beside the program.").arg(helper);
+    if (::stat(QFile::encodeName(program).constData(), &owner) != 0 || st.st_uid != owner.st_uid)
+        return QStringLiteral("its helper %1 is not owned as the program is.").arg(helper);
+    if (::stat(QFile::encodeName(ExtractFileDir(helper)).constData(), &folder) != 0 ||
+        folder.st_uid != owner.st_uid || WritableByOthers(st) || WritableByOthers(folder))
+        return QStringLiteral("its helper %1 or its folder can be changed by others than their owner.").arg(name);
+    return QString();
+}
+
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles)
 {
+    // What a failed update left behind is told first, whatever this start does.
+    TellFailedShareUpdate();
     // The program the update script restarts after a failed update: this start goes on with
     // the program as it is rather than trying the same update again at once.
     if (qEnvironmentVariableIsSet(UpdateFailedVariable)) {
@@ -174,25 +305,71 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     if (!programNewer && !libraryNewer)
         return false;
 
+    // The update is named by what it brings; one that failed is not tried again until the
+    // server has other copies.
+    QString update = ExtractFileName(src) + u' ' + QString::number(serverDate);
+    if (libraryNewer)
+        update += QStringLiteral("; ") + library + u' ' + QString::number(serverLibrary);
+    if (!g_failedUpdate.isEmpty() && update == g_failedUpdate)
+        return false;
+
+    const QString programDir = ExtractFilePath(exe);
     const bool elevated = ElevationNeeded() && UnderProgramFolders(ExtractFileDir(exe));
+    if (!elevated) {
+        // Without elevated rights an update into a folder the user cannot write would end the
+        // program, fail and start it again at every start.
+        const QString problem = WriteProblem(ExtractFileDir(exe));
+        if (!problem.isEmpty()) {
+            FailBeforeStart(update, problem);
+            return false;
+        }
+    }
     TUpdateRequest request;
     request.Source = src;
     request.Program = exe;
     request.BringProgram = serverDate >= 0;
-    // A program started again from a script with elevated rights would keep those rights.
-    request.Restart = restart && !elevated;
+    // Started again as the user in either case: by the script, or by the helper's own part
+    // that runs as the user (never by its elevated part).
+    request.Restart = restart;
     request.CopyHelpFiles = copyHelpFiles;
     request.LibraryNewer = libraryNewer;
     request.Japanese = IsJapaneseUI();
     request.Parameters = Parameters();
     TUpdatePlan plan = PlanUpdate(request, QCoreApplication::applicationPid());
-    const QString script = WriteUpdateScript(plan);
-    if (script.isEmpty())
-        return false;
+    plan.ReportPath = g_reportPath;
+    plan.UpdateId = update;
 
-    bool started = false;
-    const QStringList argv{QStringLiteral("/bin/sh"), script};
     if (elevated) {
+        // The administrator's rights go to the helper installed with the program, with the
+        // copies as arguments and each copy's SHA-256 as read now: nothing that the user's
+        // other processes can change runs with them, and a copy that changes on the server
+        // after this look is not installed.
+        const QString helper = programDir + QString::fromLatin1(UpdateHelperProgramName);
+        QString problem = InstalledHelperProblem(helper, exe);
+        QStringList argv{helper, QStringLiteral("--wait"), QString::number(plan.ProgramPid)};
+        if (!plan.ReportPath.isEmpty())
+            argv << QStringLiteral("--report") << plan.ReportPath;
+        argv << QStringLiteral("--id") << update;
+        for (const TUpdateStep& step : plan.Steps) {
+            if (!problem.isEmpty())
+                break;
+            if (step.Source.isEmpty()) {
+                argv << QStringLiteral("--remove") << ExtractFileName(step.Target);
+                continue;
+            }
+            const QString sum = FileSha256(step.Source);
+            if (sum.isEmpty())
+                problem = QStringLiteral("%1 cannot be read.").arg(step.Source);
+            else if (AnyoneCanChange(step.Source))
+                problem = QStringLiteral("%1 can be changed by anyone.").arg(step.Source);
+            argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
+        }
+        if (!plan.Restart.isEmpty())
+            argv << QStringLiteral("--then") << plan.Restart;
+        if (!problem.isEmpty()) {
+            FailBeforeStart(update, problem);
+            return false;
+        }
         // Unanswered, the question counts as Cancel: nothing is installed with elevated
         // rights that nobody agreed to.
         const QString question =
@@ -200,11 +377,15 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             QStringLiteral(
                 " の最新バージョンがリリースされています。\n\n[OK] でVESTRAサーバーからコピーします。\n"
                 "(ユーザーアカウント制御ウインドウが開きます。)");
-        if (ShowMessageDlgAtCursorDef(question, mtInformation, mbOKCancel, mbCancel, 10) == mrOk)
-            started = Start(argv, true);
-    } else {
-        started = Start(argv, false);
+        if (ShowMessageDlgAtCursorDef(question, mtInformation, mbOKCancel, mbCancel, 10) != mrOk)
+            return false;
+        return Start(argv, true);
     }
+
+    const QString script = WriteUpdateScript(plan);
+    if (script.isEmpty())
+        return false;
+    const bool started = Start({QStringLiteral("/bin/sh"), script}, false);
     if (!started)
         DeleteFile(script);
     return started;

@@ -40,14 +40,50 @@ struct TShareUpdateServices
     // The program's own command-line parameters, passed again to the restarted program
     // (default: those the program got).
     std::function<QStringList()> Parameters;
+    // Why no file can be written into a folder; empty when it can (default:
+    // FolderWriteProblem).
+    std::function<QString(const QString& folder)> WriteProblem;
 };
 void SetShareUpdateServices(TShareUpdateServices services);
+
+// Where a failed update leaves its reason for the program's next start (empty: nowhere but
+// the terminal and the desktop's notifications).
+void SetShareUpdateReportPath(const QString& path);
+QString ShareUpdateReportPath();
+
+// The update that failed last, named by the server copies it was to bring (their names and
+// dates); the same update is not tried again. From and to the settings file's section
+// "option", key "FailedShareUpdate".
+void SetFailedShareUpdate(const QString& update);
+QString FailedShareUpdate();
+
+// When a failed update left its report: tells the user why, once (the report goes), and
+// remembers that update as failed. True when there was something to tell.
+bool TellFailedShareUpdate();
+
+// Why a file cannot be made in the folder (a probe file is created exclusively and removed
+// again); empty when it can.
+QString FolderWriteProblem(const QString& folder);
+
+// The helper installed with the program, in its folder, that puts the server's copies in
+// place with the administrator's rights. It takes its whole work as arguments, reads the
+// copies with the rights of the user who asked and writes nothing outside its own folder.
+inline constexpr char UpdateHelperProgramName[] = "KurvexUpdate";
+
+// Why the helper may not be run with the administrator's rights: it must be a regular file
+// owned as the program is, and neither it nor its folder may be writable by others than
+// their owner. Empty when it may.
+QString InstalledHelperProblem(const QString& helper, const QString& program);
 
 // Brings a newer program, equation library and companion files from the server's folder +
 // productFolder (or its "x86/" sub-folder): the program counts as newer when its copy on the
 // server is dated at least a minute later (30 packed date units), the library likewise. Writes
 // and starts the update script, which waits for this program's end; true when it was started,
 // and then the caller ends the program at once. False, with the program untouched, when there
-// is no server, the program lies on a network drive, nothing is newer, the user declines, or
-// this start follows a failed update.
+// is no server, the program lies on a network drive, nothing is newer, the user declines, this
+// start follows a failed update, or this update failed before. An update that cannot work
+// (the program's folder cannot be written, the helper is missing) is not started: the user is
+// told why, once, and it counts as failed. With elevated rights the installed helper does the
+// work, never a script from the temporary folder, and a server copy that any user may change
+// (or replace in a folder without the sticky bit) is not installed.
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles);

@@ -22,9 +22,15 @@ constexpr char kHead[] = R"SH(#!/bin/sh
 # place only when all of them arrived whole, so a failed update leaves the program as it was.
 failed=
 running=
+report=
+update_id=
 
+# tell REASON: on the terminal, in the report the program's next start shows, and on the desktop.
 tell() {
 	echo "Kurvex: the update from the file server failed: $1" >&2
+	if [ -n "$report" ]; then
+		printf '%s\n%s\n' "$update_id" "$1" > "$report.part" && mv -f -- "$report.part" "$report"
+	fi
 	if command -v notify-send >/dev/null 2>&1; then
 		notify-send 'Kurvex' "The update from the file server failed: $1" >/dev/null 2>&1
 	fi
@@ -97,6 +103,9 @@ QString ShellQuote(const QString& text)
 QString UpdateScriptText(const TUpdatePlan& plan)
 {
     QString s = QString::fromUtf8(kHead);
+    if (!plan.ReportPath.isEmpty())
+        s += QStringLiteral("report=") + ShellQuote(plan.ReportPath) + QStringLiteral("\nupdate_id=") +
+             ShellQuote(plan.UpdateId) + u'\n';
     // Deleting a running program's file is possible here, so its end is waited for by its
     // process, and only for a while: a program that does not end gets no new files.
     s += QStringLiteral("n=0\nwhile kill -0 %1 2>/dev/null; do\n"

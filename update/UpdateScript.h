@@ -7,8 +7,9 @@
 // The update script: a POSIX shell script that brings the program's files from the file server
 // once the program has ended. It copies every newer file beside its old one first, checks each
 // copy against its source (size and SHA-256 of both) and puts the copies in place only when all
-// of them arrived whole, so a failed update leaves the old program as it was. Then it starts the
-// program again when asked and removes itself.
+// of them arrived whole, so a failed update leaves the old program as it was. A failure's reason
+// is left in the plan's report file for the program's next start. Then it starts the program
+// again when asked and removes itself.
 
 // File names beside the program that the update brings or removes.
 inline constexpr char UpdateLibraryName[] = "libZantor.so";
@@ -50,6 +51,8 @@ struct TUpdatePlan
     QList<TUpdateStep> Steps; // in their order
     QStringList Restart;      // the program and its parameters; empty: no restart
     QString ScriptPath;       // the script's own file, removed at its end
+    QString ReportPath;       // where a failure's reason is left for the next start; empty: none
+    QString UpdateId;         // the update's name, written into the report
 };
 
 // The steps for a request, decided by the files' dates now: companion files (the Japanese

@@ -13,6 +13,19 @@
 namespace {
 
 QString g_homePage;
+TWebUpdateServices g_services;
+
+bool Fetch(const QString& address, QByteArray* body)
+{
+    return g_services.Fetch ? g_services.Fetch(address, body) : HttpGet(address, body);
+}
+
+bool OpenBrowser(const QString& address)
+{
+    // The answer ends the program at start, so an opener that fails after a few seconds (as
+    // xdg-open does when it finds no browser) must be seen failing.
+    return g_services.OpenBrowser ? g_services.OpenBrowser(address) : OpenUrl(address, BrowserWatchMs);
+}
 
 int PartValue(const QString& part)
 {
@@ -31,6 +44,17 @@ void SetHomePageUrl(const QString& address)
 QString HomePageUrl()
 {
     return g_homePage;
+}
+
+void SetWebUpdateServices(TWebUpdateServices services)
+{
+    g_services = std::move(services);
+}
+
+QString NoHomePageMessage(bool japanese)
+{
+    return japanese ? QStringLiteral("ホームページのアドレスが設定されていないため、新しいバージョンを確認できません。")
+                    : QStringLiteral("No home page address is set: the update check has nowhere to ask for a new version.");
 }
 
 QString VersionOfProgram(const QByteArray& versionFile, const QString& programFileName)
@@ -56,7 +80,7 @@ QString VersionOfProgram(const QByteArray& versionFile, const QString& programFi
 QString FetchLatestVersion(const QString& address, const QString& programFileName)
 {
     QByteArray body;
-    if (!HttpGet(address, &body))
+    if (!Fetch(address, &body))
         return QString();
     const QString name =
         programFileName.isEmpty() ? QFileInfo(GetProgramPath()).fileName() : programFileName;
@@ -84,12 +108,18 @@ bool IsNewerVersion(const QString& latest, const QString& current)
 bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways, unsigned seconds)
 {
     const QString base = baseAddress.isEmpty() ? HomePageUrl() : baseAddress;
+    const bool japanese = IsJapaneseUI();
+    // No address: nothing to fetch, and no half address ("VersionInfo.txt", "http://") to try.
+    if (base.trimmed().isEmpty()) {
+        if (reportAlways)
+            ShowMessageDlgAtCursor(NoHomePageMessage(japanese), mtError, mbOKOnly, seconds);
+        return false;
+    }
     const QString file =
         programFileName.isEmpty() ? QFileInfo(GetProgramPath()).fileName() : programFileName;
     const QString program = QFileInfo(file).completeBaseName();
     const QString latest = FetchLatestVersion(base + QStringLiteral("VersionInfo.txt"), file);
     const QString current = GetVersionInfoText();
-    const bool japanese = IsJapaneseUI();
 
     if (latest.isEmpty()) {
         if (reportAlways)
@@ -105,7 +135,7 @@ bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, 
                      : program + QStringLiteral("(Ver.") + latest +
                            QStringLiteral(") is Released.\n\n[OK]Button: Goto Web page.");
         if (ShowMessageDlgAtCursorDef(text, mtInformation, mbOKCancel, mbCancel, seconds) == mrOk)
-            return OpenUrl(base);
+            return OpenBrowser(base);
         return false;
     }
     if (reportAlways)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The version check against the maker's web server: the version file "VersionInfo.txt" beside
 // the home page lists "<program file>=<version>" lines (UTF-8, keys in any letter case, an
 // entry "<program file>(32)" first). Nothing is downloaded or installed.
@@ -24,7 +26,27 @@ QString FetchLatestVersion(const QString& address, const QString& programFileNam
 // "0" parts, and its parts beyond latest's count are not looked at.
 bool IsNewerVersion(const QString& latest, const QString& current);
 
+// What the check reaches outside the program; tests replace them. An empty member is the
+// system's own.
+struct TWebUpdateServices
+{
+    // Fetches an address into *body; true when a body came (default: the HTTP client).
+    std::function<bool(const QString& address, QByteArray* body)> Fetch;
+    // Shows the address in the user's browser; true only when a browser is going (default:
+    // the desktop's browser, each opener watched until it ends, for up to BrowserWatchMs).
+    std::function<bool(const QString& address)> OpenBrowser;
+};
+void SetWebUpdateServices(TWebUpdateServices services);
+
+// How long an opener of the home page is watched for its exit status. A desktop opener that
+// hands the address on ends within this time; one that still runs is the browser itself.
+inline constexpr int BrowserWatchMs = 10000;
+
+// The message of a check that has no address to ask (no home page is set).
+QString NoHomePageMessage(bool japanese);
+
 // Fetches the version file, compares and tells the user: a newer version asks whether to open
 // the home page (true when the browser was started); with reportAlways the other outcomes are
-// reported too. seconds closes the dialogs on their own (0: never).
+// reported too. seconds closes the dialogs on their own (0: never). Without a home page nothing
+// is fetched; with reportAlways the user is told that no address is set.
 bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways, unsigned seconds);

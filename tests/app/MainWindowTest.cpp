@@ -843,3 +843,15 @@ TEST_F(MainWindow, HelpMenuVersionCheckReportsAFailedFetch)
     Form->UpdateCheck->trigger();
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("Can't connect to Internet Web page.")});
 }
+
+// Without a home page the Help menu's check asks nobody and says why.
+TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
+{
+    kvtest::ScopedEnv lang("LC_ALL", "C");
+    SettingsIni->EraseSection(QStringLiteral("option"));
+    Start();
+    DialogSeam::PushAnswer(mrOk);
+    Form->UpdateCheck->trigger();
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{QStringLiteral("No home page address is set: the update check has nowhere to ask for a new version.")});
+}

@@ -1,12 +1,18 @@
 #include "app/StartUp.h"
 
 #include "common/MessageDlg.h"
+#include "common/Process.h"
 #include "common/SysFacts.h"
 #include "data/Equation.h"
+#include "platform/sys/SysInfo.h"
+#include "update/OrgNetwork.h"
+#include "update/ShareUpdate.h"
+#include "update/WebUpdate.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -228,4 +234,105 @@ TEST_F(StartUp, LeftoverFileBesideTheProgramIsDeleted)
     SetProgramPathOverride(QString());
     EXPECT_FALSE(QFile::exists(leftover));
     ReleaseEquationLibrary(start);
+}
+
+// The program's own update check, as the program sets it up at start, outside the
+// organisation: OK on a newer version ends the program only when the home page really opened.
+TEST_F(StartUp, NewVersionEndsTheProgramOnlyWhenABrowserReallyStarted)
+{
+    kvtest::TempDir tools;
+    kvtest::ScopedEnv path("PATH", tools.Path().toLocal8Bit().constData());
+    kvtest::ScopedEnv lang("LC_ALL", "C");
+    SetOrganisationNetworkOverride(false);
+    SetProgramPathOverride(tools.File(QStringLiteral("Kurvex")));
+    SetDesktopCommandLookup([](const QString&) { return QString(); });
+    TWebUpdateServices services;
+    services.Fetch = [](const QString& address, QByteArray* body) {
+        body->append(address == QStringLiteral("http://example.invalid/kv/VersionInfo.txt") ? "Kurvex=99.0.0.0\n" : "");
+        return !body->isEmpty();
+    };
+    SetWebUpdateServices(services);
+    const struct Case {
+        const char* opener;
+        int code;
+    } cases[] = {{"/bin/sleep 1\nexit 3\n", ContinueStart}, {"exit 0\n", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        const QString opener = tools.Write(QStringLiteral("xdg-open"), QByteArray("#!/bin/sh\n") + c.opener);
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        kvtest::TempDir folder;
+        TStartUp start;
+        start.SettingsPath = folder.Write(QStringLiteral("Kurvex.ini"), "[option]\r\nHomePageUrl=http://example.invalid/kv/\r\n");
+        start.ProgramDir = kvtest::BinDir();
+        start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_EQ(RunStartUp(start), c.code);
+        EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+        ReleaseEquationLibrary(start);
+    }
+    SetWebUpdateServices({});
+    SetDesktopCommandLookup({});
+    SetOrganisationNetworkOverride(std::nullopt);
+    SetProgramPathOverride(QString());
+    SetHomePageUrl(QString());
+}
+
+// Inside the organisation, with the program in a folder the user cannot write: the start goes
+// on, the user is told once, and the settings keep that update as failed.
+TEST_F(StartUp, AnUpdateThatCannotWriteTheProgramFolderIsToldOnceAndNotTriedAgain)
+{
+    kvtest::TempDir dir;
+    const QString product = dir.File(QStringLiteral("share/Kurvex/"));
+    ASSERT_TRUE(QDir().mkpath(product));
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("opt"))));
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("config"))));
+    const QString program = dir.Write(QStringLiteral("opt/Kurvex"), "old");
+    const QString server = dir.Write(QStringLiteral("share/Kurvex/Kurvex.ex$"), "new");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    kvtest::ScopedEnv tmp("TMPDIR", dir.Path().toLocal8Bit().constData());
+    SetProgramPathOverride(program);
+    SetMountInfoSource([] { return QString(); });
+    SetOrganisationNetworkOverride(true);
+    int starts = 0;
+    TShareUpdateServices services;
+    services.Start = [&starts](const QStringList&, bool) { return ++starts > 0; };
+    services.WriteProblem = [](const QString& folder) {
+        return QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be written (Permission denied).");
+    };
+    SetShareUpdateServices(services);
+    const QString settingsPath = dir.Write(QStringLiteral("config/Kurvex.ini"),
+                                           "[option]\r\nOrganisationUpdateFolder=" + dir.File(QStringLiteral("share")).toUtf8() +
+                                               "\r\n");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TStartUp start;
+        start.SettingsPath = settingsPath;
+        start.ProgramDir = kvtest::BinDir();
+        start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
+        DialogSeam::Reset();
+        ASSERT_EQ(RunStartUp(start), ContinueStart);
+        EXPECT_EQ(starts, 0);
+        EXPECT_EQ(DialogSeam::Shown().size(), run == 0 ? 1u : 0u);
+        if (run == 0) {
+            EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(QStringLiteral("cannot be written (Permission denied)")));
+        }
+        EXPECT_FALSE(start.Settings->ReadString(QStringLiteral("option"), QStringLiteral("FailedShareUpdate"), QString()).isEmpty());
+        // As the main window does at the program's end.
+        start.Settings->UpdateFile();
+        ReleaseEquationLibrary(start);
+    }
+    SetShareUpdateServices({});
+    SetOrganisationNetworkOverride(std::nullopt);
+    SetMountInfoSource({});
+    SetProgramPathOverride(QString());
+    SetUpdateServerFolder(QString());
+    SetFailedShareUpdate(QString());
+    SetShareUpdateReportPath(QString());
 }

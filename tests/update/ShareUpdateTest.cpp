@@ -2,20 +2,27 @@
 
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/sys/SysInfo.h"
 #include "update/OrgNetwork.h"
 #include "update/UpdateScript.h"
+#include "common/Process.h"
+#include "platform/sys/Spawn.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,9 +99,16 @@ protected:
         SetShareUpdateServices(services);
         DialogSeam::Reset();
         Put(Program(), At(10, 0, 0));
+        // The program's folder holds what an installed program has beside it.
+        ASSERT_TRUE(QFile::copy(kvtest::BinDir() + u"/KurvexUpdate"_qs, Helper()));
+        ASSERT_TRUE(QFile::setPermissions(Helper(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                        QFile::ExeOther));
     }
     void TearDown() override
     {
+        SetShareUpdateReportPath(QString());
+        SetFailedShareUpdate(QString());
         SetShareUpdateServices({});
         SetProgramPathOverride(QString());
         SetMountInfoSource({});
@@ -104,6 +118,7 @@ protected:
     QString Product() const { return m_dir.File(u"share dir/Kurvex"_qs) + u'/'; }
     virtual QString ProgramDir() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }
     QString Program() const { return ProgramDir() + u"Kurvex"_qs; }
+    QString Helper() const { return ProgramDir() + u"KurvexUpdate"_qs; }
     void Put(const QString& path, const QDateTime& when)
     {
         QDir().mkpath(path.left(path.lastIndexOf(u'/')));
@@ -279,4 +294,236 @@ TEST_F(ShareUpdateBesideProgramFolders, ANameThatMerelyBeginsLikeAProgramFolderI
     EXPECT_TRUE(DialogSeam::Shown().empty());
     ASSERT_EQ(Starts.size(), 1);
     EXPECT_FALSE(Starts[0].Elevated);
+}
+
+// The program lies in a folder the user cannot write, as an installed program does.
+TEST_F(ShareUpdate, AFolderThatCannotBeWrittenIsToldOnceAndThatUpdateIsNotTriedAgain)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    bool writable = false;
+    TShareUpdateServices services;
+    services.ElevationNeeded = [] { return false; };
+    services.Start = [this](const QStringList& argv, bool elevated) {
+        Starts.append({argv, elevated, QString()});
+        return true;
+    };
+    services.WriteProblem = [&writable](const QString& folder) {
+        return writable ? QString() : u"the folder "_qs + folder + u" cannot be written (Permission denied)."_qs;
+    };
+    SetShareUpdateServices(services);
+
+    EXPECT_FALSE(Update());
+    EXPECT_TRUE(Starts.isEmpty()) << "the program does not end for an update that cannot work";
+    EXPECT_TRUE(ScriptsLeft().isEmpty());
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(DialogSeam::Shown()[0].Text,
+              u"The update from the file server failed: the folder "_qs +
+                  ExtractFileDir(Program()) +
+                  u" cannot be written (Permission denied).\n\nKurvex goes on with the version it has and does not "
+                  "try this update again."_qs);
+    EXPECT_FALSE(FailedShareUpdate().isEmpty());
+
+    // The settings keep it, and the next start neither tries nor tells again.
+    TMemIniFile settings;
+    WriteUpdateSettings(settings);
+    SetFailedShareUpdate(QString());
+    ReadUpdateSettings(settings);
+    SetUpdateServerFolder(m_dir.File(u"share dir"_qs));
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+
+    // A newer copy on the server is another update: tried, and told again.
+    Put(Product() + u"Kurvex.ex$"_qs, At(13, 0, 0));
+    EXPECT_FALSE(Update());
+    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+    writable = true;
+    EXPECT_FALSE(Update()) << "still that failed update";
+    Put(Product() + u"Kurvex.ex$"_qs, At(14, 0, 0));
+    EXPECT_TRUE(Update());
+    EXPECT_EQ(Starts.size(), 1);
+}
+
+TEST(FolderWriteProblem, NamesTheFolderAndTheSystemsReason)
+{
+    kvtest::TempDir dir;
+    EXPECT_EQ(FolderWriteProblem(dir.Path()), QString());
+    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe goes again";
+    const QString gone = dir.File(u"gone"_qs);
+    EXPECT_EQ(FolderWriteProblem(gone), u"the folder "_qs + gone + u" cannot be written (No such file or directory)."_qs);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0555), 0);
+        EXPECT_TRUE(FolderWriteProblem(dir.Path()).endsWith(u"(Permission denied)."_qs));
+        ::chmod(QFile::encodeName(dir.Path()).constData(), 0700);
+    }
+}
+
+// The update script failed after the program ended: the restarted program, or the next start,
+// tells the user why, once, and does not try the same update again.
+TEST_F(ShareUpdate, AFailureTheUpdateReportedIsToldOnceAndThatUpdateIsNotTriedAgain)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    const QString report = m_dir.File(u"config/Kurvex.update"_qs);
+    ASSERT_TRUE(QDir().mkpath(m_dir.File(u"config"_qs)));
+    SetShareUpdateReportPath(report);
+    ASSERT_TRUE(Update());
+    ASSERT_EQ(Starts.size(), 1);
+    const QString script = Starts[0].Script;
+    EXPECT_TRUE(script.contains(u"\nreport="_qs + ShellQuote(report) + u'\n')) << "the script knows where to report";
+    const qsizetype at = script.indexOf(u"\nupdate_id='"_qs);
+    ASSERT_GE(at, 0);
+    const QString update = script.mid(at).section(u'\'', 1, 1);
+    QFile::remove(Starts[0].Argv.value(1));
+
+    // What the script leaves when a copy fails (see the script's own test).
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((update + u"\n/share/libZantor.so did not arrive whole\n"_qs).toUtf8());
+    file.close();
+
+    {
+        kvtest::ScopedEnv restarted(UpdateFailedVariable, "1");
+        EXPECT_FALSE(Update());
+    }
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{u"The update from the file server failed: /share/libZantor.so did not arrive whole\n\n"
+                          "Kurvex goes on with the version it has and does not try this update again."_qs});
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_EQ(FailedShareUpdate(), update);
+
+    EXPECT_FALSE(Update()) << "the next start";
+    EXPECT_EQ(Starts.size(), 1);
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+}
+
+// With elevated rights, the helper installed with the program does the work, with the copies
+// and their SHA-256 as arguments: nothing lies in the temporary folder for the user's other
+// processes to change.
+TEST_F(ShareUpdate, ElevatedRightsGoOnlyToTheInstalledHelperWithTheCopiesAsArguments)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    Put(Product() + u"libZantor.so"_qs, At(12, 0, 0));
+    Put(ProgramDir() + u"KurvexSelvane"_qs, At(9, 0, 0));
+    SetShareUpdateReportPath(m_dir.File(u"Kurvex.update"_qs));
+    m_elevation = true;
+    DialogSeam::PushAnswer(mrOk);
+    ASSERT_TRUE(Update());
+    ASSERT_EQ(Starts.size(), 1);
+    EXPECT_TRUE(Starts[0].Elevated);
+    EXPECT_TRUE(ScriptsLeft().isEmpty()) << "no script in the temporary folder";
+    const QString sumOfX = u"2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881"_qs;
+    const QStringList head{Helper(), u"--wait"_qs, QString::number(QCoreApplication::applicationPid()),
+                           u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs};
+    EXPECT_EQ(Starts[0].Argv.mid(0, head.size()), head);
+    EXPECT_EQ(Starts[0].Argv.mid(head.size() + 1),
+              QStringList({u"--copy"_qs, u"Kurvex"_qs, sumOfX, Product() + u"Kurvex.ex$"_qs, u"--remove"_qs,
+                           u"KurvexSelvane"_qs, u"--copy"_qs, u"libZantor.so"_qs, sumOfX,
+                           Product() + u"libZantor.so"_qs, u"--then"_qs, Program(), u"my file.kvx"_qs}));
+
+    // The helper takes those arguments as they are: run for real once this process counts as
+    // ended, with a pkexec that runs the command unelevated.
+    const QString tools = m_dir.File(u"tools"_qs);
+    ASSERT_TRUE(QDir().mkpath(tools));
+    {
+        QFile pkexec(tools + u"/pkexec"_qs);
+        ASSERT_TRUE(pkexec.open(QIODevice::WriteOnly));
+        pkexec.write("#!/bin/sh\nexec \"$@\"\n");
+    }
+    ::chmod(QFile::encodeName(tools + u"/pkexec"_qs).constData(), 0755);
+    {
+        QFile server(Product() + u"Kurvex.ex$"_qs);
+        ASSERT_TRUE(server.open(QIODevice::WriteOnly | QIODevice::Append));
+        server.write("\necho new program\n");
+    }
+    QStringList argv = Starts[0].Argv;
+    argv[2] = QString::number(SpawnProcess({u"true"_qs}, QString()).Pid);
+    ::waitpid(argv[2].toInt(), nullptr, 0);
+    const qsizetype then = argv.indexOf(u"--then"_qs);
+    argv = argv.mid(0, then);
+    kvtest::ScopedEnv path("PATH", (tools + u":/usr/bin:/bin"_qs).toLocal8Bit().constData());
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 1) << "the server's program changed after the look";
+    EXPECT_EQ(ReadText(Program()), u"x"_qs);
+    EXPECT_TRUE(ReadText(m_dir.File(u"Kurvex.update"_qs)).endsWith(u"Kurvex.ex$ changed after it was looked at.\n"_qs));
+    {
+        QFile server(Product() + u"Kurvex.ex$"_qs);
+        ASSERT_TRUE(server.open(QIODevice::WriteOnly));
+        server.write("x");
+    }
+    Stamp(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 0);
+    EXPECT_FALSE(QFile::exists(ProgramDir() + u"KurvexSelvane"_qs));
+    EXPECT_EQ(QFileInfo(Program()).lastModified(), At(12, 0, 0));
+}
+
+TEST_F(ShareUpdate, AHelperThatOthersCouldChangeGetsNoElevatedRights)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+    const struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* told;
+    } cases[] = {
+        {"missing", [this] { QFile::remove(Helper()); }, "is not installed beside the program."},
+        {"a link", [this] { QFile::remove(Helper()); QFile::link(kvtest::BinDir() + u"/KurvexUpdate"_qs, Helper()); },
+         "is not installed beside the program."},
+        {"writable by everyone", [this] { ::chmod(QFile::encodeName(Helper()).constData(), 0777); },
+         "or its folder can be changed by others than their owner."},
+        {"in a folder everyone can write", [this] { ::chmod(QFile::encodeName(ProgramDir()).constData(), 0777); },
+         "or its folder can be changed by others than their owner."},
+    };
+    const QByteArray helper = [this] {
+        QFile f(Helper());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        c.spoil();
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Starts.isEmpty());
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << "told instead of asked";
+        EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QString::fromUtf8(c.told)))
+            << DialogSeam::Shown()[0].Text.toStdString();
+        ::chmod(QFile::encodeName(ProgramDir()).constData(), 0755);
+        QFile::remove(Helper());
+        QFile f(Helper());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(helper);
+        f.close();
+        ::chmod(QFile::encodeName(Helper()).constData(), 0755);
+    }
+}
+
+TEST_F(ShareUpdate, ServerCopiesThatAnyoneCanChangeAreNotInstalledWithElevatedRights)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+    const struct Case {
+        const char* what;
+        const char* path;
+        mode_t mode;
+    } cases[] = {
+        {"the copy", "share dir/Kurvex/Kurvex.ex$", 0666},
+        {"its folder", "share dir/Kurvex", 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        const QByteArray path = QFile::encodeName(m_dir.File(QString::fromUtf8(c.path)));
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Starts.isEmpty());
+        EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(Product() + u"Kurvex.ex$ can be changed by anyone."_qs))
+            << DialogSeam::ShownTexts().join(u'|').toStdString();
+        ::chmod(path.constData(), c.mode == 0777 ? 0755 : 0644);
+    }
+    // A shared folder with the sticky bit lets nobody replace another's file.
+    ::chmod(QFile::encodeName(m_dir.File(u"share dir/Kurvex"_qs)).constData(), 01777);
+    DialogSeam::Reset();
+    SetFailedShareUpdate(QString());
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_TRUE(Update());
 }

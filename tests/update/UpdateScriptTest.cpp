@@ -390,3 +390,26 @@ TEST_F(UpdateRun, AScriptThatCannotBeWrittenLeavesNothing)
     EXPECT_TRUE(WriteUpdateScript(plan).isEmpty());
     EXPECT_TRUE(plan.ScriptPath.isEmpty());
 }
+
+// The reason of a failure is left for the program's next start, with the update's name.
+TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
+{
+    const QString report = m_dir.File(u"config dir/Kurvex.update"_qs);
+    ASSERT_TRUE(QDir().mkpath(m_dir.File(u"config dir"_qs)));
+    TUpdatePlan plan = Plan(EndedPid());
+    plan.ReportPath = report;
+    plan.UpdateId = u"Kurvex.ex$ 1234; libZantor.so 5678"_qs;
+    QFile::remove(Server() + u"libZantor.so"_qs);
+    EXPECT_EQ(Run(plan), 1);
+    EXPECT_EQ(ReadAll(report), "Kurvex.ex$ 1234; libZantor.so 5678\n" + QFile::encodeName(Server()) +
+                                   "libZantor.so did not arrive whole\n");
+    EXPECT_FALSE(QFileInfo::exists(report + u".part"_qs));
+
+    // A good update leaves no report.
+    QFile::remove(report);
+    LayFiles();
+    plan = Plan(EndedPid());
+    plan.ReportPath = report;
+    EXPECT_EQ(Run(plan), 0);
+    EXPECT_FALSE(QFileInfo::exists(report));
+}

@@ -1,0 +1,198 @@
+#include "update/ShareUpdate.h"
+
+#include "common/Process.h"
+#include "platform/sys/Spawn.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+const QDateTime kOld(QDate(2024, 5, 1), QTime(10, 0, 0));
+const QDateTime kNew(QDate(2024, 6, 1), QTime(10, 0, 0));
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString Sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The installed helper, copied into a program folder of the test's own, with the program's
+// old files beside it and the server's newer ones. pkexec is a stand-in that records how it was
+// asked and runs the command as it is (or refuses, as a dismissed password dialog does).
+class UpdateHelper : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(Program()));
+        ASSERT_TRUE(QDir().mkpath(Server()));
+        ASSERT_TRUE(QDir().mkpath(m_dir.File(u"tools"_qs)));
+        ::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755);
+        ASSERT_TRUE(QFile::copy(kvtest::BinDir() + u"/KurvexUpdate"_qs, Helper()));
+        ::chmod(QFile::encodeName(Helper()).constData(), 0755);
+        Put(Program() + u"Kurvex"_qs, "old program", kOld, 0751);
+        Put(Program() + u"libZantor.so"_qs, "old lib", kOld, 0644);
+        Put(Program() + u"KurvexSelvane"_qs, "old helper", kOld, 0644);
+        Put(Server() + u"Kurvex.ex$"_qs, "new program", kNew, 0644);
+        Put(Server() + u"libZantor.so"_qs, "new lib", kNew, 0644);
+        Pkexec("printf '%s\\n' \"$@\" > " + Record(u"pkexec"_qs) + "\nexec \"$@\"\n");
+        // The program as started again: its failure mark and arguments, then "end".
+        Put(m_dir.File(u"tools/restarted"_qs),
+            "#!/bin/sh\n{ echo \"mark=$KURVEX_UPDATE_FAILED\"; printf '%s\\n' \"$@\"; echo end; } > " +
+                Record(u"started.part"_qs) + "\nmv " + Record(u"started.part"_qs) + " " + Record(u"started"_qs) + "\n",
+            kOld, 0755);
+    }
+    QStringList Then() const { return {u"--then"_qs, m_dir.File(u"tools/restarted"_qs), u"a b.kvx"_qs, u"$HOME"_qs}; }
+    // Waits up to ten seconds for the restarted program's record.
+    QByteArray Started() const
+    {
+        for (int i = 0; i < 1000 && !QFileInfo::exists(m_dir.File(u"started"_qs)); ++i)
+            QThread::msleep(10);
+        return ReadAll(m_dir.File(u"started"_qs));
+    }
+    QString Program() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }
+    QString Server() const { return m_dir.File(u"share/Kurvex"_qs) + u'/'; }
+    QString Helper() const { return Program() + u"KurvexUpdate"_qs; }
+    QByteArray Record(const QString& name) const { return ("'" + m_dir.File(name) + "'").toUtf8(); }
+    void Put(const QString& path, const QByteArray& bytes, const QDateTime& when, int mode)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        timespec times[2] = {};
+        times[0].tv_sec = times[1].tv_sec = when.toSecsSinceEpoch();
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+    void Pkexec(const QByteArray& body)
+    {
+        const QString path = m_dir.File(u"tools/pkexec"_qs);
+        QFile::remove(path);
+        Put(path, "#!/bin/sh\n" + body, kOld, 0755);
+    }
+    // The steps that bring the new program and library and remove the old helper program.
+    QStringList Steps() const
+    {
+        return {u"--copy"_qs,   u"Kurvex"_qs,        Sha256("new program"), Server() + u"Kurvex.ex$"_qs,
+                u"--remove"_qs, u"KurvexSelvane"_qs, u"--copy"_qs,          u"libZantor.so"_qs,
+                Sha256("new lib"), Server() + u"libZantor.so"_qs};
+    }
+    int Run(const QStringList& arguments)
+    {
+        return ExecProcessArgs(QStringList{Helper()} + arguments, 0, true, QString()).ExitCode;
+    }
+    void ExpectNothingReplaced()
+    {
+        EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), "old program");
+        EXPECT_EQ(ReadAll(Program() + u"libZantor.so"_qs), "old lib");
+        EXPECT_EQ(ReadAll(Program() + u"KurvexSelvane"_qs), "old helper");
+        const QStringList left = QDir(Program()).entryList({u"*.kvupdate"_qs}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+    QStringList Report() const { return QString::fromUtf8(ReadAll(m_dir.File(u"Kurvex.update"_qs))).split(u'\n'); }
+
+    kvtest::TempDir m_dir;
+    kvtest::ScopedEnv m_path{"PATH", (m_dir.File(u"tools"_qs) + u":/usr/bin:/bin"_qs).toLocal8Bit().constData()};
+};
+
+TEST_F(UpdateHelper, AsksForTheRightsForItsOwnInstallAndPutsTheCheckedCopiesInPlace)
+{
+    EXPECT_EQ(Run(QStringList{u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs, u"Kurvex.ex$ 1"_qs} +
+                  Steps() + Then()),
+              0);
+    EXPECT_EQ(Started(), "mark=\na b.kvx\n$HOME\nend\n") << "started again as the user, with its parameters";
+    const QStringList asked = QStringList{Helper(), u"--install"_qs} + Steps() + QStringList{QString()};
+    EXPECT_EQ(QString::fromUtf8(ReadAll(m_dir.File(u"pkexec"_qs))).split(u'\n'), asked);
+    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), "new program");
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(Program() + u"Kurvex"_qs).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u) << "the program keeps its own mode";
+    EXPECT_EQ(QFileInfo(Program() + u"Kurvex"_qs).lastModified(), kNew) << "and gets the server copy's date";
+    EXPECT_EQ(ReadAll(Program() + u"libZantor.so"_qs), "new lib");
+    EXPECT_FALSE(QFileInfo::exists(Program() + u"KurvexSelvane"_qs));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.File(u"Kurvex.update"_qs))) << "nothing to report";
+    EXPECT_TRUE(QDir(Program()).entryList({u"*.kvupdate"_qs}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(UpdateHelper, InstallsNothingItWasNotGivenOrThatChangedAndReportsWhy)
+{
+    const QString s = Server();
+    const struct Case {
+        const char* what;
+        QStringList steps;
+        std::function<void()> before;
+        const char* reason;
+    } cases[] = {
+        {"a copy that changed on the server after the look", Steps(),
+         [this] { Put(Server() + u"libZantor.so"_qs, "evil lib", kNew, 0644); },
+         "/share/Kurvex/libZantor.so changed after it was looked at."},
+        {"a copy that is gone", Steps(), [this] { QFile::remove(Server() + u"libZantor.so"_qs); },
+         "/share/Kurvex/libZantor.so could not be read."},
+        {"a file that is not the program's", {u"--copy"_qs, u"../../etc/cron.d/x"_qs, Sha256("new lib"), s + u"libZantor.so"_qs},
+         {}, "../../etc/cron.d/x is no file of the program."},
+        {"a removal that is not the program's", {u"--remove"_qs, u"KurvexUpdate"_qs}, {},
+         "KurvexUpdate is no file of the program."},
+        {"a relative source", {u"--copy"_qs, u"Kurvex"_qs, Sha256("new program"), u"share/Kurvex.ex$"_qs}, {},
+         "share/Kurvex.ex$ is no absolute path."},
+        {"no SHA-256", {u"--copy"_qs, u"Kurvex"_qs, u"none"_qs, s + u"Kurvex.ex$"_qs}, {}, "none is no SHA-256."},
+        {"a folder that others can write", Steps(),
+         [this] { ::chmod(QFile::encodeName(Program()).constData(), 0777); }, "can be changed by others than its owner."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_dir.File(u"Kurvex.update"_qs));
+        QDir(Server()).removeRecursively();
+        QDir(Program()).removeRecursively();
+        SetUp();
+        if (c.before)
+            c.before();
+        EXPECT_EQ(Run(QStringList{u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs, u"one update"_qs} +
+                      c.steps),
+                  1);
+        ::chmod(QFile::encodeName(Program()).constData(), 0755);
+        ExpectNothingReplaced();
+        const QStringList report = Report();
+        ASSERT_EQ(report.size(), 3) << report.join(u'|').toStdString();
+        EXPECT_EQ(report[0], u"one update"_qs);
+        EXPECT_TRUE(report[1].endsWith(QString::fromUtf8(c.reason))) << report[1].toStdString();
+    }
+}
+
+TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
+{
+    Pkexec("exit 126\n");
+    const TSpawnResult running = SpawnProcess({u"sleep"_qs, u"1"_qs}, QString());
+    ASSERT_GT(running.Pid, 0);
+    const TSpawnResult helper = SpawnProcess(QStringList{Helper(), u"--wait"_qs, QString::number(running.Pid),
+                                                         u"--report"_qs, m_dir.File(u"Kurvex.update"_qs),
+                                                         u"--id"_qs, u"one update"_qs} +
+                                                 Steps() + Then(),
+                                             QString());
+    int status = 0;
+    ::waitpid(running.Pid, &status, 0);
+    ::waitpid(helper.Pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Report(), QStringList({u"one update"_qs, u"the administrator's rights were not given."_qs, QString()}));
+    ExpectNothingReplaced();
+    EXPECT_EQ(Started(), "mark=1\na b.kvx\n$HOME\nend\n") << "the old program again, told of the failure";
+}
+
+} // namespace
