@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -1071,6 +1073,45 @@ int DrawBubbleMarks(const TGraphView& view, const TBlockRowData& block, int colu
     return last;
 }
 
+// For each point, whether no later point falls on the same device pixel. Dense series put
+// thousands of points on one pixel; a bit per pixel of the points' bounding box tells it in one
+// pass from the end (a hash set when the box is too big for that).
+std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPointMap& map)
+{
+    const std::size_t n = points.size();
+    std::vector<bool> last(n, false);
+    const auto device = [&map](QPoint p) { return QPoint(map.DeviceX(p.x()), map.DeviceY(p.y())); };
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    for (const QPoint& p : points) {
+        const QPoint d = device(p);
+        minX = std::min(minX, d.x());
+        maxX = std::max(maxX, d.x());
+        minY = std::min(minY, d.y());
+        maxY = std::max(maxY, d.y());
+    }
+    const auto width = std::uint64_t(std::int64_t(maxX) - minX + 1);
+    const auto height = std::uint64_t(std::int64_t(maxY) - minY + 1);
+    if (width * height <= (std::uint64_t(1) << 26)) {
+        std::vector<bool> seen(width * height, false);
+        for (std::size_t i = n; i-- > 0;) {
+            const QPoint d = device(points[i]);
+            const std::uint64_t at = std::uint64_t(d.y() - minY) * width + std::uint64_t(d.x() - minX);
+            if (!seen[at]) {
+                seen[at] = true;
+                last[i] = true;
+            }
+        }
+    } else {
+        std::unordered_set<std::uint64_t> seen;
+        for (std::size_t i = n; i-- > 0;) {
+            const QPoint d = device(points[i]);
+            const std::uint64_t key = (std::uint64_t(std::uint32_t(d.x())) << 32) | std::uint32_t(d.y());
+            last[i] = seen.insert(key).second;
+        }
+    }
+    return last;
+}
+
 } // namespace
 
 void DrawBlockMarks(const TGraphView& view, int k)
@@ -1105,25 +1146,25 @@ void DrawBlockMarks(const TGraphView& view, int k)
             SetMarkBrush(kind, width);
             return;
         }
-        // Only marks whose centre lies in the plot area; a mark on the same device pixel as
-        // the block's previous drawn mark is drawn once.
+        // Only marks whose centre lies in the plot area, and of the block's marks on one device
+        // pixel only the last: it paints every pixel the earlier ones painted, with the same
+        // colours, over whatever was drawn between them, so the picture is the same.
         const TPointMap map(axis, view.InvalidValueCheck);
         const TClipArea area = PanelClipArea(axis);
-        bool drawn = false;
-        QPoint lastDevice;
+        std::vector<QPoint> points;
         ForEachPoint(view, block, column, axis, [&](double x, double y) {
             const QPoint p = map.Page(x, y);
-            if (OutCode(p, area) != 0)
-                return;
-            const QPoint device(map.DeviceX(p.x()), map.DeviceY(p.y()));
-            if (drawn && device == lastDevice) {
-                LastPenPoint = p;
-                return;
-            }
-            DrawMark(p, kind, size);
-            lastDevice = device;
-            drawn = true;
+            if (OutCode(p, area) == 0)
+                points.push_back(p);
         });
+        const bool drawn = !points.empty();
+        if (drawn) {
+            const std::vector<bool> last = LastOnEachPixel(points, map);
+            for (std::size_t i = 0; i < points.size(); ++i)
+                if (last[i])
+                    DrawMark(points[i], kind, size);
+            LastPenPoint = points.back();
+        }
         // A block with a line on the axis got its tag from the line.
         if (drawn && !(block.Flags & (right ? TBlockFlags::bfRightLine : TBlockFlags::bfLine)))
             QueueBlockTag(block, size);

@@ -1,8 +1,10 @@
-// The whole road from a data file to a picture: the 1,000,000-row, 3-column comma-separated
-// file of the reader benchmark read through the data-source reader, a page of two panels
-// drawn on a 1,600 x 1,000 bitmap (X the row number, Y1 the first column, Y2 the second, as
-// lines) and written as PNG. scripts/bench times gnuplot's png terminal on the same file and
-// the same two panels against it.
+// The road from a data file to a picture inside one process: the 1,000,000-row, 3-column
+// comma-separated file of the reader benchmark read through the data-source reader, the A4
+// portrait page of two panels drawn whole on a 1,000 x 1,414 bitmap (X the row number, Y1 the
+// first column, Y2 the second, as lines) and written as PNG. It leaves out the program's
+// start-up, so it is no figure to hold against another program: scripts/bench_pages.py times
+// whole processes for that.
+#include "bench/data/BenchFiles.h"
 #include "data/DataReader.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr int Rows = 1'000'000;
+constexpr int PageWidthPx = 1000;
+constexpr int PageHeightPx = 1414;
 
 class TBenchMain : public MainWindowServices
 {
@@ -64,12 +67,8 @@ void BM_CsvFileToPng(benchmark::State& state)
     static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance())
         new QGuiApplication(argc, argv);
-    const QString csv = EnvPath("KURVEX_BENCH_CSV", "kurvex_bench_1M_3col.csv");
+    const QString csv = benchfiles::CsvFile(benchfiles::TNames::None);
     const QString png = EnvPath("KURVEX_BENCH_PNG", "kurvex_bench_1M_3col.png");
-    if (!QFileInfo::exists(csv)) {
-        state.SkipWithError("no data file: bench_reader writes it");
-        return;
-    }
     TFormSelect model;
     for (int c = 0; c < 3; ++c)
         model.AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
@@ -85,12 +84,12 @@ void BM_CsvFileToPng(benchmark::State& state)
         ClearFormatLines(main.Format);
         ReadDataSource(DataSources::File, nullptr, 0, csv, QString());
         SetUpPage(model);
-        TBitmap bitmap(1600, 1000);
+        // The whole A4 portrait page: 210 mm across the bitmap's width, 297 mm down its height.
+        TBitmap bitmap(PageWidthPx, PageHeightPx);
         bitmap.Canvas().Brush.Color = clWhite;
-        bitmap.Canvas().FillRect(TRect(0, 0, 1600, 1000));
-        // A4 landscape across the bitmap's width.
-        done = model.BlockRowCount() == 2 && model.BlockTable(1)->GetRowCount() == Rows &&
-               DrawGraph(bitmap.Canvas(), view, 1600 / 29700.0, QPoint(0, 0)) &&
+        bitmap.Canvas().FillRect(TRect(0, 0, PageWidthPx, PageHeightPx));
+        done = model.BlockRowCount() == 2 && model.BlockTable(1)->GetRowCount() == benchfiles::Rows &&
+               DrawGraph(bitmap.Canvas(), view, PageWidthPx / 21000.0, QPoint(0, 0)) &&
                SavePngFile(bitmap.Image(), png, 6);
         state.PauseTiming();
         model.ClearBlocks();

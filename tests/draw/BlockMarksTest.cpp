@@ -9,6 +9,9 @@
 #include "select/DrawOption.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
+#include "platform/gfx/Images.h"
+
+#include <random>
 
 #include <vector>
 
@@ -219,6 +222,65 @@ TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
         EXPECT_EQ(Device.Lines().size(), c.marks ? 1 : 0) << c.col;
         EXPECT_EQ(TakeSkippedElements(), QStringLiteral("block row %1 column %2").arg(Block).arg(c.col));
         Page.SetBlock(Block, c.col, kept);
+    }
+}
+
+// Of the marks a series puts on one device pixel only the last is drawn. The picture must be
+// the one every mark drawn in turn gives: outline marks paint white over the marks before them,
+// so the kept mark has to be the last one, not the first.
+TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
+{
+    Page.Model.RowZ = -1;
+    std::mt19937 random(20261213);
+    std::uniform_real_distribution<double> along(0, 100);
+    std::normal_distribution<double> around(50, 1);
+    std::vector<std::vector<double>> dense, sparse;
+    for (int i = 0; i < 20000; ++i)
+        dense.push_back({along(random), around(random)});
+    for (int i = 0; i < 12; ++i)
+        sparse.push_back({i * 8.0 + 3, 20.0 + (i % 5) * 13});
+    struct TSeries
+    {
+        const char* what;
+        const std::vector<std::vector<double>>& rows;
+    };
+    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}}) {
+        const int block = Page.AddBlock(QString::fromLatin1(series.what), series.rows);
+        for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
+            Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));
+        Page.SetBlock(block, TBlockRow::MkSz, 60);
+        Page.SetBlock(block, TBlockRow::MkW, 20);
+        Page.SetBlock(block, TBlockRow::color, 0x0000ff);
+        Page.SetBlock(block, TBlockRow::dSW, 0x1);
+        // Outline circle and square (white inside), filled circle, a half fill, hollow circle.
+        for (const int kind : {0, 1, 6, 14, 3}) {
+            Page.SetBlock(block, TBlockRow::Mk, kind);
+            TBitmap drawn(200, 200), expected(200, 200);
+            for (TBitmap* b : {&drawn, &expected}) {
+                b->Canvas().Brush.Color = clWhite;
+                b->Canvas().FillRect(TRect(0, 0, 200, 200));
+            }
+            DrawScale = 0.1;
+            DrawOrigin = QPoint(0, 0);
+            DrawCanvas = &drawn.Canvas();
+            DrawCanvas->Pen.Color = TColor(0x0000ff);
+            DrawBlockMarks(Page.View, 0);
+            DrawCanvas = &expected.Canvas();
+            DrawCanvas->Pen.Color = TColor(0x0000ff);
+            SetMarkBrush(kind, 20);
+            for (const auto& r : series.rows)
+                DrawMark(DataToPoint(r[0], r[1], AxisY[0]), kind, 60);
+            EXPECT_TRUE(drawn.Image() == expected.Image()) << series.what << " kind " << kind;
+            // And the dense series is drawn with far fewer marks than it has points.
+            Use(0.1, QPoint(0, 0));
+            DrawBlockMarks(Page.View, 0);
+            const auto marks = Device.Lines().size();
+            if (series.rows.size() > 1000)
+                EXPECT_LT(marks, series.rows.size() / 4) << kind;
+            else
+                EXPECT_GE(marks, series.rows.size()) << kind;
+        }
+        Page.SetBlock(block, TBlockRow::sw, QStringLiteral("off"));
     }
 }
 

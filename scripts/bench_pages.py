@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Whole-process page benchmark: Kurvex against gnuplot's png terminal.
+
+Both sides are timed as whole processes, from the start of the program until the picture
+is written: Kurvex is started on a project over a logger-like CSV (its real start-up, in
+private home, settings and runtime folders), and a second process (this script) asks it
+through its per-user socket to export the page as PNG; gnuplot draws the same two panels
+from the same file at the same size. Runs are interleaved; the medians are printed with the
+peak memory (maximum resident set) of each process.
+"""
+
+import argparse
+import math
+import os
+import random
+import re
+import shutil
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def make_csv(path, rows, seed=7):
+    """A slow wave with noise and single-sample spikes on two channels, as a logger writes."""
+    rnd = random.Random(seed)
+    with open(path, "w") as f:
+        f.write("t,a,b\n")
+        lines = []
+        for i in range(rows):
+            a = 20 + 5 * math.sin(i * 2 * math.pi / max(rows / 5, 1)) + rnd.gauss(0, 0.3)
+            b = 50 + 10 * math.cos(i * 2 * math.pi / max(rows / 3, 1)) + rnd.gauss(0, 1)
+            if rnd.random() < 0.0005:
+                a += rnd.choice((-1, 1)) * 15
+            if rnd.random() < 0.0005:
+                b += rnd.choice((-1, 1)) * 30
+            lines.append(f"{i * 0.1:.1f},{a:.3f},{b:.2f}\n")
+            if len(lines) >= 100000:
+                f.writelines(lines)
+                lines.clear()
+        f.writelines(lines)
+
+
+def make_project(template, data_name, path, marks):
+    """The sample project turned to the logger file: t on X, a on Y1, b on Y2."""
+    src = open(template, encoding="utf-8").read()
+
+    def section(name, body):
+        nonlocal src
+        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
+                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
+        if n != 1:
+            raise SystemExit(f"bench: the template has no [{name}] section")
+
+    block = os.path.splitext(data_name)[0]
+    section("History", f"Count=1\n0={data_name}")
+    section("LastOpen", f"bool=1\nCount=1\n0={data_name}")
+    # gnuplot's png terminal deflates at zlib's default level; the project asks the same.
+    src = re.sub(r"(?m)^PNGcompress=.*$", "PNGcompress=6", src)
+    section("FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
+                        "valueType=,,,,\ncsvBlockCol=0\nLineMax=-5000")
+    # Switch bits: 2 a line, 1 a mark on every point (what a new block gets), 4 listed.
+    bits = 7 if marks else 6
+    section("Block History",
+            'default=on," "," ",0,0,0,120,40,40,150,7,0,default,default," "," "," "," "," "," "," "\n'
+            f'{block}=on,{block},{block},0,0,0,120,40,40,150,{bits},255,{block},default," ",{block}," "," "," ",,')
+    section("Axis Setting", "RowX=5\nRowZ=-1\nRowY1=6\nRowY2=7\n" +
+            "".join(f"RowY{i}=-1\n" for i in range(3, 6)) + "".join(f"RowR{i}=-1\n" for i in range(1, 6)) +
+            "".join(f"UserEqu{i}=\n" for i in range(5)))
+    equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
+    section("Axis", "Count=8\nCurrent=1\n" + equations +
+            '5=1,X,"t (s)",1,0,15,0,0,0,0,0,0,0,0\n'
+            '6=2,Y1,a,1,0,15,0,0,0,0,0,1,0,0\n'
+            '7=3,Y2,b,1,0,15,0,0,0,0,0,2,0,0')
+    section("Tabs", "lastTab=0\nHistoryCount=1\n"
+                    "History0=Logger,5,2,6,-1,7,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
+                    f"TitleU0=Logger\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=0")
+    src = re.sub(r"(?m)^Title1=.*$", "Title1=Logger", src)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(src)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(f"bench: {path} is not a PNG")
+    return struct.unpack(">II", head[16:24])
+
+
+def send(sock_path, dw_data, payload, timeout):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(timeout)
+        s.connect(sock_path)
+        s.sendall(struct.pack("<II", dw_data, len(payload)) + payload)
+        reply = b""
+        while len(reply) < 4:
+            chunk = s.recv(4 - len(reply))
+            if not chunk:
+                break
+            reply += chunk
+    return struct.unpack("<i", reply)[0] if len(reply) == 4 else -1
+
+
+def wait_child(proc, timeout):
+    """Waits for a child (killed after `timeout` seconds) and answers its peak memory in MiB."""
+    deadline = time.perf_counter() + timeout
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            proc.returncode = status
+            return usage.ru_maxrss / 1024.0
+        if time.perf_counter() > deadline:
+            proc.kill()
+            deadline = float("inf")
+        time.sleep(0.005)
+
+
+def run_kurvex(kurvex, project, out_png, work):
+    """Seconds from the start of Kurvex until its export through the socket answered, and
+    the process's peak memory in MiB."""
+    home = tempfile.mkdtemp(prefix="home-", dir=work)
+    config = os.path.join(home, ".config")
+    runtime = os.path.join(home, "run")
+    os.makedirs(os.path.join(config, "VESTRA"))
+    os.makedirs(runtime, mode=0o700)
+    with open(os.path.join(config, "VESTRA", "Kurvex.ini"), "wb") as f:
+        f.write(b"[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
+               QT_QPA_PLATFORM="offscreen")
+    sock = os.path.join(runtime, "kurvex.sock")
+    if os.path.exists(out_png):
+        os.unlink(out_png)
+    err_path = os.path.join(home, "stderr.txt")
+    with open(err_path, "wb") as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL, stderr=err)
+        answer = -1
+        while time.perf_counter() - start < 300 and proc.poll() is None:
+            try:
+                answer = send(sock, 100, out_png.encode() + b"\0", 300)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                time.sleep(0.002)
+        elapsed = time.perf_counter() - start
+        if answer == 1:
+            try:
+                send(sock, 3, b"", 30)  # drop the project (nothing changed) and end
+            except OSError:
+                pass
+        peak = wait_child(proc, 30)
+    errors = open(err_path, errors="replace").read()
+    shutil.rmtree(home, ignore_errors=True)
+    if answer != 1 or not os.path.exists(out_png):
+        raise SystemExit(f"bench: Kurvex did not export the page (answer {answer}); its errors:\n{errors}")
+    return elapsed, peak
+
+
+def run_gnuplot(csv, out_png, size):
+    width, height = size
+    script = (f"set terminal png size {width},{height}; set output '{out_png}'; "
+              "set datafile separator ','; set key autotitle columnhead; set multiplot layout 2,1; "
+              f"plot '{csv}' using 1:2 with lines notitle; "
+              f"plot '{csv}' using 1:3 with lines notitle; unset multiplot")
+    start = time.perf_counter()
+    proc = subprocess.Popen(["gnuplot", "-e", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak = wait_child(proc, 300)
+    elapsed = time.perf_counter() - start
+    if proc.returncode != 0 or not os.path.exists(out_png):
+        raise SystemExit("bench: gnuplot did not draw the page")
+    return elapsed, peak
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
+    ap.add_argument("--rows", type=int, nargs="+", default=[100000, 1000000])
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
+    ap.add_argument("--keep", help="folder for the pictures of the last run (side by side)")
+    args = ap.parse_args()
+
+    os.makedirs(args.work, exist_ok=True)
+    template = os.path.join(ROOT, "samples", "sample.kvx")
+    load = os.getloadavg()[0]
+    print(f"whole process, interleaved, median of {args.runs}; load {load:.1f}, {os.cpu_count()} cores")
+    for rows in args.rows:
+        name = f"logger_{rows}.csv"
+        csv = os.path.join(args.work, name)
+        if not os.path.exists(csv):
+            make_csv(csv, rows)
+        projects = {}
+        for kind in ("lines", "marks"):
+            projects[kind] = os.path.join(args.work, f"logger_{rows}_{kind}.kvx")
+            make_project(template, name, projects[kind], kind == "marks")
+        times = {"lines": [], "marks": [], "gnuplot": []}
+        peaks = {"lines": [], "marks": [], "gnuplot": []}
+        size = None
+        for _ in range(args.runs):
+            for kind in ("lines", "marks"):
+                out = os.path.join(args.work, f"kurvex_{rows}_{kind}.png")
+                elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
+                times[kind].append(elapsed)
+                peaks[kind].append(peak)
+                size = png_size(out)
+            out = os.path.join(args.work, f"gnuplot_{rows}.png")
+            elapsed, peak = run_gnuplot(csv, out, size)
+            times["gnuplot"].append(elapsed)
+            peaks["gnuplot"].append(peak)
+        med = {k: statistics.median(v) for k, v in times.items()}
+        mem = {k: max(v) for k, v in peaks.items()}
+        print(f"{rows:>9,} rows, {size[0]}x{size[1]} px:"
+              f" Kurvex lines {med['lines']:.3f} s ({mem['lines']:.0f} MiB),"
+              f" marks {med['marks']:.3f} s ({mem['marks']:.0f} MiB);"
+              f" gnuplot lines {med['gnuplot']:.3f} s ({mem['gnuplot']:.0f} MiB);"
+              f" gnuplot/Kurvex lines {med['gnuplot'] / med['lines']:.2f}x,"
+              f" marks/lines {med['marks'] / med['lines']:.2f}x,"
+              f" memory Kurvex/gnuplot {mem['lines'] / mem['gnuplot']:.2f}x")
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            for kind in ("lines", "marks"):
+                shutil.copy(os.path.join(args.work, f"kurvex_{rows}_{kind}.png"),
+                            os.path.join(args.keep, f"kurvex_{rows}_{kind}.png"))
+            shutil.copy(os.path.join(args.work, f"gnuplot_{rows}.png"), os.path.join(args.keep, f"gnuplot_{rows}.png"))
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
