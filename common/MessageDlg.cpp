@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -70,6 +71,11 @@ std::optional<int> TakeScriptedAnswer(TShownDialog& record)
     if (IsOffscreen()) {
         ++g_unanswered;
         record.Scripted = true;
+        // Nobody sees this screen, but what the window had to say must not vanish: a failed
+        // save or export would otherwise pass without a word.
+        const QString what = record.Text.isEmpty() ? QStringLiteral("(window not shown)") : record.Text;
+        std::fprintf(stderr, "%s: %s\n", qPrintable(record.Caption), qPrintable(what));
+        std::fflush(stderr);
         return mrNone;
     }
     return std::nullopt;

@@ -132,7 +132,7 @@ struct TShownDialog
 // being shown. `ShowForReal` in the queue lets the next window open for real (for example to
 // watch a countdown). When the queue is empty and the program runs on the offscreen platform,
 // nobody could answer: the window is not shown, counts as unanswered and gives mrNone, so a
-// test never blocks.
+// test never blocks; its caption and text go to the error output instead.
 namespace DialogSeam {
 
 constexpr int ShowForReal = INT_MIN;

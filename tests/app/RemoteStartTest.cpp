@@ -83,6 +83,38 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
     EXPECT_FALSE(QFile::exists(program.Socket()));
 }
 
+// As on a full disk, under a program nobody sees: the remote export answers 0 at once, the
+// remote save is refused and keeps the old file, and the save's message, which no one can
+// answer on this screen, still reaches the error output.
+TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
+{
+    kvtest::TempDir projects;
+    const QString sample = CopySample(projects);
+    QFile original(sample);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    kvtest::TRunningKurvex program;
+    {
+        // The limit is inherited: every write of the program past 1 KiB fails. The toolkit's
+        // warnings stay out of the error output, so the limit leaves room for the messages.
+        kvtest::FileSizeLimit limit(1024);
+        ASSERT_TRUE(program.Start({sample}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+            << program.Failure().toStdString();
+    }
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+
+    const QString png = projects.File(QStringLiteral("full.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8(), 5000), 0);
+    EXPECT_FALSE(QFile::exists(png));
+    // Save, then end: the save fails, so the program stays with its project.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray(), 5000), 0);
+    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("Project save failed"), 5000)) << program.Failure().toStdString();
+    EXPECT_TRUE(program.Running());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+}
+
 // A second copy of the program finds the socket taken: it runs without one, and the first
 // window keeps serving.
 TEST(RemoteStart, ASecondProgramLeavesTheFirstItsSocket)

@@ -115,7 +115,8 @@ TRunningKurvex::~TRunningKurvex()
     }
 }
 
-bool TRunningKurvex::Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs)
+bool TRunningKurvex::Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs,
+                           const QStringList& extraEnv)
 {
     m_home = sameUserAs != nullptr ? sameUserAs->m_home : m_dir.File(QStringLiteral("home"));
     const QString config = m_home + QStringLiteral("/.config");
@@ -149,6 +150,8 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
     env.push_back("XDG_CONFIG_HOME=" + config.toStdString());
     env.push_back("XDG_RUNTIME_DIR=" + runtime.toStdString());
     env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    for (const QString& e : extraEnv)
+        env.push_back(e.toStdString());
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

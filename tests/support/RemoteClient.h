@@ -30,7 +30,9 @@ public:
     // Starts the program on `args` under the Qt platform `platform` ("offscreen", "minimal",
     // "xcb"). With `sameUserAs`, it shares that program's folders, as a second start of the
     // program by the same user does.
-    bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr);
+    // `extraEnv` holds further NAME=value entries.
+    bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr,
+               const QStringList& extraEnv = {});
     // Waits until the program's socket takes connections.
     bool WaitForSocket(int timeoutMs);
     // Waits until the program's error output holds `text`.
