@@ -7,7 +7,6 @@
 #include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
-#include "dialogs/EditDlg.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -43,22 +42,21 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    return RunProgramModels(
-        start, [&app](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
-            // The windows that show and edit the models; they go before the models do.
-            TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
-            TSelectWindow& selectWindow = toolWindows.Select;
-            selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
-            selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
-            selectWindow.EditRow = [](int page, bool& asDefault) {
-                TEditDlg& dialog = EditDlg();
-                const bool ok = ExecEditDlg(dialog, page);
-                asDefault = dialog.CheckBoxDefault->isChecked();
-                return ok;
-            };
-            formMain.show();
-            return app.exec();
-        });
+    return RunProgramWindows(start, [&app](TFormMain& formMain, TToolWindows&) {
+        formMain.show();
+        return app.exec();
+    });
+}
+
+int RunProgramWindows(TStartUp& start, const std::function<int(TFormMain&, TToolWindows&)>& run)
+{
+    return RunProgramModels(start,
+                            [&run](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
+                                // The windows that show and edit the models; they go before the
+                                // models do.
+                                TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
+                                return run(formMain, toolWindows);
+                            });
 }
 
 int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run)
