@@ -3,6 +3,7 @@
 // menus, tool bar and view.
 #include "tests/app/ProgramRun.h"
 
+#include "app/AboutBox.h"
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "controls/KvTabControl.h"
@@ -408,6 +409,8 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
 
         EXPECT_FALSE(main.windowIcon().pixmap(48, 48).isNull());
         EXPECT_FALSE(QApplication::windowIcon().pixmap(48, 48).isNull());
+        const TAboutBox about(&main);
+        EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
 
         kvtest::MenuItem(main.menuBar(),
                          {QStringLiteral("&Option"), QStringLiteral("Associate File&Ext(.kvx) to Kurvex")})
