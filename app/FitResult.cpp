@@ -1,5 +1,6 @@
 #include "app/FitResult.h"
 
+#include "app/Icons.h"
 #include "app/Main.h"
 #include "common/IniPlacement.h"
 
@@ -17,11 +18,15 @@ namespace {
 
 const QString SectionLSQ = QStringLiteral("FormLSQ");
 
-QToolButton* MakeButton(QToolBar* bar, const char* name, const QString& text)
+// A button that shows its picture only, so the bar keeps room for the check box at the
+// window's first width.
+QToolButton* MakeButton(QToolBar* bar, const char* name, const QString& text, const QIcon& icon)
 {
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(text);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(text);
     bar->addWidget(button);
     return button;
@@ -42,10 +47,14 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
     layout->setSpacing(0);
     ToolBar1 = new QToolBar(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolButtonVlose = MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"));
-    ToolButtonCopy = MakeButton(ToolBar1, "ToolButtonCopy", QStringLiteral("Copy to Clipboard"));
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolButtonVlose =
+        MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"), CommandIcon("close", "window-close"));
+    ToolButtonCopy = MakeButton(ToolBar1, "ToolButtonCopy", QStringLiteral("Copy to Clipboard"),
+                                CommandIcon("copy", "edit-copy"));
     ToolBar1->addSeparator();
-    ToolButtonErase = MakeButton(ToolBar1, "ToolButtonErase", QStringLiteral("Clear"));
+    ToolButtonErase =
+        MakeButton(ToolBar1, "ToolButtonErase", QStringLiteral("Clear"), CommandIcon("clear", "edit-clear"));
     ToolBar1->addSeparator();
     CheckBoxClear = new QCheckBox(QStringLiteral("Clear at every drawing"), ToolBar1);
     CheckBoxClear->setObjectName(QStringLiteral("CheckBoxClear"));

@@ -3,6 +3,7 @@
 #include "app/DeadLink.h"
 #include "app/FileChooser.h"
 #include "app/FitResult.h"
+#include "app/Icons.h"
 #include "app/MainMouse.h"
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
@@ -199,6 +200,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Kurvex"));
+    // The application's icon is every window's, the about box's and the splash's.
+    QApplication::setWindowIcon(ProgramIcon());
+    setWindowIcon(ProgramIcon());
     resize(703, 681);
     setMinimumSize(277, 415);
     setAcceptDrops(true);
@@ -214,6 +218,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     BuildTabActions();
     BuildCommands();
     BuildPopupMenus();
+    BuildToolButtons();
     BuildPrintExport();
     BuildMouseEditing();
 
@@ -279,11 +284,11 @@ void TFormMain::BuildActions()
     ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
     ActionLastDatafilesOpen =
-        MakeAction("ActionLastDatafilesOpen", QStringLiteral("L&ast DataFiles Open at a time"));
+        MakeAction("ActionLastDatafilesOpen", QStringLiteral("Last DataFiles Open at a &time"));
     ActionLastDatafilesOpen->setCheckable(true);
     ActionLastDatafilesOpen->setChecked(true);
     ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
-    ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("&Open(DataFile)..."));
+    ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("Open(Data&File)..."));
     ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
     ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -299,11 +304,11 @@ void TFormMain::BuildActions()
     ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     ActionDraw->setToolTip(QStringLiteral("ReDraw"));
     ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
-    ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add &Text"), 110);
+    ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
     ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
     ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
     ActionPasteFromClip->setVisible(false);
-    ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change &Scale setting every tab"));
+    ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
     ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
     ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
     ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
@@ -347,6 +352,8 @@ void TFormMain::BuildActions()
 
 void TFormMain::BuildMenus()
 {
+    // Each menu's underlined letters pick one item each, so a few captions underline another
+    // letter than the first word's.
     FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
@@ -383,7 +390,7 @@ void TFormMain::BuildMenus()
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
     ViewMenu->addAction(ActionShowToolbar);
     ViewMenu->addAction(ActionShowStatusbar);
-    KSize = ViewMenu->addMenu(QStringLiteral("Draw &Size"));
+    KSize = ViewMenu->addMenu(QStringLiteral("Draw Si&ze"));
     KSize->setObjectName(QStringLiteral("KSize"));
     auto* sizes = new QActionGroup(this);
     for (int i = 0; i < 8; ++i) {
@@ -420,7 +427,11 @@ void TFormMain::BuildMenus()
 
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    AutoUpdateCheck = HelpMenu->addAction(QStringLiteral("Auto Update &Check at Executing start"));
+    UpdateCheck = HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
+    UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
+    connect(UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
+    // "C" opens the contents of the help.
+    AutoUpdateCheck = HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
     AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
     AutoUpdateCheck->setCheckable(true);
     AutoUpdateCheck->setChecked(true);
@@ -429,15 +440,12 @@ void TFormMain::BuildMenus()
     if (SettingsIni != nullptr)
         ReadUpdateSettings(*SettingsIni);
     AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
-    UpdateCheck = HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
-    UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
-    connect(UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
 
     BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
     BlockShow->setObjectName(QStringLiteral("BlockShow"));
     BlockShow->setCheckable(true);
     BlockShow->setChecked(true);
-    TagShow = new QAction(QStringLiteral("Show &Tag"), this);
+    TagShow = new QAction(QStringLiteral("Sho&w Tag"), this);
     TagShow->setObjectName(QStringLiteral("TagShow"));
     TagShow->setCheckable(true);
     TagShow->setChecked(true);
@@ -449,9 +457,12 @@ void TFormMain::BuildToolBar()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
 
+    ToolBar1->setIconSize(QSize(22, 22));
+
     ToolButtonOpenKVX = new QToolButton(ToolBar1);
     ToolButtonOpenKVX->setObjectName(QStringLiteral("ToolButtonOpenKVX"));
     ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
+    ToolButtonOpenKVX->setIcon(CommandIcon("open-project", "document-open"));
     ToolButtonOpenKVX->setToolTip(ActionOpenKVX->text());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
@@ -460,15 +471,14 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen = new QToolButton(ToolBar1);
     ToolButtonOpen->setObjectName(QStringLiteral("ToolButtonOpen"));
     ToolButtonOpen->setText(QStringLiteral("Open Data"));
+    ToolButtonOpen->setIcon(CommandIcon("open-data"));
     ToolButtonOpen->setToolTip(ActionOpenData->text());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);
 
-    ToolBar1->addAction(ActionNewKVX);
-    ToolBar1->addAction(ActionSaveKVX);
-    ToolBar1->addAction(ActionDraw);
-    ToolBar1->addSeparator();
+    // The command buttons go here once every command is made (BuildToolButtons).
+    m_toolButtonsEnd = ToolBar1->addSeparator();
 
     ComboBoxSize = new QComboBox(ToolBar1);
     ComboBoxSize->setObjectName(QStringLiteral("ComboBoxSize"));
@@ -497,6 +507,45 @@ void TFormMain::BuildToolBar()
     JvxSlider1->setToolTip(QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)"));
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SplitRatio = v; });
     ToolBar1->addWidget(JvxSlider1);
+}
+
+void TFormMain::BuildToolButtons()
+{
+    // The buttons are the commands' own actions: they follow their enabled states, and
+    // their pictures show in the menus too.
+    struct TButton
+    {
+        const char* Name;
+        QAction* Action;
+        const char* Icon;
+        const char* Theme;
+    };
+    const TButton buttons[] = {
+        {"ToolButtonNewKVX", ActionNewKVX, "new-project", "document-new"},
+        {"ToolButtonSaveKVX", ActionSaveKVX, "save", "document-save"},
+        {"ToolButtonPaste", ActionPasteFromClip, "paste", "edit-paste"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"ToolButtonPrint", ActionPrint, "print", "document-print"},
+        {"ToolButtonCopy", ActionCopy2ClipMeta, "copy", "edit-copy"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"ToolButtonDraw", ActionDraw, "draw", nullptr},
+        {"ToolButtonSelect", ActionSelectWindow, "select", nullptr},
+        {"ToolButtonOption", ActionOptionDlg, "option", nullptr},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"ToolButtonArrow", ActionAddArrow, "arrow", nullptr},
+        {"ToolButtonText", ActionAddText, "text", nullptr},
+        {"ToolButtonFile", ActionAddFile, "image-file", nullptr},
+        {"ToolButtonLegend", ActionLegendWindow, "legend", nullptr},
+    };
+    for (const TButton& b : buttons) {
+        if (b.Action == nullptr) {
+            ToolBar1->insertSeparator(m_toolButtonsEnd);
+            continue;
+        }
+        b.Action->setIcon(CommandIcon(b.Icon, b.Theme));
+        ToolBar1->insertAction(m_toolButtonsEnd, b.Action);
+        ToolBar1->widgetForAction(b.Action)->setObjectName(QString::fromLatin1(b.Name));
+    }
 }
 
 void TFormMain::BuildView()

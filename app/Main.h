@@ -308,12 +308,17 @@ public:
     // The splash of the command-line opening at start; null otherwise.
     std::unique_ptr<TFormSplash> Splash;
     // The windows of other parts, joined as they are built: the selection window on a page
-    // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window, the parameter
-    // editor on the current layout row and on an axis.
+    // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window.
     std::function<void(int page)> ShowSelectWindow;
     std::function<void()> ShowLegendWindow;
-    std::function<void()> EditPositionProperties;
-    std::function<void(TAxisId axis)> EditAxisProperties;
+    // The parameter editor on the axis row of a menu tag (0 X, 1..5 Y1..Y5, -1..-5 R1..R5):
+    // a Y or R axis without a row falls back to the next lower one of its kind; nothing
+    // happens when none has a row.
+    void KEditAxisClick(int tag);
+    // The axis-table row the editor would open for a menu tag; -1 when none.
+    int AxisRowForMenuTag(int tag) const;
+    // The parameter editor on the current page-layout row.
+    void ActionPosEditExecute();
     void ActionSelectExecute(int tag);
     void GraphMenuExecute();
     void ViewMenuExecute();
@@ -478,6 +483,7 @@ private:
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
+    void BuildToolButtons();
     void BuildView();
     void BuildStatusBar();
     void BuildTabActions();
@@ -506,6 +512,8 @@ private:
     // The axis table until the selection window holds it.
     std::vector<QStringList> m_axisRows;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
+    // The separator in front of the size box; the command buttons stand before it.
+    QAction* m_toolButtonsEnd = nullptr;
 };
 
 // True for the extensions of image files an annotation can show.

@@ -15,6 +15,8 @@
 #include "common/IniLists.h"
 #include "common/Process.h"
 #include "dialogs/EditDlg.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "update/WebUpdate.h"
 
@@ -43,13 +45,13 @@ void TFormMain::BuildCommands()
 {
     ActionLSQresult = MakeAction("ActionLSQresult", QStringLiteral("Result of LSQ Fit(&2)"));
     ActionSelectWindow = MakeAction("ActionSelectWindow", QStringLiteral("Draw &Select Form"), 0);
-    ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("&Axis Select..."), 1);
+    ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("Axis Sele&ct..."), 1);
     ActionAxisSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     ActionBlockSelect = MakeAction("ActionBlockSelect", QStringLiteral("&Block Select..."), 2);
     ActionBlockSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     // No shortcut: Ctrl+S is Project Save's.
     ActionPosSelect = MakeAction("ActionPosSelect", QStringLiteral("&Position Select..."), 3);
-    ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Position P&roperties..."));
+    ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Positio&n Properties..."));
     ActionLegendWindow =
         MakeAction("ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
     ActionEnabledDocking = MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
@@ -65,10 +67,7 @@ void TFormMain::BuildCommands()
     for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect})
         connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
     connect(ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
-    connect(ActionPosEdit, &QAction::triggered, this, [this] {
-        if (EditPositionProperties)
-            EditPositionProperties();
-    });
+    connect(ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
     connect(ActionLegendWindow, &QAction::triggered, this, [this] {
         if (ShowLegendWindow)
             ShowLegendWindow();
@@ -96,7 +95,7 @@ void TFormMain::BuildCommands()
     for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect,
                        ActionPosEdit, ActionLegendWindow})
         GraphMenu->addAction(a);
-    AxisMenu = GraphMenu->addMenu(QStringLiteral("Axis &Properties"));
+    AxisMenu = GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
     AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
     for (int i = 0; i < AxisIdCount - 1; ++i) {
         const auto axis = static_cast<TAxisId>(i);
@@ -104,11 +103,14 @@ void TFormMain::BuildCommands()
         const QString caption = i == 0            ? QStringLiteral("&X Axis")
                                 : i <= PanelCount ? QStringLiteral("Y&%1 Axis").arg(k)
                                                   : QStringLiteral("R%1 Axis").arg(k);
-        AxisItems[static_cast<size_t>(i)] = AxisMenu->addAction(caption);
-        connect(AxisItems[static_cast<size_t>(i)], &QAction::triggered, this, [this, axis] {
-            if (EditAxisProperties)
-                EditAxisProperties(axis);
-        });
+        QAction* item = AxisMenu->addAction(caption);
+        const int tag = AxisMenuTag(axis);
+        item->setObjectName(i == 0 ? QStringLiteral("KX1")
+                                   : (i <= PanelCount ? QStringLiteral("KY") : QStringLiteral("KR")) +
+                                         QString::number(k));
+        item->setProperty("Tag", tag);
+        AxisItems[static_cast<size_t>(i)] = item;
+        connect(item, &QAction::triggered, this, [this, tag] { KEditAxisClick(tag); });
     }
     connect(GraphMenu, &QMenu::aboutToShow, this, [this] { GraphMenuExecute(); });
 
@@ -130,9 +132,9 @@ void TFormMain::BuildCommands()
     }
     OptionMenu->insertSeparator(MIniSameDir);
     const std::array<std::pair<const char*, const char*>, 3> defaults = {
-        {{"KINI1", "Save table to &INI"},
+        {{"KINI1", "Save tab&le to INI"},
          {"KINI2", "Save to &INI (Kurvex.ini)"},
-         {"KdefaultINI1", "Save default to &INI"}}};
+         {"KdefaultINI1", "Save &default to INI"}}};
     for (int tag = 1; tag <= 3; ++tag) {
         const auto& [name, caption] = defaults[static_cast<size_t>(tag - 1)];
         QAction* item = MakeAction(name, QString::fromLatin1(caption), tag);
@@ -148,13 +150,24 @@ void TFormMain::BuildCommands()
         menu->insertAction(clearAll, dead);
     }
 
-    HelpMenu->addSeparator();
-    QAction* contents = HelpMenu->addAction(QStringLiteral("&Contents"));
+    // The pages of the home page come first; they are offered only while an address is set.
+    QAction* first = HelpMenu->actions().value(0);
+    QAction* contents = new QAction(QStringLiteral("&Contents"), HelpMenu);
     contents->setObjectName(QStringLiteral("Contents2"));
     connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
-    QAction* web = HelpMenu->addAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."));
+    QAction* web = new QAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."), HelpMenu);
     web->setObjectName(QStringLiteral("GoWeb"));
     connect(web, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
+    HelpMenu->insertActions(first, {contents, web});
+    HelpMenu->insertSeparator(first);
+    HelpMenu->addSeparator();
+    const auto followHomePage = [contents, web] {
+        const bool set = !HomePageUrl().trimmed().isEmpty();
+        contents->setEnabled(set);
+        web->setEnabled(set);
+    };
+    followHomePage();
+    connect(HelpMenu, &QMenu::aboutToShow, this, followHomePage);
     QAction* about = HelpMenu->addAction(QStringLiteral("&About..."));
     about->setObjectName(QStringLiteral("About2"));
     connect(about, &QAction::triggered, this, [this] { About2Click(); });
@@ -170,6 +183,41 @@ void TFormMain::ActionSelectExecute(int tag)
 {
     if (ShowSelectWindow)
         ShowSelectWindow(tag - 1);
+}
+
+int TFormMain::AxisRowForMenuTag(int tag) const
+{
+    if (FormSelect == nullptr || tag < -PanelCount || tag > PanelCount)
+        return -1;
+    if (tag == 0)
+        return FormSelect->RowX;
+    const auto& rows = tag > 0 ? FormSelect->RowY : FormSelect->RowR;
+    // A missing axis falls back to the lower ones of its own kind only.
+    for (int k = std::abs(tag); k >= 1; --k)
+        if (rows[static_cast<size_t>(k - 1)] >= 0)
+            return rows[static_cast<size_t>(k - 1)];
+    return -1;
+}
+
+void TFormMain::KEditAxisClick(int tag)
+{
+    const int row = AxisRowForMenuTag(tag);
+    if (row < 0 || row >= FormSelect->StrGridAxis->RowCount() || SelectWindow == nullptr)
+        return;
+    FormSelect->StrGridAxis->SetRow(row);
+    SelectWindow->PageControl1->setCurrentIndex(0);
+    SelectWindow->FormActivate();
+    SelectWindow->PropertyClick();
+}
+
+void TFormMain::ActionPosEditExecute()
+{
+    if (FormSelect == nullptr || SelectWindow == nullptr)
+        return;
+    // The current layout row stays what it is.
+    SelectWindow->PageControl1->setCurrentIndex(2);
+    SelectWindow->FormActivate();
+    SelectWindow->PropertyClick();
 }
 
 void TFormMain::GraphMenuExecute()

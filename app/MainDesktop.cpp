@@ -2,6 +2,8 @@
 // opens project files with this program, and the version check from the Help menu.
 #include "app/Main.h"
 
+#include "app/Icons.h"
+
 #include "common/MessageDlg.h"
 #include "common/Process.h"
 #include "common/SysFacts.h"
@@ -26,6 +28,8 @@ void TFormMain::associateEXT1Click()
     registration.Extension = QStringLiteral(".kvx");
     registration.ProgId = QStringLiteral("KurvexProjectFile");
     registration.Description = QStringLiteral("Kurvex project file");
+    registration.IconName = QStringLiteral("kurvex");
+    registration.IconSvg = ProgramIconSvg();
     // The type is registered for the user alone, which needs no raised rights: the program
     // writes it itself.
     if (!RegisterFileType(registration))
@@ -43,5 +47,12 @@ void TFormMain::OfferFileAssociation()
 
 void TFormMain::UpdateCheckClick()
 {
+    // Without an address there is nothing to ask; say so instead of failing to connect.
+    if (HomePageUrl().trimmed().isEmpty()) {
+        ShowMessageDlg(QStringLiteral("No home page address is set, so there is nothing to check.\n"
+                                      "(Key HomePageUrl of section [option] in Kurvex.ini)"),
+                       mtInformation, mbOKOnly, this);
+        return;
+    }
     CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0);
 }

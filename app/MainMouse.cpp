@@ -444,9 +444,7 @@ void TMainMouse::EndPlacement()
 
 void TMainMouse::EditAxis(int menuTag)
 {
-    TAxisId axis;
-    if (AxisFromMenuTag(menuTag, axis) && m_main.EditAxisProperties)
-        m_main.EditAxisProperties(axis);
+    m_main.KEditAxisClick(menuTag);
 }
 
 void TMainMouse::EditTitles()

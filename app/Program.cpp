@@ -7,7 +7,6 @@
 #include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
-#include "dialogs/EditDlg.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -37,28 +36,27 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    return RunProgramModels(
-        start, [&app](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
-            // The windows that show and edit the models; they go before the models do.
-            TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
-            TSelectWindow& selectWindow = toolWindows.Select;
-            selectWindow.DrawingScale = [&formMain] { return formMain.DrawingScale; };
-            selectWindow.BackgroundColor = [&formMain] { return formMain.DrawOption.BackgroundColor(); };
-            selectWindow.EditRow = [](int page, bool& asDefault) {
-                TEditDlg& dialog = EditDlg();
-                const bool ok = ExecEditDlg(dialog, page);
-                asDefault = dialog.CheckBoxDefault->isChecked();
-                return ok;
-            };
-            formMain.show();
-            // Other processes of the user open, save, read data into and export from this
-            // window through its socket for as long as it lives. A second copy of the program
-            // finds the socket taken and runs without one.
-            QString error;
-            if (!formMain.StartRemoteServer(QString(), &error))
-                std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
-            return app.exec();
-        });
+    return RunProgramWindows(start, [&app](TFormMain& formMain, TToolWindows&) {
+        formMain.show();
+        // Other processes of the user open, save, read data into and export from this
+        // window through its socket for as long as it lives. A second copy of the program
+        // finds the socket taken and runs without one.
+        QString error;
+        if (!formMain.StartRemoteServer(QString(), &error))
+            std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
+        return app.exec();
+    });
+}
+
+int RunProgramWindows(TStartUp& start, const std::function<int(TFormMain&, TToolWindows&)>& run)
+{
+    return RunProgramModels(start,
+                            [&run](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
+                                // The windows that show and edit the models; they go before the
+                                // models do.
+                                TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
+                                return run(formMain, toolWindows);
+                            });
 }
 
 int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run)

@@ -5,6 +5,7 @@
 class TFormLegend;
 class TFormMain;
 class TFormSelect;
+class TToolWindows;
 struct TStartUp;
 
 // The program entry: builds the application object, runs the start-up sequence and the
@@ -17,3 +18,7 @@ int RunKurvex(int argc, char** argv);
 // equation library released, the models and then the main window (which writes the settings
 // file) destroyed, and the settings let go.
 int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run);
+
+// RunProgramModels with the tool windows made as the program makes them (the selection and
+// annotation windows, joined to the main window and to the parameter editor).
+int RunProgramWindows(TStartUp& start, const std::function<int(TFormMain&, TToolWindows&)>& run);

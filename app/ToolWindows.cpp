@@ -3,6 +3,9 @@
 #include "app/Main.h"
 #include "common/IniPlacement.h"
 #include "controls/ResizeDockSite.h"
+#include "dialogs/EditDlg.h"
+
+#include <QCheckBox>
 
 #include <QTabWidget>
 
@@ -18,6 +21,16 @@ TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& le
             Select.PageControl1->setCurrentIndex(page);
         Select.show();
         Select.raise();
+    };
+    Select.DrawingScale = [&main] { return main.DrawingScale; };
+    Select.BackgroundColor = [&main] { return main.DrawOption.BackgroundColor(); };
+    // The parameter editor on the current row of a page of the selection window; the menus
+    // and the view's double click of the main window reach it through here too.
+    Select.EditRow = [](int page, bool& asDefault) {
+        TEditDlg& dialog = EditDlg();
+        const bool ok = ExecEditDlg(dialog, page);
+        asDefault = dialog.CheckBoxDefault->isChecked();
+        return ok;
     };
     main.ShowLegendWindow = [this] {
         Legend.show();

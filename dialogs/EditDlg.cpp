@@ -196,6 +196,8 @@ void TEditDlg::BuildFrame()
     panel->addWidget(OKBtn);
     panel->addWidget(CancelBtn);
     panel->addWidget(HelpBtn);
+    // The program has no help pages to open; a button that opens nothing is not shown.
+    HelpBtn->hide();
     connect(OKBtn, &QPushButton::clicked, this, &TEditDlg::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -249,6 +249,8 @@ void TFormatFileDlg::BuildControls()
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     buttons->addWidget(HelpBtn);
+    // The program has no help pages to open; a button that opens nothing is not shown.
+    HelpBtn->hide();
     connect(OKBtn, &QPushButton::clicked, this, [this] { accept(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
 

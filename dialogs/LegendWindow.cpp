@@ -85,6 +85,11 @@ TLegendWindow::TLegendWindow(TFormLegend& model, TMemIniFile* settings, QWidget*
     Delete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     PopupMenu1->addSeparator();
     K1 = PopupMenu1->addAction(QStringLiteral("P&roperties..."), this, [this] { KeditClick(); });
+    // The menu's keys work wherever the window has the focus, not only while the menu is open.
+    for (QAction* a : {K2, KPaste, Delete1}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormActivate(); });
     PageControl1->setCurrentIndex(static_cast<int>(TLegendKind::File));

@@ -188,14 +188,23 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
     if (!Save(data + QStringLiteral("/mime/packages/") + id + QStringLiteral(".xml"), package.toUtf8(), error))
         return false;
 
+    QString iconLine;
+    if (!r.IconSvg.isEmpty() && IsPlainName(r.IconName, false)) {
+        const QString icon = data + QStringLiteral("/icons/hicolor/scalable/apps/") + r.IconName;
+        if (!Save(icon + QStringLiteral(".svg"), r.IconSvg, error))
+            return false;
+        iconLine = QStringLiteral("Icon=") + r.IconName + u'\n';
+    }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=%1\n"
                                          "Exec=%2\n"
                                          "MimeType=%3;\n"
+                                         "%4"
                                          "NoDisplay=true\n"
                                          "Terminal=false\n")
-                              .arg(DesktopValue(r.Description), DesktopExecForProgram(r.ProgramPath), mime);
+                              .arg(DesktopValue(r.Description), DesktopExecForProgram(r.ProgramPath), mime,
+                                   iconLine);
     const QString entryName = id + QStringLiteral(".desktop");
     if (!Save(data + QStringLiteral("/applications/") + entryName, entry.toUtf8(), error))
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // A file type that opens with a program: the extension (".kvx" or "kvx"), the name of the type
@@ -11,6 +12,10 @@ struct TFileTypeRegistration
     QString Extension;
     QString ProgId;
     QString Description;
+    // The picture the desktop shows for the program and its files: an SVG installed as the
+    // icon `IconName` of the user's icon theme. Empty: the entry names no icon.
+    QString IconName;
+    QByteArray IconSvg;
 };
 
 // The MIME type a registration declares: "application/x-" and the identifier in lower case.
@@ -24,6 +29,8 @@ QString FileTypeMimeName(const QString& progId);
 //   as given, quoted as the entry format needs) followed by the file;
 // - that entry as the default application of the type in `<config>/mimeapps.list`, every other
 //   line of that file kept;
+// - with an icon, the SVG as `<data>/icons/hicolor/scalable/apps/<icon>.svg` and the entry's Icon
+//   key naming it;
 // then the desktop's caches are refreshed with update-mime-database and
 // update-desktop-database when they are installed. <data> is $XDG_DATA_HOME (default
 // ~/.local/share), <config> $XDG_CONFIG_HOME (default ~/.config); <id> is the identifier in

@@ -152,6 +152,28 @@ TEST_F(LegendWindowTest, PasteIsOfferedOnlyForRowsOfTheCopiedKind)
     EXPECT_TRUE(Modified);
 }
 
+// Copy, paste and delete answer their keys with the focus in a grid, with the menu closed.
+TEST_F(LegendWindowTest, CopyPasteAndDeleteWorkFromTheKeyboard)
+{
+    Window->SetActivePage(TLegendKind::Arrow);
+    TKvStrGrid& grid = *Window->Grids[1];
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    grid.setFocus();
+    Model.StrGridArrow->SetCells(TLegendArrowRow::Width, 1, QStringLiteral("77"));
+    Model.StrGridArrow->SetCells(TLegendArrowRow::color, 1, QStringLiteral("255"));
+    grid.SetRow(1);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(Window->KPaste->isEnabled());
+    grid.SetRow(2);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Model.StrGridArrow->Cells(TLegendArrowRow::Width, 2), QStringLiteral("77"));
+    EXPECT_EQ(Model.StrGridArrow->Cells(TLegendArrowRow::color, 2), QStringLiteral("255"));
+    EXPECT_TRUE(Modified);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Model.StrGridArrow->RowCount(), 2);
+}
+
 TEST_F(LegendWindowTest, DeletingTheLastRowOfAKindDisablesItsGrid)
 {
     Window->SetActivePage(TLegendKind::Arrow);

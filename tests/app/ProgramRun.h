@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/FileChooser.h"
+#include "app/Main.h"
+#include "app/Program.h"
+#include "app/StartUp.h"
+#include "app/ToolWindows.h"
+#include "common/MessageDlg.h"
+#include "common/SysFacts.h"
+#include "platform/rtl/CodePage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+
+namespace kvtest {
+
+// The item reached by following captions from a menu bar or menu ("&Graph", "Axis P&roperties",
+// "&X Axis"); null when a step is missing. Sub-menus are prepared as opening them does.
+inline QAction* MenuItem(const QList<QAction*>& actions, const QStringList& path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    for (QAction* a : actions) {
+        if (a->isSeparator() || a->text() != path.front())
+            continue;
+        if (path.size() == 1)
+            return a;
+        if (QMenu* menu = a->menu()) {
+            emit menu->aboutToShow();
+            return MenuItem(menu->actions(), path.mid(1));
+        }
+    }
+    return nullptr;
+}
+inline QAction* MenuItem(QMenuBar* bar, const QStringList& path)
+{
+    return MenuItem(bar->actions(), path);
+}
+
+// The program as its entry runs it, from the start-up sequence on, with its settings, the
+// desktop folders and the per-user run-time folder in a folder of the test's own; the sample
+// project and its data are copied there and opened from the command line. The dialog and
+// file-chooser seams answer for the user.
+class ProgramRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        SetAnsiCodePageOverride(CodePages::Western);
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                    Dir.File(QString::fromLatin1(name))));
+        // A program that has offered the file-type registration already: the start asks nothing.
+        Dir.Write(QStringLiteral("Kurvex.ini"),
+                  QStringLiteral("[Kurvex]\r\nVersion=%1\r\n").arg(GetVersionInfoText()).toUtf8());
+    }
+    void TearDown() override
+    {
+        DialogSeam::Reset();
+        FileChooserSeam::Reset();
+        SetAnsiCodePageOverride(0);
+    }
+
+    // Runs the program's windows on the sample project, shown at a fixed size, then the body.
+    void Run(const std::function<void(TFormMain&)>& body, bool openSample = true)
+    {
+        TStartUp start;
+        start.ProgramDir = BinDir();
+        start.SettingsPath = Dir.File(QStringLiteral("Kurvex.ini"));
+        start.SystemSupported = [] { return true; };
+        start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+        ASSERT_EQ(RunStartUp(start), ContinueStart);
+        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
+            main.CommandLine =
+                openSample ? QStringList{Dir.File(QStringLiteral("sample.kvx"))} : QStringList{};
+            main.resize(1100, 720);
+            main.show();
+            QElapsedTimer waited;
+            waited.start();
+            while ((openSample ? !main.GraphValid : !main.isVisible()) && waited.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            if (openSample && !main.GraphValid)
+                ADD_FAILURE() << "the sample was not drawn";
+            else
+                body(main);
+            // Whatever the body left modified is not saved at the end.
+            DialogSeam::Reset();
+            DialogSeam::PushAnswer(mrNo);
+            main.close();
+            return 0;
+        });
+    }
+
+    TempDir Dir;
+    ScopedEnv RuntimeDir{"XDG_RUNTIME_DIR", Dir.Path()};
+    ScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.File(QStringLiteral("config"))};
+    ScopedEnv DataHome{"XDG_DATA_HOME", Dir.File(QStringLiteral("data"))};
+};
+
+} // namespace kvtest

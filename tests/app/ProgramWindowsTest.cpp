@@ -1,0 +1,467 @@
+// The program's windows as the program entry makes them (start-up sequence, models, main
+// window, tool windows), on a copy of the sample project, driven through the main window's
+// menus, tool bar and view.
+#include "tests/app/ProgramRun.h"
+
+#include "app/AboutBox.h"
+#include "app/FitResult.h"
+#include "app/Main.h"
+#include "controls/KvTabControl.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/FormatFileDlg.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+// The editor opened by a command: its page and the title of the row it loaded.
+struct TEditorSeen
+{
+    int Page = -1;
+    QString Title;
+};
+
+TEditorSeen EditorAfter(int shownBefore)
+{
+    TEditorSeen seen;
+    if (static_cast<int>(DialogSeam::Shown().size()) != shownBefore + 1)
+        return seen;
+    TEditDlg& dialog = EditDlg();
+    seen.Page = dialog.ActivePage();
+    seen.Title = seen.Page == epAxis ? dialog.JvComboEditTitle->text() : dialog.EditTitle1->text();
+    return seen;
+}
+
+// Graph -> Axis Properties -> an axis opens the parameter editor on that axis's row, as the
+// menu offers it; Position Properties opens it on the current page layout.
+TEST_F(ProgramRun, GraphMenuOpensTheEditorOnTheAxisOrLayout)
+{
+    Run([](TFormMain& main) {
+        struct TCase
+        {
+            QStringList Path;
+            int Page;
+            QString Title;
+        };
+        const TCase cases[] = {
+            {{QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("&X Axis")},
+             epAxis,
+             QStringLiteral("Time")},
+            {{QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("Y&1 Axis")},
+             epAxis,
+             QStringLiteral("Temperature (deg C)")},
+            {{QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QStringLiteral("Y&2 Axis")},
+             epAxis,
+             QStringLiteral("Humidity (%)")},
+            {{QStringLiteral("&Graph"), QStringLiteral("Positio&n Properties...")},
+             epPosition,
+             QStringLiteral("A4-vert2")},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Path.join(QStringLiteral(" > ")).toStdString());
+            QAction* item = kvtest::MenuItem(main.menuBar(), c.Path);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->isEnabled());
+            const int before = static_cast<int>(DialogSeam::Shown().size());
+            DialogSeam::PushAnswer(mrCancel);
+            item->trigger();
+            const TEditorSeen seen = EditorAfter(before);
+            EXPECT_EQ(seen.Page, c.Page);
+            EXPECT_EQ(seen.Title, c.Title);
+            EXPECT_EQ(SelectWindow->PageControl1->currentIndex(), c.Page);
+        }
+        // Axes without a row are not offered.
+        for (const char* name : {"Y&3 Axis", "R1 Axis"}) {
+            QAction* item = kvtest::MenuItem(
+                main.menuBar(),
+                {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"), QString::fromLatin1(name)});
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_FALSE(item->isEnabled()) << name;
+        }
+    });
+}
+
+// A Y or R axis without a row of its own edits the next lower one of its kind; there is no
+// fallback to another kind, and none at all edits nothing.
+TEST_F(ProgramRun, AxisEditorFallsBackToTheLowerAxesOfItsKind)
+{
+    Run([](TFormMain& main) {
+        const std::pair<int, QString> cases[] = {{5, QStringLiteral("Humidity (%)")},
+                                                 {3, QStringLiteral("Humidity (%)")},
+                                                 {1, QStringLiteral("Temperature (deg C)")},
+                                                 {-1, QString()},
+                                                 {-5, QString()}};
+        for (const auto& [tag, title] : cases) {
+            SCOPED_TRACE(tag);
+            const int before = static_cast<int>(DialogSeam::Shown().size());
+            DialogSeam::PushAnswer(mrCancel);
+            main.KEditAxisClick(tag);
+            if (title.isEmpty()) {
+                EXPECT_EQ(static_cast<int>(DialogSeam::Shown().size()), before);
+                DialogSeam::Reset();
+            } else {
+                EXPECT_EQ(EditorAfter(before).Title, title);
+            }
+        }
+    });
+}
+
+// A double click on an axis of the drawn view opens the editor on that axis's row.
+TEST_F(ProgramRun, DoubleClickOnAnAxisOpensItsEditor)
+{
+    Run([](TFormMain& main) {
+        ASSERT_TRUE(main.GraphValid);
+        const std::pair<TRect, QString> cases[] = {
+            {main.HitRects.XAxisRect, QStringLiteral("Time")},
+            {main.HitRects.YAxisRect[0], QStringLiteral("Temperature (deg C)")},
+            {main.HitRects.YAxisRect[1], QStringLiteral("Humidity (%)")},
+        };
+        for (const auto& [rect, title] : cases) {
+            SCOPED_TRACE(title.toStdString());
+            ASSERT_FALSE(rect.IsEmpty());
+            const QPoint at((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+            const int before = static_cast<int>(DialogSeam::Shown().size());
+            DialogSeam::PushAnswer(mrCancel);
+            QTest::mouseClick(main.Image1, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(main.Image1, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(main.Image1, Qt::LeftButton, {}, at);
+            const TEditorSeen seen = EditorAfter(before);
+            EXPECT_EQ(seen.Page, epAxis);
+            EXPECT_EQ(seen.Title, title);
+        }
+    });
+}
+
+// ---- every command of the main window does something --------------------------------------
+
+// The menus a user reaches in the main window: the menu bar's, the view's and the tabs' pop-ups
+// and the open buttons' lists, each with its sub-menus.
+std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
+{
+    std::vector<std::pair<QString, QMenu*>> menus;
+    std::function<void(const QString&, QMenu*)> add = [&](const QString& where, QMenu* menu) {
+        emit menu->aboutToShow();
+        menus.emplace_back(where, menu);
+        for (QAction* a : menu->actions())
+            if (a->menu() != nullptr && a->isVisible())
+                add(where + QStringLiteral(" > ") + a->text(), a->menu());
+    };
+    for (QAction* a : main.menuBar()->actions())
+        if (a->menu() != nullptr)
+            add(a->text(), a->menu());
+    add(QStringLiteral("view pop-up"), main.PopupMenu1);
+    add(QStringLiteral("tab pop-up"), main.PopupMenu2);
+    add(QStringLiteral("project button list"), main.PopupActionBarKVX);
+    add(QStringLiteral("data button list"), main.PopupActionBarData);
+    return menus;
+}
+
+// The letter a caption's "&" marks, in lower case; none for a caption without one.
+QChar Mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// In each menu the underlined letters pick one item each.
+TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
+{
+    Run([](TFormMain& main) {
+        std::vector<std::pair<QString, QList<QAction*>>> menus;
+        menus.emplace_back(QStringLiteral("menu bar"), main.menuBar()->actions());
+        for (const auto& [where, menu] : ReachableMenus(main))
+            menus.emplace_back(where, menu->actions());
+        for (const auto& [where, actions] : menus) {
+            std::map<QChar, QStringList> items;
+            for (const QAction* a : actions)
+                if (!a->isSeparator() && a->isVisible() && !Mnemonic(a->text()).isNull())
+                    items[Mnemonic(a->text())].append(a->text());
+            for (const auto& [letter, texts] : items)
+                EXPECT_EQ(texts.size(), 1) << where.toStdString() << ": \"" << QString(letter).toStdString()
+                                           << "\" in " << texts.join(QStringLiteral(" | ")).toStdString();
+        }
+        // Help -> "C" is Contents.
+        EXPECT_EQ(kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Help"), QStringLiteral("&Contents")})
+                      ->objectName(),
+                  QStringLiteral("Contents2"));
+    });
+}
+
+// What a user can see of the program: windows, checks, tabs, files, clipboard, the view.
+QStringList Observe(TFormMain& main, const QString& folder)
+{
+    QStringList seen;
+    seen << QStringLiteral("dialogs %1").arg(DialogSeam::Shown().size())
+         << QStringLiteral("choosers %1").arg(FileChooserSeam::Asked().size());
+    for (const QAction* a : main.findChildren<QAction*>())
+        if (a->isCheckable())
+            seen << a->objectName() + a->text() + (a->isChecked() ? u'+' : u'-');
+    for (const QWidget* w : QApplication::allWidgets())
+        if (w->isWindow() || qobject_cast<const QDockWidget*>(w) != nullptr)
+            seen << w->objectName() + w->windowTitle() + (w->isVisible() ? u'+' : u'-');
+    if (SelectWindow != nullptr)
+        seen << QStringLiteral("select page %1").arg(SelectWindow->PageControl1->currentIndex());
+    seen << main.windowTitle() << QStringLiteral("save %1").arg(main.ActionSaveKVX->isEnabled())
+         << QStringLiteral("placing %1").arg(main.PendingAddAction != nullptr)
+         << QStringLiteral("size %1 %2")
+                .arg(main.ComboBoxSize->currentIndex())
+                .arg(main.ComboBoxSize->currentText())
+         << QStringLiteral("histories %1 %2")
+                .arg(main.ProjectHistory.Count())
+                .arg(main.Project.DataFileHistory.Count())
+         << QStringLiteral("view %1").arg(main.Image1->Picture.isNull() ? 0u
+                                                                        : main.Image1->Picture.pixel(1, 1));
+    for (const std::int32_t age : main.Project.DataFileAges)
+        seen << QStringLiteral("data age %1").arg(age);
+    for (const QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
+        seen << QStringLiteral("tab editor %1").arg(edit->isVisible());
+    seen << QStringLiteral("tab %1").arg(main.TabControl1->TabIndex());
+    for (int i = 0; i < main.TabControl1->TabCount(); ++i)
+        seen << main.TabControl1->TabText(i);
+    if (const QMimeData* clip = QGuiApplication::clipboard()->mimeData())
+        seen << clip->formats();
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(file.filePath())
+                    .arg(file.size())
+                    .arg(file.lastModified().toMSecsSinceEpoch());
+    }
+    return seen;
+}
+
+// Every command of the menus, the pop-ups and the tool bar either opens its window (through
+// the dialog or the file-chooser seam, answered with Cancel) or changes something the user can
+// see. The few that cannot run here are listed with the reason; a command that is disabled or
+// hidden without being listed fails, so no command wired to nothing lands unnoticed.
+TEST_F(ProgramRun, EveryCommandDoesSomething)
+{
+    Run([this](TFormMain& main) {
+        // Commands that stand still in this state, and why.
+        const std::map<QString, QString> idle = {
+            {QStringLiteral("Contents2"), QStringLiteral("no home page is set")},
+            {QStringLiteral("GoWeb"), QStringLiteral("no home page is set")},
+            {QStringLiteral("ActionHistoryOpen"), QStringLiteral("no project has ended yet")},
+            {QStringLiteral("ActionDelDeadlinkKVX"), QStringLiteral("no dead entry")},
+            {QStringLiteral("ActionDelDeadlinkDATA"), QStringLiteral("no dead entry")},
+            {QStringLiteral("ActionPasteFromClip"), QStringLiteral("no text on the clipboard")},
+            // Moves the settings file into the program's own (shared) folder.
+            {QStringLiteral("MIniSameDir"), QStringLiteral("not run here")},
+            {QStringLiteral("ActionExit"), QStringLiteral("run last")},
+        };
+        // The sample assigns X, Y1 and Y2 only; the other axes' items are offered disabled.
+        const QStringList unassigned = {QStringLiteral("KY3"), QStringLiteral("KY4"), QStringLiteral("KY5"),
+                                        QStringLiteral("KR1"), QStringLiteral("KR2"), QStringLiteral("KR3"),
+                                        QStringLiteral("KR4"), QStringLiteral("KR5")};
+        // Both recent lists hold an entry.
+        main.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
+        main.FileMenuExecute(0);
+        struct TCommand
+        {
+            QString Where;
+            QMenu* Menu;
+            QAction* Action;
+        };
+        std::vector<TCommand> commands;
+        std::set<QAction*> taken;
+        const auto take = [&](const QString& where, QMenu* menu, QAction* a) {
+            if (a->isSeparator() || a->menu() != nullptr || qobject_cast<QWidgetAction*>(a) != nullptr ||
+                !taken.insert(a).second)
+                return;
+            // The recent lists show as many slots as they have entries.
+            if (a->objectName().startsWith(QStringLiteral("ActionReOpen")) && !a->isVisible())
+                return;
+            commands.push_back({where + QStringLiteral(" > ") + a->text(), menu, a});
+        };
+        for (const auto& [where, menu] : ReachableMenus(main))
+            for (QAction* a : menu->actions())
+                take(where, menu, a);
+        for (QAction* a : main.ToolBar1->actions())
+            take(QStringLiteral("tool bar"), nullptr, a);
+
+        int ran = 0;
+        for (const auto& [where, menu, action] : commands) {
+            const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+            SCOPED_TRACE(where.toStdString() + " (" + name.toStdString() + ")");
+            if (idle.count(name) != 0)
+                continue;
+            // The menu opens again for each item, as it does for the user.
+            if (menu != nullptr)
+                emit menu->aboutToShow();
+            if (unassigned.contains(name)) {
+                EXPECT_FALSE(action->isEnabled());
+                continue;
+            }
+            EXPECT_TRUE(action->isVisible() && action->isEnabled()) << "disabled or hidden";
+            if (!action->isEnabled())
+                continue;
+            // A state in which every command has something to do: the project modified (Save
+            // writes), the tool windows closed, the view marked (a drawing repaints it).
+            main.EnableSave();
+            for (QDockWidget* dock : main.findChildren<QDockWidget*>())
+                dock->hide();
+            QGuiApplication::clipboard()->clear();
+            if (!main.Image1->Picture.isNull())
+                main.Image1->Picture.setPixel(1, 1, qRgb(255, 0, 255));
+            // Reading the data file again shows when the file is newer than the one read.
+            if (name.startsWith(QStringLiteral("ActionReOpenData"))) {
+                QFile data(Dir.File(QStringLiteral("weather.csv")));
+                ASSERT_TRUE(data.open(QIODevice::Append));
+                data.write("North,2024-05-04 00:00,9.5,60,1012.0\n");
+                data.close();
+                data.open(QIODevice::ReadOnly);
+                data.setFileTime(QDateTime::currentDateTime().addSecs(60 + ran),
+                                 QFileDevice::FileModificationTime);
+            }
+            DialogSeam::Reset();
+            FileChooserSeam::Reset();
+            DialogSeam::PushAnswers({mrCancel, mrCancel, mrCancel});
+            FileChooserSeam::PushAnswer({});
+            const QStringList before = Observe(main, Dir.Path());
+            action->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(Observe(main, Dir.Path()) != before) << "nothing happened";
+            ++ran;
+            if (main.PendingAddAction != nullptr)
+                main.CancelAddLegendClick();
+            for (QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
+                if (edit->isVisible())
+                    QTest::keyClick(edit, Qt::Key_Escape);
+        }
+        EXPECT_GT(ran, 60);
+
+        // The two open buttons stand for their commands.
+        for (QToolButton* button : {main.ToolButtonOpenKVX, main.ToolButtonOpen}) {
+            FileChooserSeam::Reset();
+            FileChooserSeam::PushAnswer({});
+            button->click();
+            EXPECT_EQ(FileChooserSeam::Asked().size(), 1u) << button->objectName().toStdString();
+        }
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrNo);
+        main.ActionExit->trigger();
+        EXPECT_FALSE(main.isVisible());
+    });
+}
+
+// The tool bar holds a button for each of its commands, each with a picture, and the program
+// has its own icon: on its windows and in the desktop entry of its project files.
+TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
+{
+    Run([this](TFormMain& main) {
+        const std::pair<const char*, QAction*> buttons[] = {
+            {"ToolButtonNewKVX", main.ActionNewKVX},       {"ToolButtonPaste", main.ActionPasteFromClip},
+            {"ToolButtonPrint", main.ActionPrint},         {"ToolButtonCopy", main.ActionCopy2ClipMeta},
+            {"ToolButtonDraw", main.ActionDraw},           {"ToolButtonSelect", main.ActionSelectWindow},
+            {"ToolButtonOption", main.ActionOptionDlg},    {"ToolButtonArrow", main.ActionAddArrow},
+            {"ToolButtonText", main.ActionAddText},        {"ToolButtonFile", main.ActionAddFile},
+            {"ToolButtonLegend", main.ActionLegendWindow},
+        };
+        for (const auto& [name, action] : buttons) {
+            auto* button = main.ToolBar1->findChild<QToolButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(button->defaultAction(), action) << name;
+            EXPECT_FALSE(button->icon().pixmap(22, 22).isNull()) << name;
+        }
+        for (QToolButton* button : {main.ToolButtonOpenKVX, main.ToolButtonOpen})
+            EXPECT_FALSE(button->icon().pixmap(22, 22).isNull()) << button->objectName().toStdString();
+        // Every tool button lies within the bar at the window's width.
+        for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
+            if (button->defaultAction() != nullptr && button->defaultAction()->isVisible()) {
+                EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+            }
+        }
+
+        EXPECT_FALSE(main.windowIcon().pixmap(48, 48).isNull());
+        EXPECT_FALSE(QApplication::windowIcon().pixmap(48, 48).isNull());
+        const TAboutBox about(&main);
+        EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
+
+        kvtest::MenuItem(main.menuBar(),
+                         {QStringLiteral("&Option"), QStringLiteral("Associate File&Ext(.kvx) to Kurvex")})
+            ->trigger();
+        QFile entry(Dir.File(QStringLiteral("data/applications/kurvexprojectfile.desktop")));
+        ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(entry.readAll().contains("\nIcon=kurvex\n"));
+        QFile icon(Dir.File(QStringLiteral("data/icons/hicolor/scalable/apps/kurvex.svg")));
+        ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(icon.readAll().contains("<svg"));
+    });
+}
+
+// Without a home page the help pages are not offered and the version check says why it
+// cannot ask; the editors show no help button that opens nothing.
+TEST_F(ProgramRun, HelpOffersOnlyWhatItCanOpen)
+{
+    Run([](TFormMain& main) {
+        for (const char* caption : {"&Contents", "Kurvex Page(&WEB Japanese Only)..."}) {
+            QAction* item =
+                kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Help"), QString::fromLatin1(caption)});
+            ASSERT_NE(item, nullptr) << caption;
+            EXPECT_FALSE(item->isEnabled()) << caption;
+        }
+        DialogSeam::PushAnswer(mrOk);
+        kvtest::MenuItem(main.menuBar(),
+                         {QStringLiteral("&Help"), QStringLiteral("&Update check from Internet Web")})
+            ->trigger();
+        ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+        EXPECT_TRUE(DialogSeam::ShownTexts()[0].startsWith(QStringLiteral("No home page address is set")));
+
+        DialogSeam::PushAnswer(mrCancel);
+        main.KEditAxisClick(0);
+        EXPECT_TRUE(EditDlg().HelpBtn->isHidden());
+        EXPECT_TRUE(main.FormatFileDlg->HelpBtn->isHidden());
+    });
+}
+
+// The fit-result window shows its "Clear at every drawing" switch at its first width.
+TEST_F(ProgramRun, FitResultShowsItsClearSwitch)
+{
+    Run([](TFormMain& main) {
+        kvtest::MenuItem(main.menuBar(), {QStringLiteral("&View"), QStringLiteral("Result of LSQ Fit(&2)")})
+            ->trigger();
+        QApplication::processEvents();
+        TFormLSQ& fit = *main.FormLSQ;
+        ASSERT_TRUE(fit.isVisible());
+        EXPECT_TRUE(fit.CheckBoxClear->isVisible());
+        const QRect box(fit.CheckBoxClear->mapTo(&fit, QPoint(0, 0)), fit.CheckBoxClear->size());
+        EXPECT_TRUE(fit.rect().contains(box)) << fit.width();
+    });
+}
+
+} // namespace
