@@ -87,16 +87,17 @@ void TOptionDlg::BuildPages()
     TDrawOption& o = m_main.DrawOption;
     QFormLayout* form = nullptr;
     QHBoxLayout* columns = nullptr;
+    // Every control is made on its page: a control made without a parent counts as hidden in
+    // its layout until the page is first shown, and the dialog would size itself without it.
+    QWidget* sheet = nullptr;
     // A page of columns side by side, scrolled where the screen is too small for it; it starts
     // with one column.
     const auto column = [&] {
-        auto* inner = new QWidget;
-        form = new QFormLayout(inner);
-        form->setContentsMargins(0, 0, 0, 0);
-        columns->addWidget(inner, 0, Qt::AlignTop);
+        form = new QFormLayout;
+        columns->addLayout(form);
     };
     const auto page = [&](const char* name, const QString& caption) {
-        auto* sheet = new QWidget;
+        sheet = new QWidget;
         sheet->setObjectName(QString::fromLatin1(name));
         columns = new QHBoxLayout(sheet);
         column();
@@ -104,7 +105,7 @@ void TOptionDlg::BuildPages()
     };
     // A group inside the page; `checkable` groups bind their check mark to `field`.
     const auto group = [&](const char* name, const QString& caption, QFormLayout* outer) {
-        auto* box = new QGroupBox(caption);
+        auto* box = new QGroupBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         auto* inner = new QFormLayout(box);
         outer->addRow(box);
@@ -121,7 +122,7 @@ void TOptionDlg::BuildPages()
     };
     const auto spin = [&](const char* name, const QString& label, double min, double max, double step,
                           int decimals, std::function<double()> get, std::function<void(double)> set) {
-        auto* edit = new QDoubleSpinBox;
+        auto* edit = new QDoubleSpinBox(sheet);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setRange(min, max);
         edit->setSingleStep(step);
@@ -143,7 +144,7 @@ void TOptionDlg::BuildPages()
             name, label, 0, max, step, 2, [&field] { return field; }, [&field](double v) { field = v; });
     };
     const auto check = [&](const char* name, const QString& caption, bool& field, bool inverted) {
-        auto* box = new QCheckBox(caption);
+        auto* box = new QCheckBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         form->addRow(box);
         m_loaders.push_back([box, &field, inverted] { box->setChecked(field != inverted); });
@@ -156,7 +157,7 @@ void TOptionDlg::BuildPages()
     for (const char* text : ColorNames)
         colorNames.append(QString::fromLatin1(text));
     const auto color = [&](const char* name, const QString& label, TColor& field) {
-        auto* box = new TColorCombo;
+        auto* box = new TColorCombo(sheet);
         box->setObjectName(QString::fromLatin1(name));
         box->SetColorNames(colorNames);
         form->addRow(label, box);
@@ -165,7 +166,7 @@ void TOptionDlg::BuildPages()
     };
     const auto radio = [&](const char* name, const QString& caption, const QStringList& items,
                            std::int32_t& field) {
-        auto* box = new QGroupBox(caption);
+        auto* box = new QGroupBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         auto* grid = new QGridLayout(box);
         auto* buttons = new QButtonGroup(box);
@@ -183,7 +184,7 @@ void TOptionDlg::BuildPages()
         return buttons;
     };
     const auto fontButton = [&](const char* name, int tag) {
-        auto* button = new QToolButton;
+        auto* button = new QToolButton(sheet);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QStringLiteral("Font..."));
         button->setToolTip(QStringLiteral("Set Font ..."));
@@ -192,7 +193,7 @@ void TOptionDlg::BuildPages()
     };
     // A check box that is the main window's action: clicking it runs the action at once.
     const auto actionCheck = [&](const char* name, QAction* action) {
-        auto* box = new QCheckBox(action->text());
+        auto* box = new QCheckBox(action->text(), sheet);
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(action->isChecked());
         connect(box, &QCheckBox::clicked, action, [action, box] {
@@ -280,7 +281,7 @@ void TOptionDlg::BuildPages()
             upper ? QStringLiteral("Upper Title") : QStringLiteral("Lower Title"), top,
             [&o, upper] { return upper ? o.Title1Enabled : o.Title2Enabled; },
             [&o, upper](bool on) { (upper ? o.Title1Enabled : o.Title2Enabled) = on; });
-        auto* edit = new TComboEdit;
+        auto* edit = new TComboEdit(sheet);
         edit->setObjectName(upper ? QStringLiteral("JvComboEdit1") : QStringLiteral("JvComboEdit2"));
         edit->Button->setObjectName(edit->objectName() + QStringLiteral("Button"));
         m_titleEdits[upper ? 0 : 1] = edit;
@@ -314,13 +315,13 @@ void TOptionDlg::BuildPages()
     top = form;
     {
         // One row per axis, its x and y position side by side.
-        auto* table = new QWidget;
+        auto* table = new QWidget(sheet);
         auto* grid = new QGridLayout(table);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("x Position")), 0, 1, Qt::AlignHCenter);
-        grid->addWidget(new QLabel(QStringLiteral("y Position")), 0, 2, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QStringLiteral("x Position"), table), 0, 1, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QStringLiteral("y Position"), table), 0, 2, Qt::AlignHCenter);
         const auto axisSpin = [&](const QByteArray& name, std::int32_t& field, int row, int col) {
-            auto* edit = new QDoubleSpinBox;
+            auto* edit = new QDoubleSpinBox(table);
             edit->setObjectName(QString::fromLatin1(name));
             edit->setRange(-NoLimit, NoLimit);
             edit->setSingleStep(100);
@@ -330,7 +331,7 @@ void TOptionDlg::BuildPages()
             m_savers.push_back([edit, &field] { field = static_cast<std::int32_t>(std::trunc(edit->value())); });
             return edit;
         };
-        grid->addWidget(new QLabel(QStringLiteral("X Axis")), 1, 0);
+        grid->addWidget(new QLabel(QStringLiteral("X Axis"), table), 1, 0);
         axisSpin("JvSpinEditAxisXdx", o.AxisXdx, 1, 1);
         axisSpin("JvSpinEditAxisXdy", o.AxisXdy, 1, 2);
         const std::array<std::pair<char, std::array<std::int32_t, 5>*>, 4> groups = {
@@ -344,7 +345,7 @@ void TOptionDlg::BuildPages()
                 const QByteArray name =
                     QByteArray("JvSpinEditAxis") + letter + QByteArray::number(k) + (dx ? "dx" : "dy");
                 if (dx)
-                    grid->addWidget(new QLabel(QStringLiteral("%1%2 Axis").arg(QChar::fromLatin1(letter)).arg(k + 1)),
+                    grid->addWidget(new QLabel(QStringLiteral("%1%2 Axis").arg(QChar::fromLatin1(letter)).arg(k + 1), table),
                                     firstRow + k, 0);
                 QDoubleSpinBox* edit = axisSpin(name, (*fields)[size_t(k)], firstRow + k, dx ? 1 : 2);
                 // The value's field takes the double click; the arrows keep stepping.
@@ -356,7 +357,7 @@ void TOptionDlg::BuildPages()
         }
         form->addRow(table);
     }
-    form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value")));
+    form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value"), sheet));
     fontButton("SpeedButton5", 4);
     actionCheck("CheckBoxTilteX", m_main.ActionShowXaxis);
 
@@ -373,7 +374,7 @@ void TOptionDlg::BuildPages()
         [this] { return double(m_main.Timer1->interval() / 1000); },
         [this](double v) { m_main.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
     form = top;
-    auto* invalid = new QLineEdit;
+    auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
     form->addRow(QStringLiteral("over data is invalid."), invalid);
     m_loaders.push_back([invalid, &o] { invalid->setText(QString::number(o.InvalidValueCheck, 'g', 15)); });
