@@ -393,6 +393,9 @@ public:
     // ---- printing, image export and the clipboard (PrintExport.cpp) ---------------------
     std::unique_ptr<TPrnSetDlg> PrnSetDlg;
     void ActionPrintExecute();
+    // A printer that writes a file asks for its name (through the file chooser); false when
+    // the user cancelled. Other printers need nothing.
+    bool ChoosePrintFile();
     // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
     // target image (within the two maxima) or, without one, onto the clipboard.
     void PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth);

@@ -308,9 +308,11 @@ void TFormMain::FollowModelRows()
                 for (TAxisScaleRec* rec : his->FileOrder())
                     LowerRow(rec->Row, row);
     };
+    // The tabs drawn in the deleted layout take the one before it; the first layout has none
+    // before it and hands its tabs to the one that moves into its place.
     FormSelect->Hooks.LayoutRowDeleted = [this](int row) {
         for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)
+            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat >= row && his->DrawFormat > 1)
                 --his->DrawFormat;
     };
     FormSelect->Hooks.AxisRowInserted = [this](int row) {

@@ -3,6 +3,9 @@
 #include "app/Main.h"
 #include "common/TextHelpers.h"
 #include "controls/ResizeDockSite.h"
+#include "controls/ScrollPage.h"
+#include "dialogs/EditWidgets.h"
+#include "dialogs/StListEdit.h"
 #include "platform/gfx/Color.h"
 
 #include <QAction>
@@ -31,26 +34,12 @@ namespace {
 
 int g_optionPage = 0;
 
-// The colour names every colour box offers, as 0x00BBGGRR values.
-const std::array<std::pair<const char*, TColor>, 20> ColorNames = {{
-    {"Black", 0x000000},       {"Maroon", 0x000080},   {"Green", 0x008000}, {"Olive green", 0x008080},
-    {"Navy blue", 0x800000},   {"Purple", 0x800080},   {"Teal", 0x808000},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0},      {"Red", 0x0000FF},      {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},        {"Fuchsia", 0xFF00FF},  {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
-    {"Money green", 0xC0DCC0}, {"Sky blue", 0xF0CAA6}, {"Cream", 0xF0FBFF}, {"Medium gray", 0xA4A0A0},
-}};
+// The names the colour boxes give the standard colours, in the boxes' order.
+const char* const ColorNames[] = {"Black",       "Maroon", "Green",  "Olive green", "Navy blue",   "Purple",   "Teal",
+                                  "Gray",        "Silver", "Red",    "Lime",        "Yellow",      "Blue",     "Fuchsia",
+                                  "Aqua",        "White",  "Money green", "Sky blue", "Cream",      "Medium gray"};
 // Lengths without a range of their own.
 constexpr double NoLimit = 1e9;
-
-void SetColor(QComboBox* box, TColor color)
-{
-    int index = box->findData(static_cast<qint64>(color));
-    if (index < 0) {
-        box->addItem(QStringLiteral("Custom"), static_cast<qint64>(color));
-        index = box->count() - 1;
-    }
-    box->setCurrentIndex(index);
-}
 
 } // namespace
 
@@ -97,15 +86,26 @@ void TOptionDlg::BuildPages()
 {
     TDrawOption& o = m_main.DrawOption;
     QFormLayout* form = nullptr;
+    QHBoxLayout* columns = nullptr;
+    // Every control is made on its page: a control made without a parent counts as hidden in
+    // its layout until the page is first shown, and the dialog would size itself without it.
+    QWidget* sheet = nullptr;
+    // A page of columns side by side, scrolled where the screen is too small for it; it starts
+    // with one column.
+    const auto column = [&] {
+        form = new QFormLayout;
+        columns->addLayout(form);
+    };
     const auto page = [&](const char* name, const QString& caption) {
-        auto* sheet = new QWidget;
+        sheet = new QWidget;
         sheet->setObjectName(QString::fromLatin1(name));
-        form = new QFormLayout(sheet);
-        PageControl1->addTab(sheet, caption);
+        columns = new QHBoxLayout(sheet);
+        column();
+        PageControl1->addTab(new TScrollPage(sheet), caption);
     };
     // A group inside the page; `checkable` groups bind their check mark to `field`.
     const auto group = [&](const char* name, const QString& caption, QFormLayout* outer) {
-        auto* box = new QGroupBox(caption);
+        auto* box = new QGroupBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         auto* inner = new QFormLayout(box);
         outer->addRow(box);
@@ -122,7 +122,7 @@ void TOptionDlg::BuildPages()
     };
     const auto spin = [&](const char* name, const QString& label, double min, double max, double step,
                           int decimals, std::function<double()> get, std::function<void(double)> set) {
-        auto* edit = new QDoubleSpinBox;
+        auto* edit = new QDoubleSpinBox(sheet);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setRange(min, max);
         edit->setSingleStep(step);
@@ -144,25 +144,29 @@ void TOptionDlg::BuildPages()
             name, label, 0, max, step, 2, [&field] { return field; }, [&field](double v) { field = v; });
     };
     const auto check = [&](const char* name, const QString& caption, bool& field, bool inverted) {
-        auto* box = new QCheckBox(caption);
+        auto* box = new QCheckBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         form->addRow(box);
         m_loaders.push_back([box, &field, inverted] { box->setChecked(field != inverted); });
         m_savers.push_back([box, &field, inverted] { field = box->isChecked() != inverted; });
         return box;
     };
+    // The parameter editor's colour list: the named colours, any other as "Custom" and
+    // "Custom..." for the colour chooser.
+    QStringList colorNames;
+    for (const char* text : ColorNames)
+        colorNames.append(QString::fromLatin1(text));
     const auto color = [&](const char* name, const QString& label, TColor& field) {
-        auto* box = new QComboBox;
+        auto* box = new TColorCombo(sheet);
         box->setObjectName(QString::fromLatin1(name));
-        for (const auto& [text, value] : ColorNames)
-            box->addItem(QString::fromLatin1(text), static_cast<qint64>(value));
+        box->SetColorNames(colorNames);
         form->addRow(label, box);
-        m_loaders.push_back([box, &field] { SetColor(box, field); });
-        m_savers.push_back([box, &field] { field = static_cast<TColor>(box->currentData().toLongLong()); });
+        m_loaders.push_back([box, &field] { box->SetColor(field); });
+        m_savers.push_back([box, &field] { field = box->Color(); });
     };
     const auto radio = [&](const char* name, const QString& caption, const QStringList& items,
                            std::int32_t& field) {
-        auto* box = new QGroupBox(caption);
+        auto* box = new QGroupBox(caption, sheet);
         box->setObjectName(QString::fromLatin1(name));
         auto* grid = new QGridLayout(box);
         auto* buttons = new QButtonGroup(box);
@@ -180,7 +184,7 @@ void TOptionDlg::BuildPages()
         return buttons;
     };
     const auto fontButton = [&](const char* name, int tag) {
-        auto* button = new QToolButton;
+        auto* button = new QToolButton(sheet);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QStringLiteral("Font..."));
         button->setToolTip(QStringLiteral("Set Font ..."));
@@ -189,7 +193,7 @@ void TOptionDlg::BuildPages()
     };
     // A check box that is the main window's action: clicking it runs the action at once.
     const auto actionCheck = [&](const char* name, QAction* action) {
-        auto* box = new QCheckBox(action->text());
+        auto* box = new QCheckBox(action->text(), sheet);
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(action->isChecked());
         connect(box, &QCheckBox::clicked, action, [action, box] {
@@ -217,6 +221,9 @@ void TOptionDlg::BuildPages()
     color("JvColorComboBoxShadow", QStringLiteral("Shadow Color"), o.ShadowC);
     intSpin("JvSpinEditShadow", QStringLiteral("Shadow Width"), 0, 1000, 10, o.Shadow);
     fontButton("SpeedButton1", 0);
+    QFormLayout* blockColumn = top;
+    column();
+    top = form;
     checkGroup(
         "JvGroupBoxTag", QStringLiteral("Show &Tag"), top, [this] { return m_main.TagShow->isChecked(); },
         [this](bool on) { m_main.TagShow->setChecked(on); });
@@ -232,7 +239,7 @@ void TOptionDlg::BuildPages()
     check("CheckBoxTagBack", QStringLiteral("Set Back Color"), o.BackClearTag, true);
     color("JvColorComboBoxBackTag", QString(), o.BackColorT);
     fontButton("SpeedButton6", 5);
-    form = top;
+    form = blockColumn;
     actionCheck("CheckBoxBlockRev", m_main.ActionBlockRevDraw);
 
     page("TabSheet2", QStringLiteral("Scale Line"));
@@ -257,6 +264,8 @@ void TOptionDlg::BuildPages()
     intSpin("JvSpinEditScaleW", QStringLiteral("Width"), 0, 1000, 10, o.ScaleW);
     intSpin("JvSpinEditScaleLL", QStringLiteral("Length(Long)"), 0, 5000, 50, o.ScaleLL);
     intSpin("JvSpinEditScaleSL", QStringLiteral("Length(Short)"), 0, 5000, 50, o.ScaleSL);
+    column();
+    top = form;
     group("JvGroupBoxGrid", QStringLiteral("Grid Line"), top);
     intSpin("JvSpinEditGridW", QStringLiteral("Grid Width"), 0, 1000, 10, o.GridW);
     intSpin("JvSpinEditSGridW", QStringLiteral("Sub Grid Width"), 0, 1000, 10, o.SubGridW);
@@ -272,12 +281,15 @@ void TOptionDlg::BuildPages()
             upper ? QStringLiteral("Upper Title") : QStringLiteral("Lower Title"), top,
             [&o, upper] { return upper ? o.Title1Enabled : o.Title2Enabled; },
             [&o, upper](bool on) { (upper ? o.Title1Enabled : o.Title2Enabled) = on; });
-        auto* edit = new QLineEdit;
+        auto* edit = new TComboEdit(sheet);
         edit->setObjectName(upper ? QStringLiteral("JvComboEdit1") : QStringLiteral("JvComboEdit2"));
+        edit->Button->setObjectName(edit->objectName() + QStringLiteral("Button"));
+        m_titleEdits[upper ? 0 : 1] = edit;
         form->addRow(edit);
         QString& title = upper ? o.Title1 : o.Title2;
         m_loaders.push_back([edit, &title] { edit->setText(title); });
         m_savers.push_back([edit, &title] { title = edit->text(); });
+        connect(edit->Button, &QToolButton::clicked, this, [this, t] { JvComboEditButtonClick(t); });
         intSpin(upper ? "JvSpinEditTitle1dx" : "JvSpinEditTitle2dx", QStringLiteral("x shift"), -NoLimit,
                 NoLimit, 100, upper ? o.Title1dx : o.Title2dx);
         intSpin(upper ? "JvSpinEditTitle1dy" : "JvSpinEditTitle2dy", QStringLiteral("y shift"), -NoLimit,
@@ -301,29 +313,51 @@ void TOptionDlg::BuildPages()
 
     page("TabSheet5", QStringLiteral("Axis Text"));
     top = form;
-    intSpin("JvSpinEditAxisXdx", QStringLiteral("X Axis x Position"), -NoLimit, NoLimit, 100, o.AxisXdx);
-    intSpin("JvSpinEditAxisXdy", QStringLiteral("X Axis y Position"), -NoLimit, NoLimit, 100, o.AxisXdy);
-    const std::array<std::pair<char, std::array<std::int32_t, 5>*>, 4> groups = {
-        {{'Y', &o.AxisYdx}, {'Y', &o.AxisYdy}, {'R', &o.AxisRdx}, {'R', &o.AxisRdy}}};
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const auto [letter, fields] = groups[g];
-        const bool dx = g % 2 == 0;
-        std::vector<QDoubleSpinBox*> members;
-        for (int k = 0; k < 5; ++k) {
-            const QByteArray name =
-                QByteArray("JvSpinEditAxis") + letter + QByteArray::number(k) + (dx ? "dx" : "dy");
-            const QString label = QStringLiteral("%1%2 Axis %3 Position")
-                                      .arg(QChar::fromLatin1(letter))
-                                      .arg(k + 1)
-                                      .arg(dx ? QStringLiteral("x") : QStringLiteral("y"));
-            QDoubleSpinBox* edit =
-                intSpin(name.constData(), label, -NoLimit, NoLimit, 100, (*fields)[size_t(k)]);
-            edit->installEventFilter(this);
-            members.push_back(edit);
+    {
+        // One row per axis, its x and y position side by side.
+        auto* table = new QWidget(sheet);
+        auto* grid = new QGridLayout(table);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("x Position"), table), 0, 1, Qt::AlignHCenter);
+        grid->addWidget(new QLabel(QStringLiteral("y Position"), table), 0, 2, Qt::AlignHCenter);
+        const auto axisSpin = [&](const QByteArray& name, std::int32_t& field, int row, int col) {
+            auto* edit = new QDoubleSpinBox(table);
+            edit->setObjectName(QString::fromLatin1(name));
+            edit->setRange(-NoLimit, NoLimit);
+            edit->setSingleStep(100);
+            edit->setDecimals(0);
+            grid->addWidget(edit, row, col);
+            m_loaders.push_back([edit, &field] { edit->setValue(double(field)); });
+            m_savers.push_back([edit, &field] { field = static_cast<std::int32_t>(std::trunc(edit->value())); });
+            return edit;
+        };
+        grid->addWidget(new QLabel(QStringLiteral("X Axis"), table), 1, 0);
+        axisSpin("JvSpinEditAxisXdx", o.AxisXdx, 1, 1);
+        axisSpin("JvSpinEditAxisXdy", o.AxisXdy, 1, 2);
+        const std::array<std::pair<char, std::array<std::int32_t, 5>*>, 4> groups = {
+            {{'Y', &o.AxisYdx}, {'Y', &o.AxisYdy}, {'R', &o.AxisRdx}, {'R', &o.AxisRdy}}};
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const auto [letter, fields] = groups[g];
+            const bool dx = g % 2 == 0;
+            const int firstRow = letter == 'Y' ? 2 : 7;
+            std::vector<QDoubleSpinBox*> members;
+            for (int k = 0; k < 5; ++k) {
+                const QByteArray name =
+                    QByteArray("JvSpinEditAxis") + letter + QByteArray::number(k) + (dx ? "dx" : "dy");
+                if (dx)
+                    grid->addWidget(new QLabel(QStringLiteral("%1%2 Axis").arg(QChar::fromLatin1(letter)).arg(k + 1), table),
+                                    firstRow + k, 0);
+                QDoubleSpinBox* edit = axisSpin(name, (*fields)[size_t(k)], firstRow + k, dx ? 1 : 2);
+                // The value's field takes the double click; the arrows keep stepping.
+                for (QLineEdit* field : edit->findChildren<QLineEdit*>())
+                    field->installEventFilter(this);
+                members.push_back(edit);
+            }
+            m_axisGroups.push_back(members);
         }
-        m_axisGroups.push_back(members);
+        form->addRow(table);
     }
-    form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value")));
+    form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value"), sheet));
     fontButton("SpeedButton5", 4);
     actionCheck("CheckBoxTilteX", m_main.ActionShowXaxis);
 
@@ -340,7 +374,7 @@ void TOptionDlg::BuildPages()
         [this] { return double(m_main.Timer1->interval() / 1000); },
         [this](double v) { m_main.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
     form = top;
-    auto* invalid = new QLineEdit;
+    auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
     form->addRow(QStringLiteral("over data is invalid."), invalid);
     m_loaders.push_back([invalid, &o] { invalid->setText(QString::number(o.InvalidValueCheck, 'g', 15)); });
@@ -428,6 +462,15 @@ void TOptionDlg::SpeedFontSetClick(int tag)
     m_main.ChooseFont(*FontOfTag(tag));
 }
 
+void TOptionDlg::JvComboEditButtonClick(int tag)
+{
+    if (tag != 1 && tag != 2)
+        return;
+    TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
+    const TFont* font = tag == 1 ? &m_main.DrawOption.Title1Font : &m_main.DrawOption.Title2Font;
+    EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
+}
+
 void TOptionDlg::AxisGroupDblClick(QDoubleSpinBox* clicked)
 {
     const double v = std::trunc(clicked->value());
@@ -440,7 +483,9 @@ void TOptionDlg::AxisGroupDblClick(QDoubleSpinBox* clicked)
 bool TOptionDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick)
-        if (auto* edit = qobject_cast<QDoubleSpinBox*>(watched))
+        if (auto* edit = qobject_cast<QDoubleSpinBox*>(watched->parent())) {
             AxisGroupDblClick(edit);
+            return true;
+        }
     return QDialog::eventFilter(watched, event);
 }

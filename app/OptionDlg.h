@@ -14,6 +14,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QPushButton;
 class QTabWidget;
+class TComboEdit;
 class TFormMain;
 
 // The option dialog: the drawing options of the open project on six pages. The controls are
@@ -37,6 +38,8 @@ public:
     void RadioGroupGridTypeClick();
     // Font button `tag`: 0 block, 1 upper title, 2 lower title, 3 scale, 4 axis, 5 tag.
     void SpeedFontSetClick(int tag);
+    // The "..." button of title field `tag` (1 upper, 2 lower): the title edited as lines.
+    void JvComboEditButtonClick(int tag);
     // Double-click on one of a group of five axis offsets: all five take its value.
     void AxisGroupDblClick(QDoubleSpinBox* clicked);
 
@@ -57,6 +60,7 @@ private:
     std::vector<std::function<void()>> m_savers;
     std::array<TFont, 6> m_fontsAtOpen;
     std::vector<std::vector<QDoubleSpinBox*>> m_axisGroups;
+    std::array<TComboEdit*, 2> m_titleEdits{};
 };
 
 // The page shown by an option command: tags 1 to 5 pick their page and remember it, tag 0 the

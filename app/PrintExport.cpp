@@ -124,9 +124,29 @@ void TFormMain::ActionPrintExecute()
         PrnSetDlg->SetTabChecked(TabControl1->TabIndex(), true);
     }
     const int result = PrnSetDlg->Execute();
-    if (result == mrOk || result == mrYes)
+    if (result == mrYes || (result == mrOk && ChoosePrintFile()))
         PrintTabPages(result == mrYes, nullptr, 0, 0);
     Timer1->start();
+}
+
+bool TFormMain::ChoosePrintFile()
+{
+    TPrinter& printer = ProgramPrinter();
+    if (!printer.PrintsToFile())
+        return true;
+    TFileChoice choice;
+    choice.Title = PdfPrinterName;
+    choice.Filter = QStringLiteral("PDF Files(*.pdf)|*.pdf");
+    choice.DefaultExt = QStringLiteral("pdf");
+    choice.Save = true;
+    choice.Folder = Project.Format.DataDir;
+    const QString project = Project.Path();
+    choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf") : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
+    const QStringList chosen = ChooseFiles(this, choice);
+    if (chosen.isEmpty())
+        return false;
+    printer.SetOutputFile(chosen.front());
+    return true;
 }
 
 void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
@@ -203,7 +223,11 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     if (!failed && jobRunning && !copyMode)
         failed = !printer.EndDoc();
     if (failed) {
-        ShowMessageDlg(QStringLiteral("Print error!!"), mtError, mbOKOnly, nullptr);
+        // Which printer refused matters when there are several.
+        QString message = QStringLiteral("Print error!!");
+        if (!copyMode && !printer.PrinterName().isEmpty())
+            message += QStringLiteral("\nPrinter: ") + printer.PrinterName();
+        ShowMessageDlg(message, mtError, mbOKOnly, nullptr);
         if (!copyMode)
             printer.Abort();
     } else if (copyCanvas) {

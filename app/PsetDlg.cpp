@@ -84,7 +84,9 @@ TPrnSetDlg::TPrnSetDlg(QWidget* parent) : QDialog(parent)
     ImagePreview->setScaledContents(true);
     previewLayout->addWidget(PanelPreviewCaption);
     previewLayout->addWidget(ImagePreview);
-    layout->addWidget(PanelPreview, 0, Qt::AlignHCenter);
+    // The preview lies over the dialog's controls, above the buttons; it is no part of the
+    // layout, so showing it never makes the dialog taller than the screen.
+    PanelPreview->setAutoFillBackground(true);
     PanelPreview->hide();
 
     auto* printerRow = new QHBoxLayout;
@@ -269,8 +271,13 @@ void TPrnSetDlg::ButtonPreviewClick()
     if (Preview)
         Preview(ImagePreview, std::max(1, maxHeight), std::max(1, maxWidth));
     ImagePreview->setFixedSize(ImagePreview->size());
+    const int frame = PanelPreview->frameWidth();
+    const QSize panel(ImagePreview->width() + 2 * frame,
+                      ImagePreview->height() + PanelPreviewCaption->sizeHint().height() + 2 * frame);
+    PanelPreview->setGeometry((width() - panel.width()) / 2, 0, panel.width(), panel.height());
     m_previewShown = true;
     PanelPreview->show();
+    PanelPreview->raise();
 }
 
 void TPrnSetDlg::PanelPreviewClick()

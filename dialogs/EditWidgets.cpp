@@ -114,6 +114,13 @@ QString TColorCombo::ColorName(TColor color)
     return QString();
 }
 
+void TColorCombo::SetColorNames(const QStringList& names)
+{
+    const int count = std::min<int>(int(names.size()), int(std::size(StandardColors)));
+    for (int i = 0; i < count; ++i)
+        setItemText(i, names[i]);
+}
+
 TColor TColorCombo::Color() const
 {
     const qint64 data = currentData().toLongLong();

@@ -35,6 +35,8 @@ public:
     void SetColor(TColor color);
     // The name of a standard colour, empty for any other.
     static QString ColorName(TColor color);
+    // Other texts for the standard colours, in the list's order; missing ones keep theirs.
+    void SetColorNames(const QStringList& names);
 
 private:
     void Picked(int index);

@@ -226,6 +226,7 @@ TSelectWindow::~TSelectWindow()
     Model.Hooks.BlocksCleared = nullptr;
     Model.Hooks.BlockRowChanged = nullptr;
     Model.Hooks.BlockRowPasted = nullptr;
+    Model.Hooks.SelectionRead = nullptr;
     // The model outlives its window in tests and at the end of the run: it takes its tables
     // back before the grids go.
     Model.ReleaseGrids();
@@ -556,6 +557,13 @@ void TSelectWindow::InstallHooks()
         if (node != nullptr && node->treeWidget() == TreeView1)
             TreeView1->setCurrentItem(node);
     };
+    // A read or a tab change brings its own layout: the axes it has no panel for are offered
+    // at once, not only when the user next changes page.
+    Model.Hooks.SelectionRead = [this] {
+        FollowPanelCount();
+        ShowUserEquation();
+        StrGridPos->InvalidateGrid();
+    };
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -619,16 +627,7 @@ void TSelectWindow::FormActivate()
     }
     const int page = PageControl1->currentIndex();
     m_helpContext = 201 + page;
-    const int panels = IntCell(*StrGridPos, TDrawFormatRow::type, StrGridPos->Row(), 1);
-    for (int k = 2; k <= PanelCount; ++k) {
-        const bool on = panels >= k;
-        const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
-        const auto r = static_cast<size_t>(TAxisId::R1) + static_cast<size_t>(k - 1);
-        AxisItems[y]->setEnabled(on);
-        AxisItems[r]->setEnabled(on);
-        AxisLabels[y]->setEnabled(on);
-        AxisLabels[r]->setEnabled(on);
-    }
+    FollowPanelCount();
     if (page == AxisPage)
         Model.CurrentGrid = StrGridAxis;
     else if (page == BlockPage)
@@ -639,6 +638,20 @@ void TSelectWindow::FormActivate()
         SetGridRowSelect(*grid);
     // A project read since shows its equation A.
     ShowUserEquation();
+}
+
+void TSelectWindow::FollowPanelCount()
+{
+    const int panels = IntCell(*StrGridPos, TDrawFormatRow::type, StrGridPos->Row(), 1);
+    for (int k = 2; k <= PanelCount; ++k) {
+        const bool on = panels >= k;
+        const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
+        const auto r = static_cast<size_t>(TAxisId::R1) + static_cast<size_t>(k - 1);
+        AxisItems[y]->setEnabled(on);
+        AxisItems[r]->setEnabled(on);
+        AxisLabels[y]->setEnabled(on);
+        AxisLabels[r]->setEnabled(on);
+    }
 }
 
 bool TSelectWindow::GetMouseCell(int x, int y, int& col, int& row) const
@@ -1030,6 +1043,7 @@ void TSelectWindow::DeleteCommand(int tag)
     Model.KDeleteClick(tag == 1 ? TFormSelect::TDeleteCommand::CompleteDelete : TFormSelect::TDeleteCommand::Delete);
     if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
         grid->InvalidateGrid();
+    FollowPanelCount();
     StrGridBlockClick();
 }
 

@@ -114,6 +114,9 @@ public:
     // Follows an activation or a page change: help context, the menu items and labels of the
     // panels the current layout has, the current grid, back to row selection. Idempotent.
     void FormActivate();
+    // Enables the axis items and labels of Y2..Y5 and R2..R5 as far as the current layout
+    // has panels.
+    void FollowPanelCount();
     int HelpContext() const { return m_helpContext; }
     // The cell of the current grid under a client position; true when it and the row of the
     // last press are data rows.

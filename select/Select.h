@@ -98,6 +98,9 @@ public:
         std::function<void(int row)> BlockRowChanged;
         // A row paste went into block row `row`: its tree node becomes the selected one.
         std::function<void(int row)> BlockRowPasted;
+        // The tables were read from a project or a tab's snapshot was applied: the current
+        // layout (and with it the number of panels) or the equations may be others now.
+        std::function<void()> SelectionRead;
     };
     THooks Hooks;
 

@@ -190,6 +190,10 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
     // The equation rows are columns 0 to 4 of every data table; they are never deleted.
     if (&g == StrGridAxis && a < TAxisRow::EquationRows)
         return;
+    // Every graph is drawn in some layout: the last one stays, so that the caption row never
+    // becomes the table's only row (and the layout of every tab).
+    if (&g == StrGridPos && g.RowCount() <= TDrawFormatRow::FixedRows + 1)
+        return;
 
     QString fileName;
     if (&g == StrGridBlock) {
@@ -214,8 +218,14 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
         g.SetFixedRows(g.FixedRows() - 1);
     g.DeleteRow(a);
 
-    if (&g == StrGridPos && Hooks.LayoutRowDeleted)
-        Hooks.LayoutRowDeleted(a);
+    if (&g == StrGridPos) {
+        // The graph shown goes the way of the tabs: to the layout before the deleted one.
+        if (a > TDrawFormatRow::FixedRows)
+            g.SetRow(a - 1);
+        ApplyPaperSize();
+        if (Hooks.LayoutRowDeleted)
+            Hooks.LayoutRowDeleted(a);
+    }
 
     if (&g == StrGridBlock) {
         // The last block of a data file takes the file off the loaded list.

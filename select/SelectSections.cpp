@@ -234,4 +234,6 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     ResetBlockTemplate(ini);
 
     ApplyPaperSize();
+    if (Hooks.SelectionRead)
+        Hooks.SelectionRead();
 }

@@ -345,13 +345,17 @@ bool TFormSelect::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
                     return true;
             return false;
         };
+        // Through the one switch of the model: the tree's check follows, and a block that
+        // draws nothing stays off whatever the tab recorded.
         for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
             const QString key = StrGridBlock->Cells(TBlockRow::defaultName, r);
             if (holds(on, key))
-                StrGridBlock->SetCells(TBlockRow::sw, r, QStringLiteral("on"));
+                SetBlockSwitch(r, true);
             else if (holds(off, key))
-                StrGridBlock->SetCells(TBlockRow::sw, r, QStringLiteral("off"));
+                SetBlockSwitch(r, false);
         }
     }
+    if (Hooks.SelectionRead)
+        Hooks.SelectionRead();
     return true;
 }

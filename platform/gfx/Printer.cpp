@@ -12,7 +12,14 @@ namespace {
 std::unique_ptr<TPrinter> OwnPrinter;
 TPrinter* CurrentPrinter = nullptr;
 
+QStringList SystemPrinterNames()
+{
+    return TQtPrinter::SystemPrinters ? TQtPrinter::SystemPrinters() : QPrinterInfo::availablePrinterNames();
+}
+
 } // namespace
+
+const QString PdfPrinterName = QStringLiteral("Print to File (PDF)");
 
 TQtPrinter::TQtPrinter(const QString& pdfPath) : m_pdfPath(pdfPath)
 {
@@ -33,14 +40,52 @@ void TQtPrinter::MakePrinter()
         m_printer->setOutputFileName(m_pdfPath);
         return;
     }
-    const QStringList names = Printers();
+    if (PrintsToFile()) {
+        // The file is named before each job; until then the pages would go nowhere.
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+        return;
+    }
+    const QStringList names = SystemPrinterNames();
     if (m_index >= 0 && m_index < names.size())
         m_printer->setPrinterName(names[m_index]);
 }
 
 QStringList TQtPrinter::Printers() const
 {
-    return QPrinterInfo::availablePrinterNames();
+    return SystemPrinterNames() << PdfPrinterName;
+}
+
+QString TQtPrinter::PrinterName() const
+{
+    if (PrintsToFile())
+        return PdfPrinterName;
+    if (m_index >= 0)
+        return TPrinter::PrinterName();
+    // The system's default, which Qt knows by name.
+    return m_printer->printerName();
+}
+
+int TQtPrinter::PrinterIndex() const
+{
+    if (m_index < 0 && m_pdfPath.isEmpty() && SystemPrinterNames().isEmpty())
+        return 0;
+    return m_index;
+}
+
+bool TQtPrinter::PrintsToFile() const
+{
+    if (!m_pdfPath.isEmpty())
+        return false;
+    const int systemCount = int(SystemPrinterNames().size());
+    // Without any printer installed the file is the only place the pages can go.
+    return m_index == systemCount || (m_index < 0 && systemCount == 0);
+}
+
+void TQtPrinter::SetOutputFile(const QString& path)
+{
+    if (PrintsToFile() && !Printing())
+        m_printer->setOutputFileName(path);
 }
 
 void TQtPrinter::SetPrinterIndex(int index)
@@ -115,6 +160,9 @@ bool TQtPrinter::Monochrome() const
 bool TQtPrinter::BeginDoc(const QString& title)
 {
     if (Printing())
+        return false;
+    // A file printer with no file named has nowhere to write.
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty())
         return false;
     m_printer->setDocName(title);
     m_painter = std::make_unique<QPainter>();

@@ -44,6 +44,18 @@ public:
     virtual int Copies() const = 0;
     // The driver's own settings dialog on the current settings; false when cancelled.
     virtual bool ShowPropertiesDialog(QWidget* parent) = 0;
+    // The name of the current printer as the list shows it; empty when it is the system's
+    // default and the list does not name it.
+    virtual QString PrinterName() const
+    {
+        const QStringList names = Printers();
+        const int index = PrinterIndex();
+        return index >= 0 && index < names.size() ? names[index] : QString();
+    }
+    // Whether the current printer writes a file, which then has to be named before a job.
+    virtual bool PrintsToFile() const { return false; }
+    // The file the next job of a file printer writes.
+    virtual void SetOutputFile(const QString& path) { (void)path; }
 
     // Page geometry in printer pixels.
     virtual int PixelsPerInchX() const = 0;
@@ -63,16 +75,28 @@ public:
     virtual TCanvas& Canvas() = 0;
 };
 
+// The name under which the list offers writing the pages to a PDF file. It is the last entry,
+// after the system's printers, so printing works on a desktop without any printer installed.
+extern const QString PdfPrinterName;
+
 // The program's printer on Qt's printing support. With an output file name it writes a PDF
-// file instead of printing (used by tests and by print-to-file).
+// file instead of printing (used by tests); the list's last entry does the same with a file
+// named before each job.
 class TQtPrinter : public TPrinter
 {
 public:
     explicit TQtPrinter(const QString& pdfPath = QString());
     ~TQtPrinter() override;
 
+    // The system's printers followed by the PDF entry.
     QStringList Printers() const override;
-    int PrinterIndex() const override { return m_index; }
+    // The system's printers; tests put their own list here.
+    static inline std::function<QStringList()> SystemPrinters;
+    QString PrinterName() const override;
+    bool PrintsToFile() const override;
+    void SetOutputFile(const QString& path) override;
+    // Without a system printer the default is the PDF entry, and the list shows it chosen.
+    int PrinterIndex() const override;
     void SetPrinterIndex(int index) override;
     bool HasSettings() const override { return true; }
     void SetPaper(int paper, int orientation, int copies) override;

@@ -187,6 +187,31 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
     EXPECT_EQ(Form->TabSetting(0)->ScaleY[0].Row, 6);
     Model->Hooks.AxisRowDeleted(6);
     EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, -1);
+
+    // Layouts: a tab drawn in the deleted layout takes the one before it; the first layout
+    // hands its tabs to the one that moves into its place.
+    const struct
+    {
+        int used, deleted, after;
+    } layouts[] = {{3, 3, 2}, {4, 3, 3}, {2, 3, 2}, {1, 1, 1}, {2, 1, 1}};
+    for (const auto& c : layouts) {
+        SCOPED_TRACE(testing::Message() << c.used << " after deleting " << c.deleted);
+        Form->TabSetting(1)->DrawFormat = c.used;
+        Model->Hooks.LayoutRowDeleted(c.deleted);
+        EXPECT_EQ(Form->TabSetting(1)->DrawFormat, c.after);
+    }
+}
+
+// A tab that recorded a block on no longer switches it on once the block draws nothing.
+TEST_F(MainTabs, TabChangeKeepsABlockThatDrawsNothingOff)
+{
+    OpenCsv();
+    ASSERT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));
+    Form->ActionInsertTabExecute(1);
+    Model->SetBlockSwitch(1, false);
+    Model->StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0"));
+    ClickTab(0);
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
 }
 
 

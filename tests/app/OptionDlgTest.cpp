@@ -1,5 +1,10 @@
 #include "app/OptionDlg.h"
+#include "dialogs/EditWidgets.h"
+#include "dialogs/StListEdit.h"
 #include "tests/app/MainFixture.h"
+
+#include <QTest>
+#include <QToolButton>
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,6 +78,93 @@ TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
     EXPECT_TRUE(Form->DrawOption.bBackClear);
     EXPECT_EQ(Form->Timer1->interval(), 3000);
     EXPECT_EQ(Form->DrawOption.InvalidValueCheck, 1e20);
+}
+
+// A double click on the value of an axis offset gives its whole group that value; the value
+// itself is not stepped by the click.
+TEST_F(OptionDialog, DoubleClickOnAValueSetsItsGroup)
+{
+    TOptionDlg dialog(*Form);
+    dialog.PageControl1->setCurrentIndex(4);
+    dialog.show();
+    dialog.FormActivate();
+    const struct
+    {
+        const char* clicked;
+        const char* first;
+        const char* last;
+        const char* other;
+    } cases[] = {{"JvSpinEditAxisY2dx", "JvSpinEditAxisY0dx", "JvSpinEditAxisY4dx", "JvSpinEditAxisY2dy"},
+                 {"JvSpinEditAxisR4dy", "JvSpinEditAxisR0dy", "JvSpinEditAxisR3dy", "JvSpinEditAxisR4dx"}};
+    double value = -1500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        auto* clicked = dialog.Control<QDoubleSpinBox>(c.clicked);
+        const double other = dialog.Control<QDoubleSpinBox>(c.other)->value();
+        clicked->setValue(value);
+        QLineEdit* field = clicked->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        QTest::mouseDClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+        EXPECT_EQ(clicked->value(), value);
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>(c.first)->value(), value);
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>(c.last)->value(), value);
+        EXPECT_EQ(dialog.Control<QDoubleSpinBox>(c.other)->value(), other);
+        value = 700;
+    }
+    dialog.hide();
+}
+
+// The colour lists are the parameter editor's: named colours with the dialog's names, any other
+// colour as "Custom", and "Custom..." opening the colour chooser; a cancelled chooser keeps the
+// colour chosen before.
+TEST_F(OptionDialog, ColourListsOfferTheColourChooser)
+{
+    Form->DrawOption.GridColor = RGBColor(1, 2, 3);
+    TOptionDlg dialog(*Form);
+    dialog.FormActivate();
+    for (const char* name : {"JvColorComboBoxBlkBack", "JvColorComboBoxShadow", "JvColorComboBoxBackTag",
+                             "JvColorComboBoxFrame", "JvColorComboBoxBack", "JvColorComboBoxGrid"}) {
+        SCOPED_TRACE(name);
+        auto* box = dialog.Control<QComboBox>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->itemText(box->count() - 1), QStringLiteral("Custom..."));
+        EXPECT_EQ(box->itemText(16), QStringLiteral("Money green"));
+    }
+    auto* grid = dialog.Control<QComboBox>("JvColorComboBoxGrid");
+    EXPECT_EQ(grid->currentText(), QStringLiteral("Custom"));
+    const int before = grid->currentIndex();
+    const size_t shown = DialogSeam::Shown().size();
+    DialogSeam::PushAnswer(mrCancel);
+    grid->setCurrentIndex(grid->count() - 1);
+    emit grid->activated(grid->count() - 1);
+    ASSERT_EQ(DialogSeam::Shown().size(), shown + 1);
+    EXPECT_EQ(DialogSeam::Shown().back().Result, mrCancel);
+    EXPECT_EQ(grid->currentIndex(), before);
+    dialog.OKBtnClick();
+    EXPECT_EQ(Form->DrawOption.GridColor, RGBColor(1, 2, 3));
+}
+
+// The title fields have the line-list editor behind their "..." button; the title changes only
+// at OK of the dialog.
+TEST_F(OptionDialog, TitleFieldsEditTheirLines)
+{
+    Form->DrawOption.Title2 = QStringLiteral("one\\ntwo");
+    TOptionDlg dialog(*Form);
+    dialog.FormActivate();
+    QStringList shown;
+    SetLineEditorShowHook([&shown](TStListEditDlg& editor) {
+        shown = editor.Lines();
+        editor.SetLines({QStringLiteral("first"), QStringLiteral("second")});
+    });
+    DialogSeam::PushAnswer(mrOk);
+    auto* button = dialog.findChild<QToolButton*>(QStringLiteral("JvComboEdit2Button"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    SetLineEditorShowHook(nullptr);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(Form->DrawOption.Title2, QStringLiteral("one\\ntwo"));
+    dialog.OKBtnClick();
+    EXPECT_EQ(Form->DrawOption.Title2, QStringLiteral("first\\nsecond"));
 }
 
 // A font changed through a font button and then cancelled goes back, so the graph never shows

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QLabel>
@@ -139,7 +140,7 @@ class PrintExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetProgramPrinter(&Fake);
+        SetProgramPrinter(Printer);
         const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
         QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
         for (const char* name : {"sample.kvx", "weather.csv"})
@@ -164,6 +165,8 @@ protected:
         Models.reset();
         SetProgramPrinter(nullptr);
     }
+    // The printer the program prints on; the fake unless a test's fixture says otherwise.
+    TPrinter* Printer = &Fake;
     // Three tabs whose page layouts have the given paper codes; applying a tab makes its code
     // the current one.
     void ThreeTabs(std::vector<int> codes)
@@ -411,6 +414,109 @@ TEST_F(PrintExport, SetupDialogControls)
     dlg.FormShow();
     EXPECT_FALSE(dlg.PreviewShown());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Printer Setting Dialog"));
+}
+
+// The preview lies over the dialog's controls above its buttons: the dialog keeps its size, so
+// its buttons stay where they were on the screen.
+TEST_F(PrintExport, PreviewLiesOverTheDialog)
+{
+    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QSize before = dlg.size();
+    const QRect ok = dlg.OKBtn->geometry();
+    dlg.ButtonPreviewClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dlg.PreviewShown());
+    EXPECT_TRUE(dlg.PanelPreview->isVisible());
+    EXPECT_EQ(dlg.size(), before);
+    EXPECT_EQ(dlg.OKBtn->geometry(), ok);
+    const QRect panel = dlg.PanelPreview->geometry();
+    EXPECT_LE(panel.bottom(), ok.top());
+    EXPECT_GE(panel.left(), 0);
+    EXPECT_LE(panel.right(), dlg.width());
+    EXPECT_GT(dlg.ImagePreview->width(), 10);
+    dlg.hide();
+}
+
+// A failed job names the printer that failed.
+TEST_F(PrintExport, PrinterErrorNamesThePrinter)
+{
+    Fake.FailBegin = true;
+    Fake.Index = 1;
+    DialogSeam::PushAnswers({mrOk, mrOk});
+    Form->ActionPrintExecute();
+    ASSERT_FALSE(DialogSeam::ShownTexts().isEmpty());
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Print error!!\nPrinter: Beta"));
+}
+
+// On a desktop without any printer the program's own printer offers a PDF file: the list holds
+// that entry, chosen; Print asks for the file's name and writes the pages there; a cancelled
+// name prints nothing and reports nothing.
+class PrintToPdf : public PrintExport
+{
+protected:
+    void SetUp() override
+    {
+        TQtPrinter::SystemPrinters = [] { return QStringList(); };
+        Qt = std::make_unique<TQtPrinter>();
+        Printer = Qt.get();
+        PrintExport::SetUp();
+    }
+    void TearDown() override
+    {
+        PrintExport::TearDown();
+        Qt.reset();
+        TQtPrinter::SystemPrinters = nullptr;
+    }
+    std::unique_ptr<TQtPrinter> Qt;
+    static int Errors()
+    {
+        int count = 0;
+        for (const TShownDialog& shown : DialogSeam::Shown())
+            count += shown.Kind == mtError ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
+{
+    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    ASSERT_EQ(dlg.ComboBox1->count(), 1);
+    EXPECT_EQ(dlg.ComboBox1->currentText(), QStringLiteral("Print to File (PDF)"));
+    EXPECT_TRUE(Qt->PrintsToFile());
+
+    // Cancelled at the file's name: no job, no message.
+    DialogSeam::PushAnswer(mrOk);
+    FileChooserSeam::PushAnswer({});
+    Form->ActionPrintExecute();
+    EXPECT_EQ(Errors(), 0);
+    ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+    EXPECT_TRUE(FileChooserSeam::Asked().back().Save);
+    EXPECT_EQ(FileChooserSeam::Asked().back().FileName, QStringLiteral("sample.pdf"));
+
+    const QString pdf = Dir.File(QStringLiteral("out.pdf"));
+    DialogSeam::PushAnswer(mrOk);
+    FileChooserSeam::PushAnswer({pdf});
+    Form->ActionPrintExecute();
+    EXPECT_EQ(Errors(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1) << "one page for the current tab";
+    EXPECT_GT(bytes.size(), 2000);
+
+    // With system printers the file is the list's last entry, after them.
+    TQtPrinter::SystemPrinters = [] { return QStringList{QStringLiteral("Office")}; };
+    TQtPrinter two;
+    EXPECT_EQ(two.Printers(), (QStringList{QStringLiteral("Office"), QStringLiteral("Print to File (PDF)")}));
+    EXPECT_FALSE(two.PrintsToFile());
+    two.SetPrinterIndex(1);
+    EXPECT_TRUE(two.PrintsToFile());
+    EXPECT_EQ(two.PrinterName(), QStringLiteral("Print to File (PDF)"));
+    // Without a file named the job cannot begin.
+    EXPECT_FALSE(two.BeginDoc(QStringLiteral("Kurvex")));
 }
 
 TEST_F(PrintExport, ExportByExtension)

@@ -9,6 +9,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Hints.h"
 #include "select/Select.h"
+#include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,71 @@ TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
     W->FormActivate();
     EXPECT_FALSE(W->AxisItems[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
     EXPECT_TRUE(W->AxisItems[static_cast<size_t>(TAxisId::Y1)]->isEnabled());
+}
+
+// A project read brings its own layout: the axes of its panels are offered at once, without
+// the user changing page first.
+TEST_F(SelectWindowTest, AReadProjectEnablesTheAxesOfItsLayout)
+{
+    M.SetDefaultDrawFormats();
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("1"));
+    M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("3"));
+    M.StrGridPos->SetRow(1);
+    W->FormActivate();
+    ASSERT_FALSE(W->AxisLabels[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
+    const std::unique_ptr<TMemIniFile> project = kvtest::IniFromText(QString());
+    M.WriteSelection(*project);
+    M.StrGridPos->SetRow(2);
+    M.AssignAxis(0, TAxisId::X);
+    TSettingHis his;
+    M.CaptureSettingHis(his, true);
+
+    M.ReadSelection(*project, true);
+    M.StrGridPos->SetRow(1);
+    W->FormActivate();
+    // A tab drawn in the three-panel layout, as a tab change or a project's first tab applies it.
+    M.ApplySettingHis(his, true, false);
+    ASSERT_EQ(M.StrGridPos->Row(), 2);
+    for (int k = 2; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
+        const auto r = static_cast<size_t>(TAxisId::R1) + static_cast<size_t>(k - 1);
+        EXPECT_EQ(W->AxisLabels[y]->isEnabled(), k <= 3);
+        EXPECT_EQ(W->AxisLabels[r]->isEnabled(), k <= 3);
+        EXPECT_EQ(W->AxisItems[y]->isEnabled(), k <= 3);
+    }
+    // And back: a read into a one-panel layout disables them again.
+    project->WriteString(QStringLiteral("Draw Format"), QStringLiteral("1"),
+                         RowCommaText(*M.StrGridPos, 1));
+    project->WriteString(QStringLiteral("Draw Format"), QStringLiteral("2"),
+                         RowCommaText(*M.StrGridPos, 1));
+    M.ReadSelection(*project, true);
+    EXPECT_FALSE(W->AxisLabels[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
+}
+
+// A tab's block switches go through the model's switch: the tree's checks follow, and a block
+// that draws nothing stays off although the tab recorded it on.
+TEST_F(SelectWindowTest, TabSwitchesReachTheTreeAndKeepEmptyBlocksOff)
+{
+    AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
+    QTreeWidgetItem* file = W->TreeView1->topLevelItem(0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->childCount(), 2);
+    M.AssignAxis(0, TAxisId::X);
+    TSettingHis his;
+    M.CaptureSettingHis(his, true);
+    ASSERT_EQ(Block(TBlockRow::sw, 1), "on");
+    M.SetBlockSwitch(1, false);
+    M.SetBlockSwitch(2, false);
+    ASSERT_EQ(W->NodeImage(file->child(0)), 0);
+    // Block b no longer draws marks or a line.
+    M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("4"));
+
+    M.ApplySettingHis(his, true, false);
+    EXPECT_EQ(Block(TBlockRow::sw, 1), "on");
+    EXPECT_EQ(W->NodeImage(file->child(0)), 1);
+    EXPECT_EQ(Block(TBlockRow::sw, 2), "off");
+    EXPECT_EQ(W->NodeImage(file->child(1)), 0);
 }
 
 // A docked window leaves its place to the dock site: neither its showing nor its closing reads or

@@ -303,6 +303,28 @@ TEST(LayoutDelete, TellsTheTabsWhichRowWent)
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(m.StrGridPos->RowCount(), 5);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert3"_qs);
+    // The graph shown takes the layout before the deleted one, as the tabs do.
+    EXPECT_EQ(m.StrGridPos->Row(), 1);
+}
+
+// The caption row is never a layout: the last layout cannot be deleted.
+TEST(LayoutDelete, TheLastLayoutStays)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    m.SetDefaultDrawFormats();
+    m.CurrentGrid = m.StrGridPos;
+    int deleted = 0;
+    m.Hooks.LayoutRowDeleted = [&](int) { ++deleted; };
+    for (int i = 0; i < 8; ++i) {
+        m.StrGridPos->SetRow(m.StrGridPos->RowCount() - 1);
+        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    }
+    EXPECT_EQ(deleted, 4);
+    ASSERT_EQ(m.StrGridPos->RowCount(), 2);
+    EXPECT_EQ(m.StrGridPos->FixedRows(), 1);
+    EXPECT_EQ(m.StrGridPos->Row(), 1);
+    EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 1), u"A4-vert1"_qs);
 }
 
 TEST(BlockTemplate, ResetWriteAndClear)
