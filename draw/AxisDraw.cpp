@@ -194,7 +194,8 @@ void DrawAxes(int k)
         TRect labels;
         bool any = false;
         for (int i = 0; i < n; ++i) {
-            const QString text = FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat);
+            const QString text =
+                FormatTickLabel(AxisX, x0 + i * MajorTickStep(AxisX, true), i == 0, option.TimeFormat);
             Unite(labels, any,
                   DrawAxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy), CentreTop, 0, text,
                                option.ScaleFont, i == 0 ? -1 : labelWidth));
@@ -216,7 +217,7 @@ void DrawAxes(int k)
     for (int i = 0; i < int(yMajor.size()); ++i) {
         LineByOffset(QPoint(xRight, yMajor[i]), -option.ScaleLL, 0);
         LineByOffset(QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
-        const QString text = FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat);
+        const QString text = FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat);
         Unite(yLabels, anyY,
               DrawAxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), RightMiddle, 0, text,
                            option.ScaleFont, -1));
@@ -235,11 +236,12 @@ void DrawAxes(int k)
     TDrawAxis& r = AxisR[k];
     PrepareTickFormat(r);
     const int n = int(yMajor.size());
-    const double j0 = r.Pitch != 0 ? std::floor(r.Max / r.Pitch + 0.01) - n + 1 : 0;
+    const double rStep = MajorTickStep(r, false);
+    const double j0 = rStep != 0 ? std::floor(r.Max / rStep + 0.01) - n + 1 : 0;
     QStringList texts;
     int widest = 0;
     for (int i = 0; i < n; ++i) {
-        texts.append(FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat));
+        texts.append(FormatTickLabel(r, (j0 + i) * rStep, i == 0, option.TimeFormat));
         int sup = 0;
         int sub = 0;
         widest = std::max(widest, MeasureRichText(texts.last(), option.ScaleFont, sup, sub, DrawScale));
