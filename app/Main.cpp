@@ -1301,8 +1301,18 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     GraphHitRects = nullptr;
     ScreenCanvas = nullptr;
     DrawCanvas = nullptr;
-    if (!message.isEmpty())
+    // Why the page, a panel or an element could not be drawn goes to the user in a message box
+    // (once for the same words: a resize or a timed re-read redraws the page many times) and
+    // stays in the status bar.
+    if (!message.isEmpty()) {
         statusBar()->showMessage(message);
+        if (message != LastDrawMessage) {
+            LastDrawMessage = message;
+            ShowMessageDlg(message, mtError, mbOKOnly, this);
+        }
+    } else {
+        LastDrawMessage.clear();
+    }
     if (!fitText.isEmpty())
         FormLSQ->AppendText(fitText.join(u'\n'));
     return drawn;
@@ -1347,8 +1357,10 @@ void TFormMain::ActionDrawExecute(bool withSender)
     FormLSQ->ClearForDrawing();
     ViewOrigin = QPointF(0, 0);
     Zoom = DrawingScale;
-    if (withSender)
+    if (withSender) {
         AxisRowForZoom = -1;
+        LastDrawMessage.clear();
+    }
     {
         TPainterDevice device(&Image1->Picture);
         TCanvas canvas(&device);

@@ -112,6 +112,9 @@ public:
     bool RestoreView = false;
     QPoint SavedScrollPos;
     int AxisRowForZoom = -1;
+    // What the last drawing on the view had to say; the same words are not shown again in a
+    // message box until a drawing the user asks for, or one with nothing to say.
+    QString LastDrawMessage;
     double ZoomMin = 0.0;
     double ZoomMax = 0.0;
     int& BlockLeft = Project.BlockLeft;
@@ -363,6 +366,9 @@ public:
     // corner, or relative to the last view drawing for a negative scale, Graph.h); the titles'
     // and axes' rectangles land in HitRects. True when a page was drawn.
     bool DrawViewGraph(TCanvas& canvas, double scale = 0.0, QPoint origin = QPoint());
+    // The page drawn on a printer, picture or clipboard canvas; a page that cannot be drawn
+    // says why in a message box.
+    bool DrawPageOn(TCanvas& canvas, double scale, QPoint origin);
     // What a point of the view can pick now: the annotation rows, the tags when shown, the
     // titles and axes, and the view's origin and zoom for the arrows.
     TPickSources PickSources();

@@ -284,17 +284,27 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         return;
     }
     if (FormSelect)
-        DrawGraph(*canvas, CurrentGraphView(), graphScale, origin, nullptr, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+        DrawPageOn(*canvas, graphScale, origin);
     if (BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
     if (metafileCanvas)
         metafileCanvas->Close();
 }
 
+bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
+{
+    QString message;
+    const bool drawn = DrawGraph(canvas, CurrentGraphView(), scale, origin, &message,
+                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    if (!drawn && !message.isEmpty())
+        ShowMessageDlg(message, mtError, mbOKOnly, this);
+    return drawn;
+}
+
 void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
 {
     if (FormSelect)
-        DrawGraph(canvas, CurrentGraphView(), scale, QPoint(0, 0), nullptr, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+        DrawPageOn(canvas, scale, QPoint(0, 0));
     if (BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
 }

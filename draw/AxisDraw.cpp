@@ -369,7 +369,7 @@ void DrawAxes(int k)
     std::vector<TAxisText> yTexts;
     for (int i = 0; i < int(yMajor.size()); ++i)
         yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
-                                  FormatTickLabel(y, y0 + i * y.Pitch, i == 0, option.TimeFormat)));
+                                  FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat)));
     ThinLabels(yTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
     // The column keeps off the left frame line, on whichever side of it the offset puts it;
     // set inside the plot area, a label at the top or bottom edge is left out.
@@ -388,11 +388,12 @@ void DrawAxes(int k)
         // right-aligned on a common edge so that the widest starts ScaleR0dx right of the frame.
         PrepareTickFormat(r);
         const int n = int(yMajor.size());
-        const double j0 = r.Pitch != 0 ? std::floor(r.Max / r.Pitch + 0.01) - n + 1 : 0;
+        const double rStep = MajorTickStep(r, false);
+        const double j0 = rStep != 0 ? std::floor(r.Max / rStep + 0.01) - n + 1 : 0;
         int widest = 0;
         for (int i = 0; i < n; ++i) {
             rTexts.push_back(
-                AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * r.Pitch, i == 0, option.TimeFormat)));
+                AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * rStep, i == 0, option.TimeFormat)));
             int sup = 0;
             int sub = 0;
             widest =
@@ -417,7 +418,7 @@ void DrawAxes(int k)
         for (int i = 0; i < n; ++i)
             xTexts.push_back(
                 AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
-                         FormatTickLabel(AxisX, x0 + i * AxisX.Pitch, i == 0, option.TimeFormat)));
+                         FormatTickLabel(AxisX, x0 + i * MajorTickStep(AxisX, true), i == 0, option.TimeFormat)));
         ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
         // A row hung below the frame hangs below the frame line (a raised exponent reaches
         // above its label's top) and below the lowest Y and right-hand labels at the corners;

@@ -2,21 +2,27 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/RichText.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "scale/SubDivision.h"
+#include "scale/Ticks.h"
 #include "scale/rows/AutoRange.h"
 #include "scale/rows/AxisRows.h"
+#include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,45 @@ void SetMessage(QString* message, const QString& text)
 bool LoadAxis(const TFormSelect& model, TDrawAxis& axis, int row, const TDrawAxis* yAxis)
 {
     return ReadAxisRow(axis, model.StrGridAxis->Rows(row), yAxis);
+}
+
+// A reason from the axis table ("Axis "Time" (column 2): ...") told of the page's axis it
+// concerns ("X axis "Time" (column 2): ..."); a reason that concerns the page as a whole stays.
+QString OnPageAxis(const QString& which, const QString& reason)
+{
+    if (reason.startsWith(QLatin1String("Axis ")))
+        return which + QStringLiteral(" axis ") + reason.mid(5);
+    if (reason.isEmpty())
+        return which + QStringLiteral(" axis: no range could be formed.");
+    return reason;
+}
+
+// Why a row that was ranged could not be loaded: its ends read back as one value, or its
+// pitch as 0.
+QString WhyNotLoaded(const TFormSelect& model, const QString& which, int row)
+{
+    const TStringGridModel& axes = *model.StrGridAxis;
+    const QString title = axes.Cells(TAxisRow::Title, row).trimmed();
+    return QStringLiteral(
+               "%1 axis \"%2\" (column %3): the range from %4 to %5 with the step %6 cannot be drawn.")
+        .arg(which, title, axes.Cells(TAxisRow::Tag, row).trimmed(), axes.Cells(TAxisRow::Min, row),
+             axes.Cells(TAxisRow::Max, row), axes.Cells(TAxisRow::Pitch, row));
+}
+
+// Ranges the axis row over the blocks and loads it; false with the reason in why.
+bool RangeAndLoad(TFormSelect& model, const QString& which, TDrawAxis& axis, int row, int target, bool linked,
+                  int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+{
+    QString reason;
+    if (!AutoRangeAxis(model, row, target, linked, linkedSubCount, &reason)) {
+        why = OnPageAxis(which, reason);
+        return false;
+    }
+    if (!LoadAxis(model, axis, row, yAxis)) {
+        why = WhyNotLoaded(model, which, row);
+        return false;
+    }
+    return true;
 }
 
 // The page layout of the current layout row, page units; false for a cell that is not an
@@ -69,14 +114,80 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
     return true;
 }
 
+// The page width of the widest X label of the loaded X axis (the lines of a two-line time label
+// apart), and the number of intervals between its major ticks.
+int WidestXLabel(int& intervals)
+{
+    TDrawAxis axis = AxisX;
+    std::vector<int> majors;
+    const double first = TickPositions(axis, majors, 0, true);
+    intervals = majors.size() > 1 ? int(majors.size()) - 1 : 0;
+    if (intervals > 200)
+        return AxisLength(AxisX); // far too many to measure each
+    PrepareTickFormat(axis);
+    const TDrawOption& option = CurrentDrawOption();
+    int widest = 0;
+    for (int i = 0; i <= intervals; ++i) {
+        const QString text =
+            FormatTickLabel(axis, first + i * MajorTickStep(axis, true), i == 0, option.TimeFormat);
+        for (const QString& line : text.split(QStringLiteral("\\n"))) {
+            int sup = 0, sub = 0;
+            widest = std::max(widest, MeasureRichText(line, option.ScaleFont, sup, sub, 1.0));
+        }
+    }
+    return widest;
+}
+
+// X labels wider than the room between their ticks were squeezed until they could not be read
+// (the long numbers of epoch times, times to a tenth of a millisecond). While they do not fit,
+// an automatic X pitch is made coarser (the next of 1, 2, 5 or of the calendar's steps) and
+// the ends are chosen again for it; the row's flags stay as the user set them.
+void FitXLabels(TFormSelect& model, int length, int target)
+{
+    constexpr int Gap = 300; // 3 mm between two labels
+    TStringGridModel& axes = *model.StrGridAxis;
+    const int row = model.RowX;
+    const QString flagsCell = axes.Cells(TAxisRow::AutoFlags, row);
+    int flags = 0;
+    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(AxisX))
+        return;
+    for (int round = 0; round < 8; ++round) {
+        int intervals = 0;
+        const int widest = WidestXLabel(intervals);
+        const double span = AxisSpan(AxisX);
+        const double room = span != 0 ? std::fabs(MajorTickStep(AxisX, true) * length / span) : 0;
+        if (intervals < 2 || widest + Gap <= room)
+            return;
+        const double coarser = CoarserStep(AxisPitch(AxisX), IsTimeAxis(AxisX));
+        if (!(coarser > 0))
+            return;
+        const TStringList before = axes.Rows(row);
+        axes.SetCells(TAxisRow::AutoFlags, row, QString::number(flags & ~TAxisAuto::Pitch));
+        axes.SetCells(TAxisRow::Pitch, row, FloatToStr(coarser));
+        QString why;
+        const bool ranged =
+            RangeAndLoad(model, QStringLiteral("X"), AxisX, row, target, false, 0, nullptr, why);
+        axes.SetCells(TAxisRow::AutoFlags, row, flagsCell);
+        if (!ranged) {
+            // Keep the range that could be drawn.
+            for (int col = 0; col < before.Count(); ++col)
+                axes.SetCells(col, row, before[col]);
+            LoadAxis(model, AxisX, row, nullptr);
+            return;
+        }
+    }
+}
+
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
 bool LayOutPage(TFormSelect& model, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
-    if (layoutRow < 1 || layoutRow >= pos.RowCount())
+    if (layoutRow < 1 || layoutRow >= pos.RowCount()) {
+        SetMessage(message, QStringLiteral("No page layout is chosen."));
         return false;
+    }
     TPageLayout layout;
     if (!ReadLayout(pos, layoutRow, layout)) {
         SetMessage(message, TakeSkippedElements());
@@ -88,27 +199,40 @@ bool LayOutPage(TFormSelect& model, QString* message)
     for (int k = 0; k < PanelCount; ++k)
         SetAxisGeometry(AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
-    if (!AutoRangeAxis(model, model.RowX, layout.XLength / 2500, false, 0)) {
-        SetMessage(message, QStringLiteral("DrawBlock not selected."));
+    QString why;
+    if (!RangeAndLoad(model, QStringLiteral("X"), AxisX, model.RowX, layout.XLength / 2500, false, 0, nullptr,
+                      why)) {
+        SetMessage(message, why);
         return false;
     }
-    LoadAxis(model, AxisX, model.RowX, nullptr);
+    FitXLabels(model, layout.XLength, layout.XLength / 2500);
     return true;
 }
 
-// The Y axis of panel k for this drawing; false when the panel cannot be drawn.
-bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work)
+// The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
+// be drawn.
+bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work,
+                QString& why)
 {
     const int row = model.RowY[k];
     if (row < 0)
         return false;
+    const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
-        return AutoRangeAxis(model, row, target, false, 0) && LoadAxis(model, AxisY[k], row, nullptr);
+        return RangeAndLoad(model, which, AxisY[k], row, target, false, 0, nullptr, why);
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
-    return NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue) &&
-           ReadAxisRow(AxisY[k], *work, nullptr);
+    QString reason;
+    if (!NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue, &reason)) {
+        why = OnPageAxis(which, reason);
+        return false;
+    }
+    if (!ReadAxisRow(AxisY[k], *work, nullptr)) {
+        why = which + QStringLiteral(" axis: the zoomed range cannot be drawn.");
+        return false;
+    }
+    return true;
 }
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
@@ -123,11 +247,8 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
         NiceAxisRange(*work, AxisLength(AxisX) / 2500, false, 0, MissingValue, -MissingValue);
         ReadAxisRow(AxisX, *work, nullptr);
     }
-    // The page length of one X step sets the Y tick targets; an X step too short to measure
-    // falls back to one step per 25 mm.
-    const double span = AxisSpan(AxisX);
-    const int step = span != 0 ? TruncToInt(AxisLength(AxisX) * AxisPitch(AxisX) / span) : 0;
     AnyPanelHasRight = false;
+    QStringList problems;
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
@@ -142,15 +263,23 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
             model.RowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
-        const int yLength = AxisLength(AxisY[k]);
-        const int target = step > 0 ? yLength / step + 1 : yLength / 2500 + 1;
-        ranged[k] = RangePanel(model, k, target, zoom, work);
+        // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
+        // that followed the X step got a hundred labels from an X range that could not be
+        // measured.
+        const int target = AxisLength(AxisY[k]) / 2500;
+        QString why;
+        ranged[k] = RangePanel(model, k, target, zoom, work, why);
+        if (!ranged[k] && !why.isEmpty())
+            problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
         const TDrawAxis& y = AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = AutoRangeAxis(model, model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount) &&
-                      LoadAxis(model, AxisR[k], model.RowR[k], &AxisY[k]);
+        hasRight[k] = RangeAndLoad(model, QStringLiteral("R%1").arg(k + 1), AxisR[k], model.RowR[k], n, true,
+                                   IsLogAxis(y) ? -1 : y.SubCount, &AxisY[k], why);
+        if (!hasRight[k])
+            problems.append(why +
+                            QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         AnyPanelHasRight = AnyPanelHasRight || hasRight[k];
     }
     {
@@ -176,7 +305,10 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
         DrawTextRows(view);
         DrawImageRows(view, true);
     }
-    SetMessage(message, TakeSkippedElements());
+    const QString skipped = TakeSkippedElements();
+    if (!skipped.isEmpty())
+        problems.append(skipped);
+    SetMessage(message, problems.join(u'\n'));
     return true;
 }
 

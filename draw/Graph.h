@@ -23,10 +23,12 @@ class TCanvas;
 // is never overwritten.
 //
 // False when nothing could be drawn: no X or Y1 axis assigned, no layout chosen, a layout cell
-// that is not an integer, no block to range the X axis over; *message (when given) then says
-// why, or stays empty when there is nothing to tell. Elements skipped for a bad cell are listed
-// in *message after a drawing that succeeded. The drawing context is restored on every exit
-// unless the canvas is the view's (ScreenCanvas), which stays current for the view's picking.
+// that is not an integer, no X range (no block switched on, a column without numbers, a cell
+// that is not an integer, ...); *message (when given) then says why, naming the axis and its
+// column. After a drawing that succeeded *message lists what was left out: panels and
+// right-hand axes without a range (each with its reason) and elements skipped for a bad cell. The drawing
+// context is restored on every exit unless the canvas is the view's (ScreenCanvas), which stays current for
+// the view's picking.
 struct TZoomRequest
 {
     // Below 0: a full drawing.

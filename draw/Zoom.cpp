@@ -4,6 +4,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "scale/rows/AxisRows.h"
 #include "select/Select.h"
 
 #include <cmath>
@@ -16,10 +17,19 @@ double RowValue(const TDrawAxis& axis, double value)
     return IsLogAxis(axis) ? std::pow(10.0, value) : value;
 }
 
+// Ends close together for their size (a fraction of a millisecond of a date-time) keep the
+// digits that tell them apart.
+QString EndText(double value, double min, double max)
+{
+    return RangeEndText(value, (max - min) / 1000);
+}
+
 void SetRange(TStringList& work, const TDrawAxis& axis)
 {
-    work.SetStrings(TAxisRow::Min, FloatToStr(RowValue(axis, AxisMin(axis))));
-    work.SetStrings(TAxisRow::Max, FloatToStr(RowValue(axis, AxisMax(axis))));
+    const double min = RowValue(axis, AxisMin(axis));
+    const double max = RowValue(axis, AxisMax(axis));
+    work.SetStrings(TAxisRow::Min, EndText(min, min, max));
+    work.SetStrings(TAxisRow::Max, EndText(max, min, max));
 }
 
 } // namespace
@@ -42,9 +52,9 @@ TStringList ZoomWorkingRow(const TFormSelect& model, const TZoomRequest& zoom, d
     work.SetStrings(TAxisRow::AutoFlags,
                     QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) | TAxisAuto::Pitch | TAxisAuto::SubCount));
     if (zoom.Min < invalidValueCheck)
-        work.SetStrings(TAxisRow::Min, FloatToStr(zoom.Min));
+        work.SetStrings(TAxisRow::Min, EndText(zoom.Min, zoom.Min, zoom.Max));
     if (zoom.Max < invalidValueCheck)
-        work.SetStrings(TAxisRow::Max, FloatToStr(zoom.Max));
+        work.SetStrings(TAxisRow::Max, EndText(zoom.Max, zoom.Min, zoom.Max));
     return work;
 }
 

@@ -46,15 +46,16 @@ bool SnapToCalendar(double& end, TTimeUnit unit)
     return true;
 }
 
-// The axis table keeps the ends as text of 15 significant digits. Data apart only in their last
-// bits (0.3 and 0.30000000000000004 of a column written by another program's arithmetic) would
-// get ends that read back as one value, and the panel could not be drawn; such a column is
-// treated as the constant it is to that precision.
+// Data apart only in their last bits (0.3 and 0.30000000000000004 of a column written by another
+// program's arithmetic) leave no room for a step between them: such a column is treated as the
+// constant it is to that precision. A spread of a few dozen units in the last place still
+// ranges (microsecond epoch times 1e15 to 1e15 + 3, fifty microseconds of a date-time); its
+// ends take the digits they need in the cells (RangeEndText).
 bool OneValueInCells(double lo, double hi)
 {
     const long double magnitude =
         std::max(std::fabs(static_cast<long double>(lo)), std::fabs(static_cast<long double>(hi)));
-    return std::fabs(static_cast<long double>(hi) - lo) < magnitude * X(2e-14);
+    return std::fabs(static_cast<long double>(hi) - lo) < magnitude * X(2.5e-15);
 }
 
 bool OnPitchGrid(double end, double pitch)
@@ -118,9 +119,16 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         return TNiceRangeStatus::NoRange;
     }
     if (lo == hi || OneValueInCells(lo, hi)) {
-        hi = lo;
-        lo -= 1;
-        hi += 1;
+        // One value: one unit either side (a day on a time axis), and a hundredth of the value
+        // where one unit is lost in its digits (a constant column of microsecond epoch times,
+        // 1.7e15, has no room for 1.7e15 + 1 in the cells' 15 digits, 1e18 + 1 not even in a
+        // double).
+        // On a logarithmic axis a value below 1 keeps its decade the same way (1e-300 - 1 has
+        // none).
+        const double size = std::fabs(lo) * 0.01;
+        const double half = time ? 1.0 : log && std::fabs(lo) < 1 ? size : std::max(1.0, size);
+        hi = lo + half;
+        lo -= half;
     }
     if (log) {
         return LogRange(cells, flags, lo, hi, result);
@@ -158,12 +166,23 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
                 const int n = TruncToInt(r.Value);
                 pitch = static_cast<double>(FromUnitValue(r.Value, candidateUnit));
                 unit = candidateUnit;
+                // Some time steps the unit rules do not take are shown as a longer step that
+                // suits the calendar, rather than walking on to ever more intervals.
+                int timeSub = 0;
+                if (time && chooseSub && SubCountForCandidate(unit, n, r.LeadingDigit) == 0) {
+                    const TTimeStep longer = LongerTimeStep(candidateUnit, r);
+                    if (longer.SubCount > 0) {
+                        pitch = static_cast<double>(FromUnitValue(longer.Value, longer.Unit));
+                        unit = longer.Unit;
+                        timeSub = longer.SubCount;
+                    }
+                }
                 if (!first && (((flags & TAxisAuto::Min) && !OnPitchGrid(lo, pitch)) ||
                                ((flags & TAxisAuto::Max) && !OnPitchGrid(hi, pitch)))) {
                     continue;
                 }
                 if (chooseSub) {
-                    const int chosen = SubCountForCandidate(unit, n, r.LeadingDigit);
+                    const int chosen = timeSub > 0 ? timeSub : SubCountForCandidate(unit, n, r.LeadingDigit);
                     if (chosen == 0) {
                         continue;
                     }
@@ -184,14 +203,19 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
             break;
         }
         first = false;
+        // Steps shorter than a day count from the midnight of their end, as the ticks do: tens of
+        // billions of microsecond steps from the start of the calendar would gather the pitch's
+        // own rounding into a part of a step.
+        const long double loBase = time && pitch < 1 ? std::floor(static_cast<long double>(lo)) : 0;
+        const long double hiBase = time && pitch < 1 ? std::floor(static_cast<long double>(hi)) : 0;
         if (flags & TAxisAuto::Min) {
-            lo = static_cast<double>(std::floor(static_cast<long double>(lo) / pitch - X(0.1)) * pitch);
+            lo = static_cast<double>(loBase + std::floor((lo - loBase) / pitch - X(0.1)) * pitch);
             if (!SnapToCalendar(lo, unit)) {
                 return TNiceRangeStatus::OutOfCalendar;
             }
         }
         if (flags & TAxisAuto::Max) {
-            hi = static_cast<double>(std::floor(static_cast<long double>(hi) / pitch + 1) * pitch);
+            hi = static_cast<double>(hiBase + std::floor((hi - hiBase) / pitch + 1) * pitch);
             if (!SnapToCalendar(hi, unit)) {
                 return TNiceRangeStatus::OutOfCalendar;
             }

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
+#include "scale/SubDivision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,11 +41,18 @@ const TTickUnit* TickUnitOf(double pitch)
     return nullptr;
 }
 
-// The clock unit of a pitch below a day (units per day), or 0 for the calendar units.
+// The clock unit of a pitch below a day (units per day), or 0 for the calendar units. Below a
+// second the unit is the millisecond, or the tenth, hundredth, ... of one that the pitch is a
+// whole number of (a pitch of 0.2 ms counts two tenths), down to a tenth of a microsecond.
 double ClockUnitsPerDay(double pitch)
 {
     const TTickUnit* unit = TickUnitOf(pitch);
-    return unit ? unit->UnitsPerDay : 86400000;
+    if (unit)
+        return unit->UnitsPerDay;
+    double units = 86400000;
+    for (int i = 0; i < 4 && std::fabs(pitch) * units < 0.95; ++i)
+        units *= 10;
+    return units;
 }
 
 // Whole clock units per step (negative on a reversed axis), 0 when the pitch is below half a
@@ -121,7 +129,59 @@ QString DecimalText(double v)
     return FloatToStr(v);
 }
 
+// The time of day of t with as many decimals of a second as a pitch below a millisecond needs
+// (0.2 ms: 14:20:00.0002), counted in whole units so that no digit rounds into the next.
+QString SubMillisecondTime(double t, double pitch)
+{
+    const double seconds = std::fabs(pitch) * 86400;
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(seconds) - 1e-6)), 4, 7);
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const long long q = std::llround((t - std::trunc(t)) * 86400.0 * static_cast<double>(scale));
+    const long long secs = q / scale;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(secs / 3600)
+        .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'))
+        .arg(q % scale, decimals, 10, QLatin1Char('0'));
+}
+
+// Page length a labelled decade needs: a Y label its height and a gap, an X label ("10^3",
+// "10^-300") its width, which grows with the characters of the decade.
+constexpr int MinDecadeSpacingY = 800;
+int MinDecadeSpacingX(const TDrawAxis& axis)
+{
+    const double widest = std::max(std::fabs(axis.Min), std::fabs(axis.Max));
+    const qsizetype chars = DecimalText(-std::ceil(widest)).size();
+    return 1000 + 300 * static_cast<int>(std::max<qsizetype>(0, chars - 2));
+}
+
 } // namespace
+
+int LogDecadeStep(const TDrawAxis& axis, bool isX)
+{
+    if (!IsLogAxis(axis))
+        return 1;
+    const double decades = std::fabs(axis.Max - axis.Min);
+    const double room = std::fabs(static_cast<double>(axis.PixelLength)) /
+                        (isX ? MinDecadeSpacingX(axis) : MinDecadeSpacingY);
+    if (!(decades <= room * 1e6) || room <= 0)
+        return 1;
+    // 1, 2, 5, 10, 20, 50, ... decades a step, the first whose labels fit.
+    for (long long base = 1; base <= 100000000; base *= 10) {
+        for (const int m : {1, 2, 5}) {
+            if (decades / (m * base) <= room + 1e-9)
+                return static_cast<int>(m * base);
+        }
+    }
+    return 1;
+}
+
+double MajorTickStep(const TDrawAxis& axis, bool isX)
+{
+    return axis.Pitch * LogDecadeStep(axis, isX);
+}
 
 double SnapTimeTick(const TDrawAxis& axis, double t)
 {
@@ -144,9 +204,13 @@ double SnapTimeTick(const TDrawAxis& axis, double t)
         return t;
     }
     // Up to the next multiple unless within a hundredth of a step above one. Rounding with
-    // floor keeps that true below zero too, where truncation would skip a whole step.
+    // floor keeps that true below zero too, where truncation would skip a whole step. A step of
+    // a few microseconds is only some dozens of units in the last place of a date-time: the
+    // tolerance is then a few of those, or the ticks' own rounding would move them a step on.
     const double day = std::trunc(t);
-    return day + std::floor((t - day) * units / n + 0.99) * n / units;
+    const double lastPlace = std::nextafter(std::fabs(t), HUGE_VAL) - std::fabs(t);
+    const double tolerance = std::clamp(8 * lastPlace * units / n, 0.01, 0.5);
+    return day + std::floor((t - day) * units / n + 1 - tolerance) * n / units;
 }
 
 double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX, bool* tooMany)
@@ -160,6 +224,17 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         if (count < 0) {
             return axis.Min;
         }
+    }
+    const int decadeStep = LogDecadeStep(axis, isX);
+    if (decadeStep > 1) {
+        // Decades too close to label each: majors every decadeStep decades, minors at whole
+        // decades between them (every 2, 5, 10, ... decades on longer steps), no multiples.
+        TDrawAxis linear = axis;
+        linear.Kind = akNormalAuto;
+        linear.Pitch = axis.Pitch * decadeStep;
+        const int lead = LeadingDigit(decadeStep);
+        linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
+        return TickPositions(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
     }
     if (IsLogAxis(axis) && count >= 1) {
         return LogMinorTicks(axis, list, isX, tooMany);
@@ -179,7 +254,12 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         return axis.Min;
     }
 
-    const double j0 = std::floor(axis.Min / g + 0.99);
+    // floor(Min / g + 0.99), without losing the 0.99 to a quotient as large as 2e14 (epoch
+    // times in steps of a few units).
+    const double q = axis.Min / g;
+    double j0 = std::floor(q);
+    if (q - j0 >= 0.01)
+        j0 += 1;
     long long phase = static_cast<long long>(j0 - count * std::floor(j0 / count + 0.001));
     double first = j0 * g;
     if (IsTimeAxis(axis)) {
@@ -190,7 +270,11 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         first = SnapTimeTick(axis, axis.Min);
         const double advance = UnitAdvance(axis.Pitch);
         // Bounded: after eleven nudges each round moves a whole pitch.
-        for (int round = 0; first < axis.Min - 0.01 * axis.Pitch && round <= MaxTickCount + 11; ++round) {
+        // A step of some dozens of units in the last place (microseconds of a date-time) leaves
+        // ends a few of those off the step grid: the hundredth of a step is then too fine.
+        const double lastPlace = std::nextafter(std::fabs(axis.Min), HUGE_VAL) - std::fabs(axis.Min);
+        const double slack = std::copysign(std::max(0.01 * std::fabs(axis.Pitch), 8 * lastPlace), axis.Pitch);
+        for (int round = 0; first < axis.Min - slack && round <= MaxTickCount + 11; ++round) {
             first = SnapTimeTick(axis, first + (round < 11 ? advance : axis.Pitch));
         }
         if (count > 1) {
@@ -244,6 +328,9 @@ void PrepareTickFormat(TDrawAxis& axis)
         }
         if (msec != 0) {
             flags |= PitchMSecond;
+        }
+        if (p != 0 && std::fabs(p) * 86400000 < 0.95) {
+            flags |= PitchSubMSecond;
         }
         if (axis.Min > 1.0) {
             int y0 = 0, m0 = 0, d0 = 0, y1 = 0, m1 = 0, d1 = 0;
@@ -300,7 +387,9 @@ QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, cons
             }
             QString timePart;
             if (t - std::trunc(t) > 0) {
-                if (flags & PitchMSecond) {
+                if (flags & PitchSubMSecond) {
+                    timePart = QLatin1Char('\'') + SubMillisecondTime(t, axis.Pitch) + QLatin1Char('\'');
+                } else if (flags & PitchMSecond) {
                     timePart = QStringLiteral("h:nn:ss.zzz");
                 } else if (flags & PitchSecond) {
                     timePart = QStringLiteral("h:nn:ss");

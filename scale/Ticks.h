@@ -21,6 +21,7 @@ constexpr int PitchSecond = 0x20;  // ... a second
 constexpr int PitchMSecond = 0x40; // ... a millisecond
 constexpr int SameDay = 0x80;      // Min > 1, and Min and Max fall on the same calendar day
 constexpr int SameYear = 0x100;    // Min > 1, and Min and Max fall in the same calendar year
+constexpr int PitchSubMSecond = 0x200; // Pitch below a millisecond: labels show the digits it needs
 } // namespace TimeLabelFlags
 
 // A tick list longer than this is refused rather than walked: a user's pitch far below the
@@ -47,6 +48,14 @@ double SnapTimeTick(const TDrawAxis& axis, double t);
 // is set, so the drawing can say why the axis has no ticks.
 double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX,
                      bool* tooMany = nullptr);
+
+// Decades per major tick of a logarithmic axis: 1 while every decade has room for its label
+// (8 mm on Y; on X 10 mm, and 3 mm more for each character of the decade beyond two), else 2, 5, 10, 20, 50,
+// ... so that the labels fit; 1 on other axes. TickPositions draws majors and grid lines at that step; the
+// labels follow it through MajorTickStep.
+int LogDecadeStep(const TDrawAxis& axis, bool isX);
+// The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis.
+double MajorTickStep(const TDrawAxis& axis, bool isX);
 
 // Decides, once per drawing and axis, how its labels are written: LabelExponent and
 // LabelDecimals of a numeric axis (kind Normal(Auto) always uses an engineering exponent, the

@@ -47,6 +47,39 @@ void CollectLogRange(const TDoubleTbl& table, int col, double factor, double off
     }
 }
 
+// The axis as the user knows it: its title and the column it shows.
+QString AxisName(const TStringList& row)
+{
+    const QString title = row.Strings(TAxisRow::Title).trimmed();
+    const QString column = QStringLiteral("column ") + row.Strings(TAxisRow::Tag).trimmed();
+    return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+}
+
+// Why the range of an axis could not be formed where the range itself said nothing: no block
+// to range over, a column without numbers (dates the reading did not convert), an end cell
+// beyond what can be drawn, a logarithmic axis without a positive maximum.
+QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, double hi)
+{
+    int flags = 0;
+    TryStrToInt(row.Strings(TAxisRow::AutoFlags), flags);
+    const bool autoEnd = (flags & (TAxisAuto::Min | TAxisAuto::Max)) != 0;
+    if (autoEnd && !anyOn) {
+        return QStringLiteral("DrawBlock not selected.");
+    }
+    const QString axis = QStringLiteral("Axis ") + AxisName(row);
+    if (autoEnd && !(lo <= hi)) {
+        return axis + (log ? QStringLiteral(": no switched-on block has a number above 0 in this column "
+                                            "(a logarithmic axis shows only those).")
+                           : QStringLiteral(": no switched-on block has a number in this column."));
+    }
+    if (log) {
+        return axis + QStringLiteral(": a logarithmic axis needs a maximum above 0.");
+    }
+    return axis +
+           QStringLiteral(": the minimum \"%1\" or the maximum \"%2\" is not a value that can be drawn.")
+               .arg(row.Strings(TAxisRow::Min).trimmed(), row.Strings(TAxisRow::Max).trimmed());
+}
+
 } // namespace
 
 bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
@@ -79,11 +112,13 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
     const double limit = InvalidValueCheck();
     double lo = MissingValue;
     double hi = -MissingValue;
+    bool anyOn = false;
     const TStringGridModel& blocks = *model.StrGridBlock;
     for (int r = TBlockRow::TemplateRow + 1; r < blocks.RowCount(); ++r) {
         if (blocks.Cells(TBlockRow::sw, r) != QLatin1String("on")) {
             continue;
         }
+        anyOn = true;
         const TDoubleTbl* table = model.BlockTable(r);
         if (table == nullptr || axisRow >= table->ColCount) {
             continue;
@@ -97,6 +132,9 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
     }
 
     if (!NiceAxisRange(row, intervals, linked, linkedSubCount, lo, hi, message)) {
+        if (message && message->isEmpty()) {
+            *message = WhyNoRange(row, log, anyOn, lo, hi);
+        }
         return false;
     }
     for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {

@@ -7,6 +7,8 @@
 #include "platform/rtl/StringList.h"
 #include "scale/NiceRange.h"
 
+#include <cmath>
+
 namespace {
 
 QString Cell(const TStringList& row, int col)
@@ -37,6 +39,22 @@ bool IntegerCell(const TStringList& row, int col, const char* name, int& value, 
 }
 
 } // namespace
+
+QString RangeEndText(double value, double pitch)
+{
+    // Fifteen digits are the cells' usual form; an end they would move by a noticeable part of
+    // a step (microsecond epoch times, a fraction of a millisecond of a date-time) takes the
+    // digits it needs to read back where it was chosen.
+    const double tolerance = std::fabs(pitch) * 1e-4;
+    QString text = FloatToStr(value);
+    for (int digits = 16; digits <= 17; ++digits) {
+        double back = 0;
+        if (TryStrToFloat(text, back) && (back == value || std::fabs(back - value) <= tolerance))
+            break;
+        text = FloatToStrF(value, ffGeneral, digits, 0);
+    }
+    return text;
+}
 
 bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)
 {
@@ -94,10 +112,10 @@ bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCo
         SetCell(row, TAxisRow::Pitch, FloatToStr(result.Pitch));
     }
     if (result.WriteMin) {
-        SetCell(row, TAxisRow::Min, FloatToStr(result.Min));
+        SetCell(row, TAxisRow::Min, RangeEndText(result.Min, result.Pitch));
     }
     if (result.WriteMax) {
-        SetCell(row, TAxisRow::Max, FloatToStr(result.Max));
+        SetCell(row, TAxisRow::Max, RangeEndText(result.Max, result.Pitch));
     }
     if (result.WriteSubCount) {
         SetCell(row, TAxisRow::SubCount, IntToStr(result.SubCount));

@@ -27,5 +27,9 @@ bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
                    double dataMax, QString* message = nullptr);
 
+// The text of an axis end in the cells: the usual 15 significant digits, or up to 17 where
+// those would read back off by more than a ten-thousandth of the axis' pitch.
+QString RangeEndText(double value, double pitch);
+
 // TransformValue with the program's validity limit (the drawing option InvalidValueCheck).
 bool TransformValue(const TDrawAxis& axis, double& value);

@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 
 #include <memory>
 #include <optional>
@@ -770,6 +772,39 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     Form->BlockShow->setChecked(false);
     Form->ActionDrawExecute(true);
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
+}
+
+// A data file whose X column holds dates the reading did not convert ("19-Sep-03") drew a blank
+// page and said "DrawBlock not selected.": the message box now names the axis and its column.
+TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
+{
+    kvtest::ProgramSelection program;
+    // The sample project over a copy of its data whose times are written "1-May-24".
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    QString data = QString::fromLatin1(weather.readAll());
+    data.replace(QRegularExpression(QStringLiteral("2024-05-0(\\d) \\d\\d:\\d\\d")),
+                 QStringLiteral("\\1-May-24"));
+    ASSERT_TRUE(data.contains(QStringLiteral("North,1-May-24,")));
+    Dir.Write(QStringLiteral("weather.csv"), data.toLatin1());
+    ASSERT_TRUE(QFile::copy(samples + QStringLiteral("/sample.kvx"), Dir.File(QStringLiteral("sample.kvx"))));
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    ASSERT_TRUE(Form->ActionDraw->isEnabled());
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    EXPECT_FALSE(Form->GraphValid);
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
+    EXPECT_EQ(
+        DialogSeam::ShownTexts()[0],
+        QStringLiteral("X axis \"Time\" (column 2): no switched-on block has a number in this column."));
+    EXPECT_EQ(Form->statusBar()->currentMessage(), DialogSeam::ShownTexts()[0]);
+    // A redraw the program makes by itself does not ask again; the draw command does.
+    Form->RedrawGraph();
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    Form->ActionDrawExecute(true);
+    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
 // Closing with unsaved changes asks; Cancel keeps the program running and records nothing.

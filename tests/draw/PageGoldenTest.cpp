@@ -2,18 +2,23 @@
 // panels with borrowed rows and right-hand axes, a logarithmic panel, a time axis, tags of
 // every origin, and fitted curves with their fit text and the block list. With
 // KURVEX_PAGE_PNG set to a folder each page is also drawn there as a PNG to look at.
+#include "draw/AxisDraw.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
 #include "draw/Tags.h"
 #include "platform/gfx/Images.h"
+#include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
+#include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/GoldenFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -261,6 +266,228 @@ TEST_F(PageGolden, FittedCurvesWithTheirFitTextAndTheBlockList)
               (QStringList{QString(44, u'-'), QStringLiteral("BlockName =\tleast squares"), QString(),
                            QStringLiteral("x (X axis)=\tdistance"), QStringLiteral("y (Y axis)=\theight")}));
     EXPECT_GOLDEN("draw", "page_fits.txt", text);
+}
+
+// Ranges that used to draw nothing, or numbers that were not the data's: each draws its data
+// with a readable number of distinct labels on both axes, its grid lines bounded.
+struct TPageRangeCase
+{
+    const char* Name;
+    int XKind;
+    int YKind;
+    std::vector<std::vector<double>> Rows;
+    // Expected label counts on each axis (inclusive): 140 mm of X, 200 mm of Y.
+    int MinXLabels, MaxXLabels, MinYLabels, MaxYLabels;
+};
+
+// The labels of the drawing: X labels hang below the bottom frame (their first line counts),
+// Y labels end left of the left frame; titles and rotated texts are left out.
+struct TPageLabels
+{
+    QStringList X, Y;
+    int GridLines = 0;
+};
+
+TPageLabels LabelsOf(const QStringList& lines)
+{
+    TPageLabels labels;
+    // The pages are drawn at 0.1 device pixel per page unit from the page's corner.
+    const int left = AxisOrigin(AxisX) / 10;
+    const int bottom = AxisEnd(AxisY[0]) / 10;
+    const QRegularExpression text(QStringLiteral("^TextOut (-?\\d+),(-?\\d+) \"(.*)\" size=(\\d+)x(\\d+) "
+                                                 "font\\([^)]*,0\\)"));
+    // A label is a chain of runs, each starting where the one before ended (an exponent is a
+    // run of its own, raised).
+    struct TChain
+    {
+        QString Text;
+        int X = 0, Y = 0, End = 0;
+    };
+    std::vector<TChain> chains;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("LineTo ")) && line.contains(QStringLiteral("pen(clGray")))
+            ++labels.GridLines;
+        const QRegularExpressionMatch m = text.match(line);
+        if (!m.hasMatch())
+            continue;
+        const int x = m.captured(1).toInt(), y = m.captured(2).toInt(), w = m.captured(4).toInt();
+        if (!chains.empty() && std::abs(chains.back().End - x) <= 1 && chains.back().Y != y &&
+            std::abs(chains.back().Y - y) < 40) {
+            chains.back().Text += m.captured(3);
+            chains.back().End = x + w;
+        } else {
+            chains.push_back(TChain{m.captured(3), x, y, x + w});
+        }
+    }
+    for (const TChain& c : chains) {
+        if (c.Y >= bottom && c.Y <= bottom + 20)
+            labels.X.append(c.Text);
+        else if (std::abs(c.End - (left - 10)) <= 2)
+            labels.Y.append(c.Text);
+    }
+    return labels;
+}
+
+std::vector<std::vector<double>> Series(int n, double x0, double dx, double y0, double dy)
+{
+    std::vector<std::vector<double>> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({x0 + i * dx, y0 + i * dy});
+    return rows;
+}
+
+TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
+{
+    const double ms = 1 / 86400000.0;
+    const TPageRangeCase cases[] = {
+        {"a constant column of microsecond epoch times", 0, 0, Series(10, 1.7e15, 0, 0, 1), 3, 13, 3, 20},
+        // Sixteen-digit labels: three fit on 140 mm.
+        {"microsecond epoch times 1e15 to 1e15+3", 0, 0, Series(4, 1e15, 1, 0, 1), 3, 13, 3, 20},
+        {"nanosecond epoch times 1e18 to 1e18+3", 0, 0, Series(4, 1e18, 1, 0, 1), 3, 13, 3, 20},
+        {"microsecond epoch times a millisecond long", 0, 0, Series(11, 1.7e15, 100, 0, 1), 3, 13, 3, 20},
+        {"a constant Y of epoch times", 0, 0, Series(10, 0, 1, 1.7e15, 0), 3, 13, 3, 20},
+        {"two hundred years", akTimeAuto, 0, Series(21, EncodeDate(1900, 1, 1), 3652.5, 0, 1), 3, 13, 3, 20},
+        {"a thousand years", akTimeAuto, 0, Series(11, EncodeDate(1100, 1, 1), 36525, 0, 1), 3, 13, 3, 20},
+        {"one millisecond", akTimeAuto, 0, Series(11, EncodeDate(2024, 5, 1) + 0.5, ms / 10, 0, 1), 3, 13, 3,
+         20},
+        {"fifty microseconds", akTimeAuto, 0, Series(11, EncodeDate(2024, 5, 1) + 0.5, ms / 200, 0, 1), 3, 13,
+         3, 20},
+        {"two days of readings", akTimeAuto, 0, Series(25, EncodeDate(2024, 5, 1), 1 / 12.0, 0, 1), 3, 7, 3,
+         20},
+        // Up to the validity limit (1e20) of the drawing options.
+        {"three hundred decades", 0, akLog, {{0, 1e-300}, {1, 1e-100}, {2, 1e19}}, 3, 13, 3, 20},
+        {"three hundred decades on X", akLog, 0, {{1e-300, 0}, {1e-100, 1}, {1e19, 2}}, 3, 13, 3, 20},
+    };
+    for (const TPageRangeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPageModel page(2);
+        Block(page, QStringLiteral("data"), c.Rows, 3, 0x0000C0, 0);
+        page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+        page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+        page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QString::number(c.XKind));
+        page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QString::number(c.YKind));
+        const QString text = Draw(page, QString::fromLatin1(c.Name).replace(u' ', u'_'));
+        const TPageLabels labels = LabelsOf(text.split(u'\n'));
+        EXPECT_GE(labels.X.size(), c.MinXLabels) << labels.X.join(u'|').toStdString();
+        EXPECT_LE(labels.X.size(), c.MaxXLabels) << labels.X.join(u'|').toStdString();
+        EXPECT_GE(labels.Y.size(), c.MinYLabels) << labels.Y.join(u'|').toStdString();
+        EXPECT_LE(labels.Y.size(), c.MaxYLabels) << labels.Y.join(u'|').toStdString();
+        EXPECT_EQ(QSet<QString>(labels.X.begin(), labels.X.end()).size(), labels.X.size())
+            << labels.X.join(u'|').toStdString();
+        EXPECT_EQ(QSet<QString>(labels.Y.begin(), labels.Y.end()).size(), labels.Y.size())
+            << labels.Y.join(u'|').toStdString();
+        EXPECT_LE(labels.GridLines, 60);
+        // The marks of the data are drawn inside the plot.
+        EXPECT_EQ(text.count(QStringLiteral("Ellipse ")), int(c.Rows.size()));
+        // The stored ends read back as the range that was drawn.
+        for (const int row : {TPageModel::AxisRow(1), TPageModel::AxisRow(2)}) {
+            TDrawAxis again;
+            EXPECT_TRUE(ReadAxisRow(again, page.Model.StrGridAxis->Rows(row), nullptr));
+            const TDrawAxis& drawn = row == TPageModel::AxisRow(1) ? AxisX : AxisY[0];
+            EXPECT_EQ(again.Min, drawn.Min);
+            EXPECT_EQ(again.Max, drawn.Max);
+        }
+    }
+}
+
+// Every reason a page, a panel or a right-hand axis cannot be drawn comes back in words that
+// name the axis and its column (the automatic range's own reasons used to be dropped: the user
+// read "DrawBlock not selected." or nothing).
+TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
+{
+    const double none = MissingValue;
+    const struct
+    {
+        const char* Name;
+        std::vector<std::vector<double>> Rows;
+        const char* Switch;
+        std::vector<std::pair<int, QString>> XCells, YCells; // axis-row cells set
+        bool RightAxis;
+        bool Drawn;
+        const char* Message;
+    } cases[] = {
+        {"no block switched on", {{1, 2}, {2, 3}}, "off", {}, {}, false, false, "DrawBlock not selected."},
+        {"dates the reading did not convert",
+         {{none, 2}, {none, 3}},
+         "on",
+         {},
+         {},
+         false,
+         false,
+         "X axis \"c1\" (column 1): no switched-on block has a number in this column."},
+        {"a kind cell that is not an integer",
+         {{1, 2}, {2, 3}},
+         "on",
+         {{TAxisRow::Kind, QStringLiteral("x")}},
+         {},
+         false,
+         false,
+         "X axis \"c1\": the kind cell \"x\" is not an integer."},
+        {"a fixed end beyond the validity limit",
+         {{1, 2}, {2, 3}},
+         "on",
+         {{TAxisRow::AutoFlags, QStringLiteral("0")},
+          {TAxisRow::Max, QStringLiteral("1e25")},
+          {TAxisRow::Pitch, QStringLiteral("1")}},
+         {},
+         false,
+         false,
+         "X axis \"c1\" (column 1): the minimum \"0\" or the maximum \"1e25\" is not a value that can be "
+         "drawn."},
+        {"years beyond the calendar",
+         {{2900000, 2}, {2958000, 3}},
+         "on",
+         {{TAxisRow::Kind, QStringLiteral("2")}},
+         {},
+         false,
+         false,
+         "X axis \"c1\": the time range reaches beyond the years 1 to 9999."},
+        {"a Y column without numbers",
+         {{1, none}, {2, none}},
+         "on",
+         {},
+         {},
+         false,
+         true,
+         "Y1 axis \"c2\" (column 2): no switched-on block has a number in this column. Panel 1 is not "
+         "drawn."},
+        {"a logarithmic Y over negative values",
+         {{1, -2}, {2, -3}},
+         "on",
+         {},
+         {{TAxisRow::Kind, QStringLiteral("1")}},
+         false,
+         true,
+         "Y1 axis \"c2\" (column 2): no switched-on block has a number above 0 in this column (a logarithmic "
+         "axis shows only those). Panel 1 is not drawn."},
+        {"a right-hand axis over a column without numbers",
+         {{1, 2, none}, {2, 3, none}},
+         "on",
+         {},
+         {},
+         true,
+         true,
+         "R1 axis \"c3\" (column 3): no switched-on block has a number in this column. The right-hand axis "
+         "of "
+         "panel 1 is not drawn."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPageModel page(3);
+        const int row = Block(page, QStringLiteral("b"), c.Rows, 3, 0);
+        page.SetBlock(row, TBlockRow::sw, QString::fromLatin1(c.Switch));
+        page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+        page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+        if (c.RightAxis)
+            page.Model.AssignAxis(TPageModel::AxisRow(3), TAxisId::R1);
+        for (const auto& [col, text] : c.XCells)
+            page.SetAxis(TPageModel::AxisRow(1), col, text);
+        for (const auto& [col, text] : c.YCells)
+            page.SetAxis(TPageModel::AxisRow(2), col, text);
+        QString message;
+        EXPECT_EQ(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0), &message), c.Drawn);
+        EXPECT_EQ(message, QString::fromLatin1(c.Message));
+    }
 }
 
 TEST_F(PageGolden, AnXStepTooShortToMeasureStillDrawsThePage)

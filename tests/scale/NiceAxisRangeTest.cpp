@@ -5,6 +5,7 @@
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
 #include "scale/NiceRange.h"
+#include "scale/SubDivision.h"
 #include "scale/rows/AxisRows.h"
 
 #include <iterator>
@@ -201,8 +202,6 @@ TEST(NiceAxisRange, RefusalsLeaveTheRowUntouched)
         {"log with a maximum of 0", 1, 15, -5, 0, "0", "0", "0", "5", 5, false},
         {"kind not an integer", 0, 15, 0, 1, "0", "0", "0", "5", 5, true},
         {"sub-divisions not an integer", 0, 15, 0, 1, "0", "0", "0", "x", 5, true},
-        // A range that adding 1 does not widen has no pitch to divide the ends by.
-        {"range empty at its magnitude", 0, 15, 1e19, 1e19, "0", "0", "0", "5", 5, true},
         // No candidate tried (100 intervals) over a pitch cell of 0: nothing to divide by.
         {"no candidate over a pitch of 0", 0, 15, 0, 10, "0", "0", "0", "5", 100, true},
         // Calendar snapping beyond year 9999 is refused instead of raised.
@@ -283,8 +282,10 @@ TEST(NiceAxisRange, TimeWorkedExamples)
         {"10.4 days", 2, 15, 45000.3, 45010.7, 5, false, 0, "45000", "45012", "2", "4"},
         {"3 May 2001 to 20 August 2009", 2, 15, At(2001, 5, 3), At(2009, 8, 20), 8, false, 0, "36526",
          "40179", "730.4843975625", "4"},
+        // A 10-month candidate is taken as a year: 1 January 2020 to 2023 in three steps, where
+        // the search used to walk on to 35 monthly ones.
         {"900 days from 14 March 2020 07:12", 5, 15, At(2020, 3, 14, 7, 12), At(2020, 3, 14, 7, 12) + 900, 5,
-         false, 0, "43831", "44896", "30.4368498984375", "3"},
+         false, 0, "43831", "44927", "365.24219878125", "5"},
     };
     for (const RangeCase& c : cases) {
         ExpectRange(c);
@@ -304,8 +305,9 @@ TEST(NiceAxisRange, TimeRangesAUserMeets)
         {"3 days", 2, 15, t0, t0 + 3, 7, false, 0, "45446", "45450", "1", "5"},
         // 1 June to 1 September 2024, monthly.
         {"3 months", 2, 15, t0, t0 + 91, 7, false, 0, "45444", "45536", "30.4368498984375", "3"},
-        // 1 January 2020 to 1 January 2056 in six-year steps.
-        {"30 years", 2, 15, t0, t0 + 30 * 365.25, 7, false, 0, "43831", "56980", "2191.4531926875", "6"},
+        // 1 January 2020 to 1 January 2060 in ten-year steps (six-year ones before decades
+        // were offered).
+        {"30 years", 2, 15, t0, t0 + 30 * 365.25, 7, false, 0, "43831", "58441", "3652.4219878125", "5"},
     };
     for (const RangeCase& c : cases) {
         ExpectRange(c);
@@ -343,13 +345,14 @@ TEST(NiceAxisRange, GivenTimePitches)
 
 namespace {
 
-TEST(NiceAxisRange, CenturiesFindNoYearPitchAndKeepTheLastCandidate)
+TEST(NiceAxisRange, CenturiesTakeAStepOfCenturies)
 {
-    // Even 99 intervals are longer than 6.45 years: every candidate is rejected, each pass ends
-    // with its last one (99 intervals, 9 years) and the count stays.
+    // Nine centuries asking for 5 intervals (3 on a time axis): 300 years rounds to 250, five
+    // sub-divisions of 50 years. (Year steps of 10 and more were refused, and the search ended
+    // on its 99th candidate, a 9-year step of a hundred labels.)
     TStringList row = AxisRow(2, 15, "0", "0", "0", "5");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(1500, 3, 1), At(2400, 3, 1)));
-    EXPECT_EQ(Text(row, TAxisRow::Pitch), "3287.17978903125");
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), FloatToStr(250 * 365.24219878125).toStdString());
     EXPECT_EQ(Text(row, TAxisRow::SubCount), "5");
 }
 
@@ -360,6 +363,103 @@ TEST(NiceAxisRange, ALinkedSearchFromAHugeTargetEndsLikeOneFromTenThousand)
     ASSERT_TRUE(NiceAxisRange(huge, 2000000000, true, 5, 0, 9.7));
     ASSERT_TRUE(NiceAxisRange(capped, 10000, true, 5, 0, 9.7));
     EXPECT_EQ(huge.CommaText(), capped.CommaText());
+}
+
+} // namespace
+
+namespace {
+
+// Ranges that used to give ends the cells could not tell apart, no pitch at all, or a long
+// walk to ever more intervals: each now gives a few intervals of a sound step, and ends that
+// read back as the range chosen and take in the data.
+TEST(NiceAxisRange, RangesThatDrewNothingOrTooMuch)
+{
+    const double ms = 1 / 86400000.0;
+    const double t0 = At(2024, 5, 1, 12, 0);
+    const struct
+    {
+        const char* name;
+        int kind;
+        double lo, hi;
+        int intervals;
+        int fewest, most; // intervals of the result
+        double leastPitch, mostPitch;
+    } cases[] = {
+        {"a constant column of microsecond epoch times", 0, 1.7e15, 1.7e15, 6, 3, 12, 1e12, 1e13},
+        {"a constant negative column", 0, -1.7e15, -1.7e15, 6, 3, 12, 1e12, 1e13},
+        // Twenty-four units in the last place: a range of its own, its ends in 17 digits.
+        {"microsecond epoch times 1e15 to 1e15+3", 0, 1e15, 1e15 + 3, 6, 3, 12, 0.2, 1},
+        {"nanosecond epoch times: one value in a double", 0, 1e18, 1e18 + 3, 6, 3, 12, 1e15, 1e16},
+        {"a millisecond of microsecond epoch times", 0, 1.7e15, 1.7e15 + 1000, 6, 3, 12, 100, 200},
+        {"a constant of 1000", 0, 1000, 1000, 6, 3, 12, 1, 5},
+        {"two hundred years", akTimeAuto, At(1900, 1, 1), At(2100, 1, 1), 6, 2, 7, 20 * 365.0, 100 * 366.0},
+        {"a thousand years", akTimeAuto, At(1100, 1, 1), At(2100, 1, 1), 6, 2, 7, 200 * 365.0, 500 * 366.0},
+        {"two days", akTimeAuto, At(2024, 5, 1), At(2024, 5, 3), 6, 2, 6, 0.5, 1},
+        {"forty minutes", akTimeAuto, t0, t0 + 40 / 1440.0, 6, 2, 6, 9.9 / 1440.0, 20.1 / 1440.0},
+        {"one millisecond", akTimeAuto, t0, t0 + ms, 6, 2, 8, 0.099 * ms, 0.501 * ms},
+        {"fifty microseconds", akTimeAuto, t0, t0 + ms / 20, 6, 2, 8, 0.0049 * ms, 0.0501 * ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList row = AxisRow(c.kind, 15, "0", "0", "0", "5");
+        QString message;
+        ASSERT_TRUE(NiceAxisRange(row, c.intervals, false, 0, c.lo, c.hi, &message)) << message.toStdString();
+        TDrawAxis axis;
+        ASSERT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
+        EXPECT_GE(axis.Pitch, c.leastPitch) << row.CommaText().toStdString();
+        EXPECT_LE(axis.Pitch, c.mostPitch) << row.CommaText().toStdString();
+        const double intervals = (axis.Max - axis.Min) / axis.Pitch;
+        EXPECT_GE(intervals, c.fewest - 0.01) << row.CommaText().toStdString();
+        EXPECT_LE(intervals, c.most + 0.01) << row.CommaText().toStdString();
+        EXPECT_LE(axis.Min, c.lo);
+        EXPECT_GE(axis.Max, c.hi);
+        // The cells hold the ends that were chosen, to a millionth of a step.
+        TNiceRangeCells cells;
+        cells.Kind = c.kind;
+        cells.AutoFlags = 15;
+        cells.SubCount = 5;
+        TNiceRangeRequest request;
+        request.Intervals = c.intervals;
+        request.DataMin = c.lo;
+        request.DataMax = c.hi;
+        TNiceRangeResult result;
+        ASSERT_EQ(NiceRange(cells, request, result), TNiceRangeStatus::Ok);
+        EXPECT_NEAR(axis.Min, result.Min, result.Pitch * 1e-6);
+        EXPECT_NEAR(axis.Max, result.Max, result.Pitch * 1e-6);
+    }
+}
+
+TEST(NiceAxisRange, LongerTimeStepsForCandidatesTheUnitRulesReject)
+{
+    const struct
+    {
+        TTimeUnit unit;
+        double candidate; // in the unit, before rounding
+        TTimeUnit longerUnit;
+        double value; // 0: none, the search walks on
+        int sub;
+    } cases[] = {
+        {TTimeUnit::Hour, 14, TTimeUnit::Hour, 12, 6},  // rounds to 10
+        {TTimeUnit::Hour, 19.6, TTimeUnit::Day, 1, 4},  // rounds to 20
+        {TTimeUnit::Hour, 5, TTimeUnit::None, 0, 0},    // walks on to 4
+        {TTimeUnit::Minute, 57, TTimeUnit::Hour, 1, 6}, // rounds to 60
+        {TTimeUnit::Second, 56, TTimeUnit::Minute, 1, 6},
+        {TTimeUnit::Minute, 45, TTimeUnit::None, 0, 0}, // 50: walks on to 30
+        {TTimeUnit::Month, 10.5, TTimeUnit::Year, 1, 5},
+        {TTimeUnit::Year, 12, TTimeUnit::Year, 10, 5},
+        {TTimeUnit::Year, 16, TTimeUnit::Year, 20, 4},
+        {TTimeUnit::Year, 30, TTimeUnit::Year, 25, 5},
+        {TTimeUnit::Year, 66.7, TTimeUnit::None, 0, 0}, // 70: walks on to 50
+        {TTimeUnit::Year, 300, TTimeUnit::Year, 250, 5},
+        {TTimeUnit::Year, 480, TTimeUnit::Year, 500, 5},
+        {TTimeUnit::Year, 6.4, TTimeUnit::None, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TTimeStep step = LongerTimeStep(c.unit, RoundStep(c.candidate));
+        EXPECT_EQ(step.Unit, c.longerUnit) << c.candidate;
+        EXPECT_NEAR(static_cast<double>(step.Value), c.value, c.value * 1e-12) << c.candidate;
+        EXPECT_EQ(step.SubCount, c.sub) << c.candidate;
+    }
 }
 
 } // namespace

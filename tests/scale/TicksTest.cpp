@@ -4,6 +4,9 @@
 #include "platform/rtl/FormatSettings.h"
 #include "scale/Ticks.h"
 
+#include <QSet>
+
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -132,12 +135,13 @@ TEST(TickPositions, WhatEndsWithoutTicks)
     TickPositions(manyDecades, list, 5, true, &tooMany);
     EXPECT_TRUE(tooMany);
 
-    // A time pitch below half a millisecond has no step to snap to.
-    TDrawAxis tiny = LinearX(45000.00001, 45000, 4e-9, 5, akTimeAuto);
+    // A time pitch below half a tenth of a microsecond has no step to snap to. (Pitches below
+    // half a millisecond used to end here too; they tick in fractions of one now.)
+    TDrawAxis tiny = LinearX(0.5 + 4e-15, 0.5, 4e-16, 5, akTimeAuto);
     TickPositions(tiny, list, 0, true, &tooMany);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(tooMany);
-    EXPECT_EQ(SnapTimeTick(tiny, 45000.000003), 45000.000003);
+    EXPECT_EQ(SnapTimeTick(tiny, 0.5 + 1e-15), 0.5 + 1e-15);
 }
 
 double At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
@@ -319,6 +323,91 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
     PrepareTickFormat(nearZero);
     EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("-6:00"));
     EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-6, false), QStringLiteral("-6:00"));
+}
+
+} // namespace
+
+namespace {
+
+// Six hundred decades on 170 mm: a labelled tick every hundred decades on X, every fifty on a
+// 200 mm Y, minors at whole fractions of that step; a few decades keep every decade and its
+// multiples.
+TEST(TickPositions, ManyDecadesAreLabelledEveryNthDecade)
+{
+    const struct
+    {
+        double min, max;
+        int length;
+        bool isX;
+        int step;
+        std::size_t majors;
+        std::size_t minors;
+    } cases[] = {
+        {-301, 301, 17000, true, 100, 7, 24},  // minors every 20 decades
+        {-301, 301, 20000, false, 50, 13, 48}, // every 10
+        {0, 30, 17000, true, 5, 7, 24},        // every decade between the majors
+        {0, 4, 17000, true, 1, 5, 32},         // 2..9 times each decade
+        {0, 4, 2000, false, 2, 3, 2},          // a short Y: every other decade
+    };
+    for (const auto& c : cases) {
+        TDrawAxis axis;
+        axis.Kind = akLog;
+        axis.Min = c.min;
+        axis.Max = c.max;
+        axis.Pitch = 1;
+        axis.SubCount = 5;
+        SetAxisGeometry(axis, 0, c.length);
+        EXPECT_EQ(LogDecadeStep(axis, c.isX), c.step) << c.max;
+        std::vector<int> list;
+        const double first = TickPositions(axis, list, 0, c.isX);
+        EXPECT_EQ(list.size(), c.majors) << c.max;
+        EXPECT_EQ(std::fmod(first, c.step), 0) << c.max;
+        TickPositions(axis, list, -1, c.isX);
+        EXPECT_EQ(list.size(), c.minors) << c.max;
+        // The labels follow the majors' step.
+        EXPECT_EQ(FormatTickLabel(axis, first + MajorTickStep(axis, c.isX), false),
+                  QStringLiteral("10^") + QString::number(first + c.step))
+            << c.max;
+    }
+}
+
+// Pitches below a millisecond tick in tenths, hundredths, ... of one, and their labels show the
+// digits that tell them apart.
+TEST(FormatTickLabel, SubMillisecondPitchesTickAndReadApart)
+{
+    const double ms = 1 / 86400000.0;
+    const double t0 = At(2024, 5, 1, 14, 20, 0);
+    const struct
+    {
+        double pitch;
+        double span;
+        std::size_t ticks;
+        const char* second; // label of the second tick
+    } cases[] = {
+        {0.2 * ms, ms, 6, "14:20:00.0002"},
+        {0.5 * ms, 3 * ms, 7, "14:20:00.0005"},
+        {0.01 * ms, 0.05 * ms, 6, "14:20:00.00001"},
+        {1 * ms, 5 * ms, 6, "14:20:00.001"},
+    };
+    for (const auto& c : cases) {
+        TDrawAxis axis;
+        axis.Kind = akTimeAuto;
+        axis.Min = t0;
+        axis.Max = t0 + c.span;
+        axis.Pitch = c.pitch;
+        axis.SubCount = 5;
+        SetAxisGeometry(axis, 0, 17000);
+        std::vector<int> list;
+        const double first = TickPositions(axis, list, 0, true);
+        ASSERT_EQ(list.size(), c.ticks) << c.second;
+        PrepareTickFormat(axis);
+        QStringList labels;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            labels.append(FormatTickLabel(axis, first + i * axis.Pitch, i == 0));
+        EXPECT_EQ(labels[1], QString::fromLatin1(c.second)) << labels.join(u'|').toStdString();
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << labels.join(u'|').toStdString();
+    }
 }
 
 } // namespace
