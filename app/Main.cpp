@@ -250,7 +250,7 @@ TFormMain::~TFormMain()
     // The checks of the recent lists end before the lists they apply to go.
     DeadLinks.reset();
     FreeTabSettings();
-    WriteSettingsFile();
+    WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
     if (&CurrentDrawOption() == &DrawOption)
@@ -801,13 +801,18 @@ bool TFormMain::FormCloseQuery()
     return true;
 }
 
-void TFormMain::WriteSettingsFile()
+bool TFormMain::WriteSettingsFile(bool windowGoing)
 {
     if (SettingsIni == nullptr || SettingsIni->FileName().isEmpty())
-        return;
+        return true;
     if (SettingsIni->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*SettingsIni))
         SettingsIni->SetEncoding(TEncoding::UTF8());
-    SettingsIni->UpdateFile();
+    QString error;
+    if (SettingsIni->UpdateFile(&error))
+        return true;
+    ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
+                   windowGoing ? nullptr : this);
+    return false;
 }
 
 void TFormMain::StatusBarMainResize()

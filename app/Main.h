@@ -202,8 +202,10 @@ public:
     // The tool windows' placement, docking and visibility from and into their own sections.
     void RestoreToolWindows(const TMemIniFile& ini);
     void StoreToolWindows(TMemIniFile& ini) const;
-    // Writes the settings file (as UTF-8 when a line needs it).
-    void WriteSettingsFile();
+    // Writes the settings file (as UTF-8 when a line needs it). A write that fails keeps the
+    // old file whole and tells the user why; the message has no owner window when the window
+    // is going.
+    bool WriteSettingsFile(bool windowGoing = false);
 
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) override;

@@ -3,6 +3,7 @@
 // the picture of a tab.
 
 #include "app/Main.h"
+#include "app/RemoteMessage.h"
 #include "app/RemoteServer.h"
 
 #include "controls/KvTabControl.h"
@@ -32,21 +33,10 @@ constexpr quint32 CmdReadText = 4;
 constexpr quint32 CmdSaveWithoutListThen = 5;
 constexpr quint32 CmdExportFirst = 100;
 constexpr quint32 CmdExportLast = 199;
-// dwData above this carries UTF-16 text.
-constexpr quint32 WideTextBase = 1000;
-
-// The payload as text: ANSI up to 1000, UTF-16LE above; the length always comes from the
-// message, a terminating zero is optional.
+// The payload as text (see RemoteMessage.h).
 QString PayloadText(quint32 dwData, const QByteArray& payload)
 {
-    if (dwData <= WideTextBase) {
-        const qsizetype end = payload.indexOf('\0');
-        return DecodeBytes(payload.left(end < 0 ? payload.size() : end), AnsiCodePage());
-    }
-    QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(payload.constData()), payload.size() / 2);
-    const qsizetype end = text.indexOf(QChar(u'\0'));
-    return end < 0 ? text : text.left(end);
+    return RemotePayloadText(dwData, payload);
 }
 
 // Whether no operation shows a cursor of its own (the hand over an element counts as none).

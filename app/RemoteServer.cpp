@@ -1,4 +1,5 @@
 #include "app/RemoteServer.h"
+#include "app/RemoteMessage.h"
 
 #include "common/unreferenced/HandOver.h"
 
@@ -16,16 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int HeaderSize = 8;
-
-quint32 GetUInt32(const QByteArray& bytes, int at)
-{
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= quint32(quint8(bytes[at + i])) << (8 * i);
-    return value;
-}
 
 bool MakeAddress(const QString& path, sockaddr_un& address)
 {
@@ -179,28 +170,23 @@ void TRemoteCommandServer::Accept()
 void TRemoteCommandServer::Receive(TConnection* c)
 {
     char buffer[65536];
-    for (;;) {
+    TRemoteMessage message;
+    TRemoteFrame frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
+    while (frame == TRemoteFrame::Incomplete) {
         const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return Finish(c, false, false);
         if (n < 0)
-            break;
+            return;
         c->Bytes.append(buffer, n);
-        if (c->Bytes.size() >= HeaderSize && GetUInt32(c->Bytes, 4) > PayloadLimit)
-            return Finish(c, false, true);
-        if (c->Bytes.size() >= HeaderSize &&
-            c->Bytes.size() - HeaderSize >= qsizetype(GetUInt32(c->Bytes, 4)))
-            break;
+        frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     }
-    if (c->Bytes.size() < HeaderSize)
-        return;
-    const quint32 length = GetUInt32(c->Bytes, 4);
-    if (c->Bytes.size() - HeaderSize < qsizetype(length))
-        return;
+    if (frame == TRemoteFrame::TooLong)
+        return Finish(c, false, true);
     // The connection waits quietly while its command runs (a command may show dialogs).
     c->Notifier->setEnabled(false);
     c->Deadline->stop();
-    const bool done = m_handler(GetUInt32(c->Bytes, 0), c->Bytes.mid(HeaderSize, qsizetype(length)));
+    const bool done = m_handler(message.DwData, message.Payload);
     Finish(c, done, true);
 }
 

@@ -361,8 +361,13 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 failure = QStringLiteral("An unexpected error stopped the reading.");
         }
 
-        if (selection != nullptr)
+        if (selection != nullptr) {
+            // A read that failed gives back what it took: the rows read before the failure
+            // (a file too large for the memory) would otherwise stay for nothing.
+            if (failed)
+                selection->EmptyBlocks(firstRow);
             selection->PurgeBlocks(firstRow);
+        }
         frame.Close();
         // An extracted member goes together with the private folder it was extracted into.
         if (!memberName.isEmpty())

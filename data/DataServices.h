@@ -39,6 +39,9 @@ public:
     // Deletes, from the last block row down to firstRow, the rows whose table is empty or whose
     // switch cell reads "erase", then rebuilds the block tree from firstRow.
     virtual void PurgeBlocks(int firstRow) { (void)firstRow; }
+    // Gives back the data of the block rows from firstRow on (a read that failed half-way):
+    // their tables become empty, so that PurgeBlocks deletes them.
+    virtual void EmptyBlocks(int firstRow) { (void)firstRow; }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.

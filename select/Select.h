@@ -153,6 +153,7 @@ public:
     TDoubleTbl* RegisterBlock(const QString& sourceKey, const QString& fileName, const QString& sheetName,
                               const QString& blockName, bool fresh) override;
     void PurgeBlocks(int firstRow) override;
+    void EmptyBlocks(int firstRow) override;
     int BlockRowCount() const override;
     int AxisRowCount() const override;
     QString AxisCell(int col, int row) const override;

@@ -178,6 +178,18 @@ void TFormSelect::PurgeBlocks(int firstRow)
         Hooks.BlocksAdded(firstRow);
 }
 
+void TFormSelect::EmptyBlocks(int firstRow)
+{
+    TStringGridModel& g = *StrGridBlock;
+    for (int row = std::max(firstRow, 1); row < g.RowCount(); ++row) {
+        TDoubleTbl* table = BlockTable(row);
+        if (table == nullptr || table->GetRowCount() == 0)
+            continue;
+        delete table;
+        g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount()));
+    }
+}
+
 void TFormSelect::KDeleteClick(TDeleteCommand command)
 {
     MarkModified();

@@ -77,6 +77,15 @@ struct TDamagedBook
 {
 };
 
+// A field that lies past the end of the stream: the book is cut short, or a record claims
+// more bytes than the file holds. Reading on would only deliver zeros without moving, so the
+// record ends there, and with it the reading.
+struct TStreamEnd
+{
+};
+
+constexpr const char* CutShortReason = "The book ends inside a record: the file is cut short or damaged.";
+
 // Plain BIFF2-BIFF4 files are read field by field; a window over the file spares a system
 // call per field.
 class TBufferedReader : public TReadOnlyStream
@@ -123,13 +132,13 @@ public:
     bool ReadBiff();
 
 private:
-    // Field readers: a read past the end of the stream delivers zero bytes for what is missing.
+    // Field readers. A field may run on into the record behind its own, but never past the end
+    // of the stream: that read ends the record and the reading.
     void ReadBytes(void* buffer, qint64 count)
     {
         const qint64 got = Stream->Read(buffer, count);
         if (got < count)
-            std::memset(static_cast<char*>(buffer) + std::max<qint64>(got, 0), 0,
-                        static_cast<size_t>(count - got));
+            throw TStreamEnd();
     }
     uint8_t U8()
     {
@@ -208,6 +217,8 @@ private:
     // position to land at and is dropped.
     bool FormulaSeen = false;
     int RunningDefWidth = 64;
+    // A record claimed more bytes than the stream holds.
+    bool CutShort = false;
 };
 
 void TBiffReader::ReadRecordHeader()
@@ -216,6 +227,12 @@ void TBiffReader::ReadRecordHeader()
     RecordId = U16();
     RecordLength = U16();
     RecordEnd = RecordStart + 4 + RecordLength;
+    // A length that runs past the stream is only a claim: the record ends with the stream, and
+    // the book is reported cut short once the loop is through.
+    if (RecordEnd > StreamSize) {
+        RecordEnd = std::max(StreamSize, Stream->Position());
+        CutShort = true;
+    }
 }
 
 void TBiffReader::ContinueRecord()
@@ -363,7 +380,11 @@ void TBiffReader::OnBoundSheet()
 void TBiffReader::OnSst()
 {
     U32(); // total references
-    const uint32_t count = U32();
+    // Every string takes at least its 2-byte count and its option byte: a count of more
+    // strings than the rest of the stream could hold is cut to what it can.
+    const qint64 claimed = U32();
+    const qint64 room = std::max<qint64>(StreamSize - Stream->Position(), 0) / 3;
+    const uint32_t count = static_cast<uint32_t>(std::min(claimed, room));
     try {
         for (uint32_t i = 0; i < count; ++i) {
             // The count is only a claim: the strings end where the record and its
@@ -729,15 +750,23 @@ bool TBiffReader::ReadBiff()
         result = BiffVersion > 0 && !(BiffVersion == 4 && firstType == typeWorkspace);
         if (result) {
             RecordEnd = Stream->Position();
-            while (RecordEnd < StreamSize) {
+            // A few bytes behind the last record, too few for a header, are padding.
+            while (RecordEnd + 4 <= StreamSize) {
                 ReadRecordHeader();
                 Dispatch();
                 if (Stream->Position() != RecordEnd)
                     Stream->SetPosition(RecordEnd);
             }
+            if (CutShort)
+                throw TStreamEnd();
         }
     } catch (const TDamagedBook&) {
         result = false;
+    } catch (const TStreamEnd&) {
+        FinishSheet();
+        Stream.reset();
+        // Said, not just failed: the user learns why the book shows nothing.
+        throw Exception(QString::fromLatin1(CutShortReason));
     } catch (const std::exception&) {
         result = false;
     }

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -184,42 +186,148 @@ bool WriteAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+// The temporary files of a save are hidden beside their target: "." + name + ".save-" + a
+// random number in base 36.
+QByteArray TempPrefix(const QByteArray& base)
+{
+    return '.' + base + ".save-";
+}
+
+bool IsTempSuffix(const char* suffix)
+{
+    if (*suffix == 0)
+        return false;
+    for (; *suffix; ++suffix)
+        if (!((*suffix >= '0' && *suffix <= '9') || (*suffix >= 'a' && *suffix <= 'z')))
+            return false;
+    return true;
+}
+
+// A temporary file older than this that nobody holds is what a killed save left behind.
+constexpr time_t StaleTempSeconds = 60;
+
+// Removes the temporaries that earlier saves of target left when they were killed. A live save
+// holds a lock on its temporary file from the moment it is made until it is renamed or removed;
+// the age keeps the one that was just made and not locked yet. Only regular files of this user
+// with the save's own name are looked at, never through a link.
+void RemoveStaleTemps(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const QByteArray prefix = TempPrefix(target.mid(slash + 1));
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr) {
+        ::close(dirFd);
+        return;
+    }
+    const time_t now = std::time(nullptr);
+    std::vector<QByteArray> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0 ||
+            !IsTempSuffix(entry->d_name + prefix.size()))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime >= StaleTempSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still locked while it goes, so that no save can take it up in between.
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // A fresh file beside target under a name of its own: the new content is written there and
-// then renamed over target. The mode lets the umask decide for a new file.
+// then renamed over target. The mode lets the umask decide for a new file. The file is created,
+// never opened through a link, and locked for as long as the save lives.
 int CreateSibling(const QByteArray& target, QByteArray& name)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = target.left(slash + 1);
     const QByteArray base = target.mid(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + '.' + base + ".save-" +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        name = folder + TempPrefix(base) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         int fd = -1;
         do {
-            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// The path that a save replaces: the file a link names, followed through every link, so that
-// the link itself stays.
-bool SaveTarget(const QByteArray& path, QByteArray& target, struct stat& st, bool& exists)
+// The kernel's rule for links in shared folders, applied where the program itself follows a
+// link: in a world-writable sticky folder (/tmp) a link is followed only when it belongs to
+// the user or to the folder's owner. Another user's link there could aim a save at any file
+// the user may write.
+long FollowerUidOverride = -1;
+
+uid_t LinkFollowerUid()
+{
+    return FollowerUidOverride >= 0 ? static_cast<uid_t>(FollowerUidOverride) : ::geteuid();
+}
+
+bool MayFollowLink(const QByteArray& link, const struct stat& linkStat)
+{
+    const qsizetype slash = link.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? link.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    struct stat dir {};
+    if (::stat(folder.constData(), &dir) != 0)
+        return false;
+    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || linkStat.st_uid == LinkFollowerUid() || linkStat.st_uid == dir.st_uid;
+}
+
+// The path that a save replaces: the file a link names, followed link by link through every
+// link, so that the link itself stays. Fails with errno set, or with refused set for a link
+// that the rule above refuses.
+bool SaveTarget(const QByteArray& path, QByteArray& target, struct stat& st, bool& exists, bool& refused)
 {
     target = path;
     exists = false;
-    if (::lstat(path.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISLNK(st.st_mode)) {
-        char* real = ::realpath(path.constData(), nullptr);
-        if (real == nullptr)
-            return false; // a link to nothing: there is no file to replace
-        target = real;
-        std::free(real);
-        if (::stat(target.constData(), &st) != 0)
+    refused = false;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(target.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return false;
+            // A link to nothing: there is no file to replace, and the link is not replaced by one.
+            return target == path;
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        if (hops >= 40) {
+            errno = ELOOP;
             return false;
+        }
+        if (!MayFollowLink(target, st)) {
+            refused = true;
+            return false;
+        }
+        std::vector<char> buffer(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+        const ssize_t n = ::readlink(target.constData(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<size_t>(n) >= buffer.size()) {
+            if (n >= 0)
+                errno = ENAMETOOLONG;
+            return false;
+        }
+        const QByteArray next(buffer.data(), n);
+        if (next.startsWith('/')) {
+            target = next;
+        } else {
+            const qsizetype slash = target.lastIndexOf('/');
+            target = target.left(slash + 1) + next;
+        }
     }
     exists = true;
     return true;
@@ -579,6 +687,11 @@ bool SetEnvironmentVariable(const QString& name, const QString& value)
     return qputenv(key.constData(), value.toLocal8Bit());
 }
 
+void SetLinkFollowerUidForTests(long uid)
+{
+    FollowerUidOverride = uid;
+}
+
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error)
 {
     auto fail = [&](const QString& what, const QString& reason) {
@@ -594,14 +707,17 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
     QByteArray target;
     struct stat old {};
     bool exists = false;
-    if (!SaveTarget(Native(fileName), target, old, exists))
-        return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
+    bool refused = false;
+    if (!SaveTarget(Native(fileName), target, old, exists, refused))
+        return fail(QStringLiteral("Cannot write file"),
+                    refused ? QStringLiteral("It is a link of another user in a shared folder.") : SystemReason(errno));
     if (exists && !S_ISREG(old.st_mode))
         return fail(QStringLiteral("Cannot write file"), NotRegularReason(old.st_mode));
     // A file the user made read-only stays as it is, although the folder would allow the rename.
     if (exists && ::access(target.constData(), W_OK) != 0)
         return fail(QStringLiteral("Cannot write file"), SystemReason(errno));
 
+    RemoveStaleTemps(target);
     QByteArray temp;
     const int fd = CreateSibling(target, temp);
     if (fd < 0)

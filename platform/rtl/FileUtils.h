@@ -53,9 +53,14 @@ bool MoveFile(const QString& source, const QString& destination);
 // checked, flushed to the disk and closed, and only then renamed over the old file. A full
 // disk, a write error or a missing permission leaves the old file whole, removes the partial
 // one and gives false with the reason in *error. A link is followed and the file it names is
-// replaced; a new file gets the old one's permissions. A path holding something else than a
-// regular file (a folder, a named pipe, a device) is refused.
+// replaced, except another user's link in a world-writable sticky folder (as /tmp), which is
+// refused as the kernel refuses opening through it; a new file gets the old one's permissions.
+// A path holding something else than a regular file (a folder, a named pipe, a device) is
+// refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+// Tests only: the user whom the link rule above checks links against (-1: the process's own),
+// so that a test without the superuser's rights can see another user's link refused.
+void SetLinkFollowerUidForTests(long uid);
 
 // Opens an existing regular file for reading and gives its descriptor, or -1 with the
 // reason in *error. Anything else at the path is refused without waiting on it: opening a

@@ -1,5 +1,7 @@
 #include "platform/rtl/IniFile.h"
 
+#include <algorithm>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -116,7 +118,16 @@ bool TMemIniFile::ReadFile(QString* error)
                         .arg(MaxFileBytes >> 20));
     QString text;
     {
-        const QByteArray bytes = file.read(MaxFileBytes + 1);
+        // Room for what the file holds, not for the largest file allowed: a read of n bytes
+        // lays out n bytes at once, and every project open reads several files. A file that
+        // grew since it was measured is read on, in pieces, up to the limit.
+        QByteArray bytes = file.read(file.size() + 1);
+        while (file.error() == QFileDevice::NoError && bytes.size() <= MaxFileBytes) {
+            const QByteArray more = file.read(std::min<qint64>(qint64(1) << 16, MaxFileBytes + 1 - bytes.size()));
+            if (more.isEmpty())
+                break;
+            bytes += more;
+        }
         if (file.error() != QFileDevice::NoError)
             return fail(QStringLiteral("Cannot read file \"%1\". %2").arg(m_fileName, file.errorString()));
         if (bytes.size() > MaxFileBytes)

@@ -9,11 +9,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -215,6 +219,39 @@ TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
     OpenCsv(QStringLiteral("next.csv"));
     EXPECT_EQ(Form->DrawOption.JPEGquality, 55);
     EXPECT_EQ(Form->DrawOption.AxisXdy, -1234);
+}
+
+} // namespace
+
+namespace {
+
+// "Save to INI" and the write at exit, on a disk that takes no more: the user is told, once
+// for each write, and the settings file on disk stays whole.
+TEST_F(OptionDialog, FailedSettingsSavesAreReportedAndKeepTheOldFile)
+{
+    const QString path = SettingsIni->FileName();
+    const QByteArray old = "[Kurvex]\r\nVersion=old\r\n";
+    Dir.Write(QStringLiteral("Kurvex.ini"), old);
+    auto onDisk = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto* item = Form->findChild<QAction*>(QStringLiteral("KINI2"));
+    ASSERT_NE(item, nullptr);
+    const QString expected = QStringLiteral("The settings were not saved.\nCannot write file \"%1\". %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    DialogSeam::Reset();
+    {
+        kvtest::FileSizeLimit full(40);
+        item->trigger();
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{expected});
+        EXPECT_EQ(onDisk(), old);
+        DialogSeam::Reset();
+        Form.reset();
+    }
+    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{expected});
+    EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
+    EXPECT_EQ(onDisk(), old);
 }
 
 } // namespace

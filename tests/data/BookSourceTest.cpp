@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <vector>
 
 namespace {
@@ -236,6 +238,20 @@ TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
     EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
     ASSERT_EQ(Main.Removals.size(), 1u);
     EXPECT_EQ(Main.Removals[0].first, FileIndex);
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A 66-byte book whose shared-string record claims 64,767 bytes and 4,278,254,847 strings: the
+// reading ends at the end of the file and says why, instead of filling memory with empty strings.
+TEST_F(BookSource, BookWithARecordPastItsEndIsReportedCutShort)
+{
+    const QString path = Dir.Path() + "/sst_past_stream_end.xls";
+    ASSERT_TRUE(QFile::copy(kvtest::FixturePath("sheet", "sst_past_stream_end.xls"), path));
+    Read(path);
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList({"Read error!!  sst_past_stream_end.xls\n\nThe file cannot be read.\n"
+                           "The book ends inside a record: the file is cut short or damaged."}));
+    ASSERT_EQ(Main.Removals.size(), 1u);
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 

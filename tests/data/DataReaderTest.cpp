@@ -510,6 +510,23 @@ TEST_F(Reader, FailuresOfEveryKindAreReportedWithTheirReason)
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Read error!!  d&a.csv\n\n")));
 }
 
+// Memory that runs out half-way: the blocks read before are given back with the failure, not
+// kept holding rows of a file that is no longer loaded; blocks of other files stay.
+TEST_F(Reader, AFailedReadGivesBackTheBlocksItRead)
+{
+    UseCsv({QStringLiteral("2")});
+    ReadFile(WriteText(QStringLiteral("other.csv"), "5,z,50\n"));
+    ASSERT_EQ(Sel.Keys(), QStringList({QStringLiteral("other(z)")}));
+    Sel.Registrations.clear();
+    Sel.OutOfMemoryAt = 2;
+    ClearFormatLines(Format);
+    ReadFile(WriteText(QStringLiteral("big.csv"), "1,a,10\n2,a,20\n3,b,30\n4,c,40\n"));
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList({QStringLiteral("Read error!!  big.csv\n\nThere is not enough memory for the data.")}));
+    EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("other(z)")}));
+    EXPECT_EQ(Sel.Column(QStringLiteral("other(z)"), 1), TValues({50}));
+}
+
 // What the user reads in the real box: a file name with an ampersand shows it once.
 TEST_F(Reader, TheBoxShowsTheFileNameAsItIs)
 {

@@ -1,5 +1,7 @@
 #include "tests/data/ReaderFakes.h"
 
+#include <new>
+
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -35,6 +37,8 @@ void TReaderModel::SetAxisKeys(const std::vector<std::pair<QString, QString>>& k
 TDoubleTbl* TReaderModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
                                         const QString& sheetName, const QString& blockName, bool fresh)
 {
+    if (OutOfMemoryAt >= 0 && static_cast<int>(Registrations.size()) == OutOfMemoryAt)
+        throw std::bad_alloc();
     TDoubleTbl* table = TFormSelect::RegisterBlock(sourceKey, fileName, sheetName, blockName, fresh);
     for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
         if (BlockTable(r) == table)

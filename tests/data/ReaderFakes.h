@@ -24,6 +24,8 @@ public:
     // Each registration: the block key and the new-to-this-read flag.
     std::vector<std::pair<QString, bool>> Registrations;
     std::vector<int> PurgeCalls;
+    // The registration (counted from 0) that runs out of memory; -1 for none.
+    int OutOfMemoryAt = -1;
 
     // Data columns taking source columns 0, 1, ... (cell 12 "0").
     void SetSourceColumns(const std::vector<int>& columns);

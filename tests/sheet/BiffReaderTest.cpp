@@ -264,6 +264,55 @@ TEST_F(BiffReader, UnreadableBooks)
     }
 }
 
+QByteArray FixtureBytes(const QString& name)
+{
+    QFile f(kvtest::FixturePath("sheet", name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Records that claim more bytes than the stream holds: the reading ends at the stream's end
+// and says the book is cut short; nothing is read as zeros from beyond it.
+TEST_F(BiffReader, RecordsPastTheEndOfTheStreamEndTheReading)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray stream;
+        bool plain;
+    };
+    Stream sst;
+    sst.bof(0x0005, 0x0600).rec(0x00FC, Bytes().u32(1).u32(0xFF00FCFFu).ustr("a", 2));
+    QByteArray sstClaim = sst.data;
+    // The record says 64,767 bytes; the stream has a few zeros behind the count.
+    sstClaim[sst.data.size() - 14] = char(0xFF);
+    sstClaim[sst.data.size() - 13] = char(0xFC);
+    Stream cell;
+    cell.bof(0x0010, 0x0600);
+    QByteArray cellCut = cell.data + Bytes().u16(0x0203).u16(14).u16(0).u16(0).u16(0).u8(1).data;
+    const std::vector<Case> cases = {
+        {"66-byte book of the fuzzer", FixtureBytes("sst_past_stream_end.xls"),
+         true},
+        {"shared strings claiming past the end", sstClaim, false},
+        {"number cell cut inside its value", cellCut, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWorkbook fresh;
+        try {
+            fresh.Open(c.plain ? WritePlain(c.stream) : WriteBook(c.stream), false);
+            ADD_FAILURE() << "read as a book";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "The book ends inside a record: the file is cut short or damaged.");
+        }
+        EXPECT_EQ(fresh.GetSheetCount(), 0);
+        EXPECT_EQ(fresh.SharedStringCount(), 0);
+    }
+    // Bytes behind the last record that are too few for a header are padding, as before.
+    const QString padded = WritePlain(Book8({{"S", 0, 0, [](Stream& s) { s.number(0, 0, 2); }}}) + "\0\0");
+    ASSERT_TRUE(Open(padded));
+    EXPECT_DOUBLE_EQ(Sheet(0)->GetCellValue(0, 0), 2);
+}
+
 QByteArray SstWith(const std::function<void(Stream&)>& sst)
 {
     return Book8({{"S", 0, 0,

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -434,6 +438,119 @@ TEST(SaveFileBytes, ReplacesOnlyRegularFiles)
     ASSERT_TRUE(SaveFileBytes(made, "2"));
     EXPECT_EQ(modeOf(made), 0640u);
     EXPECT_EQ(FileBytes(made), QByteArray("2"));
+}
+
+// Another user's link in a world-writable sticky folder (as /tmp) must not aim a save at a file
+// of this user: the save is refused as the kernel refuses opening through such a link. Links of
+// the user, of the folder's owner, and links in other folders are followed as before.
+TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give links to another user (see the next test)";
+    constexpr uid_t other = 4242;
+    kvtest::TempDir dir;
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"another user's link in a sticky shared folder", 01777, 0, other, true},
+        {"the user's own link there", 01777, 0, 0, false},
+        {"the folder owner's link", 01777, other, other, false},
+        {"another user's link in a shared folder without the sticky bit", 0777, 0, other, false},
+        {"another user's link in a sticky folder only its owner may write", 01755, 0, other, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString victim = dir.Write(QStringLiteral("victim%1.ini").arg(n), "secret");
+        const QString folder = dir.File(QStringLiteral("shared%1").arg(n++));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString link = folder + "/out.png";
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        QString error;
+        EXPECT_EQ(SaveFileBytes(link, "image", &error), !c.refused);
+        EXPECT_EQ(FileBytes(victim), c.refused ? QByteArray("secret") : QByteArray("image"));
+        if (c.refused)
+            EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\". It is a link of another user in a shared "
+                                            "folder.").arg(link));
+        // The link stays a link, and no temporary file is left in either folder.
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(FolderEntries(folder), QStringList{u"out.png"_qs});
+        // A chain is checked at every link: the user's own link in a private folder that leads to
+        // the shared link is refused the same way.
+        const QString own = dir.File(QStringLiteral("own%1").arg(n));
+        ASSERT_EQ(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(own).constData()), 0);
+        EXPECT_EQ(SaveFileBytes(own, "again"), !c.refused);
+        EXPECT_EQ(FileBytes(victim), c.refused ? QByteArray("secret") : QByteArray("again"));
+    }
+}
+
+// The same refusal without the superuser's rights: a link of this user in the system's shared
+// temporary folder, checked as if another user followed it.
+TEST(SaveFileBytes, LinkRuleSeenByAnotherUser)
+{
+    const QByteArray shared = QFile::encodeName(QDir::tempPath());
+    struct stat st {};
+    if (::stat(shared.constData(), &st) != 0 || !(st.st_mode & S_ISVTX) || !(st.st_mode & S_IWOTH) ||
+        st.st_uid == ::geteuid())
+        GTEST_SKIP() << "the temporary folder is no sticky shared folder of another owner";
+    kvtest::TempDir dir;
+    const QString victim = dir.Write(u"victim.ini"_qs, "secret");
+    const QString link = QDir::tempPath() + QStringLiteral("/kurvex-link-%1-%2").arg(::getpid()).arg(std::rand());
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    const uid_t me = ::geteuid();
+    SetLinkFollowerUidForTests(static_cast<long>(me == 4242 ? 4243 : 4242));
+    const bool refusedForOther = !SaveFileBytes(link, "x");
+    SetLinkFollowerUidForTests(-1);
+    const bool followedForMe = SaveFileBytes(link, "mine");
+    ::unlink(QFile::encodeName(link).constData());
+    EXPECT_TRUE(refusedForOther);
+    EXPECT_TRUE(followedForMe);
+    EXPECT_EQ(FileBytes(victim), QByteArray("mine"));
+}
+
+// kill -9 during a save leaves its hidden temporary file. The next save of the same file
+// removes those of its own that nobody holds any more; a live save's (locked, or just made)
+// and anything that is not a save's temporary of this file stay.
+TEST(SaveFileBytes, StaleTemporariesOfKilledSavesAreRemoved)
+{
+    kvtest::TempDir dir;
+    const QString target = dir.Write(u"p.kvx"_qs, "old");
+    auto old = [&](const QString& name) {
+        const QString path = dir.Write(name, QByteArray(1000, 't'));
+        SetModified(path, 2020, 1, 1, 12, 0, 0);
+        return path;
+    };
+    old(u".p.kvx.save-3k9z1q"_qs);
+    old(u".p.kvx.save-0"_qs);
+    const QString live = old(u".p.kvx.save-livesave"_qs);
+    dir.Write(u".p.kvx.save-justmade"_qs, "t");
+    old(u".q.kvx.save-3k9z1q"_qs);
+    old(u".p.kvx.save-NOTOURS"_qs);
+    old(u".p.kvx.save-"_qs);
+    old(u"p.kvx.save-3k9z1q"_qs);
+    ASSERT_EQ(::symlink("p.kvx", QFile::encodeName(dir.File(u".p.kvx.save-link"_qs)).constData()), 0);
+
+    // Another save still writing its temporary holds it locked.
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(SaveFileBytes(target, "new"));
+    ::close(held);
+
+    EXPECT_EQ(FileBytes(target), QByteArray("new"));
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              (QStringList{u".p.kvx.save-"_qs, u".p.kvx.save-NOTOURS"_qs, u".p.kvx.save-justmade"_qs,
+                           u".p.kvx.save-link"_qs, u".p.kvx.save-livesave"_qs, u".q.kvx.save-3k9z1q"_qs,
+                           u"p.kvx"_qs, u"p.kvx.save-3k9z1q"_qs}));
 }
 
 TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)

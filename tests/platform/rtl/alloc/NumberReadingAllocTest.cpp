@@ -1,8 +1,13 @@
-// The data readers convert every cell of a file, so number reading must not allocate. This
-// program takes the C allocator's place (glibc lets the executable define malloc and friends)
-// and counts the calls made while a check is armed on the calling thread.
+// The data readers convert every cell of a file, so number reading must not allocate; an ini
+// document is read into room of its own size. This program takes the C allocator's place
+// (glibc lets the executable define malloc and friends) and counts the calls made while a
+// check is armed on the calling thread, with the largest size asked for.
 
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +30,13 @@ void __libc_free(void* p);
 namespace {
 thread_local bool t_armed = false;
 thread_local long t_allocations = 0;
+thread_local size_t t_largest = 0;
 
-[[maybe_unused]] void Count()
+[[maybe_unused]] void Count(size_t size)
 {
     if (t_armed) {
         ++t_allocations;
+        t_largest = size > t_largest ? size : t_largest;
     }
 }
 } // namespace
@@ -38,32 +45,32 @@ thread_local long t_allocations = 0;
 extern "C" {
 void* malloc(size_t size)
 {
-    Count();
+    Count(size);
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size)
 {
-    Count();
+    Count(count * size);
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_realloc(p, size);
 }
 void* memalign(size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** out, size_t alignment, size_t size)
 {
-    Count();
+    Count(size);
     void* p = __libc_memalign(alignment, size);
     if (!p) {
         return 12; // ENOMEM
@@ -86,6 +93,7 @@ public:
     TAllocationCount()
     {
         t_allocations = 0;
+        t_largest = 0;
         t_armed = true;
     }
     ~TAllocationCount() { t_armed = false; }
@@ -94,6 +102,7 @@ public:
         t_armed = false;
         return t_allocations;
     }
+    size_t Largest() const { return t_largest; }
 };
 
 } // namespace
@@ -157,4 +166,36 @@ TEST(NumberReading, AllocatesNothing)
     EXPECT_EQ(count.Stop(), 0);
     EXPECT_NE(sum, 0);
     EXPECT_EQ(integers, 3 * 12);
+}
+
+// Every project open reads a few small ini documents: each takes room for its own bytes (and
+// their text), not for the largest document allowed.
+TEST(IniReading, TakesRoomByTheFileSize)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator stands where this program's counting one would";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("small.ini"));
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "[Section" + QByteArray::number(i) + "]\r\nKey=Value " + QByteArray::number(i) + "\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TMemIniFile ini(QString{});
+    ini.Rename(path, false);
+    size_t largest = 0;
+    {
+        TAllocationCount count;
+        ASSERT_TRUE(ini.ReadFile());
+        count.Stop();
+        largest = count.Largest();
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Section199"), QStringLiteral("Key"), QString()),
+              QStringLiteral("Value 199"));
+    EXPECT_LT(largest, size_t(1) << 20) << "bytes asked for at once";
 }

@@ -1,0 +1,76 @@
+// Arbitrary bytes as a project file, opened as the program opens one: the main window with
+// its graph model and annotations on the offscreen platform, the project read through
+// OpenProject (the ini document, the frame, the data-file format, the drawing options, the
+// selection tables, the annotations and the tabs). Nothing may crash, hang or allocate without
+// bound. Messages go through the dialog seam, which answers nothing on the offscreen platform.
+
+#include "app/Main.h"
+#include "common/MessageDlg.h"
+#include "common/SysFacts.h"
+#include "data/DataServices.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFile.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+QString Folder()
+{
+    static const QString folder = QStringLiteral("%1/kurvex-fuzz-project-%2").arg(QDir::tempPath()).arg(getpid());
+    return folder;
+}
+
+TFormMain* Form = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char arg0[] = "fuzz_project";
+    static char* argv[] = {arg0, nullptr};
+    // Left alive, as the program's own objects are until the process ends.
+    new QApplication(argc, argv);
+    SetAnsiCodePageOverride(CodePages::Western);
+    QDir().mkpath(Folder());
+    std::atexit([] { QDir(Folder()).removeRecursively(); });
+    SettingsIni = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
+    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+    auto* select = new TFormSelect();
+    FormSelect = select;
+    SetSelectionServices(select);
+    FormLegend = new TFormLegend();
+    Form = new TFormMain();
+    Form->CommandLine.clear();
+    Form->FormShow();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = Folder() + QStringLiteral("/fuzz.kvx");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+    // The project before is left unasked, as a new one replaces it.
+    Form->ActionSaveKVX->setEnabled(false);
+    Form->OpenProject(path, true, false, TSaveQuestion::Refuse);
+    DialogSeam::Reset();
+    return 0;
+}
