@@ -144,7 +144,7 @@ int WidestXLabel(int& intervals)
 // the ends are chosen again for it; the row's flags stay as the user set them.
 void FitXLabels(TFormSelect& model, int length, int target)
 {
-    constexpr int Gap = 300; // 3 mm between two labels
+    constexpr int Gap = 200; // 2 mm between two labels
     TStringGridModel& axes = *model.StrGridAxis;
     const int row = model.RowX;
     const QString flagsCell = axes.Cells(TAxisRow::AutoFlags, row);

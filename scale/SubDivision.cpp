@@ -333,19 +333,21 @@ double CoarserStep(double pitch, bool time)
         return static_cast<double>(seconds < 1 ? seconds / 86400 : 1.0L / 86400);
     }
     using U = TTimeUnit;
-    const std::pair<U, std::initializer_list<int>> steps[] = {
-        {U::Second, {1, 2, 5, 10, 15, 20, 30}},
-        {U::Minute, {1, 2, 5, 10, 15, 20, 30}},
-        {U::Hour, {1, 2, 3, 4, 6, 12}},
-        {U::Day, {1, 2, 5, 10, 20}},
-        {U::Month, {1, 2, 3, 6}},
+    const struct
+    {
+        U Unit;
+        int Value;
+    } steps[] = {
+        {U::Second, 1},  {U::Second, 2},  {U::Second, 5}, {U::Second, 10}, {U::Second, 15}, {U::Second, 20},
+        {U::Second, 30}, {U::Minute, 1},  {U::Minute, 2}, {U::Minute, 5},  {U::Minute, 10}, {U::Minute, 15},
+        {U::Minute, 20}, {U::Minute, 30}, {U::Hour, 1},   {U::Hour, 2},    {U::Hour, 3},    {U::Hour, 4},
+        {U::Hour, 6},    {U::Hour, 12},   {U::Day, 1},    {U::Day, 2},     {U::Day, 5},     {U::Day, 10},
+        {U::Day, 20},    {U::Month, 1},   {U::Month, 2},  {U::Month, 3},   {U::Month, 6},
     };
-    for (const auto& [unit, values] : steps) {
-        for (const int v : values) {
-            const long double d = FromUnitValue(v, unit);
-            if (d > p * 1.001L) {
-                return static_cast<double>(d);
-            }
+    for (const auto& step : steps) {
+        const long double d = FromUnitValue(step.Value, step.Unit);
+        if (d > p * 1.001L) {
+            return static_cast<double>(d);
         }
     }
     const long double years = decimal(std::max(p / DaysPerYear, 0.5L));

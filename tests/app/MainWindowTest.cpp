@@ -13,6 +13,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
@@ -805,6 +806,41 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     Form->ActionDrawExecute(true);
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+}
+
+// The sample project over a millisecond of readings a tenth of a millisecond apart: the view
+// draws a time axis in steps of a millisecond or less, where a 0.2 ms step used to get no tick
+// and no label at all.
+TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
+{
+    kvtest::ProgramSelection program;
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(weather.readAll()).split(QStringLiteral("\r\n"));
+    int n = 0;
+    for (QString& line : lines) {
+        QStringList fields = line.split(u',');
+        if (fields.size() < 5 || fields[0] == QLatin1String("Station"))
+            continue;
+        fields[1] = QString::number(45413.5 + (n++ % 11) / 864000000.0, 'g', 17);
+        line = fields.join(u',');
+    }
+    ASSERT_GT(n, 10);
+    Dir.Write(QStringLiteral("weather.csv"), lines.join(QStringLiteral("\r\n")).toLatin1());
+    ASSERT_TRUE(QFile::copy(samples + QStringLiteral("/sample.kvx"), Dir.File(QStringLiteral("sample.kvx"))));
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->GraphValid) << Form->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(IsTimeAxis(AxisX));
+    EXPECT_LE(AxisX.Pitch * 86400000, 1.0001);
+    EXPECT_GE(AxisX.Pitch * 86400000, 0.0999);
+    std::vector<int> ticks;
+    TickPositions(AxisX, ticks, 0, true);
+    EXPECT_GE(ticks.size(), 3u);
+    EXPECT_LE(ticks.size(), 8u);
 }
 
 // Closing with unsaved changes asks; Cancel keeps the program running and records nothing.

@@ -8,6 +8,7 @@
 #include "scale/SubDivision.h"
 #include "scale/rows/AxisRows.h"
 
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -459,6 +460,46 @@ TEST(NiceAxisRange, LongerTimeStepsForCandidatesTheUnitRulesReject)
         EXPECT_EQ(step.Unit, c.longerUnit) << c.candidate;
         EXPECT_NEAR(static_cast<double>(step.Value), c.value, c.value * 1e-12) << c.candidate;
         EXPECT_EQ(step.SubCount, c.sub) << c.candidate;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The steps an X axis whose labels do not fit moves to, one after the other.
+TEST(CoarserStep, TheNextStepAnAxisShowsWell)
+{
+    const double s = 1 / 86400.0;
+    const double y = 365.24219878125;
+    const double m = 30.4368498984375;
+    const struct
+    {
+        double pitch;
+        bool time;
+        double next;
+    } cases[] = {
+        {1, false, 2},
+        {2, false, 5},
+        {5, false, 10},
+        {0.2, false, 0.5},
+        {-25, false, 50},
+        {5e12, false, 1e13},
+        {0.2e-3 * s, true, 0.5e-3 * s},
+        {0.5e-3 * s, true, 1e-3 * s},
+        {0.5 * s, true, 1 * s},
+        {1 * s, true, 2 * s},
+        {30 * s, true, 60 * s},
+        {1 / 4.0, true, 1 / 2.0},
+        {1 / 2.0, true, 1},
+        {20, true, m},
+        {6 * m, true, y},
+        {y, true, 2 * y},
+        {50 * y, true, 100 * y},
+        {0, true, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(CoarserStep(c.pitch, c.time), c.next, std::fabs(c.next) * 1e-12) << c.pitch;
     }
 }
 
