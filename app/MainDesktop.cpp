@@ -47,12 +47,6 @@ void TFormMain::OfferFileAssociation()
 
 void TFormMain::UpdateCheckClick()
 {
-    // Without an address there is nothing to ask; say so instead of failing to connect.
-    if (HomePageUrl().trimmed().isEmpty()) {
-        ShowMessageDlg(QStringLiteral("No home page address is set, so there is nothing to check.\n"
-                                      "(Key HomePageUrl of section [option] in Kurvex.ini)"),
-                       mtInformation, mbOKOnly, this);
-        return;
-    }
+    // Without an address the check says so itself instead of failing to connect.
     CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0);
 }

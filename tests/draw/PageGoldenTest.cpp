@@ -280,7 +280,8 @@ struct TPageRangeCase
     int MinXLabels, MaxXLabels, MinYLabels, MaxYLabels;
 };
 
-// The labels of the drawing: X labels hang below the bottom frame (their first line counts),
+// The labels of the drawing: X labels hang below the bottom frame, moved down as far as the
+// corner labels need (their first line counts),
 // Y labels end left of the left frame; titles and rotated texts are left out.
 struct TPageLabels
 {
@@ -320,7 +321,7 @@ TPageLabels LabelsOf(const QStringList& lines)
         }
     }
     for (const TChain& c : chains) {
-        if (c.Y >= bottom && c.Y <= bottom + 20)
+        if (c.Y >= bottom && c.Y <= bottom + 40)
             labels.X.append(c.Text);
         else if (std::abs(c.End - (left - 10)) <= 2)
             labels.Y.append(c.Text);
