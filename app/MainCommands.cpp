@@ -142,12 +142,6 @@ void TFormMain::BuildCommands()
     OptionMenu->insertSeparator(MIniSameDir);
     OptionMenu->addAction(ActionEnabledDocking);
 
-    for (auto [menu, dead] :
-         {std::pair{KReOpenKvx, ActionDelDeadlinkKVX}, std::pair{KReOpenData, ActionDelDeadlinkDATA}}) {
-        QAction* clearAll = menu->actions().constLast();
-        menu->insertAction(clearAll, dead);
-    }
-
     HelpMenu->addSeparator();
     QAction* contents = HelpMenu->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("Contents2"));
