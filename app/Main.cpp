@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -55,6 +56,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -650,7 +652,9 @@ void TFormMain::FormShow()
             ini.WriteBool(QString::fromLatin1(section), QStringLiteral("Visible"), false);
     }
 
-    LoadFormBounds(ini, *this, QStringLiteral("main"), 0, 0, 520, 640);
+    if (!ini.ValueExists(QStringLiteral("main"), QStringLiteral("Width")))
+        PlaceFirstWindow();
+    LoadFormBounds(ini, *this, QStringLiteral("main"), x(), y(), 520, 640);
     {
         const QSignalBlocker block(ComboBoxSize);
         ComboBoxSize->setCurrentIndex(
@@ -677,6 +681,7 @@ void TFormMain::FormShow()
     TabControl1Resize();
 
     if (CommandLine.isEmpty()) {
+        StartDone();
         OfferFileAssociation();
         return;
     }
@@ -687,8 +692,11 @@ void TFormMain::FormShow()
         args.append(ExpandFileName(GetLongPathText(arg)));
 
     // The splash stays while the arguments are tried as projects; the window owns it and
-    // frees it once, before the remaining data files are read.
+    // frees it once, before the remaining data files are read. Both are painted first: a big
+    // project is read without the event loop, and the screen would stay black meanwhile.
+    PaintNow(*this);
     Splash.reset(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
+    PaintNow(*Splash);
     for (const QString& arg : args)
         if (OpenProject(arg, true, false))
             break;
@@ -706,7 +714,46 @@ void TFormMain::FormShow()
     }
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
+    StartDone();
     OfferFileAssociation();
+}
+
+void TFormMain::StartDone()
+{
+    m_startDone = true;
+    if (m_remoteServer != nullptr)
+        m_remoteServer->SetPaused(false);
+}
+
+void TFormMain::PaintNow(QWidget& window)
+{
+    // The window system shows a new window a little later; until then a paint goes nowhere.
+    // Only what the system sends and timers are served meanwhile: no input and no remote
+    // command runs before the start is done.
+    const QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    QElapsedTimer waited;
+    waited.start();
+    while (window.isVisible() && window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
+           waited.elapsed() < 2000)
+        QCoreApplication::processEvents(flags, 20);
+    QCoreApplication::processEvents(flags);
+    window.repaint();
+}
+
+void TFormMain::PlaceFirstWindow()
+{
+    // Most of the screen, centred: the graph keeps a useful width beside the docked selection
+    // window, and a very large screen does not get a window larger than anyone wants.
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect free = screen->availableGeometry();
+    const int width = std::max(minimumWidth(), std::min(free.width() * 4 / 5, 1600));
+    const int height = std::max(minimumHeight(), std::min(free.height() * 17 / 20, 1200));
+    resize(width, height);
+    // The frame's size is known once the window is on screen; until then the client's stands in.
+    const QSize frame = isVisible() ? frameGeometry().size() : QSize(width, height);
+    move(free.left() + (free.width() - frame.width()) / 2, free.top() + (free.height() - frame.height()) / 2);
 }
 
 void TFormMain::FileMenuExecute(int which)

@@ -516,6 +516,15 @@ private:
 
     bool m_shown = false;
     bool m_closing = false;
+    // The file-type question was asked in this run.
+    bool m_associationOffered = false;
+    // FormShow has read the command line: remote commands are served from then on.
+    bool m_startDone = false;
+    void StartDone();
+    // Puts a window on screen now: the work that follows runs without the event loop.
+    static void PaintNow(QWidget& window);
+    // The bounds of the first window on a fresh settings file.
+    void PlaceFirstWindow();
     // Set while a whole project is read (its axis table included), clear while a data file
     // starts a project.
     bool m_readingWholeProject = false;

@@ -144,12 +144,6 @@ void TFormMain::BuildCommands()
     OptionMenu->insertSeparator(MIniSameDir);
     OptionMenu->addAction(ActionEnabledDocking);
 
-    for (auto [menu, dead] :
-         {std::pair{KReOpenKvx, ActionDelDeadlinkKVX}, std::pair{KReOpenData, ActionDelDeadlinkDATA}}) {
-        QAction* clearAll = menu->actions().constLast();
-        menu->insertAction(clearAll, dead);
-    }
-
     // The pages of the home page come first; they are offered only while an address is set.
     QAction* first = HelpMenu->actions().value(0);
     QAction* contents = new QAction(QStringLiteral("&Contents"), HelpMenu);

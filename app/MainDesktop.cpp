@@ -38,9 +38,12 @@ void TFormMain::associateEXT1Click()
 
 void TFormMain::OfferFileAssociation()
 {
-    if (ReadFileVersion(*SettingsIni) >= AssociationQuestionVersion ||
+    // Asked at most once per start: the answer is only stored when the program ends, and a
+    // No must not bring the question back at every data file.
+    if (m_associationOffered || ReadFileVersion(*SettingsIni) >= AssociationQuestionVersion ||
         !GetAssociatedCommand(QStringLiteral("kvx"), false).isEmpty())
         return;
+    m_associationOffered = true;
     if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) == mrYes)
         associateEXT1Click();
 }

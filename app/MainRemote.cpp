@@ -93,6 +93,8 @@ bool TFormMain::StartRemoteServer(const QString& path, QString* error)
     }
     auto server = std::make_unique<TRemoteCommandServer>(
         [this](quint32 dwData, const QByteArray& payload) { return HandleCopyData(dwData, payload); });
+    // Until the start is done (the command-line files are read), senders wait in the queue.
+    server->SetPaused(!m_startDone);
     if (!server->Listen(where, error))
         return false;
     m_remoteServer = std::move(server);

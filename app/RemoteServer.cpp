@@ -123,6 +123,7 @@ bool TRemoteCommandServer::Listen(const QString& path, QString* error)
     m_path = path;
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
+    m_notifier->setEnabled(!m_paused);
     return true;
 }
 
@@ -211,9 +212,20 @@ void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)
     }
 }
 
+void TRemoteCommandServer::SetPaused(bool paused)
+{
+    m_paused = paused;
+    if (m_notifier == nullptr)
+        return;
+    if (paused)
+        m_notifier->setEnabled(false);
+    else
+        ResumeAccepting();
+}
+
 void TRemoteCommandServer::ResumeAccepting()
 {
-    if (m_notifier == nullptr || m_backOff->isActive() || int(m_connections.size()) >= ConnectionLimit)
+    if (m_notifier == nullptr || m_paused || m_backOff->isActive() || int(m_connections.size()) >= ConnectionLimit)
         return;
     m_notifier->setEnabled(true);
 }

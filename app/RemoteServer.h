@@ -29,6 +29,9 @@ public:
     // cannot be made or another window already listens there.
     bool Listen(const QString& path, QString* error = nullptr);
     QString Path() const { return m_path; }
+    // While paused the socket still takes connections into its queue (a sender finds the
+    // window), but none is served: the window is still starting.
+    void SetPaused(bool paused);
     // The user whose processes are served: our own. Any other peer is answered 0 unheard.
     uid_t ServedUser;
     // The largest payload taken; a longer one is refused without being read.
@@ -58,6 +61,7 @@ private:
     int m_fd = -1;
     std::unique_ptr<class QSocketNotifier> m_notifier;
     std::unique_ptr<class QTimer> m_backOff;
+    bool m_paused = false;
     std::vector<std::unique_ptr<TConnection>> m_connections;
     // Ended connections wait here until control is back in the event loop, so a notifier or
     // timer of theirs that is still calling is not freed under itself; the server frees them

@@ -81,6 +81,8 @@ TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.List->objectName().toStdString());
         EXPECT_EQ(ClearHistoryItems(*c.List), (QList<QAction*>{c.DeadLinks, c.ClearAll}));
+        // Only there: the list itself holds the recent entries and the sub-menu.
+        EXPECT_FALSE(c.List->actions().contains(c.DeadLinks));
     }
     EXPECT_EQ(Form->ToolButtonOpenKVX->menu(), Form->PopupActionBarKVX);
     EXPECT_EQ(Form->ToolButtonOpen->menu(), Form->PopupActionBarData);

@@ -4,6 +4,7 @@
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
 #include "controls/KvTabControl.h"
+#include "data/DataFiles.h"
 #include "draw/DrawContext.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
@@ -23,14 +24,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -150,6 +156,71 @@ TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
     EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+// Counts the paints of each top-level window by its name.
+class TPaintCounter : public QObject
+{
+public:
+    TPaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TPaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<QString, int> Paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                ++Paints[widget->window()->objectName()];
+        return false;
+    }
+};
+
+// Started on a project, the window and the splash are on screen before anything is read: the
+// reading runs without the event loop, and a big project would leave the screen black.
+TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
+{
+    const QString a = Project(QStringLiteral("a.kvx"));
+    const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
+    Form = std::make_unique<TTestFormMain>();
+    Form->CommandLine = {a, b};
+    TPaintCounter counter;
+    std::optional<std::map<QString, int>> atRead;
+    SetSourceRead([&](int, const QString&, const QString&) {
+        if (!atRead)
+            atRead = counter.Paints;
+    });
+    // As the program starts: shown, then the event loop runs the start.
+    Form->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!atRead && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    SetSourceRead({});
+    ASSERT_TRUE(atRead.has_value());
+    EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
+    EXPECT_GE((*atRead)[QStringLiteral("FormSplash")], 1);
+    EXPECT_EQ(Form->Project.Path(), a);
+}
+
+// A first start, with no bounds stored, takes most of the screen, centred; stored bounds are
+// taken as they stand.
+TEST_F(MainWindow, FirstWindowTakesMostOfTheScreenCentred)
+{
+    Start();
+    const QRect free = Form->screen()->availableGeometry();
+    EXPECT_GE(Form->width(), free.width() * 3 / 4);
+    EXPECT_GE(Form->height(), free.height() * 3 / 4);
+    EXPECT_TRUE(free.contains(Form->geometry())) << Form->geometry().x() << "," << Form->geometry().y();
+    EXPECT_NEAR(Form->geometry().center().x(), free.center().x(), 2);
+    EXPECT_NEAR(Form->geometry().center().y(), free.center().y(), 2);
+
+    for (const auto& [key, value] : {std::pair{"Left", 10}, {"Top", 20}, {"Width", 500}, {"Height", 450}})
+        SettingsIni->WriteInteger(QStringLiteral("main"), QString::fromLatin1(key), value);
+    Start();
+    // The position is the frame's, the size the window's own.
+    EXPECT_EQ(Form->pos(), QPoint(10, 20));
+    EXPECT_EQ(Form->size(), QSize(500, 450));
 }
 
 // x.dat, y.dat without a project: x starts a project named after it, y is read into it.
@@ -888,6 +959,23 @@ TEST_F(MainWindow, StartOffersTheFileTypeRegistrationOnce)
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("MimeType=application/x-kurvexprojectfile;"));
+}
+
+// Answered No, the question does not come back within the same run: reading a data file
+// again asks nothing.
+TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
+{
+    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.File(QStringLiteral("xdg-data")));
+    kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
+    const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
+    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+    DialogSeam::PushAnswers({mrOk, mrNo});
+    Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
+    ASSERT_EQ(DialogSeam::ShownTexts().count(question), 1);
+    ASSERT_GE(Form->Project.DataFileHistory.Count(), 1);
+    Form->ActionReOpenDataExecute(0);
+    Form->ActionReOpenDataExecute(0);
+    EXPECT_EQ(DialogSeam::ShownTexts().count(question), 1);
 }
 
 TEST_F(MainWindow, FailedRegistrationIsReported)

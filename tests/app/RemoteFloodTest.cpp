@@ -136,7 +136,7 @@ TEST(RemoteFlood, OutOfDescriptorsTheWindowPausesAndServesLater)
         DescriptorsUsedUp used;
         ASSERT_TRUE(used.Full);
         // Spinning on the refused accept keeps the thread busy the whole time.
-        EXPECT_LT(BusyMsWhileServing(600), 150.0);
+        EXPECT_LT(BusyMsWhileServing(600), 100.0);
         EXPECT_EQ(heard, 0);
     }
     EXPECT_EQ(AwaitReply(sender, 3000), 1);

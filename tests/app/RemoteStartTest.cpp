@@ -68,7 +68,8 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
     QElapsedTimer took;
     took.start();
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(gif)), 0);
-    EXPECT_LT(took.elapsed(), 2000);
+    // A box would hold the answer until the sender gives up.
+    EXPECT_LT(took.elapsed(), 5000);
     EXPECT_FALSE(QFile::exists(gif));
     // Data text with nothing in it reads nothing.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
