@@ -57,6 +57,11 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(Memo1, 1);
+    // The first width shows the whole tool bar: the check box would otherwise start hidden
+    // behind the bar's overflow button, with text buttons and fonts wider than the design's.
+    const int barWidth = ToolBar1->sizeHint().width();
+    if (barWidth > width())
+        resize(barWidth, height());
 
     connect(ToolButtonVlose, &QToolButton::clicked, this, &QWidget::close);
     connect(ToolButtonCopy, &QToolButton::clicked, this, [this] { ToolButtonCopyClick(); });
