@@ -3,6 +3,8 @@
 #include "app/Main.h"
 #include "common/IniPlacement.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,6 +14,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,7 +63,8 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
     layout->addWidget(Memo1, 1);
     // The first width shows the whole tool bar: the check box would otherwise start hidden
     // behind the bar's overflow button, with text buttons and fonts wider than the design's.
-    const int barWidth = ToolBar1->sizeHint().width();
+    // The window's own hint holds the bar's with the frame and caption that float around it.
+    const int barWidth = std::max(sizeHint().width(), ToolBar1->sizeHint().width() + 8);
     if (barWidth > width())
         resize(barWidth, height());
 
