@@ -3,8 +3,6 @@
 #include "app/Main.h"
 #include "common/IniPlacement.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
