@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString SectionLSQ = QStringLiteral("FormLSQ");
@@ -66,6 +68,12 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(Memo1, 1);
+    // The first width shows the whole tool bar: the check box would otherwise start hidden
+    // behind the bar's overflow button, with text buttons and fonts wider than the design's.
+    // The window's own hint holds the bar's with the frame and caption that float around it.
+    const int barWidth = std::max(sizeHint().width(), ToolBar1->sizeHint().width() + 8);
+    if (barWidth > width())
+        resize(barWidth, height());
 
     connect(ToolButtonVlose, &QToolButton::clicked, this, &QWidget::close);
     connect(ToolButtonCopy, &QToolButton::clicked, this, [this] { ToolButtonCopyClick(); });

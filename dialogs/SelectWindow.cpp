@@ -1028,6 +1028,8 @@ void TSelectWindow::PopupMenu1Popup()
     Undo1->setEnabled(!Model.UndoRows.isEmpty());
     // Ctrl+Insert is refused on the Block page whatever the menu showed.
     KNew->setEnabled(page != BlockPage);
+    // The last layout stays: every graph is drawn in one.
+    KDelete->setEnabled(page != PosPage || StrGridPos->RowCount() > TDrawFormatRow::FixedRows + 1);
 }
 
 void TSelectWindow::DeleteCommand(int tag)

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -92,6 +93,20 @@ TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
         std::unique_ptr<QWidget> dialog = make();
         ExpectFits(*dialog, name);
     }
+}
+
+// The fit-result window shows its "Clear at every drawing" box at its first width, not behind
+// the tool bar's overflow button.
+TEST_F(DialogsFit, FitResultShowsItsCheckBoxAtItsFirstWidth)
+{
+    TFormLSQ fit;
+    fit.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fit.CheckBoxClear->isVisible());
+    const QRect box(fit.CheckBoxClear->mapTo(&fit, QPoint(0, 0)), fit.CheckBoxClear->size());
+    EXPECT_TRUE(fit.rect().contains(box));
+    EXPECT_LE(fit.width(), RoomWidth);
+    fit.hide();
 }
 
 // The tool windows float at any size the user gives them; the smallest they allow fits.

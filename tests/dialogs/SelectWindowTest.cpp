@@ -204,6 +204,25 @@ TEST_F(SelectWindowTest, AReadProjectEnablesTheAxesOfItsLayout)
     EXPECT_FALSE(W->AxisLabels[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
 }
 
+// Down to the last layout, Delete goes out of the layout page's menu and its key does nothing.
+TEST_F(SelectWindowTest, TheLastLayoutCannotBeDeleted)
+{
+    M.SetDefaultDrawFormats();
+    ShowPage(2);
+    while (M.StrGridPos->RowCount() > 2) {
+        M.StrGridPos->SetRow(M.StrGridPos->RowCount() - 1);
+        W->PopupMenu1Popup();
+        ASSERT_TRUE(W->KDelete->isEnabled());
+        W->KDelete->trigger();
+    }
+    W->PopupMenu1Popup();
+    EXPECT_TRUE(W->KDelete->isVisible());
+    EXPECT_FALSE(W->KDelete->isEnabled());
+    Key(W->StrGridPos, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(M.StrGridPos->RowCount(), 2);
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 1), u"A4-vert1"_qs);
+}
+
 // A tab's block switches go through the model's switch: the tree's checks follow, and a block
 // that draws nothing stays off although the tab recorded it on.
 TEST_F(SelectWindowTest, TabSwitchesReachTheTreeAndKeepEmptyBlocksOff)
