@@ -39,6 +39,12 @@ public:
     // Deletes, from the last block row down to firstRow, the rows whose table is empty or whose
     // switch cell reads "erase", then rebuilds the block tree from firstRow.
     virtual void PurgeBlocks(int firstRow) { (void)firstRow; }
+    // A re-read that must not lose what is shown: between the two calls the tables that
+    // RegisterBlock replaces are set aside. EndKeptRead puts them back, and empties the tables
+    // of blocks the read added, when the read failed or gave no row to any block, and answers
+    // whether it did; otherwise it frees them.
+    virtual void BeginKeptRead() {}
+    virtual bool EndKeptRead(bool failed) { return failed; }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.
@@ -97,6 +103,11 @@ public:
     virtual void MarkProjectModified() {}
     // The in-memory ini document of the bound project file; null while no project is bound.
     virtual TMemIniFile* BoundProjectIni() { return nullptr; }
+    // The document whose section "Axis" new axis rows take their saved settings from: the
+    // bound project's, except while a data file starts a new project, whose rows come from its
+    // own file beside the data or else from the user's defaults, never from the project it
+    // replaces. Null when there is none.
+    virtual TMemIniFile* SavedAxisRowsIni() { return BoundProjectIni(); }
     // The application settings document; null when there is none.
     virtual TMemIniFile* SettingsIniFile() { return nullptr; }
     // The loaded data files, paths relative to the project folder, in list order.
