@@ -33,8 +33,7 @@ QString WatchTroubleText(const QString& reference, const QString& why)
     QString reason = why.trimmed();
     if (reason.endsWith(u'.'))
         reason.chop(1);
-    return ExtractFileName(reference) + QStringLiteral(": ") + reason
-           + QStringLiteral(". The data last read stay on the page until it reads again.");
+    return ExtractFileName(reference) + QStringLiteral(": ") + reason + QStringLiteral("; the last data read stay shown.");
 }
 
 } // namespace

@@ -306,11 +306,16 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
         InitFileFormatFromPath(f, path);
         f.Type = found;
         // A file that starts with data has no name row.
-        if (f.Lines && f.Lines->Count() > 0 && IsNumbersLine(f, f.Lines->Strings(0)))
+        const bool startsWithData = f.Lines && f.Lines->Count() > 0 && IsNumbersLine(f, f.Lines->Strings(0));
+        if (startsWithData)
             f.NameRow = 0;
         f.valueType->Add(QString());
         ShowFormatDialog();
         BuildColumnNames(f);
+        // Delimited text uses the name row for the names above only; the record keeps it, and a
+        // fixed-column project read next would take its first line for a title line.
+        if (startsWithData && f.NameRow == 0)
+            f.NameRow = 1;
         return true;
     }
     f.Type = typeBefore;

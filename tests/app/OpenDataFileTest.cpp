@@ -182,6 +182,8 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         const TDoubleTbl* table = Models.Model.BlockTable(1);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
+        // No name row is left behind for a fixed-column project to take its first line as a title.
+        EXPECT_EQ(Form->Project.Format.NameRow, 1) << c.Name;
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }
