@@ -305,6 +305,11 @@ private:
 
 } // namespace
 
+bool InWatchedRead()
+{
+    return g_watchedRead != nullptr;
+}
+
 TWatchedRead::TWatchedRead() : m_outer(g_watchedRead)
 {
     g_watchedRead = this;

@@ -15,6 +15,10 @@ class TStream;
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
                     const QString& memberName);
 
+// Whether the read under way is a watched re-read (see TWatchedRead below): its readers raise
+// what they would otherwise report in a message box of their own.
+bool InWatchedRead();
+
 // A re-read of a file that the program watches for changes (automatic re-reading). While one
 // lives, a read that fails, or gives no row to any block, keeps the data it would have replaced
 // and the file's loaded-file entry, and shows no message box: the watcher learns why from

@@ -150,3 +150,43 @@ TEST_F(AutoRead, TruncatedFileKeepsItsDataAndIsReadAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A book caught while its program saves it (here: a few bytes of a zip and nothing more) keeps
+// its blocks and says so in the status bar instead of a box; the saved book is read again.
+TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
+{
+    const QString book = Dir.File(QStringLiteral("growth.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx"), book));
+    FileChooserSeam::PushAnswer({book});
+    DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
+    Form->ActionNewKVX->trigger();
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - growth.kvx"));
+    const int blocks = Models.Model.BlockRowCount();
+    ASSERT_GT(blocks, 1);
+    const int rows = Models.Model.BlockTable(1)->GetRowCount();
+    ASSERT_GT(rows, 0);
+    DialogSeam::Reset();
+    // The new project took its options from the settings.
+    Form->DrawOption.bAutoRead = true;
+
+    QFile original(book);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    original.close();
+    Dir.Write(QStringLiteral("growth.xlsx"), whole.left(64));
+    EXPECT_TRUE(WaitFor([this] { return Status().startsWith(QStringLiteral("growth.xlsx: ")); }))
+        << Status().toStdString();
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_EQ(Models.Model.BlockRowCount(), blocks);
+    EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
+    EXPECT_EQ(Form->LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
+
+    Dir.Write(QStringLiteral("growth.xlsx"), whole);
+    EXPECT_TRUE(WaitFor([this] { return Status().isEmpty(); })) << Status().toStdString();
+    EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
+} // namespace
