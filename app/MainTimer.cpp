@@ -33,7 +33,8 @@ QString WatchTroubleText(const QString& reference, const QString& why)
     QString reason = why.trimmed();
     if (reason.endsWith(u'.'))
         reason.chop(1);
-    return ExtractFileName(reference) + QStringLiteral(": ") + reason + QStringLiteral("; the last data read stay shown.");
+    return ExtractFileName(reference) + QStringLiteral(": ") + reason +
+           QStringLiteral("; the last data read stay shown.");
 }
 
 } // namespace

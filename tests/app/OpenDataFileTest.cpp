@@ -127,12 +127,14 @@ TEST_F(OpenFromSample, NewProjectTakesItsRowsFromItsOwnFileOrTheDefaults)
                              QStringLiteral("2,,\"Default sine\",1,0,15,0,0,0,0,0,1,0,0"));
     StartWithSample();
     NewProjectFromMenu(Dir.Write(QStringLiteral("waves.csv"), Waves));
-    EXPECT_EQ(AxisTitles(), QStringList({QStringLiteral("Phase (rad)"), QStringLiteral("sin"), QStringLiteral("cos")}));
+    EXPECT_EQ(AxisTitles(),
+              QStringList({QStringLiteral("Phase (rad)"), QStringLiteral("sin"), QStringLiteral("cos")}));
 
     StartWithSample();
     NewProjectFromMenu(Dir.Write(QStringLiteral("other.csv"), Waves));
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - other.kvx"));
-    EXPECT_EQ(AxisTitles(), QStringList({QStringLiteral("x"), QStringLiteral("Default sine"), QStringLiteral("cos")}));
+    EXPECT_EQ(AxisTitles(),
+              QStringList({QStringLiteral("x"), QStringLiteral("Default sine"), QStringLiteral("cos")}));
 }
 
 // A project whose data files are all missing shows an empty view, not the picture and block
@@ -144,8 +146,8 @@ TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
     ASSERT_FALSE(Form->Image1->Picture.isNull());
     ASSERT_FALSE(Form->ImageB->Picture.isNull());
 
-    const QString lost = Dir.Write(QStringLiteral("lost.kvx"),
-                                   "[Kurvex]\r\nVersion=4.2.0.0\r\n[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
+    const QString lost = Dir.Write(QStringLiteral("lost.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                                               "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
     FileChooserSeam::PushAnswer({lost});
     DialogSeam::PushAnswer(mrOk); // "... is not exist."
     Form->ActionOpenKVX->trigger();
@@ -176,7 +178,8 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
     for (const auto& c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         NewProjectFromMenu(Dir.Write(name, c.Text));
-        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
+        const QString project = QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx"));
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + project);
         EXPECT_EQ(AxisTitles(), c.Titles) << c.Name;
         ASSERT_EQ(Models.Model.BlockRowCount(), 2) << c.Name;
         const TDoubleTbl* table = Models.Model.BlockTable(1);
@@ -267,7 +270,8 @@ TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
 {
     StartWithSample();
     const QString project = Dir.Write(
-        QStringLiteral("tabs.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
+        QStringLiteral("tabs.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                    "[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
                                     "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
                                     "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
     FileChooserSeam::PushAnswer({project});
