@@ -264,6 +264,26 @@ TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
     }
 }
 
+// The same oversized project file handed to an open project as data (File -> Open Data) is
+// refused with the reason, not read.
+TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
+{
+    StartWithSample();
+    const QString big = Dir.Write(QStringLiteral("big.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.resize(TMemIniFile::MaxFileBytes + 1));
+    }
+    const QStringList before = Form->LoadedDataFiles();
+    FileChooserSeam::PushAnswer({big});
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionOpenData->trigger();
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("is too big for a project file")))
+        << DialogSeam::ShownTexts().front().toStdString();
+    EXPECT_EQ(Form->LoadedDataFiles(), before);
+}
+
 // A tab count no save writes ("HistoryCount=2147483647") makes only the tabs the file stores,
 // not a thousand empty ones.
 TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
