@@ -41,6 +41,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -951,12 +952,14 @@ int TFormMain::BlockRowCount() const
 
 bool TFormMain::IsProjectFile(const QString& path, bool quiet)
 {
-    const TProjectTest test = TestProjectFile(path);
+    QString reason;
+    const TProjectTest test = TestProjectFile(path, &reason);
     if (test == TProjectTest::Project)
         return true;
     if (!quiet) {
-        const QString tail = test == TProjectTest::Missing ? QStringLiteral("\n is not exist.")
-                                                           : QStringLiteral("\n is not Kurvex project file.");
+        const QString tail = test == TProjectTest::Missing      ? QStringLiteral("\n is not exist.")
+                             : test == TProjectTest::NotProject ? QStringLiteral("\n is not Kurvex project file.")
+                                                                : u'\n' + reason;
         ShowMessageDlg(path + tail, mtError, mbOKOnly, this);
     }
     return false;
@@ -1000,6 +1003,7 @@ void TFormMain::CloseBrokenProject(const QString& message)
     Project.Format.ProjectName.clear();
     Project.DataFiles.Clear();
     Project.DataFileAges.clear();
+    Project.Watched.clear();
     Project.Ini.Clear();
     Project.Ini.Rename(QString(), false);
     SetTabCount(0);
@@ -1017,6 +1021,8 @@ bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQ
     if (!AskSaveProject(mode))
         return false;
     DisableProjectUI();
+    // Nothing of the project left stays on the view, whether or not the new one draws.
+    ClearViewPictures();
     Project.SetPath(path);
     QDir::setCurrent(Project.Format.DataDir);
     try {
@@ -1037,9 +1043,6 @@ bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQ
             ReadDataFiles(files, 0);
             EnableDataUI();
             ActionDrawExecute(true);
-        } else {
-            // No stale picture of the project before stays on the view.
-            ClearViewPictures();
         }
     } catch (const std::exception& e) {
         CloseBrokenProject(path + QStringLiteral("\n") + QString::fromUtf8(e.what()));
@@ -1056,6 +1059,14 @@ bool TFormMain::OpenDataFile(const QString& reference)
         return false;
     QString file = reference;
     QString archive;
+    // A folder or a named pipe is said to be one, and a project file too big to open is not
+    // taken for data: detecting a format in it would read it whole.
+    QString reason;
+    const TProjectTest test = TestProjectFile(reference, &reason);
+    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable) {
+        ShowMessageDlg(reference + reason, mtError, mbOKOnly, this);
+        return false;
+    }
     if (!SplitArchivePath(file, archive)) {
         ShowMessageDlg(reference + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
         return false;
@@ -1064,7 +1075,17 @@ bool TFormMain::OpenDataFile(const QString& reference)
         return false;
 
     SetStatusText(Str143 + QStringLiteral(" - ") + file);
-    const bool detected = OpenDataFileAuto(Project.Format, file);
+    // The detection builds the new project's axis rows: their saved settings come from that
+    // project's own file, not from the project still bound.
+    m_newProjectFolder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    bool detected = false;
+    {
+        const auto done = qScopeGuard([this] {
+            m_newProjectFolder.clear();
+            m_newProjectIni.reset();
+        });
+        detected = OpenDataFileAuto(Project.Format, file);
+    }
     SetStatusText(QString());
     // The reader extracts the member again; the detection's copy goes now.
     if (!archive.isEmpty())
@@ -1100,6 +1121,26 @@ bool TFormMain::OpenDataFile(const QString& reference)
     }
     GraphValid = false;
     return true;
+}
+
+TMemIniFile* TFormMain::SavedAxisRowsIni()
+{
+    if (m_newProjectFolder.isEmpty())
+        return BoundProjectIni();
+    // The detection names the project (the format dialog may rename it), so the path is taken
+    // at every row; the file found there is read once.
+    const QString path = m_newProjectFolder + Project.Format.ProjectName;
+    if (m_newProjectIni && m_newProjectIni->FileName() == path)
+        return m_newProjectIni.get();
+    m_newProjectIni.reset();
+    if (TestProjectFile(path) != TProjectTest::Project)
+        return SettingsIni;
+    try {
+        m_newProjectIni = std::make_unique<TMemIniFile>(path);
+    } catch (const Exception&) {
+        return SettingsIni;
+    }
+    return m_newProjectIni.get();
 }
 
 void TFormMain::ReadProjectSections(bool fromProjectFile)
@@ -1464,6 +1505,7 @@ void TFormMain::RemoveLoadedDataFile(int index)
 {
     if (index < 0 || index >= Project.DataFiles.Count())
         return;
+    Project.Watched.erase(Project.DataFiles[index]);
     Project.DataFiles.Delete(index);
     if (index < static_cast<int>(Project.DataFileAges.size()))
         Project.DataFileAges.erase(Project.DataFileAges.begin() + index);

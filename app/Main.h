@@ -443,6 +443,7 @@ public:
     QWidget* MessageOwner() override { return this; }
     void MarkProjectModified() override { EnableSave(); }
     TMemIniFile* BoundProjectIni() override { return Project.IsBound() ? &Project.Ini : nullptr; }
+    TMemIniFile* SavedAxisRowsIni() override;
     TMemIniFile* SettingsIniFile() override { return SettingsIni; }
     QStringList LoadedDataFiles() const override;
     void ExchangeLoadedDataFiles(int i, int j) override;
@@ -457,6 +458,10 @@ public:
     TStringList& DataFiles() override { return Project.DataFiles; }
     std::vector<std::int32_t>& DataFileAges() override { return Project.DataFileAges; }
     TStringList& DataFileHistory() override { return Project.DataFileHistory; }
+    void DataFileReading(const QString& reference, const TFileSignature& signature) override
+    {
+        Project.Watched[reference] = {signature, false};
+    }
     void EnableSave() override;
 
     // FormatDetectServices: the selection window's axis table and the format dialog.
@@ -531,6 +536,10 @@ private:
     int m_cursorDepth = 0;
     // The axis table until the selection window holds it.
     std::vector<QStringList> m_axisRows;
+    // While a data file's format is detected for a new project: the folder that project will
+    // live in, and its own file read from there when one exists.
+    QString m_newProjectFolder;
+    std::unique_ptr<TMemIniFile> m_newProjectIni;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;

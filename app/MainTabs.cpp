@@ -182,13 +182,30 @@ void TFormMain::SetTabCount(int count)
         TabControl1->SetTabIndex(0);
 }
 
+namespace {
+
+// The tabs a section holds: its count, as the program writes it. A count past what the program
+// ever holds was not written by it: then only the tabs up to the last stored record are made,
+// so a damaged count makes no heap of empty tabs.
+int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
+{
+    const int declared = ini.ReadInteger(section, QStringLiteral("HistoryCount"), fallback);
+    if (declared <= TabLimit)
+        return std::max(declared, 0);
+    for (int n = TabLimit - 1; n >= 0; --n) {
+        if (ini.ValueExists(section, QStringLiteral("History") + QString::number(n)))
+            return n + 1;
+    }
+    return std::min(fallback, TabLimit);
+}
+
+} // namespace
+
 void TFormMain::LoadTabs()
 {
     const TMemIniFile& ini = Project.Ini;
-    const int older =
-        std::clamp(ini.ReadInteger(SectionOlderTabs, QStringLiteral("HistoryCount"), 0), 0, TabLimit);
-    const int count =
-        std::clamp(ini.ReadInteger(SectionTabs, QStringLiteral("HistoryCount"), 1), 0, TabLimit);
+    const int older = StoredTabCount(ini, SectionOlderTabs, 0);
+    const int count = StoredTabCount(ini, SectionTabs, 1);
     SetTabCount(std::min(older + count, TabLimit));
     TStringGridModel noAxes;
     const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;

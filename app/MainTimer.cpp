@@ -13,12 +13,31 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 void TFormMain::StartTimer1()
 {
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
     Timer1->start();
 }
+
+namespace {
+
+// The status-bar note of a watched file that could not be read this time.
+QString WatchTroubleText(const QString& reference, const QString& why)
+{
+    QString reason = why.trimmed();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return ExtractFileName(reference) + QStringLiteral(": ") + reason +
+           QStringLiteral("; the last data read stay shown.");
+}
+
+} // namespace
 
 bool TFormMain::IsLoadedDataFile(const QString& path) const
 {
@@ -44,6 +63,7 @@ void TFormMain::Timer1Timer()
         return;
     Timer1->stop();
     bool changed = false;
+    QString trouble;
     // A read that fails takes its file off the lists, so the entries are found again by their
     // reference after every read: a stamp always lands on its own file.
     const TStringList files = Project.DataFiles;
@@ -52,19 +72,64 @@ void TFormMain::Timer1Timer()
         const int before = Project.DataFiles.IndexOf(reference);
         if (before < 0 || before >= static_cast<int>(Project.DataFileAges.size()))
             continue;
-        const qint32 age = FileAge(ResolveDataPath(reference, true));
-        // A vanished file keeps its entry and stamp. The stamps compare as unsigned numbers:
-        // from 2044 on the packed date is negative as a signed one.
-        if (age == -1 || quint32(Project.DataFileAges[static_cast<size_t>(before)]) >= quint32(age))
+        const QString path = ResolveDataPath(reference, true);
+        const TFileSignature now = FileSignature(path);
+        const auto seen = Project.Watched.find(reference);
+        const bool known = seen != Project.Watched.end();
+
+        // A file missing, emptied or unreadable for the moment (a logger that truncates and
+        // rewrites it, a copy half done) is told once in the status bar; it stays on the
+        // lists, its last good data stay on the page, and it is read as soon as it changes.
+        QString unfit;
+        if (!now.Exists)
+            unfit = QStringLiteral("the file is missing");
+        else if (now.Size == 0)
+            unfit = QStringLiteral("the file is empty");
+        else if (const int fd = OpenRegularFile(path); fd < 0)
+            unfit = QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        else
+            ::close(fd);
+        if (!unfit.isEmpty()) {
+            if (!known || !seen->second.Failed || !(seen->second.Signature == now)) {
+                Project.Watched[reference] = {now, true};
+                trouble = WatchTroubleText(reference, unfit);
+            }
             continue;
+        }
+
+        // The packed stamp steps in two seconds: within one step the size and the exact time
+        // tell the change. A file that failed is tried again as soon as anything about it moves.
+        const qint32 age = FileAge(path);
+        bool due = false;
+        if (known && seen->second.Failed) {
+            due = !(seen->second.Signature == now);
+        } else {
+            // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
+            // as a signed one. A file whose time went back is read only when its size differs.
+            const bool newer =
+                age != -1 && quint32(Project.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
+            due = newer || (known && (now.Size != seen->second.Signature.Size ||
+                                      now.Modified > seen->second.Signature.Modified));
+        }
+        if (!due)
+            continue;
+
+        TWatchedRead watch;
         ReadDataFile(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
         const int after = Project.DataFiles.IndexOf(reference);
-        if (after >= 0 && after < static_cast<int>(Project.DataFileAges.size()))
+        if (after >= 0 && after < static_cast<int>(Project.DataFileAges.size()) && age != -1)
             Project.DataFileAges[static_cast<size_t>(after)] = age;
+        if (watch.Failed()) {
+            Project.Watched[reference] = {now, true};
+            trouble = WatchTroubleText(reference, watch.Reason());
+            continue;
+        }
         changed = true;
     }
     if (changed)
         RedrawGraph();
+    if (!trouble.isEmpty())
+        SetStatusText(trouble);
     Timer1->start();
 }
 

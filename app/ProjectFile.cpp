@@ -8,7 +8,13 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,12 +33,38 @@ bool IsEntryKey(const QString& key, int& number)
 
 } // namespace
 
-TProjectTest TestProjectFile(const QString& path)
+TProjectTest TestProjectFile(const QString& path, QString* reason)
 {
-    if (path.isEmpty() || !FileExists(path))
+    const auto refuse = [reason](TProjectTest test, const QString& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return test;
+    };
+    if (path.isEmpty())
         return TProjectTest::Missing;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return TProjectTest::Missing;
+    // A folder or a named pipe that bears the name is said to be what it is.
+    if (info.isDir())
+        return refuse(TProjectTest::Unreadable, QStringLiteral(" is a folder, not a file."));
+    if (!info.isFile())
+        return refuse(TProjectTest::Unreadable,
+                      QStringLiteral(" is not a regular file (a named pipe, a socket or a device)."));
     if (ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) != 0)
         return TProjectTest::NotProject;
+    // A project document is held whole in memory; a larger file is neither read as one nor,
+    // bearing the project's name, taken for data.
+    if (info.size() > TMemIniFile::MaxFileBytes)
+        return refuse(TProjectTest::TooBig,
+                      QStringLiteral(" is too big for a project file (%1 MB; a project file holds at most %2 MB).")
+                          .arg(info.size() >> 20)
+                          .arg(TMemIniFile::MaxFileBytes >> 20));
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return refuse(TProjectTest::Unreadable,
+                      QStringLiteral(" cannot be opened: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
     if (TestBinaryFile(path) != TBinaryTest::Text)
         return TProjectTest::NotProject;
     try {
@@ -62,6 +94,7 @@ bool TProjectFile::Bind(QString* error)
 {
     DataFiles.Clear();
     DataFileAges.clear();
+    Watched.clear();
     Ini.Clear();
     try {
         Ini.Rename(Path(), true);
@@ -143,12 +176,18 @@ bool TProjectFile::SaveAs(const QString& path, TProjectSections& sections, int l
     const TMemIniFile oldIni = Ini;
     const TStringList oldFiles = DataFiles;
     const TStringList oldHistory = DataFileHistory;
+    const std::map<QString, TWatch> oldWatched = Watched;
 
     SetPath(path);
     Ini.Rename(Path(), false);
     if (Format.DataDir != oldDir) {
-        for (int i = 0; i < DataFiles.Count(); ++i)
-            DataFiles.SetStrings(i, RebaseDataReference(DataFiles[i], oldDir, Format.DataDir));
+        Watched.clear();
+        for (int i = 0; i < DataFiles.Count(); ++i) {
+            const QString rebased = RebaseDataReference(DataFiles[i], oldDir, Format.DataDir);
+            if (const auto watch = oldWatched.find(DataFiles[i]); watch != oldWatched.end())
+                Watched[rebased] = watch->second;
+            DataFiles.SetStrings(i, rebased);
+        }
         for (int i = 0; i < DataFileHistory.Count(); ++i)
             DataFileHistory.SetStrings(i, RebaseDataReference(DataFileHistory[i], oldDir, Format.DataDir));
     }
@@ -160,5 +199,6 @@ bool TProjectFile::SaveAs(const QString& path, TProjectSections& sections, int l
     Ini = oldIni;
     DataFiles = oldFiles;
     DataFileHistory = oldHistory;
+    Watched = oldWatched;
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataFiles.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // The sections the other windows keep in a project: the graph tabs, the drawing options, the
@@ -25,11 +27,14 @@ public:
 };
 
 // What a file is to the project opener.
-enum class TProjectTest { Project, Missing, NotProject };
+enum class TProjectTest { Project, Missing, NotProject, TooBig, Unreadable };
 
 // A file is a project when it exists, its extension is ".kvx" in any letter case, none of its
 // first 1000 bytes is zero and its section "Kurvex" holds the key "Version" (any value).
-TProjectTest TestProjectFile(const QString& path);
+// Something at the path that is no file (a folder, a named pipe), or a file that cannot be
+// opened, is Unreadable; a ".kvx" file larger than a project document may be is TooBig. For
+// those two `reason` receives the text to show after the path.
+TProjectTest TestProjectFile(const QString& path, QString* reason = nullptr);
 
 // The open project: its in-memory document bound to the project file, the data-file format,
 // the loaded data files with their file-age stamps, the data-file history, and the frame keys
@@ -45,6 +50,14 @@ public:
     // References relative to Format.DataDir and their packed file dates, entry for entry.
     TStringList DataFiles;
     std::vector<std::int32_t> DataFileAges;
+    // What automatic re-reading last saw of each loaded file, by its reference: the file as it
+    // was at its last read or look, and whether that look found it unfit to read.
+    struct TWatch
+    {
+        TFileSignature Signature;
+        bool Failed = false;
+    };
+    std::map<QString, TWatch> Watched;
     // Recent data files of the project, newest first.
     TStringList DataFileHistory;
     int BlockLeft = 1500;

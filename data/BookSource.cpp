@@ -3,6 +3,7 @@
 #include "common/MessageDlg.h"
 #include "common/TempPaths.h"
 #include "data/CellValue.h"
+#include "data/DataReader.h"
 #include "data/ReadState.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
@@ -70,11 +71,16 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
 void ReadBookSource(TReadState& s)
 {
     TDataFileFormat& format = *s.Format;
-    if (!format.Workbook)
+    // The book held from the last read counts as unchanged within one two-second step of its
+    // file date; a watched book, saved again by its program within that step, is read anew.
+    if (!format.Workbook || InWatchedRead())
         format.Workbook = std::make_unique<TWorkbook>();
     TWorkbook& book = *format.Workbook;
     QString reason;
     if (!OpenBook(book, s.Path, format.VisibleOnly, reason)) {
+        // A book caught while its program saves it is tried again, without a box in between.
+        if (InWatchedRead())
+            throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
         ReportUnreadableBook(s, reason);
         return;
     }

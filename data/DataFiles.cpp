@@ -10,7 +10,13 @@
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +91,63 @@ QString ResolveDataPath(const QString& reference, bool pathOnly)
     return resolved;
 }
 
+TFileSignature FileSignature(const QString& path)
+{
+    TFileSignature signature;
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return signature;
+    signature.Exists = true;
+    signature.Size = st.st_size;
+    signature.Modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    signature.Changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return signature;
+}
+
+namespace {
+
+// The loaded-file entry of a file (or an archive member); -1 when it has none.
+int FindLoadedEntry(const TStringList& files, const QString& path, const QString& archive)
+{
+    const QString key = ComparedKey(path, archive);
+    for (int i = 0; i < files.Count(); ++i) {
+        QString storedArchive, storedPath;
+        SplitReference(ResolveDataPath(files[i], false), storedArchive, storedPath);
+        if (ComparedKey(storedPath, storedArchive) == key)
+            return i;
+    }
+    return -1;
+}
+
+// Whether the file is a spreadsheet book by its name and its first bytes (a zip container or a
+// compound document): a ".xls" that holds text, as some exports write, is text.
+bool IsSpreadsheetBook(const QString& path)
+{
+    const QString ext = ExtractFileExt(path).toLower();
+    if (ext != QStringLiteral(".xls") && ext != QStringLiteral(".xlsx") && ext != QStringLiteral(".xlsm")
+        && ext != QStringLiteral(".ods"))
+        return false;
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("\xD0\xCF\x11\xE0");
+}
+
+QString FormatTypeText(TDataFileType type)
+{
+    switch (type) {
+    case DataFileTypes::FixedColumns: return QStringLiteral("text in fixed columns");
+    case DataFileTypes::Comma: return QStringLiteral("comma-separated text");
+    case DataFileTypes::Tab: return QStringLiteral("tab-separated text");
+    case DataFileTypes::Space: return QStringLiteral("space-separated text");
+    case DataFileTypes::Binary: return QStringLiteral("binary records");
+    default: return QStringLiteral("another format");
+    }
+}
+
+} // namespace
+
 int RegisterDataFile(const QString& path, const QString& archive)
 {
     TDataFileFormat* project = ProjectDataFileFormat();
@@ -99,12 +162,7 @@ int RegisterDataFile(const QString& path, const QString& archive)
     if (stamp == -1)
         stamp = 0;
 
-    const QString key = ComparedKey(path, archive);
-    for (int i = 0; i < files.Count(); ++i) {
-        QString storedArchive, storedPath;
-        SplitReference(ResolveDataPath(files[i], false), storedArchive, storedPath);
-        if (ComparedKey(storedPath, storedArchive) != key)
-            continue;
+    if (const int i = FindLoadedEntry(files, path, archive); i >= 0) {
         if (i >= static_cast<int>(ages.size()))
             ages.resize(static_cast<std::size_t>(i) + 1, 0);
         if (ages[static_cast<std::size_t>(i)] < stamp) {
@@ -150,9 +208,34 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
         return flags;
     }
 
+    // A project file too big to be opened as one is no data either: reading it would hold it
+    // whole in memory, several times over, before it failed.
+    if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0
+        && QFileInfo(path).size() > TMemIniFile::MaxFileBytes) {
+        ShowMessageDlg(path + QStringLiteral("\n is too big for a project file (%1 MB; a project file holds at most "
+                                             "%2 MB).")
+                                  .arg(QFileInfo(path).size() >> 20)
+                                  .arg(TMemIniFile::MaxFileBytes >> 20),
+                       mtError, mbOKOnly, nullptr);
+        return flags;
+    }
+    // The project reads one format; a book read as text would give nothing and say nothing.
+    if (archive.isEmpty() && format.Type != DataFileTypes::Book && IsSpreadsheetBook(path)) {
+        ShowMessageDlg(ReadErrorText(ExtractFileName(path),
+                                     QStringLiteral("The file is a spreadsheet book, and this project reads ")
+                                         + FormatTypeText(format.Type)
+                                         + QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make "
+                                                          "a project of its own for it.")),
+                       mtError, mbOKOnly, nullptr);
+        return flags;
+    }
+    // Taken before the read: whatever the file gains while it is read makes it newer than this.
+    const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
     const int index = RegisterDataFile(path, archive);
     if (index == -1 && !(flags & ReadFlags::Force))
         return flags;
+    if (const int entry = FindLoadedEntry(g_services->DataFiles(), path, archive); entry >= 0)
+        g_services->DataFileReading(g_services->DataFiles()[entry], signature);
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)

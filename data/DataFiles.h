@@ -9,6 +9,21 @@
 class TDataFileFormat;
 class TStringList;
 
+// What a data file looked like when it was last looked at. The packed file age steps in two
+// seconds, so a file that grows twice within one slot is told apart by its size and its exact
+// modification time; the status change time tells a file whose permissions were mended.
+struct TFileSignature
+{
+    bool Exists = false;
+    qint64 Size = -1;
+    qint64 Modified = 0; // nanoseconds since the epoch
+    qint64 Changed = 0;  // nanoseconds since the epoch
+    bool operator==(const TFileSignature&) const = default;
+};
+
+// The signature of whatever the path names now (links followed); Exists is false when nothing is there.
+TFileSignature FileSignature(const QString& path);
+
 // What opening data files asks of the main window and the selection window: the loaded-file
 // lists, the save action, the project-file test and the update bracket of the block tree and
 // grid. The main window implements it and sets the instance at start; tests set a fake. The
@@ -26,6 +41,11 @@ public:
     // Marks the project as modified.
     virtual void EnableSave() = 0;
     virtual bool IsProjectFile(const QString& path, bool quiet) = 0;
+    // A read of loaded-file entry `reference` starts, with the file (or archive) as it is now.
+    virtual void DataFileReading(const QString& reference, const TFileSignature& signature)
+    {
+        (void)reference, (void)signature;
+    }
     // Brackets a read: the block tree is suspended first and resumed last.
     virtual void BeginBlockUpdate() {}
     virtual void EndBlockUpdate() {}

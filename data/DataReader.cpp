@@ -24,6 +24,8 @@
 
 namespace {
 
+TWatchedRead* g_watchedRead = nullptr;
+
 // Cell 11 or 12 of an axis-table data row as a column position. The read cannot place its
 // values without it, so a cell that is no whole number (or points before the line) ends it.
 int AxisPosition(SelectionServices* selection, int col, int row, int dataColumn)
@@ -303,6 +305,21 @@ private:
 
 } // namespace
 
+bool InWatchedRead()
+{
+    return g_watchedRead != nullptr;
+}
+
+TWatchedRead::TWatchedRead() : m_outer(g_watchedRead)
+{
+    g_watchedRead = this;
+}
+
+TWatchedRead::~TWatchedRead()
+{
+    g_watchedRead = m_outer;
+}
+
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
                     const QString& memberName)
 {
@@ -321,6 +338,7 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
 
     bool failed = false;
     QString failure;
+    TWatchedRead* const watched = source == DataSources::File ? g_watchedRead : nullptr;
     {
         TReadFrame frame(main, source, s.Path);
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
@@ -339,6 +357,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
             s.LastChars.assign(static_cast<std::size_t>(s.DataColumns) + 1, 0);
             s.BlockNaming = format.Type == DataFileTypes::FixedColumns ? format.BlockMax >= format.BlockMin
                                                                        : format.csvBlockCol->Count() > 0;
+            if (watched != nullptr && selection != nullptr)
+                selection->BeginKeptRead();
             try {
                 SetUpColumns(s, selection);
                 if (!s.BlockNaming)
@@ -359,6 +379,11 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
             }
             if (failed && failure.isEmpty())
                 failure = QStringLiteral("An unexpected error stopped the reading.");
+            // A watched file caught half-written keeps the data of its last good read.
+            if (watched != nullptr && selection != nullptr && selection->EndKeptRead(failed) && !failed) {
+                failed = true;
+                failure = QStringLiteral("The file holds no rows of data.");
+            }
         }
 
         if (selection != nullptr) {
@@ -374,6 +399,10 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
             DeleteExtractedMember(s.Path);
     }
 
+    if (failed && watched != nullptr) {
+        watched->Fail(failure);
+        return;
+    }
     if (failed) {
         // The user learns which file failed and why before it leaves the loaded files.
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;

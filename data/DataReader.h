@@ -14,3 +14,33 @@ class TStream;
 // afterwards.
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
                     const QString& memberName);
+
+// Whether the read under way is a watched re-read (see TWatchedRead below): its readers raise
+// what they would otherwise report in a message box of their own.
+bool InWatchedRead();
+
+// A re-read of a file that the program watches for changes (automatic re-reading). While one
+// lives, a read that fails, or gives no row to any block, keeps the data it would have replaced
+// and the file's loaded-file entry, and shows no message box: the watcher learns why from
+// Failed and Reason and says so itself, and reads the file again when it changes.
+class TWatchedRead
+{
+public:
+    TWatchedRead();
+    ~TWatchedRead();
+    TWatchedRead(const TWatchedRead&) = delete;
+    TWatchedRead& operator=(const TWatchedRead&) = delete;
+
+    bool Failed() const { return m_failed; }
+    const QString& Reason() const { return m_reason; }
+    void Fail(const QString& reason)
+    {
+        m_failed = true;
+        m_reason = reason;
+    }
+
+private:
+    TWatchedRead* m_outer;
+    bool m_failed = false;
+    QString m_reason;
+};

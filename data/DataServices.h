@@ -42,6 +42,12 @@ public:
     // Gives back the data of the block rows from firstRow on (a read that failed half-way):
     // their tables become empty, so that PurgeBlocks deletes them.
     virtual void EmptyBlocks(int firstRow) { (void)firstRow; }
+    // A re-read that must not lose what is shown: between the two calls the tables that
+    // RegisterBlock replaces are set aside. EndKeptRead puts them back, and empties the tables
+    // of blocks the read added, when the read failed or gave no row to any block, and answers
+    // whether it did; otherwise it frees them.
+    virtual void BeginKeptRead() {}
+    virtual bool EndKeptRead(bool failed) { return failed; }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.
@@ -100,6 +106,11 @@ public:
     virtual void MarkProjectModified() {}
     // The in-memory ini document of the bound project file; null while no project is bound.
     virtual TMemIniFile* BoundProjectIni() { return nullptr; }
+    // The document whose section "Axis" new axis rows take their saved settings from: the
+    // bound project's, except while a data file starts a new project, whose rows come from its
+    // own file beside the data or else from the user's defaults, never from the project it
+    // replaces. Null when there is none.
+    virtual TMemIniFile* SavedAxisRowsIni() { return BoundProjectIni(); }
     // The application settings document; null when there is none.
     virtual TMemIniFile* SettingsIniFile() { return nullptr; }
     // The loaded data files, paths relative to the project folder, in list order.

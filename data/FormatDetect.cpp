@@ -4,6 +4,7 @@
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "data/BookSource.h"
+#include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
@@ -30,6 +31,8 @@ FormatDetectServices* g_services = nullptr;
 constexpr int HeaderSearchLines = 200;
 constexpr int BinaryTestBytes = 1000;
 constexpr int CountedLines = 100;
+// Fields of a line looked at for a name row; a row of names is never longer.
+constexpr int CountedFieldsLimit = 10000;
 
 void InitAxisGrid()
 {
@@ -258,6 +261,28 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f)
     return false;
 }
 
+// Whether every field of the line is a number (a date or a time counts; empty fields are
+// gaps): such a line is data, never the columns' names. A line without a number is not.
+bool IsNumbersLine(const TDataFileFormat& f, const QString& line)
+{
+    TStringList fields;
+    SplitDataLine(f, line, fields, CountedFieldsLimit);
+    int numbers = 0;
+    for (int k = 0; k < fields.Count(); ++k) {
+        const QString field = Trim(fields.Strings(k));
+        if (field.isEmpty())
+            continue;
+        double value = 0;
+        const bool number = TryStrToFloat(QStringView(field), value, FormatSettings.DecimalSeparator)
+                            || ((field.contains(u':') || field.contains(u'/'))
+                                && IsValidValue(StrToValue(field, MissingValue)));
+        if (!number)
+            return false;
+        ++numbers;
+    }
+    return numbers > 0;
+}
+
 } // namespace
 
 bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
@@ -280,9 +305,17 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
         const TDataFileType found = f.Type;
         InitFileFormatFromPath(f, path);
         f.Type = found;
+        // A file that starts with data has no name row.
+        const bool startsWithData = f.Lines && f.Lines->Count() > 0 && IsNumbersLine(f, f.Lines->Strings(0));
+        if (startsWithData)
+            f.NameRow = 0;
         f.valueType->Add(QString());
         ShowFormatDialog();
         BuildColumnNames(f);
+        // Delimited text uses the name row for the names above only; the record keeps it, and a
+        // fixed-column project read next would take its first line for a title line.
+        if (startsWithData && f.NameRow == 0)
+            f.NameRow = 1;
         return true;
     }
     f.Type = typeBefore;

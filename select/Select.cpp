@@ -182,8 +182,8 @@ void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
             g.SetCells(c, n, fields[c]);
         // A project older than time ranges in days stored this row in hours.
         MainWindowServices* main = GetMainWindowServices();
-        const TMemIniFile* bound = main != nullptr ? main->BoundProjectIni() : nullptr;
-        if (bound != nullptr && TimeAxesInHours(ReadFileVersion(*bound)))
+        const TMemIniFile* source = main != nullptr ? main->SavedAxisRowsIni() : nullptr;
+        if (source != nullptr && TimeAxesInHours(ReadFileVersion(*source)))
             UpgradeTimeAxisRow(g, n);
         break;
     }
@@ -194,7 +194,7 @@ void TFormSelect::ReadAxisSection(TStringList& list) const
     list.Clear();
     // Without a bound project there is nothing saved to restore.
     MainWindowServices* main = GetMainWindowServices();
-    TMemIniFile* ini = main != nullptr ? main->BoundProjectIni() : nullptr;
+    TMemIniFile* ini = main != nullptr ? main->SavedAxisRowsIni() : nullptr;
     if (ini != nullptr)
         LoadStringList(*ini, list, QStringLiteral("Axis"));
 }

@@ -119,7 +119,8 @@ public:
     // The table's rows as they stand, and a way to put them back.
     std::vector<QStringList> AxisRows() const;
     void SetAxisRows(const std::vector<QStringList>& rows);
-    // The saved axis rows of the bound project's section "Axis"; empty without a project.
+    // The saved axis rows of section "Axis" of the document the main window names for them
+    // (the bound project's); empty without one.
     void ReadAxisSection(TStringList& list) const;
 
     // Removes one assignment: a field holding a row of the table loses it (marker emptied,
@@ -154,6 +155,8 @@ public:
                               const QString& blockName, bool fresh) override;
     void PurgeBlocks(int firstRow) override;
     void EmptyBlocks(int firstRow) override;
+    void BeginKeptRead() override;
+    bool EndKeptRead(bool failed) override;
     int BlockRowCount() const override;
     int AxisRowCount() const override;
     QString AxisCell(int col, int row) const override;
@@ -264,6 +267,15 @@ private:
     void SetupGrids();
     void MarkModified() const;
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+    // A kept read: the block rows that existed at its start, the tables it replaced (row and
+    // former table) and every row it handed a table to.
+    struct TKeptRead
+    {
+        bool Active = false;
+        int FirstNewRow = 0;
+        std::vector<std::pair<int, TDoubleTbl*>> Replaced;
+        std::vector<int> Handed;
+    } m_kept;
 };
 
 // The model of the program, set by the program entry; null in tests that make their own.

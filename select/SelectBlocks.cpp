@@ -7,6 +7,8 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString HistorySection = QStringLiteral("Block History");
@@ -128,10 +130,18 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
     if (found > 0) {
         TDoubleTbl* table = BlockTable(found);
         if (fresh || table == nullptr) {
-            delete table;
+            const bool keep = m_kept.Active && found < m_kept.FirstNewRow && table != nullptr
+                              && std::none_of(m_kept.Replaced.begin(), m_kept.Replaced.end(),
+                                              [found](const auto& kept) { return kept.first == found; });
+            if (keep)
+                m_kept.Replaced.emplace_back(found, table);
+            else
+                delete table;
             table = new TDoubleTbl(AxisRowCount());
             g.SetObjects(TBlockRow::defaultName, found, table);
         }
+        if (m_kept.Active)
+            m_kept.Handed.push_back(found);
         return table;
     }
 
@@ -156,7 +166,48 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
     g.SetObjects(TBlockRow::defaultName, row, table);
     if (g.RowCount() == 2)
         g.SetFixedRows(1);
+    if (m_kept.Active)
+        m_kept.Handed.push_back(row);
     return table;
+}
+
+void TFormSelect::BeginKeptRead()
+{
+    EndKeptRead(false);
+    m_kept.Active = true;
+    m_kept.FirstNewRow = StrGridBlock->RowCount();
+}
+
+bool TFormSelect::EndKeptRead(bool failed)
+{
+    if (!m_kept.Active)
+        return failed;
+    TStringGridModel& g = *StrGridBlock;
+    bool rows = false;
+    for (const int row : m_kept.Handed) {
+        const TDoubleTbl* table = row < g.RowCount() ? BlockTable(row) : nullptr;
+        rows = rows || (table != nullptr && table->GetRowCount() > 0);
+    }
+    const bool restore = failed || !rows;
+    for (const auto& [row, former] : m_kept.Replaced) {
+        if (restore && row < g.RowCount()) {
+            delete BlockTable(row);
+            g.SetObjects(TBlockRow::defaultName, row, former);
+        } else {
+            delete former;
+        }
+    }
+    // The blocks such a read added go with the purge that follows it.
+    if (restore) {
+        for (int row = m_kept.FirstNewRow; row < g.RowCount(); ++row) {
+            if (TDoubleTbl* table = BlockTable(row); table != nullptr && table->GetRowCount() > 0) {
+                delete table;
+                g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount()));
+            }
+        }
+    }
+    m_kept = TKeptRead();
+    return restore;
 }
 
 void TFormSelect::PurgeBlocks(int firstRow)

@@ -159,6 +159,50 @@ TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A kept read (a watched file re-read) that fails, or gives no row to any block, puts the
+// replaced tables back and leaves its own new blocks to the purge; one that gives rows keeps
+// what it read.
+TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
+{
+    const struct
+    {
+        const char* Case;
+        bool Failed;
+        bool RowsRead;
+        bool Restored;
+    } cases[] = {
+        {"read failed half-way", true, true, true},
+        {"no rows at all", false, false, true},
+        {"good read", false, true, false},
+    };
+    for (const auto& c : cases) {
+        TModelScope s;
+        TFormSelect& m = s.Model;
+        TDoubleTbl* before = Register(m, u"f"_qs, u"a"_qs);
+        Fill(before);
+        Fill(before);
+        const int firstRow = m.BlockRowCount();
+
+        m.BeginKeptRead();
+        TDoubleTbl* again = Register(m, u"f"_qs, u"a"_qs);
+        TDoubleTbl* added = Register(m, u"f"_qs, u"new"_qs);
+        if (c.RowsRead) {
+            Fill(again);
+            Fill(added);
+        }
+        EXPECT_EQ(m.EndKeptRead(c.Failed), c.Restored) << c.Case;
+        m.PurgeBlocks(firstRow);
+        ASSERT_NE(m.BlockTable(1), nullptr) << c.Case;
+        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), c.Restored ? 2 : 1) << c.Case;
+        EXPECT_EQ(m.FindBlock(u"f(new)"_qs), c.Restored ? -1 : 2) << c.Case;
+        // Nothing is held back for the next read.
+        m.BeginKeptRead();
+        Register(m, u"f"_qs, u"a"_qs);
+        EXPECT_TRUE(m.EndKeptRead(true)) << c.Case;
+        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), c.Restored ? 2 : 1) << c.Case;
+    }
+}
+
 TEST(BlockPurge, LastEmptyBlockLeavesTheTemplateUnfixed)
 {
     TModelScope s;

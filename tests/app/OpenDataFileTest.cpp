@@ -1,0 +1,304 @@
+// Starting a project from a data file while another project is open, and the files that the
+// File menu and the command line hand to the window but that are no data: every case goes
+// through the window as the program starts it, with the sample project open first.
+#include "app/FileChooser.h"
+#include "app/Main.h"
+#include "common/MessageDlg.h"
+#include "controls/KvTabControl.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/app/MainFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray Waves = "x,sin,cos\r\n0,0,1\r\n0.5,0.479,0.878\r\n1,0.841,0.540\r\n";
+
+class OpenFromSample : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                    Dir.File(QString::fromLatin1(name))));
+        Program.RegistrationOffered();
+        Program.LoadEquations();
+    }
+    void TearDown() override { Form.reset(); }
+
+    // The program started with these arguments (the sample project unless told otherwise).
+    void Start(const QStringList& args)
+    {
+        Form.reset();
+        Form = std::make_unique<TFormMain>();
+        Form->CommandLine = args;
+        Form->FormShow();
+    }
+    void StartWithSample()
+    {
+        Start({Dir.File(QStringLiteral("sample.kvx"))});
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
+        ASSERT_GT(Models.Model.BlockRowCount(), 1);
+        DialogSeam::Reset();
+    }
+    // File -> New Project(KVX)... with the file chosen and the format dialog confirmed.
+    void NewProjectFromMenu(const QString& path)
+    {
+        FileChooserSeam::PushAnswer({path});
+        DialogSeam::PushAnswer(mrOk);
+        Form->ActionNewKVX->trigger();
+    }
+    QStringList AxisTitles() const
+    {
+        QStringList titles;
+        const TStringGridModel& axes = *Models.Model.StrGridAxis;
+        for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+            titles.append(axes.Cells(TAxisRow::Title, r));
+        return titles;
+    }
+    QStringList AxisKinds() const
+    {
+        QStringList kinds;
+        const TStringGridModel& axes = *Models.Model.StrGridAxis;
+        for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
+            kinds.append(axes.Cells(TAxisRow::Kind, r));
+        return kinds;
+    }
+    int ErrorsShown() const
+    {
+        int errors = 0;
+        for (const TShownDialog& shown : DialogSeam::Shown())
+            errors += shown.Kind == mtError ? 1 : 0;
+        return errors;
+    }
+
+    kvtest::TempDir Dir;
+    kvtest::ProgramEnvironment Program{Dir};
+    kvtest::ProgramModels Models;
+    std::unique_ptr<TFormMain> Form;
+};
+
+// The new project's axis rows come from its own file or the user's defaults, never from the
+// project being left: the sample's "Station", "Time" (a date axis) and "Temperature" rows share
+// the CSV's column keys and used to be copied onto it, and saved into its project.
+TEST_F(OpenFromSample, NewProjectTakesNoAxisRowsFromTheProjectItLeaves)
+{
+    StartWithSample();
+    const QString csv = Dir.Write(QStringLiteral("waves.csv"), Waves);
+    NewProjectFromMenu(csv);
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - waves.kvx"));
+    EXPECT_EQ(AxisTitles(), QStringList({QStringLiteral("x"), QStringLiteral("sin"), QStringLiteral("cos")}));
+    EXPECT_EQ(AxisKinds(), QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const TMemIniFile saved(Dir.File(QStringLiteral("waves.kvx")));
+    TStringList rows;
+    for (int r = 5; r < 8; ++r)
+        rows.Add(saved.ReadString(QStringLiteral("Axis"), QString::number(r), QString()));
+    const QString text = rows.CommaText();
+    EXPECT_FALSE(text.contains(QStringLiteral("Station"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Temperature"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("sin"))) << text.toStdString();
+}
+
+// The new project's own file beside the data gives its rows back; the user's defaults in the
+// settings file do when it has none.
+TEST_F(OpenFromSample, NewProjectTakesItsRowsFromItsOwnFileOrTheDefaults)
+{
+    Dir.Write(QStringLiteral("waves.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n[Axis]\r\nCount=6\r\n"
+                                           "5=1,,\"Phase (rad)\",1,0,15,0,0,0,0,0,0,0,0\r\n");
+    SettingsIni->WriteString(QStringLiteral("Axis"), QStringLiteral("Count"), QStringLiteral("7"));
+    SettingsIni->WriteString(QStringLiteral("Axis"), QStringLiteral("6"),
+                             QStringLiteral("2,,\"Default sine\",1,0,15,0,0,0,0,0,1,0,0"));
+    StartWithSample();
+    NewProjectFromMenu(Dir.Write(QStringLiteral("waves.csv"), Waves));
+    EXPECT_EQ(AxisTitles(),
+              QStringList({QStringLiteral("Phase (rad)"), QStringLiteral("sin"), QStringLiteral("cos")}));
+
+    StartWithSample();
+    NewProjectFromMenu(Dir.Write(QStringLiteral("other.csv"), Waves));
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - other.kvx"));
+    EXPECT_EQ(AxisTitles(),
+              QStringList({QStringLiteral("x"), QStringLiteral("Default sine"), QStringLiteral("cos")}));
+}
+
+// A project whose data files are all missing shows an empty view, not the picture and block
+// list of the project before it under its own caption.
+TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
+{
+    StartWithSample();
+    Form->ActionDraw->trigger();
+    ASSERT_FALSE(Form->Image1->Picture.isNull());
+    ASSERT_FALSE(Form->ImageB->Picture.isNull());
+
+    const QString lost = Dir.Write(QStringLiteral("lost.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                                               "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
+    FileChooserSeam::PushAnswer({lost});
+    DialogSeam::PushAnswer(mrOk); // "... is not exist."
+    Form->ActionOpenKVX->trigger();
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - lost.kvx"));
+    EXPECT_EQ(ErrorsShown(), 1);
+    EXPECT_TRUE(Form->Image1->Picture.isNull());
+    EXPECT_TRUE(Form->ImageB->Picture.isNull());
+    EXPECT_EQ(Models.Model.BlockRowCount(), 1);
+}
+
+// A first line of numbers is data: the columns get no names from it and no row is lost.
+TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
+{
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+        QStringList Titles;
+        int Rows;
+    } cases[] = {
+        {"plain.csv", "0.00,-0.25588\r\n0.5,0.1\r\n1,0.3\r\n", {QString(), QString()}, 3},
+        {"gaps.csv", "1,,3\r\n2,5,6\r\n", {QString(), QString(), QString()}, 2},
+        {"dated.csv", "2024/05/01 10:00,3.5\r\n2024/05/01 11:00,3.7\r\n", {QString(), QString()}, 2},
+        {"named.csv", "time,volts\r\n0,1\r\n1,2\r\n", {QStringLiteral("time"), QStringLiteral("volts")}, 2},
+        {"units.csv", "t,1\r\n0,1\r\n1,2\r\n", {QStringLiteral("t"), QStringLiteral("1")}, 2},
+    };
+    StartWithSample();
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.Name);
+        NewProjectFromMenu(Dir.Write(name, c.Text));
+        const QString project = QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx"));
+        ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + project);
+        EXPECT_EQ(AxisTitles(), c.Titles) << c.Name;
+        ASSERT_EQ(Models.Model.BlockRowCount(), 2) << c.Name;
+        const TDoubleTbl* table = Models.Model.BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
+        // No name row is left behind for a fixed-column project to take its first line as a title.
+        EXPECT_EQ(Form->Project.Format.NameRow, 1) << c.Name;
+        DialogSeam::PushAnswer(mrNo); // the question to save the project left
+    }
+}
+
+// A spreadsheet book opened into a project that reads delimited text is not read as text
+// (which gave nothing and said nothing): the user is told why, and the book is not loaded.
+TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
+{
+    StartWithSample();
+    const QString book = QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx");
+    const QStringList before = Form->LoadedDataFiles();
+    FileChooserSeam::PushAnswer({book});
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionOpenData->trigger();
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    const QString text = DialogSeam::ShownTexts().front();
+    EXPECT_TRUE(text.contains(QStringLiteral("growth.xlsx"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("spreadsheet book"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("comma-separated text"))) << text.toStdString();
+    EXPECT_EQ(Form->LoadedDataFiles(), before);
+
+    // A ".xls" that holds text, as some exports write, is still read as text.
+    const QString textXls = Dir.Write(QStringLiteral("export.xls"),
+                                      "Station,Time,Temperature,Humidity,Pressure\r\n"
+                                      "South,2024-05-01 00:00,7.8,68,1011.0\r\n");
+    DialogSeam::Reset();
+    FileChooserSeam::PushAnswer({textXls});
+    Form->ActionOpenData->trigger();
+    EXPECT_EQ(ErrorsShown(), 0);
+    EXPECT_TRUE(Form->LoadedDataFiles().contains(QStringLiteral("export.xls")));
+}
+
+// What the command line or the Open Project dialog hands over but cannot be a project says
+// why: a folder or a named pipe bearing a project's name, and a project file past the size a
+// project document may have, which is not read as data either.
+TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
+{
+    const QString folder = Dir.File(QStringLiteral("folder.kvx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = Dir.File(QStringLiteral("pipe.kvx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = Dir.Write(QStringLiteral("big.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.resize(TMemIniFile::MaxFileBytes + (qint64(1) << 20)));
+    }
+    const struct
+    {
+        QString Path;
+        const char* Says;
+    } cases[] = {
+        {folder, "is a folder, not a file."},
+        {pipe, "is not a regular file"},
+        {big, "is too big for a project file (17 MB; a project file holds at most 16 MB)."},
+    };
+    for (const auto& c : cases) {
+        // The real start with the name on the command line.
+        Start({c.Path});
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Says;
+        EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError) << c.Says;
+        const QString text = DialogSeam::ShownTexts().front();
+        EXPECT_TRUE(text.startsWith(c.Path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.Says))) << text.toStdString();
+        EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
+        DialogSeam::Reset();
+
+        // File -> Open Project.
+        FileChooserSeam::PushAnswer({c.Path});
+        DialogSeam::PushAnswer(mrOk);
+        Form->ActionOpenKVX->trigger();
+        ASSERT_EQ(DialogSeam::ShownTexts().size(), 1) << c.Says;
+        EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QString::fromLatin1(c.Says)))
+            << DialogSeam::ShownTexts().front().toStdString();
+        DialogSeam::Reset();
+    }
+}
+
+// The same oversized project file handed to an open project as data (File -> Open Data) is
+// refused with the reason, not read.
+TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
+{
+    StartWithSample();
+    const QString big = Dir.Write(QStringLiteral("big.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.resize(TMemIniFile::MaxFileBytes + 1));
+    }
+    const QStringList before = Form->LoadedDataFiles();
+    FileChooserSeam::PushAnswer({big});
+    DialogSeam::PushAnswer(mrOk);
+    Form->ActionOpenData->trigger();
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("is too big for a project file")))
+        << DialogSeam::ShownTexts().front().toStdString();
+    EXPECT_EQ(Form->LoadedDataFiles(), before);
+}
+
+// A tab count no save writes ("HistoryCount=2147483647") makes only the tabs the file stores,
+// not a thousand empty ones.
+TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
+{
+    StartWithSample();
+    const QString project = Dir.Write(
+        QStringLiteral("tabs.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                    "[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
+                                    "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
+                                    "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
+    FileChooserSeam::PushAnswer({project});
+    Form->ActionOpenKVX->trigger();
+    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - tabs.kvx"));
+    EXPECT_EQ(Form->TabControl1->TabCount(), 2);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+}
+
+} // namespace
