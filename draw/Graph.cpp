@@ -115,7 +115,9 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
 }
 
 // The page width of the widest X label of the loaded X axis (the lines of a two-line time label
-// apart), and the number of intervals between its major ticks.
+// apart), and the number of intervals between its major ticks. The first label of a time axis
+// carries the whole date: it may take its neighbour's room, whose label the axis then leaves
+// out, so it does not make the step coarser.
 int WidestXLabel(int& intervals)
 {
     TDrawAxis axis = AxisX;
@@ -127,7 +129,7 @@ int WidestXLabel(int& intervals)
     PrepareTickFormat(axis);
     const TDrawOption& option = CurrentDrawOption();
     int widest = 0;
-    for (int i = 0; i <= intervals; ++i) {
+    for (int i = IsTimeAxis(axis) && intervals > 1 ? 1 : 0; i <= intervals; ++i) {
         const QString text =
             FormatTickLabel(axis, first + i * MajorTickStep(axis, true), i == 0, option.TimeFormat);
         for (const QString& line : text.split(QStringLiteral("\\n"))) {
