@@ -846,6 +846,24 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
 }
 
+// The sample project with its X, Y1 and Y2 ranges left to the program (the sample itself keeps
+// the ranges its author chose), for pages over other data.
+void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
+{
+    QFile file(samples + QStringLiteral("/sample.kvx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    const QStringList fixed = {QStringLiteral("6=2,X,Time,1,0,0,"),
+                               QStringLiteral("7=3,Y1,\"Temperature (deg C)\",1,0,0,"),
+                               QStringLiteral("8=4,Y2,\"Humidity (%)\",1,0,0,"), QStringLiteral("Scale0=1,0,0,")};
+    for (const QString& row : fixed) {
+        ASSERT_TRUE(text.contains(row)) << row.toStdString();
+        text.replace(row, row.chopped(2) + QStringLiteral("15,"));
+    }
+    text.replace(QStringLiteral(",2,0,1,0,0,22,6,2,4,0,0,1,0,0,"), QStringLiteral(",2,0,1,0,15,22,6,2,4,0,0,1,0,15,"));
+    dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
+}
+
 // A data file whose X column holds dates the reading did not convert ("19-Sep-03") drew a blank
 // page and said "DrawBlock not selected.": the message box now names the axis and its column.
 TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
@@ -860,7 +878,7 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
                  QStringLiteral("\\1-May-24"));
     ASSERT_TRUE(data.contains(QStringLiteral("North,1-May-24,")));
     Dir.Write(QStringLiteral("weather.csv"), data.toLatin1());
-    ASSERT_TRUE(QFile::copy(samples + QStringLiteral("/sample.kvx"), Dir.File(QStringLiteral("sample.kvx"))));
+    WriteAutoRangedSample(samples, Dir);
     Start({Dir.File(QStringLiteral("sample.kvx"))});
     ASSERT_TRUE(Form->ActionDraw->isEnabled());
     DialogSeam::Reset();
@@ -899,7 +917,7 @@ TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
     }
     ASSERT_GT(n, 10);
     Dir.Write(QStringLiteral("weather.csv"), lines.join(QStringLiteral("\r\n")).toLatin1());
-    ASSERT_TRUE(QFile::copy(samples + QStringLiteral("/sample.kvx"), Dir.File(QStringLiteral("sample.kvx"))));
+    WriteAutoRangedSample(samples, Dir);
     Start({Dir.File(QStringLiteral("sample.kvx"))});
     DialogSeam::Reset();
     Form->ActionDrawExecute(true);
