@@ -1,7 +1,7 @@
 // The project file's sections against their one list (model/ProjectSections.h): a sample
 // project opened and saved by the program writes only listed sections, and every listed
-// section it held is read back: a project reopened and saved from a document emptied first
-// (so nothing passes through unread) writes each of them as it was.
+// section it held is read back: saved from a document emptied first (so nothing passes
+// through unread), the project writes each of them as it was.
 #include "app/FileChooser.h"
 #include "app/Main.h"
 #include "app/MainLegend.h"
@@ -41,15 +41,15 @@ std::set<QString> SectionsOf(const TMemIniFile& ini)
     return names;
 }
 
-// The section's keys and values in file order.
-QStringList ValuesOf(const TMemIniFile& ini, const QString& section)
+// The section's "key=value" lines in file order, one a line.
+std::string ValuesOf(const TMemIniFile& ini, const QString& section)
 {
     TStringList values;
     ini.ReadSectionValues(section, values);
     QStringList out;
     for (int i = 0; i < values.Count(); ++i)
         out.append(values[i]);
-    return out;
+    return out.join(u'\n').toStdString();
 }
 
 class ProjectSectionList : public ::testing::TestWithParam<std::pair<const char*, const char*>>
@@ -150,19 +150,29 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     for (const QString& name : {project, data})
         ASSERT_TRUE(QFile::copy(samples + u'/' + name, Dir.File(name)));
+    const std::set<QString> listed = ListedSections();
 
+    // Opened, and saved from an emptied document: what comes out was read in.
     Start(Dir.File(project));
     ASSERT_EQ(Form->Project.DataFiles.Count(), 1);
+    Form->Project.Ini.Clear();
     const QString saved = Dir.File(QStringLiteral("saved.kvx"));
     SaveAs(saved);
     Stop();
 
+    const TMemIniFile original(Dir.File(project));
     const TMemIniFile written(saved);
-    const std::set<QString> listed = ListedSections();
     for (const QString& section : SectionsOf(written))
         EXPECT_TRUE(listed.count(section)) << "section \"" << section.toStdString() << "\" is not in the table";
+    // The tab records are held against the second save only: a save adds the annotation switch
+    // lists to a record that the sample's older save wrote without them.
+    for (const QString& section : SectionsOf(original)) {
+        if (!listed.count(section) || section == QLatin1String(ProjectSection::Tabs))
+            continue;
+        EXPECT_EQ(ValuesOf(written, section), ValuesOf(original, section)) << section.toStdString();
+    }
 
-    // Reopened, and saved from an emptied document: what comes out was read in.
+    // Reopened and saved the same way once more: nothing written is lost in the reading.
     Start(saved);
     ASSERT_EQ(Form->Project.DataFiles.Count(), 1);
     Form->Project.Ini.Clear();
@@ -171,12 +181,9 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
     Stop();
 
     const TMemIniFile rewritten(again);
-    for (const QString& section : SectionsOf(written)) {
-        if (!listed.count(section))
-            continue;
-        EXPECT_TRUE(rewritten.SectionExists(section)) << "section \"" << section.toStdString() << "\" is not read";
+    EXPECT_EQ(SectionsOf(rewritten), SectionsOf(written));
+    for (const QString& section : SectionsOf(written))
         EXPECT_EQ(ValuesOf(rewritten, section), ValuesOf(written, section)) << section.toStdString();
-    }
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
 }
 
