@@ -362,21 +362,21 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         painter.end();
         m_main.Image1->update();
     };
-    if (code == -1 || code == -2) {
-        (code == -1 ? m_main.DrawOption.Title1Enabled : m_main.DrawOption.Title2Enabled) = false;
+    if (IsTitlePick(code)) {
+        (code == pkUpperTitle ? m_main.DrawOption.Title1Enabled : m_main.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
         if (!FormSelect)
             return;
         TStringGridModel& grid = *FormSelect->StrGridBlock;
-        const int b = code - 1000000;
+        const int b = PickTagRow(code);
         if (b >= grid.RowCount())
             return;
         grid.SetRow(b);
         const int flags = StrToIntDef(grid.Cells(TBlockRow::dSW, b), 0) & ~TBlockFlags::bfTag;
         grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
         paintWhite();
-    } else if (code > 0 && FormLegend) {
+    } else if (code > pkNothing && FormLegend) {
         m_main.SelectAnnotationRow(code);
         FormLegend->ToggleLegendRow(KindOfPick(code), PickRow(code));
     }

@@ -5,6 +5,7 @@
 
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-const QString SectionTabs = QStringLiteral("Tabs");
-const QString SectionOlderTabs = QStringLiteral("Select Form");
+const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
+const QString SectionOlderTabs = QLatin1String(ProjectSection::SelectForm);
 // A hand-edited count cannot make the window build tabs without end.
 constexpr int TabLimit = 1000;
 

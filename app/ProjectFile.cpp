@@ -5,6 +5,7 @@
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
 #include "data/FormatDetect.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -18,11 +19,11 @@
 
 namespace {
 
-const QString SectionKurvex = QStringLiteral("Kurvex");
-const QString SectionMain = QStringLiteral("main");
-const QString SectionHistory = QStringLiteral("History");
-const QString SectionLastOpen = QStringLiteral("LastOpen");
-const QString SectionTabs = QStringLiteral("Tabs");
+const QString SectionKurvex = QLatin1String(ProjectSection::Kurvex);
+const QString SectionMain = QLatin1String(ProjectSection::Main);
+const QString SectionHistory = QLatin1String(ProjectSection::History);
+const QString SectionLastOpen = QLatin1String(ProjectSection::LastOpen);
+const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
 
 bool IsEntryKey(const QString& key, int& number)
 {

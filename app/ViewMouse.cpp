@@ -45,13 +45,14 @@ QPoint ConfinePoint(QPoint p, const QRect& area)
 
 QString PickStatusText(TPickCode code)
 {
-    if (code == 0)
+    if (code == pkNothing)
         return QString();
     QString text = QString::fromLatin1(ViewTexts::Properties);
     if (!IsAxisPick(code) && !IsTagPick(code))
         text += QStringLiteral(" / ") + QString::fromLatin1(ViewTexts::RightMove);
-    // The NoShow text brings its own separator.
-    if (code > -3)
+    // The NoShow text brings its own separator. The titles, the annotations and the tags can
+    // be hidden, the axis titles and the axes not.
+    if (code > pkXAxisTitle)
         text += QString::fromLatin1(ViewTexts::NoShow);
     return text;
 }
@@ -155,34 +156,34 @@ QPoint PageToView(QPoint page, QPointF origin, double zoom)
 bool StoreElementMove(TPickCode code, const TRect& r, int dx, int dy, TDrawOption& options,
                       TGraphHitRects& rects, TFormLegend* legend)
 {
-    if (code == -1 || code == -2) {
-        rects.TitleRect[static_cast<size_t>(-1 - code)] = r;
-        (code == -1 ? options.Title1dx : options.Title2dx) += dx;
-        (code == -1 ? options.Title1dy : options.Title2dy) -= dy;
+    if (IsTitlePick(code)) {
+        rects.TitleRect[static_cast<size_t>(pkUpperTitle - code)] = r;
+        (code == pkUpperTitle ? options.Title1dx : options.Title2dx) += dx;
+        (code == pkUpperTitle ? options.Title1dy : options.Title2dy) -= dy;
         return true;
     }
-    if (code == -3) {
+    if (code == pkXAxisTitle) {
         rects.XAxisTitleRect = r;
         options.AxisXdx += dx;
         options.AxisXdy -= dy;
         return true;
     }
-    if (code <= -4 && code >= -8) {
-        const auto k = static_cast<size_t>(-4 - code);
+    if (YAxisTitlePanel(code) >= 0) {
+        const auto k = static_cast<size_t>(YAxisTitlePanel(code));
         rects.YAxisTitleRect[k] = r;
         options.AxisYdx[k] += dx;
         options.AxisYdy[k] -= dy;
         return true;
     }
-    if (code <= -9 && code >= -13) {
-        const auto k = static_cast<size_t>(-9 - code);
+    if (RAxisTitlePanel(code) >= 0) {
+        const auto k = static_cast<size_t>(RAxisTitlePanel(code));
         rects.RAxisTitleRect[k] = r;
         options.AxisRdx[k] += dx;
         options.AxisRdy[k] -= dy;
         return true;
     }
     const bool image = IsImagePick(code);
-    if (!legend || code <= 0 || (!image && code >= 10000))
+    if (!legend || code <= pkNothing || (!image && code >= pkArrowStart))
         return false;
     TStringGridModel& grid = image ? *legend->StrGridFile : *legend->StrGridText;
     const int row = PickRow(code);
@@ -404,7 +405,7 @@ void TViewMouse::Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPo
                     m_host.MarkModified();
             }
         }
-    } else if (m_state == vdIdle && shift && m_pressCode > -3) {
+    } else if (m_state == vdIdle && shift && m_pressCode > pkXAxisTitle) {
         // Only a click hides: a frame or an arrow end released with Shift ends as its drag.
         TRect rect;
         const TPickCode code = m_host.PickAt(point, rect);
@@ -448,17 +449,18 @@ void TViewMouse::DropLifted()
 void TViewMouse::DoubleClick()
 {
     const TPickCode code = m_pressCode;
-    if (code == -3 || code == -10003) {
+    const TPickCode title = PickAxisTitleOf(code);
+    if (title == pkXAxisTitle) {
         m_host.EditAxis(0);
-    } else if ((code <= -4 && code >= -8) || (code <= -10004 && code >= -10008)) {
-        m_host.EditAxis((code < -10000 ? -10004 - code : -4 - code) + 1);
-    } else if ((code <= -9 && code >= -13) || (code <= -10009 && code >= -10013)) {
-        m_host.EditAxis(-((code < -10000 ? -10009 - code : -9 - code) + 1));
-    } else if (code == -1 || code == -2) {
+    } else if (YAxisTitlePanel(title) >= 0) {
+        m_host.EditAxis(YAxisTitlePanel(title) + 1);
+    } else if (RAxisTitlePanel(title) >= 0) {
+        m_host.EditAxis(-(RAxisTitlePanel(title) + 1));
+    } else if (IsTitlePick(code)) {
         m_host.EditTitles();
     } else if (IsTagPick(code)) {
-        m_host.OpenBlockEditor(code - 1000000);
-    } else if (code > 0) {
+        m_host.OpenBlockEditor(PickTagRow(code));
+    } else if (code > pkNothing) {
         m_host.EditAnnotation(code);
     }
     ClipVisible = false;

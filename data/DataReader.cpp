@@ -11,6 +11,7 @@
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
 #include "data/TextFile.h"
+#include "model/AxisTable.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
@@ -52,8 +53,8 @@ void SetUpColumns(TReadState& s, SelectionServices* selection)
     const TDataFileType type = s.Format->Type;
     for (int i = 0; i < s.DataColumns; ++i) {
         const int row = TDoubleTbl::CalcColumns + i;
-        const int first = AxisPosition(selection, 11, row, i);
-        const int last = AxisPosition(selection, 12, row, i);
+        const int first = AxisPosition(selection, TAxisRow::SourceCol, row, i);
+        const int last = AxisPosition(selection, TAxisRow::SourceEnd, row, i);
         // Positions are read for every type, as a project of another type may hold anything
         // there; only the types that use them must find them in the line.
         if (type >= DataFileTypes::FixedColumns && type <= DataFileTypes::Space)

@@ -52,8 +52,8 @@ public:
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.
     virtual int AxisRowCount() const { return 5; }
-    // Cell `col` of axis-table row `row`: cell 11 is a data column's source column (or first
-    // character, or value type), cell 12 its last character.
+    // Cell `col` of axis-table row `row`: TAxisRow::SourceCol is a data column's source column
+    // (or first character, or value type), TAxisRow::SourceEnd its last character.
     virtual QString AxisCell(int col, int row) const
     {
         (void)col, (void)row;

@@ -3,6 +3,7 @@
 #include "common/Quoting.h"
 #include "data/DataServices.h"
 #include "encoding/TextEncoding.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FormFile");
+const QString Section = QLatin1String(ProjectSection::FormFile);
 const QString FileTemplate = QStringLiteral("%FILE%");
 const QString SheetSuffix = QStringLiteral("[%SHEET%]");
 // The characters that usually start a comment line in measurement files.

@@ -17,7 +17,8 @@ public:
     virtual ~FormatDetectServices() = default;
     // Resets the axis table to its five calculated columns.
     virtual void InitAxisGrid() = 0;
-    // Appends one data-column row: title, and a and b as cells 11 and 12.
+    // Appends one data-column row: title, and a and b as cells TAxisRow::SourceCol and
+    // TAxisRow::SourceEnd.
     virtual void AddAxisColumn(const QString& title, int a, int b) = 0;
     // The axis table's rows as they stand, and a way to put them back, so a setup that fails
     // half-way leaves the table as it found it.

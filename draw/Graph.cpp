@@ -13,7 +13,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/SubDivision.h"
 #include "scale/Ticks.h"
-#include "scale/rows/AutoRange.h"
+#include "select/AutoRange.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/Legend.h"

@@ -49,7 +49,7 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
             continue;
         ReadRectCells(files.RowCells(r), rect, 0);
         if (ElementHitTest(rect, point, 0, 0))
-            return 100000 + r;
+            return PickImage(r);
     }
     const TStringGridModel& texts = *legend.StrGridText;
     for (int r = 1; r < texts.RowCount(); ++r) {
@@ -59,7 +59,7 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
         const int h = MeasureTextBlock(texts.Cells(TLegendTextRow::Text, r), legend.TextFont(r), 0).height();
         const int angle = StrToIntDef(texts.Cells(TLegendTextRow::Angle, r), 0);
         if (ElementHitTest(rect, point, h, angle))
-            return r;
+            return PickText(r);
     }
     const TStringGridModel& arrows = *legend.StrGridArrow;
     for (int r = 1; r < arrows.RowCount(); ++r) {
@@ -77,9 +77,9 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
         const int d0 = Distance(p0, point);
         const int d1 = Distance(p1, point);
         if (PointLineDistance(p0, p1, point) < 5 && d0 + d1 - Distance(p0, p1) < 5)
-            return (d0 < d1 ? 10000 : 20000) + r;
+            return PickArrow(r, d0 >= d1);
     }
-    return 0;
+    return pkNothing;
 }
 
 } // namespace
@@ -96,21 +96,21 @@ TPickCode HitTest(const TPickSources& sources, QPoint point, TRect& rect)
     if (sources.TagList) {
         const int b = HitTestTags(*sources.TagList, point, rect);
         if (b >= 0)
-            return 1000000 + b;
+            return PickTag(b);
     }
     if (sources.Rects) {
         const TGraphHitRects& r = *sources.Rects;
         std::vector<std::pair<const TRect*, TPickCode>> order{
-            {&r.TitleRect[0], -1}, {&r.TitleRect[1], -2}, {&r.XAxisTitleRect, -3}};
+            {&r.TitleRect[0], PickTitle(0)}, {&r.TitleRect[1], PickTitle(1)}, {&r.XAxisTitleRect, pkXAxisTitle}};
         for (int k = 0; k < 5; ++k)
-            order.emplace_back(&r.YAxisTitleRect[static_cast<size_t>(k)], -4 - k);
+            order.emplace_back(&r.YAxisTitleRect[static_cast<size_t>(k)], PickYAxisTitle(k));
         for (int k = 0; k < 5; ++k)
-            order.emplace_back(&r.RAxisTitleRect[static_cast<size_t>(k)], -9 - k);
-        order.emplace_back(&r.XAxisRect, -10003);
+            order.emplace_back(&r.RAxisTitleRect[static_cast<size_t>(k)], PickRAxisTitle(k));
+        order.emplace_back(&r.XAxisRect, PickAxis(pkXAxisTitle));
         for (int k = 0; k < 5; ++k)
-            order.emplace_back(&r.YAxisRect[static_cast<size_t>(k)], -10004 - k);
+            order.emplace_back(&r.YAxisRect[static_cast<size_t>(k)], PickAxis(PickYAxisTitle(k)));
         for (int k = 0; k < 5; ++k)
-            order.emplace_back(&r.RAxisRect[static_cast<size_t>(k)], -10009 - k);
+            order.emplace_back(&r.RAxisRect[static_cast<size_t>(k)], PickAxis(PickRAxisTitle(k)));
         for (const auto& [candidate, code] : order) {
             if (ElementHitTest(*candidate, point, 0, 0)) {
                 rect = *candidate;
@@ -119,5 +119,5 @@ TPickCode HitTest(const TPickSources& sources, QPoint point, TRect& rect)
         }
     }
     rect = TRect();
-    return 0;
+    return pkNothing;
 }

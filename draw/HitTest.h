@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/PickCodes.h"
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QPoint>
@@ -16,39 +17,6 @@ bool ElementHitTest(const TRect& rect, QPoint point, int width, int angle);
 class TFormLegend;
 class TStringList;
 struct TGraphHitRects;
-
-// What lies under the mouse on the graph view. The value range tells the kind of element and
-// the low part the row: 0 nothing; r (1..9999) text annotation row r; 10000 + r / 20000 + r
-// arrow row r taken nearer its start / its end point; 100000 + r image row r; 1000000 + b the
-// tag of block row b; -1 / -2 upper / lower title; -3 the X axis title, -4..-8 the Y axis
-// titles and -9..-13 the right-hand axis titles of panels 1..5; an axis is its title's code
-// minus 10000.
-using TPickCode = int;
-
-constexpr int PickRow(TPickCode code)
-{
-    return code % 10000;
-}
-constexpr bool IsAxisPick(TPickCode code)
-{
-    return code < -10000;
-}
-constexpr bool IsArrowEndPick(TPickCode code)
-{
-    return code > 20000 && code < 100000;
-}
-constexpr bool IsArrowPick(TPickCode code)
-{
-    return code > 10000 && code < 100000;
-}
-constexpr bool IsImagePick(TPickCode code)
-{
-    return code > 100000 && code < 1000000;
-}
-constexpr bool IsTagPick(TPickCode code)
-{
-    return code > 1000000;
-}
 
 // What the last drawing on the view left to pick from. Null members take no part.
 struct TPickSources

@@ -3,7 +3,7 @@
 #include <QPoint>
 
 // The marks a block shows at its data points: kinds 0..30 of the block table (names and base
-// shapes in select/GraphTables.h) and the hollow circle the renderer uses itself. Every kind
+// shapes in model/BlockTable.h) and the hollow circle the renderer uses itself. Every kind
 // has the area of the circle of its geometric radius; size is the outer radius in page units,
 // outline included.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "select/GraphTables.h"
+#include "model/AxisTable.h"
 
 #include <QString>
 

@@ -3,6 +3,7 @@
 #include "common/IniFonts.h"
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 
@@ -11,13 +12,13 @@
 
 namespace {
 
-const QString SecBlock = QStringLiteral("Option(Block)");
-const QString SecGrid = QStringLiteral("Option(Grid)");
-const QString SecScale = QStringLiteral("Option(Scale)");
-const QString SecAxis = QStringLiteral("Option(Axis)");
-const QString SecTitle1 = QStringLiteral("Option(Title1)");
-const QString SecTitle2 = QStringLiteral("Option(Title2)");
-const QString SecOption = QStringLiteral("Option");
+const QString SecBlock = QLatin1String(ProjectSection::OptionBlock);
+const QString SecGrid = QLatin1String(ProjectSection::OptionGrid);
+const QString SecScale = QLatin1String(ProjectSection::OptionScale);
+const QString SecAxis = QLatin1String(ProjectSection::OptionAxis);
+const QString SecTitle1 = QLatin1String(ProjectSection::OptionTitle1);
+const QString SecTitle2 = QLatin1String(ProjectSection::OptionTitle2);
+const QString SecOption = QLatin1String(ProjectSection::Option);
 
 // Floats in the option sections always use "." so a file moves between locales.
 const TFormatSettings& DotFormat()

@@ -2,6 +2,7 @@
 
 #include "common/IniFonts.h"
 #include "common/IniLists.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
@@ -12,10 +13,10 @@ TFormLegend* FormLegend = nullptr;
 
 namespace {
 
-const QString TextSection = QStringLiteral("Legend Text");
-const QString FontSection = QStringLiteral("Legend Text Font");
-const QString ArrowSection = QStringLiteral("Legend Arrow");
-const QString FileSection = QStringLiteral("Legend File");
+const QString TextSection = QLatin1String(ProjectSection::LegendText);
+const QString FontSection = QLatin1String(ProjectSection::LegendTextFont);
+const QString ArrowSection = QLatin1String(ProjectSection::LegendArrow);
+const QString FileSection = QLatin1String(ProjectSection::LegendFile);
 
 const QString On = QStringLiteral("on");
 const QString White = QString::number(16777215);

@@ -18,7 +18,7 @@ class TStringGridModel;
 class TStringList;
 
 // The data selection model: the description of the graph that the renderer draws, held in
-// the three tables of GraphTables.h (axis, block and page-layout table), the axis set and the
+// the three tables of model/ (axis, block and page-layout table), the axis set and the
 // five user equations. One instance serves the whole program (FormSelect); it needs no window,
 // so tests and the renderer can make their own. The selection window shows these same tables
 // and adopts them into its grids (AdoptGrids).

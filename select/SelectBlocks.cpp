@@ -3,6 +3,7 @@
 #include "common/MessageDlg.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const QString HistorySection = QStringLiteral("Block History");
+const QString HistorySection = QLatin1String(ProjectSection::BlockHistory);
 const QString TemplateKey = QStringLiteral("default");
 // What the data reader passes for a block whose name cell was empty.
 const QString NullBlockName = QStringLiteral("NULL_STRING");

@@ -2,6 +2,7 @@
 
 #include "common/IniLists.h"
 #include "common/TextHelpers.h"
+#include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-const QString SelectFormSection = QStringLiteral("Select Form");
-const QString AxisSettingSection = QStringLiteral("Axis Setting");
-const QString AxisSection = QStringLiteral("Axis");
-const QString DrawFormatSection = QStringLiteral("Draw Format");
-const QString HistorySection = QStringLiteral("Block History");
+const QString SelectFormSection = QLatin1String(ProjectSection::SelectForm);
+const QString AxisSettingSection = QLatin1String(ProjectSection::AxisSetting);
+const QString AxisSection = QLatin1String(ProjectSection::Axis);
+const QString DrawFormatSection = QLatin1String(ProjectSection::DrawFormat);
+const QString HistorySection = QLatin1String(ProjectSection::BlockHistory);
 // The single user equation of files older than version 2.00.
 const QString LegacyUserEquKey = QStringLiteral("UserEqu");
 // Title of the equation rows that the pre-2.00 upgrade inserts; the row's letter follows.

@@ -5,7 +5,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/NiceRange.h"
 #include "scale/Ticks.h"
-#include "scale/rows/AutoRange.h"
+#include "select/AutoRange.h"
 #include "select/Select.h"
 
 #include <cmath>

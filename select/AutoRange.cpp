@@ -1,4 +1,4 @@
-#include "scale/rows/AutoRange.h"
+#include "select/AutoRange.h"
 
 #include "data/CellValue.h"
 #include "data/DataServices.h"

@@ -4,7 +4,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
-#include "scale/rows/AutoRange.h"
+#include "select/AutoRange.h"
 #include "scale/rows/AxisRows.h"
 #include "select/Select.h"
 
