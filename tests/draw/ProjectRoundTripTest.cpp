@@ -5,6 +5,7 @@
 // opens a project; the tabs and the main window's frame keys are the window's and take no
 // part.
 #include "common/IniLists.h"
+#include "common/SysFacts.h"
 #include "common/TextHelpers.h"
 #include "data/DataReader.h"
 #include "data/FileFormat.h"
@@ -66,6 +67,8 @@ public:
     void Save(const QString& path)
     {
         TMemIniFile ini(path, Ini().Encoding());
+        // The version tells a reader how the file stores its values (time ranges in days).
+        ini.WriteString(QLatin1String(ProjectSection::Kurvex), QStringLiteral("Version"), GetVersionInfoText());
         ini.WriteInteger(QLatin1String(ProjectSection::Main), QStringLiteral("splitRatio"), SplitRatio);
         SaveStringList(ini, &DataFiles, QLatin1String(ProjectSection::LastOpen), false);
         Option.Write(ini);
