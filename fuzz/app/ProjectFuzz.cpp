@@ -36,6 +36,13 @@ TFormMain* Form = nullptr;
 
 } // namespace
 
+// The toolkit's font configuration is loaded on the first text drawn and kept for the life of
+// the process: no leak of the program, and a run must end only on real findings.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
