@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new QApplication(argc, argv);
     SetAnsiCodePageOverride(CodePages::Western);
     QDir().mkpath(Folder());
+    // The data files of the sample projects, so that a project's files are read and drawn.
+    for (const char* name : {"weather.csv", "sensors.csv", "absorbance.txt", "growth.xlsx"})
+        QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name), Folder() + u'/' + QLatin1String(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
     SettingsIni = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
     SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
