@@ -240,7 +240,8 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
     case LineSources::File:
         f.LinesSource = sourceName;
         // A preview reads what it shows, not a file of gigabytes.
-        if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0, &f.LinesCut)) {
+        if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0,
+                          &f.LinesCut)) {
             // Nothing of that file is held; a later call must not take the empty list for it.
             f.Lines->Clear();
             f.LinesSource.clear();

@@ -427,7 +427,8 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
     }
 }
 
-bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes, bool* cut)
+bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
+                  bool* cut)
 {
     if (cut)
         *cut = false;
@@ -473,7 +474,9 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
             // Only whole lines of the head: a line feed is byte 0x0A in every encoding read
             // here (never part of a multi-byte character), then the rest of its code unit.
             const auto enc = static_cast<TextEncoding>(rec.Encoding);
-            const qsizetype unitRest = enc == TextEncoding::Utf16Le ? 1 : enc == TextEncoding::Utf32Le ? 3 : 0;
+            const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
+                                       : enc == TextEncoding::Utf32Le ? 3
+                                                                      : 0;
             const qsizetype feed = bytes.lastIndexOf('\n');
             if (feed > markLength && feed + 1 + unitRest <= bytes.size())
                 bytes.truncate(feed + 1 + unitRest);
@@ -484,8 +487,9 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         // These encodings read 7-bit bytes as ASCII, so plain ASCII text keeps its bytes.
         const int codePage = CodePageOfTextEncoding(rec.Encoding);
         if (codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8) {
-            rec.LineBreak = NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
-                                              .substr(static_cast<size_t>(markLength)));
+            rec.LineBreak =
+                NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
+                                  .substr(static_cast<size_t>(markLength)));
             if (lines.SetAsciiText(std::move(bytes), markLength))
                 return true;
         }

@@ -28,7 +28,8 @@ namespace {
 
 QString Folder()
 {
-    static const QString folder = QStringLiteral("%1/kurvex-fuzz-project-%2").arg(QDir::tempPath()).arg(getpid());
+    static const QString folder =
+        QStringLiteral("%1/kurvex-fuzz-project-%2").arg(QDir::tempPath()).arg(getpid());
     return folder;
 }
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QDir().mkpath(Folder());
     // The data files of the sample projects, so that a project's files are read and drawn.
     for (const char* name : {"weather.csv", "sensors.csv", "absorbance.txt", "growth.xlsx"})
-        QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name), Folder() + u'/' + QLatin1String(name));
+        QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name),
+                    Folder() + u'/' + QLatin1String(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
     SettingsIni = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
     SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());

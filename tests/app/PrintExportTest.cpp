@@ -477,7 +477,8 @@ TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
     DialogSeam::Reset();
     EXPECT_FALSE(Form->ExportImage(link));
-    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("Cannot write the picture file:\n") + link});
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{QStringLiteral("Cannot write the picture file:\n") + link});
     QFile file(victim);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("mine"));

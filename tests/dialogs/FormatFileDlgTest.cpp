@@ -291,7 +291,8 @@ TEST_F(FormatFileDlg, FixedColumnPageShowsOnlyTheStartOfALargeFile)
     const QString shown = Dlg.RichEdit1->toPlainText();
     EXPECT_LE(shown.size(), FormatPreviewBytes);
     EXPECT_GT(shown.size(), 1000);
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("  12.5  3.25  7\n")) || shown.endsWith(QStringLiteral("  12.5  3.25  7")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("  12.5  3.25  7\n")) ||
+                shown.endsWith(QStringLiteral("  12.5  3.25  7")));
 }
 
 TEST_F(FormatFileDlg, BookShowsOneTabPerSheetAndTheChosenSheet)
