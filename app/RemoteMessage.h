@@ -13,7 +13,8 @@ struct TRemoteMessage
     QByteArray Payload;
 };
 
-enum class TRemoteFrame {
+enum class TRemoteFrame
+{
     Incomplete, // more bytes are needed
     Complete,   // message holds the command
     TooLong,    // the payload is longer than the limit: refused without being read

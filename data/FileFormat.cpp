@@ -229,16 +229,20 @@ void ClearFormatLines(TDataFileFormat& f)
     f.Lines.reset();
 }
 
-bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream)
+bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream,
+                     bool headOnly)
 {
-    if (f.Lines && f.LinesSource == sourceName)
+    if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut))
         return true;
     ClearFormatLines(f);
     f.Lines = std::make_unique<TTextLines>();
+    f.LinesCut = false;
     switch (sourceKind) {
     case LineSources::File:
         f.LinesSource = sourceName;
-        if (!LoadTextFile(f.Lines.get(), sourceName)) {
+        // A preview reads what it shows, not a file of gigabytes.
+        if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0,
+                          &f.LinesCut)) {
             // Nothing of that file is held; a later call must not take the empty list for it.
             f.Lines->Clear();
             f.LinesSource.clear();

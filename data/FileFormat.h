@@ -46,6 +46,8 @@ public:
     // The source the lines in Lines came from; empty when they came from the clipboard or a
     // stream, so those load afresh every time.
     QString LinesSource;
+    // Lines holds only the start of LinesSource (a preview's).
+    bool LinesCut = false;
     TDataFileType Type = DataFileTypes::FixedColumns;
     // The folder of the project and its data files, ending in a separator.
     QString DataDir;
@@ -121,9 +123,12 @@ std::vector<int> BlockNameColumns(const TDataFileFormat& format);
 // Loads the lines of a source into format.Lines: a file (kept when the same file is asked
 // for again), the clipboard's text or a stream from its position to its end. False when a
 // file could not be read; its lines are then empty and the record does not claim to hold
-// that file, so the next call tries again.
+// that file, so the next call tries again. With headOnly a file gives only the lines at its
+// start that a preview shows (FormatPreviewBytes); a later call without it reads the whole.
 bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
-                     TStream* stream = nullptr);
+                     TStream* stream = nullptr, bool headOnly = false);
+// How much of a file the format detection and its preview read.
+constexpr qint64 FormatPreviewBytes = qint64(1) << 20;
 
 // Drops the loaded lines. LinesSource stays as it is.
 void ClearFormatLines(TDataFileFormat& format);

@@ -365,7 +365,7 @@ bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
     case TBinaryTest::Text: break;
     }
 
-    if (!LoadFormatLines(f, path, LineSources::File)) {
+    if (!LoadFormatLines(f, path, LineSources::File, nullptr, true)) {
         ReportUnreadable(path, QString());
         return false;
     }

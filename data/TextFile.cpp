@@ -8,6 +8,7 @@
 #include "platform/rtl/Streams.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <sys/mman.h>
@@ -119,7 +120,7 @@ QString DecodeUtf8(const char* data, qsizetype size)
 
 // The whole file in one read into a buffer of its size; a file that shrinks meanwhile gives
 // what was there, one that grows gives its size at the start.
-bool ReadWholeFile(const QString& path, QByteArray& bytes)
+bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit = 0)
 {
     // Only a regular file has an end to read to: opening a named pipe would wait for a
     // writer, and a device may never end.
@@ -131,7 +132,7 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    const qint64 size = file.size();
+    const qint64 size = limit > 0 ? std::min(file.size(), limit) : file.size();
     bytes = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
     AdviseHugePages(bytes.constData(), bytes.size());
     qint64 got = 0;
@@ -426,8 +427,11 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
     }
 }
 
-bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info)
+bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
+                  bool* cut)
 {
+    if (cut)
+        *cut = false;
     TTextFileInfo local;
     TTextFileInfo& rec = info ? *info : local;
     rec = TTextFileInfo{};
@@ -438,8 +442,9 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
     TTextLines& lines = destination ? *destination : scratch;
     try {
         QByteArray bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes, headBytes))
             return false;
+        const bool head = headBytes > 0 && QFileInfo(path).size() > bytes.size();
 
         const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
         qsizetype markLength = 0;
@@ -465,11 +470,26 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         lines.Clear();
         if (rec.Encoding == 0)
             return true;
+        if (head) {
+            // Only whole lines of the head: a line feed is byte 0x0A in every encoding read
+            // here (never part of a multi-byte character), then the rest of its code unit.
+            const auto enc = static_cast<TextEncoding>(rec.Encoding);
+            const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
+                                       : enc == TextEncoding::Utf32Le ? 3
+                                                                      : 0;
+            const qsizetype feed = bytes.lastIndexOf('\n');
+            if (feed > markLength && feed + 1 + unitRest <= bytes.size())
+                bytes.truncate(feed + 1 + unitRest);
+            if (cut)
+                *cut = true;
+        }
 
         // These encodings read 7-bit bytes as ASCII, so plain ASCII text keeps its bytes.
         const int codePage = CodePageOfTextEncoding(rec.Encoding);
         if (codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8) {
-            rec.LineBreak = NoteLineBreak(view.substr(static_cast<size_t>(markLength)));
+            rec.LineBreak =
+                NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
+                                  .substr(static_cast<size_t>(markLength)));
             if (lines.SetAsciiText(std::move(bytes), markLength))
                 return true;
         }

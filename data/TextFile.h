@@ -69,8 +69,11 @@ struct TTextFileInfo
 // encoding, else the content does (Japanese encodings, UTF-8, UTF-16 and UTF-32 are told
 // apart). The destination, when given, is cleared first and then filled; it is left empty
 // when the file is empty. A missing or unreadable file changes nothing and gives false.
-// `info`, when given, receives what was found about the file.
-bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr);
+// `info`, when given, receives what was found about the file. With headBytes above 0 only the
+// first headBytes bytes are read, cut after their last line break (the whole head when it
+// holds none); *cut then tells whether the file goes on behind them.
+bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
+                  qint64 headBytes = 0, bool* cut = nullptr);
 
 // Decodes bytes that LoadTextFile has already classified (code and mark as found).
 QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding, bool hasBom);

@@ -362,7 +362,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         RichEdit1->clear();
         if (m_dataFilePresent) {
             TTextLines lines;
-            if (LoadTextFile(&lines, f.DataFileName))
+            // The start of the file, as much as a preview shows, not a file of gigabytes.
+            if (LoadTextFile(&lines, f.DataFileName, nullptr, FormatPreviewBytes))
                 RichEdit1->setPlainText(lines.Text());
         }
         QTextCursor cursor = RichEdit1->textCursor();

@@ -28,13 +28,21 @@ namespace {
 
 QString Folder()
 {
-    static const QString folder = QStringLiteral("%1/kurvex-fuzz-project-%2").arg(QDir::tempPath()).arg(getpid());
+    static const QString folder =
+        QStringLiteral("%1/kurvex-fuzz-project-%2").arg(QDir::tempPath()).arg(getpid());
     return folder;
 }
 
 TFormMain* Form = nullptr;
 
 } // namespace
+
+// The toolkit's font configuration is loaded on the first text drawn and kept for the life of
+// the process: no leak of the program, and a run must end only on real findings.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -46,6 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     new QApplication(argc, argv);
     SetAnsiCodePageOverride(CodePages::Western);
     QDir().mkpath(Folder());
+    // The data files of the sample projects, so that a project's files are read and drawn.
+    for (const char* name : {"weather.csv", "sensors.csv", "absorbance.txt", "growth.xlsx"})
+        QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name),
+                    Folder() + u'/' + QLatin1String(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
     SettingsIni = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
     SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());

@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+// The toolkit's font configuration is loaded once, on the first text, and kept for the life of
+// the process: it is no leak of the player, and a run must end only on real findings.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static QGuiApplication* app = [] {

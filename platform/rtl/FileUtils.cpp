@@ -229,10 +229,13 @@ void RemoveStaleTemps(const QByteArray& target)
         if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())) != 0 ||
             !IsTempSuffix(entry->d_name + prefix.size()))
             continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd =
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
             now - st.st_mtime >= StaleTempSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // Still locked while it goes, so that no save can take it up in between.
@@ -282,7 +285,9 @@ bool MayFollowLink(const QByteArray& link, const struct stat& linkStat)
 {
     const qsizetype slash = link.lastIndexOf('/');
     const QByteArray folder = slash > 0 ? link.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
-    struct stat dir {};
+    struct stat dir
+    {
+    };
     if (::stat(folder.constData(), &dir) != 0)
         return false;
     const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
@@ -710,7 +715,8 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
     bool refused = false;
     if (!SaveTarget(Native(fileName), target, old, exists, refused))
         return fail(QStringLiteral("Cannot write file"),
-                    refused ? QStringLiteral("It is a link of another user in a shared folder.") : SystemReason(errno));
+                    refused ? QStringLiteral("It is a link of another user in a shared folder.")
+                            : SystemReason(errno));
     if (exists && !S_ISREG(old.st_mode))
         return fail(QStringLiteral("Cannot write file"), NotRegularReason(old.st_mode));
     // A file the user made read-only stays as it is, although the folder would allow the rename.

@@ -123,7 +123,8 @@ bool TMemIniFile::ReadFile(QString* error)
         // grew since it was measured is read on, in pieces, up to the limit.
         QByteArray bytes = file.read(file.size() + 1);
         while (file.error() == QFileDevice::NoError && bytes.size() <= MaxFileBytes) {
-            const QByteArray more = file.read(std::min<qint64>(qint64(1) << 16, MaxFileBytes + 1 - bytes.size()));
+            const QByteArray more =
+                file.read(std::min<qint64>(qint64(1) << 16, MaxFileBytes + 1 - bytes.size()));
             if (more.isEmpty())
                 break;
             bytes += more;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -563,6 +566,28 @@ TEST_F(PrintExport, ExportByExtension)
     // A folder that does not exist: false after the message.
     EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("missing/page.png"))));
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+}
+
+// An export to another user's link in a shared sticky folder (as /tmp) does not overwrite the
+// file the link names: it is refused, and the user is told.
+TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a link to another user";
+    const QString victim = Dir.Write(QStringLiteral("victim.png"), "mine");
+    const QString shared = Dir.File(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString link = shared + QStringLiteral("/out.png");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
+    DialogSeam::Reset();
+    EXPECT_FALSE(Form->ExportImage(link));
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{QStringLiteral("Cannot write the picture file:\n") + link});
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mine"));
 }
 
 TEST_F(PrintExport, PngCornerColourIsTransparent)

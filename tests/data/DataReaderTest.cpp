@@ -521,8 +521,9 @@ TEST_F(Reader, AFailedReadGivesBackTheBlocksItRead)
     Sel.OutOfMemoryAt = 2;
     ClearFormatLines(Format);
     ReadFile(WriteText(QStringLiteral("big.csv"), "1,a,10\n2,a,20\n3,b,30\n4,c,40\n"));
-    EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList({QStringLiteral("Read error!!  big.csv\n\nThere is not enough memory for the data.")}));
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({QStringLiteral("Read error!!  big.csv\n\nThere is not enough memory for the data.")}));
     EXPECT_EQ(Sel.Keys(), QStringList({QStringLiteral("other(z)")}));
     EXPECT_EQ(Sel.Column(QStringLiteral("other(z)"), 1), TValues({50}));
 }

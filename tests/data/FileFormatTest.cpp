@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QStringList>
@@ -481,6 +483,47 @@ TEST(LoadFormatLines, FileLoadsOnceUntilCleared)
     EXPECT_TRUE(LoadFormatLines(f, path, LineSources::File));
     ASSERT_EQ(f.Lines->Count(), 1);
     EXPECT_EQ(f.Lines->Line(0), u"5,6");
+}
+
+// The format detection and its preview read the start of a file, whole lines only; the data
+// read that follows reads the whole file. A file of gigabytes is not held twice for a preview.
+TEST(LoadFormatLines, APreviewReadsOnlyTheStartOfALargeFile)
+{
+    kvtest::TempDir dir;
+    constexpr int rows = 300'000;
+    QByteArray text;
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i) + ',' + QByteArray::number(2 * i) + "\r\n";
+    ASSERT_GT(text.size(), 2 * FormatPreviewBytes);
+    const QByteArray wide =
+        QByteArray("\xFF\xFE", 2) +
+        QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(text).utf16()), text.size() * 2);
+    for (const auto& [name, bytes] :
+         {std::pair{QStringLiteral("big.csv"), text}, std::pair{QStringLiteral("wide.csv"), wide}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.Write(name, bytes);
+        TDataFileFormat f;
+        ASSERT_TRUE(LoadFormatLines(f, path, LineSources::File, nullptr, true));
+        const int shown = f.Lines->Count();
+        EXPECT_GT(shown, 200);
+        EXPECT_LT(shown, rows / 2);
+        EXPECT_TRUE(f.LinesCut);
+        const int last = shown - 1;
+        EXPECT_EQ(f.Lines->Strings(last), QStringLiteral("%1,%2").arg(last).arg(2 * last))
+            << "a whole last line";
+        // Asked again for the preview, the start is kept; the read takes the whole file.
+        ASSERT_TRUE(LoadFormatLines(f, path, LineSources::File, nullptr, true));
+        EXPECT_EQ(f.Lines->Count(), shown);
+        ASSERT_TRUE(LoadFormatLines(f, path, LineSources::File));
+        EXPECT_EQ(f.Lines->Count(), rows);
+        EXPECT_FALSE(f.LinesCut);
+        // A small file is read whole either way.
+        TDataFileFormat small;
+        ASSERT_TRUE(LoadFormatLines(small, dir.Write(QStringLiteral("s.csv"), "1,2\r\n3,4"),
+                                    LineSources::File, nullptr, true));
+        EXPECT_EQ(small.Lines->Count(), 2);
+        EXPECT_FALSE(small.LinesCut);
+    }
 }
 
 TEST(LoadFormatLines, MissingFileHoldsNoLinesAndIsTriedAgain)

@@ -277,6 +277,24 @@ TEST_F(FormatFileDlg, FixedColumnPageShowsTheFileAndTheCaretPosition)
     EXPECT_EQ(Dlg.LabelPos->text(), QStringLiteral("( 2 , 4 )"));
 }
 
+// A fixed-column file of many megabytes: the page shows its start, whole lines, not the file.
+TEST_F(FormatFileDlg, FixedColumnPageShowsOnlyTheStartOfALargeFile)
+{
+    TDataFileFormat format;
+    const QByteArray line = "  12.5  3.25  7\r\n";
+    const QString path = Dir.Write(QStringLiteral("big.txt"), Lines(400'000, line.chopped(2)));
+    InitFileFormatFromPath(format, path);
+    format.Type = DataFileTypes::FixedColumns;
+    format.DataFileName = path;
+    Dlg.SetMode(false);
+    Dlg.FormShow(format);
+    const QString shown = Dlg.RichEdit1->toPlainText();
+    EXPECT_LE(shown.size(), FormatPreviewBytes);
+    EXPECT_GT(shown.size(), 1000);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("  12.5  3.25  7\n")) ||
+                shown.endsWith(QStringLiteral("  12.5  3.25  7")));
+}
+
 TEST_F(FormatFileDlg, BookShowsOneTabPerSheetAndTheChosenSheet)
 {
     TDataFileFormat format;

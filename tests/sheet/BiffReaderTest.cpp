@@ -290,8 +290,7 @@ TEST_F(BiffReader, RecordsPastTheEndOfTheStreamEndTheReading)
     cell.bof(0x0010, 0x0600);
     QByteArray cellCut = cell.data + Bytes().u16(0x0203).u16(14).u16(0).u16(0).u16(0).u8(1).data;
     const std::vector<Case> cases = {
-        {"66-byte book of the fuzzer", FixtureBytes("sst_past_stream_end.xls"),
-         true},
+        {"66-byte book of the fuzzer", FixtureBytes("sst_past_stream_end.xls"), true},
         {"shared strings claiming past the end", sstClaim, false},
         {"number cell cut inside its value", cellCut, true},
     };

@@ -478,9 +478,12 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
         QString error;
         EXPECT_EQ(SaveFileBytes(link, "image", &error), !c.refused);
         EXPECT_EQ(FileBytes(victim), c.refused ? QByteArray("secret") : QByteArray("image"));
-        if (c.refused)
-            EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\". It is a link of another user in a shared "
-                                            "folder.").arg(link));
+        if (c.refused) {
+            EXPECT_EQ(error,
+                      QStringLiteral("Cannot write file \"%1\". It is a link of another user in a shared "
+                                     "folder.")
+                          .arg(link));
+        }
         // The link stays a link, and no temporary file is left in either folder.
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(FolderEntries(folder), QStringList{u"out.png"_qs});
@@ -498,13 +501,16 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
 TEST(SaveFileBytes, LinkRuleSeenByAnotherUser)
 {
     const QByteArray shared = QFile::encodeName(QDir::tempPath());
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(shared.constData(), &st) != 0 || !(st.st_mode & S_ISVTX) || !(st.st_mode & S_IWOTH) ||
         st.st_uid == ::geteuid())
         GTEST_SKIP() << "the temporary folder is no sticky shared folder of another owner";
     kvtest::TempDir dir;
     const QString victim = dir.Write(u"victim.ini"_qs, "secret");
-    const QString link = QDir::tempPath() + QStringLiteral("/kurvex-link-%1-%2").arg(::getpid()).arg(std::rand());
+    const QString link =
+        QDir::tempPath() + QStringLiteral("/kurvex-link-%1-%2").arg(::getpid()).arg(std::rand());
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
     const uid_t me = ::geteuid();
     SetLinkFollowerUidForTests(static_cast<long>(me == 4242 ? 4243 : 4242));
