@@ -228,6 +228,13 @@ void ClearFormatLines(TDataFileFormat& f)
     f.Lines.reset();
 }
 
+bool LoadDeferredFormatLines(TDataFileFormat& f)
+{
+    if (f.Lines || f.LinesSource.isEmpty())
+        return true;
+    return LoadFormatLines(f, f.LinesSource, LineSources::File);
+}
+
 bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream)
 {
     if (f.Lines && f.LinesSource == sourceName)

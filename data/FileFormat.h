@@ -125,5 +125,10 @@ std::vector<int> BlockNameColumns(const TDataFileFormat& format);
 bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
                      TStream* stream = nullptr);
 
+// Loads the lines of the file LinesSource names when none are held: a read that took the file
+// straight from its bytes leaves them for whoever shows them. False when that file cannot be
+// read.
+bool LoadDeferredFormatLines(TDataFileFormat& format);
+
 // Drops the loaded lines. LinesSource stays as it is.
 void ClearFormatLines(TDataFileFormat& format);
