@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -69,13 +70,17 @@ TDoubleTbl::~TDoubleTbl()
 namespace {
 
 // Blocks from this size on get pages of their own: they grow by remapping (no copy, never the
-// old and the new block at once) and may use huge pages, which saves most page faults.
+// old and the new block at once) and use huge pages where the system has them. Page faults
+// are the largest cost of filling a big table on some machines: a 24 MB column is 6,144
+// small pages but 12 huge ones, and only a block aligned to a huge page gets them.
 constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
+constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t PageRound(std::size_t bytes)
 {
     static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
+    const std::size_t unit = bytes >= HugePage ? HugePage : page;
+    return (bytes + unit - 1) / unit * unit;
 }
 
 void AdviseHugePages(void* p, std::size_t bytes)
@@ -86,6 +91,23 @@ void AdviseHugePages(void* p, std::size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+// Address room of `bytes` (rounded) starting on a huge-page boundary, not yet usable.
+void* ReserveAligned(std::size_t bytes)
+{
+    const std::size_t size = PageRound(bytes);
+    void* p = mmap(nullptr, size + HugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const std::uintptr_t end = start + size + HugePage;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    return reinterpret_cast<void*>(aligned);
 }
 
 bool IsMissingBits(double v)
@@ -101,10 +123,13 @@ double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
     mapped = bytes >= MapThresholdBytes;
     void* p;
     if (mapped) {
-        p = mmap(nullptr, PageRound(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        const std::size_t size = PageRound(bytes);
+        p = ReserveAligned(size);
+        if (mmap(p, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+            munmap(p, size);
             throw std::bad_alloc();
-        AdviseHugePages(p, PageRound(bytes));
+        }
+        AdviseHugePages(p, size);
     } else {
         p = std::malloc(std::max<std::size_t>(bytes, sizeof(double)));
         if (p == nullptr)
@@ -127,10 +152,18 @@ double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from,
 {
     const std::size_t bytes = to * sizeof(double);
     if (mapped) {
-        void* p = mremap(cells, PageRound(from * sizeof(double)), PageRound(bytes), MREMAP_MAYMOVE);
-        if (p == MAP_FAILED)
+        const std::size_t oldSize = PageRound(from * sizeof(double));
+        const std::size_t newSize = PageRound(bytes);
+        if (newSize == oldSize)
+            return cells;
+        // The pages move to aligned room of the new size without being copied.
+        void* room = ReserveAligned(newSize);
+        void* p = mremap(cells, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, room);
+        if (p == MAP_FAILED) {
+            munmap(room, newSize);
             throw std::bad_alloc();
-        AdviseHugePages(p, PageRound(bytes));
+        }
+        AdviseHugePages(p, newSize);
         return static_cast<double*>(p);
     }
     if (bytes < MapThresholdBytes) {
@@ -329,6 +362,15 @@ void TDoubleTbl::RefreshExtremes(int col)
     if (column.Cells != nullptr) {
         for (int r = 0; r < m_rowCount; ++r)
             take(column.Cells[r]);
+    } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
+        // A rule: the row numbers 1 .. Numbered, all valid here, then MissingValue.
+        const int numbered = std::min(column.Numbered, m_rowCount);
+        if (numbered > 0) {
+            take(1.0);
+            take(static_cast<double>(numbered));
+        }
+        if (numbered < m_rowCount)
+            take(MissingValue);
     } else {
         for (int r = 0; r < m_rowCount; ++r)
             take(Cell(column, r));

@@ -37,7 +37,7 @@ long long g_blockBytes = 0;
 constexpr qint64 DefaultBlockBytes = qint64(1) << 20;
 // Below this a second thread costs more than it saves.
 constexpr qint64 ParallelFromBytes = qint64(4) << 20;
-constexpr int MostThreads = 8;
+constexpr int MostThreads = 4;
 // How far the threads may run ahead of the blocks already joined into the table, per thread.
 constexpr int BlocksAheadPerThread = 2;
 
@@ -55,6 +55,45 @@ int ThreadsFor(qint64 bytes)
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, MostThreads);
 }
+
+// Bytes read from the file: a buffer that keeps its room from block to block and is not
+// cleared before it is filled, so no byte is written twice.
+class TBytes
+{
+public:
+    static constexpr std::size_t npos = std::size_t(-1);
+    const char* data() const { return m_data.get(); }
+    char* data() { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    char operator[](std::size_t i) const { return m_data[i]; }
+    void clear() { m_size = 0; }
+    // Makes the size n, keeping the bytes held; new bytes are undefined.
+    void resize(std::size_t n)
+    {
+        if (n > m_capacity) {
+            const std::size_t capacity = std::max(n, m_capacity + m_capacity / 2);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (m_size > 0)
+                std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = n;
+    }
+    std::size_t find(char c, std::size_t from = 0) const
+    {
+        if (from >= m_size)
+            return npos;
+        const void* p = std::memchr(m_data.get() + from, c, m_size - from);
+        return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - m_data.get()) : npos;
+    }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // The open file, read by position from any thread. Mapping it would save a copy, but a file
 // cut shorter while it is read (a logger starting afresh) would then stop the program; a read
@@ -90,7 +129,7 @@ public:
     qint64 Size() const { return m_size; }
 
     // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
-    qint64 ReadAppend(qint64 from, qint64 count, std::string& to) const
+    qint64 ReadAppend(qint64 from, qint64 count, TBytes& to) const
     {
         count = std::min(count, m_size - from);
         if (count <= 0)
@@ -127,6 +166,25 @@ bool AllAscii(const char* data, std::size_t size)
     return (acc & 0x8080808080808080ULL) == 0;
 }
 
+// The first CR or LF from pos on, or size: eight bytes at a time past the others.
+std::size_t LineEnd(const char* text, std::size_t pos, std::size_t size)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Lows = 0x7F7F7F7F7F7F7F7FULL;
+    const auto zeroBytes = [](std::uint64_t w) { return ~(((w & Lows) + Lows) | w | Lows); };
+    while (pos + 8 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, text + pos, 8);
+        const std::uint64_t hits = zeroBytes(w ^ (Ones * '\n')) | zeroBytes(w ^ (Ones * '\r'));
+        if (hits != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctzll(hits) / 8);
+        pos += 8;
+    }
+    while (pos < size && text[pos] != '\n' && text[pos] != '\r')
+        ++pos;
+    return pos;
+}
+
 // What one read needs to parse a line, the same for every thread.
 struct TLineRule
 {
@@ -158,13 +216,12 @@ struct TParser
     {
         std::size_t pos = 0;
         while (pos < size) {
-            std::size_t end = pos;
-            while (end < size && text[end] != '\n' && text[end] != '\r')
-                ++end;
+            const std::size_t end = LineEnd(text, pos, size);
             ParseLine(QLatin1StringView(text + pos, static_cast<qsizetype>(end - pos)), out);
-            if (end < size && text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
-                ++end;
-            pos = end + 1;
+            std::size_t next = end + 1;
+            if (end < size && text[end] == '\r' && next < size && text[next] == '\n')
+                ++next;
+            pos = next;
         }
     }
 
@@ -191,7 +248,7 @@ struct TParser
     std::vector<double> Row;
     TLineFields Fields;
     TStringList List;
-    std::string Bytes;
+    TBytes Bytes;
 };
 
 // The blocks of the data part of a file, from `first` to the file's end. Block i owns the
@@ -223,13 +280,13 @@ public:
         const qint64 nominalEnd = std::min(nominal + m_step, m_file.Size());
         // From the byte before the block: a line feed there starts a line at the block's start.
         const qint64 base = i == 0 ? nominal : nominal - 1;
-        std::string& bytes = parser.Bytes;
+        TBytes& bytes = parser.Bytes;
         bytes.clear();
         m_file.ReadAppend(base, nominalEnd - base, bytes);
         std::size_t start = 0;
         if (i > 0) {
             const std::size_t lf = bytes.find('\n');
-            if (lf == std::string::npos)
+            if (lf == TBytes::npos)
                 return; // no line starts here
             start = lf + 1;
         }
@@ -240,7 +297,7 @@ public:
         std::size_t searched = static_cast<std::size_t>(std::max<qint64>(nominalEnd - 1 - base, 0));
         for (;;) {
             const std::size_t lf = bytes.find('\n', searched);
-            if (lf != std::string::npos) {
+            if (lf != TBytes::npos) {
                 end = lf + 1;
                 break;
             }
@@ -297,7 +354,7 @@ void JoinRows(TReadState& s, TBlockRows& rows)
 // text goes to `firstLine` when asked. False when a byte met is not ASCII.
 bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine)
 {
-    std::string bytes;
+    TBytes bytes;
     std::string first;
     qint64 pos = from;
     bool pendingCr = false;
@@ -340,7 +397,7 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
 // there is none, -2 when a byte met first is not ASCII.
 qint64 FindText(const TSourceFile& file, qint64 from)
 {
-    std::string bytes;
+    TBytes bytes;
     for (qint64 pos = from; pos < file.Size();) {
         bytes.clear();
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
@@ -485,11 +542,11 @@ bool ReadTextFileInPlace(TReadState& s)
     TSourceFile file;
     if (!file.Open(s.Path) || file.Size() <= 0)
         return false;
-    std::string head;
+    TBytes head;
     file.ReadAppend(0, 4096, head);
     bool hasBom = false;
     qsizetype markLength = 0;
-    const std::int32_t encoding = ClassifyTextBytes(head, hasBom, markLength);
+    const std::int32_t encoding = ClassifyTextBytes(head.view(), hasBom, markLength);
     if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
         return false;
 
@@ -526,6 +583,19 @@ bool ReadTextFileInPlace(TReadState& s)
     // Only the fields up to the last one a column takes are cut.
     rule.UsedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
 
+    // Room for the rows the file's lines promise, judged by its first lines, so a big table is
+    // laid out once.
+    {
+        TBytes sample;
+        const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
+        if (sampled > 0) {
+            const std::string_view bytes = sample.view();
+            const auto breaks = std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
+            const double lines = static_cast<double>(breaks + 1) * static_cast<double>(file.Size() - dataStart) /
+                                 static_cast<double>(sampled);
+            ReserveSingleBlock(s, static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15)));
+        }
+    }
     const int firstRow = s.Table->GetRowCount();
     const std::int32_t stepCount = LineStepCount;
     if (ReadBlocks(s, file, dataStart, rule))
