@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "common/LazyWindow.h"
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
@@ -138,7 +139,7 @@ public:
     TResizeDockSite* ResizeDockSiteR;
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
-    std::unique_ptr<TFormatFileDlg> FormatFileDlg;
+    TLazyWindow<TFormatFileDlg> FormatFileDlg;
 
     QMenu* FileMenu;
     QMenu* ViewMenu;
@@ -386,7 +387,7 @@ public:
     void ZoomToRect(int x0, int y0, int x1, int y1);
 
     // ---- printing, image export and the clipboard (PrintExport.cpp) ---------------------
-    std::unique_ptr<TPrnSetDlg> PrnSetDlg;
+    TLazyWindow<TPrnSetDlg> PrnSetDlg;
     void ActionPrintExecute();
     // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
     // target image (within the two maxima) or, without one, onto the clipboard.
