@@ -1115,9 +1115,10 @@ std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPoin
 
 // The marks of the points inside the area, of each device pixel only the last, without a
 // list of the points: a million points would cost megabytes of fresh pages, slower to touch
-// than the points are to compute twice. The first pass notes on a grid of the area's device
-// pixels which point came last, the second draws those. False, with nothing drawn, when the
-// grid would be too big or a point falls outside it (a map that does not grow with the page).
+// than the grid. One pass notes on a grid of the area's device pixels which point came last
+// and where it lies on the page; the kept points are then drawn in the order they came. False,
+// with nothing drawn, when the grid would be too big or a point falls outside it (a map that
+// does not grow with the page).
 bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis,
                            const TPointMap& map, const TClipArea& area, int kind, int size, bool& drawn)
 {
@@ -1127,11 +1128,14 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
     const std::int64_t minY = std::min(ay, by), maxY = std::max(ay, by);
     const auto width = std::uint64_t(maxX - minX + 1);
     const auto height = std::uint64_t(maxY - minY + 1);
-    if (width * height > (std::uint64_t(1) << 24) || block.Table == nullptr ||
+    if (width * height > (std::uint64_t(1) << 21) || block.Table == nullptr ||
         std::uint64_t(block.Table->GetRowCount()) >= std::numeric_limits<std::uint32_t>::max())
         return false;
-    // The number (from 1) of the last point on each pixel; 0 for none.
-    std::vector<std::uint32_t> last(width * height, 0);
+    const std::size_t cells = std::size_t(width * height);
+    // The number (from 1) of the last point on each pixel, 0 for none, and that point's page
+    // coordinates (defined where the number is not 0).
+    std::vector<std::uint32_t> last(cells, 0);
+    std::unique_ptr<std::int32_t[]> page(new std::int32_t[2 * cells]);
     std::uint32_t count = 0;
     bool inside = true;
     ForEachPoint(view, block, column, axis, [&](double x, double y) {
@@ -1143,22 +1147,24 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
             inside = false;
             return;
         }
-        last[std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX)] = ++count;
+        const std::size_t at = std::size_t(std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX));
+        last[at] = ++count;
+        page[2 * at] = p.x();
+        page[2 * at + 1] = p.y();
     });
     if (!inside)
         return false;
     drawn = count > 0;
-    std::uint32_t number = 0;
-    ForEachPoint(view, block, column, axis, [&](double x, double y) {
-        const QPoint p = map.Page(x, y);
-        if (OutCode(p, area) != 0)
-            return;
-        const std::int64_t dx = map.DeviceX(p.x()), dy = map.DeviceY(p.y());
-        if (last[std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX)] == ++number)
-            DrawMark(p, kind, size);
-        if (number == count)
-            LastPenPoint = p;
-    });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept; // point number, grid cell
+    for (std::size_t at = 0; at < cells; ++at)
+        if (last[at] != 0)
+            kept.emplace_back(last[at], std::uint32_t(at));
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [number, at] : kept)
+        DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
+    // The last point of all is the last on its pixel, so it is kept.
+    if (!kept.empty())
+        LastPenPoint = QPoint(page[2 * std::size_t(kept.back().second)], page[2 * std::size_t(kept.back().second) + 1]);
     return true;
 }
 
