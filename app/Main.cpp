@@ -233,7 +233,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     Timer1->setInterval(1000);
     StartTimer1();
 
-    FormatFileDlg = std::make_unique<TFormatFileDlg>(this);
+    FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
 
     FormMain = this;
     SetMainWindowServices(this);

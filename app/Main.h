@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "common/LazyWindow.h"
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
@@ -141,7 +142,7 @@ public:
     TResizeDockSite* ResizeDockSiteR;
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
-    std::unique_ptr<TFormatFileDlg> FormatFileDlg;
+    TLazyWindow<TFormatFileDlg> FormatFileDlg;
 
     QMenu* FileMenu;
     QMenu* ViewMenu;
@@ -399,7 +400,7 @@ public:
     void ZoomToRect(int x0, int y0, int x1, int y1);
 
     // ---- printing, image export and the clipboard (PrintExport.cpp) ---------------------
-    std::unique_ptr<TPrnSetDlg> PrnSetDlg;
+    TLazyWindow<TPrnSetDlg> PrnSetDlg;
     void ActionPrintExecute();
     // A printer that writes a file asks for its name (through the file chooser); false when
     // the user cancelled. Other printers need nothing.

@@ -81,12 +81,16 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 
 void TFormMain::BuildPrintExport()
 {
-    PrnSetDlg = std::make_unique<TPrnSetDlg>(this);
-    PrnSetDlg->CheckBoxBW->setChecked(ActionSoftGrayScale->isChecked());
-    connect(PrnSetDlg->CheckBoxBW, &QCheckBox::toggled, ActionSoftGrayScale, &QAction::setChecked);
-    connect(ActionSoftGrayScale, &QAction::toggled, PrnSetDlg->CheckBoxBW, &QCheckBox::setChecked);
-    PrnSetDlg->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
-        PrintTabPages(true, image, maxHeight, maxWidth);
+    // Made when printing is first asked for: the first picture does not need it.
+    PrnSetDlg.Make = [this] {
+        auto dialog = std::make_unique<TPrnSetDlg>(this);
+        dialog->CheckBoxBW->setChecked(ActionSoftGrayScale->isChecked());
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, ActionSoftGrayScale, &QAction::setChecked);
+        connect(ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
+        dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
+            PrintTabPages(true, image, maxHeight, maxWidth);
+        };
+        return dialog;
     };
     TQtPrinter::RunDialog = [](QDialog& dialog) { return ExecModalDialog(dialog); };
     ApplyTabForPrint = [this](int index) {

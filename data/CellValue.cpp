@@ -9,6 +9,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -132,6 +133,10 @@ double Evaluate(const QString& text, double fallback)
 {
     if (EvaluateEquation == nullptr || text.size() > MaxEquationText)
         return fallback;
+    // A big file is parsed by several threads; the library keeps one parser, so cells that
+    // reach it take turns.
+    static std::mutex library;
+    std::lock_guard lock(library);
     return EvaluateEquation(reinterpret_cast<const char16_t*>(text.utf16()), fallback);
 }
 

@@ -9,6 +9,7 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "data/InPlaceReader.h"
 #include "data/LineFields.h"
 #include "data/TextFile.h"
 #include "model/AxisTable.h"
@@ -218,6 +219,9 @@ bool HoldsNoText(const TTextLines& lines)
 // The text types: the lines of the source, less the title line and the dummy lines.
 void ReadTextSource(TReadState& s)
 {
+    // Most data files are plain ASCII and read straight from their bytes.
+    if (ReadTextFileInPlace(s))
+        return;
     TDataFileFormat& format = *s.Format;
     LoadLines(s);
     const TTextLines& lines = *format.Lines;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -54,7 +55,7 @@ void AppendNumber(std::u16string& out, double v)
 
 TDoubleTbl::TDoubleTbl(int colCount)
     : ColCount(colCount),
-      m_stride(std::max(colCount, CalcColumns)),
+      m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
       m_max(static_cast<std::size_t>(std::max(colCount, 0)), -MissingValue),
       m_min(static_cast<std::size_t>(std::max(colCount, 0)), MissingValue)
 {
@@ -62,19 +63,24 @@ TDoubleTbl::TDoubleTbl(int colCount)
 
 TDoubleTbl::~TDoubleTbl()
 {
-    FreeCells(m_cells, m_capacity, m_mapped);
+    for (TColumn& column : m_columns)
+        FreeCells(column.Cells, m_capacity, column.Mapped);
 }
 
 namespace {
 
 // Blocks from this size on get pages of their own: they grow by remapping (no copy, never the
-// old and the new block at once) and may use huge pages, which saves most page faults.
+// old and the new block at once) and use huge pages where the system has them. Page faults
+// are the largest cost of filling a big table on some machines: a 24 MB column is 6,144
+// small pages but 12 huge ones, and only a block aligned to a huge page gets them.
 constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
+constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t PageRound(std::size_t bytes)
 {
     static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
+    const std::size_t unit = bytes >= HugePage ? HugePage : page;
+    return (bytes + unit - 1) / unit * unit;
 }
 
 void AdviseHugePages(void* p, std::size_t bytes)
@@ -87,6 +93,28 @@ void AdviseHugePages(void* p, std::size_t bytes)
 #endif
 }
 
+// Address room of `bytes` (rounded) starting on a huge-page boundary, not yet usable.
+void* ReserveAligned(std::size_t bytes)
+{
+    const std::size_t size = PageRound(bytes);
+    void* p = mmap(nullptr, size + HugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + HugePage - 1) & ~(HugePage - 1);
+    if (aligned > start)
+        munmap(p, aligned - start);
+    const std::uintptr_t end = start + size + HugePage;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    return reinterpret_cast<void*>(aligned);
+}
+
+bool IsMissingBits(double v)
+{
+    return std::memcmp(&v, &MissingValue, sizeof v) == 0;
+}
+
 } // namespace
 
 double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
@@ -95,10 +123,13 @@ double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
     mapped = bytes >= MapThresholdBytes;
     void* p;
     if (mapped) {
-        p = mmap(nullptr, PageRound(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
+        const std::size_t size = PageRound(bytes);
+        p = ReserveAligned(size);
+        if (mmap(p, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+            munmap(p, size);
             throw std::bad_alloc();
-        AdviseHugePages(p, PageRound(bytes));
+        }
+        AdviseHugePages(p, size);
     } else {
         p = std::malloc(std::max<std::size_t>(bytes, sizeof(double)));
         if (p == nullptr)
@@ -117,57 +148,98 @@ void TDoubleTbl::FreeCells(double* cells, std::size_t doubles, bool mapped)
         std::free(cells);
 }
 
-void TDoubleTbl::Reserve(std::size_t doubles)
+double* TDoubleTbl::GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped)
 {
-    if (doubles <= m_capacity)
-        return;
-    const std::size_t bytes = doubles * sizeof(double);
-    if (m_mapped) {
-        void* p = mremap(m_cells, PageRound(m_capacity * sizeof(double)), PageRound(bytes), MREMAP_MAYMOVE);
-        if (p == MAP_FAILED)
+    const std::size_t bytes = to * sizeof(double);
+    if (mapped) {
+        const std::size_t oldSize = PageRound(from * sizeof(double));
+        const std::size_t newSize = PageRound(bytes);
+        if (newSize == oldSize)
+            return cells;
+        // The pages move to aligned room of the new size without being copied.
+        void* room = ReserveAligned(newSize);
+        void* p = mremap(cells, oldSize, newSize, MREMAP_MAYMOVE | MREMAP_FIXED, room);
+        if (p == MAP_FAILED) {
+            munmap(room, newSize);
             throw std::bad_alloc();
-        AdviseHugePages(p, PageRound(bytes));
-        m_cells = static_cast<double*>(p);
-    } else if (bytes < MapThresholdBytes) {
-        auto* p = static_cast<double*>(std::realloc(m_cells, bytes));
+        }
+        AdviseHugePages(p, newSize);
+        return static_cast<double*>(p);
+    }
+    if (bytes < MapThresholdBytes) {
+        auto* p = static_cast<double*>(std::realloc(cells, std::max<std::size_t>(bytes, sizeof(double))));
         if (p == nullptr)
             throw std::bad_alloc();
-        m_cells = p;
-    } else {
-        bool mapped = false;
-        double* p = AllocateCells(doubles, mapped);
-        if (m_cells != nullptr)
-            std::memcpy(p, m_cells, static_cast<std::size_t>(m_rowCount) * static_cast<std::size_t>(m_stride) * sizeof(double));
-        FreeCells(m_cells, m_capacity, m_mapped);
-        m_cells = p;
-        m_mapped = mapped;
+        return p;
     }
-    m_capacity = doubles;
+    bool nowMapped = false;
+    double* p = AllocateCells(to, nowMapped);
+    if (cells != nullptr)
+        std::memcpy(p, cells, used * sizeof(double));
+    FreeCells(cells, from, mapped);
+    mapped = nowMapped;
+    return p;
+}
+
+void TDoubleTbl::Reserve(std::size_t rows)
+{
+    if (rows <= m_capacity)
+        return;
+    // Each stored column grows on its own; one that fails leaves the others consistent, as
+    // they all have room for at least the old capacity.
+    for (TColumn& column : m_columns) {
+        if (column.Cells != nullptr)
+            column.Cells = GrowCells(column.Cells, static_cast<std::size_t>(m_rowCount), m_capacity, rows, column.Mapped);
+    }
+    m_capacity = rows;
 }
 
 void TDoubleTbl::ReserveRows(int rows)
 {
     if (rows > 0)
-        Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(m_stride));
+        Reserve(static_cast<std::size_t>(rows));
 }
 
-void TDoubleTbl::Restride(int stride)
+void TDoubleTbl::Materialize(TColumn& column) const
 {
-    // A reader gave a row wider than the ones before: rare, so every row moves once.
-    const std::size_t rows = static_cast<std::size_t>(m_rowCount);
-    const std::size_t newCapacity = std::max<std::size_t>(rows * static_cast<std::size_t>(stride), 1);
+    if (column.Cells != nullptr)
+        return;
     bool mapped = false;
-    double* cells = AllocateCells(newCapacity, mapped);
-    for (std::size_t r = 0; r < rows; ++r) {
-        double* to = cells + r * static_cast<std::size_t>(stride);
-        std::memcpy(to, Row(static_cast<int>(r)), static_cast<std::size_t>(m_stride) * sizeof(double));
-        std::fill(to + m_stride, to + stride, MissingValue);
-    }
-    FreeCells(m_cells, m_capacity, m_mapped);
-    m_cells = cells;
-    m_capacity = newCapacity;
-    m_mapped = mapped;
-    m_stride = stride;
+    double* cells = AllocateCells(std::max<std::size_t>(m_capacity, 1), mapped);
+    for (int r = 0; r < m_rowCount; ++r)
+        cells[r] = r < column.Numbered ? r + 1.0 : MissingValue;
+    column.Cells = cells;
+    column.Mapped = mapped;
+    column.Numbered = 0;
+}
+
+void TDoubleTbl::MakeRule(TColumn& column, int numbered)
+{
+    FreeCells(column.Cells, std::max<std::size_t>(m_capacity, 1), column.Mapped);
+    column.Cells = nullptr;
+    column.Mapped = false;
+    column.Numbered = numbered;
+}
+
+void TDoubleTbl::Widen(int width)
+{
+    // A reader gave a row wider than the ones before: the new columns hold no value yet.
+    if (width > static_cast<int>(m_columns.size()))
+        m_columns.resize(static_cast<std::size_t>(width));
+}
+
+const double* TDoubleTbl::ColumnCells(int col) const
+{
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+        return nullptr;
+    TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    Materialize(column);
+    return column.Cells;
+}
+
+bool TDoubleTbl::IsColumnStored(int col) const
+{
+    return col >= 0 && col < static_cast<int>(m_columns.size()) && m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
 }
 
 int TDoubleTbl::AddRow(const double* values, int count)
@@ -177,26 +249,72 @@ int TDoubleTbl::AddRow(const double* values, int count)
     if (m_rowCount == std::numeric_limits<int>::max() || count > std::numeric_limits<int>::max() - CalcColumns)
         throw std::length_error("data table full");
     const int width = count + CalcColumns;
-    if (width > m_stride)
-        Restride(width);
+    Widen(width);
 
-    const std::size_t needed = (static_cast<std::size_t>(m_rowCount) + 1) * static_cast<std::size_t>(m_stride);
+    const std::size_t needed = static_cast<std::size_t>(m_rowCount) + 1;
     if (needed > m_capacity)
         Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
-    double* row = Row(m_rowCount);
-    // Calculated cells hold "no value" until a recalculation computes them.
-    std::fill(row, row + CalcColumns, MissingValue);
-    if (count > 0)
-        std::memcpy(row + CalcColumns, values, static_cast<std::size_t>(count) * sizeof(double));
-    std::fill(row + width, row + m_stride, MissingValue);
+    const int row = m_rowCount;
+    const int columns = static_cast<int>(m_columns.size());
+    for (int c = 0; c < columns; ++c) {
+        TColumn& column = m_columns[static_cast<std::size_t>(c)];
+        // Calculated cells hold "no value" until a recalculation computes them, as do the
+        // cells past the row's width.
+        const double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
+        if (column.Cells == nullptr) {
+            if (IsMissingBits(v))
+                continue; // the rule already gives MissingValue for rows at or past Numbered
+            Materialize(column);
+        }
+        column.Cells[row] = v;
+    }
     return m_rowCount++;
+}
+
+void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
+{
+    if (rows <= 0)
+        return;
+    if (columns == nullptr || count < 0)
+        count = 0;
+    if (rows > std::numeric_limits<int>::max() - m_rowCount || count > std::numeric_limits<int>::max() - CalcColumns)
+        throw std::length_error("data table full");
+    const int width = count + CalcColumns;
+    Widen(width);
+    const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
+    if (needed > m_capacity)
+        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
+    const int first = m_rowCount;
+    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
+        TColumn& column = m_columns[static_cast<std::size_t>(c)];
+        const double* from = c >= CalcColumns && c < width ? columns[c - CalcColumns] : nullptr;
+        if (column.Cells == nullptr) {
+            if (from == nullptr || std::all_of(from, from + rows, IsMissingBits))
+                continue;
+            Materialize(column);
+        }
+        if (from != nullptr)
+            std::memcpy(column.Cells + first, from, static_cast<std::size_t>(rows) * sizeof(double));
+        else
+            std::fill(column.Cells + first, column.Cells + first + rows, MissingValue);
+    }
+    m_rowCount += rows;
+}
+
+void TDoubleTbl::DropRows(int row)
+{
+    if (row < 0 || row >= m_rowCount)
+        return;
+    m_rowCount = row;
+    for (TColumn& column : m_columns)
+        column.Numbered = std::min(column.Numbered, row);
 }
 
 double TDoubleTbl::GetValue(int row, int col) const
 {
-    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_stride)
+    if (row < 0 || row >= m_rowCount || col < 0 || col >= static_cast<int>(m_columns.size()))
         return MissingValue;
-    const double v = Row(row)[col];
+    const double v = Cell(m_columns[static_cast<std::size_t>(col)], row);
     return IsValidValue(v) ? v : MissingValue;
 }
 
@@ -204,9 +322,11 @@ void TDoubleTbl::SetValue(int row, int col, double value)
 {
     if (row < 0 || row >= m_rowCount)
         throw std::out_of_range("data table row index out of range");
-    if (col < 0 || col >= m_stride)
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
         return;
-    Row(row)[col] = value;
+    TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    Materialize(column);
+    column.Cells[row] = value;
 }
 
 double TDoubleTbl::GetMax(int col) const
@@ -223,16 +343,37 @@ void TDoubleTbl::RefreshExtremes(int col)
 {
     if (col < 0 || col >= static_cast<int>(m_max.size()))
         return;
+    // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
+    // when the limit is set above it). Ties keep the earlier value (signed zeros).
+    const double limit = InvalidValueCheck();
+    const auto valid = [limit](double x) { return -limit < x && x < limit; };
     double mx = -MissingValue;
     double mn = MissingValue;
-    for (int r = 0; r < m_rowCount; ++r) {
-        const double v = GetValue(r, col);
-        if (IsValidValue(v)) {
+    const TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    const auto take = [&](double cell) {
+        const double v = valid(cell) ? cell : MissingValue;
+        if (valid(v)) {
             if (v > mx)
                 mx = v;
             if (v < mn)
                 mn = v;
         }
+    };
+    if (column.Cells != nullptr) {
+        for (int r = 0; r < m_rowCount; ++r)
+            take(column.Cells[r]);
+    } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
+        // A rule: the row numbers 1 .. Numbered, all valid here, then MissingValue.
+        const int numbered = std::min(column.Numbered, m_rowCount);
+        if (numbered > 0) {
+            take(1.0);
+            take(static_cast<double>(numbered));
+        }
+        if (numbered < m_rowCount)
+            take(MissingValue);
+    } else {
+        for (int r = 0; r < m_rowCount; ++r)
+            take(Cell(column, r));
     }
     m_max[static_cast<std::size_t>(col)] = mx;
     m_min[static_cast<std::size_t>(col)] = mn;
@@ -240,27 +381,8 @@ void TDoubleTbl::RefreshExtremes(int col)
 
 void TDoubleTbl::RefreshAllExtremes()
 {
-    // One pass over the rows for all columns: the cells are stored row after row. The stride
-    // is never below the column count, so every column has a cell in every row.
-    const std::size_t cols = m_max.size();
-    std::fill(m_max.begin(), m_max.end(), -MissingValue);
-    std::fill(m_min.begin(), m_min.end(), MissingValue);
-    const double limit = InvalidValueCheck();
-    const auto valid = [limit](double x) { return -limit < x && x < limit; };
-    for (int r = 0; r < m_rowCount; ++r) {
-        const double* row = Row(r);
-        for (std::size_t c = 0; c < cols; ++c) {
-            // As GetValue gives it, then the validity test on that (MissingValue itself counts
-            // when the limit is set above it).
-            const double v = valid(row[c]) ? row[c] : MissingValue;
-            if (valid(v)) {
-                if (v > m_max[c])
-                    m_max[c] = v;
-                if (v < m_min[c])
-                    m_min[c] = v;
-            }
-        }
-    }
+    for (int c = 0; c < static_cast<int>(m_max.size()); ++c)
+        RefreshExtremes(c);
 }
 
 void TDoubleTbl::Recalc(int col)
@@ -272,7 +394,7 @@ void TDoubleTbl::Recalc(int col)
             CalcColumn(ExpandUserEquation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
         for (int i = CalcColumns - 1; i >= 0; --i) {
-            if (Row(0)[i] < -InvalidValueCheck())
+            if (Cell(m_columns[static_cast<std::size_t>(i)], 0) < -InvalidValueCheck())
                 CalcColumn(ExpandUserEquation(i), i, false);
         }
         RefreshAllExtremes();
@@ -334,26 +456,26 @@ double TDoubleTbl::EvalRowEquation(const QStringList& parts, int row)
 
 void TDoubleTbl::CalcColumn(const QString& equation, int col, bool deferralAllowed)
 {
-    if (col < 0 || col >= m_stride)
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
         return;
+    TColumn& column = m_columns[static_cast<std::size_t>(col)];
     if (equation.isEmpty()) {
-        for (int r = 0; r < m_rowCount; ++r)
-            Row(r)[col] = r + 1.0;
+        // Row numbers need no cells: the column keeps the rule instead.
+        MakeRule(column, m_rowCount);
         return;
     }
     TCompiled eq;
     if (!Compile(equation.split(u','), eq)) {
         // A column number that is not a number (a "," typed into the equation shifts the
         // parts): this column has no values, the other columns still compute.
-        for (int r = 0; r < m_rowCount; ++r)
-            Row(r)[col] = MissingValue;
+        MakeRule(column, 0);
         return;
     }
     if (deferralAllowed) {
         for (int n : eq.Columns) {
             if (col < n && n < CalcColumns) {
                 if (m_rowCount > 0)
-                    Row(0)[col] = -MissingValue;
+                    SetValue(0, col, -MissingValue);
                 return;
             }
         }

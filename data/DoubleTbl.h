@@ -20,8 +20,11 @@ bool IsValidValue(double x);
 // the extremes of every column over its valid values. Columns 0 to 4 are the calculated
 // columns A to E (the user equations), data columns follow from column 5.
 //
-// All cells live in one block, row after row with a common stride, so a million rows cost
-// little more than their doubles. A row narrower than the stride is padded with MissingValue.
+// Each column lives in a block of its own, and only the columns that hold something are
+// stored: a data column no row has given a value, a calculated column without an equation
+// (it numbers the rows) and one with no values are kept as a rule, not as cells. A million
+// rows of three data columns cost their three million doubles and no more. A column that is
+// asked for its cells in place (ColumnCells) or written one cell at a time is laid out then.
 class TDoubleTbl
 {
 public:
@@ -38,6 +41,12 @@ public:
     // index.
     int AddRow(const double* values, int count);
     int AddRow(const std::vector<double>& values) { return AddRow(values.data(), static_cast<int>(values.size())); }
+    // Appends `rows` rows at once, as that many AddRow calls with `count` values each would:
+    // columns[k] holds the rows' values of data column k (cell k + 5), one after another.
+    void AddRows(const double* const* columns, int count, int rows);
+
+    // Takes back the rows from `row` on, as if they had never been added.
+    void DropRows(int row);
 
     // The stored cell when it is a valid value, else MissingValue; also MissingValue for a row
     // or column outside the table.
@@ -52,13 +61,15 @@ public:
     double GetMin(int col) const;
     int GetRowCount() const { return m_rowCount; }
     // The stored cells of column col as they lie, one every Stride() doubles from row 0, for
-    // drawers that walk every row (GetValue's tests are theirs to make); null for a column no
-    // row reaches, whose values are all MissingValue.
-    const double* ColumnCells(int col) const { return col >= 0 && col < m_stride ? m_cells + col : nullptr; }
-    int Stride() const { return m_stride; }
-    // Makes room for `rows` rows of the current width at once. A reader that knows how many
-    // rows are coming calls it first: growing a big block step by step moves it in memory,
-    // and touching moved pages again is slow on some virtual machines.
+    // drawers that walk every row (GetValue's tests are theirs to make); null for a column
+    // outside the widest row. A column kept as a rule is laid out by this call and stays so.
+    const double* ColumnCells(int col) const;
+    int Stride() const { return 1; }
+    // True when column col is held as cells rather than as a rule.
+    bool IsColumnStored(int col) const;
+    // Makes room for `rows` rows at once. A reader that knows how many rows are coming calls
+    // it first: growing a big block step by step moves it in memory, and touching moved pages
+    // again is slow on some virtual machines.
     void ReserveRows(int rows);
 
     // Recalculates the calculated columns and refreshes extremes: -1 (any negative) for the
@@ -86,21 +97,35 @@ private:
         std::vector<std::u16string> Literals;
         std::vector<int> Columns;
     };
+    // One column. Without cells it holds a rule: rows below Numbered hold their row number
+    // (counted from 1), the others MissingValue.
+    struct TColumn
+    {
+        double* Cells = nullptr;
+        bool Mapped = false; // big blocks are mapped pages of their own
+        int Numbered = 0;
+    };
     static bool Compile(const QStringList& parts, TCompiled& out);
     double EvalCompiled(const TCompiled& eq, int row);
     void RefreshExtremes(int col);
     void RefreshAllExtremes();
-    void Restride(int stride);
-    void Reserve(std::size_t doubles);
+    void Widen(int width);
+    void Reserve(std::size_t rows);
+    // Lays out the cells of a column kept as a rule, holding what the rule gave.
+    void Materialize(TColumn& column) const;
+    // Turns a column back into a rule: rows below `numbered` number themselves.
+    void MakeRule(TColumn& column, int numbered);
+    double Cell(const TColumn& column, int row) const
+    {
+        return column.Cells != nullptr ? column.Cells[row] : row < column.Numbered ? row + 1.0 : MissingValue;
+    }
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
-    double* Row(int row) const { return m_cells + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_stride); }
+    static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped);
 
-    double* m_cells = nullptr;
-    std::size_t m_capacity = 0; // doubles allocated
-    bool m_mapped = false;      // big blocks are mapped pages of their own
+    mutable std::vector<TColumn> m_columns; // as wide as the widest row, at least CalcColumns
+    std::size_t m_capacity = 0;             // rows every stored column has room for
     int m_rowCount = 0;
-    int m_stride = 0; // cells per row
     std::vector<double> m_max;
     std::vector<double> m_min;
     std::u16string m_text; // scratch for the equation text of one row

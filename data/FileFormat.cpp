@@ -229,6 +229,14 @@ void ClearFormatLines(TDataFileFormat& f)
     f.Lines.reset();
 }
 
+bool LoadDeferredFormatLines(TDataFileFormat& f)
+{
+    if (f.Lines || f.LinesSource.isEmpty())
+        return true;
+    // They are only shown: the start of the file is enough.
+    return LoadFormatLines(f, f.LinesSource, LineSources::File, nullptr, true);
+}
+
 bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream,
                      bool headOnly)
 {

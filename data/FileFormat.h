@@ -130,5 +130,10 @@ bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sou
 // How much of a file the format detection and its preview read.
 constexpr qint64 FormatPreviewBytes = qint64(1) << 20;
 
+// Loads the lines of the file LinesSource names when none are held: a read that took the file
+// straight from its bytes leaves them for whoever shows them, and a preview shows only the
+// start of the file (FormatPreviewBytes). False when that file cannot be read.
+bool LoadDeferredFormatLines(TDataFileFormat& format);
+
 // Drops the loaded lines. LinesSource stays as it is.
 void ClearFormatLines(TDataFileFormat& format);

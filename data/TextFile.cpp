@@ -427,6 +427,36 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
     }
 }
 
+std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength)
+{
+    hasBom = false;
+    markLength = 0;
+    for (const TBom& bom : Boms) {
+        if (bytes.starts_with(bom.Bytes)) {
+            hasBom = true;
+            markLength = static_cast<qsizetype>(bom.Bytes.size());
+            return static_cast<std::int32_t>(bom.Encoding);
+        }
+    }
+    // The detector answers "unknown" only for no bytes at all, so the first step decides for
+    // any file that has some; the loop is there for the rule's sake.
+    const auto size = static_cast<qsizetype>(bytes.size());
+    std::int32_t encoding = 0;
+    for (qsizetype n = DetectStep;; n += DetectStep) {
+        const auto limit = static_cast<std::uint32_t>(std::min(n, size));
+        encoding = static_cast<std::int32_t>(DetectEncoding(bytes, limit).Encoding);
+        if (encoding != 0 || n >= size)
+            break;
+    }
+    return encoding;
+}
+
+bool ReadsAsciiAsBytes(std::int32_t encoding)
+{
+    const int codePage = CodePageOfTextEncoding(encoding);
+    return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
+}
+
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
                   bool* cut)
 {
@@ -446,27 +476,9 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
             return false;
         const bool head = headBytes > 0 && QFileInfo(path).size() > bytes.size();
 
-        const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
         qsizetype markLength = 0;
-        for (const TBom& bom : Boms) {
-            if (view.starts_with(bom.Bytes)) {
-                rec.Encoding = static_cast<std::int32_t>(bom.Encoding);
-                rec.HasBom = true;
-                markLength = static_cast<qsizetype>(bom.Bytes.size());
-                break;
-            }
-        }
-        if (!rec.HasBom) {
-            // The detector answers "unknown" only for no bytes at all, so the first step
-            // decides for any file that has some; the loop is there for the rule's sake.
-            const qsizetype size = bytes.size();
-            for (qsizetype n = DetectStep;; n += DetectStep) {
-                const auto limit = static_cast<std::uint32_t>(std::min(n, size));
-                rec.Encoding = static_cast<std::int32_t>(DetectEncoding(view, limit).Encoding);
-                if (rec.Encoding != 0 || n >= size)
-                    break;
-            }
-        }
+        rec.Encoding = ClassifyTextBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                                         rec.HasBom, markLength);
         lines.Clear();
         if (rec.Encoding == 0)
             return true;
@@ -485,8 +497,7 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         }
 
         // These encodings read 7-bit bytes as ASCII, so plain ASCII text keeps its bytes.
-        const int codePage = CodePageOfTextEncoding(rec.Encoding);
-        if (codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8) {
+        if (ReadsAsciiAsBytes(rec.Encoding)) {
             rec.LineBreak =
                 NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
                                   .substr(static_cast<size_t>(markLength)));

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The lines of one text source. A data file of a million lines would cost a million separate
@@ -74,6 +75,13 @@ struct TTextFileInfo
 // holds none); *cut then tells whether the file goes on behind them.
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
                   qint64 headBytes = 0, bool* cut = nullptr);
+
+// The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
+// bytes), whether a byte-order mark decided it, and the mark's length.
+std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength);
+// True for the encodings whose 7-bit bytes are ASCII characters: a file of them that holds
+// only such bytes is read as its bytes.
+bool ReadsAsciiAsBytes(std::int32_t encoding);
 
 // Decodes bytes that LoadTextFile has already classified (code and mark as found).
 QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding, bool hasBom);

@@ -612,6 +612,8 @@ void TFormatFileDlg::accept()
 bool ExecFormatFileDlg(TFormatFileDlg& dialog, TDataFileFormat& format, bool withSender)
 {
     dialog.SetMode(withSender);
+    // The preview shows the lines of the file read last.
+    LoadDeferredFormatLines(format);
     dialog.FormShow(format);
     const int result = ExecModalDialog(dialog);
     if (result != QDialog::Accepted)

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <unordered_set>
@@ -1112,6 +1113,61 @@ std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPoin
     return last;
 }
 
+// The marks of the points inside the area, of each device pixel only the last, without a
+// list of the points: a million points would cost megabytes of fresh pages, slower to touch
+// than the grid. One pass notes on a grid of the area's device pixels which point came last
+// and where it lies on the page; the kept points are then drawn in the order they came. False,
+// with nothing drawn, when the grid would be too big or a point falls outside it (a map that
+// does not grow with the page).
+bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis,
+                           const TPointMap& map, const TClipArea& area, int kind, int size, bool& drawn)
+{
+    const int ax = map.DeviceX(area.Left), bx = map.DeviceX(area.Right);
+    const int ay = map.DeviceY(area.Top), by = map.DeviceY(area.Bottom);
+    const std::int64_t minX = std::min(ax, bx), maxX = std::max(ax, bx);
+    const std::int64_t minY = std::min(ay, by), maxY = std::max(ay, by);
+    const auto width = std::uint64_t(maxX - minX + 1);
+    const auto height = std::uint64_t(maxY - minY + 1);
+    if (width * height > (std::uint64_t(1) << 21) || block.Table == nullptr ||
+        std::uint64_t(block.Table->GetRowCount()) >= std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const std::size_t cells = std::size_t(width * height);
+    // The number (from 1) of the last point on each pixel, 0 for none, and that point's page
+    // coordinates (defined where the number is not 0).
+    std::vector<std::uint32_t> last(cells, 0);
+    std::unique_ptr<std::int32_t[]> page(new std::int32_t[2 * cells]);
+    std::uint32_t count = 0;
+    bool inside = true;
+    ForEachPoint(view, block, column, axis, [&](double x, double y) {
+        const QPoint p = map.Page(x, y);
+        if (OutCode(p, area) != 0)
+            return;
+        const std::int64_t dx = map.DeviceX(p.x()), dy = map.DeviceY(p.y());
+        if (dx < minX || dx > maxX || dy < minY || dy > maxY) {
+            inside = false;
+            return;
+        }
+        const std::size_t at = std::size_t(std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX));
+        last[at] = ++count;
+        page[2 * at] = p.x();
+        page[2 * at + 1] = p.y();
+    });
+    if (!inside)
+        return false;
+    drawn = count > 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept; // point number, grid cell
+    for (std::size_t at = 0; at < cells; ++at)
+        if (last[at] != 0)
+            kept.emplace_back(last[at], std::uint32_t(at));
+    std::sort(kept.begin(), kept.end());
+    for (const auto& [number, at] : kept)
+        DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
+    // The last point of all is the last on its pixel, so it is kept.
+    if (!kept.empty())
+        LastPenPoint = QPoint(page[2 * std::size_t(kept.back().second)], page[2 * std::size_t(kept.back().second) + 1]);
+    return true;
+}
+
 } // namespace
 
 void DrawBlockMarks(const TGraphView& view, int k)
@@ -1151,19 +1207,22 @@ void DrawBlockMarks(const TGraphView& view, int k)
         // colours, over whatever was drawn between them, so the picture is the same.
         const TPointMap map(axis, view.InvalidValueCheck);
         const TClipArea area = PanelClipArea(axis);
-        std::vector<QPoint> points;
-        ForEachPoint(view, block, column, axis, [&](double x, double y) {
-            const QPoint p = map.Page(x, y);
-            if (OutCode(p, area) == 0)
-                points.push_back(p);
-        });
-        const bool drawn = !points.empty();
-        if (drawn) {
-            const std::vector<bool> last = LastOnEachPixel(points, map);
-            for (std::size_t i = 0; i < points.size(); ++i)
-                if (last[i])
-                    DrawMark(points[i], kind, size);
-            LastPenPoint = points.back();
+        bool drawn = false;
+        if (!DrawLastMarksOnPixels(view, block, column, axis, map, area, kind, size, drawn)) {
+            std::vector<QPoint> points;
+            ForEachPoint(view, block, column, axis, [&](double x, double y) {
+                const QPoint p = map.Page(x, y);
+                if (OutCode(p, area) == 0)
+                    points.push_back(p);
+            });
+            drawn = !points.empty();
+            if (drawn) {
+                const std::vector<bool> last = LastOnEachPixel(points, map);
+                for (std::size_t i = 0; i < points.size(); ++i)
+                    if (last[i])
+                        DrawMark(points[i], kind, size);
+                LastPenPoint = points.back();
+            }
         }
         // A block with a line on the axis got its tag from the line.
         if (drawn && !(block.Flags & (right ? TBlockFlags::bfRightLine : TBlockFlags::bfLine)))

@@ -221,6 +221,19 @@ def main():
               f" gnuplot/Kurvex lines {med['gnuplot'] / med['lines']:.2f}x,"
               f" marks/lines {med['marks'] / med['lines']:.2f}x,"
               f" memory Kurvex/gnuplot {mem['lines'] / mem['gnuplot']:.2f}x")
+        # The figures the program aims at: a page of a million rows at least four times faster
+        # than gnuplot's, marks on every point at most 1.5 times the lines, peak memory at most
+        # 1.5 times gnuplot's (from a million rows on: below that both are mostly the programs'
+        # own libraries), and a page of 100,000 rows no slower.
+        aims = []
+        if rows >= 1000000:
+            aims += [("gnuplot/Kurvex lines >= 4", med["gnuplot"] / med["lines"] >= 4),
+                     ("marks/lines <= 1.5", med["marks"] / med["lines"] <= 1.5),
+                     ("memory Kurvex/gnuplot <= 1.5", mem["lines"] / mem["gnuplot"] <= 1.5)]
+        elif rows >= 100000:
+            aims += [("Kurvex lines <= gnuplot", med["lines"] <= med["gnuplot"])]
+        if aims:
+            print("          aims: " + ", ".join(f"{name} {'met' if ok else 'NOT met'}" for name, ok in aims))
         if args.keep:
             os.makedirs(args.keep, exist_ok=True)
             for kind in ("lines", "marks"):

@@ -112,6 +112,38 @@ void BM_FillMillionRows(benchmark::State& state)
 }
 BENCHMARK(BM_FillMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Ten million rows of three data columns in a fresh project (no equations): 240 MB of values.
+// The table keeps only the columns that hold values, so the process's peak should stay within
+// 1.3 times that (it ran the million-row benchmarks before, which stay well below it).
+void BM_FillTenMillionRowsPeakMemory(benchmark::State& state)
+{
+    constexpr int Big = 10'000'000;
+    TBenchSelection selection;
+    selection.UserEqu[0].clear();
+    SetSelectionServices(&selection);
+    EvaluateEquation = LoadCalc();
+    for (auto _ : state) {
+        auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3);
+        std::array<double, 3> values{};
+        for (int i = 0; i < Big; ++i) {
+            values[0] = i * 0.001;
+            values[1] = 12345.678 + (i % 1000);
+            values[2] = (i % 7) - 3.5;
+            table->AddRow(values.data(), 3);
+        }
+        table->Recalc(-1);
+        benchmark::DoNotOptimize(table->GetMax(0));
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = Big;
+    state.counters["values_MB"] = Big * 3 * 8 / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = PeakMegabytes();
+    SetSelectionServices(nullptr);
+}
+BENCHMARK(BM_FillTenMillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "draw/DrawContext.h"
+#include "app/PsetDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -221,6 +223,26 @@ TEST_F(MainWindow, FirstWindowTakesMostOfTheScreenCentred)
     // The position is the frame's, the size the window's own.
     EXPECT_EQ(Form->pos(), QPoint(10, 20));
     EXPECT_EQ(Form->size(), QSize(500, 450));
+}
+
+// A start on a project and its data makes no dialog the first picture does not need; the print
+// set-up dialog, made when first used, still follows the grey-scale switch both ways.
+TEST_F(MainWindow, DialogsAreMadeWhenFirstUsedNotAtStart)
+{
+    const QString a = Project(QStringLiteral("a.kvx"));
+    const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
+    Start({a, b});
+    EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
+    EXPECT_FALSE(Form->PrnSetDlg.IsMade());
+    EXPECT_FALSE(Form->FormatFileDlg.IsMade());
+
+    Form->ActionSoftGrayScale->setChecked(true);
+    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
+    EXPECT_TRUE(Form->PrnSetDlg.IsMade());
+    Form->PrnSetDlg->CheckBoxBW->setChecked(false);
+    EXPECT_FALSE(Form->ActionSoftGrayScale->isChecked());
+    Form->ActionSoftGrayScale->setChecked(true);
+    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
 }
 
 // x.dat, y.dat without a project: x starts a project named after it, y is read into it.

@@ -178,6 +178,65 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
     EXPECT_EQ(big.GetValue(100000, 7), 3);
 }
 
+// A column without an equation numbers the rows and a data column no row gave a value holds
+// nothing: neither costs cells, yet both read and draw as before.
+TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
+{
+    services.MainWindow.Limit = 1e41; // shows the stored marker
+    services.Selection.Expanded = {"", ",5,*2", "", "", ""}; // B: %1*2
+    TDoubleTbl table(9);
+    table.AddRow({1, 10, M});
+    table.AddRow({2, 20, M});
+    table.Recalc(-1);
+    const bool stored[] = {false, true, false, false, false, true, true, false, false};
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(table.IsColumnStored(c), stored[c]) << "column " << c;
+    EXPECT_EQ(table.GetValue(1, 0), 2);
+    EXPECT_EQ(table.GetValue(1, 1), 4);
+    EXPECT_EQ(table.GetValue(1, 7), M);
+    EXPECT_EQ(table.GetMax(0), 2);
+    EXPECT_EQ(table.GetMin(4), 1);
+    EXPECT_EQ(table.GetMax(7), M) << "the marker counts under this limit";
+
+    // A row added after the recalculation has no row number until the next one.
+    table.AddRow({3, 30, 300});
+    EXPECT_EQ(table.GetValue(2, 0), M);
+    EXPECT_TRUE(table.IsColumnStored(7));
+    EXPECT_EQ(table.GetValue(0, 7), M);
+    EXPECT_EQ(table.GetValue(2, 7), 300);
+
+    // Asked for its cells in place, a rule column is laid out with what it held.
+    const double* a = table.ColumnCells(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(table.Stride(), 1);
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(a[1], 2);
+    EXPECT_EQ(Bits(a[2]), Bits(M));
+    EXPECT_TRUE(table.IsColumnStored(0));
+    EXPECT_EQ(table.ColumnCells(9), nullptr);
+    table.Recalc(-1);
+    EXPECT_FALSE(table.IsColumnStored(0)) << "numbered again, the cells go";
+    EXPECT_EQ(table.GetValue(2, 0), 3);
+
+    // Rows added in one go read as rows added one by one.
+    TDoubleTbl bulk(9);
+    const double x[] = {1, 2, 3};
+    const double y[] = {10, 20, 30};
+    const double z[] = {M, M, 300};
+    const double* columns[] = {x, y, z};
+    bulk.AddRow({0.5});
+    bulk.AddRows(columns, 3, 3);
+    EXPECT_EQ(bulk.GetRowCount(), 4);
+    EXPECT_FALSE(bulk.IsColumnStored(8));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 9; ++c)
+            EXPECT_EQ(Bits(bulk.GetValue(r, c)), Bits(r == 0 ? (c == 5 ? 0.5 : M) : c == 5   ? x[r - 1]
+                                                                           : c == 6 ? y[r - 1]
+                                                                           : c == 7 ? z[r - 1]
+                                                                                    : M))
+                << r << "," << c;
+}
+
 struct TRecalcCase
 {
     const char* Name;

@@ -1,0 +1,607 @@
+#include "data/InPlaceReader.h"
+
+#include "data/CellValue.h"
+#include "data/DataServices.h"
+#include "data/DoubleTbl.h"
+#include "data/FileFormat.h"
+#include "data/LineFields.h"
+#include "data/TextFile.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+
+#include <QFile>
+#include <QLatin1StringView>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int g_threadLimit = 0;
+long long g_blockBytes = 0;
+
+// A block of work: big enough that a thread's set-up is nothing next to it, small enough that
+// the blocks in flight (bytes and parsed values alike) stay a few megabytes.
+constexpr qint64 DefaultBlockBytes = qint64(1) << 20;
+// Below this a second thread costs more than it saves.
+constexpr qint64 ParallelFromBytes = qint64(4) << 20;
+constexpr int MostThreads = 4;
+// How far the threads may run ahead of the blocks already joined into the table, per thread.
+constexpr int BlocksAheadPerThread = 2;
+
+qint64 BlockBytes()
+{
+    return g_blockBytes > 0 ? g_blockBytes : DefaultBlockBytes;
+}
+
+int ThreadsFor(qint64 bytes)
+{
+    if (g_threadLimit > 0)
+        return g_threadLimit;
+    if (bytes < ParallelFromBytes)
+        return 1;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, MostThreads);
+}
+
+// Bytes read from the file: a buffer that keeps its room from block to block and is not
+// cleared before it is filled, so no byte is written twice.
+class TBytes
+{
+public:
+    static constexpr std::size_t npos = std::size_t(-1);
+    const char* data() const { return m_data.get(); }
+    char* data() { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    char operator[](std::size_t i) const { return m_data[i]; }
+    void clear() { m_size = 0; }
+    // Makes the size n, keeping the bytes held; new bytes are undefined.
+    void resize(std::size_t n)
+    {
+        if (n > m_capacity) {
+            const std::size_t capacity = std::max(n, m_capacity + m_capacity / 2);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (m_size > 0)
+                std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        m_size = n;
+    }
+    std::size_t find(char c, std::size_t from = 0) const
+    {
+        if (from >= m_size)
+            return npos;
+        const void* p = std::memchr(m_data.get() + from, c, m_size - from);
+        return p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - m_data.get()) : npos;
+    }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// The open file, read by position from any thread. Mapping it would save a copy, but a file
+// cut shorter while it is read (a logger starting afresh) would then stop the program; a read
+// of such a file just ends early.
+class TSourceFile
+{
+public:
+    TSourceFile() = default;
+    ~TSourceFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TSourceFile(const TSourceFile&) = delete;
+    TSourceFile& operator=(const TSourceFile&) = delete;
+
+    // Only a regular file has an end to read to: a named pipe would wait for a writer.
+    bool Open(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st
+        {
+        };
+        if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        m_size = st.st_size;
+        return true;
+    }
+    // The size at the start: a file that grows meanwhile is read to that size.
+    qint64 Size() const { return m_size; }
+
+    // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
+    qint64 ReadAppend(qint64 from, qint64 count, TBytes& to) const
+    {
+        count = std::min(count, m_size - from);
+        if (count <= 0)
+            return 0;
+        const std::size_t at = to.size();
+        to.resize(at + static_cast<std::size_t>(count));
+        qint64 got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        to.resize(at + static_cast<std::size_t>(got));
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+bool AllAscii(const char* data, std::size_t size)
+{
+    std::uint64_t acc = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        acc |= word;
+    }
+    for (; i < size; ++i)
+        acc |= static_cast<unsigned char>(data[i]);
+    return (acc & 0x8080808080808080ULL) == 0;
+}
+
+// The first CR or LF from pos on, or size: eight bytes at a time past the others.
+std::size_t LineEnd(const char* text, std::size_t pos, std::size_t size)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Lows = 0x7F7F7F7F7F7F7F7FULL;
+    const auto zeroBytes = [](std::uint64_t w) { return ~(((w & Lows) + Lows) | w | Lows); };
+    while (pos + 8 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, text + pos, 8);
+        const std::uint64_t hits = zeroBytes(w ^ (Ones * '\n')) | zeroBytes(w ^ (Ones * '\r'));
+        if (hits != 0)
+            return pos + static_cast<std::size_t>(__builtin_ctzll(hits) / 8);
+        pos += 8;
+    }
+    while (pos < size && text[pos] != '\n' && text[pos] != '\r')
+        ++pos;
+    return pos;
+}
+
+// What one read needs to parse a line, the same for every thread.
+struct TLineRule
+{
+    const TDataFileFormat* Format = nullptr;
+    bool Fixed = false;
+    int UsedFields = INT_MAX;
+    int Columns = 0;
+    const int* Sources = nullptr;
+    const int* LastChars = nullptr;
+};
+
+// The rows of one block: the values of data column k of every kept row, one after another.
+struct TBlockRows
+{
+    std::vector<std::vector<double>> Columns;
+    int Rows = 0;
+    bool NonAscii = false;
+    std::exception_ptr Error;
+};
+
+// One thread's tools, kept from block to block.
+struct TParser
+{
+    explicit TParser(const TLineRule& rule) : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue) {}
+
+    // Lines cut as the loaded text cuts them: at CR LF, a lone CR or a lone LF; a final break
+    // adds no empty line. Every row that gives at least two valid values is kept.
+    void ParseLines(const char* text, std::size_t size, TBlockRows& out)
+    {
+        std::size_t pos = 0;
+        while (pos < size) {
+            const std::size_t end = LineEnd(text, pos, size);
+            ParseLine(QLatin1StringView(text + pos, static_cast<qsizetype>(end - pos)), out);
+            std::size_t next = end + 1;
+            if (end < size && text[end] == '\r' && next < size && text[next] == '\n')
+                ++next;
+            pos = next;
+        }
+    }
+
+    void ParseLine(QLatin1StringView line, TBlockRows& out)
+    {
+        double* row = Row.data();
+        if (Rule.Fixed) {
+            if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars))
+                return;
+        } else {
+            if (!Fields.Split(line, Rule.Format->Type, Rule.UsedFields)) {
+                SplitDataLine(*Rule.Format, QString(line), List, Rule.UsedFields);
+                Fields.Adopt(List);
+            }
+            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources))
+                return;
+        }
+        for (int k = 0; k < Rule.Columns; ++k)
+            out.Columns[static_cast<std::size_t>(k)].push_back(row[k]);
+        ++out.Rows;
+    }
+
+    const TLineRule& Rule;
+    std::vector<double> Row;
+    TLineFields Fields;
+    TStringList List;
+    TBytes Bytes;
+};
+
+// The blocks of the data part of a file, from `first` to the file's end. Block i owns the
+// lines that start in its nominal range; a line starts at `first` or after a line feed. Lines
+// ending in a lone CR never split two blocks, so each block cuts its lines as the whole text
+// would.
+class TBlockPlan
+{
+public:
+    TBlockPlan(const TSourceFile& file, qint64 first) : m_file(file), m_first(first), m_step(BlockBytes())
+    {
+        const qint64 bytes = std::max<qint64>(file.Size() - first, 0);
+        m_count = static_cast<int>((bytes + m_step - 1) / m_step);
+    }
+    int Count() const { return m_count; }
+
+    // Reads block i into the parser's bytes and parses its lines.
+    void Parse(int i, TParser& parser, TBlockRows& out) const
+    {
+        // The record is reused from block to block: its room stays, so no block pays for
+        // fresh pages.
+        out.Columns.resize(static_cast<std::size_t>(parser.Rule.Columns));
+        for (auto& column : out.Columns)
+            column.clear();
+        out.Rows = 0;
+        out.NonAscii = false;
+        out.Error = nullptr;
+        const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
+        const qint64 nominalEnd = std::min(nominal + m_step, m_file.Size());
+        // From the byte before the block: a line feed there starts a line at the block's start.
+        const qint64 base = i == 0 ? nominal : nominal - 1;
+        TBytes& bytes = parser.Bytes;
+        bytes.clear();
+        m_file.ReadAppend(base, nominalEnd - base, bytes);
+        std::size_t start = 0;
+        if (i > 0) {
+            const std::size_t lf = bytes.find('\n');
+            if (lf == TBytes::npos)
+                return; // no line starts here
+            start = lf + 1;
+        }
+        if (base + static_cast<qint64>(start) >= nominalEnd)
+            return; // the line starting there belongs to the next block
+        // The last line runs to the first line feed from the block's last byte on, or to the end.
+        std::size_t end = bytes.size();
+        std::size_t searched = static_cast<std::size_t>(std::max<qint64>(nominalEnd - 1 - base, 0));
+        for (;;) {
+            const std::size_t lf = bytes.find('\n', searched);
+            if (lf != TBytes::npos) {
+                end = lf + 1;
+                break;
+            }
+            searched = bytes.size();
+            const qint64 more = std::clamp<qint64>(m_step, 256, 64 * 1024);
+            if (m_file.ReadAppend(base + static_cast<qint64>(bytes.size()), more, bytes) <= 0) {
+                end = bytes.size();
+                break;
+            }
+        }
+        if (!AllAscii(bytes.data() + start, end - start)) {
+            out.NonAscii = true;
+            return;
+        }
+        parser.ParseLines(bytes.data() + start, end - start, out);
+    }
+
+private:
+    const TSourceFile& m_file;
+    qint64 m_first;
+    qint64 m_step;
+    int m_count = 0;
+};
+
+// Appends a block's rows to the table under the line step, which counts every kept row in
+// file order.
+void JoinRows(TReadState& s, TBlockRows& rows)
+{
+    if (rows.Rows == 0)
+        return;
+    const int step = LineStepSize < 1 ? 1 : LineStepSize;
+    int kept = rows.Rows;
+    if (step == 1) {
+        LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(LineStepCount) +
+                                                  static_cast<std::uint32_t>(rows.Rows));
+    } else {
+        kept = 0;
+        for (int r = 0; r < rows.Rows; ++r) {
+            if (!LineStepTick())
+                continue;
+            for (auto& column : rows.Columns)
+                column[static_cast<std::size_t>(kept)] = column[static_cast<std::size_t>(r)];
+            ++kept;
+        }
+    }
+    std::vector<const double*> columns;
+    columns.reserve(rows.Columns.size());
+    for (const auto& column : rows.Columns)
+        columns.push_back(column.data());
+    s.Table->AddRows(columns.data(), static_cast<int>(columns.size()), kept);
+}
+
+// Where the data lines start: after the first `skip` lines from `from`. The first line's
+// text goes to `firstLine` when asked. False when a byte met is not ASCII.
+bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine)
+{
+    TBytes bytes;
+    std::string first;
+    qint64 pos = from;
+    bool pendingCr = false;
+    qint64 lines = 0;
+    while ((lines < skip || pendingCr) && pos < file.Size()) {
+        bytes.clear();
+        const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
+        if (got <= 0)
+            break;
+        if (!AllAscii(bytes.data(), bytes.size()))
+            return false;
+        qint64 k = 0;
+        for (; k < got && (lines < skip || pendingCr); ++k) {
+            const char c = bytes[static_cast<std::size_t>(k)];
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n')
+                    continue;
+                if (lines >= skip)
+                    break;
+            }
+            if (c == '\r' || c == '\n') {
+                ++lines;
+                pendingCr = c == '\r';
+            } else if (lines == 0 && firstLine != nullptr) {
+                first.push_back(c);
+            }
+        }
+        pos += k;
+        if (k < got)
+            break;
+    }
+    dataStart = lines < skip ? file.Size() : pos;
+    if (firstLine != nullptr)
+        *firstLine = QString::fromLatin1(first.data(), static_cast<qsizetype>(first.size()));
+    return true;
+}
+
+// The first byte that is more than a blank or a control character, from `from` on: -1 when
+// there is none, -2 when a byte met first is not ASCII.
+qint64 FindText(const TSourceFile& file, qint64 from)
+{
+    TBytes bytes;
+    for (qint64 pos = from; pos < file.Size();) {
+        bytes.clear();
+        const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
+        if (got <= 0)
+            break;
+        for (qint64 k = 0; k < got; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)]);
+            if (c >= 0x80)
+                return -2;
+            if (c > 32)
+                return pos + k;
+        }
+        pos += got;
+    }
+    return -1;
+}
+
+// Drives the blocks: the threads parse them, this thread joins them in order. Answers false
+// when a block is not ASCII; the rows joined so far stay and the caller takes them back.
+bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule)
+{
+    const TBlockPlan plan(file, dataStart);
+    const int count = plan.Count();
+    if (count == 0)
+        return true;
+    const int threads = std::min(ThreadsFor(file.Size() - dataStart), count);
+    if (threads <= 1) {
+        TParser parser(rule);
+        TBlockRows rows;
+        for (int i = 0; i < count; ++i) {
+            plan.Parse(i, parser, rows);
+            if (rows.NonAscii)
+                return false;
+            JoinRows(s, rows);
+        }
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<TBlockRows>> done(static_cast<std::size_t>(count));
+    std::vector<std::unique_ptr<TBlockRows>> spare; // joined records, for the next blocks
+    int next = 0;
+    int joined = 0;
+    bool stop = false;
+    const int ahead = threads * BlocksAheadPerThread;
+    const auto work = [&] {
+        TParser parser(rule);
+        for (;;) {
+            int i;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || next >= count || next < joined + ahead; });
+                if (stop || next >= count)
+                    return;
+                i = next++;
+            }
+            std::unique_ptr<TBlockRows> rows;
+            {
+                std::lock_guard lock(mutex);
+                if (!spare.empty()) {
+                    rows = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            if (rows == nullptr)
+                rows = std::make_unique<TBlockRows>();
+            try {
+                plan.Parse(i, parser, *rows);
+            } catch (...) {
+                rows->Error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[static_cast<std::size_t>(i)] = std::move(rows);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& t : pool)
+            t.join();
+        pool.clear();
+    };
+    try {
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<TBlockRows> rows;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done[static_cast<std::size_t>(i)] != nullptr; });
+                rows = std::move(done[static_cast<std::size_t>(i)]);
+            }
+            if (rows->Error)
+                std::rethrow_exception(rows->Error);
+            if (rows->NonAscii) {
+                finish();
+                return false;
+            }
+            JoinRows(s, *rows);
+            {
+                std::lock_guard lock(mutex);
+                spare.push_back(std::move(rows));
+                joined = i + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return true;
+}
+
+} // namespace
+
+void SetInPlaceReadLimits(int threads, long long blockBytes)
+{
+    g_threadLimit = threads;
+    g_blockBytes = std::max(blockBytes, 0LL);
+}
+
+bool ReadTextFileInPlace(TReadState& s)
+{
+    if (g_threadLimit < 0 || s.Format == nullptr || s.Source != DataSources::File || s.BlockNaming || s.Table == nullptr ||
+        s.DataColumns < 2)
+        return false;
+    TDataFileFormat& format = *s.Format;
+    const TDataFileType type = format.Type;
+    if (type != DataFileTypes::FixedColumns && type != DataFileTypes::Comma && type != DataFileTypes::Tab &&
+        type != DataFileTypes::Space)
+        return false;
+
+    TSourceFile file;
+    if (!file.Open(s.Path) || file.Size() <= 0)
+        return false;
+    TBytes head;
+    file.ReadAppend(0, 4096, head);
+    bool hasBom = false;
+    qsizetype markLength = 0;
+    const std::int32_t encoding = ClassifyTextBytes(head.view(), hasBom, markLength);
+    if (encoding == 0 || !ReadsAsciiAsBytes(encoding))
+        return false;
+
+    // A file that holds nothing would otherwise read as a file without rows and no word said.
+    const qint64 text = FindText(file, markLength);
+    if (text == -2)
+        return false;
+
+    // The lines are not loaded: whoever needs them next loads them from this file.
+    if (!(format.Lines && format.LinesSource == s.Path)) {
+        format.Lines.reset();
+        format.LinesSource = s.Path;
+    }
+    if (text == -1)
+        throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
+
+    const bool title = type == DataFileTypes::FixedColumns && format.NameRow != 1;
+    const qint64 skip = (title ? 1 : 0) + std::max(format.DummyLine, 0);
+    qint64 dataStart = markLength;
+    QString firstLine;
+    if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr))
+        return false;
+    if (title) {
+        if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
+            main->SetTitle1(Trim(firstLine));
+    }
+
+    TLineRule rule;
+    rule.Format = &format;
+    rule.Fixed = type == DataFileTypes::FixedColumns;
+    rule.Columns = s.DataColumns;
+    rule.Sources = s.SourceColumns.data();
+    rule.LastChars = s.LastChars.data();
+    // Only the fields up to the last one a column takes are cut.
+    rule.UsedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
+
+    // Room for the rows the file's lines promise, judged by its first lines, so a big table is
+    // laid out once.
+    {
+        TBytes sample;
+        const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
+        if (sampled > 0) {
+            const std::string_view bytes = sample.view();
+            const auto breaks = std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
+            const double lines = static_cast<double>(breaks + 1) * static_cast<double>(file.Size() - dataStart) /
+                                 static_cast<double>(sampled);
+            ReserveSingleBlock(s, static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15)));
+        }
+    }
+    const int firstRow = s.Table->GetRowCount();
+    const std::int32_t stepCount = LineStepCount;
+    if (ReadBlocks(s, file, dataStart, rule))
+        return true;
+    // Text that is not all ASCII reads the long way, from the start.
+    s.Table->DropRows(firstRow);
+    LineStepCount = stepCount;
+    return false;
+}

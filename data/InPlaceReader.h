@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/ReadState.h"
+
+// Reads a data file of a text type (fixed columns, comma, tab, space) straight from its bytes
+// into the read's single table: the file is mapped, cut into lines and cells where it lies and
+// parsed by several threads at once when it is big, the blocks joined in file order. The
+// table ends exactly as the line-by-line read of the loaded text would leave it.
+//
+// It takes the files that read as their bytes: a file that is plain 7-bit ASCII in an
+// encoding that reads such bytes as ASCII, without block names. For any other file, or one it
+// cannot map, it changes nothing and answers false, and the caller reads the file the long
+// way. Throws EReadError where the long way would (a file without text).
+//
+// The file's lines are not kept: the format record is left without lines, naming the file, so
+// whoever needs them next loads them.
+bool ReadTextFileInPlace(TReadState& state);
+
+// Sets how many threads a read may use and how many bytes one block of work holds; 0 restores
+// the default of each, a negative thread count turns the in-place read off (every file reads
+// the long way). For the tests, which compare the long way with reads of one thread and many,
+// cut into small blocks.
+void SetInPlaceReadLimits(int threads, long long blockBytes);

@@ -1,0 +1,285 @@
+#include "data/InPlaceReader.h"
+
+#include "common/MessageDlg.h"
+#include "platform/rtl/StringList.h"
+#include "data/DataReader.h"
+#include "tests/data/ReaderFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+// The in-place read of a text file must leave the table the line-by-line read of the loaded
+// text leaves, bit for bit, however the file is cut into blocks and threads. Each case is read
+// the long way (in-place read off) and then in place under several cuts, and the results
+// compared.
+
+namespace {
+
+using kvtest::TReaderScope;
+
+// What a read leaves behind: the single block's cells as bits (all columns, calculated ones
+// included), its extremes, the title, and the messages shown.
+struct TOutcome
+{
+    bool HasBlock = false;
+    int Rows = 0;
+    std::vector<std::uint64_t> Cells;
+    std::vector<std::uint64_t> Extremes;
+    QString Title;
+    QStringList Messages;
+    std::size_t Removals = 0;
+
+    bool operator==(const TOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TOutcome& o)
+{
+    out << (o.HasBlock ? "block" : "no block") << ", " << o.Rows << " rows, title \"" << o.Title.toStdString()
+        << "\", " << o.Removals << " removals, messages:";
+    for (const QString& m : o.Messages)
+        out << " [" << m.toStdString() << "]";
+    for (std::size_t i = 0; i < o.Cells.size() && i < 40; ++i)
+        out << (i % 8 == 0 ? "\n  " : " ") << std::bit_cast<double>(o.Cells[i]);
+    return out;
+}
+
+// How a case's format is set up.
+struct TSetup
+{
+    TDataFileType Type = DataFileTypes::Comma;
+    std::vector<int> Sources{0, 1, 2};
+    std::vector<std::pair<int, int>> Fields; // fixed columns
+    int DummyLine = 0;
+    int LineStep = 1;
+    int NameRow = 1;
+    QString SkipChar;
+};
+
+class InPlaceRead : public ::testing::Test
+{
+protected:
+    TReaderScope Scope;
+    kvtest::TempDir Dir;
+
+    void SetUp() override
+    {
+        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+        // Every stored value shows as it is, the markers included.
+        Scope.MainWindow.Limit = 1e300;
+        Scope.MainWindow.AutoTitle = true;
+    }
+    void TearDown() override { SetInPlaceReadLimits(0, 0); }
+
+    // Reads the file once, with the in-place read off (threads < 0) or under these limits.
+    // `inPlace` tells whether the read took the file in place (it leaves no lines loaded).
+    TOutcome Read(const QString& path, const TSetup& setup, int threads, long long blockBytes, bool* inPlace = nullptr)
+    {
+        kvtest::TReaderModel model;
+        SetSelectionServices(&model);
+        TDataFileFormat& f = Scope.Format;
+        ClearFormatLines(f);
+        f.LinesSource.clear();
+        f.Type = setup.Type;
+        f.DummyLine = setup.DummyLine;
+        f.LineStep = setup.LineStep;
+        f.NameRow = setup.NameRow;
+        f.SkipChar = setup.SkipChar;
+        f.BlockMin = 0;
+        f.BlockMax = -1;
+        f.csvBlockCol->Clear();
+        if (setup.Type == DataFileTypes::FixedColumns)
+            model.SetFields(setup.Fields);
+        else
+            model.SetSourceColumns(setup.Sources);
+        Scope.MainWindow.Title1.clear();
+        Scope.MainWindow.Removals.clear();
+        DialogSeam::Reset();
+        SetInPlaceReadLimits(threads, blockBytes);
+
+        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+
+        TOutcome o;
+        if (inPlace != nullptr)
+            *inPlace = f.Lines == nullptr;
+        o.Title = Scope.MainWindow.Title1;
+        o.Removals = Scope.MainWindow.Removals.size();
+        for (const auto& shown : DialogSeam::Shown())
+            o.Messages.append(shown.Text);
+        const QStringList keys = model.Keys();
+        if (!keys.isEmpty()) {
+            const TDoubleTbl* table = model.Table(keys.front());
+            o.HasBlock = true;
+            o.Rows = table->GetRowCount();
+            for (int r = 0; r < o.Rows; ++r)
+                for (int c = 0; c < table->ColCount; ++c)
+                    o.Cells.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
+            for (int c = 0; c < table->ColCount; ++c) {
+                o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
+                o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
+            }
+        }
+        SetSelectionServices(&Scope.Selection);
+        return o;
+    }
+
+    // The long way, then in place under cuts from one block of everything to blocks of a few
+    // bytes over several threads. Answers whether the in-place read took the file.
+    bool ExpectSameAsLongWay(const QByteArray& bytes, const TSetup& setup)
+    {
+        const QString path = Dir.Write(QStringLiteral("data.csv"), bytes);
+        const TOutcome expected = Read(path, setup, -1, 0);
+        struct TCut
+        {
+            int Threads;
+            long long Block;
+        };
+        bool took = true;
+        for (const TCut cut : {TCut{1, 0}, TCut{1, 3}, TCut{4, 1}, TCut{3, 7}, TCut{8, 64}}) {
+            bool inPlace = false;
+            const TOutcome got = Read(path, setup, cut.Threads, cut.Block, &inPlace);
+            took = took && inPlace;
+            EXPECT_EQ(got, expected) << cut.Threads << " threads, blocks of " << cut.Block << " bytes";
+            if (got != expected)
+                break;
+        }
+        return took;
+    }
+};
+
+TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
+{
+    TSetup csv;
+    TSetup header = csv;
+    header.DummyLine = 1;
+    TSetup step = csv;
+    step.LineStep = 3;
+    TSetup farDummy = csv;
+    farDummy.DummyLine = 50;
+    TSetup tab = csv;
+    tab.Type = DataFileTypes::Tab;
+    TSetup space = csv;
+    space.Type = DataFileTypes::Space;
+    TSetup fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{0, 2}, {3, 5}, {6, 9}};
+    fixed.SkipChar = QStringLiteral("#;");
+    TSetup fixedTitle = fixed;
+    fixedTitle.NameRow = 0;
+    fixedTitle.DummyLine = 1;
+    TSetup farColumn = csv;
+    farColumn.Sources = {0, 40, 2};
+
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        TSetup Setup;
+        bool InPlace; // whether the file is one the in-place read takes
+    };
+    const TCase cases[] = {
+        {"line feeds", "1,2,3\n4,5,6\n7,8,9\n", csv, true},
+        {"CR LF, no final break", "1,2,3\r\n4,5,6\r\n7,8,9", csv, true},
+        {"lone CRs", "1,2,3\r4,5,6\r\r7,8,9\r", csv, true},
+        {"mixed breaks and blank lines", "1,2,3\n\r\n4,5,6\r\r\n\n7,8,9\n\n", csv, true},
+        {"header and dummy line", "t,a,b\r\n1,2,3\r\n4,5,6\r\n", header, true},
+        {"dummy lines past the end", "1,2,3\n4,5,6\n", farDummy, true},
+        {"dummy line ending in a lone CR", "t,a,b\r1,2,3\r\n4,5,6\n", header, true},
+        {"line step", "1,1,1\n2,2,2\nx\n3,3,3\n4,4,4\n5,5,5\n6,6,6\n7,7,7\n", step, true},
+        {"quotes, blanks, missing and extra fields",
+         "\"1\",2,3\n 4 , 5 ,6\n7,,9\n10\n11,12\n13,14,15,16,17\n\"1,5\",2,\"3\"\"\"\n", csv, true},
+        {"numbers of every form",
+         "-0,+5,.5\n5.,1e400,1e-400\n12345678901234567890123,0.1e1,-1E-3\n1e,--1,1.2.3\n0x10,$10,1_0\n", csv, true},
+        {"times, dates and equations",
+         "12:30:00,2024-03-15,1+2\n2024/03/15 13:30,1/31/2024,sqrt(16)\n13:30:00.5,x,pi\n", csv, true},
+        {"zero bytes and control characters", QByteArray("1,2,3\n4,\0,6\n\x01""7,8,9\x7f\n", 22), csv, false},
+        {"only one valid value per line", "1,x,y\n,2,\n3,,\n", csv, true},
+        {"a far column", "1,2,3\n4,5,6\n", farColumn, true},
+        {"tabs", "1\t2\t3\n4\t\t6\n\"7\"\t8\t9\n", tab, true},
+        {"space text", "  1  2   3\n4,5 , 6\n7 8,\n 9, ,10,11\n\"12\" 13 14\n", space, true},
+        {"fixed columns with comments", "  1  2   3\n#1  2   3\n;x\n 10 20  30\n1\n\n123456789012\n", fixed, true},
+        {"fixed columns with a title line", "  My title  \n dummy\n  1  2   3\n 10 20  30\n", fixedTitle, true},
+        {"UTF-8 mark before ASCII", "\xEF\xBB\xBF" "t,a\n1,2,3\n4,5,6\n", header, true},
+        {"blanks only", " \t\r\n  \n", csv, true},
+        {"UTF-8 text after ASCII rows", "1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n\xE6\xB8\xA9,1,2\n16,17,18\n", csv, false},
+        {"UTF-8 text in the first line", "\xE6\xB8\xA9\xE5\xBA\xA6,a,b\n1,2,3\n", header, false},
+        {"UTF-16 with its mark", QByteArray("\xFF\xFE" "1\0,\0" "2\0,\0" "3\0\n\0", 14), csv, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ExpectSameAsLongWay(c.Bytes, c.Setup), c.InPlace);
+    }
+}
+
+// Thousands of seeded random lines: numbers of all forms, blanks, delimiters, quotes and
+// every kind of line break, cut into blocks of random sizes over several threads.
+TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
+{
+    const char* const tokens[] = {"0",   "1",    "-2.5", "3e5",  "+4",  ".5",     "6.",     "1e400", "x",
+                                  " ",   "  ",   "\t",   ",",    ",",   ",",      "\"",     "7,8",   "12:30",
+                                  "1/2", "1+1",  "-",    "e",    "9.99e19", "1e20", "2024-01-02", "12345678901234567890"};
+    const char* const breaks[] = {"\n", "\n", "\n", "\r\n", "\r\n", "\r"};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rnd(seed);
+        QByteArray bytes;
+        const int lines = 150 + static_cast<int>(rnd() % 300);
+        for (int l = 0; l < lines; ++l) {
+            const int cells = static_cast<int>(rnd() % 8);
+            for (int k = 0; k < cells; ++k)
+                bytes += tokens[rnd() % std::size(tokens)];
+            if (l + 1 < lines || rnd() % 2)
+                bytes += breaks[rnd() % std::size(breaks)];
+        }
+        TSetup setup;
+        const TDataFileType types[] = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
+                                       DataFileTypes::FixedColumns};
+        setup.Type = types[seed % 4];
+        setup.Fields = {{0, 3}, {4, 6}, {7, 20}};
+        setup.DummyLine = static_cast<int>(rnd() % 3);
+        setup.LineStep = 1 + static_cast<int>(rnd() % 2);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << setup.Type);
+        EXPECT_TRUE(ExpectSameAsLongWay(bytes, setup));
+    }
+}
+
+// Big enough for several threads under the default cut, through the real read.
+TEST_F(InPlaceRead, ALoggerFileOverManyBlocksReadsAsTheLongWay)
+{
+    std::mt19937 rnd(44);
+    std::string text = "t,a,b\n";
+    for (int i = 0; i < 200000; ++i)
+        text += std::to_string(i) + "." + std::to_string(rnd() % 10) + "," + std::to_string(rnd() % 100000) + "e-3," +
+                std::to_string(static_cast<int>(rnd() % 2000) - 1000) + (i % 7 ? "\n" : "\r\n");
+    const QString path = Dir.Write(QStringLiteral("logger.csv"), QByteArray::fromStdString(text));
+    TSetup setup;
+    setup.DummyLine = 1;
+    const TOutcome expected = Read(path, setup, -1, 0);
+    ASSERT_EQ(expected.Rows, 200000);
+    bool inPlace = false;
+    EXPECT_EQ(Read(path, setup, 6, 64 * 1024, &inPlace), expected);
+    EXPECT_TRUE(inPlace);
+}
+
+// The in-place read keeps no lines; the format dialog's preview loads those of the file read
+// last when it needs them.
+TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
+{
+    const QString other = Dir.Write(QStringLiteral("other.csv"), "9,9,9\n");
+    LoadFormatLines(Scope.Format, other, LineSources::File);
+    const QString path = Dir.Write(QStringLiteral("last.csv"), "t,a,b\r\n1,2,3\r\n");
+    Scope.Format.Type = DataFileTypes::Comma;
+    Scope.Selection.SetSourceColumns({0, 1, 2});
+    ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+    EXPECT_EQ(Scope.Format.Lines, nullptr) << "no stale lines of the other file";
+    EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
+    ASSERT_NE(Scope.Format.Lines, nullptr);
+    ASSERT_EQ(Scope.Format.Lines->Count(), 2);
+    EXPECT_EQ(Scope.Format.Lines->Strings(1), QStringLiteral("1,2,3"));
+}
+
+} // namespace
