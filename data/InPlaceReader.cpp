@@ -530,8 +530,10 @@ void SetInPlaceReadLimits(int threads, long long blockBytes)
 
 bool ReadTextFileInPlace(TReadState& s)
 {
-    if (g_threadLimit < 0 || s.Format == nullptr || s.Source != DataSources::File || s.BlockNaming || s.Table == nullptr ||
-        s.DataColumns < 2)
+    // An archive member is read from a copy that goes right after the read, so its lines are
+    // loaded while the copy is there (the format dialog shows them later).
+    if (g_threadLimit < 0 || s.Format == nullptr || s.Source != DataSources::File || !s.MemberName.isEmpty() ||
+        s.BlockNaming || s.Table == nullptr || s.DataColumns < 2)
         return false;
     TDataFileFormat& format = *s.Format;
     const TDataFileType type = format.Type;

@@ -8,7 +8,7 @@
 // table ends exactly as the line-by-line read of the loaded text would leave it.
 //
 // It takes the files that read as their bytes: a file that is plain 7-bit ASCII in an
-// encoding that reads such bytes as ASCII, without block names. For any other file, or one it
+// encoding that reads such bytes as ASCII, without block names, not extracted from an archive. For any other file, or one it
 // cannot map, it changes nothing and answers false, and the caller reads the file the long
 // way. Throws EReadError where the long way would (a file without text).
 //
