@@ -466,7 +466,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpenKVX->setObjectName(QStringLiteral("ToolButtonOpenKVX"));
     ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
     ToolButtonOpenKVX->setIcon(CommandIcon("open-project", "document-open"));
-    ToolButtonOpenKVX->setToolTip(ActionOpenKVX->text());
+    ToolButtonOpenKVX->setToolTip(ActionOpenKVX->toolTip());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
     ToolBar1->addWidget(ToolButtonOpenKVX);
@@ -475,7 +475,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen->setObjectName(QStringLiteral("ToolButtonOpen"));
     ToolButtonOpen->setText(QStringLiteral("Open Data"));
     ToolButtonOpen->setIcon(CommandIcon("open-data"));
-    ToolButtonOpen->setToolTip(ActionOpenData->text());
+    ToolButtonOpen->setToolTip(ActionOpenData->toolTip());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);

@@ -187,7 +187,20 @@ void TRemoteCommandServer::Receive(TConnection* c)
     // The connection waits quietly while its command runs (a command may show dialogs).
     c->Notifier->setEnabled(false);
     c->Deadline->stop();
-    const bool done = m_handler(message.DwData, message.Payload);
+    // A command never runs inside another one's box: the sender learns at once that nothing
+    // was done, rather than a second box opening over the first.
+    if (m_serving)
+        return Finish(c, false, true);
+    bool done = false;
+    {
+        struct TServing
+        {
+            bool& Flag;
+            explicit TServing(bool& flag) : Flag(flag) { Flag = true; }
+            ~TServing() { Flag = false; }
+        } serving(m_serving);
+        done = m_handler(message.DwData, message.Payload);
+    }
     Finish(c, done, true);
 }
 

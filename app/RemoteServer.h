@@ -62,6 +62,8 @@ private:
     std::unique_ptr<class QSocketNotifier> m_notifier;
     std::unique_ptr<class QTimer> m_backOff;
     bool m_paused = false;
+    // A command is running (it may wait in a box for the user): later ones are refused.
+    bool m_serving = false;
     std::vector<std::unique_ptr<TConnection>> m_connections;
     // Ended connections wait here until control is back in the event loop, so a notifier or
     // timer of theirs that is still calling is not freed under itself; the server frees them

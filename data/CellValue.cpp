@@ -68,7 +68,10 @@ std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t se
 {
     const QStringView t = text.trimmed();
     qsizetype pos = 0;
-    int year, month, day, hour = 0, minute = 0, second = 0, msec = 0;
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    // The fraction of the second at the resolution written: loggers write microseconds, and a
+    // span of a millisecond is drawn from them.
+    double fraction = 0;
     if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
         !ReadPart(t, pos, 0, 0, day))
         return std::nullopt;
@@ -84,10 +87,10 @@ std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t se
                 return std::nullopt;
             if (pos < t.size() && (t[pos] == u'.' || t[pos] == u',')) {
                 ++pos;
-                int scale = 100;
+                double scale = 0.1;
                 const qsizetype first = pos;
                 for (; pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 0x80; ++pos) {
-                    msec += (t[pos].unicode() - u'0') * scale;
+                    fraction += (t[pos].unicode() - u'0') * scale;
                     scale /= 10;
                 }
                 if (pos == first)
@@ -99,8 +102,9 @@ std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t se
     }
     TDateTime date = 0;
     TDateTime time = 0;
-    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, msec, time))
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return fallback;
+    time += fraction / SecsPerDay;
     return ComposeDateTime(date, time);
 }
 

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,6 +242,31 @@ TEST(RemoteServer, OnlyTheSameUserIsServed)
     server.PayloadLimit = 4;
     EXPECT_EQ(Send(server.Path(), 1, "12345"), 0);
     EXPECT_EQ(heard, 1);
+}
+
+// A command that arrives while another still runs (a save question of a discard waits for the
+// user, say) is refused at once: it never runs inside the first one's box, and senders do not
+// pile boxes on each other. Once the first is done, commands are served again.
+TEST(RemoteServer, ACommandArrivingWhileAnotherRunsIsRefused)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("s.sock"));
+    std::vector<quint32> heard;
+    int inner = -1;
+    TRemoteCommandServer server([&](quint32 dwData, const QByteArray&) {
+        heard.push_back(dwData);
+        // Send waits in a local event loop, as a modal box does.
+        if (dwData == 3)
+            inner = Send(path, 100, "/x/a.png");
+        return true;
+    });
+    ASSERT_TRUE(server.Listen(path));
+    EXPECT_EQ(Send(path, 3, QByteArray()), 1);
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(heard, std::vector<quint32>{3});
+    EXPECT_EQ(Send(path, 100, "/x/a.png"), 1);
+    EXPECT_EQ(heard, (std::vector<quint32>{3, 100}));
 }
 
 // Files dropped on the window open one after the other: the project first, then the data.

@@ -400,6 +400,14 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
         }
         for (QToolButton* button : {main.ToolButtonOpenKVX, main.ToolButtonOpen})
             EXPECT_FALSE(button->icon().pixmap(22, 22).isNull()) << button->objectName().toStdString();
+        // A button's hint reads as its command does, without the menu's mnemonic marks (the two
+        // open buttons showed "&Open Project(*.KVX)...").
+        EXPECT_EQ(main.ToolButtonOpenKVX->toolTip(), main.ActionOpenKVX->toolTip());
+        EXPECT_EQ(main.ToolButtonOpen->toolTip(), main.ActionOpenData->toolTip());
+        for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
+            QString hint = button->toolTip();
+            EXPECT_FALSE(hint.remove(QStringLiteral("&&")).contains(u'&')) << hint.toStdString();
+        }
         // Every tool button lies within the bar at the window's width.
         for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
             if (button->defaultAction() != nullptr && button->defaultAction()->isVisible()) {

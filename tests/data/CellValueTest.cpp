@@ -153,6 +153,33 @@ TEST(StrToValue, IsoTimesInEveryLocale)
     }
 }
 
+// Loggers write microseconds: within one millisecond the times stay apart and in their order
+// (the whole value is a day number near 46,000, so each is held to well under a microsecond).
+TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const double base = StrToValue(QStringLiteral("2026-12-13T10:00:00"), Fallback);
+    ASSERT_NE(base, Fallback);
+    const struct
+    {
+        const char* Text;
+        double Microseconds;
+    } cases[] = {
+        {"2026-12-13T10:00:00.000010", 10},
+        {"2026-12-13T10:00:00.000500", 500},
+        {"2026-12-13T10:00:00.000990", 990},
+        {"2026-12-13T10:00:00.001", 1000},
+        {"2026-12-13 10:00:00,123456", 123456},
+        {"2026-12-13T10:00:00.9999995", 999999.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const double value = StrToValue(QString::fromLatin1(c.Text), Fallback);
+        EXPECT_NEAR((value - base) * SecsPerDay * 1e6, c.Microseconds, 1.0);
+    }
+}
+
 // Loggers also write the year first with "/" ("2025/03/04 08:00:00"); a four-digit year in front
 // is that order in every locale, also where the locale's own dates read month or day first.
 TEST(StrToValue, YearFirstSlashDatesInEveryLocale)
