@@ -99,6 +99,7 @@ void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitc
 // however many panels and axes show it. DrawBlockLines draws such a line from its kept points
 // when nothing it depends on changed since; any other line it reads from the table as before.
 // The panels' Y rows (borrowed ones included) and axes must be set as they will be drawn.
+struct TPreparedLineSet;
 class TPreparedBlockLines
 {
 public:
@@ -107,7 +108,7 @@ public:
     ~TPreparedBlockLines();
     TPreparedBlockLines(const TPreparedBlockLines&) = delete;
     TPreparedBlockLines& operator=(const TPreparedBlockLines&) = delete;
-    struct TLines;
+    using TLines = TPreparedLineSet;
 
 private:
     std::unique_ptr<TLines> m_lines;

@@ -16,7 +16,7 @@ namespace drawtest {
 // X and Y1 from 0 to 100 over the page square 100..1900: x = 100 + 18 v, y = 1900 - 18 v.
 inline void PlainPanelAxes(int kind = akNormalAuto)
 {
-    for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
+    for (TDrawAxis* a : {&DrawPass().AxisX, &DrawPass().AxisY[0]}) {
         *a = TDrawAxis();
         a->Factor = 1;
         a->Min = 0;
@@ -41,20 +41,20 @@ protected:
     }
     void TearDown() override
     {
-        DrawCanvas = m_savedCanvas;
-        DrawScale = m_savedScale;
-        DrawOrigin = m_savedOrigin;
+        DrawPass().DrawCanvas = m_savedCanvas;
+        DrawPass().DrawScale = m_savedScale;
+        DrawPass().DrawOrigin = m_savedOrigin;
     }
 
     void Use(double scale, QPoint origin)
     {
-        DrawCanvas = &Canvas;
-        DrawScale = scale;
-        DrawOrigin = origin;
-        LastPenPoint = QPoint(-100, -100);
-        AutoTagOrigin = 0;
-        AutoTagAngle = 0;
-        MinPenStep = 1;
+        DrawPass().DrawCanvas = &Canvas;
+        DrawPass().DrawScale = scale;
+        DrawPass().DrawOrigin = origin;
+        DrawPass().LastPenPoint = QPoint(-100, -100);
+        DrawPass().AutoTagOrigin = 0;
+        DrawPass().AutoTagAngle = 0;
+        DrawPass().MinPenStep = 1;
         Canvas.Pen = TPen();
         Canvas.Brush = TBrush();
         Canvas.MoveTo(0, 0);
@@ -75,9 +75,9 @@ protected:
     TCanvas Canvas{&Device};
 
 private:
-    TCanvas* m_savedCanvas = DrawCanvas;
-    double m_savedScale = DrawScale;
-    QPoint m_savedOrigin = DrawOrigin;
+    TCanvas* m_savedCanvas = DrawPass().DrawCanvas;
+    double m_savedScale = DrawPass().DrawScale;
+    QPoint m_savedOrigin = DrawPass().DrawOrigin;
 };
 
 } // namespace drawtest

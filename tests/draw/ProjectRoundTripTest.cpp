@@ -109,12 +109,12 @@ protected:
     {
         SetCurrentDrawOption(nullptr);
         EvaluateEquation = nullptr;
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 0;
-        PanelHasRight = false;
-        AnyPanelHasRight = false;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().DrawPanelCount = 0;
+        DrawPass().PanelHasRight = false;
+        DrawPass().AnyPanelHasRight = false;
         TakeSkippedElements();
         RecordingContext::TearDown();
     }
