@@ -28,8 +28,8 @@ inline void PlainPanelAxes(int kind = akNormalAuto)
 }
 
 // A recording canvas made the drawing context's canvas for the length of a test, at a given
-// scale and origin; the context is put back afterwards, and the values one drawing leaves for
-// the next start from their program-start state.
+// scale and origin. Each test draws in a pass of its own, so the values one drawing leaves for
+// the next start from their program-start state and nothing is left behind for the next test.
 class RecordingContext : public ::testing::Test
 {
 protected:
@@ -38,12 +38,6 @@ protected:
         // Text layout needs the application's font database.
         kvtest::EnsureApp();
         Use(1.0, QPoint(0, 0));
-    }
-    void TearDown() override
-    {
-        DrawPass().DrawCanvas = m_savedCanvas;
-        DrawPass().DrawScale = m_savedScale;
-        DrawPass().DrawOrigin = m_savedOrigin;
     }
 
     void Use(double scale, QPoint origin)
@@ -71,13 +65,12 @@ protected:
         return out;
     }
 
+    // First, so that members of the tests' fixtures that draw find it.
+    TDrawPass Pass;
+    TDrawPassScope PassScope{Pass};
     TRecordingDevice Device{QSize(2000, 1500)};
     TCanvas Canvas{&Device};
 
-private:
-    TCanvas* m_savedCanvas = DrawPass().DrawCanvas;
-    double m_savedScale = DrawPass().DrawScale;
-    QPoint m_savedOrigin = DrawPass().DrawOrigin;
 };
 
 } // namespace drawtest
