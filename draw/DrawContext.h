@@ -56,6 +56,9 @@ struct TDrawPass
     int DrawPanelCount = 0;
     bool PanelHasRight = false;
     bool AnyPanelHasRight = false;
+    // The Y row a panel without one of its own shows while the panels are drawn: the row of the
+    // nearest panel above; -1 outside that time. The model's own assignment stays as it is.
+    std::array<int, 5> BorrowedRowY{-1, -1, -1, -1, -1};
     // The rectangle of the last text, title or image drawing, device pixels.
     TRect LastTextRect;
     // Vertex list of polygons (device points); filled right before each use.

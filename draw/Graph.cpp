@@ -216,7 +216,7 @@ bool LayOutPage(TFormSelect& model, QString* message)
 bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work,
                 QString& why)
 {
-    const int row = model.RowY[k];
+    const int row = PanelRowY(model, k);
     if (row < 0)
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
@@ -254,15 +254,14 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
-    std::array<bool, PanelCount> ranged{}, hasRight{}, borrows{};
+    std::array<bool, PanelCount> ranged{}, hasRight{};
     int borrowed = -1;
     const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
         // A panel without a Y row of its own shows the row of the nearest panel above (until
         // the panels are drawn).
-        borrows[k] = model.RowY[k] < 0;
-        if (borrows[k])
-            model.RowY[k] = borrowed;
+        if (model.RowY[k] < 0)
+            DrawPass().BorrowedRowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
         // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
@@ -296,9 +295,7 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
             DrawBlockMarks(view, k);
         }
     }
-    for (int k = 0; k < panels; ++k)
-        if (borrows[k])
-            model.RowY[k] = -1;
+    DrawPass().BorrowedRowY.fill(-1);
     DrawTitles();
     if (view.TagShow && DrawPass().TagQueue)
         DrawTags(*DrawPass().TagQueue);

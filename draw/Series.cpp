@@ -782,7 +782,7 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
 {
     const TFormSelect& model = *view.Model;
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
-    double ymin = table.GetMin(model.RowY[k]), ymax = table.GetMax(model.RowY[k]);
+    double ymin = table.GetMin(PanelRowY(model, k)), ymax = table.GetMax(PanelRowY(model, k));
     const TDrawAxis& y = DrawPass().AxisY[k];
     if (!TransformValue(DrawPass().AxisX, xmin, view.InvalidValueCheck) ||
         !TransformValue(DrawPass().AxisX, xmax, view.InvalidValueCheck))
@@ -791,7 +791,7 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
         return false;
     // A logarithmic axis shows the positive values of a block whose smallest value is not.
     if (!TransformValue(y, ymin, view.InvalidValueCheck)) {
-        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(model.RowY[k])))
+        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(PanelRowY(model, k))))
             return false;
         ymin = std::min(y.Min, y.Max);
     }
@@ -938,7 +938,7 @@ void ForEachBlockPass(const TGraphView& view, int k, bool marks, Begin&& begin, 
                 continue;
             DrawPass().AutoTagOrigin = DefaultTagOrigin;
             DrawPass().AutoTagAngle = 0;
-            pass(block, right ? view.Model->RowR[k] : view.Model->RowY[k], right ? DrawPass().AxisR[k] : DrawPass().AxisY[k],
+            pass(block, right ? view.Model->RowR[k] : PanelRowY(*view.Model, k), right ? DrawPass().AxisR[k] : DrawPass().AxisY[k],
                  right);
         }
     }
@@ -969,6 +969,12 @@ void QueueBlockTag(const TBlockRowData& block, int size)
 }
 
 } // namespace
+
+int PanelRowY(const TFormSelect& model, int k)
+{
+    const int own = model.RowY[static_cast<std::size_t>(k)];
+    return own >= 0 ? own : DrawPass().BorrowedRowY[static_cast<std::size_t>(k)];
+}
 
 void DrawBlockLines(const TGraphView& view, int k)
 {
@@ -1304,7 +1310,7 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
                 continue;
             for (const bool right : {false, true}) {
                 const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
-                const int column = right ? model.RowR[k] : model.RowY[k];
+                const int column = right ? model.RowR[k] : PanelRowY(model, k);
                 if ((right && !hasRight[k]) || !BlockShownOnAxis(block.Flags, k, right, false) ||
                     !IsReducedLine(block, right) || axis.MeanCount > 0 || !block.Table->ColumnCells(column))
                     continue;
@@ -1322,7 +1328,7 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
         std::vector<std::unique_ptr<TLane>> feeds;
         for (const auto& [k, right] : lanes) {
             const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
-            const int column = right ? model.RowR[k] : model.RowY[k];
+            const int column = right ? model.RowR[k] : PanelRowY(model, k);
             TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(view, block, column, axis));
             feeds.push_back(std::make_unique<TLane>(view, axis, block.Table->ColumnCells(column), line));
         }

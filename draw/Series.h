@@ -115,6 +115,9 @@ private:
     TLines* m_saved;
 };
 
+// The Y row panel k shows: its own, or while the page draws the panels the one it borrows.
+int PanelRowY(const TFormSelect& model, int k);
+
 // The lines and curves of every switched-on block on panel k, then their marks.
 void DrawBlockLines(const TGraphView& view, int k);
 void DrawBlockMarks(const TGraphView& view, int k);
