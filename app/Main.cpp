@@ -1374,6 +1374,7 @@ TGraphView TFormMain::CurrentGraphView()
     view.ScreenPixelsPerInch = logicalDpiY();
     view.TagList = &TagList;
     view.TagShow = Checked(TMainCheck::TagShow);
+    view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
     return view;
 }
 

@@ -1,6 +1,5 @@
 #include "draw/AxisDraw.h"
 
-#include "data/DataServices.h"
 #include "draw/RichText.h"
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
@@ -32,12 +31,6 @@ constexpr int DottedPattern = 1;
 constexpr int CentreTop = 7;
 constexpr int RightMiddle = 5;
 constexpr int CentreBottom = 1;
-
-bool ShowXAxisTexts()
-{
-    const MainWindowServices* main = GetMainWindowServices();
-    return main ? main->Checked(TMainCheck::ShowXAxis) : true;
-}
 
 // A label or title on a white background, without a frame; it also becomes LastTextRect.
 TRect DrawAxisText(QPoint at, int origin, int angle, const QString& text, const TFont& font, int maxWidth)
@@ -410,7 +403,7 @@ void DrawAxes(int k)
 
     // X labels and title under the bottom panel only.
     std::vector<TAxisText> xTexts;
-    if (k == DrawPass().DrawPanelCount - 1 && ShowXAxisTexts()) {
+    if (k == DrawPass().DrawPanelCount - 1 && DrawPass().ShowXAxisTexts) {
         const int n = int(xMajor.size());
         const int labelWidth = n > 1 ? AxisLength(DrawPass().AxisX) / (n - 1) : AxisLength(DrawPass().AxisX);
         PrepareTickFormat(DrawPass().AxisX);

@@ -59,6 +59,9 @@ struct TDrawPass
     // The Y row a panel without one of its own shows while the panels are drawn: the row of the
     // nearest panel above; -1 outside that time. The model's own assignment stays as it is.
     std::array<int, 5> BorrowedRowY{-1, -1, -1, -1, -1};
+    // Whether the bottom panel gets the X labels and title; the page drawing takes it from the
+    // view.
+    bool ShowXAxisTexts = true;
     // The rectangle of the last text, title or image drawing, device pixels.
     TRect LastTextRect;
     // Vertex list of polygons (device points); filled right before each use.

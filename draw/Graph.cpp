@@ -356,6 +356,7 @@ bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint ori
         DrawPass().GraphHitRects->TitleRect = titles;
     }
     DrawPass().DrawCanvas = &canvas;
+    DrawPass().ShowXAxisTexts = view.ShowXAxisTexts;
     SetScaleAndOrigin(scale, origin);
     // The view's tag list holds where the tags landed on the view; a drawing on another canvas
     // (printing, export) queues its tags apart and leaves it as it is.

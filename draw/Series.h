@@ -47,6 +47,8 @@ struct TGraphView
     TStringList* TagList = nullptr;
     // "Show &Tag": the queued tags are drawn.
     bool TagShow = false;
+    // "Show &X Axis Scale/Title": the X labels and title under the bottom panel are drawn.
+    bool ShowXAxisTexts = true;
 };
 
 // One block row as the series drawers read it.

@@ -199,7 +199,7 @@ TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
     EXPECT_EQ(TextCount("Y"), 5);
 
     Device.Clear();
-    Main.ShowXAxis = false;
+    DrawPass().ShowXAxisTexts = false;
     DrawPass().ScreenCanvas = &Canvas;
     Hits = TGraphHitRects();
     DrawAxes(4);

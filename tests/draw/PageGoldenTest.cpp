@@ -15,6 +15,7 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/TextLayoutCheck.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -103,6 +104,36 @@ TEST_F(PageGolden, OnePanel)
     page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     EXPECT_GOLDEN("draw", "page_one_panel.txt", Draw(page, QStringLiteral("page_one_panel")));
+}
+
+// The view's switch leaves the X labels and title out and nothing else.
+TEST_F(PageGolden, XAxisTextsFollowTheViewsSwitch)
+{
+    TPageModel page(2);
+    Block(page, QStringLiteral("sine"),
+          Wave(25, 0, 0.5, [](double i) { return 50 + 40 * std::sin(i * 0.3); }), 3, 0x0000C0, 2);
+    page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+    page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+    const QString shown = Draw(page, QStringLiteral("page_x_texts_shown"));
+    page.View.ShowXAxisTexts = false;
+    const QString hidden = Draw(page, QStringLiteral("page_x_texts_hidden"));
+    const auto texts = [](const QString& recording) {
+        QStringList out;
+        for (const kvtest::TRecordedText& t : kvtest::RecordedTexts(recording.split(u'\n')))
+            out.append(t.Text);
+        return out;
+    };
+    const QStringList withX = texts(shown);
+    QStringList withoutX = texts(hidden);
+    ASSERT_LT(withoutX.size(), withX.size());
+    EXPECT_TRUE(withX.contains(QStringLiteral("c1")));
+    EXPECT_FALSE(withoutX.contains(QStringLiteral("c1")));
+    // The Y labels and title stay.
+    for (const QString& text : withoutX)
+        EXPECT_TRUE(withX.contains(text)) << text.toStdString();
+    // The next drawing shows them again.
+    page.View.ShowXAxisTexts = true;
+    EXPECT_EQ(Draw(page, QStringLiteral("page_x_texts_shown")), shown);
 }
 
 TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)

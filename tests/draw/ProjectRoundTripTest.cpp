@@ -96,6 +96,7 @@ public:
         view.DataDir = Format().DataDir;
         view.TagList = &tags;
         view.TagShow = Scope.Main.Checked(TMainCheck::TagShow);
+        view.ShowXAxisTexts = Scope.Main.Checked(TMainCheck::ShowXAxis);
         return view;
     }
 };
