@@ -1374,6 +1374,7 @@ TGraphView TFormMain::CurrentGraphView()
     view.ScreenPixelsPerInch = logicalDpiY();
     view.TagList = &TagList;
     view.TagShow = Checked(TMainCheck::TagShow);
+    view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
     return view;
 }
 
@@ -1387,13 +1388,13 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     QString message;
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
-    ScreenCanvas = &canvas;
-    GraphHitRects = &HitRects;
+    DrawPass().ScreenCanvas = &canvas;
+    DrawPass().GraphHitRects = &HitRects;
     const bool drawn = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin, &message,
                                  TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
-    GraphHitRects = nullptr;
-    ScreenCanvas = nullptr;
-    DrawCanvas = nullptr;
+    DrawPass().GraphHitRects = nullptr;
+    DrawPass().ScreenCanvas = nullptr;
+    DrawPass().DrawCanvas = nullptr;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box
     // (once for the same words: a resize or a timed re-read redraws the page many times) and
     // stays in the status bar.

@@ -165,12 +165,12 @@ TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
     // Tags are picked on the view's own canvas.
     TPainterDevice device(&m_main.Image1->Picture);
     TCanvas canvas(&device);
-    TCanvas* const screen = ScreenCanvas;
-    TCanvas* const drawing = DrawCanvas;
-    ScreenCanvas = DrawCanvas = &canvas;
+    TCanvas* const screen = DrawPass().ScreenCanvas;
+    TCanvas* const drawing = DrawPass().DrawCanvas;
+    DrawPass().ScreenCanvas = DrawPass().DrawCanvas = &canvas;
     const TPickCode code = HitTest(m_main.PickSources(), point, rect);
-    ScreenCanvas = screen;
-    DrawCanvas = drawing;
+    DrawPass().ScreenCanvas = screen;
+    DrawPass().DrawCanvas = drawing;
     return code;
 }
 

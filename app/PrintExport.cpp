@@ -273,13 +273,13 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && DrawScale > 0) {
+        if (useScreenState && DrawPass().DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = DrawScale;
-            blockOrigin = QPoint(Trunc(DrawOrigin.x() / DrawScale), Trunc(DrawOrigin.y() / DrawScale));
-            blockPosition = QPoint(Trunc(BlockLeft * DrawScale), Trunc(BlockTop * DrawScale));
+            blockScale = DrawPass().DrawScale;
+            blockOrigin = QPoint(Trunc(DrawPass().DrawOrigin.x() / DrawPass().DrawScale), Trunc(DrawPass().DrawOrigin.y() / DrawPass().DrawScale));
+            blockPosition = QPoint(Trunc(BlockLeft * DrawPass().DrawScale), Trunc(BlockTop * DrawPass().DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);

@@ -102,8 +102,8 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
         return {};
     // At scale 1 the image has the size it has on the screen: 2540 / ppi page units per pixel.
     // The page size is formed first, so whole sizes (96 pixels at 96 ppi: 2540) stay whole.
-    const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * DrawScale);
-    const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * DrawScale);
+    const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * DrawPass().DrawScale);
+    const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * DrawPass().DrawScale);
     if (w <= 0 || h <= 0)
         return {};
     int top = ToDeviceY(y);
@@ -141,7 +141,7 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
         break;
     }
     const TRect rect(left, top, left + w, top + h);
-    if (!DrawCanvas || !DrawCanvas->StretchDraw(rect, *picture.Graphic()))
+    if (!DrawPass().DrawCanvas || !DrawPass().DrawCanvas->StretchDraw(rect, *picture.Graphic()))
         return {};
     return rect;
 }
@@ -149,8 +149,8 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
 void DrawTitles()
 {
     const TDrawOption& option = CurrentDrawOption();
-    TRect* hit = IsScreenCanvas() && GraphHitRects ? GraphHitRects->TitleRect.data() : nullptr;
-    const int last = std::clamp(DrawPanelCount, 1, static_cast<int>(AxisY.size())) - 1;
+    TRect* hit = IsScreenCanvas() && DrawPass().GraphHitRects ? DrawPass().GraphHitRects->TitleRect.data() : nullptr;
+    const int last = std::clamp(DrawPass().DrawPanelCount, 1, static_cast<int>(DrawPass().AxisY.size())) - 1;
     struct TTitle
     {
         bool Enabled;
@@ -161,10 +161,10 @@ void DrawTitles()
     };
     const TTitle titles[2] = {
         {option.Title1Enabled, option.Title1, option.Title1Font,
-         QPoint(AxisCenter(AxisX) + option.Title1dx, AxisY[0].PixelOrigin - option.Title1dy), 1},
+         QPoint(AxisCenter(DrawPass().AxisX) + option.Title1dx, DrawPass().AxisY[0].PixelOrigin - option.Title1dy), 1},
         {option.Title2Enabled, option.Title2, option.Title2Font,
-         QPoint(AxisCenter(AxisX) + option.Title2dx,
-                AxisY[static_cast<size_t>(last)].PixelOrigin + AxisLength(AxisY[static_cast<size_t>(last)]) -
+         QPoint(AxisCenter(DrawPass().AxisX) + option.Title2dx,
+                DrawPass().AxisY[static_cast<size_t>(last)].PixelOrigin + AxisLength(DrawPass().AxisY[static_cast<size_t>(last)]) -
                     option.Title2dy),
          7},
     };
@@ -174,7 +174,7 @@ void DrawTitles()
         TRect rect;
         if (t.Enabled) {
             rect = DrawRichText(t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
-            LastTextRect = rect;
+            DrawPass().LastTextRect = rect;
         }
         if (hit)
             hit[i] = rect;
@@ -205,7 +205,7 @@ void DrawTextRows(const TGraphView& view)
         if (IsOn(grid, r) && !drawn)
             NoteBadRow("text", r);
         if (drawn)
-            LastTextRect = rect;
+            DrawPass().LastTextRect = rect;
         if (screen)
             SetRowRect(grid, r, drawn ? &rect : nullptr);
     }
@@ -225,7 +225,7 @@ void DrawImageRows(const TGraphView& view, bool atLast)
         if (IsOn(grid, r)) {
             rect = DrawImageRow(cells, view.DataDir, view.ScreenPixelsPerInch);
             if (!rect.IsEmpty())
-                LastTextRect = rect;
+                DrawPass().LastTextRect = rect;
         }
         if (screen)
             SetRowRect(grid, r, rect.IsEmpty() ? nullptr : &rect);
@@ -252,15 +252,15 @@ namespace {
 class TCanvasSwap
 {
 public:
-    TCanvasSwap(TCanvas& canvas, double scale) : m_canvas(DrawCanvas), m_scale(DrawScale)
+    TCanvasSwap(TCanvas& canvas, double scale) : m_canvas(DrawPass().DrawCanvas), m_scale(DrawPass().DrawScale)
     {
-        DrawCanvas = &canvas;
-        DrawScale = scale;
+        DrawPass().DrawCanvas = &canvas;
+        DrawPass().DrawScale = scale;
     }
     ~TCanvasSwap()
     {
-        DrawCanvas = m_canvas;
-        DrawScale = m_scale;
+        DrawPass().DrawCanvas = m_canvas;
+        DrawPass().DrawScale = m_scale;
     }
     TCanvasSwap(const TCanvasSwap&) = delete;
     TCanvasSwap& operator=(const TCanvasSwap&) = delete;

@@ -1,6 +1,5 @@
 #include "draw/AxisDraw.h"
 
-#include "data/DataServices.h"
 #include "draw/RichText.h"
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
@@ -11,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-TGraphHitRects* GraphHitRects = nullptr;
 
 namespace {
 
@@ -34,17 +32,11 @@ constexpr int CentreTop = 7;
 constexpr int RightMiddle = 5;
 constexpr int CentreBottom = 1;
 
-bool ShowXAxisTexts()
-{
-    const MainWindowServices* main = GetMainWindowServices();
-    return main ? main->Checked(TMainCheck::ShowXAxis) : true;
-}
-
 // A label or title on a white background, without a frame; it also becomes LastTextRect.
 TRect DrawAxisText(QPoint at, int origin, int angle, const QString& text, const TFont& font, int maxWidth)
 {
-    LastTextRect = DrawRichText(at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
-    return LastTextRect;
+    DrawPass().LastTextRect = DrawRichText(at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
+    return DrawPass().LastTextRect;
 }
 
 // Grows a union of label rectangles; the first label starts it.
@@ -139,7 +131,7 @@ void MoveClear(TAxisText& text, int origin, int angle, const TFont& font, const 
                int dx, int dy)
 {
     PlaceAxisText(text, origin, angle, font);
-    for (int round = 0; round < 8 && DrawScale > 0; ++round) {
+    for (int round = 0; round < 8 && DrawPass().DrawScale > 0; ++round) {
         int needed = 0;
         for (const TRect& r : obstacles) {
             if (!Overlap(text.Box, r))
@@ -155,7 +147,7 @@ void MoveClear(TAxisText& text, int origin, int angle, const TFont& font, const 
         }
         if (needed <= 0)
             return;
-        const int step = std::max(1, int(std::ceil(needed / DrawScale)));
+        const int step = std::max(1, int(std::ceil(needed / DrawPass().DrawScale)));
         text.At += QPoint(dx * step, dy * step);
         PlaceAxisText(text, origin, angle, font);
     }
@@ -176,14 +168,14 @@ std::vector<TRect> ShownBoxes(const std::vector<TAxisText>& labels)
 void ShiftLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, int dx, int dy,
                  const std::function<int(const TRect&)>& needed)
 {
-    for (int round = 0; round < 8 && DrawScale > 0; ++round) {
+    for (int round = 0; round < 8 && DrawPass().DrawScale > 0; ++round) {
         int most = 0;
         for (const TAxisText& l : labels)
             if (l.Shown && !l.Box.IsEmpty())
                 most = std::max(most, needed(l.Box));
         if (most <= 0)
             return;
-        const int step = std::max(1, int(std::ceil(most / DrawScale)));
+        const int step = std::max(1, int(std::ceil(most / DrawPass().DrawScale)));
         for (TAxisText& l : labels) {
             l.At += QPoint(dx * step, dy * step);
             PlaceAxisText(l, origin, 0, font);
@@ -215,24 +207,24 @@ std::vector<TRect> Band(const std::vector<TRect>& boxes, bool across)
 // The gap kept between neighbouring labels: a quarter of the font's cell height.
 int LabelGap(const TFont& font)
 {
-    return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * DrawScale / 4));
+    return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * DrawPass().DrawScale / 4));
 }
 
 void DrawGridLines(bool minor, int width, int pattern, int k)
 {
     const TDrawOption& option = CurrentDrawOption();
-    const TDrawAxis& y = AxisY[k];
+    const TDrawAxis& y = DrawPass().AxisY[k];
     const int count = minor ? -1 : 0;
     const int inset = width / 2;
     SetPenWidth(width);
     std::vector<int> list;
-    TickPositions(AxisX, list, count, true);
+    TickPositions(DrawPass().AxisX, list, count, true);
     for (int x : list)
         DrawDashedSegment(QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern,
                           option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
     TickPositions(y, list, count, false);
     for (int yy : list)
-        DrawDashedSegment(QPoint(AxisOrigin(AxisX) + inset, yy), QPoint(AxisEnd(AxisX) - inset, yy), pattern,
+        DrawDashedSegment(QPoint(AxisOrigin(DrawPass().AxisX) + inset, yy), QPoint(AxisEnd(DrawPass().AxisX) - inset, yy), pattern,
                           option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
 }
 
@@ -250,7 +242,7 @@ int AxisEnd(const TDrawAxis& axis)
 
 TClipArea PanelClipArea(const TDrawAxis& axis)
 {
-    return TClipArea{AxisOrigin(AxisX), AxisOrigin(axis), AxisEnd(AxisX), AxisEnd(axis)};
+    return TClipArea{AxisOrigin(DrawPass().AxisX), AxisOrigin(axis), AxisEnd(DrawPass().AxisX), AxisEnd(axis)};
 }
 
 std::uint8_t OutCode(QPoint p, const TDrawAxis& axis)
@@ -279,8 +271,8 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawA
 
 TRect PlotRect(int k)
 {
-    return TRect(ToDeviceX(AxisOrigin(AxisX)), ToDeviceY(AxisOrigin(AxisY[k])), ToDeviceX(AxisEnd(AxisX)),
-                 ToDeviceY(AxisEnd(AxisY[k])));
+    return TRect(ToDeviceX(AxisOrigin(DrawPass().AxisX)), ToDeviceY(AxisOrigin(DrawPass().AxisY[k])), ToDeviceX(AxisEnd(DrawPass().AxisX)),
+                 ToDeviceY(AxisEnd(DrawPass().AxisY[k])));
 }
 
 TRect BoundingRect(const TRect& a, const TRect& b)
@@ -292,9 +284,9 @@ TRect BoundingRect(const TRect& a, const TRect& b)
 void DrawGrid(int k)
 {
     const TDrawOption& option = CurrentDrawOption();
-    if (!DrawCanvas || k < 0 || k >= int(AxisY.size()) || option.GridType == gtNoFrame)
+    if (!DrawPass().DrawCanvas || k < 0 || k >= int(DrawPass().AxisY.size()) || option.GridType == gtNoFrame)
         return;
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     if (!option.bBackClear) {
         canvas.Brush.Color = option.BackColor;
         canvas.Brush.Style = TBrushStyle::bsSolid;
@@ -311,15 +303,15 @@ void DrawGrid(int k)
 void DrawAxes(int k)
 {
     const TDrawOption& option = CurrentDrawOption();
-    if (!DrawCanvas || k < 0 || k >= int(AxisY.size()) || option.GridType == gtNoFrame)
+    if (!DrawPass().DrawCanvas || k < 0 || k >= int(DrawPass().AxisY.size()) || option.GridType == gtNoFrame)
         return;
-    TCanvas& canvas = *DrawCanvas;
-    TDrawAxis& y = AxisY[k];
-    const int xLeft = AxisOrigin(AxisX);
-    const int xRight = AxisEnd(AxisX);
+    TCanvas& canvas = *DrawPass().DrawCanvas;
+    TDrawAxis& y = DrawPass().AxisY[k];
+    const int xLeft = AxisOrigin(DrawPass().AxisX);
+    const int xRight = AxisEnd(DrawPass().AxisX);
     const int yTop = AxisOrigin(y);
     const int yBottom = AxisEnd(y);
-    const bool onScreen = IsScreenCanvas() && GraphHitRects;
+    const bool onScreen = IsScreenCanvas() && DrawPass().GraphHitRects;
 
     // The frame as one closed path.
     canvas.Pen.Color = option.FrameColor;
@@ -335,7 +327,7 @@ void DrawAxes(int k)
     // Minor ticks on all four edges, then the major X ticks.
     SetPenWidth(option.ScaleW);
     std::vector<int> list;
-    TickPositions(AxisX, list, -1, true);
+    TickPositions(DrawPass().AxisX, list, -1, true);
     for (int x : list) {
         LineByOffset(QPoint(x, yBottom), 0, -option.ScaleSL);
         LineByOffset(QPoint(x, yTop), 0, option.ScaleSL);
@@ -346,7 +338,7 @@ void DrawAxes(int k)
         LineByOffset(QPoint(xLeft, yy), option.ScaleSL, 0);
     }
     std::vector<int> xMajor;
-    const double x0 = TickPositions(AxisX, xMajor, 0, true);
+    const double x0 = TickPositions(DrawPass().AxisX, xMajor, 0, true);
     for (int x : xMajor) {
         LineByOffset(QPoint(x, yBottom), 0, -option.ScaleLL);
         LineByOffset(QPoint(x, yTop), 0, option.ScaleLL);
@@ -381,9 +373,9 @@ void DrawAxes(int k)
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(yTexts, frameLines);
 
-    TDrawAxis& r = AxisR[k];
+    TDrawAxis& r = DrawPass().AxisR[k];
     std::vector<TAxisText> rTexts;
-    if (PanelHasRight) {
+    if (DrawPass().PanelHasRight) {
         // The right-hand axis follows the Y ticks: its labels sit at their heights,
         // right-aligned on a common edge so that the widest starts ScaleR0dx right of the frame.
         PrepareTickFormat(r);
@@ -397,9 +389,9 @@ void DrawAxes(int k)
             int sup = 0;
             int sub = 0;
             widest =
-                std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawScale));
+                std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawPass().DrawScale));
         }
-        const int m = DrawScale > 0 ? TruncToInt(widest / DrawScale) : 0;
+        const int m = DrawPass().DrawScale > 0 ? TruncToInt(widest / DrawPass().DrawScale) : 0;
         for (int i = 0; i < n; ++i)
             rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
         ThinLabels(rTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
@@ -411,14 +403,14 @@ void DrawAxes(int k)
 
     // X labels and title under the bottom panel only.
     std::vector<TAxisText> xTexts;
-    if (k == DrawPanelCount - 1 && ShowXAxisTexts()) {
+    if (k == DrawPass().DrawPanelCount - 1 && DrawPass().ShowXAxisTexts) {
         const int n = int(xMajor.size());
-        const int labelWidth = n > 1 ? AxisLength(AxisX) / (n - 1) : AxisLength(AxisX);
-        PrepareTickFormat(AxisX);
+        const int labelWidth = n > 1 ? AxisLength(DrawPass().AxisX) / (n - 1) : AxisLength(DrawPass().AxisX);
+        PrepareTickFormat(DrawPass().AxisX);
         for (int i = 0; i < n; ++i)
             xTexts.push_back(
                 AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
-                         FormatTickLabel(AxisX, x0 + i * MajorTickStep(AxisX, true), i == 0, option.TimeFormat)));
+                         FormatTickLabel(DrawPass().AxisX, x0 + i * MajorTickStep(DrawPass().AxisX, true), i == 0, option.TimeFormat)));
         ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
         // A row hung below the frame hangs below the frame line (a raised exponent reaches
         // above its label's top) and below the lowest Y and right-hand labels at the corners;
@@ -451,14 +443,14 @@ void DrawAxes(int k)
         for (const TAxisText& l : xTexts)
             if (l.Shown)
                 Unite(labels, any, DrawAxisText(l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
-        TAxisText title = AxisText(QPoint(AxisCenter(AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
-                                   AxisTitle(AxisX), AxisLength(AxisX));
+        TAxisText title = AxisText(QPoint(AxisCenter(DrawPass().AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                                   AxisTitle(DrawPass().AxisX), AxisLength(DrawPass().AxisX));
         MoveClear(title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
         const TRect titleRect =
             DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
         if (onScreen) {
-            GraphHitRects->XAxisTitleRect = titleRect;
-            GraphHitRects->XAxisRect = labels;
+            DrawPass().GraphHitRects->XAxisTitleRect = titleRect;
+            DrawPass().GraphHitRects->XAxisRect = labels;
         }
     }
 
@@ -481,11 +473,11 @@ void DrawAxes(int k)
     const TRect yTitleRect =
         DrawAxisText(yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
     if (onScreen) {
-        GraphHitRects->YAxisTitleRect[k] = yTitleRect;
-        GraphHitRects->YAxisRect[k] = yLabels;
+        DrawPass().GraphHitRects->YAxisTitleRect[k] = yTitleRect;
+        DrawPass().GraphHitRects->YAxisRect[k] = yLabels;
     }
 
-    if (!PanelHasRight)
+    if (!DrawPass().PanelHasRight)
         return;
     TRect rLabels;
     bool anyR = false;
@@ -500,7 +492,7 @@ void DrawAxes(int k)
     const TRect rTitleRect =
         DrawAxisText(rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
     if (onScreen) {
-        GraphHitRects->RAxisTitleRect[k] = rTitleRect;
-        GraphHitRects->RAxisRect[k] = rLabels;
+        DrawPass().GraphHitRects->RAxisTitleRect[k] = rTitleRect;
+        DrawPass().GraphHitRects->RAxisRect[k] = rLabels;
     }
 }

@@ -40,8 +40,6 @@ struct TGraphHitRects
     // The upper (0) and lower (1) title, left by the title drawing; empty for a hidden title.
     std::array<TRect, 2> TitleRect{};
 };
-// The main window's rectangles; without them nothing is recorded.
-extern TGraphHitRects* GraphHitRects;
 
 // The plot area of panel k in device pixels.
 TRect PlotRect(int k);

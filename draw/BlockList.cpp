@@ -42,17 +42,17 @@ std::vector<TBlockRowData> ListedBlocks(const TGraphView& view)
 
 void UseCanvas(TCanvas& canvas, double scale)
 {
-    DrawCanvas = &canvas;
+    DrawPass().DrawCanvas = &canvas;
     if (scale > 0)
-        DrawScale = scale;
+        DrawPass().DrawScale = scale;
 }
 
 void DrawPolygon(TCanvas& canvas, std::initializer_list<QPoint> points)
 {
     std::size_t n = 0;
     for (const QPoint& p : points)
-        PointBuffer[n++] = p - DrawOrigin;
-    canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), n));
+        DrawPass().PointBuffer[n++] = p - DrawPass().DrawOrigin;
+    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), n));
 }
 
 } // namespace
@@ -61,11 +61,11 @@ bool GetBlockListSize(const TGraphView& view, TCanvas& canvas, double scale, int
                       int& totalWidth, int& totalHeight)
 {
     std::optional<TDrawContextSaver> saver;
-    if (&canvas != ScreenCanvas)
+    if (&canvas != DrawPass().ScreenCanvas)
         saver.emplace();
     UseCanvas(canvas, scale);
     const TDrawOption& option = CurrentDrawOption();
-    const double s = DrawScale;
+    const double s = DrawPass().DrawScale;
     const std::vector<TBlockRowData> blocks = ListedBlocks(view);
     if (blocks.empty())
         return false;
@@ -90,11 +90,11 @@ void DrawBlockList(const TGraphView& view, TCanvas& canvas, double scale, int bo
                    int totalWidth, int totalHeight, int left, int top, int originX, int originY)
 {
     std::optional<TDrawContextSaver> saver;
-    if (&canvas != ScreenCanvas)
+    if (&canvas != DrawPass().ScreenCanvas)
         saver.emplace();
     UseCanvas(canvas, scale);
-    const double s = DrawScale;
-    DrawOrigin = QPoint(TruncToInt(originX * s), TruncToInt(originY * s));
+    const double s = DrawPass().DrawScale;
+    DrawPass().DrawOrigin = QPoint(TruncToInt(originX * s), TruncToInt(originY * s));
     const TDrawOption& option = CurrentDrawOption();
     const int a = boxWidth, b = boxHeight, c = totalWidth, d = totalHeight, l = left, t = top;
 

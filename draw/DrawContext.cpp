@@ -8,63 +8,64 @@
 #include <climits>
 #include <cmath>
 
-TCanvas* DrawCanvas = nullptr;
-double DrawScale = 0;
-QPoint DrawOrigin(0, 0);
-int MinPenStep = 0;
-QPoint LastPenPoint(-100, -100);
-int AutoTagOrigin = 0;
-int AutoTagAngle = 0;
-int DrawPanelCount = 0;
-bool PanelHasRight = false;
-bool AnyPanelHasRight = false;
-TRect LastTextRect;
-std::array<QPoint, 10> PointBuffer{};
-TCanvas* ScreenCanvas = nullptr;
-
 namespace {
-
-TCanvas* MeasureCanvasPtr = nullptr;
-const TDrawOption* DrawOptionPtr = nullptr;
-QStringList SkippedElements;
 
 constexpr double Pi = 3.141592653589793;
 
+thread_local TDrawPass* CurrentPass = nullptr;
+
 } // namespace
+
+TDrawPass& DrawPass()
+{
+    if (CurrentPass)
+        return *CurrentPass;
+    // The thread's own pass, made when the thread first draws.
+    thread_local TDrawPass own;
+    return own;
+}
+
+TDrawPassScope::TDrawPassScope(TDrawPass& pass) : m_saved(CurrentPass)
+{
+    CurrentPass = &pass;
+}
+
+TDrawPassScope::~TDrawPassScope()
+{
+    CurrentPass = m_saved;
+}
 
 TCanvas& MeasureCanvas()
 {
-    if (MeasureCanvasPtr)
-        return *MeasureCanvasPtr;
-    static TCanvas fallback;
-    return fallback;
+    TDrawPass& pass = DrawPass();
+    return pass.MeasureCanvasPtr ? *pass.MeasureCanvasPtr : pass.MeasureFallback;
 }
 
 void SetMeasureCanvas(TCanvas* canvas)
 {
-    MeasureCanvasPtr = canvas;
+    DrawPass().MeasureCanvasPtr = canvas;
 }
 
 const TDrawOption& CurrentDrawOption()
 {
-    if (DrawOptionPtr)
-        return *DrawOptionPtr;
+    if (const TDrawOption* option = DrawPass().DrawOptionPtr)
+        return *option;
     static const TDrawOption defaults;
     return defaults;
 }
 
 void SetCurrentDrawOption(const TDrawOption* option)
 {
-    DrawOptionPtr = option;
+    DrawPass().DrawOptionPtr = option;
 }
 
-TDrawContextSaver::TDrawContextSaver() : m_canvas(DrawCanvas), m_scale(DrawScale), m_origin(DrawOrigin) {}
+TDrawContextSaver::TDrawContextSaver() : m_canvas(DrawPass().DrawCanvas), m_scale(DrawPass().DrawScale), m_origin(DrawPass().DrawOrigin) {}
 
 TDrawContextSaver::~TDrawContextSaver()
 {
-    DrawCanvas = m_canvas;
-    DrawScale = m_scale;
-    DrawOrigin = m_origin;
+    DrawPass().DrawCanvas = m_canvas;
+    DrawPass().DrawScale = m_scale;
+    DrawPass().DrawOrigin = m_origin;
 }
 
 int TruncToInt(double value)
@@ -80,12 +81,12 @@ int TruncToInt(double value)
 
 int ToDeviceX(int x)
 {
-    return TruncToInt(x * DrawScale - DrawOrigin.x());
+    return TruncToInt(x * DrawPass().DrawScale - DrawPass().DrawOrigin.x());
 }
 
 int ToDeviceY(int y)
 {
-    return TruncToInt(y * DrawScale - DrawOrigin.y());
+    return TruncToInt(y * DrawPass().DrawScale - DrawPass().DrawOrigin.y());
 }
 
 QPoint ToDevicePoint(QPoint page)
@@ -146,72 +147,72 @@ int PointLineDistance(QPoint p, QPoint q, QPoint m)
 
 bool IsScreenCanvas()
 {
-    return DrawCanvas != nullptr && DrawCanvas == ScreenCanvas;
+    return DrawPass().DrawCanvas != nullptr && DrawPass().DrawCanvas == DrawPass().ScreenCanvas;
 }
 
 void SetPenWidth(int width)
 {
-    int pen = TruncToInt(width * DrawScale);
+    int pen = TruncToInt(width * DrawPass().DrawScale);
     if (pen < 1)
         pen = 1;
-    if (DrawCanvas)
-        DrawCanvas->Pen.Width = pen;
-    MinPenStep = DrawScale > 0 ? TruncToInt(pen * 0.5 / DrawScale) : 1;
-    if (MinPenStep < 1)
-        MinPenStep = 1;
+    if (DrawPass().DrawCanvas)
+        DrawPass().DrawCanvas->Pen.Width = pen;
+    DrawPass().MinPenStep = DrawPass().DrawScale > 0 ? TruncToInt(pen * 0.5 / DrawPass().DrawScale) : 1;
+    if (DrawPass().MinPenStep < 1)
+        DrawPass().MinPenStep = 1;
 }
 
 QPoint MoveToPage(QPoint p)
 {
     const QPoint d = ToDevicePoint(p);
-    if (DrawCanvas && DrawCanvas->PenPos() != d)
-        DrawCanvas->MoveTo(d.x(), d.y());
+    if (DrawPass().DrawCanvas && DrawPass().DrawCanvas->PenPos() != d)
+        DrawPass().DrawCanvas->MoveTo(d.x(), d.y());
     return d;
 }
 
 void LineByOffset(QPoint p, double dx, double dy)
 {
     const QPoint d = MoveToPage(p);
-    if (DrawCanvas)
-        DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawScale)),
-                           TruncToInt(d.y() + std::ceil(dy * DrawScale)));
+    if (DrawPass().DrawCanvas)
+        DrawPass().DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawPass().DrawScale)),
+                           TruncToInt(d.y() + std::ceil(dy * DrawPass().DrawScale)));
 }
 
 void LineToTracked(QPoint p0, QPoint p1, bool start)
 {
     if (start) {
         const QPoint d = MoveToPage(p0);
-        if (DrawCanvas)
-            DrawCanvas->LineTo(d.x(), d.y());
-        LastPenPoint = p0;
+        if (DrawPass().DrawCanvas)
+            DrawPass().DrawCanvas->LineTo(d.x(), d.y());
+        DrawPass().LastPenPoint = p0;
     }
-    if (Distance(LastPenPoint, p0) > MinPenStep) {
+    if (Distance(DrawPass().LastPenPoint, p0) > DrawPass().MinPenStep) {
         MoveToPage(p0);
-        LastPenPoint = p0;
+        DrawPass().LastPenPoint = p0;
     }
-    if (Distance(LastPenPoint, p1) > MinPenStep) {
+    if (Distance(DrawPass().LastPenPoint, p1) > DrawPass().MinPenStep) {
         const QPoint d = ToDevicePoint(p1);
-        if (DrawCanvas)
-            DrawCanvas->LineTo(d.x(), d.y());
-        LastPenPoint = p1;
+        if (DrawPass().DrawCanvas)
+            DrawPass().DrawCanvas->LineTo(d.x(), d.y());
+        DrawPass().LastPenPoint = p1;
     }
 
     // Tags follow the line's direction but stay upright: -90..90 degrees, anchored at the left
     // middle of the text for lines running right and at its right middle for lines running
     // left.
-    AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
+    DrawPass().AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
     if (p0 == p1)
         return;
     double alpha = std::atan2(-(double(p1.y()) - p0.y()), double(p1.x()) - p0.x()) * 180.0 / Pi;
     if (alpha < 0)
         alpha += 360;
-    AutoTagAngle = int(alpha);
-    if (AutoTagAngle > 90 && AutoTagAngle < 270) {
-        AutoTagAngle -= 180;
-        AutoTagOrigin = 5;
+    DrawPass().AutoTagAngle = int(alpha);
+    if (DrawPass().AutoTagAngle > 90 && DrawPass().AutoTagAngle < 270) {
+        DrawPass().AutoTagAngle -= 180;
+        DrawPass().AutoTagOrigin = 5;
     }
-    if (AutoTagAngle > 180)
-        AutoTagAngle -= 360;
+    if (DrawPass().AutoTagAngle > 180)
+        DrawPass().AutoTagAngle -= 360;
 }
 
 void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start)
@@ -229,7 +230,7 @@ void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, boo
         if (c0 == 0 && c1 == 0) {
             LineToTracked(p0, p1, start);
             if (recorded != 0)
-                AutoTagOrigin = recorded;
+                DrawPass().AutoTagOrigin = recorded;
             return;
         }
         if ((c0 & c1) != 0)
@@ -338,9 +339,9 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
 
 QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
 {
-    if (!DrawCanvas)
+    if (!DrawPass().DrawCanvas)
         return e;
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     const int w = canvas.Pen.Width;
     if (shape == leNone)
         return e;
@@ -360,10 +361,10 @@ QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
     }
     const QPoint m(TruncToInt((a.x() + double(e.x())) * 0.5), TruncToInt((a.y() + double(e.y())) * 0.5));
     canvas.Pen.Width = 1;
-    PointBuffer[0] = e;
-    PointBuffer[1] = b;
-    PointBuffer[2] = c;
-    canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), 3));
+    DrawPass().PointBuffer[0] = e;
+    DrawPass().PointBuffer[1] = b;
+    DrawPass().PointBuffer[2] = c;
+    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), 3));
     canvas.Pen.Width = w;
     return m;
 }
@@ -371,20 +372,20 @@ QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
 void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour)
 {
     SetPenWidth(width);
-    if (!DrawCanvas)
+    if (!DrawPass().DrawCanvas)
         return;
-    DrawCanvas->Pen.Color = colour;
+    DrawPass().DrawCanvas->Pen.Color = colour;
     // Dot and Triangle ends are filled, whatever brush the last drawing left behind.
-    DrawCanvas->Brush.Color = colour;
-    DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
+    DrawPass().DrawCanvas->Brush.Color = colour;
+    DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
     const QPoint d0 = ToDevicePoint(p0);
     QPoint d1 = ToDevicePoint(p1);
     if (d0 == d1)
         d1 += QPoint(1, 1);
     const QPoint s = DrawLineEnd(d0, d1, startShape);
     const QPoint e = DrawLineEnd(d1, d0, endShape);
-    DrawCanvas->MoveTo(s.x(), s.y());
-    DrawCanvas->LineTo(e.x(), e.y());
+    DrawPass().DrawCanvas->MoveTo(s.x(), s.y());
+    DrawPass().DrawCanvas->LineTo(e.x(), e.y());
 }
 
 bool ReadStrictIntCell(const QString& cell, int& value)
@@ -394,13 +395,13 @@ bool ReadStrictIntCell(const QString& cell, int& value)
 
 void NoteSkippedElement(const QString& what)
 {
-    if (!SkippedElements.contains(what))
-        SkippedElements.append(what);
+    if (!DrawPass().SkippedElements.contains(what))
+        DrawPass().SkippedElements.append(what);
 }
 
 QString TakeSkippedElements()
 {
-    const QString text = SkippedElements.join(QStringLiteral("; "));
-    SkippedElements.clear();
+    const QString text = DrawPass().SkippedElements.join(QStringLiteral("; "));
+    DrawPass().SkippedElements.clear();
     return text;
 }

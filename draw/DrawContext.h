@@ -2,12 +2,15 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GraphicsTypes.h"
+#include "scale/AxisRecord.h"
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The drawing context every drawing function of the graph works through, and the primitives
 // that turn page coordinates into device coordinates and draw clipped, dashed and
@@ -18,50 +21,112 @@
 // trunc(page x DrawScale - DrawOrigin). Every conversion of a computed length or position to
 // an integer truncates towards zero unless a function says otherwise.
 //
-// The context is program-wide and belongs to the user-interface thread: drawing is not
-// re-entrant. A caller that draws on a canvas of its own saves the canvas, scale and origin
-// (TDrawContextSaver), sets its own and restores them before another drawer runs.
+// Everything one drawing works through lives in a TDrawPass: the canvas, scale and origin, the
+// pen state, the facts of the page being drawn, the axis records, the hit rectangles and tag
+// queue of the view, the notes on skipped elements and the scratch buffers of the line drawers.
+// The drawing functions reach the pass of their thread through DrawPass(). Each thread has a
+// pass of its own that lives as long as the thread; a caller that wants a separate one (a
+// drawing on another thread, a test) installs it for a scope with TDrawPassScope. Two passes
+// never share anything mutable, so two threads can draw two pages at once.
 
-// The current canvas (not owned); null draws nothing.
-extern TCanvas* DrawCanvas;
-// Device pixels per page unit.
-extern double DrawScale;
-// Device offset, itself a scaled page position.
-extern QPoint DrawOrigin;
-// Smallest distance in page units between successive pen points LineToTracked draws; set
-// with the pen width.
-extern int MinPenStep;
-// Where LineToTracked last put the pen, page units; (-100, -100) before any drawing.
-extern QPoint LastPenPoint;
-// Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
-extern int AutoTagOrigin;
-extern int AutoTagAngle;
-// Facts of the page being drawn, written by the page drawing: the number of its Y panels
-// (1 to 5; PanelCount of the graph tables is the most there can be), whether the panel being
-// drawn has a right-hand axis with a valid range, and whether any panel had one.
-extern int DrawPanelCount;
-extern bool PanelHasRight;
-extern bool AnyPanelHasRight;
-// The rectangle of the last text, title or image drawing, device pixels.
-extern TRect LastTextRect;
-// Shared vertex list of polygons (device points); filled right before each use.
-extern std::array<QPoint, 10> PointBuffer;
+struct TDrawOption;
+struct TGraphHitRects;
+struct TPreparedLineSet;
+class TStringList;
 
-// The canvas of the graph view; drawers record hit rectangles only while they draw on it.
-// The main window sets it when it creates the view.
-extern TCanvas* ScreenCanvas;
+struct TDrawPass
+{
+    // The current canvas (not owned); null draws nothing.
+    TCanvas* DrawCanvas = nullptr;
+    // Device pixels per page unit.
+    double DrawScale = 0;
+    // Device offset, itself a scaled page position.
+    QPoint DrawOrigin{0, 0};
+    // Smallest distance in page units between successive pen points LineToTracked draws; set
+    // with the pen width.
+    int MinPenStep = 0;
+    // Where LineToTracked last put the pen, page units; (-100, -100) before any drawing.
+    QPoint LastPenPoint{-100, -100};
+    // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
+    int AutoTagOrigin = 0;
+    int AutoTagAngle = 0;
+    // Facts of the page being drawn, written by the page drawing: the number of its Y panels
+    // (1 to 5; PanelCount of the graph tables is the most there can be), whether the panel
+    // being drawn has a right-hand axis with a valid range, and whether any panel had one.
+    int DrawPanelCount = 0;
+    bool PanelHasRight = false;
+    bool AnyPanelHasRight = false;
+    // The Y row a panel without one of its own shows while the panels are drawn: the row of the
+    // nearest panel above; -1 outside that time. The model's own assignment stays as it is.
+    std::array<int, 5> BorrowedRowY{-1, -1, -1, -1, -1};
+    // Whether the bottom panel gets the X labels and title; the page drawing takes it from the
+    // view.
+    bool ShowXAxisTexts = true;
+    // The rectangle of the last text, title or image drawing, device pixels.
+    TRect LastTextRect;
+    // Vertex list of polygons (device points); filled right before each use.
+    std::array<QPoint, 10> PointBuffer{};
+
+    // The eleven axis records: X, the Y axis of each stacked panel and the right-hand axis of
+    // each panel. A drawing reloads those it draws; between drawings they keep the values of
+    // the last one, which the cursor readout and the mouse editing of the view rely on.
+    TDrawAxis AxisX;
+    std::array<TDrawAxis, 5> AxisY{};
+    std::array<TDrawAxis, 5> AxisR{};
+
+    // The canvas of the graph view; drawers record hit rectangles only while they draw on it.
+    // The main window sets it when it creates the view.
+    TCanvas* ScreenCanvas = nullptr;
+    // The view's hit rectangles (AxisDraw.h; owned by the main window); without them nothing
+    // is recorded.
+    TGraphHitRects* GraphHitRects = nullptr;
+    // The list QueueTag appends to while a page is drawn (Tags.h); null queues nothing.
+    TStringList* TagQueue = nullptr;
+    // The lines prepared for the drawing under way (Series.h), or null.
+    TPreparedLineSet* PreparedLines = nullptr;
+    // The canvas text is measured on and the drawing options (not owned); null: a canvas
+    // without a device (MeasureFallback) and the default options.
+    TCanvas* MeasureCanvasPtr = nullptr;
+    const TDrawOption* DrawOptionPtr = nullptr;
+    TCanvas MeasureFallback;
+    // Elements skipped for a bad cell since the notes were last taken.
+    QStringList SkippedElements;
+    // Point buffers of the line drawers, kept between drawings: fresh pages for millions of
+    // points cost more than drawing them.
+    std::vector<QPoint> PolylinePoints;
+    std::vector<double> CurveXs;
+    std::vector<double> CurveYs;
+};
+
+// The pass of the calling thread: the one installed last by a TDrawPassScope still alive, or
+// else the thread's own.
+TDrawPass& DrawPass();
+
+// Makes a pass the calling thread's current one for the life of the scope; the one before comes
+// back when it goes. Scopes nest and belong to one thread.
+class TDrawPassScope
+{
+public:
+    explicit TDrawPassScope(TDrawPass& pass);
+    ~TDrawPassScope();
+    TDrawPassScope(const TDrawPassScope&) = delete;
+    TDrawPassScope& operator=(const TDrawPassScope&) = delete;
+
+private:
+    TDrawPass* m_saved;
+};
+
 // The canvas text is measured on, whatever is being drawn on; the main window sets its own.
 // Without one a canvas without a device measures (text layout is the same on every device).
 TCanvas& MeasureCanvas();
 void SetMeasureCanvas(TCanvas* canvas);
 
-struct TDrawOption;
 // The drawing options of the open project; the main window points this at its own record.
 // Without one the defaults apply.
 const TDrawOption& CurrentDrawOption();
 void SetCurrentDrawOption(const TDrawOption* option);
 
-// Saves canvas, scale and origin and puts them back when it goes.
+// Saves canvas, scale and origin of the current pass and puts them back when it goes.
 class TDrawContextSaver
 {
 public:

@@ -119,7 +119,7 @@ void WriteLsqHeader(int curveKind, QChar letter, const TDrawAxis& axis, QStringL
         return;
     const QString log = QStringLiteral("log  ");
     memo->append(QString());
-    memo->append(QStringLiteral("x (X axis)=\t") + (IsLogAxis(AxisX) ? log : QString()) + AxisTitle(AxisX));
+    memo->append(QStringLiteral("x (X axis)=\t") + (IsLogAxis(DrawPass().AxisX) ? log : QString()) + AxisTitle(DrawPass().AxisX));
     memo->append(QStringLiteral("y (") + letter + QStringLiteral(" axis)=\t") +
                  (IsLogAxis(axis) ? log : QString()) + AxisTitle(axis));
 }

@@ -120,12 +120,12 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
 // out, so it does not make the step coarser.
 int WidestXLabel(int& intervals)
 {
-    TDrawAxis axis = AxisX;
+    TDrawAxis axis = DrawPass().AxisX;
     std::vector<int> majors;
     const double first = TickPositions(axis, majors, 0, true);
     intervals = majors.size() > 1 ? int(majors.size()) - 1 : 0;
     if (intervals > 200)
-        return AxisLength(AxisX); // far too many to measure each
+        return AxisLength(DrawPass().AxisX); // far too many to measure each
     PrepareTickFormat(axis);
     const TDrawOption& option = CurrentDrawOption();
     int widest = 0;
@@ -151,16 +151,16 @@ void FitXLabels(TFormSelect& model, int length, int target)
     const int row = model.RowX;
     const QString flagsCell = axes.Cells(TAxisRow::AutoFlags, row);
     int flags = 0;
-    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(AxisX))
+    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(DrawPass().AxisX))
         return;
     for (int round = 0; round < 8; ++round) {
         int intervals = 0;
         const int widest = WidestXLabel(intervals);
-        const double span = AxisSpan(AxisX);
-        const double room = span != 0 ? std::fabs(MajorTickStep(AxisX, true) * length / span) : 0;
+        const double span = AxisSpan(DrawPass().AxisX);
+        const double room = span != 0 ? std::fabs(MajorTickStep(DrawPass().AxisX, true) * length / span) : 0;
         if (intervals < 2 || widest + Gap <= room)
             return;
-        const double coarser = CoarserStep(AxisPitch(AxisX), IsTimeAxis(AxisX));
+        const double coarser = CoarserStep(AxisPitch(DrawPass().AxisX), IsTimeAxis(DrawPass().AxisX));
         if (!(coarser > 0))
             return;
         const TStringList before = axes.Rows(row);
@@ -168,13 +168,13 @@ void FitXLabels(TFormSelect& model, int length, int target)
         axes.SetCells(TAxisRow::Pitch, row, FloatToStr(coarser));
         QString why;
         const bool ranged =
-            RangeAndLoad(model, QStringLiteral("X"), AxisX, row, target, false, 0, nullptr, why);
+            RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, row, target, false, 0, nullptr, why);
         axes.SetCells(TAxisRow::AutoFlags, row, flagsCell);
         if (!ranged) {
             // Keep the range that could be drawn.
             for (int col = 0; col < before.Count(); ++col)
                 axes.SetCells(col, row, before[col]);
-            LoadAxis(model, AxisX, row, nullptr);
+            LoadAxis(model, DrawPass().AxisX, row, nullptr);
             return;
         }
     }
@@ -195,14 +195,14 @@ bool LayOutPage(TFormSelect& model, QString* message)
         SetMessage(message, TakeSkippedElements());
         return false;
     }
-    LoadAxis(model, AxisX, model.RowX, nullptr);
-    SetAxisGeometry(AxisX, layout.XOrigin, layout.XLength);
-    DrawPanelCount = layout.Panels;
+    LoadAxis(model, DrawPass().AxisX, model.RowX, nullptr);
+    SetAxisGeometry(DrawPass().AxisX, layout.XOrigin, layout.XLength);
+    DrawPass().DrawPanelCount = layout.Panels;
     for (int k = 0; k < PanelCount; ++k)
-        SetAxisGeometry(AxisY[k], layout.YOrigin[k], layout.YLength[k]);
+        SetAxisGeometry(DrawPass().AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
     QString why;
-    if (!RangeAndLoad(model, QStringLiteral("X"), AxisX, model.RowX, layout.XLength / 2500, false, 0, nullptr,
+    if (!RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, model.RowX, layout.XLength / 2500, false, 0, nullptr,
                       why)) {
         SetMessage(message, why);
         return false;
@@ -216,12 +216,12 @@ bool LayOutPage(TFormSelect& model, QString* message)
 bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work,
                 QString& why)
 {
-    const int row = model.RowY[k];
+    const int row = PanelRowY(model, k);
     if (row < 0)
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
-        return RangeAndLoad(model, which, AxisY[k], row, target, false, 0, nullptr, why);
+        return RangeAndLoad(model, which, DrawPass().AxisY[k], row, target, false, 0, nullptr, why);
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
@@ -230,7 +230,7 @@ bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom,
         why = OnPageAxis(which, reason);
         return false;
     }
-    if (!ReadAxisRow(AxisY[k], *work, nullptr)) {
+    if (!ReadAxisRow(DrawPass().AxisY[k], *work, nullptr)) {
         why = which + QStringLiteral(" axis: the zoomed range cannot be drawn.");
         return false;
     }
@@ -246,62 +246,59 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
         if (!LayOutPage(model, message))
             return false;
     } else if (zoom.Row == model.RowX) {
-        NiceAxisRange(*work, AxisLength(AxisX) / 2500, false, 0, MissingValue, -MissingValue);
-        ReadAxisRow(AxisX, *work, nullptr);
+        NiceAxisRange(*work, AxisLength(DrawPass().AxisX) / 2500, false, 0, MissingValue, -MissingValue);
+        ReadAxisRow(DrawPass().AxisX, *work, nullptr);
     }
-    AnyPanelHasRight = false;
+    DrawPass().AnyPanelHasRight = false;
     QStringList problems;
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
-    std::array<bool, PanelCount> ranged{}, hasRight{}, borrows{};
+    std::array<bool, PanelCount> ranged{}, hasRight{};
     int borrowed = -1;
-    const int panels = std::clamp(DrawPanelCount, 1, PanelCount);
+    const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
         // A panel without a Y row of its own shows the row of the nearest panel above (until
         // the panels are drawn).
-        borrows[k] = model.RowY[k] < 0;
-        if (borrows[k])
-            model.RowY[k] = borrowed;
+        if (model.RowY[k] < 0)
+            DrawPass().BorrowedRowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
         // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
         // that followed the X step got a hundred labels from an X range that could not be
         // measured.
-        const int target = AxisLength(AxisY[k]) / 2500;
+        const int target = AxisLength(DrawPass().AxisY[k]) / 2500;
         QString why;
         ranged[k] = RangePanel(model, k, target, zoom, work, why);
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
-        const TDrawAxis& y = AxisY[k];
+        const TDrawAxis& y = DrawPass().AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = RangeAndLoad(model, QStringLiteral("R%1").arg(k + 1), AxisR[k], model.RowR[k], n, true,
-                                   IsLogAxis(y) ? -1 : y.SubCount, &AxisY[k], why);
+        hasRight[k] = RangeAndLoad(model, QStringLiteral("R%1").arg(k + 1), DrawPass().AxisR[k], model.RowR[k], n, true,
+                                   IsLogAxis(y) ? -1 : y.SubCount, &DrawPass().AxisY[k], why);
         if (!hasRight[k])
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
-        AnyPanelHasRight = AnyPanelHasRight || hasRight[k];
+        DrawPass().AnyPanelHasRight = DrawPass().AnyPanelHasRight || hasRight[k];
     }
     {
         const TPreparedBlockLines prepared(view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {
             if (!ranged[k])
                 continue;
-            PanelHasRight = hasRight[k];
+            DrawPass().PanelHasRight = hasRight[k];
             DrawGrid(k);
             DrawBlockLines(view, k);
             DrawAxes(k);
             DrawBlockMarks(view, k);
         }
     }
-    for (int k = 0; k < panels; ++k)
-        if (borrows[k])
-            model.RowY[k] = -1;
+    DrawPass().BorrowedRowY.fill(-1);
     DrawTitles();
-    if (view.TagShow && TagQueue)
-        DrawTags(*TagQueue);
+    if (view.TagShow && DrawPass().TagQueue)
+        DrawTags(*DrawPass().TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
         DrawArrowRows(view);
         DrawTextRows(view);
@@ -319,13 +316,13 @@ void SetScaleAndOrigin(double scale, QPoint origin)
 {
     if (scale < 0) {
         const double f = -scale;
-        DrawOrigin = QPoint(TruncToInt((DrawOrigin.x() + origin.x()) * f),
-                            TruncToInt((DrawOrigin.y() + origin.y()) * f));
-        DrawScale *= f;
+        DrawPass().DrawOrigin = QPoint(TruncToInt((DrawPass().DrawOrigin.x() + origin.x()) * f),
+                            TruncToInt((DrawPass().DrawOrigin.y() + origin.y()) * f));
+        DrawPass().DrawScale *= f;
         return;
     }
-    DrawScale = scale;
-    DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
+    DrawPass().DrawScale = scale;
+    DrawPass().DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
 }
 
 } // namespace
@@ -349,16 +346,17 @@ bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint ori
     if (zoom.Row >= 0 && zoom.Row < model.StrGridAxis->RowCount())
         work = ZoomWorkingRow(model, zoom, view.InvalidValueCheck);
     std::optional<TDrawContextSaver> saver;
-    const bool screen = &canvas == ScreenCanvas;
+    const bool screen = &canvas == DrawPass().ScreenCanvas;
     if (!screen)
         saver.emplace();
-    if (screen && GraphHitRects) {
+    if (screen && DrawPass().GraphHitRects) {
         // The axis drawing refills what it draws; titles keep theirs until they are drawn.
-        const auto titles = GraphHitRects->TitleRect;
-        *GraphHitRects = TGraphHitRects();
-        GraphHitRects->TitleRect = titles;
+        const auto titles = DrawPass().GraphHitRects->TitleRect;
+        *DrawPass().GraphHitRects = TGraphHitRects();
+        DrawPass().GraphHitRects->TitleRect = titles;
     }
-    DrawCanvas = &canvas;
+    DrawPass().DrawCanvas = &canvas;
+    DrawPass().ShowXAxisTexts = view.ShowXAxisTexts;
     SetScaleAndOrigin(scale, origin);
     // The view's tag list holds where the tags landed on the view; a drawing on another canvas
     // (printing, export) queues its tags apart and leaves it as it is.
@@ -366,7 +364,7 @@ bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint ori
     TStringList* tags = screen && view.TagList ? view.TagList : &ownTags;
     tags->Clear();
     const TTagQueueScope queue(tags);
-    LastPenPoint = QPoint(-100, -100);
+    DrawPass().LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
     if (view.Legend) {
         if (!view.Legend->NoShow)

@@ -24,8 +24,8 @@ void Polygon(TCanvas& canvas, std::initializer_list<QPoint> points)
 {
     int n = 0;
     for (const QPoint& p : points)
-        PointBuffer[n++] = p;
-    canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), n));
+        DrawPass().PointBuffer[n++] = p;
+    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), n));
 }
 
 bool IsFilledKind(int kind)
@@ -39,30 +39,30 @@ void SetMarkBrush(int kind, int width)
 {
     if (IsFilledKind(kind)) {
         SetPenWidth(0);
-        if (DrawCanvas)
-            DrawCanvas->Brush.Color = DrawCanvas->Pen.Color;
+        if (DrawPass().DrawCanvas)
+            DrawPass().DrawCanvas->Brush.Color = DrawPass().DrawCanvas->Pen.Color;
     } else {
         SetPenWidth(width);
-        if (DrawCanvas)
-            DrawCanvas->Brush.Color = clWhite;
+        if (DrawPass().DrawCanvas)
+            DrawPass().DrawCanvas->Brush.Color = clWhite;
     }
     // White or filled means solid: an outline mark hides what lies under it, whatever style
     // the text drawn before left.
-    if (DrawCanvas)
-        DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
+    if (DrawPass().DrawCanvas)
+        DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
 }
 
 void DrawMark(QPoint point, int kind, int size)
 {
-    LastPenPoint = point;
-    if (!DrawCanvas)
+    DrawPass().LastPenPoint = point;
+    if (!DrawPass().DrawCanvas)
         return;
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     const int w = canvas.Pen.Width;
     const int hp = w / 2;
     const int cx = ToDeviceX(point.x());
     const int cy = ToDeviceY(point.y());
-    const int r = TruncToInt(size * DrawScale - hp);
+    const int r = TruncToInt(size * DrawPass().DrawScale - hp);
 
     const TMarkShape shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
     const int s = TruncToInt(r * (shape == TMarkShape::Diamond ? DiamondHalf : SquareHalf));
@@ -103,8 +103,8 @@ void DrawMark(QPoint point, int kind, int size)
         break;
     case TMarkShape::Star:
         for (int i = 0; i < 10; ++i)
-            PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
-        canvas.Polygon(std::span<const QPoint>(PointBuffer.data(), 10));
+            DrawPass().PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
+        canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), 10));
         break;
     case TMarkShape::None:
         return;
@@ -167,7 +167,7 @@ void DrawMark(QPoint point, int kind, int size)
     case 30: {
         // The star's vertices are still in the buffer; each arm's counter-clockwise half.
         std::array<QPoint, 10> star;
-        std::copy(PointBuffer.begin(), PointBuffer.end(), star.begin());
+        std::copy(DrawPass().PointBuffer.begin(), DrawPass().PointBuffer.end(), star.begin());
         const QPoint centre(cx, cy);
         canvas.Pen.Width = 1;
         for (int i = 0; i < 10; i += 2)

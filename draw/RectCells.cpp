@@ -85,7 +85,7 @@ void ReadRectCells(const QStringList& cells, TRect& rect, int base)
 QSize MeasureTextBlock(const QString& text, const TFont& font, double scale)
 {
     if (scale == 0)
-        scale = DrawScale;
+        scale = DrawPass().DrawScale;
     // The comment is not drawn, so it takes no room either.
     const QStringList lines = RichTextLines(StripComment(text));
     TCanvas& canvas = MeasureCanvas();

@@ -114,22 +114,22 @@ int MeasureRichText(const QString& line, const TFont& font, int& supShift, int& 
 
 void DrawRotatedText(QPoint p, int angle, const QString& text)
 {
-    if (!DrawCanvas)
+    if (!DrawPass().DrawCanvas)
         return;
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     const TFont saved = canvas.Font;
     TLogFont logFont;
     FontToLogFont(logFont, saved, angle);
     canvas.Font.AssignLogFont(logFont);
-    canvas.TextOut(p.x() - DrawOrigin.x(), p.y() - DrawOrigin.y(), text);
+    canvas.TextOut(p.x() - DrawPass().DrawOrigin.x(), p.y() - DrawPass().DrawOrigin.y(), text);
     canvas.Font = saved;
 }
 
 void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
 {
-    if (text.isEmpty() || !DrawCanvas)
+    if (text.isEmpty() || !DrawPass().DrawCanvas)
         return;
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     const TDrawOption& option = CurrentDrawOption();
     const int h = canvas.Font.Height();
     int shift = 0;
@@ -139,8 +139,8 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
         shift = TruncToInt(h * (1 / option.SmallRatio + option.ShiftRatio - 1));
     const QPoint start = pen;
     if (angle == 0) {
-        canvas.TextOut(pen.x() - DrawOrigin.x(), pen.y() + shift - DrawOrigin.y(), text);
-        pen = QPoint(canvas.PenPos().x() + DrawOrigin.x(), start.y());
+        canvas.TextOut(pen.x() - DrawPass().DrawOrigin.x(), pen.y() + shift - DrawPass().DrawOrigin.y(), text);
+        pen = QPoint(canvas.PenPos().x() + DrawPass().DrawOrigin.x(), start.y());
         return;
     }
     const double a = angle * Pi / 180;
@@ -149,7 +149,7 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
     if (level != rlNormal)
         pen = QPoint(TruncToInt(shift * s + pen.x()), TruncToInt(shift * c + pen.y()));
     DrawRotatedText(pen, angle, text);
-    const int d = canvas.PenPos().x() + DrawOrigin.x() - pen.x();
+    const int d = canvas.PenPos().x() + DrawPass().DrawOrigin.x() - pen.x();
     pen = QPoint(TruncToInt(start.x() + d * c), TruncToInt(start.y() - d * s));
 }
 
@@ -190,15 +190,15 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
     int S = 0;
     for (int i = 0; i < n; ++i) {
         int sup = 0;
-        layout.Widths[i] = MeasureRichText(layout.Lines[i], font, sup, S, DrawScale);
+        layout.Widths[i] = MeasureRichText(layout.Lines[i], font, sup, S, DrawPass().DrawScale);
         if (i == 0)
             F = sup;
         W = std::max(W, layout.Widths[i]);
     }
-    const int limit = maxWidth > 0 ? TruncToInt(maxWidth * DrawScale) : 0;
+    const int limit = maxWidth > 0 ? TruncToInt(maxWidth * DrawPass().DrawScale) : 0;
 
     TFont sized(font);
-    sized.SetHeight(FontCellHeight(font, DrawScale));
+    sized.SetHeight(FontCellHeight(font, DrawPass().DrawScale));
     if (limit > 0 && W > limit && sized.Height() != 0) {
         const int h = sized.Height();
         const int shrunk = TruncToInt(double(h) * limit / W);
@@ -228,7 +228,7 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
                       TruncToInt(anchor.y() - rowOffset * c + columnOffset * s));
     const QPoint& T = layout.T;
 
-    const double pad = frame ? space * DrawScale : 0.0;
+    const double pad = frame ? space * DrawPass().DrawScale : 0.0;
     const double across = W + 2 * pad;
     const double down = H + F + S + 2 * pad;
     const QPoint p0(TruncToInt(T.x() - (F + pad) * s - pad * c), TruncToInt(T.y() - (F + pad) * c + pad * s));
@@ -252,20 +252,20 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
     else
         result = TRect(p0.x(), p0.y(), p2.x(), p2.y());
     // One pixel larger on every side, in device pixels.
-    layout.Result = TRect(result.Left - 1 - DrawOrigin.x(), result.Top - 1 - DrawOrigin.y(),
-                          result.Right + 1 - DrawOrigin.x(), result.Bottom + 1 - DrawOrigin.y());
+    layout.Result = TRect(result.Left - 1 - DrawPass().DrawOrigin.x(), result.Top - 1 - DrawPass().DrawOrigin.y(),
+                          result.Right + 1 - DrawPass().DrawOrigin.x(), result.Bottom + 1 - DrawPass().DrawOrigin.y());
     return layout;
 }
 
 QPoint ScaledAnchor(QPoint point)
 {
-    return QPoint(TruncToInt(DrawScale * point.x()), TruncToInt(DrawScale * point.y()));
+    return QPoint(TruncToInt(DrawPass().DrawScale * point.x()), TruncToInt(DrawPass().DrawScale * point.y()));
 }
 
 TRect EmptyAt(QPoint anchor)
 {
-    return TRect(anchor.x() - DrawOrigin.x(), anchor.y() - DrawOrigin.y(), anchor.x() - DrawOrigin.x(),
-                 anchor.y() - DrawOrigin.y());
+    return TRect(anchor.x() - DrawPass().DrawOrigin.x(), anchor.y() - DrawPass().DrawOrigin.y(), anchor.x() - DrawPass().DrawOrigin.x(),
+                 anchor.y() - DrawPass().DrawOrigin.y());
 }
 
 } // namespace
@@ -285,9 +285,9 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
 {
     const QPoint anchor = ScaledAnchor(point);
     const QString body = StripComment(text);
-    if (body.isEmpty() || !DrawCanvas)
+    if (body.isEmpty() || !DrawPass().DrawCanvas)
         return EmptyAt(anchor);
-    TCanvas& canvas = *DrawCanvas;
+    TCanvas& canvas = *DrawPass().DrawCanvas;
     const TDrawOption& option = CurrentDrawOption();
     const TRichTextLayout layout = LayOutRichText(anchor, origin, angle, body, font, frame, space, maxWidth);
     const int n = int(layout.Lines.size());
@@ -301,8 +301,8 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
     const TBrushStyle cellStyle = clearBack ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
     const auto corners = [&] {
         for (int i = 0; i < 4; ++i)
-            PointBuffer[i] = layout.Corners[i] - DrawOrigin;
-        return std::span<const QPoint>(PointBuffer.data(), 4);
+            DrawPass().PointBuffer[i] = layout.Corners[i] - DrawPass().DrawOrigin;
+        return std::span<const QPoint>(DrawPass().PointBuffer.data(), 4);
     };
     bool backLaid = false;
     if (frame) {

@@ -50,8 +50,8 @@ bool StrictCell(const TBlockRowData& block, int col, int& value)
 
 void SetPenColour(int colour)
 {
-    if (DrawCanvas)
-        DrawCanvas->Pen.Color = TColor(colour);
+    if (DrawPass().DrawCanvas)
+        DrawPass().DrawCanvas->Pen.Color = TColor(colour);
 }
 
 // A device coordinate as ToDeviceX and ToDeviceY give it, without a call per point.
@@ -160,8 +160,8 @@ class TPointMap
 {
 public:
     TPointMap(const TDrawAxis& axis, double limit)
-        : m_x(AxisX, false, limit), m_y(axis, true, limit), m_scale(DrawScale), m_originX(DrawOrigin.x()),
-          m_originY(DrawOrigin.y())
+        : m_x(DrawPass().AxisX, false, limit), m_y(axis, true, limit), m_scale(DrawPass().DrawScale), m_originX(DrawPass().DrawOrigin.x()),
+          m_originY(DrawPass().DrawOrigin.y())
     {
     }
     QPoint Page(double x, double y) const { return QPoint(m_x.ToPage(x), m_y.ToPage(y)); }
@@ -203,11 +203,11 @@ public:
     int DeviceY(int y) const { return ToDeviceY(y); }
     void XBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
     {
-        Band(pFirst, pLast, first, last, DrawScale, DrawOrigin.x(), low, high);
+        Band(pFirst, pLast, first, last, DrawPass().DrawScale, DrawPass().DrawOrigin.x(), low, high);
     }
     void YBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
     {
-        Band(pFirst, pLast, first, last, DrawScale, DrawOrigin.y(), low, high);
+        Band(pFirst, pLast, first, last, DrawPass().DrawScale, DrawPass().DrawOrigin.y(), low, high);
     }
     void PageYBand(int top, int bottom, double& low, double& high) const
     {
@@ -255,8 +255,8 @@ void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, 
     const std::ptrdiff_t start = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
     xs += start;
     ys += start;
-    const double fx = AxisX.Factor, ox = AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
-    const bool logX = IsLogAxis(AxisX), logY = IsLogAxis(axis);
+    const double fx = DrawPass().AxisX.Factor, ox = DrawPass().AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
+    const bool logX = IsLogAxis(DrawPass().AxisX), logY = IsLogAxis(axis);
     for (int c = 0; c < rows; ++c, xs += step, ys += step) {
         double x = *xs, y = *ys;
         if (!(std::fabs(x) < limit && std::fabs(y) < limit))
@@ -490,10 +490,10 @@ private:
     void DrawKeptStep(QPoint p0, QPoint p1, bool start)
     {
         // Every kept step is drawn: the reduction already dropped what one pixel cannot show.
-        const int minStep = MinPenStep;
-        MinPenStep = 0;
+        const int minStep = DrawPass().MinPenStep;
+        DrawPass().MinPenStep = 0;
         DrawClippedLine(p0, p1, &m_area, true, start);
-        MinPenStep = minStep;
+        DrawPass().MinPenStep = minStep;
     }
 
     const Map& m_map;
@@ -515,7 +515,7 @@ public:
     TRunSplit(const TGraphView& view, const TDrawAxis& axis)
     {
         const double r = view.SplitRatio * 0.01;
-        const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(AxisX), AxisLength(axis)));
+        const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(DrawPass().AxisX), AxisLength(axis)));
         m_jumpLimit = TruncToInt(diagonal * (1.05 - r));
         m_minStep = TruncToInt(diagonal * 0.005);
         m_factor = 12 - 10 * r;
@@ -631,9 +631,9 @@ struct TLineInputs
     TLineInputs(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis)
         : Table(block.Table), Column(column), Axis(&axis),
           Reverse((block.Flags & TBlockFlags::bfTagStart) != 0), Limit(view.InvalidValueCheck),
-          OptionLimit(InvalidValueCheck()), Scale(DrawScale), SplitRatio(view.SplitRatio), Origin(DrawOrigin),
-          Mapping{AxisX.Min, AxisX.Max, AxisX.Factor, AxisX.Offset, axis.Min, axis.Max, axis.Factor, axis.Offset},
-          Geometry{AxisX.Kind,        AxisX.MeanCount, AxisX.PixelOrigin, AxisX.PixelLength,
+          OptionLimit(InvalidValueCheck()), Scale(DrawPass().DrawScale), SplitRatio(view.SplitRatio), Origin(DrawPass().DrawOrigin),
+          Mapping{DrawPass().AxisX.Min, DrawPass().AxisX.Max, DrawPass().AxisX.Factor, DrawPass().AxisX.Offset, axis.Min, axis.Max, axis.Factor, axis.Offset},
+          Geometry{DrawPass().AxisX.Kind,        DrawPass().AxisX.MeanCount, DrawPass().AxisX.PixelOrigin, DrawPass().AxisX.PixelLength,
                    axis.Kind,         axis.MeanCount,  axis.PixelOrigin,  axis.PixelLength}
     {
     }
@@ -652,15 +652,12 @@ struct TPreparedLine
 
 } // namespace
 
-struct TPreparedBlockLines::TLines
+struct TPreparedLineSet
 {
     std::vector<TPreparedLine> Lines;
 };
 
 namespace {
-
-// The lines the current drawing prepared.
-TPreparedBlockLines::TLines* PreparedLines = nullptr;
 
 // Draws the polyline through a solid or dashed line as the points come.
 template <class Started> class TDrawSink
@@ -670,13 +667,13 @@ public:
     void Start()
     {
         m_started();
-        LastPenPoint = QPoint(-100, -100);
+        DrawPass().LastPenPoint = QPoint(-100, -100);
     }
     void Add(double x, double y) { m_line.Add(x, y); }
     void Break()
     {
         m_line.Finish(false);
-        LastPenPoint = QPoint(-100, -100);
+        DrawPass().LastPenPoint = QPoint(-100, -100);
     }
 
 private:
@@ -724,20 +721,20 @@ bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol
 {
     const TPointMap map(axis, view.InvalidValueCheck);
     TSeriesLine<TPointMap> line(map, lineType, pitch, axis);
-    if (PreparedLines && DashPatternOf(lineType).Count == 0) {
+    if (DrawPass().PreparedLines && DashPatternOf(lineType).Count == 0) {
         const TLineInputs inputs(view, block, yCol, axis);
-        for (const TPreparedLine& prepared : PreparedLines->Lines) {
+        for (const TPreparedLine& prepared : DrawPass().PreparedLines->Lines) {
             if (!(prepared.Inputs == inputs))
                 continue;
             if (!prepared.Any)
                 return false;
             started();
-            LastPenPoint = QPoint(-100, -100);
+            DrawPass().LastPenPoint = QPoint(-100, -100);
             std::size_t next = 0;
             for (std::size_t i = 0; i <= prepared.Kept.size(); ++i) {
                 for (; next < prepared.Breaks.size() && prepared.Breaks[next] == i; ++next) {
                     line.Finish(false);
-                    LastPenPoint = QPoint(-100, -100);
+                    DrawPass().LastPenPoint = QPoint(-100, -100);
                 }
                 if (i < prepared.Kept.size())
                     line.AddKept(prepared.Kept[i]);
@@ -786,16 +783,16 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
 {
     const TFormSelect& model = *view.Model;
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
-    double ymin = table.GetMin(model.RowY[k]), ymax = table.GetMax(model.RowY[k]);
-    const TDrawAxis& y = AxisY[k];
-    if (!TransformValue(AxisX, xmin, view.InvalidValueCheck) ||
-        !TransformValue(AxisX, xmax, view.InvalidValueCheck))
+    double ymin = table.GetMin(PanelRowY(model, k)), ymax = table.GetMax(PanelRowY(model, k));
+    const TDrawAxis& y = DrawPass().AxisY[k];
+    if (!TransformValue(DrawPass().AxisX, xmin, view.InvalidValueCheck) ||
+        !TransformValue(DrawPass().AxisX, xmax, view.InvalidValueCheck))
         return false;
     if (!TransformValue(y, ymax, view.InvalidValueCheck))
         return false;
     // A logarithmic axis shows the positive values of a block whose smallest value is not.
     if (!TransformValue(y, ymin, view.InvalidValueCheck)) {
-        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(model.RowY[k])))
+        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(PanelRowY(model, k))))
             return false;
         ymin = std::min(y.Min, y.Max);
     }
@@ -805,9 +802,9 @@ bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
         return false;
     if ((c1 & c2 & 12) == 0)
         return true;
-    if (!PanelHasRight)
+    if (!DrawPass().PanelHasRight)
         return false;
-    const TDrawAxis& r = AxisR[k];
+    const TDrawAxis& r = DrawPass().AxisR[k];
     double rmin = table.GetMin(model.RowR[k]), rmax = table.GetMax(model.RowR[k]);
     if (!TransformValue(r, rmin, view.InvalidValueCheck) || !TransformValue(r, rmax, view.InvalidValueCheck))
         return false;
@@ -820,7 +817,7 @@ bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& t
                int yCol, const TDrawAxis& axis)
 {
     x = table.GetValue(row, xCol);
-    if (!TransformValue(AxisX, x, view.InvalidValueCheck))
+    if (!TransformValue(DrawPass().AxisX, x, view.InvalidValueCheck))
         return false;
     y = table.GetValue(row, yCol);
     if (!IsValid(view, y))
@@ -847,7 +844,7 @@ bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& t
 
 QPoint DataToPoint(double x, double y, const TDrawAxis& axis)
 {
-    return QPoint(ValueToX(AxisX, x), ValueToY(axis, y));
+    return QPoint(ValueToX(DrawPass().AxisX, x), ValueToY(axis, y));
 }
 
 std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, const TClipArea* area)
@@ -878,7 +875,7 @@ void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, 
 void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
                   const double* xs, const double* ys)
 {
-    LastPenPoint = QPoint(-100, -100);
+    DrawPass().LastPenPoint = QPoint(-100, -100);
     const int kind = EffectiveCurveKind(curveKind, count);
     if (kind != ckPolyOpen && kind != ckPolyClose) {
         DrawSampledCurve(lineType, kind, pitch, memo, axis, count, xs, ys);
@@ -886,8 +883,7 @@ void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, con
     }
     if (count < 2)
         return;
-    // Kept between drawings: fresh pages for millions of points cost more than drawing them.
-    static std::vector<QPoint> points;
+    std::vector<QPoint>& points = DrawPass().PolylinePoints;
     points.clear();
     points.reserve(static_cast<std::size_t>(count) + 1);
     // A closed polyline starts with its closing segment, so its dash pattern starts there.
@@ -939,11 +935,11 @@ void ForEachBlockPass(const TGraphView& view, int k, bool marks, Begin&& begin, 
             !begin(block))
             continue;
         for (const bool right : {false, true}) {
-            if ((right && !PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
+            if ((right && !DrawPass().PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
                 continue;
-            AutoTagOrigin = DefaultTagOrigin;
-            AutoTagAngle = 0;
-            pass(block, right ? view.Model->RowR[k] : view.Model->RowY[k], right ? AxisR[k] : AxisY[k],
+            DrawPass().AutoTagOrigin = DefaultTagOrigin;
+            DrawPass().AutoTagAngle = 0;
+            pass(block, right ? view.Model->RowR[k] : PanelRowY(*view.Model, k), right ? DrawPass().AxisR[k] : DrawPass().AxisY[k],
                  right);
         }
     }
@@ -975,11 +971,17 @@ void QueueBlockTag(const TBlockRowData& block, int size)
 
 } // namespace
 
+int PanelRowY(const TFormSelect& model, int k)
+{
+    const int own = model.RowY[static_cast<std::size_t>(k)];
+    return own >= 0 ? own : DrawPass().BorrowedRowY[static_cast<std::size_t>(k)];
+}
+
 void DrawBlockLines(const TGraphView& view, int k)
 {
-    // The point buffers of curves that need every point are kept between drawings (drawing
-    // runs on one thread).
-    static std::vector<double> xs, ys;
+    // The point buffers of curves that need every point are kept between drawings.
+    std::vector<double>& xs = DrawPass().CurveXs;
+    std::vector<double>& ys = DrawPass().CurveYs;
     TLineLook look;
     int markSize = 0;
     const auto begin = [&](const TBlockRowData& block) {
@@ -1164,7 +1166,7 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
         DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
     // The last point of all is the last on its pixel, so it is kept.
     if (!kept.empty())
-        LastPenPoint = QPoint(page[2 * std::size_t(kept.back().second)], page[2 * std::size_t(kept.back().second) + 1]);
+        DrawPass().LastPenPoint = QPoint(page[2 * std::size_t(kept.back().second)], page[2 * std::size_t(kept.back().second) + 1]);
     return true;
 }
 
@@ -1221,7 +1223,7 @@ void DrawBlockMarks(const TGraphView& view, int k)
                 for (std::size_t i = 0; i < points.size(); ++i)
                     if (last[i])
                         DrawMark(points[i], kind, size);
-                LastPenPoint = points.back();
+                DrawPass().LastPenPoint = points.back();
             }
         }
         // A block with a line on the axis got its tag from the line.
@@ -1277,8 +1279,8 @@ void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<s
     const double* xs = table.ColumnCells(view.Model->RowX);
     const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
     const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
-    const double fx = AxisX.Factor, ox = AxisX.Offset;
-    const bool logX = IsLogAxis(AxisX);
+    const double fx = DrawPass().AxisX.Factor, ox = DrawPass().AxisX.Offset;
+    const bool logX = IsLogAxis(DrawPass().AxisX);
     // The point of row offset `at` to one lane, as ForEachPoint gives it.
     const auto feedRow = [&](TLane& lane, std::ptrdiff_t at) {
         double x = xs[at], y = lane.Ys[at];
@@ -1342,11 +1344,11 @@ void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<s
 
 TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::array<bool, PanelCount>& ranged,
                                          const std::array<bool, PanelCount>& hasRight)
-    : m_lines(std::make_unique<TLines>()), m_saved(PreparedLines)
+    : m_lines(std::make_unique<TLines>()), m_saved(DrawPass().PreparedLines)
 {
     const TFormSelect& model = *view.Model;
     const TStringGridModel& grid = *model.StrGridBlock;
-    const bool savedHasRight = PanelHasRight;
+    const bool savedHasRight = DrawPass().PanelHasRight;
     // Each block's lines are kept in one run, so the vector is sized for them all first: the
     // lanes point into it.
     std::vector<std::pair<TBlockRowData, std::vector<std::pair<int, bool>>>> blocks;
@@ -1362,12 +1364,12 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
         for (int k = 0; k < PanelCount; ++k) {
             if (!ranged[k])
                 continue;
-            PanelHasRight = hasRight[k];
+            DrawPass().PanelHasRight = hasRight[k];
             if (!IsBlockVisible(view, *block.Table, k))
                 continue;
             for (const bool right : {false, true}) {
-                const TDrawAxis& axis = right ? AxisR[k] : AxisY[k];
-                const int column = right ? model.RowR[k] : model.RowY[k];
+                const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
+                const int column = right ? model.RowR[k] : PanelRowY(model, k);
                 if ((right && !hasRight[k]) || !BlockShownOnAxis(block.Flags, k, right, false) ||
                     !IsReducedLine(block, right) || axis.MeanCount > 0 || !block.Table->ColumnCells(column))
                     continue;
@@ -1379,22 +1381,22 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
         count += lanes.size();
         blocks.emplace_back(std::move(block), std::move(lanes));
     }
-    PanelHasRight = savedHasRight;
+    DrawPass().PanelHasRight = savedHasRight;
     m_lines->Lines.reserve(count);
     for (const auto& [block, lanes] : blocks) {
         std::vector<std::unique_ptr<TLane>> feeds;
         for (const auto& [k, right] : lanes) {
-            const TDrawAxis& axis = right ? AxisR[k] : AxisY[k];
-            const int column = right ? model.RowR[k] : model.RowY[k];
+            const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
+            const int column = right ? model.RowR[k] : PanelRowY(model, k);
             TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(view, block, column, axis));
             feeds.push_back(std::make_unique<TLane>(view, axis, block.Table->ColumnCells(column), line));
         }
         FeedLanes(view, block, feeds);
     }
-    PreparedLines = m_lines.get();
+    DrawPass().PreparedLines = m_lines.get();
 }
 
 TPreparedBlockLines::~TPreparedBlockLines()
 {
-    PreparedLines = m_saved;
+    DrawPass().PreparedLines = m_saved;
 }

@@ -47,6 +47,8 @@ struct TGraphView
     TStringList* TagList = nullptr;
     // "Show &Tag": the queued tags are drawn.
     bool TagShow = false;
+    // "Show &X Axis Scale/Title": the X labels and title under the bottom panel are drawn.
+    bool ShowXAxisTexts = true;
 };
 
 // One block row as the series drawers read it.
@@ -99,6 +101,7 @@ void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitc
 // however many panels and axes show it. DrawBlockLines draws such a line from its kept points
 // when nothing it depends on changed since; any other line it reads from the table as before.
 // The panels' Y rows (borrowed ones included) and axes must be set as they will be drawn.
+struct TPreparedLineSet;
 class TPreparedBlockLines
 {
 public:
@@ -107,12 +110,15 @@ public:
     ~TPreparedBlockLines();
     TPreparedBlockLines(const TPreparedBlockLines&) = delete;
     TPreparedBlockLines& operator=(const TPreparedBlockLines&) = delete;
-    struct TLines;
+    using TLines = TPreparedLineSet;
 
 private:
     std::unique_ptr<TLines> m_lines;
     TLines* m_saved;
 };
+
+// The Y row panel k shows: its own, or while the page draws the panels the one it borrows.
+int PanelRowY(const TFormSelect& model, int k);
 
 // The lines and curves of every switched-on block on panel k, then their marks.
 void DrawBlockLines(const TGraphView& view, int k);

@@ -16,9 +16,9 @@ QPoint ToPage(QPoint device, double scale)
 
 void UseCanvas(TCanvas& canvas, double scale)
 {
-    DrawCanvas = &canvas;
-    DrawScale = scale;
-    DrawOrigin = QPoint(0, 0);
+    DrawPass().DrawCanvas = &canvas;
+    DrawPass().DrawScale = scale;
+    DrawPass().DrawOrigin = QPoint(0, 0);
 }
 
 } // namespace
@@ -63,15 +63,15 @@ void DrawStyleSample(TCanvas& canvas, double scale, int left, int top, int right
     int xb = (left + right + m) / 2;
     int yc = (top + bottom) / 2;
     if (!outsideGraph) {
-        x0 -= DrawOrigin.x();
-        x1 -= DrawOrigin.x();
-        xa -= DrawOrigin.x();
-        xb -= DrawOrigin.x();
-        yc -= DrawOrigin.y();
+        x0 -= DrawPass().DrawOrigin.x();
+        x1 -= DrawPass().DrawOrigin.x();
+        xa -= DrawPass().DrawOrigin.x();
+        xb -= DrawPass().DrawOrigin.x();
+        yc -= DrawPass().DrawOrigin.y();
     }
 
     int ownEnd = x1;
-    if ((flags & TBlockFlags::bfRightStyle) && (AnyPanelHasRight || outsideGraph)) {
+    if ((flags & TBlockFlags::bfRightStyle) && (DrawPass().AnyPanelHasRight || outsideGraph)) {
         canvas.Pen.Color = rightColour;
         if (flags & TBlockFlags::bfRightLine) {
             const TLineStyle line = DecodeLineCode(rightLineCode);

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 
-TStringList* TagQueue = nullptr;
 
 namespace {
 
@@ -60,41 +59,41 @@ bool ReadFields(const QStringList& fields, std::initializer_list<int> which,
 
 } // namespace
 
-TTagQueueScope::TTagQueueScope(TStringList* list) : m_saved(TagQueue)
+TTagQueueScope::TTagQueueScope(TStringList* list) : m_saved(DrawPass().TagQueue)
 {
-    TagQueue = list;
+    DrawPass().TagQueue = list;
 }
 
 TTagQueueScope::~TTagQueueScope()
 {
-    TagQueue = m_saved;
+    DrawPass().TagQueue = m_saved;
 }
 
 void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool autoAngle, int angle,
               int blockRow)
 {
-    if (LastPenPoint.x() < 0)
+    if (DrawPass().LastPenPoint.x() < 0)
         return;
     if (!autoAngle)
-        AutoTagAngle = angle;
+        DrawPass().AutoTagAngle = angle;
     if (!autoOrigin)
-        AutoTagOrigin = origin;
+        DrawPass().AutoTagOrigin = origin;
     const QString shown = StripComment(text);
     if (shown.isEmpty()) {
         // Nothing to write: the entry carries the mark size to the picking instead.
-        AutoTagOrigin = 4;
-        AutoTagAngle = size;
+        DrawPass().AutoTagOrigin = 4;
+        DrawPass().AutoTagAngle = size;
     }
-    if (AutoTagOrigin == 1 || AutoTagOrigin == 7) {
-        AutoTagAngle = 0;
+    if (DrawPass().AutoTagOrigin == 1 || DrawPass().AutoTagOrigin == 7) {
+        DrawPass().AutoTagAngle = 0;
         size = 0;
     }
-    const double a = AutoTagAngle * 3.141592653589793 / 180;
+    const double a = DrawPass().AutoTagAngle * 3.141592653589793 / 180;
     const double d = size + CurrentDrawOption().ShiftTag;
     const int dx = TruncToInt(d * std::cos(a));
     const int dy = TruncToInt(d * std::sin(a));
-    QPoint p = LastPenPoint;
-    switch (AutoTagOrigin) {
+    QPoint p = DrawPass().LastPenPoint;
+    switch (DrawPass().AutoTagOrigin) {
     case 0:
     case 3:
     case 6:
@@ -114,12 +113,12 @@ void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool a
     default:
         break;
     }
-    LastPenPoint = p;
-    if (!TagQueue)
+    DrawPass().LastPenPoint = p;
+    if (!DrawPass().TagQueue)
         return;
-    const int colour = DrawCanvas ? static_cast<int>(DrawCanvas->Pen.Color) : 0;
-    TagQueue->Add(JoinEntry({QString::number(p.x()), QString::number(p.y()), QString::number(AutoTagOrigin),
-                             QString::number(colour), shown, QString::number(AutoTagAngle),
+    const int colour = DrawPass().DrawCanvas ? static_cast<int>(DrawPass().DrawCanvas->Pen.Color) : 0;
+    DrawPass().TagQueue->Add(JoinEntry({QString::number(p.x()), QString::number(p.y()), QString::number(DrawPass().AutoTagOrigin),
+                             QString::number(colour), shown, QString::number(DrawPass().AutoTagAngle),
                              QString::number(blockRow)}));
 }
 
@@ -140,12 +139,12 @@ void DrawTags(TStringList& list)
         TRect rect = DrawRichText(QPoint(v[tfX], v[tfY]), v[tfOrigin], v[tfAngle], fields[tfText], font,
                                   option.BackClearTag, option.BackColorT, option.FrameTag, option.FrameWTag,
                                   option.FrameSpaceTag, -1);
-        LastTextRect = rect;
+        DrawPass().LastTextRect = rect;
         if (!IsScreenCanvas())
             continue;
         if (rect.Left == rect.Right && rect.Top == rect.Bottom) {
             // An empty tag is picked in the square of its mark around the anchor.
-            const int w = TruncToInt(v[tfAngle] * DrawScale);
+            const int w = TruncToInt(v[tfAngle] * DrawPass().DrawScale);
             rect = TRect(rect.Left - w, rect.Top - w, rect.Right + w, rect.Bottom + w);
         }
         WriteRectCells(fields, rect.Left, rect.Top, rect.Right, rect.Bottom, -8);

@@ -17,9 +17,8 @@ class TStringList;
 // of the block. Drawing on the view replaces fields 0..3 by the tag's rectangle in device
 // pixels, top, left, bottom, right.
 
-// The list QueueTag appends to while a page is drawn; null queues nothing. Set for the length
-// of one drawing by TTagQueueScope.
-extern TStringList* TagQueue;
+// The pass's TagQueue, the list QueueTag appends to while a page is drawn, is set for the
+// length of one drawing by TTagQueueScope.
 
 class TTagQueueScope
 {

@@ -40,12 +40,12 @@ TStringList ZoomWorkingRow(const TFormSelect& model, const TZoomRequest& zoom, d
     while (work.Count() < TAxisRow::ColCount)
         work.Add(QString());
     if (zoom.Row == model.RowX) {
-        SetRange(work, AxisX);
+        SetRange(work, DrawPass().AxisX);
     } else {
-        const int panels = std::clamp(DrawPanelCount, 1, PanelCount);
+        const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
         for (int k = 0; k < panels; ++k) {
             if (model.RowY[k] == zoom.Row)
-                SetRange(work, AxisY[k]);
+                SetRange(work, DrawPass().AxisY[k]);
         }
     }
     const int flags = StrToIntDef(work[TAxisRow::AutoFlags], 0);

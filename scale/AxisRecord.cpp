@@ -4,9 +4,6 @@
 #include <cmath>
 #include <utility>
 
-TDrawAxis AxisX;
-std::array<TDrawAxis, 5> AxisY;
-std::array<TDrawAxis, 5> AxisR;
 
 void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length)
 {

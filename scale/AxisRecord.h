@@ -43,13 +43,6 @@ struct TDrawAxis
     int32_t PixelLength = 0;   // page length of the axis
 };
 
-// The eleven records of the renderer: X, the Y axis of each stacked panel and the right-hand
-// axis of each panel. A drawing reloads those it draws; between drawings they keep the values
-// of the last one, which the cursor readout and the mouse editing of the view rely on.
-extern TDrawAxis AxisX;
-extern std::array<TDrawAxis, 5> AxisY;
-extern std::array<TDrawAxis, 5> AxisR;
-
 // The numbers of one axis row as ReadAxisRow takes them, already converted from the cells.
 // The text-row loader (rows/AxisRows.h) fills it with the fallbacks below.
 struct TAxisRowValues

@@ -70,10 +70,10 @@ void EnsureGuiApp()
 
 void UseBitmap(TBitmap& bitmap)
 {
-    DrawCanvas = &bitmap.Canvas();
-    DrawScale = Scale;
-    DrawOrigin = QPoint(0, 0);
-    LastPenPoint = QPoint(-100, -100);
+    DrawPass().DrawCanvas = &bitmap.Canvas();
+    DrawPass().DrawScale = Scale;
+    DrawPass().DrawOrigin = QPoint(0, 0);
+    DrawPass().LastPenPoint = QPoint(-100, -100);
 }
 
 // 1,000,000 segments of one block line: type (0 solid, 1 dashed, 3 dash-dot), clipped to the
@@ -96,7 +96,7 @@ void BM_ClippedDashedSegments1M(benchmark::State& state)
             phase = DrawDashedSegment(points[i - 1], points[i], type, 100, &PlotArea, phase, true);
         benchmark::DoNotOptimize(bitmap.Image().constBits());
     }
-    DrawCanvas = nullptr;
+    DrawPass().DrawCanvas = nullptr;
     state.SetItemsProcessed(state.iterations() * int64_t(points.size() - 1));
 }
 BENCHMARK(BM_ClippedDashedSegments1M)
@@ -123,7 +123,7 @@ void BM_Marks100k(benchmark::State& state)
             DrawMark(c, kind, 120);
         benchmark::DoNotOptimize(bitmap.Image().constBits());
     }
-    DrawCanvas = nullptr;
+    DrawPass().DrawCanvas = nullptr;
     state.SetItemsProcessed(state.iterations() * int64_t(centres.size()));
 }
 BENCHMARK(BM_Marks100k)->Arg(0)->Arg(7)->Arg(11)->Arg(14)->Arg(30)->Unit(benchmark::kMillisecond);

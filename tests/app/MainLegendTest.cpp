@@ -1,5 +1,6 @@
 #include "app/MainLegend.h"
 #include "controls/KvTabControl.h"
+#include "draw/Series.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 #include "select/SettingHis.h"
@@ -146,6 +147,8 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), t.BlockOn ? u"on"_qs : u"off"_qs);
         EXPECT_EQ(Switches(TLegendKind::Arrow), t.ArrowOn ? u"sw,on"_qs : u"sw,off"_qs);
         EXPECT_EQ(Form->ActionShowXaxis->isChecked(), t.ShowX);
+        // The switch reaches the page drawing through the view.
+        EXPECT_EQ(Form->CurrentGraphView().ShowXAxisTexts, t.ShowX);
     };
     set(tabs[0]);
     for (int i = 1; i < 3; ++i) {

@@ -58,7 +58,7 @@ protected:
         Option.Title1 = QStringLiteral("Upper title");
         Option.Title2 = QStringLiteral("Lower title");
         SetCurrentDrawOption(&Option);
-        GraphHitRects = &Hits;
+        DrawPass().GraphHitRects = &Hits;
         for (int i = 0; i < 2; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();
@@ -81,13 +81,13 @@ protected:
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        GraphHitRects = nullptr;
-        ScreenCanvas = nullptr;
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 0;
-        PanelHasRight = false;
+        DrawPass().GraphHitRects = nullptr;
+        DrawPass().ScreenCanvas = nullptr;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().DrawPanelCount = 0;
+        DrawPass().PanelHasRight = false;
         TakeSkippedElements();
         RecordingContext::TearDown();
     }
@@ -221,7 +221,7 @@ TEST_F(AnnotationRows, DrawingOnAnotherCanvasRestoresCanvasAndScaleAndWritesNoCe
     WriteImage(Dir.File(u"p.png"_qs), 20, 10);
     TRecordingDevice other;
     TCanvas canvas(&other);
-    DrawOrigin = QPoint(7, 9);
+    DrawPass().DrawOrigin = QPoint(7, 9);
     const QStringList image = Cells({"on", "p.png", "6", "1000", "1000", "1", "1"});
     const TRect rect = DrawImageRowOn(canvas, 1.0, image, View.DataDir, 96);
     // At scale 1 with the origin as it stood: 1000 - 7, 1000 - 9.
@@ -230,9 +230,9 @@ TEST_F(AnnotationRows, DrawingOnAnotherCanvasRestoresCanvasAndScaleAndWritesNoCe
                                TFont())
                      .IsEmpty());
     EXPECT_TRUE(DrawArrowRowOn(canvas, 1.0, Cells({"on", "0", "0", "100", "0", "0", "2", "10", "0"})));
-    EXPECT_EQ(DrawCanvas, &Canvas);
-    EXPECT_EQ(DrawScale, 0.1);
-    EXPECT_EQ(DrawOrigin, QPoint(7, 9));
+    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas);
+    EXPECT_EQ(DrawPass().DrawScale, 0.1);
+    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(7, 9));
     EXPECT_TRUE(Device.Lines().isEmpty());
     EXPECT_FALSE(other.Lines().isEmpty());
 
@@ -256,7 +256,7 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
            Cells({"off", "Hidden", "0", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
     SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
 
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
     const QStringList lines = Device.Lines();
     auto indexOf = [&](const QString& start, int from = 0) {
@@ -293,7 +293,7 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     EXPECT_EQ(RectText(RowRect(*Legend.StrGridText, 1)), RectText(textRect));
     EXPECT_EQ(Hits.TitleRect, titles);
     EXPECT_EQ(printer.Text().count(u"DrawImage"_qs), 2);
-    EXPECT_EQ(DrawCanvas, &Canvas) << "the context comes back after printing";
+    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas) << "the context comes back after printing";
 
     // "NoShow All": nothing of any layer, and nothing left to pick.
     Legend.NoShow = true;
@@ -313,7 +313,7 @@ TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
            Cells({"on", "Bad", "", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
     SetRow(*Legend.StrGridText, 2,
            Cells({"on", "Good", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     QString message;
     ASSERT_TRUE(Draw(Canvas, &message));
     EXPECT_TRUE(message.contains(u"arrow annotation row 1"_qs)) << message.toStdString();
@@ -329,15 +329,15 @@ TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
 
 TEST_F(AnnotationPage, TitlesSitOnTheirPanelsAndAHiddenTitleHasNoRectangle)
 {
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
-    const int centre = ToDeviceX(AxisCenter(AxisX));
+    const int centre = ToDeviceX(AxisCenter(DrawPass().AxisX));
     const TRect upper = Hits.TitleRect[0], lower = Hits.TitleRect[1];
     // The upper title's bottom edge 5 mm above panel 1; the lower title's top edge 20 mm below
     // the last panel (Title2dy -2000); both centred on the X axis. The rectangle is one pixel
     // larger than the text block on each side.
-    EXPECT_NEAR(upper.Bottom, ToDeviceY(AxisY[0].PixelOrigin - 500), 1);
-    EXPECT_NEAR(lower.Top, ToDeviceY(AxisEnd(AxisY[0]) + 2000), 1);
+    EXPECT_NEAR(upper.Bottom, ToDeviceY(DrawPass().AxisY[0].PixelOrigin - 500), 1);
+    EXPECT_NEAR(lower.Top, ToDeviceY(AxisEnd(DrawPass().AxisY[0]) + 2000), 1);
     EXPECT_NEAR((upper.Left + upper.Right) / 2, centre, 1);
     EXPECT_NEAR((lower.Left + lower.Right) / 2, centre, 1);
 
@@ -359,7 +359,7 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     SetRow(*Legend.StrGridText, 1,
            Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
     SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
 
     TStringList tags;
@@ -489,11 +489,11 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
         axes.SetCells(TAxisRow::AutoFlags, x, u"15"_qs);
         axes.SetCells(TAxisRow::AutoFlags, y, u"15"_qs);
         ASSERT_TRUE(Draw(Canvas));
-        const TDrawAxis before = c.row == x ? AxisX : AxisY[0];
+        const TDrawAxis before = c.row == x ? DrawPass().AxisX : DrawPass().AxisY[0];
         const QString minBefore = axes.Cells(TAxisRow::Min, c.row), maxBefore = axes.Cells(TAxisRow::Max, c.row);
         axes.SetCells(TAxisRow::AutoFlags, c.row, QString::fromLatin1(c.flags));
         ASSERT_TRUE(Draw(Canvas, nullptr, {c.row, c.zoomMin, c.zoomMax}));
-        const TDrawAxis& after = c.row == x ? AxisX : AxisY[0];
+        const TDrawAxis& after = c.row == x ? DrawPass().AxisX : DrawPass().AxisY[0];
         EXPECT_DOUBLE_EQ(after.Min, std::isnan(c.min) ? before.Min : c.min);
         EXPECT_DOUBLE_EQ(after.Max, std::isnan(c.max) ? before.Max : c.max);
         EXPECT_EQ(after.PixelOrigin, before.PixelOrigin);
@@ -507,37 +507,37 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
 TEST_F(ZoomDrawing, KeepsTheLastLayoutAndALogarithmicRangeInValues)
 {
     ASSERT_TRUE(Draw(Canvas));
-    const TDrawAxis x = AxisX;
+    const TDrawAxis x = DrawPass().AxisX;
     // A layout edited since the last full drawing waits for the next one.
     Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, u"50"_qs);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 10, 90}));
-    EXPECT_EQ(AxisX.PixelLength, x.PixelLength);
+    EXPECT_EQ(DrawPass().AxisX.PixelLength, x.PixelLength);
     ASSERT_TRUE(Draw(Canvas));
-    EXPECT_EQ(AxisX.PixelLength, 5000);
+    EXPECT_EQ(DrawPass().AxisX.PixelLength, 5000);
 
     // Y logarithmic: 1..401 gives decades 0..3; zooming only the minimum to 10 keeps the
     // maximum at 1000, which the record holds as decade 3.
     Model.StrGridAxis->SetCells(TAxisRow::Kind, Model.RowY[0], QString::number(akLog));
     ASSERT_TRUE(Draw(Canvas));
-    ASSERT_DOUBLE_EQ(AxisY[0].Max, 3);
+    ASSERT_DOUBLE_EQ(DrawPass().AxisY[0].Max, 3);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 10, 1e20}));
-    EXPECT_DOUBLE_EQ(AxisY[0].Min, 1);
-    EXPECT_DOUBLE_EQ(AxisY[0].Max, 3);
+    EXPECT_DOUBLE_EQ(DrawPass().AxisY[0].Min, 1);
+    EXPECT_DOUBLE_EQ(DrawPass().AxisY[0].Max, 3);
 }
 
 TEST_F(ZoomDrawing, RelativeScaleMultipliesTheViewsScaleAndShiftedOrigin)
 {
-    ScreenCanvas = &Canvas;
-    DrawCanvas = &Canvas;
-    DrawScale = 0.05;
-    DrawOrigin = QPoint(100, 50);
+    DrawPass().ScreenCanvas = &Canvas;
+    DrawPass().DrawCanvas = &Canvas;
+    DrawPass().DrawScale = 0.05;
+    DrawPass().DrawOrigin = QPoint(100, 50);
     ASSERT_TRUE(DrawGraph(Canvas, View, -2.0, QPoint(10, 20)));
-    EXPECT_DOUBLE_EQ(DrawScale, 0.1);
-    EXPECT_EQ(DrawOrigin, QPoint(220, 140));
+    EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
+    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
     // A plain redraw at -1 keeps both.
     ASSERT_TRUE(DrawGraph(Canvas, View, -1.0, QPoint(0, 0)));
-    EXPECT_DOUBLE_EQ(DrawScale, 0.1);
-    EXPECT_EQ(DrawOrigin, QPoint(220, 140));
+    EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
+    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
 }
 
 // Golden pages: every annotation kind over a page, and a zoom drawing.

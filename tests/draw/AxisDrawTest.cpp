@@ -49,29 +49,29 @@ protected:
         Option.AxisRdx.fill(1800);
         SetCurrentDrawOption(&Option);
         SetMainWindowServices(&Main);
-        GraphHitRects = &Hits;
-        m_savedX = AxisX;
-        m_savedY = AxisY;
-        m_savedR = AxisR;
+        DrawPass().GraphHitRects = &Hits;
+        m_savedX = DrawPass().AxisX;
+        m_savedY = DrawPass().AxisY;
+        m_savedR = DrawPass().AxisR;
         // One panel: X 0..10 step 2 over 200 mm from 30 mm, Y 0..10 step 2 over 150 mm from 20 mm.
-        AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
+        DrawPass().AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
         for (int k = 0; k < 5; ++k)
-            AxisY[k] = Axis(QStringLiteral("Y_%1@ [V]").arg(k + 1), 10, 0, 2, 5, 3, 2000 + k * 3000, 2500);
-        AxisY[0].PixelLength = 15000;
-        DrawPanelCount = 1;
-        PanelHasRight = false;
+            DrawPass().AxisY[k] = Axis(QStringLiteral("Y_%1@ [V]").arg(k + 1), 10, 0, 2, 5, 3, 2000 + k * 3000, 2500);
+        DrawPass().AxisY[0].PixelLength = 15000;
+        DrawPass().DrawPanelCount = 1;
+        DrawPass().PanelHasRight = false;
     }
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
         SetMainWindowServices(nullptr);
-        GraphHitRects = nullptr;
-        ScreenCanvas = nullptr;
-        AxisX = m_savedX;
-        AxisY = m_savedY;
-        AxisR = m_savedR;
-        DrawPanelCount = 0;
-        PanelHasRight = false;
+        DrawPass().GraphHitRects = nullptr;
+        DrawPass().ScreenCanvas = nullptr;
+        DrawPass().AxisX = m_savedX;
+        DrawPass().AxisY = m_savedY;
+        DrawPass().AxisR = m_savedR;
+        DrawPass().DrawPanelCount = 0;
+        DrawPass().PanelHasRight = false;
         RecordingContext::TearDown();
     }
 
@@ -137,7 +137,7 @@ TEST_F(AxisDrawTest, GridTypesChooseFillAndLines)
 
 TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
 {
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     DrawAxes(0);
     // X labels hang 1 mm below the bottom edge (origin centre top at 17100), unless a Y label
     // at the corner reaches down there: here the "0" of both axes meet at the left bottom
@@ -155,7 +155,7 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
     // (its subscript reaches below that edge).
     int sup = 0;
     int sub = 0;
-    MeasureRichText(AxisY[0].Title, Option.AxisFont, sup, sub, 0.1);
+    MeasureRichText(DrawPass().AxisY[0].Title, Option.AxisFont, sup, sub, 0.1);
     EXPECT_GT(sub, 0);
     // (cos 90 degrees is not exactly 0 in doubles: a truncation may take a pixel off.)
     EXPECT_NEAR(Hits.YAxisTitleRect[0].Right, 120 + sub + 1, 1);
@@ -167,9 +167,9 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
 
 TEST_F(AxisDrawTest, XLabelsHangAtTheirOffsetWhenNoYLabelSitsAtTheCorner)
 {
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     // Y from 1: its lowest label (2) stands well above the bottom edge.
-    AxisY[0].Min = 1;
+    DrawPass().AxisY[0].Min = 1;
     DrawAxes(0);
     EXPECT_EQ(Hits.XAxisRect.Top, 1710 - 1);
     EXPECT_EQ(Hits.XAxisTitleRect.Top, 1800 - 1);
@@ -189,7 +189,7 @@ TEST_F(AxisDrawTest, TheFrameIsOneClosedPathAndTicksPointInwards)
 
 TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
 {
-    DrawPanelCount = 5;
+    DrawPass().DrawPanelCount = 5;
     for (int k = 0; k < 4; ++k)
         DrawAxes(k);
     EXPECT_EQ(TextCount("Time [s]"), 0);
@@ -199,8 +199,8 @@ TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
     EXPECT_EQ(TextCount("Y"), 5);
 
     Device.Clear();
-    Main.ShowXAxis = false;
-    ScreenCanvas = &Canvas;
+    DrawPass().ShowXAxisTexts = false;
+    DrawPass().ScreenCanvas = &Canvas;
     Hits = TGraphHitRects();
     DrawAxes(4);
     EXPECT_EQ(TextCount("Time [s]"), 0);
@@ -212,9 +212,9 @@ TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
 
 TEST_F(AxisDrawTest, RightLabelsAreRightAlignedBesideTheFrame)
 {
-    AxisR[0] = Axis("R", 50, 0, 10, 5, 3, 2000, 15000);
-    PanelHasRight = true;
-    ScreenCanvas = &Canvas;
+    DrawPass().AxisR[0] = Axis("R", 50, 0, 10, 5, 3, 2000, 15000);
+    DrawPass().PanelHasRight = true;
+    DrawPass().ScreenCanvas = &Canvas;
     DrawAxes(0);
     for (const char* text : {"0", "10", "20", "30", "40", "50"})
         EXPECT_GE(TextCount(text), 1) << text;
@@ -237,7 +237,7 @@ TEST_F(AxisDrawTest, RightLabelsAreRightAlignedBesideTheFrame)
 
 TEST_F(AxisDrawTest, OtherCanvasesLeaveTheHitRectanglesAlone)
 {
-    ScreenCanvas = nullptr;
+    DrawPass().ScreenCanvas = nullptr;
     const TRect marker(1, 2, 3, 4);
     Hits.XAxisRect = marker;
     Hits.YAxisTitleRect[0] = marker;
@@ -245,15 +245,15 @@ TEST_F(AxisDrawTest, OtherCanvasesLeaveTheHitRectanglesAlone)
     EXPECT_EQ(Hits.XAxisRect, marker);
     EXPECT_EQ(Hits.YAxisTitleRect[0], marker);
     // Every text still becomes the last text rectangle.
-    EXPECT_FALSE(LastTextRect.IsEmpty());
+    EXPECT_FALSE(DrawPass().LastTextRect.IsEmpty());
 }
 
 TEST_F(AxisDrawTest, ClippingFollowsThePanelOfTheAxis)
 {
-    EXPECT_EQ(OutCode(QPoint(2000, 1000), AxisY[0]), 1 + 8 * 0 + 4);
-    EXPECT_EQ(OutCode(QPoint(24000, 18000), AxisY[0]), 2 + 8);
-    DrawClippedLine(QPoint(10000, 10000), QPoint(30000, 10000), &AxisY[0], true, true);
-    EXPECT_EQ(AutoTagOrigin, 3);
+    EXPECT_EQ(OutCode(QPoint(2000, 1000), DrawPass().AxisY[0]), 1 + 8 * 0 + 4);
+    EXPECT_EQ(OutCode(QPoint(24000, 18000), DrawPass().AxisY[0]), 2 + 8);
+    DrawClippedLine(QPoint(10000, 10000), QPoint(30000, 10000), &DrawPass().AxisY[0], true, true);
+    EXPECT_EQ(DrawPass().AutoTagOrigin, 3);
     EXPECT_TRUE(Calls("LineTo").last().startsWith("LineTo 1000,1000 2300,1000 "));
 }
 
@@ -284,10 +284,10 @@ TEST_F(AxisDrawTest, GoldenGridTypesOnLinearLogAndTimeAxes)
         const Kind& kind = kinds[type % 3];
         Use(0.1, QPoint(0, 0));
         Option.GridType = type;
-        AxisX = kind.x;
-        AxisY[0] = kind.y;
-        AxisR[0] = kind.r;
-        PanelHasRight = type >= 3;
+        DrawPass().AxisX = kind.x;
+        DrawPass().AxisY[0] = kind.y;
+        DrawPass().AxisR[0] = kind.r;
+        DrawPass().PanelHasRight = type >= 3;
         DrawGrid(0);
         DrawAxes(0);
         text += QStringLiteral("# grid type %1, %2 axes%3\n")
@@ -295,7 +295,7 @@ TEST_F(AxisDrawTest, GoldenGridTypesOnLinearLogAndTimeAxes)
                     .arg(QLatin1String(type % 3 == 0   ? "linear"
                                        : type % 3 == 1 ? "log"
                                                        : "time"))
-                    .arg(QLatin1String(PanelHasRight ? " with a right-hand axis" : "")) +
+                    .arg(QLatin1String(DrawPass().PanelHasRight ? " with a right-hand axis" : "")) +
                 Device.Text();
     }
     EXPECT_GOLDEN("draw", "axes_grid.txt", text);

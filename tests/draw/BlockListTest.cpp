@@ -17,7 +17,7 @@ protected:
         SetCurrentDrawOption(&Option);
         Option.ShadowC = 0x654321;
         Option.BackColorB = 0xF0F0F0;
-        AnyPanelHasRight = false;
+        DrawPass().AnyPanelHasRight = false;
         // Listed: rows a, b, c. Left out: one switched off and one without the list flag, both
         // with the widest names.
         const struct
@@ -76,8 +76,8 @@ TEST_F(BlockList, TheBoxHoldsTheListedNamesAndTheShadowWidensTheImage)
         EXPECT_EQ(d, frame >= 2 ? boxHeight + shadow : boxHeight) << frame;
     }
     // The drawing context is the caller's again.
-    EXPECT_EQ(DrawCanvas, &Canvas);
-    EXPECT_EQ(DrawScale, 1.0);
+    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas);
+    EXPECT_EQ(DrawPass().DrawScale, 1.0);
 }
 
 TEST_F(BlockList, NothingListedMeansNoListAndSizesUntouched)

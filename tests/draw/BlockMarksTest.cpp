@@ -42,10 +42,10 @@ protected:
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        PanelHasRight = false;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().PanelHasRight = false;
         TakeSkippedElements();
         RecordingContext::TearDown();
     }
@@ -66,7 +66,7 @@ protected:
         SetMarkBrush(kind, 20);
         for (std::size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i] >= 0)
-                DrawMark(DataToPoint(Rows[i][0], Rows[i][1], AxisY[0]), kind, sizes[i]);
+                DrawMark(DataToPoint(Rows[i][0], Rows[i][1], DrawPass().AxisY[0]), kind, sizes[i]);
         return Device.Text();
     }
 
@@ -128,8 +128,8 @@ TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
     TStringList tags;
     const TTagQueueScope scope(&tags);
     Page.Model.RowR[0] = TPageModel::AxisRow(2);
-    AxisR[0] = AxisY[0];
-    PanelHasRight = true;
+    DrawPass().AxisR[0] = DrawPass().AxisY[0];
+    DrawPass().PanelHasRight = true;
     Page.SetBlock(Block, TBlockRow::Mk, 5);
     Page.SetBlock(Block, TBlockRow::dSW, 0x1 | 0x4000);
     const QString expected = Expected(HollowCircleMark, {100, 200, 240, -1, 0, 50}) +
@@ -138,7 +138,7 @@ TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
     // One tag per axis, each beside the last mark by that mark's size: the last bubble has
     // size 50, the last R mark the block's 200.
     ASSERT_EQ(tags.Count(), 2);
-    const QPoint last = DataToPoint(60, 50, AxisY[0]);
+    const QPoint last = DataToPoint(60, 50, DrawPass().AxisY[0]);
     EXPECT_TRUE(tags[0].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 100).arg(last.y())))
         << tags[0].toStdString();
     EXPECT_TRUE(tags[1].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 250).arg(last.y())))
@@ -149,7 +149,7 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
 {
     Page.Model.RowZ = -1;
     Page.Model.RowR[0] = TPageModel::AxisRow(2);
-    const QPoint first = DataToPoint(10, 50, AxisY[0]), last = DataToPoint(60, 50, AxisY[0]);
+    const QPoint first = DataToPoint(10, 50, DrawPass().AxisY[0]), last = DataToPoint(60, 50, DrawPass().AxisY[0]);
     auto at = [](QPoint p, int size) { return QStringLiteral("%1,%2").arg(p.x() + size + 50).arg(p.y()); };
     struct TCase
     {
@@ -179,9 +179,9 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
     for (const TCase& c : cases) {
         TStringList tags;
         const TTagQueueScope scope(&tags);
-        AxisX.Min = c.xMin;
-        AxisR[0] = AxisY[0];
-        PanelHasRight = c.right;
+        DrawPass().AxisX.Min = c.xMin;
+        DrawPass().AxisR[0] = DrawPass().AxisY[0];
+        DrawPass().PanelHasRight = c.right;
         Page.SetBlock(Block, TBlockRow::Mk, c.kind);
         Page.SetBlock(Block, TBlockRow::dSW, c.flags);
         Use(1.0, QPoint(0, 0));
@@ -193,7 +193,7 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
             got.append(i < fromLines ? line : tags[i].section(u',', 0, 1));
         EXPECT_EQ(got.join(u'|').toStdString(), c.anchors.join(u'|').toStdString()) << c.what;
     }
-    AxisX.Min = 0;
+    DrawPass().AxisX.Min = 0;
 }
 
 TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
@@ -260,16 +260,16 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
                 b->Canvas().Brush.Color = clWhite;
                 b->Canvas().FillRect(TRect(0, 0, 200, 200));
             }
-            DrawScale = 0.1;
-            DrawOrigin = QPoint(0, 0);
-            DrawCanvas = &drawn.Canvas();
-            DrawCanvas->Pen.Color = TColor(0x0000ff);
+            DrawPass().DrawScale = 0.1;
+            DrawPass().DrawOrigin = QPoint(0, 0);
+            DrawPass().DrawCanvas = &drawn.Canvas();
+            DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
             DrawBlockMarks(Page.View, 0);
-            DrawCanvas = &expected.Canvas();
-            DrawCanvas->Pen.Color = TColor(0x0000ff);
+            DrawPass().DrawCanvas = &expected.Canvas();
+            DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
             SetMarkBrush(kind, 20);
             for (const auto& r : series.rows)
-                DrawMark(DataToPoint(r[0], r[1], AxisY[0]), kind, 60);
+                DrawMark(DataToPoint(r[0], r[1], DrawPass().AxisY[0]), kind, 60);
             EXPECT_TRUE(drawn.Image() == expected.Image()) << series.what << " kind " << kind;
             // And the dense series is drawn with far fewer marks than it has points.
             Use(0.1, QPoint(0, 0));

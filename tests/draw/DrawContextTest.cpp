@@ -53,7 +53,7 @@ TEST_F(DrawContextTest, PenWidthSetsTheSmallestPenStep)
         Use(c.scale, QPoint(0, 0));
         SetPenWidth(c.width);
         EXPECT_EQ(Canvas.Pen.Width, c.pen) << c.scale << " " << c.width;
-        EXPECT_EQ(MinPenStep, c.step) << c.scale << " " << c.width;
+        EXPECT_EQ(DrawPass().MinPenStep, c.step) << c.scale << " " << c.width;
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(DrawContextTest, TrackedLinesSkipStepsNotLongerThanThePenStep)
     LineToTracked(QPoint(6, 0), QPoint(8, 0), false);
     // The first 3 units are skipped; the next segment reaches past the step from the start.
     EXPECT_EQ(Segments(Device.Lines()), QStringList({"0,0-6,0"}));
-    EXPECT_EQ(LastPenPoint, QPoint(6, 0));
+    EXPECT_EQ(DrawPass().LastPenPoint, QPoint(6, 0));
 }
 
 TEST_F(DrawContextTest, TrackedLinesLeaveAnUprightTagAngle)
@@ -109,8 +109,8 @@ TEST_F(DrawContextTest, TrackedLinesLeaveAnUprightTagAngle)
           Case{QPoint(100, 0), 0, 3}, Case{QPoint(-100, 0), 0, 5}, Case{QPoint(100, 100), -45, 3}}) {
         Use(1.0, QPoint(0, 0));
         LineToTracked(QPoint(500, 500), QPoint(500, 500) + c.delta, true);
-        EXPECT_EQ(AutoTagAngle, c.angle) << c.delta.x() << "," << c.delta.y();
-        EXPECT_EQ(AutoTagOrigin, c.origin) << c.delta.x() << "," << c.delta.y();
+        EXPECT_EQ(DrawPass().AutoTagAngle, c.angle) << c.delta.x() << "," << c.delta.y();
+        EXPECT_EQ(DrawPass().AutoTagOrigin, c.origin) << c.delta.x() << "," << c.delta.y();
     }
 }
 
@@ -135,16 +135,16 @@ TEST_F(DrawContextTest, ClippedLinesStopAtTheEdgeAndPointTheTagOutwards)
         Use(1.0, QPoint(0, 0));
         DrawClippedLine(c.p0, c.p1, &area, true, true);
         EXPECT_EQ(Segments(Device.Lines()), c.drawn);
-        EXPECT_EQ(AutoTagOrigin, c.origin);
+        EXPECT_EQ(DrawPass().AutoTagOrigin, c.origin);
     }
     // Both ends left of the area: nothing drawn, the tag values stay.
     Use(1.0, QPoint(0, 0));
-    AutoTagOrigin = 8;
-    AutoTagAngle = 12;
+    DrawPass().AutoTagOrigin = 8;
+    DrawPass().AutoTagAngle = 12;
     DrawClippedLine(QPoint(0, 120), QPoint(50, 180), &area, true, true);
     EXPECT_TRUE(Segments(Device.Lines()).isEmpty());
-    EXPECT_EQ(AutoTagOrigin, 8);
-    EXPECT_EQ(AutoTagAngle, 12);
+    EXPECT_EQ(DrawPass().AutoTagOrigin, 8);
+    EXPECT_EQ(DrawPass().AutoTagAngle, 12);
     // Without clipping the whole segment is drawn.
     DrawClippedLine(QPoint(0, 120), QPoint(50, 180), &area, false, true);
     EXPECT_EQ(Segments(Device.Lines()), QStringList({"0,120-50,180"}));
@@ -215,7 +215,7 @@ TEST_F(DrawContextTest, ZeroLengthAndStartSegments)
     // A negative type starts a new line at its first point.
     EXPECT_DOUBLE_EQ(DrawDashedSegment(QPoint(40, 50), QPoint(90, 90), -1, 10, nullptr, 3, false), 3);
     EXPECT_EQ(Canvas.PenPos(), QPoint(40, 50));
-    EXPECT_EQ(LastPenPoint, QPoint(40, 50));
+    EXPECT_EQ(DrawPass().LastPenPoint, QPoint(40, 50));
 }
 
 TEST_F(DrawContextTest, ArrowStrokesAreNeverLongerThanTheLine)

@@ -18,24 +18,24 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        DrawCanvas = &Bitmap.Canvas();
-        DrawScale = 0.1;
-        DrawOrigin = QPoint(0, 0);
-        LastPenPoint = QPoint(-100, -100);
+        DrawPass().DrawCanvas = &Bitmap.Canvas();
+        DrawPass().DrawScale = 0.1;
+        DrawPass().DrawOrigin = QPoint(0, 0);
+        DrawPass().LastPenPoint = QPoint(-100, -100);
     }
     void TearDown() override
     {
-        DrawCanvas = m_saved;
-        DrawScale = m_scale;
-        DrawOrigin = m_origin;
+        DrawPass().DrawCanvas = m_saved;
+        DrawPass().DrawScale = m_scale;
+        DrawPass().DrawOrigin = m_origin;
     }
 
     TBitmap Bitmap{200, 200};
 
 private:
-    TCanvas* m_saved = DrawCanvas;
-    double m_scale = DrawScale;
-    QPoint m_origin = DrawOrigin;
+    TCanvas* m_saved = DrawPass().DrawCanvas;
+    double m_scale = DrawPass().DrawScale;
+    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(DrawPixels, AMarkReachesItsSizeWithItsOutline)
@@ -70,7 +70,7 @@ TEST_F(DrawPixels, DashedLinesLeaveTheirGapsOpen)
 
 TEST_F(DrawPixels, ARotatedLabelStaysInsideItsRectangle)
 {
-    DrawScale = 1.0;
+    DrawPass().DrawScale = 1.0;
     TFont font;
     font.SetSize(2); // 70 pixels high at this scale
     font.SetColor(clBlack);

@@ -16,7 +16,7 @@ namespace drawtest {
 // X and Y1 from 0 to 100 over the page square 100..1900: x = 100 + 18 v, y = 1900 - 18 v.
 inline void PlainPanelAxes(int kind = akNormalAuto)
 {
-    for (TDrawAxis* a : {&AxisX, &AxisY[0]}) {
+    for (TDrawAxis* a : {&DrawPass().AxisX, &DrawPass().AxisY[0]}) {
         *a = TDrawAxis();
         a->Factor = 1;
         a->Min = 0;
@@ -28,8 +28,8 @@ inline void PlainPanelAxes(int kind = akNormalAuto)
 }
 
 // A recording canvas made the drawing context's canvas for the length of a test, at a given
-// scale and origin; the context is put back afterwards, and the values one drawing leaves for
-// the next start from their program-start state.
+// scale and origin. Each test draws in a pass of its own, so the values one drawing leaves for
+// the next start from their program-start state and nothing is left behind for the next test.
 class RecordingContext : public ::testing::Test
 {
 protected:
@@ -39,22 +39,16 @@ protected:
         kvtest::EnsureApp();
         Use(1.0, QPoint(0, 0));
     }
-    void TearDown() override
-    {
-        DrawCanvas = m_savedCanvas;
-        DrawScale = m_savedScale;
-        DrawOrigin = m_savedOrigin;
-    }
 
     void Use(double scale, QPoint origin)
     {
-        DrawCanvas = &Canvas;
-        DrawScale = scale;
-        DrawOrigin = origin;
-        LastPenPoint = QPoint(-100, -100);
-        AutoTagOrigin = 0;
-        AutoTagAngle = 0;
-        MinPenStep = 1;
+        DrawPass().DrawCanvas = &Canvas;
+        DrawPass().DrawScale = scale;
+        DrawPass().DrawOrigin = origin;
+        DrawPass().LastPenPoint = QPoint(-100, -100);
+        DrawPass().AutoTagOrigin = 0;
+        DrawPass().AutoTagAngle = 0;
+        DrawPass().MinPenStep = 1;
         Canvas.Pen = TPen();
         Canvas.Brush = TBrush();
         Canvas.MoveTo(0, 0);
@@ -71,13 +65,12 @@ protected:
         return out;
     }
 
+    // First, so that members of the tests' fixtures that draw find it.
+    TDrawPass Pass;
+    TDrawPassScope PassScope{Pass};
     TRecordingDevice Device{QSize(2000, 1500)};
     TCanvas Canvas{&Device};
 
-private:
-    TCanvas* m_savedCanvas = DrawCanvas;
-    double m_savedScale = DrawScale;
-    QPoint m_savedOrigin = DrawOrigin;
 };
 
 } // namespace drawtest

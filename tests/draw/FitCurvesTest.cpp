@@ -22,14 +22,14 @@ protected:
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
         drawtest::PlainPanelAxes();
-        AxisX.Title = QStringLiteral("time");
-        AxisY[0].Title = QStringLiteral("level");
+        DrawPass().AxisX.Title = QStringLiteral("time");
+        DrawPass().AxisY[0].Title = QStringLiteral("level");
     }
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        AxisX = TDrawAxis();
-        AxisY = {};
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
         RecordingContext::TearDown();
     }
 
@@ -54,7 +54,7 @@ protected:
 
     void Draw(int kind, const std::vector<double>& xs, const std::vector<double>& ys)
     {
-        DrawFitCurve(0, kind, 0, &Memo, AxisY[0], static_cast<int>(xs.size()), xs.data(), ys.data());
+        DrawFitCurve(0, kind, 0, &Memo, DrawPass().AxisY[0], static_cast<int>(xs.size()), xs.data(), ys.data());
     }
 
     TDrawOption Option;
@@ -175,10 +175,10 @@ TEST_F(FitCurves, ABentCurveGetsMoreChordsForATighterToleranceAndNoneBelowOnePag
 
 TEST_F(FitCurves, OnePointDrawsNothingAndLeavesNoPenPoint)
 {
-    LastPenPoint = QPoint(500, 500);
+    DrawPass().LastPenPoint = QPoint(500, 500);
     for (int kind : {int(ckPolyOpen), ckLsq1 + 2, int(ckSplineOpen), int(ckBSplineClose)}) {
         Draw(kind, {50}, {50});
-        EXPECT_EQ(LastPenPoint, QPoint(-100, -100)) << kind;
+        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(-100, -100)) << kind;
     }
     EXPECT_TRUE(Segments().isEmpty());
     EXPECT_TRUE(Memo.isEmpty());
@@ -186,19 +186,19 @@ TEST_F(FitCurves, OnePointDrawsNothingAndLeavesNoPenPoint)
 
 TEST_F(FitCurves, TheHeaderNamesTheAxesOfALeastSquaresFit)
 {
-    AxisY[0].Kind = akLog;
-    WriteLsqHeader(ckLsq1 + 1, u'Y', AxisY[0], &Memo);
+    DrawPass().AxisY[0].Kind = akLog;
+    WriteLsqHeader(ckLsq1 + 1, u'Y', DrawPass().AxisY[0], &Memo);
     EXPECT_EQ(Memo, (QStringList{QString(), QStringLiteral("x (X axis)=\ttime"),
                                  QStringLiteral("y (Y axis)=\tlog  level")}));
     Memo.clear();
-    AxisX.Kind = akLog;
-    AxisY[0].Kind = akNormalAuto;
-    WriteLsqHeader(ckLsq1 + 6, u'R', AxisY[0], &Memo);
+    DrawPass().AxisX.Kind = akLog;
+    DrawPass().AxisY[0].Kind = akNormalAuto;
+    WriteLsqHeader(ckLsq1 + 6, u'R', DrawPass().AxisY[0], &Memo);
     EXPECT_EQ(Memo, (QStringList{QString(), QStringLiteral("x (X axis)=\tlog  time"),
                                  QStringLiteral("y (R axis)=\tlevel")}));
     Memo.clear();
     for (int kind : {ckPolyOpen, ckPolyClose, ckSplineOpen, ckBSplineClose})
-        WriteLsqHeader(kind, u'Y', AxisY[0], &Memo);
+        WriteLsqHeader(kind, u'Y', DrawPass().AxisY[0], &Memo);
     EXPECT_TRUE(Memo.isEmpty());
 }
 

@@ -74,9 +74,9 @@ TEST_F(MarksTest, WithAOnePixelPenTheRightHalfEndsAtTheCentre)
 TEST_F(MarksTest, UnknownKindsDrawNothingButStillPlaceTheTag)
 {
     for (int kind : {31, 99, 101, -1}) {
-        LastPenPoint = QPoint(-100, -100);
+        DrawPass().LastPenPoint = QPoint(-100, -100);
         EXPECT_TRUE(Draw(kind, 120, 40).isEmpty()) << kind;
-        EXPECT_EQ(LastPenPoint, QPoint(1000, 1000)) << kind;
+        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(1000, 1000)) << kind;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/GoldenFile.h"
+#include "tests/support/TextLayoutCheck.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -37,13 +38,13 @@ protected:
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        ScreenCanvas = nullptr;
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 0;
-        PanelHasRight = false;
-        AnyPanelHasRight = false;
+        DrawPass().ScreenCanvas = nullptr;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().DrawPanelCount = 0;
+        DrawPass().PanelHasRight = false;
+        DrawPass().AnyPanelHasRight = false;
         TakeSkippedElements();
         RecordingContext::TearDown();
     }
@@ -105,6 +106,36 @@ TEST_F(PageGolden, OnePanel)
     EXPECT_GOLDEN("draw", "page_one_panel.txt", Draw(page, QStringLiteral("page_one_panel")));
 }
 
+// The view's switch leaves the X labels and title out and nothing else.
+TEST_F(PageGolden, XAxisTextsFollowTheViewsSwitch)
+{
+    TPageModel page(2);
+    Block(page, QStringLiteral("sine"),
+          Wave(25, 0, 0.5, [](double i) { return 50 + 40 * std::sin(i * 0.3); }), 3, 0x0000C0, 2);
+    page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+    page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+    const QString shown = Draw(page, QStringLiteral("page_x_texts_shown"));
+    page.View.ShowXAxisTexts = false;
+    const QString hidden = Draw(page, QStringLiteral("page_x_texts_hidden"));
+    const auto texts = [](const QString& recording) {
+        QStringList out;
+        for (const kvtest::TRecordedText& t : kvtest::RecordedTexts(recording.split(u'\n')))
+            out.append(t.Text);
+        return out;
+    };
+    const QStringList withX = texts(shown);
+    QStringList withoutX = texts(hidden);
+    ASSERT_LT(withoutX.size(), withX.size());
+    EXPECT_TRUE(withX.contains(QStringLiteral("c1")));
+    EXPECT_FALSE(withoutX.contains(QStringLiteral("c1")));
+    // The Y labels and title stay.
+    for (const QString& text : withoutX)
+        EXPECT_TRUE(withX.contains(text)) << text.toStdString();
+    // The next drawing shows them again.
+    page.View.ShowXAxisTexts = true;
+    EXPECT_EQ(Draw(page, QStringLiteral("page_x_texts_shown")), shown);
+}
+
 TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)
 {
     TPageModel page(5);
@@ -121,10 +152,10 @@ TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)
     const QString text = Draw(page, QStringLiteral("page_three_panels"));
     // Panel 2 borrowed panel 1's row for the drawing only.
     EXPECT_EQ(page.Model.RowY[1], -1);
-    EXPECT_EQ(AxisY[1].Max, AxisY[0].Max);
-    EXPECT_TRUE(AnyPanelHasRight);
-    EXPECT_EQ(AxisR[0].PixelOrigin, AxisY[0].PixelOrigin);
-    EXPECT_EQ(AxisR[2].PixelLength, AxisY[2].PixelLength);
+    EXPECT_EQ(DrawPass().AxisY[1].Max, DrawPass().AxisY[0].Max);
+    EXPECT_TRUE(DrawPass().AnyPanelHasRight);
+    EXPECT_EQ(DrawPass().AxisR[0].PixelOrigin, DrawPass().AxisY[0].PixelOrigin);
+    EXPECT_EQ(DrawPass().AxisR[2].PixelLength, DrawPass().AxisY[2].PixelLength);
     EXPECT_GOLDEN("draw", "page_three_panels.txt", text);
 }
 
@@ -139,7 +170,7 @@ TEST_F(PageGolden, LogarithmicPanel)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QStringLiteral("1"));
     const QString text = Draw(page, QStringLiteral("page_log_panel"));
-    EXPECT_TRUE(IsLogAxis(AxisY[0]));
+    EXPECT_TRUE(IsLogAxis(DrawPass().AxisY[0]));
     EXPECT_GOLDEN("draw", "page_log_panel.txt", text);
 }
 
@@ -156,8 +187,8 @@ TEST_F(PageGolden, ALogPanelOverDataReachingZeroShowsItsPositiveValues)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QStringLiteral("1"));
     const QString text = Draw(page, QStringLiteral("page_log_zeros"));
-    EXPECT_EQ(AxisY[0].Min, 0);
-    EXPECT_EQ(AxisY[0].Max, 4);
+    EXPECT_EQ(DrawPass().AxisY[0].Min, 0);
+    EXPECT_EQ(DrawPass().AxisY[0].Max, 4);
     EXPECT_EQ(text.count(QStringLiteral("Ellipse ")), 8);
 }
 
@@ -172,7 +203,7 @@ TEST_F(PageGolden, TimeAxis)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QStringLiteral("2"));
     const QString text = Draw(page, QStringLiteral("page_time_axis"));
-    EXPECT_TRUE(IsTimeAxis(AxisX));
+    EXPECT_TRUE(IsTimeAxis(DrawPass().AxisX));
     EXPECT_GOLDEN("draw", "page_time_axis.txt", text);
 }
 
@@ -182,7 +213,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     TStringList tags;
     page.View.TagList = &tags;
     page.View.TagShow = true;
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     // Nine mark-only blocks of one point each, tagged with their fixed origin, on a grid.
     for (int origin = 0; origin < 9; ++origin) {
         const double x = 20 + 30 * (origin % 3), y = 20 + 30 * (origin / 3);
@@ -293,8 +324,8 @@ TPageLabels LabelsOf(const QStringList& lines)
 {
     TPageLabels labels;
     // The pages are drawn at 0.1 device pixel per page unit from the page's corner.
-    const int left = AxisOrigin(AxisX) / 10;
-    const int bottom = AxisEnd(AxisY[0]) / 10;
+    const int left = AxisOrigin(DrawPass().AxisX) / 10;
+    const int bottom = AxisEnd(DrawPass().AxisY[0]) / 10;
     const QRegularExpression text(QStringLiteral("^TextOut (-?\\d+),(-?\\d+) \"(.*)\" size=(\\d+)x(\\d+) "
                                                  "font\\([^)]*,0\\)"));
     // A label is a chain of runs, each starting where the one before ended (an exponent is a
@@ -384,7 +415,7 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
         for (const int row : {TPageModel::AxisRow(1), TPageModel::AxisRow(2)}) {
             TDrawAxis again;
             EXPECT_TRUE(ReadAxisRow(again, page.Model.StrGridAxis->Rows(row), nullptr));
-            const TDrawAxis& drawn = row == TPageModel::AxisRow(1) ? AxisX : AxisY[0];
+            const TDrawAxis& drawn = row == TPageModel::AxisRow(1) ? DrawPass().AxisX : DrawPass().AxisY[0];
             EXPECT_EQ(again.Min, drawn.Min);
             EXPECT_EQ(again.Max, drawn.Max);
         }
@@ -504,10 +535,10 @@ TEST_F(PageGolden, AnXStepTooShortToMeasureStillDrawsThePage)
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Max, QStringLiteral("1000"));
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Pitch, QStringLiteral("1"));
     Draw(page, QStringLiteral("page_short_x"));
-    EXPECT_EQ(AxisLength(AxisX), 100);
+    EXPECT_EQ(AxisLength(DrawPass().AxisX), 100);
     // The Y axis still gets a range with a sound step.
-    EXPECT_GT(AxisPitch(AxisY[0]), 0);
-    EXPECT_LE(AxisSpan(AxisY[0]) / AxisPitch(AxisY[0]), 20);
+    EXPECT_GT(AxisPitch(DrawPass().AxisY[0]), 0);
+    EXPECT_LE(AxisSpan(DrawPass().AxisY[0]) / AxisPitch(DrawPass().AxisY[0]), 20);
 }
 
 TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
@@ -523,7 +554,7 @@ TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
         page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
         Device.Clear();
         EXPECT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << cell.toStdString();
-        EXPECT_EQ(DrawPanelCount, panels) << cell.toStdString();
+        EXPECT_EQ(DrawPass().DrawPanelCount, panels) << cell.toStdString();
     }
 }
 
@@ -539,9 +570,9 @@ TEST_F(PageGolden, ADrawingOnAnotherCanvasLeavesTheViewsContextWhateverItsScale)
         Use(0.05, QPoint(100, 50));
         ASSERT_TRUE(DrawGraph(other, page.View, scale, QPoint(10, 20))) << scale;
         EXPECT_FALSE(otherDevice.Lines().isEmpty()) << scale;
-        EXPECT_EQ(DrawCanvas, &Canvas) << scale;
-        EXPECT_EQ(DrawScale, 0.05) << scale;
-        EXPECT_EQ(DrawOrigin, QPoint(100, 50)) << scale;
+        EXPECT_EQ(DrawPass().DrawCanvas, &Canvas) << scale;
+        EXPECT_EQ(DrawPass().DrawScale, 0.05) << scale;
+        EXPECT_EQ(DrawPass().DrawOrigin, QPoint(100, 50)) << scale;
         otherDevice.Clear();
     }
 }

@@ -25,10 +25,14 @@
 #include "tests/select/SelectFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/gfx/RecordingDevice.h"
+
 #include <QFile>
 
 #include <algorithm>
+#include <latch>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -92,6 +96,7 @@ public:
         view.DataDir = Format().DataDir;
         view.TagList = &tags;
         view.TagShow = Scope.Main.Checked(TMainCheck::TagShow);
+        view.ShowXAxisTexts = Scope.Main.Checked(TMainCheck::ShowXAxis);
         return view;
     }
 };
@@ -107,15 +112,7 @@ protected:
     }
     void TearDown() override
     {
-        SetCurrentDrawOption(nullptr);
         EvaluateEquation = nullptr;
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 0;
-        PanelHasRight = false;
-        AnyPanelHasRight = false;
-        TakeSkippedElements();
         RecordingContext::TearDown();
     }
 
@@ -134,6 +131,93 @@ protected:
 
     kvtest::TempDir Dir;
 };
+
+// The first line where two recordings differ, or their lengths when one is the other's start;
+// empty when they are the same.
+QString FirstDifference(const QString& first, const QString& second)
+{
+    const QStringList a = first.split(u'\n');
+    const QStringList b = second.split(u'\n');
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(a[i], b[i]);
+    if (a.size() != b.size())
+        return QStringLiteral("%1 lines against %2").arg(a.size()).arg(b.size());
+    return QString();
+}
+
+// A drawing of the project at a tenth of the page's scale in a pass of its own, recorded; on
+// whichever thread calls it.
+QString DrawInOwnPass(THeadlessProject& project)
+{
+    TDrawPass pass;
+    const TDrawPassScope scope(pass);
+    SetCurrentDrawOption(&project.Option);
+    TRecordingDevice device(QSize(2000, 1500));
+    TCanvas canvas(&device);
+    TStringList tags;
+    const TGraphView view = project.View(tags);
+    QString message;
+    if (!DrawGraph(canvas, view, 0.1, QPoint(0, 0), &message) || !message.isEmpty())
+        return QStringLiteral("drawn with the message: ") + message;
+    return device.Text();
+}
+
+// Two pages drawn at once, each on a thread of its own, come out as they do drawn one after the
+// other: a drawing keeps everything it changes in its own pass.
+class ProjectsDrawnAtOnce : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        EvaluateEquation = kvtest::LoadEquationLibrary();
+        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
+        for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
+            ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
+    }
+    void TearDown() override { EvaluateEquation = nullptr; }
+
+    kvtest::TempDir Dir;
+};
+
+TEST_F(ProjectsDrawnAtOnce, TwoThreadsDrawWhatOneThreadDraws)
+{
+    ASSERT_NE(EvaluateEquation, nullptr);
+    const std::array<QString, 2> names{QStringLiteral("sample.kvx"), QStringLiteral("sensors.kvx")};
+    std::array<QString, 2> apart;
+    for (int i = 0; i < 2; ++i) {
+        THeadlessProject project;
+        project.Open(Dir.File(names[i]));
+        apart[i] = DrawInOwnPass(project);
+        ASSERT_GT(apart[i].count(QStringLiteral("TextOut ")), 10) << apart[i].left(200).toStdString();
+    }
+    ASSERT_NE(apart[0], apart[1]);
+
+    // The projects are opened one after the other; only the drawing runs on the threads, several
+    // times over so that the drawings overlap.
+    std::array<std::unique_ptr<THeadlessProject>, 2> projects;
+    for (int i = 0; i < 2; ++i) {
+        projects[i] = std::make_unique<THeadlessProject>();
+        projects[i]->Open(Dir.File(names[i]));
+    }
+    constexpr int Rounds = 4;
+    std::array<std::array<QString, Rounds>, 2> together;
+    std::latch start(2);
+    {
+        std::array<std::jthread, 2> threads;
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::jthread([&, i] {
+                start.arrive_and_wait();
+                for (QString& drawing : together[i])
+                    drawing = DrawInOwnPass(*projects[i]);
+            });
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int round = 0; round < Rounds; ++round)
+            EXPECT_EQ(FirstDifference(apart[i], together[i][round]), QString())
+                << names[i].toStdString() << ", round " << round + 1;
+}
 
 TEST_P(ProjectRoundTrip, ASavedProjectReopensToTheSameDrawing)
 {

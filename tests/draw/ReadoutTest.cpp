@@ -32,29 +32,29 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        AxisX = Axis(0, 140, 4000, 14000);
+        DrawPass().AxisX = Axis(0, 140, 4000, 14000);
         for (int k = 0; k < 3; ++k)
-            AxisY[k] = Axis(0, 40, 5000 + 5000 * k, 4000);
-        DrawPanelCount = 3;
-        DrawScale = 0.1;
-        DrawOrigin = QPoint(0, 0);
+            DrawPass().AxisY[k] = Axis(0, 40, 5000 + 5000 * k, 4000);
+        DrawPass().DrawPanelCount = 3;
+        DrawPass().DrawScale = 0.1;
+        DrawPass().DrawOrigin = QPoint(0, 0);
     }
     void TearDown() override
     {
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 1;
-        DrawScale = m_scale;
-        DrawOrigin = m_origin;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().DrawPanelCount = 1;
+        DrawPass().DrawScale = m_scale;
+        DrawPass().DrawOrigin = m_origin;
     }
 
     drawtest::TPageModel Page{2};
     TCursorTexts Texts;
 
 private:
-    double m_scale = DrawScale;
-    QPoint m_origin = DrawOrigin;
+    double m_scale = DrawPass().DrawScale;
+    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(Readout, TheRegionSaysWhereThePointerIsOnThePage)
@@ -70,7 +70,7 @@ TEST_F(Readout, TheRegionSaysWhereThePointerIsOnThePage)
     for (const TCase& c : cases)
         EXPECT_EQ(ShowCursorValues(Page.View, c.x, c.y, Texts), c.region) << c.x << "," << c.y;
     // The origin of the view shifts the pointer onto the page.
-    DrawOrigin = QPoint(100, 500);
+    DrawPass().DrawOrigin = QPoint(100, 500);
     EXPECT_EQ(ShowCursorValues(Page.View, 900, 700, Texts), 104);
 }
 
@@ -86,9 +86,9 @@ TEST_F(Readout, TheValuesUnderThePointerOnLinearLogAndRightHandAxes)
     EXPECT_TRUE(Texts.R.isEmpty());
 
     // Decades 0 to 3: the middle of the panel reads 10^1.5.
-    AxisY[1] = Axis(0, 3, 10000, 4000, akLog);
+    DrawPass().AxisY[1] = Axis(0, 3, 10000, 4000, akLog);
     Page.Model.RowR[1] = 6;
-    AxisR[1] = Axis(-1, 1, 10000, 4000);
+    DrawPass().AxisR[1] = Axis(-1, 1, 10000, 4000);
     EXPECT_EQ(ShowCursorValues(Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
     EXPECT_NEAR(y, 31.62, 0.005);
     EXPECT_EQ(Texts.Y, QStringLiteral("31.62278"));
@@ -101,14 +101,14 @@ TEST_F(Readout, TheValuesUnderThePointerOnLinearLogAndRightHandAxes)
     EXPECT_DOUBLE_EQ(r, 1);
 
     // A time X axis shows date and time.
-    AxisX = Axis(45000, 45014, 4000, 14000, akTimeAuto);
+    DrawPass().AxisX = Axis(45000, 45014, 4000, 14000, akTimeAuto);
     ShowCursorValues(Page.View, 1100, 1200, Texts);
     EXPECT_EQ(Texts.X, TimeToAxisText(45007, 14));
 }
 
 TEST_F(Readout, APanelOfNoHeightIsPassedOver)
 {
-    AxisY[1] = Axis(0, 40, 10000, 0);
+    DrawPass().AxisY[1] = Axis(0, 40, 10000, 0);
     EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1000, Texts), 105);
     EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1600, Texts), 106);
 }
@@ -116,7 +116,7 @@ TEST_F(Readout, APanelOfNoHeightIsPassedOver)
 TEST_F(Readout, AnXAxisOfNoLengthReadsNothing)
 {
     double x = 1, y = 1, r = 1;
-    AxisX = Axis(0, 140, 4000, 0);
+    DrawPass().AxisX = Axis(0, 140, 4000, 0);
     EXPECT_EQ(ShowCursorValues(Page.View, 1000, 600, Texts, &x, &y, &r), RegionNone);
     // The status texts are emptied.
     EXPECT_TRUE(Texts.Changed);

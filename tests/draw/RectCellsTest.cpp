@@ -56,10 +56,10 @@ TEST(TextBlock, HeightCountsLinesAndGaps)
     // The comment takes no room.
     EXPECT_EQ(MeasureTextBlock("one\\ntwo\\nthree // a long comment", font, 0.0567), size);
     // Scale 0 means the current scale.
-    const double saved = DrawScale;
-    DrawScale = 0.0567;
+    const double saved = DrawPass().DrawScale;
+    DrawPass().DrawScale = 0.0567;
     EXPECT_EQ(MeasureTextBlock("one\\ntwo\\nthree", font, 0), size);
-    DrawScale = saved;
+    DrawPass().DrawScale = saved;
 }
 
 } // namespace

@@ -31,21 +31,21 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        DrawCanvas = &Bitmap.Canvas();
-        DrawScale = 0.1;
-        DrawOrigin = QPoint(0, 0);
-        LastPenPoint = QPoint(-100, -100);
+        DrawPass().DrawCanvas = &Bitmap.Canvas();
+        DrawPass().DrawScale = 0.1;
+        DrawPass().DrawOrigin = QPoint(0, 0);
+        DrawPass().LastPenPoint = QPoint(-100, -100);
         TakeSkippedElements();
     }
     void TearDown() override
     {
-        DrawCanvas = m_saved;
-        DrawScale = m_scale;
-        DrawOrigin = m_origin;
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        PanelHasRight = false;
+        DrawPass().DrawCanvas = m_saved;
+        DrawPass().DrawScale = m_scale;
+        DrawPass().DrawOrigin = m_origin;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().PanelHasRight = false;
     }
     // X and Y1 from 0 to 100 over the page square 100..1900 (pixels 10..190 at scale 0.1).
     static void PlainAxes(int kind = akNormalAuto) { drawtest::PlainPanelAxes(kind); }
@@ -53,9 +53,9 @@ protected:
     TBitmap Bitmap{200, 200};
 
 private:
-    TCanvas* m_saved = DrawCanvas;
-    double m_scale = DrawScale;
-    QPoint m_origin = DrawOrigin;
+    TCanvas* m_saved = DrawPass().DrawCanvas;
+    double m_scale = DrawPass().DrawScale;
+    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
@@ -79,7 +79,7 @@ TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
             rows.push_back({double(i), cases[c].values[i]});
         const int row = m.AddBlock(QStringLiteral("b%1").arg(c), rows);
         const TDoubleTbl& table = *m.Model.BlockTable(row);
-        TDrawAxis y = AxisY[0];
+        TDrawAxis y = DrawPass().AxisY[0];
         y.MeanCount = cases[c].meanCount;
         std::vector<std::pair<int, double>> got;
         for (int r = 0; r < table.GetRowCount(); ++r) {
@@ -132,17 +132,17 @@ TEST_F(SeriesDrawing, VisibilityOfBlocksBesideAboveAndOnALogAxis)
     EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
     EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
     // Above Y but inside R: visible only with a right-hand axis.
-    AxisR[0] = AxisY[0];
-    PanelHasRight = true;
+    DrawPass().AxisR[0] = DrawPass().AxisY[0];
+    DrawPass().PanelHasRight = true;
     EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
     EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
-    PanelHasRight = false;
+    DrawPass().PanelHasRight = false;
 
     // On a log axis a block whose minimum is 0 or below still shows its positive values.
-    AxisY[0].Kind = akLog;
-    AxisY[0].Min = 0;
-    AxisY[0].Max = 3;
-    AxisY[0].Pitch = 1;
+    DrawPass().AxisY[0].Kind = akLog;
+    DrawPass().AxisY[0].Min = 0;
+    DrawPass().AxisY[0].Max = 3;
+    DrawPass().AxisY[0].Pitch = 1;
     const int zero = m.AddBlock(QStringLiteral("zero"), {{10, 0, 0}, {20, 50, 0}});
     const int negative = m.AddBlock(QStringLiteral("neg"), {{10, -5, 0}, {20, -1, 0}});
     EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(zero), 0));
@@ -157,12 +157,12 @@ void ExpectSamePixels(const std::vector<QPoint>& points, const TDrawAxis& axis, 
         b->Canvas().FillRect(TRect(0, 0, 200, 200));
         b->Canvas().Pen.Color = clBlack;
     }
-    DrawCanvas = &all.Canvas();
+    DrawPass().DrawCanvas = &all.Canvas();
     SetPenWidth(width);
-    MinPenStep = 0;
+    DrawPass().MinPenStep = 0;
     for (std::size_t i = 1; i < points.size(); ++i)
         DrawClippedLine(points[i - 1], points[i], &axis, true, i == 1);
-    DrawCanvas = &reduced.Canvas();
+    DrawPass().DrawCanvas = &reduced.Canvas();
     SetPenWidth(width);
     DrawSeriesLine(points, 0, 0, axis, false);
     const std::vector<QPoint> kept = ReduceToPixelColumns(points);
@@ -192,7 +192,7 @@ TEST_F(SeriesDrawing, PixelColumnReductionDrawsTheSamePixels)
     }
     for (const auto& [name, points] : shapes)
         for (int width : {0, 30})
-            ExpectSamePixels(points, AxisY[0], width, name.c_str());
+            ExpectSamePixels(points, DrawPass().AxisY[0], width, name.c_str());
 }
 
 // Four series shapes in data units on axes from 0 to 100; the noise and the spikes leave the
@@ -231,10 +231,10 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
         for (const TCase& c : cases) {
             PlainAxes();
             if (c.logY) {
-                AxisY[0].Kind = akLog;
-                AxisY[0].Min = 0; // 1 .. 1000 after the log
-                AxisY[0].Max = 3;
-                AxisY[0].Pitch = 1;
+                DrawPass().AxisY[0].Kind = akLog;
+                DrawPass().AxisY[0].Min = 0; // 1 .. 1000 after the log
+                DrawPass().AxisY[0].Max = 3;
+                DrawPass().AxisY[0].Pitch = 1;
             }
             TPageModel m(2);
             m.Model.RowX = 5;
@@ -248,29 +248,29 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
                 b->Canvas().FillRect(TRect(0, 0, 200, 200));
                 b->Canvas().Pen.Color = clBlack;
             }
-            DrawCanvas = &block.Canvas();
+            DrawPass().DrawCanvas = &block.Canvas();
             DrawBlockLines(m.View, 0);
 
-            DrawCanvas = &expected.Canvas();
+            DrawPass().DrawCanvas = &expected.Canvas();
             SetPenWidth(c.width);
             std::vector<double> xs, ys;
             const TDoubleTbl& table = *m.Model.BlockTable(row);
             for (int r = 0; r < table.GetRowCount(); ++r) {
                 const int at = (c.flags & 0x8000) ? table.GetRowCount() - 1 - r : r;
                 double x = 0, y = 0;
-                if (MeanValue(m.View, x, y, table, at, 5, 6, AxisY[0])) {
+                if (MeanValue(m.View, x, y, table, at, 5, 6, DrawPass().AxisY[0])) {
                     xs.push_back(x);
                     ys.push_back(y);
                 }
             }
             ASSERT_GT(xs.size(), 1000u) << name;
             if (c.splitRatio > 0) {
-                DrawBlockRuns(m.View, 0, ckPolyOpen, 0, AxisY[0], int(xs.size()), xs.data(), ys.data());
+                DrawBlockRuns(m.View, 0, ckPolyOpen, 0, DrawPass().AxisY[0], int(xs.size()), xs.data(), ys.data());
             } else {
-                MinPenStep = 0;
+                DrawPass().MinPenStep = 0;
                 for (std::size_t i = 1; i < xs.size(); ++i)
-                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], AxisY[0]),
-                                    DataToPoint(xs[i], ys[i], AxisY[0]), &AxisY[0], true, i == 1);
+                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], DrawPass().AxisY[0]),
+                                    DataToPoint(xs[i], ys[i], DrawPass().AxisY[0]), &DrawPass().AxisY[0], true, i == 1);
             }
             int differ = 0;
             for (int y = 0; y < 200; ++y)
@@ -297,11 +297,11 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
     for (const int splitRatio : {0, 60}) {
         for (const bool changed : {false, true}) {
             PlainAxes();
-            AxisY[1] = AxisY[0];
-            SetAxisGeometry(AxisY[1], 1000, 800);
-            AxisR[0] = AxisY[0];
-            AxisR[0].Min = 20;
-            AxisR[0].Max = 80;
+            DrawPass().AxisY[1] = DrawPass().AxisY[0];
+            SetAxisGeometry(DrawPass().AxisY[1], 1000, 800);
+            DrawPass().AxisR[0] = DrawPass().AxisY[0];
+            DrawPass().AxisR[0].Min = 20;
+            DrawPass().AxisR[0].Max = 80;
             TPageModel m(3);
             m.Model.RowX = 5;
             m.Model.RowY[0] = 6;
@@ -315,9 +315,9 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
             m.SetBlock(styled, TBlockRow::dSW, 2 | 0x8000 | 0x80000 | 0x100000);
             m.SetBlock(styled, TBlockRow::RLineCode, 12); // solid, width 12
             const auto draw = [&](TCanvas& canvas) {
-                DrawCanvas = &canvas;
+                DrawPass().DrawCanvas = &canvas;
                 for (int k = 0; k < 2; ++k) {
-                    PanelHasRight = k == 0;
+                    DrawPass().PanelHasRight = k == 0;
                     DrawBlockLines(m.View, k);
                 }
             };
@@ -326,7 +326,7 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
             {
                 const TPreparedBlockLines lines(m.View, {true, true}, {true, false});
                 if (changed)
-                    AxisY[0].Max = 90;
+                    DrawPass().AxisY[0].Max = 90;
                 draw(preparedCanvas);
             }
             draw(readCanvas);
@@ -372,21 +372,21 @@ TEST_F(SeriesDrawing, AVectorDeviceGetsTheReductionAtItsOwnResolution)
         m.SetBlock(row, TBlockRow::dSW, QStringLiteral("2"));
         TRecordingDevice reduced(QSize(800, 800)), every(QSize(800, 800));
         TCanvas reducedCanvas(&reduced), everyCanvas(&every);
-        DrawScale = scale;
-        DrawCanvas = &reducedCanvas;
+        DrawPass().DrawScale = scale;
+        DrawPass().DrawCanvas = &reducedCanvas;
         DrawBlockLines(m.View, 0);
 
-        DrawCanvas = &everyCanvas;
+        DrawPass().DrawCanvas = &everyCanvas;
         SetPenWidth(0);
-        MinPenStep = 0;
+        DrawPass().MinPenStep = 0;
         const TDoubleTbl& table = *m.Model.BlockTable(row);
         QPoint previous;
         for (int r = 0; r < table.GetRowCount(); ++r) {
             double x = 0, y = 0;
-            ASSERT_TRUE(MeanValue(m.View, x, y, table, r, 5, 6, AxisY[0]));
-            const QPoint p = DataToPoint(x, y, AxisY[0]);
+            ASSERT_TRUE(MeanValue(m.View, x, y, table, r, 5, 6, DrawPass().AxisY[0]));
+            const QPoint p = DataToPoint(x, y, DrawPass().AxisY[0]);
             if (r > 0)
-                DrawClippedLine(previous, p, &AxisY[0], true, r == 1);
+                DrawClippedLine(previous, p, &DrawPass().AxisY[0], true, r == 1);
             previous = p;
         }
         int reducedLines = 0, everyLines = 0;
@@ -403,7 +403,7 @@ TEST_F(SeriesDrawing, AVectorDeviceGetsTheReductionAtItsOwnResolution)
 
 TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
 {
-    DrawScale = 0.01; // 100 page units per pixel column
+    DrawPass().DrawScale = 0.01; // 100 page units per pixel column
     const std::vector<QPoint> many = {{0, 5000}, {1, 7000}, {2, 9000},  {3, 6000}, {4, 1000},
                                       {5, 2000}, {6, 4000}, {150, 500}, {160, 520}};
     // The largest y (9000) comes before the smallest (1000) here, as in the data; points on
@@ -433,14 +433,14 @@ TEST_F(SeriesDrawing, RunsBreakAtJumpsByTheSplitRatio)
         Bitmap.Canvas().Pen.Color = clBlack;
         SetPenWidth(0);
         m.View.SplitRatio = c.ratio;
-        DrawBlockRuns(m.View, 0, ckPolyOpen, 0, AxisY[0], 3, xs, ys);
+        DrawBlockRuns(m.View, 0, ckPolyOpen, 0, DrawPass().AxisY[0], 3, xs, ys);
         EXPECT_FALSE(IsWhite(Bitmap.Image(), 28, 100)) << c.ratio;
         EXPECT_EQ(!IsWhite(Bitmap.Image(), 35, 100), c.secondStepDrawn) << c.ratio;
     }
     // A closed polyline is never split.
     Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
     m.View.SplitRatio = 100;
-    DrawBlockRuns(m.View, 0, ckPolyClose, 0, AxisY[0], 3, xs, ys);
+    DrawBlockRuns(m.View, 0, ckPolyClose, 0, DrawPass().AxisY[0], 3, xs, ys);
     EXPECT_FALSE(IsWhite(Bitmap.Image(), 35, 100));
 }
 
@@ -463,14 +463,14 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     m.Model.AssignAxis(6, TAxisId::Y1);
 
     EXPECT_TRUE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message)) << message.toStdString();
-    EXPECT_EQ(DrawCanvas, &Bitmap.Canvas());
-    EXPECT_EQ(DrawScale, 0.1);
-    EXPECT_LE(AxisX.Min, 0);
-    EXPECT_GE(AxisX.Max, 100);
+    EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(DrawPass().DrawScale, 0.1);
+    EXPECT_LE(DrawPass().AxisX.Min, 0);
+    EXPECT_GE(DrawPass().AxisX.Max, 100);
     // The curve's ink lies in the plot area: the middle column of the plot has ink between its
     // frame lines.
-    const TRect plot(TruncToInt(AxisX.PixelOrigin * 0.025), TruncToInt(AxisY[0].PixelOrigin * 0.025),
-                     TruncToInt(AxisEnd(AxisX) * 0.025), TruncToInt(AxisEnd(AxisY[0]) * 0.025));
+    const TRect plot(TruncToInt(DrawPass().AxisX.PixelOrigin * 0.025), TruncToInt(DrawPass().AxisY[0].PixelOrigin * 0.025),
+                     TruncToInt(AxisEnd(DrawPass().AxisX) * 0.025), TruncToInt(AxisEnd(DrawPass().AxisY[0]) * 0.025));
     int inked = 0;
     for (int y = plot.Top + 2; y < plot.Bottom - 2; ++y)
         inked += IsWhite(page.Image(), (plot.Left + plot.Right) / 2 + 3, y) ? 0 : 1;
@@ -480,8 +480,8 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     m.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
     EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(DrawCanvas, &Bitmap.Canvas());
-    EXPECT_EQ(DrawScale, 0.1);
+    EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(DrawPass().DrawScale, 0.1);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ class StyleSampleTest : public drawtest::RecordingContext
 protected:
     void TearDown() override
     {
-        AnyPanelHasRight = false;
+        DrawPass().AnyPanelHasRight = false;
         RecordingContext::TearDown();
     }
 
@@ -66,7 +66,7 @@ TEST_F(StyleSampleTest, RightStyleShowsOnlyWhereItCanBeSeen)
     EXPECT_TRUE(Lines().first().startsWith("105,10 "));
     // In the list of a page whose panels have right-hand axes, the halves too.
     Device.Clear();
-    AnyPanelHasRight = true;
+    DrawPass().AnyPanelHasRight = true;
     Sample(flags, false);
     EXPECT_EQ(Calls("Polygon").size(), 1);
 }
@@ -89,13 +89,13 @@ TEST_F(StyleSampleTest, SamplesRestoreTheDrawingContext)
 {
     TRecordingDevice other;
     TCanvas page(&other);
-    DrawCanvas = &page;
-    DrawScale = 0.25;
-    DrawOrigin = QPoint(3, 4);
+    DrawPass().DrawCanvas = &page;
+    DrawPass().DrawScale = 0.25;
+    DrawPass().DrawOrigin = QPoint(3, 4);
     DrawMarkSample(Canvas, 1.0, QPoint(50, 50), 7, 20, 10);
-    EXPECT_EQ(DrawCanvas, &page);
-    EXPECT_EQ(DrawScale, 0.25);
-    EXPECT_EQ(DrawOrigin, QPoint(3, 4));
+    EXPECT_EQ(DrawPass().DrawCanvas, &page);
+    EXPECT_EQ(DrawPass().DrawScale, 0.25);
+    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(3, 4));
     EXPECT_EQ(Calls("Polygon").size(), 1);
     EXPECT_TRUE(other.Lines().isEmpty());
 }

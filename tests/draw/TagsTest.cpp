@@ -18,7 +18,7 @@ protected:
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        ScreenCanvas = m_savedScreen;
+        DrawPass().ScreenCanvas = m_savedScreen;
         RecordingContext::TearDown();
     }
 
@@ -36,9 +36,9 @@ protected:
     void Queue(QPoint last, int autoOrigin, int autoAngle, const QString& text, int size, int origin = -1,
                int angle = INT_MIN, int row = 1)
     {
-        LastPenPoint = last;
-        AutoTagOrigin = autoOrigin;
-        AutoTagAngle = autoAngle;
+        DrawPass().LastPenPoint = last;
+        DrawPass().AutoTagOrigin = autoOrigin;
+        DrawPass().AutoTagAngle = autoAngle;
         QueueTag(text, size, origin < 0, origin, angle == INT_MIN, angle, row);
     }
 
@@ -47,7 +47,7 @@ protected:
     TTagQueueScope Scope{&List};
 
 private:
-    TCanvas* m_savedScreen = ScreenCanvas;
+    TCanvas* m_savedScreen = DrawPass().ScreenCanvas;
 };
 
 TEST_F(Tags, TheAnchorLiesBesideTheLastPointByOriginAngleAndSize)
@@ -89,7 +89,7 @@ TEST_F(Tags, TheAnchorLiesBesideTheLastPointByOriginAngleAndSize)
         EXPECT_EQ(Entry(static_cast<int>(i)).join(u'|').toStdString(), c.expected.join(u'|').toStdString())
             << c.what;
         // The anchor is where the next tag of the same series would start from.
-        EXPECT_EQ(LastPenPoint, QPoint(c.expected[0].toInt(), c.expected[1].toInt())) << c.what;
+        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(c.expected[0].toInt(), c.expected[1].toInt())) << c.what;
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(Tags, OnTheViewTheEntriesKeepTheirRectanglesAndAClickFindsTheFirst)
     TRect rect;
     EXPECT_EQ(HitTestTags(List, QPoint(510, 500), rect), -1);
 
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     DrawTags(List);
     // Rectangle of the first: top, left, bottom, right in device pixels, one pixel left of the
     // anchor.
@@ -134,7 +134,7 @@ TEST_F(Tags, OnTheViewTheEntriesKeepTheirRectanglesAndAClickFindsTheFirst)
 
 TEST_F(Tags, AnEntryWithAFieldThatIsNoIntegerIsSkipped)
 {
-    ScreenCanvas = &Canvas;
+    DrawPass().ScreenCanvas = &Canvas;
     List.Add(QStringLiteral("1000,x,3,0,bad,0,4"));
     Queue(QPoint(1000, 1000), 3, 0, QStringLiteral("good"), 0, -1, INT_MIN, 5);
     TakeSkippedElements();

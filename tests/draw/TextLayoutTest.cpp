@@ -63,12 +63,12 @@ protected:
     void TearDown() override
     {
         SetCurrentDrawOption(nullptr);
-        AxisX = TDrawAxis();
-        AxisY = {};
-        AxisR = {};
-        DrawPanelCount = 0;
-        PanelHasRight = false;
-        AnyPanelHasRight = false;
+        DrawPass().AxisX = TDrawAxis();
+        DrawPass().AxisY = {};
+        DrawPass().AxisR = {};
+        DrawPass().DrawPanelCount = 0;
+        DrawPass().PanelHasRight = false;
+        DrawPass().AnyPanelHasRight = false;
         RecordingContext::TearDown();
     }
 
