@@ -377,3 +377,10 @@ bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint ori
         WriteBackZoom(model, zoom, *work, view.InvalidValueCheck);
     return drawn;
 }
+
+bool DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+               QString* message, const TZoomRequest& zoom)
+{
+    const TDrawPassScope scope(pass);
+    return DrawGraph(canvas, view, scale, origin, message, zoom);
+}

@@ -38,3 +38,8 @@ struct TZoomRequest
 };
 bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message = nullptr,
                const TZoomRequest& zoom = {});
+// The same in a pass of the caller's (DrawContext.h), on whichever thread calls it: what the
+// drawing leaves (axis records, panel facts) stays in that pass.
+struct TDrawPass;
+bool DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+               QString* message = nullptr, const TZoomRequest& zoom = {});

@@ -151,14 +151,13 @@ QString FirstDifference(const QString& first, const QString& second)
 QString DrawInOwnPass(THeadlessProject& project)
 {
     TDrawPass pass;
-    const TDrawPassScope scope(pass);
-    SetCurrentDrawOption(&project.Option);
+    pass.DrawOptionPtr = &project.Option;
     TRecordingDevice device(QSize(2000, 1500));
     TCanvas canvas(&device);
     TStringList tags;
     const TGraphView view = project.View(tags);
     QString message;
-    if (!DrawGraph(canvas, view, 0.1, QPoint(0, 0), &message) || !message.isEmpty())
+    if (!DrawGraph(pass, canvas, view, 0.1, QPoint(0, 0), &message) || !message.isEmpty())
         return QStringLiteral("drawn with the message: ") + message;
     return device.Text();
 }
