@@ -216,6 +216,22 @@ bool HoldsNoText(const TTextLines& lines)
     return true;
 }
 
+// A fixed-column file takes its first line as the graph's title unless that line names the
+// columns.
+bool HasTitleLine(const TDataFileFormat& format)
+{
+    return format.Type == DataFileTypes::FixedColumns && format.NameRow != 1;
+}
+
+// The first line that can hold data: after the title line and the dummy lines. A negative
+// count (outside what the format dialog allows) skips nothing.
+int FirstDataLine(const TDataFileFormat& format)
+{
+    const qint64 skipped =
+        (HasTitleLine(format) ? 1 : 0) + static_cast<qint64>(std::max(format.DummyLine, 0));
+    return static_cast<int>(std::min<qint64>(skipped, INT_MAX));
+}
+
 // The text types: the lines of the source, less the title line and the dummy lines.
 void ReadTextSource(TReadState& s)
 {
@@ -231,16 +247,13 @@ void ReadTextSource(TReadState& s)
 
     int index = 0;
     if (format.Type != DataFileTypes::Book) {
-        if (format.Type == DataFileTypes::FixedColumns && format.NameRow != 1) {
+        if (HasTitleLine(format)) {
             if (lines.IsEmpty())
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
-            index = 1;
             if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
                 main->SetTitle1(Trim(lines.Line(0).toString()));
         }
-        // A negative count (outside what the format dialog allows) skips nothing.
-        const qint64 skipped = static_cast<qint64>(index) + std::max(format.DummyLine, 0);
-        index = static_cast<int>(std::min<qint64>(skipped, INT_MAX));
+        index = FirstDataLine(format);
     }
 
     ReserveSingleBlock(s, static_cast<qint64>(lines.Count()) - index);
@@ -276,6 +289,101 @@ void ReadByType(TReadState& s)
         LoadLines(s);
         break;
     }
+}
+
+bool IsTextType(TDataFileType type)
+{
+    return type == DataFileTypes::FixedColumns || type == DataFileTypes::Comma ||
+           type == DataFileTypes::Tab || type == DataFileTypes::Space;
+}
+
+// Whether the read gave no row to any block: a read without block names fills the one table it
+// registered afresh, a read with names starts a block only for a row it keeps.
+bool GaveNoRow(const TReadState& s)
+{
+    if (s.BlockNaming)
+        return s.SeenNames.isEmpty();
+    return s.Table != nullptr && s.Table->GetRowCount() == 0;
+}
+
+// A data column as the user knows it from the axis table: its title and its number.
+QString ColumnName(SelectionServices& selection, int dataColumn)
+{
+    const int row = TDoubleTbl::CalcColumns + dataColumn;
+    const QString title = Trim(selection.AxisCell(TAxisRow::Title, row));
+    QString number = Trim(selection.AxisCell(TAxisRow::Tag, row));
+    if (number.isEmpty())
+        number = QString::number(dataColumn + 1);
+    const QString column = QStringLiteral("column ") + number;
+    return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+}
+
+// Why a text file whose lines hold numbers gave no row. A row needs numbers in two data
+// columns, so a column whose cells never convert (dates written in a form the reading does not
+// take, words) leaves lines with one number each, and every line is dropped. The lines are gone
+// through again for this, and only after such a read. Empty when no line has a number at all:
+// a file that holds no more than its column names yet (a logger just started) is no fault.
+QString NoRowReason(TReadState& s, SelectionServices& selection)
+{
+    LoadLines(s);
+    const TDataFileFormat& format = *s.Format;
+    const TTextLines& lines = *format.Lines;
+    const bool fixed = format.Type == DataFileTypes::FixedColumns;
+    const int usedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
+    std::vector<char> hasNumber(static_cast<std::size_t>(s.DataColumns), 0);
+    int columnsWithNumbers = 0;
+    TLineFields fields;
+    TStringList list;
+    for (int i = FirstDataLine(format); i < lines.Count() && columnsWithNumbers < s.DataColumns; ++i) {
+        const QAnyStringView line = lines.Line(i);
+        std::fill(s.ValueBuffer.begin(), s.ValueBuffer.end(), MissingValue);
+        if (fixed) {
+            ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
+                          s.LastChars.data());
+        } else {
+            if (!fields.Split(line, format.Type, usedFields)) {
+                SplitDataLine(format, line.toString(), list, usedFields);
+                fields.Adopt(list);
+            }
+            ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data());
+        }
+        for (int k = 0; k < s.DataColumns; ++k) {
+            char& seen = hasNumber[static_cast<std::size_t>(k)];
+            if (!seen && IsValidValue(s.ValueBuffer[static_cast<std::size_t>(k)])) {
+                seen = 1;
+                ++columnsWithNumbers;
+            }
+        }
+    }
+    if (columnsWithNumbers == 0)
+        return QString();
+    QString reason = QStringLiteral("No row of data was read: a row needs numbers in two columns or more");
+    if (columnsWithNumbers == s.DataColumns)
+        return reason + QStringLiteral(", and no line has numbers in two of them.");
+    reason += u'.';
+    for (int k = 0; k < s.DataColumns; ++k) {
+        if (!hasNumber[static_cast<std::size_t>(k)])
+            reason +=
+                u'\n' + ColumnName(selection, k) + QStringLiteral(": no line has a number in this column.");
+    }
+    return reason;
+}
+
+// NoRowReason for a read that has gone through: a file whose lines cannot be held again for
+// the look leaves the reason unsaid rather than the read failed. A file the read took straight
+// from its bytes is left with no lines held, as that read leaves it.
+QString TellNoRow(TReadState& s, SelectionServices& selection)
+{
+    const bool held = s.Format->Lines != nullptr;
+    QString reason;
+    try {
+        reason = NoRowReason(s, selection);
+    } catch (const Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!held)
+        s.Format->Lines.reset();
+    return reason;
 }
 
 // The main window's hourglass and status text for the whole read, whatever ends it.
@@ -343,6 +451,9 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
 
     bool failed = false;
     QString failure;
+    // Why a read that went through gave nothing to draw. Said, and nothing more: the purge of
+    // its empty blocks below takes the file off the loaded list.
+    QString noRow;
     TWatchedRead* const watched = source == DataSources::File ? g_watchedRead : nullptr;
     {
         TReadFrame frame(main, source, s.Path);
@@ -370,6 +481,10 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                     s.Table = RegisterSingleBlock(s);
                 ReadByType(s);
                 RecalcTable(s.Table);
+                // A watched re-read that gives no row keeps its last data and says so below.
+                if (watched == nullptr && source == DataSources::File && selection != nullptr &&
+                    IsTextType(format.Type) && GaveNoRow(s))
+                    noRow = TellNoRow(s, *selection);
             } catch (const Exception& e) {
                 failed = true;
                 failure = e.Message();
@@ -415,5 +530,9 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                        main != nullptr ? main->MessageOwner() : nullptr);
         if (main != nullptr)
             main->RemoveLoadedDataFile(fileIndex);
+    } else if (!noRow.isEmpty()) {
+        const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
+        ShowMessageDlg(ReadErrorText(shown, noRow), mtError, mbOKOnly,
+                       main != nullptr ? main->MessageOwner() : nullptr);
     }
 }

@@ -302,3 +302,49 @@ TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
 }
 
 } // namespace
+
+// A data file whose lines never give numbers in two columns (dates the reading does not take,
+// words) reads no row and so no block: the user is told which file and which columns had no
+// numbers, where the view used to stay blank without a word. A file that holds no more than its
+// column names yet (a logger just started) is no fault and says nothing.
+TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
+{
+    const QString noRow =
+        QStringLiteral("No row of data was read: a row needs numbers in two columns or more");
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+        QString Reason; // empty: no message
+    } cases[] = {
+        {"prices.csv", "Date,Close\r\n19-Sep-03,10.5\r\n20-Sep-03,10.7\r\n",
+         noRow + QStringLiteral(".\n\"Date\" (column 1): no line has a number in this column.")},
+        // Not all ASCII, so read the long way.
+        {"meteo.csv", "Date,Note,Temp\xc3\xa9rature\r\n19-Sep-03,sunny,10.5\r\n20-Sep-03,rain,10.7\r\n",
+         noRow + QStringLiteral(".\n\"Date\" (column 1): no line has a number in this column."
+                                "\n\"Note\" (column 2): no line has a number in this column.")},
+        {"apart.csv", "a,b\r\n1,\r\n,2\r\n",
+         noRow + QStringLiteral(", and no line has numbers in two of them.")},
+        {"names.csv", "t,volts\r\n", QString()},
+    };
+    StartWithSample();
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.Name);
+        NewProjectFromMenu(Dir.Write(name, c.Text));
+        ASSERT_EQ(Form->windowTitle(),
+                  QStringLiteral("Kurvex - ") +
+                      QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
+        EXPECT_EQ(Models.Model.BlockRowCount(), 1) << c.Name;
+        EXPECT_FALSE(Form->ActionDraw->isEnabled()) << c.Name;
+        QStringList errors;
+        for (const TShownDialog& shown : DialogSeam::Shown()) {
+            if (shown.Kind == mtError)
+                errors.append(shown.Text);
+        }
+        const QStringList expected{QStringLiteral("Read error!!  ") + name + QStringLiteral("\n\n") +
+                                   c.Reason};
+        EXPECT_EQ(errors, c.Reason.isEmpty() ? QStringList() : expected) << c.Name;
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrNo); // the question to save the project left
+    }
+}
