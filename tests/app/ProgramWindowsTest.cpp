@@ -267,27 +267,32 @@ QStringList Observe(TFormMain& main, const QString& folder)
 
 // Every command of the menus, the pop-ups and the tool bar either opens its window (through
 // the dialog or the file-chooser seam, answered with Cancel) or changes something the user can
-// see. The few that cannot run here are listed with the reason; a command that is disabled or
-// hidden without being listed fails, so no command wired to nothing lands unnoticed.
+// see. The few that are disabled in this state or cannot run here are listed with the reason;
+// any other command that is disabled, hidden or does nothing fails, so no command wired to
+// nothing lands unnoticed.
 TEST_F(ProgramRun, EveryCommandDoesSomething)
 {
     Run([this](TFormMain& main) {
-        // Commands that stand still in this state, and why.
-        const std::map<QString, QString> idle = {
-            {QStringLiteral("Contents2"), QStringLiteral("no home page is set")},
-            {QStringLiteral("GoWeb"), QStringLiteral("no home page is set")},
-            {QStringLiteral("ActionHistoryOpen"), QStringLiteral("no project has ended yet")},
-            {QStringLiteral("ActionDelDeadlinkKVX"), QStringLiteral("no dead entry")},
-            {QStringLiteral("ActionDelDeadlinkDATA"), QStringLiteral("no dead entry")},
-            {QStringLiteral("ActionPasteFromClip"), QStringLiteral("no text on the clipboard")},
-            // Moves the settings file into the program's own (shared) folder.
-            {QStringLiteral("MIniSameDir"), QStringLiteral("not run here")},
-            {QStringLiteral("ActionExit"), QStringLiteral("run last")},
-        };
-        // The sample assigns X, Y1 and Y2 only; the other axes' items are offered disabled.
-        const QStringList unassigned = {QStringLiteral("KY3"), QStringLiteral("KY4"), QStringLiteral("KY5"),
-                                        QStringLiteral("KR1"), QStringLiteral("KR2"), QStringLiteral("KR3"),
-                                        QStringLiteral("KR4"), QStringLiteral("KR5")};
+        // Offered disabled in this state: no home page is set, no project has ended yet, no
+        // recent entry is dead, and the sample assigns X, Y1 and Y2 only.
+        const QStringList disabledHere = {QStringLiteral("Contents2"),
+                                          QStringLiteral("GoWeb"),
+                                          QStringLiteral("ActionHistoryOpen"),
+                                          QStringLiteral("ActionDelDeadlinkKVX"),
+                                          QStringLiteral("ActionDelDeadlinkDATA"),
+                                          QStringLiteral("KY3"),
+                                          QStringLiteral("KY4"),
+                                          QStringLiteral("KY5"),
+                                          QStringLiteral("KR1"),
+                                          QStringLiteral("KR2"),
+                                          QStringLiteral("KR3"),
+                                          QStringLiteral("KR4"),
+                                          QStringLiteral("KR5")};
+        // Not run in the walk: paste is enabled by the timer while the clipboard holds text; the
+        // INI switch moves the settings file into the program's own (shared) folder; Exit ends
+        // the walk.
+        const QStringList notRun = {QStringLiteral("ActionPasteFromClip"), QStringLiteral("MIniSameDir"),
+                                    QStringLiteral("ActionExit")};
         // Both recent lists hold an entry.
         main.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
         main.FileMenuExecute(0);
@@ -318,12 +323,12 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         for (const auto& [where, menu, action] : commands) {
             const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
             SCOPED_TRACE(where.toStdString() + " (" + name.toStdString() + ")");
-            if (idle.count(name) != 0)
+            if (notRun.contains(name))
                 continue;
             // The menu opens again for each item, as it does for the user.
             if (menu != nullptr)
                 emit menu->aboutToShow();
-            if (unassigned.contains(name)) {
+            if (disabledHere.contains(name)) {
                 EXPECT_FALSE(action->isEnabled());
                 continue;
             }
