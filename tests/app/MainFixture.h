@@ -2,6 +2,7 @@
 
 #include "app/FileChooser.h"
 #include "app/Main.h"
+#include "app/MainLegend.h"
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
 #include "controls/KvTabControl.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 
 #include <memory>
+#include <utility>
 
 namespace kvtest {
 
@@ -133,6 +135,39 @@ protected:
     std::unique_ptr<TFormSelect> Model;
     std::unique_ptr<TFormMain> Form;
     Qt::KeyboardModifiers Keys = Qt::NoModifier;
+};
+
+// The program's windows and models as a start makes them, on a settings file in the test's
+// folder, for tests over a pair of a project and its data file; each Start is a new run of the
+// program on the project named.
+class ProjectRuns : public ::testing::TestWithParam<std::pair<const char*, const char*>>
+{
+protected:
+    void SetUp() override
+    {
+        Program.RegistrationOffered();
+        Program.LoadEquations();
+    }
+    void TearDown() override { Stop(); }
+    void Start(const QString& project)
+    {
+        Models = std::make_unique<ProgramModels>();
+        Form = std::make_unique<TFormMain>();
+        JoinLegendModel(*Form, Models->Legend);
+        Form->CommandLine = QStringList{project};
+        Form->resize(900, 800);
+        Form->FormShow();
+    }
+    void Stop()
+    {
+        Form.reset();
+        Models.reset();
+    }
+
+    TempDir Dir;
+    ProgramEnvironment Program{Dir};
+    std::unique_ptr<ProgramModels> Models;
+    std::unique_ptr<TFormMain> Form;
 };
 
 } // namespace kvtest

@@ -52,39 +52,14 @@ std::string ValuesOf(const TMemIniFile& ini, const QString& section)
     return out.join(u'\n').toStdString();
 }
 
-class ProjectSectionList : public ::testing::TestWithParam<std::pair<const char*, const char*>>
+class ProjectSectionList : public kvtest::ProjectRuns
 {
 protected:
-    void SetUp() override
-    {
-        Program.RegistrationOffered();
-        Program.LoadEquations();
-    }
-    void TearDown() override { Stop(); }
-    void Start(const QString& project)
-    {
-        Models = std::make_unique<kvtest::ProgramModels>();
-        Form = std::make_unique<TFormMain>();
-        JoinLegendModel(*Form, Models->Legend);
-        Form->CommandLine = QStringList{project};
-        Form->resize(900, 800);
-        Form->FormShow();
-    }
-    void Stop()
-    {
-        Form.reset();
-        Models.reset();
-    }
     void SaveAs(const QString& path)
     {
         FileChooserSeam::PushAnswer({path});
         ASSERT_TRUE(Form->ActionSaveAsKVXExecute()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     }
-
-    kvtest::TempDir Dir;
-    kvtest::ProgramEnvironment Program{Dir};
-    std::unique_ptr<kvtest::ProgramModels> Models;
-    std::unique_ptr<TFormMain> Form;
 };
 
 TEST(ProjectSectionTable, NamesAreUniqueAndEveryEntryNamesItsReaderAndWriter)
