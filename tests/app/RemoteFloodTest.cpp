@@ -125,6 +125,11 @@ private:
 // once descriptors are free again, instead of trying again without end.
 TEST(RemoteFlood, OutOfDescriptorsTheWindowPausesAndServesLater)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks (whether memory can be read, behind every virtual call they
+    // test) open a pipe: with no descriptor left they report sound objects as broken.
+    GTEST_SKIP() << "needs descriptors the sanitizer run-time takes for itself";
+#endif
     kvtest::EnsureApp();
     kvtest::TempDir dir;
     int heard = 0;
