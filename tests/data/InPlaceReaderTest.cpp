@@ -197,7 +197,7 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
          "-0,+5,.5\n5.,1e400,1e-400\n12345678901234567890123,0.1e1,-1E-3\n1e,--1,1.2.3\n0x10,$10,1_0\n", csv, true},
         {"times, dates and equations",
          "12:30:00,2024-03-15,1+2\n2024/03/15 13:30,1/31/2024,sqrt(16)\n13:30:00.5,x,pi\n", csv, true},
-        {"zero bytes and control characters", QByteArray("1,2,3\n4,\0,6\n\x01""7,8,9\x7f\n", 22), csv, false},
+        {"zero bytes and control characters", QByteArray("1,2,3\n4,\0,6\n\x01""7,8,9\x7f\n", 20), csv, false},
         {"only one valid value per line", "1,x,y\n,2,\n3,,\n", csv, true},
         {"a far column", "1,2,3\n4,5,6\n", farColumn, true},
         {"tabs", "1\t2\t3\n4\t\t6\n\"7\"\t8\t9\n", tab, true},
