@@ -1076,41 +1076,16 @@ int DrawBubbleMarks(const TGraphView& view, const TBlockRowData& block, int colu
     return last;
 }
 
-// For each point, whether no later point falls on the same device pixel. Dense series put
-// thousands of points on one pixel; a bit per pixel of the points' bounding box tells it in one
-// pass from the end (a hash set when the box is too big for that).
+// For each point, whether no later point falls on the same device pixel (the page is too big
+// for a grid of its pixels, as a print is: a set of the pixels seen, walked from the end).
 std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPointMap& map)
 {
-    const std::size_t n = points.size();
-    std::vector<bool> last(n, false);
-    const auto device = [&map](QPoint p) { return QPoint(map.DeviceX(p.x()), map.DeviceY(p.y())); };
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-    for (const QPoint& p : points) {
-        const QPoint d = device(p);
-        minX = std::min(minX, d.x());
-        maxX = std::max(maxX, d.x());
-        minY = std::min(minY, d.y());
-        maxY = std::max(maxY, d.y());
-    }
-    const auto width = std::uint64_t(std::int64_t(maxX) - minX + 1);
-    const auto height = std::uint64_t(std::int64_t(maxY) - minY + 1);
-    if (width * height <= (std::uint64_t(1) << 26)) {
-        std::vector<bool> seen(width * height, false);
-        for (std::size_t i = n; i-- > 0;) {
-            const QPoint d = device(points[i]);
-            const std::uint64_t at = std::uint64_t(d.y() - minY) * width + std::uint64_t(d.x() - minX);
-            if (!seen[at]) {
-                seen[at] = true;
-                last[i] = true;
-            }
-        }
-    } else {
-        std::unordered_set<std::uint64_t> seen;
-        for (std::size_t i = n; i-- > 0;) {
-            const QPoint d = device(points[i]);
-            const std::uint64_t key = (std::uint64_t(std::uint32_t(d.x())) << 32) | std::uint32_t(d.y());
-            last[i] = seen.insert(key).second;
-        }
+    std::vector<bool> last(points.size(), false);
+    std::unordered_set<std::uint64_t> seen;
+    for (std::size_t i = points.size(); i-- > 0;) {
+        const std::uint64_t x = std::uint32_t(map.DeviceX(points[i].x()));
+        const std::uint64_t y = std::uint32_t(map.DeviceY(points[i].y()));
+        last[i] = seen.insert((x << 32) | y).second;
     }
     return last;
 }
@@ -1165,8 +1140,10 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
     for (const auto& [number, at] : kept)
         DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
     // The last point of all is the last on its pixel, so it is kept.
-    if (!kept.empty())
-        DrawPass().LastPenPoint = QPoint(page[2 * std::size_t(kept.back().second)], page[2 * std::size_t(kept.back().second) + 1]);
+    if (!kept.empty()) {
+        const std::size_t at = kept.back().second;
+        DrawPass().LastPenPoint = QPoint(page[2 * at], page[2 * at + 1]);
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "select/DrawOption.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
+#include "tests/platform/gfx/GfxTestHelpers.h"
 #include "platform/gfx/Images.h"
 
 #include <random>
@@ -255,22 +256,30 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
         // Outline circle and square (white inside), filled circle, a half fill, hollow circle.
         for (const int kind : {0, 1, 6, 14, 3}) {
             Page.SetBlock(block, TBlockRow::Mk, kind);
-            TBitmap drawn(200, 200), expected(200, 200);
-            for (TBitmap* b : {&drawn, &expected}) {
-                b->Canvas().Brush.Color = clWhite;
-                b->Canvas().FillRect(TRect(0, 0, 200, 200));
+            // At 0.1 pixel per page unit the plot area has a grid of its pixels; at 1 it is too
+            // big for one (as a print is) and the pixels seen are kept in a set.
+            for (const auto& [scale, origin] :
+                 {std::pair{0.1, QPoint(0, 0)}, std::pair{1.0, QPoint(800, 900)}}) {
+                TBitmap drawn(200, 200), expected(200, 200);
+                for (TBitmap* b : {&drawn, &expected}) {
+                    b->Canvas().Brush.Color = clWhite;
+                    b->Canvas().FillRect(TRect(0, 0, 200, 200));
+                }
+                DrawPass().DrawScale = scale;
+                DrawPass().DrawOrigin = origin;
+                DrawPass().DrawCanvas = &drawn.Canvas();
+                DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
+                DrawBlockMarks(Page.View, 0);
+                DrawPass().DrawCanvas = &expected.Canvas();
+                DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
+                SetMarkBrush(kind, 20);
+                for (const auto& r : series.rows)
+                    DrawMark(DataToPoint(r[0], r[1], DrawPass().AxisY[0]), kind, 60);
+                EXPECT_TRUE(drawn.Image() == expected.Image())
+                    << series.what << " kind " << kind << " scale " << scale;
+                if (series.rows.size() > 1000)
+                    EXPECT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty()) << "scale " << scale;
             }
-            DrawPass().DrawScale = 0.1;
-            DrawPass().DrawOrigin = QPoint(0, 0);
-            DrawPass().DrawCanvas = &drawn.Canvas();
-            DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
-            DrawBlockMarks(Page.View, 0);
-            DrawPass().DrawCanvas = &expected.Canvas();
-            DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
-            SetMarkBrush(kind, 20);
-            for (const auto& r : series.rows)
-                DrawMark(DataToPoint(r[0], r[1], DrawPass().AxisY[0]), kind, 60);
-            EXPECT_TRUE(drawn.Image() == expected.Image()) << series.what << " kind " << kind;
             // And the dense series is drawn with far fewer marks than it has points.
             Use(0.1, QPoint(0, 0));
             DrawBlockMarks(Page.View, 0);
