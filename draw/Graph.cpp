@@ -2,6 +2,7 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/DrawResult.h"
 #include "draw/RichText.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
@@ -32,9 +33,19 @@ void SetMessage(QString* message, const QString& text)
         *message = text;
 }
 
-bool LoadAxis(const TFormSelect& model, TDrawAxis& axis, int row, const TDrawAxis* yAxis)
+// An axis row of the model with what this drawing chose for it so far.
+TWorkingAxisRow WorkingRow(const TFormSelect& model, const TDrawResult& result, int row)
 {
-    return ReadAxisRow(axis, model.StrGridAxis->Rows(row), yAxis);
+    TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}};
+    if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
+        work.Chosen = *chosen;
+    return work;
+}
+
+bool LoadAxis(const TFormSelect& model, const TDrawResult& result, TDrawAxis& axis, int row,
+              const TDrawAxis* yAxis)
+{
+    return ReadAxisRow(axis, WorkingRow(model, result, row), yAxis);
 }
 
 // A reason from the axis table ("Axis "Time" (column 2): ...") told of the page's axis it
@@ -50,27 +61,46 @@ QString OnPageAxis(const QString& which, const QString& reason)
 
 // Why a row that was ranged could not be loaded: its ends read back as one value, or its
 // pitch as 0.
-QString WhyNotLoaded(const TFormSelect& model, const QString& which, int row)
+QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 {
-    const TStringGridModel& axes = *model.StrGridAxis;
-    const QString title = axes.Cells(TAxisRow::Title, row).trimmed();
+    const QString title = WorkingCellText(row, TAxisRow::Title).trimmed();
     return QStringLiteral(
                "%1 axis \"%2\" (column %3): the range from %4 to %5 with the step %6 cannot be drawn.")
-        .arg(which, title, axes.Cells(TAxisRow::Tag, row).trimmed(), axes.Cells(TAxisRow::Min, row),
-             axes.Cells(TAxisRow::Max, row), axes.Cells(TAxisRow::Pitch, row));
+        .arg(which, title, WorkingCellText(row, TAxisRow::Tag).trimmed(), WorkingCellText(row, TAxisRow::Min),
+             WorkingCellText(row, TAxisRow::Max), WorkingCellText(row, TAxisRow::Pitch));
 }
 
-// Ranges the axis row over the blocks and loads it; false with the reason in why.
-bool RangeAndLoad(TFormSelect& model, const QString& which, TDrawAxis& axis, int row, int target, bool linked,
-                  int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+// Ranges the working row over the blocks and loads it; false with the reason in why. The
+// choice stays in the row.
+bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
+                     int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
 {
     QString reason;
-    if (!AutoRangeAxis(model, row, target, linked, linkedSubCount, &reason)) {
+    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
         why = OnPageAxis(which, reason);
         return false;
     }
-    if (!LoadAxis(model, axis, row, yAxis)) {
-        why = WhyNotLoaded(model, which, row);
+    if (!ReadAxisRow(axis, work, yAxis)) {
+        why = WhyNotLoaded(work, which);
+        return false;
+    }
+    return true;
+}
+
+// The same for the axis row as this drawing has it; a range that could be formed is kept in
+// the result even when it cannot be drawn, as the table would show it.
+bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis, int row,
+                  int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+{
+    TWorkingAxisRow work = WorkingRow(model, result, row);
+    QString reason;
+    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
+        why = OnPageAxis(which, reason);
+        return false;
+    }
+    result.SetChoice(row, work.Chosen);
+    if (!ReadAxisRow(axis, work, yAxis)) {
+        why = WhyNotLoaded(work, which);
         return false;
     }
     return true;
@@ -144,12 +174,11 @@ int WidestXLabel(int& intervals)
 // (the long numbers of epoch times, times to a tenth of a millisecond). While they do not fit,
 // an automatic X pitch is made coarser (the next of 1, 2, 5 or of the calendar's steps) and
 // the ends are chosen again for it; the row's flags stay as the user set them.
-void FitXLabels(TFormSelect& model, int length, int target)
+void FitXLabels(const TFormSelect& model, TDrawResult& result, int length, int target)
 {
     constexpr int Gap = 200; // 2 mm between two labels
-    TStringGridModel& axes = *model.StrGridAxis;
     const int row = model.RowX;
-    const QString flagsCell = axes.Cells(TAxisRow::AutoFlags, row);
+    const QString flagsCell = model.StrGridAxis->Cells(TAxisRow::AutoFlags, row);
     int flags = 0;
     if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(DrawPass().AxisX))
         return;
@@ -163,26 +192,24 @@ void FitXLabels(TFormSelect& model, int length, int target)
         const double coarser = CoarserStep(AxisPitch(DrawPass().AxisX), IsTimeAxis(DrawPass().AxisX));
         if (!(coarser > 0))
             return;
-        const TStringList before = axes.Rows(row);
-        axes.SetCells(TAxisRow::AutoFlags, row, QString::number(flags & ~TAxisAuto::Pitch));
-        axes.SetCells(TAxisRow::Pitch, row, FloatToStr(coarser));
+        // The coarser pitch is ranged as if the user had fixed it; the row keeps its flags.
+        TWorkingAxisRow work = WorkingRow(model, result, row);
+        work.Cells.SetStrings(TAxisRow::AutoFlags, QString::number(flags & ~TAxisAuto::Pitch));
+        work.Chosen.Pitch = coarser;
         QString why;
-        const bool ranged =
-            RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, row, target, false, 0, nullptr, why);
-        axes.SetCells(TAxisRow::AutoFlags, row, flagsCell);
-        if (!ranged) {
+        if (!RangeAndLoadRow(model, work, QStringLiteral("X"), DrawPass().AxisX, row, target, false, 0, nullptr,
+                             why)) {
             // Keep the range that could be drawn.
-            for (int col = 0; col < before.Count(); ++col)
-                axes.SetCells(col, row, before[col]);
-            LoadAxis(model, DrawPass().AxisX, row, nullptr);
+            LoadAxis(model, result, DrawPass().AxisX, row, nullptr);
             return;
         }
+        result.SetChoice(row, work.Chosen);
     }
 }
 
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
-bool LayOutPage(TFormSelect& model, QString* message)
+bool LayOutPage(const TFormSelect& model, TDrawResult& result, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
@@ -195,33 +222,33 @@ bool LayOutPage(TFormSelect& model, QString* message)
         SetMessage(message, TakeSkippedElements());
         return false;
     }
-    LoadAxis(model, DrawPass().AxisX, model.RowX, nullptr);
+    LoadAxis(model, result, DrawPass().AxisX, model.RowX, nullptr);
     SetAxisGeometry(DrawPass().AxisX, layout.XOrigin, layout.XLength);
     DrawPass().DrawPanelCount = layout.Panels;
     for (int k = 0; k < PanelCount; ++k)
         SetAxisGeometry(DrawPass().AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
     QString why;
-    if (!RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, model.RowX, layout.XLength / 2500, false, 0, nullptr,
-                      why)) {
+    if (!RangeAndLoad(model, result, QStringLiteral("X"), DrawPass().AxisX, model.RowX, layout.XLength / 2500, false,
+                      0, nullptr, why)) {
         SetMessage(message, why);
         return false;
     }
-    FitXLabels(model, layout.XLength, layout.XLength / 2500);
+    FitXLabels(model, result, layout.XLength, layout.XLength / 2500);
     return true;
 }
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
-bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work,
-                QString& why)
+bool RangePanel(const TFormSelect& model, TDrawResult& result, int k, int target, const TZoomRequest& zoom,
+                TWorkingAxisRow* work, QString& why)
 {
     const int row = PanelRowY(model, k);
     if (row < 0)
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
-        return RangeAndLoad(model, which, DrawPass().AxisY[k], row, target, false, 0, nullptr, why);
+        return RangeAndLoad(model, result, which, DrawPass().AxisY[k], row, target, false, 0, nullptr, why);
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
@@ -239,11 +266,12 @@ bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom,
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
-bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* work, QString* message)
+bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work, TDrawResult& result)
 {
-    TFormSelect& model = *view.Model;
+    const TFormSelect& model = *view.Model;
+    QString* const message = &result.Message;
     if (!work) {
-        if (!LayOutPage(model, message))
+        if (!LayOutPage(model, result, message))
             return false;
     } else if (zoom.Row == model.RowX) {
         NiceAxisRange(*work, AxisLength(DrawPass().AxisX) / 2500, false, 0, MissingValue, -MissingValue);
@@ -269,15 +297,15 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
         // measured.
         const int target = AxisLength(DrawPass().AxisY[k]) / 2500;
         QString why;
-        ranged[k] = RangePanel(model, k, target, zoom, work, why);
+        ranged[k] = RangePanel(model, result, k, target, zoom, work, why);
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
         const TDrawAxis& y = DrawPass().AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = RangeAndLoad(model, QStringLiteral("R%1").arg(k + 1), DrawPass().AxisR[k], model.RowR[k], n, true,
-                                   IsLogAxis(y) ? -1 : y.SubCount, &DrawPass().AxisY[k], why);
+        hasRight[k] = RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), DrawPass().AxisR[k],
+                                   model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount, &DrawPass().AxisY[k], why);
         if (!hasRight[k])
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
@@ -301,8 +329,8 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
         DrawTags(*DrawPass().TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
         DrawArrowRows(view);
-        DrawTextRows(view);
-        DrawImageRows(view, true);
+        DrawTextRows(view, &result.AnnotationRects);
+        DrawImageRows(view, true, &result.AnnotationRects);
     }
     const QString skipped = TakeSkippedElements();
     if (!skipped.isEmpty())
@@ -327,60 +355,55 @@ void SetScaleAndOrigin(double scale, QPoint origin)
 
 } // namespace
 
-bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message,
-               const TZoomRequest& zoom)
+TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom)
 {
-    SetMessage(message, QString());
+    TDrawResult result;
     if (!view.Model)
-        return false;
-    TFormSelect& model = *view.Model;
+        return result;
+    const TFormSelect& model = *view.Model;
     if (model.RowX < 0) {
-        SetMessage(message, QStringLiteral("X Axis not selected."));
-        return false;
+        result.Message = QStringLiteral("X Axis not selected.");
+        return result;
     }
     if (model.RowY[0] < 0) {
-        SetMessage(message, QStringLiteral("Y1 Axis not selected."));
-        return false;
+        result.Message = QStringLiteral("Y1 Axis not selected.");
+        return result;
     }
-    std::optional<TStringList> work;
+    std::optional<TWorkingAxisRow> work;
     if (zoom.Row >= 0 && zoom.Row < model.StrGridAxis->RowCount())
         work = ZoomWorkingRow(model, zoom, view.InvalidValueCheck);
     std::optional<TDrawContextSaver> saver;
     const bool screen = &canvas == DrawPass().ScreenCanvas;
     if (!screen)
         saver.emplace();
-    if (screen && DrawPass().GraphHitRects) {
-        // The axis drawing refills what it draws; titles keep theirs until they are drawn.
-        const auto titles = DrawPass().GraphHitRects->TitleRect;
-        *DrawPass().GraphHitRects = TGraphHitRects();
-        DrawPass().GraphHitRects->TitleRect = titles;
-    }
+    result.OnView = screen;
+    // On the view the drawers leave their hit rectangles in the result.
+    TGraphHitRects* const savedRects = DrawPass().GraphHitRects;
+    DrawPass().GraphHitRects = screen ? &result.HitRects : nullptr;
     DrawPass().DrawCanvas = &canvas;
     DrawPass().ShowXAxisTexts = view.ShowXAxisTexts;
     SetScaleAndOrigin(scale, origin);
-    // The view's tag list holds where the tags landed on the view; a drawing on another canvas
-    // (printing, export) queues its tags apart and leaves it as it is.
-    TStringList ownTags;
-    TStringList* tags = screen && view.TagList ? view.TagList : &ownTags;
-    tags->Clear();
-    const TTagQueueScope queue(tags);
+    const TTagQueueScope queue(&result.Tags);
     DrawPass().LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
     if (view.Legend) {
         if (!view.Legend->NoShow)
-            DrawImageRows(view, false);
+            DrawImageRows(view, false, &result.AnnotationRects);
         else if (screen)
-            ClearAnnotationRects(*view.Legend);
+            ClearAnnotationRects(*view.Legend, result.AnnotationRects);
     }
-    const bool drawn = DrawPage(view, zoom, work ? &*work : nullptr, message);
+    result.Drawn = DrawPage(view, zoom, work ? &*work : nullptr, result);
+    result.TitlesDrawn = result.Drawn;
     if (work)
-        WriteBackZoom(model, zoom, *work, view.InvalidValueCheck);
-    return drawn;
+        result.Zoom = TChosenAxisRange{zoom.Row, ZoomWriteBack(model, zoom, *work, view.InvalidValueCheck)};
+    DrawPass().GraphHitRects = savedRects;
+    return result;
 }
 
-bool DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-               QString* message, const TZoomRequest& zoom)
+TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom)
 {
     const TDrawPassScope scope(pass);
-    return DrawGraph(canvas, view, scale, origin, message, zoom);
+    return DrawGraph(canvas, view, scale, origin, zoom);
 }

@@ -6,6 +6,7 @@
 #include "draw/RichText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/DrawOption.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
@@ -159,7 +160,7 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
         OnePanel(page, c.Rows);
         c.Set(page);
         Device.Clear();
-        ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
+        ASSERT_TRUE(drawtest::DrawAndApply(Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
         EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
     }
 }
@@ -175,7 +176,7 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     page.SetAxis(xRow, TAxisRow::Min, QStringLiteral("45412"));
     page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
     page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
-    ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(Canvas, page.View, 0.1, QPoint(0, 0)));
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
 
     const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
