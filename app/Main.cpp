@@ -1392,7 +1392,7 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
                                          TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     DrawPass().ScreenCanvas = nullptr;
     DrawPass().DrawCanvas = nullptr;
-    ApplyDrawResult(result, view, &HitRects);
+    ApplyDrawResult(result, *FormSelect, view, &HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box

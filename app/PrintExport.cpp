@@ -301,7 +301,7 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     const TDrawResult result = DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, view, &HitRects);
+    ApplyDrawResult(result, *FormSelect, view, &HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
         ShowMessageDlg(result.Message, mtError, mbOKOnly, this);
     return result.Drawn;

@@ -41,14 +41,13 @@ void TDrawResult::SetChoice(int row, const TAxisRowChoice& chosen)
     Ranges.push_back(TChosenAxisRange{row, chosen});
 }
 
-void ApplyDrawResult(const TDrawResult& result, const TGraphView& view, TGraphHitRects* viewRects)
+void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraphView& view,
+                     TGraphHitRects* viewRects)
 {
-    if (view.Model) {
-        TStringGridModel& axes = *view.Model->StrGridAxis;
-        for (const TChosenAxisRange& range : result.Ranges)
-            WriteChoice(axes, range);
-        WriteChoice(axes, result.Zoom);
-    }
+    TStringGridModel& axes = *model.StrGridAxis;
+    for (const TChosenAxisRange& range : result.Ranges)
+        WriteChoice(axes, range);
+    WriteChoice(axes, result.Zoom);
     if (!result.OnView)
         return;
     if (view.TagList)

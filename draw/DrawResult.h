@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class TFormSelect;
 struct TGraphView;
 
 // What one drawing of the page chose and left, handed back to the caller instead of being
@@ -51,8 +52,9 @@ struct TDrawResult
     void SetChoice(int row, const TAxisRowChoice& chosen);
 };
 
-// Writes back what a drawing chose: the chosen ranges and the zoom ends into the axis table
-// of view.Model (only cells whose text changes are written), and, for a drawing on the view,
-// the tags into view.TagList, the annotation rectangles into the cells of view.Legend's rows
-// and the hit rectangles into viewRects (each where given).
-void ApplyDrawResult(const TDrawResult& result, const TGraphView& view, TGraphHitRects* viewRects);
+// Writes back what a drawing chose: the chosen ranges and the zoom ends into model's axis
+// table (only cells whose text changes are written), and, for a drawing on the view, the tags
+// into view.TagList, the annotation rectangles into the cells of view.Legend's rows and the hit
+// rectangles into viewRects (each where given). model is the one the view showed.
+void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraphView& view,
+                     TGraphHitRects* viewRects);

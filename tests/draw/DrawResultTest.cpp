@@ -49,11 +49,6 @@ protected:
         for (int c = 0; c < text.size(); ++c)
             Legend.StrGridText->SetCells(c, 1, text[c]);
     }
-    void TearDown() override
-    {
-        DrawPass().ScreenCanvas = nullptr;
-        RecordingContext::TearDown();
-    }
 
     // Everything of the model and the view a drawing could write into.
     struct TSnapshot
@@ -104,7 +99,7 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
         c.Set(Page);
         // A first drawing for the zoom to start from, written back as the window does.
         DrawPass().ScreenCanvas = &Canvas;
-        ASSERT_TRUE(drawtest::DrawAndApply(Canvas, Page.View, 0.1, QPoint(0, 0))) << c.Name;
+        ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0))) << c.Name;
         // Cells the drawing would choose anew, and stale view state it would refill.
         for (const int row : {XRow, YRow, RRow}) {
             Page.SetAxis(row, TAxisRow::Max, QStringLiteral("1"));
@@ -156,7 +151,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
 
     TGraphHitRects rects;
     rects.TitleRect[0] = TRect(1, 2, 3, 4);
-    ApplyDrawResult(result, Page.View, &rects);
+    ApplyDrawResult(result, Page.Model, Page.View, &rects);
     const TStringGridModel& axes = *Page.Model.StrGridAxis;
     EXPECT_EQ(axes.Cells(TAxisRow::Min, XRow), QStringLiteral("0"));
     EXPECT_EQ(axes.Cells(TAxisRow::Max, XRow), QStringLiteral("100"));
@@ -180,7 +175,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     const TDrawResult printed = DrawGraph(paperCanvas, Page.View, 0.2, QPoint(0, 0));
     ASSERT_TRUE(printed.Drawn);
     EXPECT_FALSE(printed.OnView);
-    ApplyDrawResult(printed, Page.View, &rects);
+    ApplyDrawResult(printed, Page.Model, Page.View, &rects);
     EXPECT_EQ(axes.Cells(TAxisRow::Max, XRow), QStringLiteral("100"));
     EXPECT_EQ(Tags.Text(), viewTags);
     EXPECT_EQ(rects.XAxisRect, viewRects.XAxisRect);
@@ -191,7 +186,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     rects.TitleRect[1] = TRect(5, 6, 7, 8);
     const TDrawResult failed = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0));
     EXPECT_FALSE(failed.Drawn);
-    ApplyDrawResult(failed, Page.View, &rects);
+    ApplyDrawResult(failed, Page.Model, Page.View, &rects);
     EXPECT_EQ(rects.TitleRect[1], TRect(5, 6, 7, 8));
 }
 
@@ -200,7 +195,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
 TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
 {
     DrawPass().ScreenCanvas = &Canvas;
-    ASSERT_TRUE(drawtest::DrawAndApply(Canvas, Page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0)));
     const double low = 0.1 + 0.2; // not the double that "0.3" reads as
     ASSERT_NE(low, 0.3);
     struct TCase
@@ -222,7 +217,7 @@ TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
         ASSERT_TRUE(result.Drawn) << c.Name;
         EXPECT_EQ(AxisMin(DrawPass().AxisY[0]), low) << c.Name;
         EXPECT_EQ(result.Zoom.Row, YRow) << c.Name;
-        ApplyDrawResult(result, Page.View, nullptr);
+        ApplyDrawResult(result, Page.Model, Page.View, nullptr);
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Min, YRow), QLatin1String(c.Min)) << c.Name;
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Max, YRow), QLatin1String(c.Max)) << c.Name;
     }
