@@ -148,14 +148,14 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
 // apart), and the number of intervals between its major ticks. The first label of a time axis
 // carries the whole date: it may take its neighbour's room, whose label the axis then leaves
 // out, so it does not make the step coarser.
-int WidestXLabel(int& intervals)
+int WidestXLabel(const TDrawPass& pass, int& intervals)
 {
-    TDrawAxis axis = DrawPass().AxisX;
+    TDrawAxis axis = pass.AxisX;
     std::vector<int> majors;
     const double first = TickPositions(axis, majors, 0, true);
     intervals = majors.size() > 1 ? int(majors.size()) - 1 : 0;
     if (intervals > 200)
-        return AxisLength(DrawPass().AxisX); // far too many to measure each
+        return AxisLength(pass.AxisX); // far too many to measure each
     PrepareTickFormat(axis);
     const TDrawOption& option = CurrentDrawOption();
     int widest = 0;
@@ -174,22 +174,22 @@ int WidestXLabel(int& intervals)
 // (the long numbers of epoch times, times to a tenth of a millisecond). While they do not fit,
 // an automatic X pitch is made coarser (the next of 1, 2, 5 or of the calendar's steps) and
 // the ends are chosen again for it; the row's flags stay as the user set them.
-void FitXLabels(const TFormSelect& model, TDrawResult& result, int length, int target)
+void FitXLabels(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int length, int target)
 {
     constexpr int Gap = 200; // 2 mm between two labels
     const int row = model.RowX;
     const QString flagsCell = model.StrGridAxis->Cells(TAxisRow::AutoFlags, row);
     int flags = 0;
-    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(DrawPass().AxisX))
+    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(pass.AxisX))
         return;
     for (int round = 0; round < 8; ++round) {
         int intervals = 0;
-        const int widest = WidestXLabel(intervals);
-        const double span = AxisSpan(DrawPass().AxisX);
-        const double room = span != 0 ? std::fabs(MajorTickStep(DrawPass().AxisX, true) * length / span) : 0;
+        const int widest = WidestXLabel(pass, intervals);
+        const double span = AxisSpan(pass.AxisX);
+        const double room = span != 0 ? std::fabs(MajorTickStep(pass.AxisX, true) * length / span) : 0;
         if (intervals < 2 || widest + Gap <= room)
             return;
-        const double coarser = CoarserStep(AxisPitch(DrawPass().AxisX), IsTimeAxis(DrawPass().AxisX));
+        const double coarser = CoarserStep(AxisPitch(pass.AxisX), IsTimeAxis(pass.AxisX));
         if (!(coarser > 0))
             return;
         // The coarser pitch is ranged as if the user had fixed it; the row keeps its flags.
@@ -197,10 +197,10 @@ void FitXLabels(const TFormSelect& model, TDrawResult& result, int length, int t
         work.Cells.SetStrings(TAxisRow::AutoFlags, QString::number(flags & ~TAxisAuto::Pitch));
         work.Chosen.Pitch = coarser;
         QString why;
-        if (!RangeAndLoadRow(model, work, QStringLiteral("X"), DrawPass().AxisX, row, target, false, 0, nullptr,
+        if (!RangeAndLoadRow(model, work, QStringLiteral("X"), pass.AxisX, row, target, false, 0, nullptr,
                              why)) {
             // Keep the range that could be drawn.
-            LoadAxis(model, result, DrawPass().AxisX, row, nullptr);
+            LoadAxis(model, result, pass.AxisX, row, nullptr);
             return;
         }
         result.SetChoice(row, work.Chosen);
@@ -209,7 +209,7 @@ void FitXLabels(const TFormSelect& model, TDrawResult& result, int length, int t
 
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
-bool LayOutPage(const TFormSelect& model, TDrawResult& result, QString* message)
+bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
@@ -222,25 +222,25 @@ bool LayOutPage(const TFormSelect& model, TDrawResult& result, QString* message)
         SetMessage(message, TakeSkippedElements());
         return false;
     }
-    LoadAxis(model, result, DrawPass().AxisX, model.RowX, nullptr);
-    SetAxisGeometry(DrawPass().AxisX, layout.XOrigin, layout.XLength);
-    DrawPass().DrawPanelCount = layout.Panels;
+    LoadAxis(model, result, pass.AxisX, model.RowX, nullptr);
+    SetAxisGeometry(pass.AxisX, layout.XOrigin, layout.XLength);
+    pass.DrawPanelCount = layout.Panels;
     for (int k = 0; k < PanelCount; ++k)
-        SetAxisGeometry(DrawPass().AxisY[k], layout.YOrigin[k], layout.YLength[k]);
+        SetAxisGeometry(pass.AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
     QString why;
-    if (!RangeAndLoad(model, result, QStringLiteral("X"), DrawPass().AxisX, model.RowX, layout.XLength / 2500, false,
+    if (!RangeAndLoad(model, result, QStringLiteral("X"), pass.AxisX, model.RowX, layout.XLength / 2500, false,
                       0, nullptr, why)) {
         SetMessage(message, why);
         return false;
     }
-    FitXLabels(model, result, layout.XLength, layout.XLength / 2500);
+    FitXLabels(pass, model, result, layout.XLength, layout.XLength / 2500);
     return true;
 }
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
-bool RangePanel(const TFormSelect& model, TDrawResult& result, int k, int target, const TZoomRequest& zoom,
+bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target, const TZoomRequest& zoom,
                 TWorkingAxisRow* work, QString& why)
 {
     const int row = PanelRowY(model, k);
@@ -248,7 +248,7 @@ bool RangePanel(const TFormSelect& model, TDrawResult& result, int k, int target
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
-        return RangeAndLoad(model, result, which, DrawPass().AxisY[k], row, target, false, 0, nullptr, why);
+        return RangeAndLoad(model, result, which, pass.AxisY[k], row, target, false, 0, nullptr, why);
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
@@ -257,7 +257,7 @@ bool RangePanel(const TFormSelect& model, TDrawResult& result, int k, int target
         why = OnPageAxis(which, reason);
         return false;
     }
-    if (!ReadAxisRow(DrawPass().AxisY[k], *work, nullptr)) {
+    if (!ReadAxisRow(pass.AxisY[k], *work, nullptr)) {
         why = which + QStringLiteral(" axis: the zoomed range cannot be drawn.");
         return false;
     }
@@ -266,67 +266,67 @@ bool RangePanel(const TFormSelect& model, TDrawResult& result, int k, int target
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
-bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work, TDrawResult& result)
+bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work, TDrawResult& result)
 {
     const TFormSelect& model = *view.Model;
     QString* const message = &result.Message;
     if (!work) {
-        if (!LayOutPage(model, result, message))
+        if (!LayOutPage(pass, model, result, message))
             return false;
     } else if (zoom.Row == model.RowX) {
-        NiceAxisRange(*work, AxisLength(DrawPass().AxisX) / 2500, false, 0, MissingValue, -MissingValue);
-        ReadAxisRow(DrawPass().AxisX, *work, nullptr);
+        NiceAxisRange(*work, AxisLength(pass.AxisX) / 2500, false, 0, MissingValue, -MissingValue);
+        ReadAxisRow(pass.AxisX, *work, nullptr);
     }
-    DrawPass().AnyPanelHasRight = false;
+    pass.AnyPanelHasRight = false;
     QStringList problems;
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
     std::array<bool, PanelCount> ranged{}, hasRight{};
     int borrowed = -1;
-    const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
+    const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
         // A panel without a Y row of its own shows the row of the nearest panel above (until
         // the panels are drawn).
         if (model.RowY[k] < 0)
-            DrawPass().BorrowedRowY[k] = borrowed;
+            pass.BorrowedRowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
         // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
         // that followed the X step got a hundred labels from an X range that could not be
         // measured.
-        const int target = AxisLength(DrawPass().AxisY[k]) / 2500;
+        const int target = AxisLength(pass.AxisY[k]) / 2500;
         QString why;
-        ranged[k] = RangePanel(model, result, k, target, zoom, work, why);
+        ranged[k] = RangePanel(pass, model, result, k, target, zoom, work, why);
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
-        const TDrawAxis& y = DrawPass().AxisY[k];
+        const TDrawAxis& y = pass.AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), DrawPass().AxisR[k],
-                                   model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount, &DrawPass().AxisY[k], why);
+        hasRight[k] = RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k],
+                                   model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
         if (!hasRight[k])
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
-        DrawPass().AnyPanelHasRight = DrawPass().AnyPanelHasRight || hasRight[k];
+        pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
     {
         const TPreparedBlockLines prepared(view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {
             if (!ranged[k])
                 continue;
-            DrawPass().PanelHasRight = hasRight[k];
+            pass.PanelHasRight = hasRight[k];
             DrawGrid(k);
             DrawBlockLines(view, k);
             DrawAxes(k);
             DrawBlockMarks(view, k);
         }
     }
-    DrawPass().BorrowedRowY.fill(-1);
+    pass.BorrowedRowY.fill(-1);
     DrawTitles();
-    if (view.TagShow && DrawPass().TagQueue)
-        DrawTags(*DrawPass().TagQueue);
+    if (view.TagShow && pass.TagQueue)
+        DrawTags(*pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
         DrawArrowRows(view);
         DrawTextRows(view, &result.AnnotationRects);
@@ -340,17 +340,17 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow*
 }
 
 // Sets scale and origin: a negative scale multiplies the current ones.
-void SetScaleAndOrigin(double scale, QPoint origin)
+void SetScaleAndOrigin(TDrawPass& pass, double scale, QPoint origin)
 {
     if (scale < 0) {
         const double f = -scale;
-        DrawPass().DrawOrigin = QPoint(TruncToInt((DrawPass().DrawOrigin.x() + origin.x()) * f),
-                            TruncToInt((DrawPass().DrawOrigin.y() + origin.y()) * f));
-        DrawPass().DrawScale *= f;
+        pass.DrawOrigin = QPoint(TruncToInt((pass.DrawOrigin.x() + origin.x()) * f),
+                            TruncToInt((pass.DrawOrigin.y() + origin.y()) * f));
+        pass.DrawScale *= f;
         return;
     }
-    DrawPass().DrawScale = scale;
-    DrawPass().DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
+    pass.DrawScale = scale;
+    pass.DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
 }
 
 } // namespace
@@ -358,6 +358,14 @@ void SetScaleAndOrigin(double scale, QPoint origin)
 TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
                       const TZoomRequest& zoom)
 {
+    return DrawGraph(DrawPass(), canvas, view, scale, origin, zoom);
+}
+
+TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom)
+{
+    // The drawers below this page reach the pass as the current one of this thread.
+    const TDrawPassScope scope(pass);
     TDrawResult result;
     if (!view.Model)
         return result;
@@ -372,20 +380,20 @@ TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPo
     }
     std::optional<TWorkingAxisRow> work;
     if (zoom.Row >= 0 && zoom.Row < model.StrGridAxis->RowCount())
-        work = ZoomWorkingRow(model, zoom, view.InvalidValueCheck);
+        work = ZoomWorkingRow(pass, model, zoom, view.InvalidValueCheck);
     std::optional<TDrawContextSaver> saver;
-    const bool screen = &canvas == DrawPass().ScreenCanvas;
+    const bool screen = &canvas == pass.ScreenCanvas;
     if (!screen)
         saver.emplace();
     result.OnView = screen;
     // On the view the drawers leave their hit rectangles in the result.
-    TGraphHitRects* const savedRects = DrawPass().GraphHitRects;
-    DrawPass().GraphHitRects = screen ? &result.HitRects : nullptr;
-    DrawPass().DrawCanvas = &canvas;
-    DrawPass().ShowXAxisTexts = view.ShowXAxisTexts;
-    SetScaleAndOrigin(scale, origin);
+    TGraphHitRects* const savedRects = pass.GraphHitRects;
+    pass.GraphHitRects = screen ? &result.HitRects : nullptr;
+    pass.DrawCanvas = &canvas;
+    pass.ShowXAxisTexts = view.ShowXAxisTexts;
+    SetScaleAndOrigin(pass, scale, origin);
     const TTagQueueScope queue(&result.Tags);
-    DrawPass().LastPenPoint = QPoint(-100, -100);
+    pass.LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
     if (view.Legend) {
         if (!view.Legend->NoShow)
@@ -393,17 +401,10 @@ TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPo
         else if (screen)
             ClearAnnotationRects(*view.Legend, result.AnnotationRects);
     }
-    result.Drawn = DrawPage(view, zoom, work ? &*work : nullptr, result);
+    result.Drawn = DrawPage(pass, view, zoom, work ? &*work : nullptr, result);
     result.TitlesDrawn = result.Drawn;
     if (work)
         result.Zoom = TChosenAxisRange{zoom.Row, ZoomWriteBack(model, zoom, *work, view.InvalidValueCheck)};
-    DrawPass().GraphHitRects = savedRects;
+    pass.GraphHitRects = savedRects;
     return result;
-}
-
-TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-                      const TZoomRequest& zoom)
-{
-    const TDrawPassScope scope(pass);
-    return DrawGraph(canvas, view, scale, origin, zoom);
 }

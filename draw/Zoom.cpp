@@ -35,19 +35,20 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
 
 } // namespace
 
-TWorkingAxisRow ZoomWorkingRow(const TFormSelect& model, const TZoomRequest& zoom, double invalidValueCheck)
+TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, const TZoomRequest& zoom,
+                               double invalidValueCheck)
 {
     TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}};
     TStringList& cells = work.Cells;
     while (cells.Count() < TAxisRow::ColCount)
         cells.Add(QString());
     if (zoom.Row == model.RowX) {
-        SetRange(work.Chosen, DrawPass().AxisX);
+        SetRange(work.Chosen, pass.AxisX);
     } else {
-        const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
+        const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
         for (int k = 0; k < panels; ++k) {
             if (model.RowY[k] == zoom.Row)
-                SetRange(work.Chosen, DrawPass().AxisY[k]);
+                SetRange(work.Chosen, pass.AxisY[k]);
         }
     }
     const int flags = StrToIntDef(cells[TAxisRow::AutoFlags], 0);
