@@ -2,24 +2,9 @@
 
 #include "draw/Series.h"
 #include "platform/ui/GridModel.h"
+#include "select/AutoRange.h"
 #include "select/Legend.h"
 #include "select/Select.h"
-
-namespace {
-
-void WriteChoice(TStringGridModel& axes, const TChosenAxisRange& range)
-{
-    if (range.Row < 0 || range.Row >= axes.RowCount())
-        return;
-    TStringList row = axes.Rows(range.Row);
-    WriteChosenCells(range.Chosen, row);
-    for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
-        if (col < row.Count() && axes.Cells(col, range.Row) != row.Strings(col))
-            axes.SetCells(col, range.Row, row.Strings(col));
-    }
-}
-
-} // namespace
 
 const TAxisRowChoice* TDrawResult::ChoiceFor(int row) const
 {
@@ -46,8 +31,8 @@ void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraph
 {
     TStringGridModel& axes = *model.StrGridAxis;
     for (const TChosenAxisRange& range : result.Ranges)
-        WriteChoice(axes, range);
-    WriteChoice(axes, result.Zoom);
+        WriteAxisChoice(axes, range.Row, range.Chosen);
+    WriteAxisChoice(axes, result.Zoom.Row, result.Zoom.Chosen);
     if (!result.OnView)
         return;
     if (view.TagList)

@@ -99,14 +99,22 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
     if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message)) {
         return false;
     }
-    TStringList row = work.Cells;
-    WriteChosenCells(work.Chosen, row);
+    WriteAxisChoice(axes, axisRow, work.Chosen);
+    return true;
+}
+
+void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen)
+{
+    if (axisRow < 0 || axisRow >= axes.RowCount()) {
+        return;
+    }
+    TStringList row = axes.Rows(axisRow);
+    WriteChosenCells(chosen, row);
     for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
-        if (axes.Cells(col, axisRow) != row.Strings(col)) {
+        if (col < row.Count() && axes.Cells(col, axisRow) != row.Strings(col)) {
             axes.SetCells(col, axisRow, row.Strings(col));
         }
     }
-    return true;
 }
 
 bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& work, int axisRow, int intervals, bool linked,

@@ -3,6 +3,8 @@
 #include <QString>
 
 class TFormSelect;
+class TStringGridModel;
+struct TAxisRowChoice;
 struct TWorkingAxisRow;
 
 // The automatic range of one axis before a drawing: the smallest and the largest valid value
@@ -30,3 +32,7 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
 // are read from it and the choice lands in it; the model is only read.
 bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
                    int linkedSubCount, QString* message = nullptr);
+
+// Writes a choice into an axis-table row: the cells whose text changes (ends, pitch,
+// sub-divisions). A row outside the table is left alone.
+void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen);
