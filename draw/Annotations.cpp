@@ -196,12 +196,12 @@ void DrawTextRows(const TGraphView& view, std::vector<TAnnotationRect>* rects)
 {
     if (!view.Legend)
         return;
-    TFormLegend& legend = *view.Legend;
+    const TFormLegend& legend = *view.Legend;
     const TStringGridModel& grid = *legend.StrGridText;
     const bool screen = IsScreenCanvas();
     for (int r = 1; r < grid.RowCount(); ++r) {
         TRect rect;
-        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFont(r), rect);
+        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFontOrDefault(r), rect);
         if (IsOn(grid, r) && !drawn)
             NoteBadRow("text", r);
         if (drawn)

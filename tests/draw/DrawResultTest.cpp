@@ -43,11 +43,14 @@ protected:
         Page.Model.AssignAxis(XRow, TAxisId::X);
         Page.Model.AssignAxis(YRow, TAxisId::Y1);
         Page.Model.AssignAxis(RRow, TAxisId::R1);
-        // An annotation text whose rectangle the view keeps in its cells.
-        Legend.StrGridText->SetRowCount(2);
+        // Annotation texts whose rectangles the view keeps in their cells; the second came
+        // without a font of its own.
+        Legend.StrGridText->SetRowCount(3);
         const QStringList text{"on", "Note", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"};
-        for (int c = 0; c < text.size(); ++c)
-            Legend.StrGridText->SetCells(c, 1, text[c]);
+        for (int r = 1; r <= 2; ++r) {
+            for (int c = 0; c < text.size(); ++c)
+                Legend.StrGridText->SetCells(c, r, text[c]);
+        }
     }
 
     // Everything of the model and the view a drawing could write into.
@@ -116,6 +119,8 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
         (void)DrawGraph(c.OnView ? Canvas : paperCanvas, Page.View, 0.1, QPoint(0, 0), c.Zoom);
         EXPECT_TRUE(Snapshot() == before) << c.Name;
     }
+    // Nor was the text row without a font given one: the drawings read it as the default.
+    EXPECT_EQ(Legend.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
 }
 
 // The result holds the chosen ranges as numbers; applying writes their texts where the old
