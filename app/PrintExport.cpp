@@ -298,7 +298,8 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
 bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     const TGraphView view = CurrentGraphView();
-    const TDrawResult result = DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    const TDrawResult result =
+        DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, *FormSelect, view, &HitRects);

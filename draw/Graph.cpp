@@ -73,7 +73,8 @@ QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 // Ranges the working row over the blocks and loads it; false with the reason in why. The
 // choice stays in the row.
 bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
-                     int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+                     int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis,
+                     QString& why)
 {
     QString reason;
     if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
@@ -89,8 +90,8 @@ bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QStr
 
 // The same for the axis row as this drawing has it; a range that could be formed is kept in
 // the result even when it cannot be drawn, as the table would show it.
-bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis, int row,
-                  int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis,
+                  int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
 {
     TWorkingAxisRow work = WorkingRow(model, result, row);
     QString reason;
@@ -229,8 +230,8 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
         SetAxisGeometry(pass.AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
     QString why;
-    if (!RangeAndLoad(model, result, QStringLiteral("X"), pass.AxisX, model.RowX, layout.XLength / 2500, false,
-                      0, nullptr, why)) {
+    if (!RangeAndLoad(model, result, QStringLiteral("X"), pass.AxisX, model.RowX, layout.XLength / 2500,
+                      false, 0, nullptr, why)) {
         SetMessage(message, why);
         return false;
     }
@@ -240,8 +241,8 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
-bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target, const TZoomRequest& zoom,
-                TWorkingAxisRow* work, QString& why)
+bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target,
+                const TZoomRequest& zoom, TWorkingAxisRow* work, QString& why)
 {
     const int row = PanelRowY(model, k);
     if (row < 0)
@@ -266,7 +267,8 @@ bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
-bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work, TDrawResult& result)
+bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
+              TDrawResult& result)
 {
     const TFormSelect& model = *view.Model;
     QString* const message = &result.Message;
@@ -304,8 +306,9 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
             continue;
         const TDrawAxis& y = pass.AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k],
-                                   model.RowR[k], n, true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
+        hasRight[k] =
+            RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n,
+                         true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
         if (!hasRight[k])
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
@@ -345,7 +348,7 @@ void SetScaleAndOrigin(TDrawPass& pass, double scale, QPoint origin)
     if (scale < 0) {
         const double f = -scale;
         pass.DrawOrigin = QPoint(TruncToInt((pass.DrawOrigin.x() + origin.x()) * f),
-                            TruncToInt((pass.DrawOrigin.y() + origin.y()) * f));
+                                 TruncToInt((pass.DrawOrigin.y() + origin.y()) * f));
         pass.DrawScale *= f;
         return;
     }

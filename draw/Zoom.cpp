@@ -52,8 +52,8 @@ TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, 
         }
     }
     const int flags = StrToIntDef(cells[TAxisRow::AutoFlags], 0);
-    cells.SetStrings(TAxisRow::AutoFlags,
-                     QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) | TAxisAuto::Pitch | TAxisAuto::SubCount));
+    cells.SetStrings(TAxisRow::AutoFlags, QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) |
+                                                          TAxisAuto::Pitch | TAxisAuto::SubCount));
     if (zoom.Min < invalidValueCheck)
         SetEnd(work.Chosen.Min, work.Chosen.MinTextPitch, zoom.Min, zoom.Min, zoom.Max);
     if (zoom.Max < invalidValueCheck)

@@ -73,12 +73,14 @@ QString WorkingCellText(const TWorkingAxisRow& row, int col)
 void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row)
 {
     const TWorkingAxisRow work{TStringList(), chosen};
-    for (const int col : {TAxisRow::Pitch, TAxisRow::Min, TAxisRow::Max, TAxisRow::SubCount}) {
-        const bool set = (col == TAxisRow::Pitch && chosen.Pitch) || (col == TAxisRow::Min && chosen.Min) ||
-                         (col == TAxisRow::Max && chosen.Max) || (col == TAxisRow::SubCount && chosen.SubCount);
-        if (set)
+    const auto write = [&](bool isChosen, int col) {
+        if (isChosen)
             SetCell(row, col, WorkingCellText(work, col));
-    }
+    };
+    write(chosen.Pitch.has_value(), TAxisRow::Pitch);
+    write(chosen.Min.has_value(), TAxisRow::Min);
+    write(chosen.Max.has_value(), TAxisRow::Max);
+    write(chosen.SubCount.has_value(), TAxisRow::SubCount);
 }
 
 bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)

@@ -46,7 +46,8 @@ protected:
         // Annotation texts whose rectangles the view keeps in their cells; the second came
         // without a font of its own.
         Legend.StrGridText->SetRowCount(3);
-        const QStringList text{"on", "Note", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"};
+        const QStringList text{"on", "Note", "0", "9000", "5000", "0", "50", "10",
+                               "",   "",     "",  "",     "0",    "1", "0"};
         for (int r = 1; r <= 2; ++r) {
             for (int c = 0; c < text.size(); ++c)
                 Legend.StrGridText->SetCells(c, r, text[c]);
@@ -87,7 +88,9 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
         {"on the view", [](TPageModel&) {}, true, {}},
         {"on paper", [](TPageModel&) {}, false, {}},
         {"two panels, the second borrowing Y1's row",
-         [](TPageModel& p) { p.Model.StrGridPos->SetRow(2); }, true, {}},
+         [](TPageModel& p) { p.Model.StrGridPos->SetRow(2); },
+         true,
+         {}},
         {"X labels too wide for the automatic step",
          [](TPageModel& p) {
              p.SetAxis(XRow, TAxisRow::Factor, QStringLiteral("1000"));
@@ -141,7 +144,7 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     EXPECT_EQ(result.Ranges[1].Row, YRow);
     EXPECT_EQ(result.Ranges[2].Row, RRow);
     const TAxisRowChoice& x = *result.ChoiceFor(XRow);
-    
+
     ASSERT_TRUE(x.Min && x.Max && x.Pitch && x.SubCount);
     EXPECT_EQ(*x.Min, 0);
     EXPECT_EQ(*x.Max, 100);
@@ -211,14 +214,16 @@ TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
         const char* Max;
     };
     const TCase cases[] = {
-        {"both ends automatic", TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "0.3",
+        {"both ends automatic", TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount,
+         "0.3", "0.7"},
+        {"the minimum fixed by the user", TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "-2",
          "0.7"},
-        {"the minimum fixed by the user", TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "-2", "0.7"},
     };
     for (const TCase& c : cases) {
         Page.SetAxis(YRow, TAxisRow::AutoFlags, QString::number(c.Flags));
         Page.SetAxis(YRow, TAxisRow::Min, QStringLiteral("-2"));
-        const TDrawResult result = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0), TZoomRequest{YRow, low, 0.7});
+        const TDrawResult result =
+            DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0), TZoomRequest{YRow, low, 0.7});
         ASSERT_TRUE(result.Drawn) << c.Name;
         EXPECT_EQ(AxisMin(DrawPass().AxisY[0]), low) << c.Name;
         EXPECT_EQ(result.Zoom.Row, YRow) << c.Name;

@@ -55,7 +55,8 @@ protected:
     {
         Device.Clear();
         QString message;
-        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message)) << message.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message))
+            << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         const QString text = Device.Text();
         const QString folder = qEnvironmentVariable("KURVEX_PAGE_PNG");
@@ -505,7 +506,8 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
         for (const auto& [col, text] : c.YCells)
             page.SetAxis(TPageModel::AxisRow(2), col, text);
         QString message;
-        EXPECT_EQ(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message), c.Drawn);
+        EXPECT_EQ(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message),
+                  c.Drawn);
         EXPECT_EQ(message, QString::fromLatin1(c.Message));
     }
 }
@@ -541,7 +543,8 @@ TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
                                                                            {QStringLiteral("5"), 5}}) {
         page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
         Device.Clear();
-        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0))) << cell.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)))
+            << cell.toStdString();
         EXPECT_EQ(DrawPass().DrawPanelCount, panels) << cell.toStdString();
     }
 }

@@ -124,7 +124,8 @@ protected:
         TStringList tags;
         const TGraphView view = project.View(tags);
         QString message;
-        EXPECT_TRUE(drawtest::DrawAndApply(project.Scope.Model, Canvas, view, 0.1, QPoint(0, 0), &message)) << message.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(project.Scope.Model, Canvas, view, 0.1, QPoint(0, 0), &message))
+            << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         SetCurrentDrawOption(nullptr);
         return Device.Text();
@@ -158,7 +159,8 @@ QString DrawInOwnPass(THeadlessProject& project)
     TStringList tags;
     const TGraphView view = project.View(tags);
     QString message;
-    if (!drawtest::DrawAndApply(project.Scope.Model, pass, canvas, view, 0.1, QPoint(0, 0), &message) || !message.isEmpty())
+    if (!drawtest::DrawAndApply(project.Scope.Model, pass, canvas, view, 0.1, QPoint(0, 0), &message) ||
+        !message.isEmpty())
         return QStringLiteral("drawn with the message: ") + message;
     return device.Text();
 }

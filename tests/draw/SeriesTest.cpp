@@ -463,7 +463,8 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     EXPECT_EQ(message, QStringLiteral("Y1 Axis not selected."));
     m.Model.AssignAxis(6, TAxisId::Y1);
 
-    EXPECT_TRUE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message)) << message.toStdString();
+    EXPECT_TRUE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message))
+        << message.toStdString();
     EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
     EXPECT_EQ(DrawPass().DrawScale, 0.1);
     EXPECT_LE(DrawPass().AxisX.Min, 0);

@@ -49,17 +49,19 @@ TEST(WorkingAxisRow, RangedTwiceEndsWithTheTextsOfTheCellsRangedTwice)
     };
     const double day = EncodeDate(2024, 4, 30);
     const TCase cases[] = {
-        {"ends that are sums of tenths", AxisRow(akNormalAuto, AllAuto, "0", "0", "0", "5"), 0.05, 0.29, 3, 0.05,
-         0.29, 7},
-        {"a step fixed by the user", AxisRow(akNormalAuto, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "0.3", "3"),
-         -1.05, 2.2, 5, -1.05, 2.2, 9},
+        {"ends that are sums of tenths", AxisRow(akNormalAuto, AllAuto, "0", "0", "0", "5"), 0.05, 0.29, 3,
+         0.05, 0.29, 7},
+        {"a step fixed by the user",
+         AxisRow(akNormalAuto, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "0.3", "3"), -1.05, 2.2, 5, -1.05,
+         2.2, 9},
         {"logarithmic", AxisRow(akLog, AllAuto, "1", "1", "1", "5"), 0.02, 370, 5, 0.02, 370, 2},
         {"time of day", AxisRow(akTimeAuto, AllAuto, "0", "0", "0", "5"), day + 0.1, day + 0.35, 6, day + 0.1,
          day + 0.35, 3},
-        {"fewer intervals the second time", AxisRow(akNormalAuto, AllAuto, "9", "2", "1", "2"), 1e-7, 3.3e-7, 10,
-         1e-7, 3.3e-7, 2},
-        {"a step given for the ranging", AxisRow(akNormalAuto, AllAuto & ~TAxisAuto::Pitch, "0", "0", "0", "5"),
-         12.3, 987.6, 8, 12.3, 987.6, 8, "200"},
+        {"fewer intervals the second time", AxisRow(akNormalAuto, AllAuto, "9", "2", "1", "2"), 1e-7, 3.3e-7,
+         10, 1e-7, 3.3e-7, 2},
+        {"a step given for the ranging",
+         AxisRow(akNormalAuto, AllAuto & ~TAxisAuto::Pitch, "0", "0", "0", "5"), 12.3, 987.6, 8, 12.3, 987.6,
+         8, "200"},
     };
     for (const TCase& c : cases) {
         TStringList cells = c.Row;
