@@ -1385,16 +1385,16 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     TGraphView view = CurrentGraphView();
     QStringList fitText;
     view.FitText = &fitText;
-    QString message;
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
     DrawPass().ScreenCanvas = &canvas;
-    DrawPass().GraphHitRects = &HitRects;
-    const bool drawn = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin, &message,
-                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
-    DrawPass().GraphHitRects = nullptr;
+    const TDrawResult result = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin,
+                                         TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     DrawPass().ScreenCanvas = nullptr;
     DrawPass().DrawCanvas = nullptr;
+    ApplyDrawResult(result, *FormSelect, view, &HitRects);
+    const QString& message = result.Message;
+    const bool drawn = result.Drawn;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box
     // (once for the same words: a resize or a timed re-read redraws the page many times) and
     // stays in the status bar.

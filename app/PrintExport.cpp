@@ -297,12 +297,15 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
 
 bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
-    QString message;
-    const bool drawn = DrawGraph(canvas, CurrentGraphView(), scale, origin, &message,
-                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
-    if (!drawn && !message.isEmpty())
-        ShowMessageDlg(message, mtError, mbOKOnly, this);
-    return drawn;
+    const TGraphView view = CurrentGraphView();
+    const TDrawResult result =
+        DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    // Printing and export write the chosen ranges back as a drawing on the view does; the
+    // view's rectangles and tags stay those of the view.
+    ApplyDrawResult(result, *FormSelect, view, &HitRects);
+    if (!result.Drawn && !result.Message.isEmpty())
+        ShowMessageDlg(result.Message, mtError, mbOKOnly, this);
+    return result.Drawn;
 }
 
 void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)

@@ -192,30 +192,30 @@ void DrawArrowRows(const TGraphView& view)
     }
 }
 
-void DrawTextRows(const TGraphView& view)
+void DrawTextRows(const TGraphView& view, std::vector<TAnnotationRect>* rects)
 {
     if (!view.Legend)
         return;
-    TFormLegend& legend = *view.Legend;
-    TStringGridModel& grid = *legend.StrGridText;
+    const TFormLegend& legend = *view.Legend;
+    const TStringGridModel& grid = *legend.StrGridText;
     const bool screen = IsScreenCanvas();
     for (int r = 1; r < grid.RowCount(); ++r) {
         TRect rect;
-        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFont(r), rect);
+        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFontOrDefault(r), rect);
         if (IsOn(grid, r) && !drawn)
             NoteBadRow("text", r);
         if (drawn)
             DrawPass().LastTextRect = rect;
-        if (screen)
-            SetRowRect(grid, r, drawn ? &rect : nullptr);
+        if (screen && rects)
+            rects->push_back(TAnnotationRect{false, r, drawn, drawn ? rect : TRect()});
     }
 }
 
-void DrawImageRows(const TGraphView& view, bool atLast)
+void DrawImageRows(const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects)
 {
     if (!view.Legend)
         return;
-    TStringGridModel& grid = *view.Legend->StrGridFile;
+    const TStringGridModel& grid = *view.Legend->StrGridFile;
     const bool screen = IsScreenCanvas();
     for (int r = 1; r < grid.RowCount(); ++r) {
         const QStringList cells = grid.RowCells(r);
@@ -227,17 +227,26 @@ void DrawImageRows(const TGraphView& view, bool atLast)
             if (!rect.IsEmpty())
                 DrawPass().LastTextRect = rect;
         }
-        if (screen)
-            SetRowRect(grid, r, rect.IsEmpty() ? nullptr : &rect);
+        if (screen && rects)
+            rects->push_back(TAnnotationRect{true, r, !rect.IsEmpty(), rect.IsEmpty() ? TRect() : rect});
     }
 }
 
-void ClearAnnotationRects(TFormLegend& legend)
+void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects)
 {
-    for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile}) {
-        for (int r = 1; r < grid->RowCount(); ++r)
-            SetRowRect(*grid, r, nullptr);
+    for (const bool image : {false, true}) {
+        const TStringGridModel& grid = image ? *legend.StrGridFile : *legend.StrGridText;
+        for (int r = 1; r < grid.RowCount(); ++r)
+            rects.push_back(TAnnotationRect{image, r, false, TRect()});
     }
+}
+
+void SetAnnotationRect(TFormLegend& legend, const TAnnotationRect& rect)
+{
+    TStringGridModel& grid = rect.Image ? *legend.StrGridFile : *legend.StrGridText;
+    if (rect.Row < 1 || rect.Row >= grid.RowCount())
+        return;
+    SetRowRect(grid, rect.Row, rect.Shown ? &rect.Rect : nullptr);
 }
 
 QPoint OffsetPoint(QPoint& p, int dx, int dy)

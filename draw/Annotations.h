@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TCanvas;
 class TFont;
 class TFormLegend;
@@ -17,7 +19,20 @@ struct TGraphView;
 // rectangles in the main window's hit rectangles and text and image rows theirs in their
 // cells 8 to 11 (top, left, bottom, right, device pixels of the view); an element that is not
 // drawn (disabled title, row switched off, all annotations hidden, a row that cannot be drawn)
-// has no rectangle there, so the view cannot pick what it does not show.
+// has no rectangle there, so the view cannot pick what it does not show. The row drawers do
+// not write the cells themselves: they hand the rectangles to the caller, who writes them
+// after the drawing (SetAnnotationRect).
+
+// Where the view shows one text or image row: its rectangle, or nothing (Shown false).
+struct TAnnotationRect
+{
+    bool Image = false;
+    int Row = 0;
+    bool Shown = false;
+    TRect Rect;
+};
+// Writes one such rectangle into the row's cells (empties them for a row not shown).
+void SetAnnotationRect(TFormLegend& legend, const TAnnotationRect& rect);
 
 // One arrow row: line from (X0, Y0) to (X1, Y1) with its two end shapes, width and colour;
 // not clipped, no rectangle. False, drawing nothing, when a cell is not an integer.
@@ -36,14 +51,15 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
 // last panel.
 void DrawTitles();
 // Every row that is "on", in table order. A row that cannot be drawn is skipped and noted
-// (NoteSkippedElement); the rows after it are drawn.
+// (NoteSkippedElement); the rows after it are drawn. On the view the rectangle of each text
+// and image row visited is appended to rects (when given).
 void DrawArrowRows(const TGraphView& view);
-void DrawTextRows(const TGraphView& view);
+void DrawTextRows(const TGraphView& view, std::vector<TAnnotationRect>* rects);
 // The image rows of one layer: atLast the rows drawn over the graph (cell 6 not "0"),
 // otherwise those beneath it.
-void DrawImageRows(const TGraphView& view, bool atLast);
+void DrawImageRows(const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects);
 // On the view, all annotation rectangles emptied: the page draws no annotation.
-void ClearAnnotationRects(TFormLegend& legend);
+void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects);
 
 // The point moved by (-dx, -dy); returned as well.
 QPoint OffsetPoint(QPoint& p, int dx, int dy);

@@ -27,8 +27,8 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawA
 
 // The hit rectangles the axis drawing leaves for the picking of the graph view, device pixels
 // of the view: the titles and the label unions of X, of Y1..Y5 and of R1..R5 (index 0 the top
-// panel). Written only while drawing on the view; the main window owns them and the page
-// drawing empties them before each drawing on the view.
+// panel). Written only while drawing on the view: a page drawing starts its result's empty,
+// and the main window keeps those of its last drawing on the view (ApplyDrawResult).
 struct TGraphHitRects
 {
     TRect XAxisTitleRect;

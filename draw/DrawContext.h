@@ -22,8 +22,9 @@
 // an integer truncates towards zero unless a function says otherwise.
 //
 // Everything one drawing works through lives in a TDrawPass: the canvas, scale and origin, the
-// pen state, the facts of the page being drawn, the axis records, the hit rectangles and tag
-// queue of the view, the notes on skipped elements and the scratch buffers of the line drawers.
+// pen state, the facts of the page being drawn, the axis records, where the hit rectangles and
+// tags of the drawing go, the notes on skipped elements and the scratch buffers of the line
+// drawers. What a page drawing chose for the model comes back in its result (DrawResult.h).
 // The drawing functions reach the pass of their thread through DrawPass(). Each thread has a
 // pass of its own that lives as long as the thread; a caller that wants a separate one (a
 // drawing on another thread, a test) installs it for a scope with TDrawPassScope. Two passes
@@ -77,10 +78,12 @@ struct TDrawPass
     // The canvas of the graph view; drawers record hit rectangles only while they draw on it.
     // The main window sets it when it creates the view.
     TCanvas* ScreenCanvas = nullptr;
-    // The view's hit rectangles (AxisDraw.h; owned by the main window); without them nothing
-    // is recorded.
+    // Where the hit rectangles of a drawing on the view are recorded (AxisDraw.h): the page
+    // drawing points it at its result's for the length of the drawing; without them nothing is
+    // recorded.
     TGraphHitRects* GraphHitRects = nullptr;
-    // The list QueueTag appends to while a page is drawn (Tags.h); null queues nothing.
+    // The list QueueTag appends to while a page is drawn (Tags.h; the page drawing's result);
+    // null queues nothing.
     TStringList* TagQueue = nullptr;
     // The lines prepared for the drawing under way (Series.h), or null.
     TPreparedLineSet* PreparedLines = nullptr;

@@ -2,6 +2,7 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/DrawResult.h"
 #include "draw/RichText.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
@@ -32,9 +33,19 @@ void SetMessage(QString* message, const QString& text)
         *message = text;
 }
 
-bool LoadAxis(const TFormSelect& model, TDrawAxis& axis, int row, const TDrawAxis* yAxis)
+// An axis row of the model with what this drawing chose for it so far.
+TWorkingAxisRow WorkingRow(const TFormSelect& model, const TDrawResult& result, int row)
 {
-    return ReadAxisRow(axis, model.StrGridAxis->Rows(row), yAxis);
+    TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}};
+    if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
+        work.Chosen = *chosen;
+    return work;
+}
+
+bool LoadAxis(const TFormSelect& model, const TDrawResult& result, TDrawAxis& axis, int row,
+              const TDrawAxis* yAxis)
+{
+    return ReadAxisRow(axis, WorkingRow(model, result, row), yAxis);
 }
 
 // A reason from the axis table ("Axis "Time" (column 2): ...") told of the page's axis it
@@ -50,27 +61,47 @@ QString OnPageAxis(const QString& which, const QString& reason)
 
 // Why a row that was ranged could not be loaded: its ends read back as one value, or its
 // pitch as 0.
-QString WhyNotLoaded(const TFormSelect& model, const QString& which, int row)
+QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 {
-    const TStringGridModel& axes = *model.StrGridAxis;
-    const QString title = axes.Cells(TAxisRow::Title, row).trimmed();
+    const QString title = WorkingCellText(row, TAxisRow::Title).trimmed();
     return QStringLiteral(
                "%1 axis \"%2\" (column %3): the range from %4 to %5 with the step %6 cannot be drawn.")
-        .arg(which, title, axes.Cells(TAxisRow::Tag, row).trimmed(), axes.Cells(TAxisRow::Min, row),
-             axes.Cells(TAxisRow::Max, row), axes.Cells(TAxisRow::Pitch, row));
+        .arg(which, title, WorkingCellText(row, TAxisRow::Tag).trimmed(), WorkingCellText(row, TAxisRow::Min),
+             WorkingCellText(row, TAxisRow::Max), WorkingCellText(row, TAxisRow::Pitch));
 }
 
-// Ranges the axis row over the blocks and loads it; false with the reason in why.
-bool RangeAndLoad(TFormSelect& model, const QString& which, TDrawAxis& axis, int row, int target, bool linked,
-                  int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+// Ranges the working row over the blocks and loads it; false with the reason in why. The
+// choice stays in the row.
+bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
+                     int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis,
+                     QString& why)
 {
     QString reason;
-    if (!AutoRangeAxis(model, row, target, linked, linkedSubCount, &reason)) {
+    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
         why = OnPageAxis(which, reason);
         return false;
     }
-    if (!LoadAxis(model, axis, row, yAxis)) {
-        why = WhyNotLoaded(model, which, row);
+    if (!ReadAxisRow(axis, work, yAxis)) {
+        why = WhyNotLoaded(work, which);
+        return false;
+    }
+    return true;
+}
+
+// The same for the axis row as this drawing has it; a range that could be formed is kept in
+// the result even when it cannot be drawn, as the table would show it.
+bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis,
+                  int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
+{
+    TWorkingAxisRow work = WorkingRow(model, result, row);
+    QString reason;
+    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
+        why = OnPageAxis(which, reason);
+        return false;
+    }
+    result.SetChoice(row, work.Chosen);
+    if (!ReadAxisRow(axis, work, yAxis)) {
+        why = WhyNotLoaded(work, which);
         return false;
     }
     return true;
@@ -118,14 +149,14 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
 // apart), and the number of intervals between its major ticks. The first label of a time axis
 // carries the whole date: it may take its neighbour's room, whose label the axis then leaves
 // out, so it does not make the step coarser.
-int WidestXLabel(int& intervals)
+int WidestXLabel(const TDrawPass& pass, int& intervals)
 {
-    TDrawAxis axis = DrawPass().AxisX;
+    TDrawAxis axis = pass.AxisX;
     std::vector<int> majors;
     const double first = TickPositions(axis, majors, 0, true);
     intervals = majors.size() > 1 ? int(majors.size()) - 1 : 0;
     if (intervals > 200)
-        return AxisLength(DrawPass().AxisX); // far too many to measure each
+        return AxisLength(pass.AxisX); // far too many to measure each
     PrepareTickFormat(axis);
     const TDrawOption& option = CurrentDrawOption();
     int widest = 0;
@@ -144,45 +175,42 @@ int WidestXLabel(int& intervals)
 // (the long numbers of epoch times, times to a tenth of a millisecond). While they do not fit,
 // an automatic X pitch is made coarser (the next of 1, 2, 5 or of the calendar's steps) and
 // the ends are chosen again for it; the row's flags stay as the user set them.
-void FitXLabels(TFormSelect& model, int length, int target)
+void FitXLabels(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int length, int target)
 {
     constexpr int Gap = 200; // 2 mm between two labels
-    TStringGridModel& axes = *model.StrGridAxis;
     const int row = model.RowX;
-    const QString flagsCell = axes.Cells(TAxisRow::AutoFlags, row);
+    const QString flagsCell = model.StrGridAxis->Cells(TAxisRow::AutoFlags, row);
     int flags = 0;
-    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(DrawPass().AxisX))
+    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(pass.AxisX))
         return;
     for (int round = 0; round < 8; ++round) {
         int intervals = 0;
-        const int widest = WidestXLabel(intervals);
-        const double span = AxisSpan(DrawPass().AxisX);
-        const double room = span != 0 ? std::fabs(MajorTickStep(DrawPass().AxisX, true) * length / span) : 0;
+        const int widest = WidestXLabel(pass, intervals);
+        const double span = AxisSpan(pass.AxisX);
+        const double room = span != 0 ? std::fabs(MajorTickStep(pass.AxisX, true) * length / span) : 0;
         if (intervals < 2 || widest + Gap <= room)
             return;
-        const double coarser = CoarserStep(AxisPitch(DrawPass().AxisX), IsTimeAxis(DrawPass().AxisX));
+        const double coarser = CoarserStep(AxisPitch(pass.AxisX), IsTimeAxis(pass.AxisX));
         if (!(coarser > 0))
             return;
-        const TStringList before = axes.Rows(row);
-        axes.SetCells(TAxisRow::AutoFlags, row, QString::number(flags & ~TAxisAuto::Pitch));
-        axes.SetCells(TAxisRow::Pitch, row, FloatToStr(coarser));
+        // The coarser pitch is ranged as if the user had fixed it; the row keeps its flags.
+        TWorkingAxisRow work = WorkingRow(model, result, row);
+        work.Cells.SetStrings(TAxisRow::AutoFlags, QString::number(flags & ~TAxisAuto::Pitch));
+        work.Chosen.Pitch = coarser;
         QString why;
-        const bool ranged =
-            RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, row, target, false, 0, nullptr, why);
-        axes.SetCells(TAxisRow::AutoFlags, row, flagsCell);
-        if (!ranged) {
+        if (!RangeAndLoadRow(model, work, QStringLiteral("X"), pass.AxisX, row, target, false, 0, nullptr,
+                             why)) {
             // Keep the range that could be drawn.
-            for (int col = 0; col < before.Count(); ++col)
-                axes.SetCells(col, row, before[col]);
-            LoadAxis(model, DrawPass().AxisX, row, nullptr);
+            LoadAxis(model, result, pass.AxisX, row, nullptr);
             return;
         }
+        result.SetChoice(row, work.Chosen);
     }
 }
 
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
-bool LayOutPage(TFormSelect& model, QString* message)
+bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
@@ -195,33 +223,33 @@ bool LayOutPage(TFormSelect& model, QString* message)
         SetMessage(message, TakeSkippedElements());
         return false;
     }
-    LoadAxis(model, DrawPass().AxisX, model.RowX, nullptr);
-    SetAxisGeometry(DrawPass().AxisX, layout.XOrigin, layout.XLength);
-    DrawPass().DrawPanelCount = layout.Panels;
+    LoadAxis(model, result, pass.AxisX, model.RowX, nullptr);
+    SetAxisGeometry(pass.AxisX, layout.XOrigin, layout.XLength);
+    pass.DrawPanelCount = layout.Panels;
     for (int k = 0; k < PanelCount; ++k)
-        SetAxisGeometry(DrawPass().AxisY[k], layout.YOrigin[k], layout.YLength[k]);
+        SetAxisGeometry(pass.AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
     QString why;
-    if (!RangeAndLoad(model, QStringLiteral("X"), DrawPass().AxisX, model.RowX, layout.XLength / 2500, false, 0, nullptr,
-                      why)) {
+    if (!RangeAndLoad(model, result, QStringLiteral("X"), pass.AxisX, model.RowX, layout.XLength / 2500,
+                      false, 0, nullptr, why)) {
         SetMessage(message, why);
         return false;
     }
-    FitXLabels(model, layout.XLength, layout.XLength / 2500);
+    FitXLabels(pass, model, result, layout.XLength, layout.XLength / 2500);
     return true;
 }
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
-bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom, TStringList* work,
-                QString& why)
+bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target,
+                const TZoomRequest& zoom, TWorkingAxisRow* work, QString& why)
 {
     const int row = PanelRowY(model, k);
     if (row < 0)
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
     if (!work)
-        return RangeAndLoad(model, which, DrawPass().AxisY[k], row, target, false, 0, nullptr, why);
+        return RangeAndLoad(model, result, which, pass.AxisY[k], row, target, false, 0, nullptr, why);
     // A zoom of another row keeps this panel's range.
     if (row != zoom.Row)
         return true;
@@ -230,7 +258,7 @@ bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom,
         why = OnPageAxis(which, reason);
         return false;
     }
-    if (!ReadAxisRow(DrawPass().AxisY[k], *work, nullptr)) {
+    if (!ReadAxisRow(pass.AxisY[k], *work, nullptr)) {
         why = which + QStringLiteral(" axis: the zoomed range cannot be drawn.");
         return false;
     }
@@ -239,70 +267,73 @@ bool RangePanel(TFormSelect& model, int k, int target, const TZoomRequest& zoom,
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
-bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* work, QString* message)
+bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
+              TDrawResult& result)
 {
-    TFormSelect& model = *view.Model;
+    const TFormSelect& model = *view.Model;
+    QString* const message = &result.Message;
     if (!work) {
-        if (!LayOutPage(model, message))
+        if (!LayOutPage(pass, model, result, message))
             return false;
     } else if (zoom.Row == model.RowX) {
-        NiceAxisRange(*work, AxisLength(DrawPass().AxisX) / 2500, false, 0, MissingValue, -MissingValue);
-        ReadAxisRow(DrawPass().AxisX, *work, nullptr);
+        NiceAxisRange(*work, AxisLength(pass.AxisX) / 2500, false, 0, MissingValue, -MissingValue);
+        ReadAxisRow(pass.AxisX, *work, nullptr);
     }
-    DrawPass().AnyPanelHasRight = false;
+    pass.AnyPanelHasRight = false;
     QStringList problems;
 
     // Every panel is ranged before any is drawn, so that the lines of all of them can be
     // reduced in one pass over each block's table.
     std::array<bool, PanelCount> ranged{}, hasRight{};
     int borrowed = -1;
-    const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
+    const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
     for (int k = 0; k < panels; ++k) {
         // A panel without a Y row of its own shows the row of the nearest panel above (until
         // the panels are drawn).
         if (model.RowY[k] < 0)
-            DrawPass().BorrowedRowY[k] = borrowed;
+            pass.BorrowedRowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
         // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
         // that followed the X step got a hundred labels from an X range that could not be
         // measured.
-        const int target = AxisLength(DrawPass().AxisY[k]) / 2500;
+        const int target = AxisLength(pass.AxisY[k]) / 2500;
         QString why;
-        ranged[k] = RangePanel(model, k, target, zoom, work, why);
+        ranged[k] = RangePanel(pass, model, result, k, target, zoom, work, why);
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
-        const TDrawAxis& y = DrawPass().AxisY[k];
+        const TDrawAxis& y = pass.AxisY[k];
         const int n = y.Pitch != 0 ? TruncToInt(AxisSpan(y) / AxisPitch(y)) : 0;
-        hasRight[k] = RangeAndLoad(model, QStringLiteral("R%1").arg(k + 1), DrawPass().AxisR[k], model.RowR[k], n, true,
-                                   IsLogAxis(y) ? -1 : y.SubCount, &DrawPass().AxisY[k], why);
+        hasRight[k] =
+            RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n,
+                         true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
         if (!hasRight[k])
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
-        DrawPass().AnyPanelHasRight = DrawPass().AnyPanelHasRight || hasRight[k];
+        pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
     {
         const TPreparedBlockLines prepared(view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {
             if (!ranged[k])
                 continue;
-            DrawPass().PanelHasRight = hasRight[k];
+            pass.PanelHasRight = hasRight[k];
             DrawGrid(k);
             DrawBlockLines(view, k);
             DrawAxes(k);
             DrawBlockMarks(view, k);
         }
     }
-    DrawPass().BorrowedRowY.fill(-1);
+    pass.BorrowedRowY.fill(-1);
     DrawTitles();
-    if (view.TagShow && DrawPass().TagQueue)
-        DrawTags(*DrawPass().TagQueue);
+    if (view.TagShow && pass.TagQueue)
+        DrawTags(*pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
         DrawArrowRows(view);
-        DrawTextRows(view);
-        DrawImageRows(view, true);
+        DrawTextRows(view, &result.AnnotationRects);
+        DrawImageRows(view, true, &result.AnnotationRects);
     }
     const QString skipped = TakeSkippedElements();
     if (!skipped.isEmpty())
@@ -312,75 +343,71 @@ bool DrawPage(const TGraphView& view, const TZoomRequest& zoom, TStringList* wor
 }
 
 // Sets scale and origin: a negative scale multiplies the current ones.
-void SetScaleAndOrigin(double scale, QPoint origin)
+void SetScaleAndOrigin(TDrawPass& pass, double scale, QPoint origin)
 {
     if (scale < 0) {
         const double f = -scale;
-        DrawPass().DrawOrigin = QPoint(TruncToInt((DrawPass().DrawOrigin.x() + origin.x()) * f),
-                            TruncToInt((DrawPass().DrawOrigin.y() + origin.y()) * f));
-        DrawPass().DrawScale *= f;
+        pass.DrawOrigin = QPoint(TruncToInt((pass.DrawOrigin.x() + origin.x()) * f),
+                                 TruncToInt((pass.DrawOrigin.y() + origin.y()) * f));
+        pass.DrawScale *= f;
         return;
     }
-    DrawPass().DrawScale = scale;
-    DrawPass().DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
+    pass.DrawScale = scale;
+    pass.DrawOrigin = QPoint(TruncToInt(origin.x() * scale), TruncToInt(origin.y() * scale));
 }
 
 } // namespace
 
-bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message,
-               const TZoomRequest& zoom)
+TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom)
 {
-    SetMessage(message, QString());
+    return DrawGraph(DrawPass(), canvas, view, scale, origin, zoom);
+}
+
+TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom)
+{
+    // The drawers below this page reach the pass as the current one of this thread.
+    const TDrawPassScope scope(pass);
+    TDrawResult result;
     if (!view.Model)
-        return false;
-    TFormSelect& model = *view.Model;
+        return result;
+    const TFormSelect& model = *view.Model;
     if (model.RowX < 0) {
-        SetMessage(message, QStringLiteral("X Axis not selected."));
-        return false;
+        result.Message = QStringLiteral("X Axis not selected.");
+        return result;
     }
     if (model.RowY[0] < 0) {
-        SetMessage(message, QStringLiteral("Y1 Axis not selected."));
-        return false;
+        result.Message = QStringLiteral("Y1 Axis not selected.");
+        return result;
     }
-    std::optional<TStringList> work;
+    std::optional<TWorkingAxisRow> work;
     if (zoom.Row >= 0 && zoom.Row < model.StrGridAxis->RowCount())
-        work = ZoomWorkingRow(model, zoom, view.InvalidValueCheck);
+        work = ZoomWorkingRow(pass, model, zoom, view.InvalidValueCheck);
     std::optional<TDrawContextSaver> saver;
-    const bool screen = &canvas == DrawPass().ScreenCanvas;
+    const bool screen = &canvas == pass.ScreenCanvas;
     if (!screen)
         saver.emplace();
-    if (screen && DrawPass().GraphHitRects) {
-        // The axis drawing refills what it draws; titles keep theirs until they are drawn.
-        const auto titles = DrawPass().GraphHitRects->TitleRect;
-        *DrawPass().GraphHitRects = TGraphHitRects();
-        DrawPass().GraphHitRects->TitleRect = titles;
-    }
-    DrawPass().DrawCanvas = &canvas;
-    DrawPass().ShowXAxisTexts = view.ShowXAxisTexts;
-    SetScaleAndOrigin(scale, origin);
-    // The view's tag list holds where the tags landed on the view; a drawing on another canvas
-    // (printing, export) queues its tags apart and leaves it as it is.
-    TStringList ownTags;
-    TStringList* tags = screen && view.TagList ? view.TagList : &ownTags;
-    tags->Clear();
-    const TTagQueueScope queue(tags);
-    DrawPass().LastPenPoint = QPoint(-100, -100);
+    result.OnView = screen;
+    // On the view the drawers leave their hit rectangles in the result.
+    TGraphHitRects* const savedRects = pass.GraphHitRects;
+    pass.GraphHitRects = screen ? &result.HitRects : nullptr;
+    pass.DrawCanvas = &canvas;
+    pass.ShowXAxisTexts = view.ShowXAxisTexts;
+    SetScaleAndOrigin(pass, scale, origin);
+    const TTagQueueScope queue(&result.Tags);
+    pass.LastPenPoint = QPoint(-100, -100);
     TakeSkippedElements();
     if (view.Legend) {
         if (!view.Legend->NoShow)
-            DrawImageRows(view, false);
+            DrawImageRows(view, false, &result.AnnotationRects);
         else if (screen)
-            ClearAnnotationRects(*view.Legend);
+            ClearAnnotationRects(*view.Legend, result.AnnotationRects);
     }
-    const bool drawn = DrawPage(view, zoom, work ? &*work : nullptr, message);
+    result.Drawn = DrawPage(pass, view, zoom, work ? &*work : nullptr, result);
+    result.TitlesDrawn = result.Drawn;
     if (work)
-        WriteBackZoom(model, zoom, *work, view.InvalidValueCheck);
-    return drawn;
-}
-
-bool DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-               QString* message, const TZoomRequest& zoom)
-{
-    const TDrawPassScope scope(pass);
-    return DrawGraph(canvas, view, scale, origin, message, zoom);
+        result.Zoom = TChosenAxisRange{zoom.Row, ZoomWriteBack(model, zoom, *work, view.InvalidValueCheck)};
+    pass.GraphHitRects = savedRects;
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "draw/DrawResult.h"
 #include "draw/Series.h"
 
 #include <QPoint>
@@ -19,16 +20,20 @@ class TCanvas;
 // the panel count of the last drawing and redraws the page with that row's range set to
 // zoom.Min .. zoom.Max (a bound not below the validity limit keeps the bound of the last
 // drawing), the step and sub-divisions chosen anew. Afterwards the row's maximum and minimum
-// cells show the zoomed bounds, but only those the row leaves automatic: a bound the user fixed
-// is never overwritten.
+// cells are to show the zoomed bounds, but only those the row leaves automatic: a bound the
+// user fixed is never overwritten.
 //
-// False when nothing could be drawn: no X or Y1 axis assigned, no layout chosen, a layout cell
-// that is not an integer, no X range (no block switched on, a column without numbers, a cell
-// that is not an integer, ...); *message (when given) then says why, naming the axis and its
-// column. After a drawing that succeeded *message lists what was left out: panels and
-// right-hand axes without a range (each with its reason) and elements skipped for a bad cell. The drawing
-// context is restored on every exit unless the canvas is the view's (ScreenCanvas), which stays current for
-// the view's picking.
+// The drawing reads the model and does not change it: the ranges it chose, the zoomed bounds,
+// and on the view its hit rectangles, tags and annotation rectangles come back in the result,
+// which the caller writes back with ApplyDrawResult (DrawResult.h).
+//
+// Drawn is false when nothing could be drawn: no X or Y1 axis assigned, no layout chosen, a
+// layout cell that is not an integer, no X range (no block switched on, a column without
+// numbers, a cell that is not an integer, ...); Message then says why, naming the axis and its
+// column. After a drawing that succeeded Message lists what was left out: panels and right-hand
+// axes without a range (each with its reason) and elements skipped for a bad cell. The drawing
+// context is restored on every exit unless the canvas is the view's (ScreenCanvas), which stays
+// current for the view's picking.
 struct TZoomRequest
 {
     // Below 0: a full drawing.
@@ -36,10 +41,10 @@ struct TZoomRequest
     double Min = 0;
     double Max = 0;
 };
-bool DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin, QString* message = nullptr,
-               const TZoomRequest& zoom = {});
+TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom = {});
 // The same in a pass of the caller's (DrawContext.h), on whichever thread calls it: what the
 // drawing leaves (axis records, panel facts) stays in that pass.
 struct TDrawPass;
-bool DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-               QString* message = nullptr, const TZoomRequest& zoom = {});
+TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
+                      const TZoomRequest& zoom = {});

@@ -24,7 +24,8 @@ struct TDrawAxis;
 // the main window that change the series. The validity limit is taken once per drawing.
 struct TGraphView
 {
-    TFormSelect* Model = nullptr;
+    // Only read: what a drawing chooses comes back in its result (DrawResult.h).
+    const TFormSelect* Model = nullptr;
     // Values whose magnitude is not below this are not drawn (the drawing option
     // InvalidValueCheck).
     double InvalidValueCheck = 1e20;
@@ -32,8 +33,8 @@ struct TGraphView
     bool ReverseDraw = false;
     // The line auto split ratio, 0 (never split) to 100.
     int SplitRatio = 0;
-    // The annotation rows; none are drawn without them. A drawing on the view writes the hit
-    // rectangles of text and image rows into their cells.
+    // The annotation rows; none are drawn without them. Applying a drawing on the view writes
+    // the hit rectangles of text and image rows into their cells.
     TFormLegend* Legend = nullptr;
     // The project's data folder, which relative image paths of annotations start from.
     QString DataDir;
@@ -42,8 +43,8 @@ struct TGraphView
     int ScreenPixelsPerInch = 96;
     // The fit-result text least-squares curves append to; null writes none.
     QStringList* FitText = nullptr;
-    // The view's tag list: a drawing on the view refills it, one on another canvas leaves it
-    // as it is. Null keeps the tags of each drawing to itself.
+    // The view's tag list: applying a drawing on the view refills it, one on another canvas
+    // leaves it as it is. Null keeps the tags of each drawing to itself.
     TStringList* TagList = nullptr;
     // "Show &Tag": the queued tags are drawn.
     bool TagShow = false;

@@ -19,51 +19,60 @@ double RowValue(const TDrawAxis& axis, double value)
 
 // Ends close together for their size (a fraction of a millisecond of a date-time) keep the
 // digits that tell them apart.
-QString EndText(double value, double min, double max)
+void SetEnd(std::optional<double>& end, double& textPitch, double value, double min, double max)
 {
-    return RangeEndText(value, (max - min) / 1000);
+    end = value;
+    textPitch = (max - min) / 1000;
 }
 
-void SetRange(TStringList& work, const TDrawAxis& axis)
+void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
 {
     const double min = RowValue(axis, AxisMin(axis));
     const double max = RowValue(axis, AxisMax(axis));
-    work.SetStrings(TAxisRow::Min, EndText(min, min, max));
-    work.SetStrings(TAxisRow::Max, EndText(max, min, max));
+    SetEnd(chosen.Min, chosen.MinTextPitch, min, min, max);
+    SetEnd(chosen.Max, chosen.MaxTextPitch, max, min, max);
 }
 
 } // namespace
 
-TStringList ZoomWorkingRow(const TFormSelect& model, const TZoomRequest& zoom, double invalidValueCheck)
+TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, const TZoomRequest& zoom,
+                               double invalidValueCheck)
 {
-    TStringList work = model.StrGridAxis->Rows(zoom.Row);
-    while (work.Count() < TAxisRow::ColCount)
-        work.Add(QString());
+    TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}};
+    TStringList& cells = work.Cells;
+    while (cells.Count() < TAxisRow::ColCount)
+        cells.Add(QString());
     if (zoom.Row == model.RowX) {
-        SetRange(work, DrawPass().AxisX);
+        SetRange(work.Chosen, pass.AxisX);
     } else {
-        const int panels = std::clamp(DrawPass().DrawPanelCount, 1, PanelCount);
+        const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
         for (int k = 0; k < panels; ++k) {
             if (model.RowY[k] == zoom.Row)
-                SetRange(work, DrawPass().AxisY[k]);
+                SetRange(work.Chosen, pass.AxisY[k]);
         }
     }
-    const int flags = StrToIntDef(work[TAxisRow::AutoFlags], 0);
-    work.SetStrings(TAxisRow::AutoFlags,
-                    QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) | TAxisAuto::Pitch | TAxisAuto::SubCount));
+    const int flags = StrToIntDef(cells[TAxisRow::AutoFlags], 0);
+    cells.SetStrings(TAxisRow::AutoFlags, QString::number((flags & ~(TAxisAuto::Min | TAxisAuto::Max)) |
+                                                          TAxisAuto::Pitch | TAxisAuto::SubCount));
     if (zoom.Min < invalidValueCheck)
-        work.SetStrings(TAxisRow::Min, EndText(zoom.Min, zoom.Min, zoom.Max));
+        SetEnd(work.Chosen.Min, work.Chosen.MinTextPitch, zoom.Min, zoom.Min, zoom.Max);
     if (zoom.Max < invalidValueCheck)
-        work.SetStrings(TAxisRow::Max, EndText(zoom.Max, zoom.Min, zoom.Max));
+        SetEnd(work.Chosen.Max, work.Chosen.MaxTextPitch, zoom.Max, zoom.Min, zoom.Max);
     return work;
 }
 
-void WriteBackZoom(TFormSelect& model, const TZoomRequest& zoom, const TStringList& work, double invalidValueCheck)
+TAxisRowChoice ZoomWriteBack(const TFormSelect& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
+                             double invalidValueCheck)
 {
-    TStringGridModel& grid = *model.StrGridAxis;
-    const int flags = StrToIntDef(grid.Cells(TAxisRow::AutoFlags, zoom.Row), 0);
-    if ((flags & TAxisAuto::Min) != 0 && zoom.Min < invalidValueCheck)
-        grid.SetCells(TAxisRow::Min, zoom.Row, work[TAxisRow::Min]);
-    if ((flags & TAxisAuto::Max) != 0 && zoom.Max < invalidValueCheck)
-        grid.SetCells(TAxisRow::Max, zoom.Row, work[TAxisRow::Max]);
+    TAxisRowChoice back;
+    const int flags = StrToIntDef(model.StrGridAxis->Cells(TAxisRow::AutoFlags, zoom.Row), 0);
+    if ((flags & TAxisAuto::Min) != 0 && zoom.Min < invalidValueCheck) {
+        back.Min = work.Chosen.Min;
+        back.MinTextPitch = work.Chosen.MinTextPitch;
+    }
+    if ((flags & TAxisAuto::Max) != 0 && zoom.Max < invalidValueCheck) {
+        back.Max = work.Chosen.Max;
+        back.MaxTextPitch = work.Chosen.MaxTextPitch;
+    }
+    return back;
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "draw/Graph.h"
-#include "platform/rtl/StringList.h"
+#include "scale/rows/AxisRows.h"
 
 class TFormSelect;
 
 // The working row of a zoom drawing: a copy of the zoomed axis row whose maximum and minimum
-// are those the axis showed in the last drawing (the X axis, or the last panel of the last
+// are those the axis showed in the pass's last drawing (the X axis, or the last panel of the last
 // drawing's panels whose Y row it is), replaced by the requested bounds that lie below the
 // validity limit; the automatic bits of the two ends are cleared and those of step and
 // sub-divisions set, so the bounds stay as given and the step is chosen anew.
-TStringList ZoomWorkingRow(const TFormSelect& model, const TZoomRequest& zoom, double invalidValueCheck);
+// The ends are chosen numbers of the working row; the flags are changed in its cells only.
+TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, const TZoomRequest& zoom,
+                               double invalidValueCheck);
 
-// After a zoom drawing: the zoomed row's maximum and minimum cells take the working row's
-// where the row keeps that end automatic and the request set it. Ends the user fixed stay.
-void WriteBackZoom(TFormSelect& model, const TZoomRequest& zoom, const TStringList& work, double invalidValueCheck);
+// After a zoom drawing, what the zoomed row's maximum and minimum cells take: the working
+// row's ends where the row keeps that end automatic and the request set it. Ends the user
+// fixed stay.
+TAxisRowChoice ZoomWriteBack(const TFormSelect& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
+                             double invalidValueCheck);

@@ -95,7 +95,42 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
         }
         return false;
     }
+    TWorkingAxisRow work{axes.Rows(axisRow), {}};
+    if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message)) {
+        return false;
+    }
+    WriteAxisChoice(axes, axisRow, work.Chosen);
+    return true;
+}
+
+void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen)
+{
+    if (axisRow < 0 || axisRow >= axes.RowCount()) {
+        return;
+    }
     TStringList row = axes.Rows(axisRow);
+    WriteChosenCells(chosen, row);
+    for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
+        if (col < row.Count() && axes.Cells(col, axisRow) != row.Strings(col)) {
+            axes.SetCells(col, axisRow, row.Strings(col));
+        }
+    }
+}
+
+bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& work, int axisRow, int intervals, bool linked,
+                   int linkedSubCount, QString* message)
+{
+    if (message) {
+        message->clear();
+    }
+    const TStringGridModel& axes = *model.StrGridAxis;
+    if (axisRow < 0 || axisRow >= axes.RowCount()) {
+        if (message) {
+            *message = QStringLiteral("Axis row %1 is not in the axis table.").arg(axisRow);
+        }
+        return false;
+    }
+    const TStringList& row = work.Cells;
     const double factor = StrToValue(row.Strings(TAxisRow::Factor), 1.0);
     const double offset = StrToValue(row.Strings(TAxisRow::Offset), 0.0);
     int kind = 0;
@@ -131,16 +166,13 @@ bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, 
         CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
     }
 
-    if (!NiceAxisRange(row, intervals, linked, linkedSubCount, lo, hi, message)) {
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, message)) {
         if (message && message->isEmpty()) {
-            *message = WhyNoRange(row, log, anyOn, lo, hi);
+            TStringList shown = row;
+            WriteChosenCells(work.Chosen, shown);
+            *message = WhyNoRange(shown, log, anyOn, lo, hi);
         }
         return false;
-    }
-    for (const int col : {TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch, TAxisRow::SubCount}) {
-        if (axes.Cells(col, axisRow) != row.Strings(col)) {
-            axes.SetCells(col, axisRow, row.Strings(col));
-        }
     }
     return true;
 }

@@ -3,6 +3,9 @@
 #include <QString>
 
 class TFormSelect;
+class TStringGridModel;
+struct TAxisRowChoice;
+struct TWorkingAxisRow;
 
 // The automatic range of one axis before a drawing: the smallest and the largest valid value
 // of the axis' column over the switched-on blocks of the model (the extremes each block's
@@ -24,3 +27,12 @@ class TFormSelect;
 // saying so.
 bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
                    QString* message = nullptr);
+
+// The same on a working row (scale/rows/AxisRows.h) of the model's axis row axisRow: the cells
+// are read from it and the choice lands in it; the model is only read.
+bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
+                   int linkedSubCount, QString* message = nullptr);
+
+// Writes a choice into an axis-table row: the cells whose text changes (ends, pitch,
+// sub-divisions). A row outside the table is left alone.
+void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& chosen);

@@ -135,6 +135,13 @@ TFont& TFormLegend::TextFont(int row)
     return *font;
 }
 
+const TFont& TFormLegend::TextFontOrDefault(int row) const
+{
+    static const TFont fallback;
+    const TFont* font = row >= 1 && row < StrGridText->RowCount() ? FontOf(*StrGridText, row) : nullptr;
+    return font ? *font : fallback;
+}
+
 void TFormLegend::ReleaseFont(int row)
 {
     delete FontOf(*StrGridText, row);

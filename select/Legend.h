@@ -40,6 +40,9 @@ public:
     // The font of a text row. Every text row has one: a row that came without (a grid filled
     // by other means) is given a default font the moment it is asked for.
     TFont& TextFont(int row);
+    // The same for reading only, as a drawing does: a row without a font of its own reads as
+    // the default font and is not given one.
+    const TFont& TextFontOrDefault(int row) const;
 
     // Moves the tables' contents (cells, fonts, counts, current rows) into the given grids (the
     // annotation window's), which the model uses from then on. The grids must outlive the model.

@@ -72,7 +72,7 @@ void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
     for (auto _ : state) {
         bitmap.Canvas().Brush.Color = clWhite;
         bitmap.Canvas().FillRect(TRect(0, 0, 1600, 1000));
-        drawn = DrawGraph(bitmap.Canvas(), view, scale, QPoint(0, 0));
+        drawn = DrawGraph(bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
         benchmark::DoNotOptimize(drawn);
     }
     if (!drawn)

@@ -56,36 +56,85 @@ QString RangeEndText(double value, double pitch)
     return text;
 }
 
+QString WorkingCellText(const TWorkingAxisRow& row, int col)
+{
+    const TAxisRowChoice& c = row.Chosen;
+    if (col == TAxisRow::Min && c.Min)
+        return RangeEndText(*c.Min, c.MinTextPitch);
+    if (col == TAxisRow::Max && c.Max)
+        return RangeEndText(*c.Max, c.MaxTextPitch);
+    if (col == TAxisRow::Pitch && c.Pitch)
+        return FloatToStr(*c.Pitch);
+    if (col == TAxisRow::SubCount && c.SubCount)
+        return IntToStr(*c.SubCount);
+    return Cell(row.Cells, col);
+}
+
+void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row)
+{
+    const TWorkingAxisRow work{TStringList(), chosen};
+    const auto write = [&](bool isChosen, int col) {
+        if (isChosen)
+            SetCell(row, col, WorkingCellText(work, col));
+    };
+    write(chosen.Pitch.has_value(), TAxisRow::Pitch);
+    write(chosen.Min.has_value(), TAxisRow::Min);
+    write(chosen.Max.has_value(), TAxisRow::Max);
+    write(chosen.SubCount.has_value(), TAxisRow::SubCount);
+}
+
 bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis)
 {
+    return ReadAxisRow(axis, TWorkingAxisRow{row, {}}, yAxis);
+}
+
+bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* yAxis)
+{
+    const TStringList& cells = row.Cells;
+    const TAxisRowChoice& chosen = row.Chosen;
     TAxisRowValues v;
-    v.Title = Cell(row, TAxisRow::Title);
-    v.Factor = StrToValue(Cell(row, TAxisRow::Factor), 1);
-    v.Offset = StrToValue(Cell(row, TAxisRow::Offset), 0);
-    v.Max = StrToValue(Cell(row, TAxisRow::Max), MissingValue);
-    v.Min = StrToValue(Cell(row, TAxisRow::Min), MissingValue);
-    v.Pitch = StrToValue(Cell(row, TAxisRow::Pitch), MissingValue);
-    v.SubCount = StrToIntDef(Cell(row, TAxisRow::SubCount), 5);
-    v.Kind = StrToIntDef(Cell(row, TAxisRow::Kind), 0);
-    v.MeanCount = StrToIntDef(Cell(row, TAxisRow::MeanCount), 0);
+    v.Title = Cell(cells, TAxisRow::Title);
+    v.Factor = StrToValue(Cell(cells, TAxisRow::Factor), 1);
+    v.Offset = StrToValue(Cell(cells, TAxisRow::Offset), 0);
+    v.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(cells, TAxisRow::Max), MissingValue);
+    v.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(cells, TAxisRow::Min), MissingValue);
+    v.Pitch = chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(cells, TAxisRow::Pitch), MissingValue);
+    v.SubCount = chosen.SubCount ? *chosen.SubCount : StrToIntDef(Cell(cells, TAxisRow::SubCount), 5);
+    v.Kind = StrToIntDef(Cell(cells, TAxisRow::Kind), 0);
+    v.MeanCount = StrToIntDef(Cell(cells, TAxisRow::MeanCount), 0);
     return ReadAxisRow(axis, v, yAxis);
 }
 
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
                    double dataMax, QString* message)
 {
+    TWorkingAxisRow work{row, {}};
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, dataMin, dataMax, message))
+        return false;
+    WriteChosenCells(work.Chosen, row);
+    return true;
+}
+
+bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linkedSubCount, double dataMin,
+                   double dataMax, QString* message)
+{
     if (message) {
         message->clear();
     }
+    const TStringList& row = work.Cells;
+    TAxisRowChoice& chosen = work.Chosen;
     TNiceRangeCells cells;
     if (!IntegerCell(row, TAxisRow::Kind, "kind", cells.Kind, message) ||
-        !IntegerCell(row, TAxisRow::AutoFlags, "automatic-range", cells.AutoFlags, message) ||
-        !IntegerCell(row, TAxisRow::SubCount, "sub-division", cells.SubCount, message)) {
+        !IntegerCell(row, TAxisRow::AutoFlags, "automatic-range", cells.AutoFlags, message)) {
         return false;
     }
-    cells.Min = StrToValue(Cell(row, TAxisRow::Min), 0);
-    cells.Max = StrToValue(Cell(row, TAxisRow::Max), 0);
-    cells.Pitch = StrToValue(Cell(row, TAxisRow::Pitch), 0);
+    if (chosen.SubCount)
+        cells.SubCount = *chosen.SubCount;
+    else if (!IntegerCell(row, TAxisRow::SubCount, "sub-division", cells.SubCount, message))
+        return false;
+    cells.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(row, TAxisRow::Min), 0);
+    cells.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(row, TAxisRow::Max), 0);
+    cells.Pitch = chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(row, TAxisRow::Pitch), 0);
 
     TNiceRangeRequest request;
     request.Intervals = intervals;
@@ -109,16 +158,18 @@ bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCo
         return false;
     }
     if (result.WritePitch) {
-        SetCell(row, TAxisRow::Pitch, FloatToStr(result.Pitch));
+        chosen.Pitch = result.Pitch;
     }
     if (result.WriteMin) {
-        SetCell(row, TAxisRow::Min, RangeEndText(result.Min, result.Pitch));
+        chosen.Min = result.Min;
+        chosen.MinTextPitch = result.Pitch;
     }
     if (result.WriteMax) {
-        SetCell(row, TAxisRow::Max, RangeEndText(result.Max, result.Pitch));
+        chosen.Max = result.Max;
+        chosen.MaxTextPitch = result.Pitch;
     }
     if (result.WriteSubCount) {
-        SetCell(row, TAxisRow::SubCount, IntToStr(result.SubCount));
+        chosen.SubCount = result.SubCount;
     }
     return true;
 }

@@ -2,9 +2,11 @@
 
 #include "scale/AxisRecord.h"
 
+#include "platform/rtl/StringList.h"
+
 #include <QString>
 
-class TStringList;
+#include <optional>
 
 // The scale operations on the cell texts of one axis-table row (a list of its cells, cell 0
 // first; cells beyond the list read as empty). Numbers are read with the program's cell
@@ -26,6 +28,41 @@ bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis
 // a range that yields no pitch set *message (when given) to a text for the user.
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
                    double dataMax, QString* message = nullptr);
+
+// The numbers a drawing chose for the cells of one axis row. They stay numbers from the
+// ranging to the mapping and become text only when written to the table; an end keeps the
+// pitch its text takes its digits from (RangeEndText).
+struct TAxisRowChoice
+{
+    std::optional<double> Min;
+    std::optional<double> Max;
+    std::optional<double> Pitch;
+    std::optional<int> SubCount;
+    double MinTextPitch = 0;
+    double MaxTextPitch = 0;
+};
+
+// An axis row as a drawing works on it: the cells as the table holds them, with the numbers
+// chosen so far laid over them. The table itself is not touched.
+struct TWorkingAxisRow
+{
+    TStringList Cells;
+    TAxisRowChoice Chosen;
+};
+
+// The text a cell of the working row has once the choices are written: a chosen number's text
+// (ends with RangeEndText, the pitch with the default float-to-text conversion, the count in
+// decimal digits), else the cell as it stands.
+QString WorkingCellText(const TWorkingAxisRow& row, int col);
+
+// The working forms of ReadAxisRow and NiceAxisRange: chosen numbers are read as they are, the
+// other cells as above; a choice lands in row.Chosen instead of the cells.
+bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* yAxis);
+bool NiceAxisRange(TWorkingAxisRow& row, int intervals, bool linked, int linkedSubCount, double dataMin,
+                   double dataMax, QString* message = nullptr);
+
+// Writes the chosen cells' texts into the row (cells beyond its end are added).
+void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row);
 
 // The text of an axis end in the cells: the usual 15 significant digits, or up to 17 where
 // those would read back off by more than a ten-thousandth of the axis' pitch.

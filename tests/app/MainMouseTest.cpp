@@ -3,6 +3,7 @@
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
 #include "dialogs/LegendWindow.h"
+#include "draw/DrawContext.h"
 #include "draw/RectCells.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
@@ -144,6 +145,32 @@ TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
     LeftDrag({100, 100}, {200, 150});
     EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::X0, 1), QString());
     EXPECT_FALSE(Form->ActionAddArrow->isChecked());
+}
+
+// A flat drag over the plot zooms the X axis to the dragged values: the axis is drawn over
+// exactly those numbers, and its automatic ends show them once the drawing is written back.
+TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
+{
+    Draw();
+    const int row = Model->RowX;
+    ASSERT_GE(row, 0);
+    const TStringGridModel& axes = *Model->StrGridAxis;
+    const QString minBefore = axes.Cells(TAxisRow::Min, row);
+    const QString maxBefore = axes.Cells(TAxisRow::Max, row);
+    LeftDrag({250, 300}, {430, 303});
+    ASSERT_EQ(Form->AxisRowForZoom, row);
+    ASSERT_LT(Form->ZoomMin, Form->ZoomMax);
+    EXPECT_EQ(AxisMin(DrawPass().AxisX), Form->ZoomMin);
+    EXPECT_EQ(AxisMax(DrawPass().AxisX), Form->ZoomMax);
+    EXPECT_NE(axes.Cells(TAxisRow::Min, row), minBefore);
+    EXPECT_NE(axes.Cells(TAxisRow::Max, row), maxBefore);
+    const double step = (Form->ZoomMax - Form->ZoomMin) / 1000;
+    double min = 0, max = 0;
+    ASSERT_TRUE(TryStrToFloat(axes.Cells(TAxisRow::Min, row), min));
+    ASSERT_TRUE(TryStrToFloat(axes.Cells(TAxisRow::Max, row), max));
+    EXPECT_NEAR(min, Form->ZoomMin, step);
+    EXPECT_NEAR(max, Form->ZoomMax, step);
+    EXPECT_FALSE(Form->HitRects.XAxisRect.IsEmpty());
 }
 
 TEST_F(MainMouse, ZoomFrameZoomsAndTheDrawActionRestoresTheView)

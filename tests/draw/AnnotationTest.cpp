@@ -16,6 +16,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
 #include "tests/support/TextLayoutCheck.h"
@@ -78,20 +79,6 @@ protected:
         View.Legend = &Legend;
         View.DataDir = Dir.Path() + QLatin1Char('/');
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().GraphHitRects = nullptr;
-        DrawPass().ScreenCanvas = nullptr;
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().DrawPanelCount = 0;
-        DrawPass().PanelHasRight = false;
-        TakeSkippedElements();
-        RecordingContext::TearDown();
-    }
-
     void SetRow(TStringGridModel& grid, int row, const QStringList& cells)
     {
         if (grid.RowCount() <= row)
@@ -107,7 +94,7 @@ protected:
     }
     bool Draw(TCanvas& canvas, QString* message = nullptr, const TZoomRequest& zoom = {})
     {
-        return DrawGraph(canvas, View, 0.1, QPoint(0, 0), message, zoom);
+        return drawtest::DrawAndApply(Model, canvas, View, 0.1, QPoint(0, 0), message, zoom, &Hits);
     }
 
     TDrawOption Option;
@@ -289,7 +276,7 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     const auto titles = Hits.TitleRect;
     TRecordingDevice printer(QSize(4000, 6000), 600);
     TCanvas printCanvas(&printer);
-    ASSERT_TRUE(DrawGraph(printCanvas, View, 0.2, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(Model, printCanvas, View, 0.2, QPoint(0, 0), nullptr, {}, &Hits));
     EXPECT_EQ(RectText(RowRect(*Legend.StrGridText, 1)), RectText(textRect));
     EXPECT_EQ(Hits.TitleRect, titles);
     EXPECT_EQ(printer.Text().count(u"DrawImage"_qs), 2);
@@ -531,11 +518,11 @@ TEST_F(ZoomDrawing, RelativeScaleMultipliesTheViewsScaleAndShiftedOrigin)
     DrawPass().DrawCanvas = &Canvas;
     DrawPass().DrawScale = 0.05;
     DrawPass().DrawOrigin = QPoint(100, 50);
-    ASSERT_TRUE(DrawGraph(Canvas, View, -2.0, QPoint(10, 20)));
+    ASSERT_TRUE(drawtest::DrawAndApply(Model, Canvas, View, -2.0, QPoint(10, 20), nullptr, {}, &Hits));
     EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
     EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
     // A plain redraw at -1 keeps both.
-    ASSERT_TRUE(DrawGraph(Canvas, View, -1.0, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(Model, Canvas, View, -1.0, QPoint(0, 0), nullptr, {}, &Hits));
     EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
     EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
 }

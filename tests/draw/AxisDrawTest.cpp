@@ -50,9 +50,6 @@ protected:
         SetCurrentDrawOption(&Option);
         SetMainWindowServices(&Main);
         DrawPass().GraphHitRects = &Hits;
-        m_savedX = DrawPass().AxisX;
-        m_savedY = DrawPass().AxisY;
-        m_savedR = DrawPass().AxisR;
         // One panel: X 0..10 step 2 over 200 mm from 30 mm, Y 0..10 step 2 over 150 mm from 20 mm.
         DrawPass().AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
         for (int k = 0; k < 5; ++k)
@@ -63,15 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        SetCurrentDrawOption(nullptr);
         SetMainWindowServices(nullptr);
-        DrawPass().GraphHitRects = nullptr;
-        DrawPass().ScreenCanvas = nullptr;
-        DrawPass().AxisX = m_savedX;
-        DrawPass().AxisY = m_savedY;
-        DrawPass().AxisR = m_savedR;
-        DrawPass().DrawPanelCount = 0;
-        DrawPass().PanelHasRight = false;
         RecordingContext::TearDown();
     }
 
@@ -87,11 +76,6 @@ protected:
     FakeMainWindow Main;
     TGraphHitRects Hits;
     TScopedFormatSettings Format{InvariantFormatSettings()};
-
-private:
-    TDrawAxis m_savedX;
-    std::array<TDrawAxis, 5> m_savedY;
-    std::array<TDrawAxis, 5> m_savedR;
 };
 
 TEST_F(AxisDrawTest, NoFrameDrawsNothingOfTheAxes)

@@ -41,11 +41,6 @@ protected:
             Page.SetBlock(row, TBlockRow::color, b.colour);
         }
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        RecordingContext::TearDown();
-    }
 
     QSize Text(const QString& name) const { return MeasureTextBlock(name, Option.BlockFont, S); }
 

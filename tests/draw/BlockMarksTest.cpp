@@ -40,16 +40,6 @@ protected:
         Page.SetBlock(Block, TBlockRow::MkW, 20);
         Page.SetBlock(Block, TBlockRow::TagName, QStringLiteral("bubbles"));
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().PanelHasRight = false;
-        TakeSkippedElements();
-        RecordingContext::TearDown();
-    }
 
     void ZRange(int row, const QString& max, const QString& min)
     {

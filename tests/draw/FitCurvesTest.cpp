@@ -25,13 +25,6 @@ protected:
         DrawPass().AxisX.Title = QStringLiteral("time");
         DrawPass().AxisY[0].Title = QStringLiteral("level");
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        RecordingContext::TearDown();
-    }
 
     static QPoint Page(double x, double y)
     {

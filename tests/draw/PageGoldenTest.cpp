@@ -12,6 +12,7 @@
 #include "scale/AxisRecord.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/GoldenFile.h"
@@ -35,19 +36,6 @@ protected:
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().ScreenCanvas = nullptr;
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().DrawPanelCount = 0;
-        DrawPass().PanelHasRight = false;
-        DrawPass().AnyPanelHasRight = false;
-        TakeSkippedElements();
-        RecordingContext::TearDown();
-    }
 
     // A block of the given columns with a style: flags, colour, mark kind and curve kind.
     static int Block(TPageModel& page, const QString& name, const std::vector<std::vector<double>>& rows,
@@ -67,7 +55,8 @@ protected:
     {
         Device.Clear();
         QString message;
-        EXPECT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0), &message)) << message.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message))
+            << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         const QString text = Device.Text();
         const QString folder = qEnvironmentVariable("KURVEX_PAGE_PNG");
@@ -76,7 +65,7 @@ protected:
             bitmap.Canvas().FillRect(TRect(0, 0, 2100, 2970));
             TGraphView view = page.View;
             view.FitText = nullptr;
-            DrawGraph(bitmap.Canvas(), view, 0.1, QPoint(0, 0));
+            drawtest::DrawAndApply(page.Model, bitmap.Canvas(), view, 0.1, QPoint(0, 0));
             int a = 0, b = 0, c = 0, d = 0;
             if (GetBlockListSize(view, bitmap.Canvas(), 0.1, a, b, c, d))
                 DrawBlockList(view, bitmap.Canvas(), 0.1, a, b, c, d, 1450, 520, 0, 0);
@@ -249,7 +238,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     const QString onView = tags.Text();
     TRecordingDevice printer(QSize(2100, 2970));
     TCanvas paper(&printer);
-    ASSERT_TRUE(DrawGraph(paper, page.View, 0.2, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, paper, page.View, 0.2, QPoint(0, 0)));
     EXPECT_EQ(tags.Text(), onView);
     EXPECT_EQ(printer.Text().count(QStringLiteral("\"origin ")), 9);
     TRect rect;
@@ -262,7 +251,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     // Without "Show Tag" nothing is drawn, but the list is filled all the same.
     page.View.TagShow = false;
     Device.Clear();
-    ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)));
     EXPECT_FALSE(Device.Text().contains(QStringLiteral("\"origin ")));
     EXPECT_EQ(tags.Count(), 12);
 }
@@ -517,7 +506,8 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
         for (const auto& [col, text] : c.YCells)
             page.SetAxis(TPageModel::AxisRow(2), col, text);
         QString message;
-        EXPECT_EQ(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0), &message), c.Drawn);
+        EXPECT_EQ(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message),
+                  c.Drawn);
         EXPECT_EQ(message, QString::fromLatin1(c.Message));
     }
 }
@@ -553,7 +543,8 @@ TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
                                                                            {QStringLiteral("5"), 5}}) {
         page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
         Device.Clear();
-        EXPECT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << cell.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)))
+            << cell.toStdString();
         EXPECT_EQ(DrawPass().DrawPanelCount, panels) << cell.toStdString();
     }
 }
@@ -568,7 +559,7 @@ TEST_F(PageGolden, ADrawingOnAnotherCanvasLeavesTheViewsContextWhateverItsScale)
     TCanvas other(&otherDevice);
     for (const double scale : {0.2, -1.0, -2.0}) {
         Use(0.05, QPoint(100, 50));
-        ASSERT_TRUE(DrawGraph(other, page.View, scale, QPoint(10, 20))) << scale;
+        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, other, page.View, scale, QPoint(10, 20))) << scale;
         EXPECT_FALSE(otherDevice.Lines().isEmpty()) << scale;
         EXPECT_EQ(DrawPass().DrawCanvas, &Canvas) << scale;
         EXPECT_EQ(DrawPass().DrawScale, 0.05) << scale;

@@ -21,6 +21,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/select/SelectFakes.h"
 #include "tests/support/TestSupport.h"
@@ -123,7 +124,8 @@ protected:
         TStringList tags;
         const TGraphView view = project.View(tags);
         QString message;
-        EXPECT_TRUE(DrawGraph(Canvas, view, 0.1, QPoint(0, 0), &message)) << message.toStdString();
+        EXPECT_TRUE(drawtest::DrawAndApply(project.Scope.Model, Canvas, view, 0.1, QPoint(0, 0), &message))
+            << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         SetCurrentDrawOption(nullptr);
         return Device.Text();
@@ -157,7 +159,8 @@ QString DrawInOwnPass(THeadlessProject& project)
     TStringList tags;
     const TGraphView view = project.View(tags);
     QString message;
-    if (!DrawGraph(pass, canvas, view, 0.1, QPoint(0, 0), &message) || !message.isEmpty())
+    if (!drawtest::DrawAndApply(project.Scope.Model, pass, canvas, view, 0.1, QPoint(0, 0), &message) ||
+        !message.isEmpty())
         return QStringLiteral("drawn with the message: ") + message;
     return device.Text();
 }

@@ -1,6 +1,7 @@
 // The cursor readout: the page region under the mouse and the axis values there, and the
 // date-time text of axis values.
 #include "draw/Readout.h"
+#include "draw/DrawContext.h"
 #include "platform/rtl/DateTimeText.h"
 #include "scale/AxisRecord.h"
 #include "tests/draw/PageTestModel.h"
@@ -27,6 +28,10 @@ TDrawAxis Axis(double min, double max, int origin, int length, int kind = akNorm
 class Readout : public ::testing::Test
 {
 protected:
+    // First: a pass of the test's own, so what it sets goes with it.
+    TDrawPass Pass;
+    TDrawPassScope PassScope{Pass};
+
     // Three panels of 40 mm with 10 mm gaps under an X axis from 40 mm to 180 mm, drawn at
     // 0.1 pixel per page unit: X pixels 400..1800, panels at 500..900, 1000..1400, 1500..1900.
     void SetUp() override
@@ -39,22 +44,9 @@ protected:
         DrawPass().DrawScale = 0.1;
         DrawPass().DrawOrigin = QPoint(0, 0);
     }
-    void TearDown() override
-    {
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().DrawPanelCount = 1;
-        DrawPass().DrawScale = m_scale;
-        DrawPass().DrawOrigin = m_origin;
-    }
 
     drawtest::TPageModel Page{2};
     TCursorTexts Texts;
-
-private:
-    double m_scale = DrawPass().DrawScale;
-    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(Readout, TheRegionSaysWhereThePointerIsOnThePage)

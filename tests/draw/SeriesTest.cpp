@@ -9,6 +9,7 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "select/Select.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
@@ -455,14 +456,15 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     page.Canvas().FillRect(TRect(0, 0, 840, 1200));
     QString message;
     // No axes assigned yet.
-    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_EQ(message, QStringLiteral("X Axis not selected."));
     m.Model.AssignAxis(5, TAxisId::X);
-    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_EQ(message, QStringLiteral("Y1 Axis not selected."));
     m.Model.AssignAxis(6, TAxisId::Y1);
 
-    EXPECT_TRUE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message)) << message.toStdString();
+    EXPECT_TRUE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message))
+        << message.toStdString();
     EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
     EXPECT_EQ(DrawPass().DrawScale, 0.1);
     EXPECT_LE(DrawPass().AxisX.Min, 0);
@@ -478,7 +480,7 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
 
     // A layout cell that is not an integer ends the drawing, says so, and restores the context.
     m.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
-    EXPECT_FALSE(DrawGraph(page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
     EXPECT_EQ(DrawPass().DrawScale, 0.1);

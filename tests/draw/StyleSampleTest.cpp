@@ -11,12 +11,6 @@ using namespace TBlockFlags;
 class StyleSampleTest : public drawtest::RecordingContext
 {
 protected:
-    void TearDown() override
-    {
-        DrawPass().AnyPanelHasRight = false;
-        RecordingContext::TearDown();
-    }
-
     // A block with a solid line of width 10 and circles of size 50 (width 10) in a 200-pixel
     // rectangle at scale 1; on the right a dashed type-1 line and squares.
     void Sample(int flags, bool outsideGraph, double scale = 1.0)

@@ -15,12 +15,6 @@ protected:
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
     }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().ScreenCanvas = m_savedScreen;
-        RecordingContext::TearDown();
-    }
 
     QStringList Entry(int i) const
     {
@@ -45,9 +39,6 @@ protected:
     TDrawOption Option;
     TStringList List;
     TTagQueueScope Scope{&List};
-
-private:
-    TCanvas* m_savedScreen = DrawPass().ScreenCanvas;
 };
 
 TEST_F(Tags, TheAnchorLiesBesideTheLastPointByOriginAngleAndSize)

@@ -6,6 +6,7 @@
 #include "draw/RichText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/DrawOption.h"
+#include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 #include "tests/support/TestSupport.h"
@@ -59,17 +60,6 @@ protected:
     {
         RecordingContext::SetUp();
         SetCurrentDrawOption(&Option);
-    }
-    void TearDown() override
-    {
-        SetCurrentDrawOption(nullptr);
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().DrawPanelCount = 0;
-        DrawPass().PanelHasRight = false;
-        DrawPass().AnyPanelHasRight = false;
-        RecordingContext::TearDown();
     }
 
     // One panel of a block of (x, y) rows, X on column 1 and Y on column 2.
@@ -159,7 +149,7 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
         OnePanel(page, c.Rows);
         c.Set(page);
         Device.Clear();
-        ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
+        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
         EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
     }
 }
@@ -175,7 +165,7 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     page.SetAxis(xRow, TAxisRow::Min, QStringLiteral("45412"));
     page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
     page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
-    ASSERT_TRUE(DrawGraph(Canvas, page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)));
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
 
     const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "draw/Annotations.h"
+#include "draw/AxisDraw.h"
+#include "platform/rtl/StringList.h"
+#include "scale/rows/AxisRows.h"
+
+#include <QString>
+
+#include <vector>
+
+class TFormSelect;
+struct TGraphView;
+
+// What one drawing of the page chose and left, handed back to the caller instead of being
+// written into the graph model while the page is drawn; the model is only read by a drawing.
+struct TChosenAxisRange
+{
+    // The axis-table row.
+    int Row = -1;
+    TAxisRowChoice Chosen;
+};
+
+struct TDrawResult
+{
+    // False when nothing could be drawn; Message then says why. After a drawing that succeeded
+    // Message lists what was left out (see DrawGraph).
+    bool Drawn = false;
+    QString Message;
+    // The ranges chosen for the axis rows the drawing ranged, one entry per row in the order
+    // they were first ranged, each with the numbers its cells are to take.
+    std::vector<TChosenAxisRange> Ranges;
+    // A zoom drawing: the ends the zoomed row's cells show afterwards (Row -1: none). Written
+    // after the ranges.
+    TChosenAxisRange Zoom;
+
+    // The drawing was on the view's canvas: the rectangles and tags below are the view's.
+    // Another canvas (printing, export) leaves the view's as they are.
+    bool OnView = false;
+    // The view's hit rectangles; the title rectangles only count when the page was drawn
+    // (TitlesDrawn), otherwise the titles keep those of the last drawing.
+    TGraphHitRects HitRects;
+    bool TitlesDrawn = false;
+    // The tags the drawing queued (Tags.h); on the view with where each landed.
+    TStringList Tags;
+    // The rectangles of the text and image annotation rows the drawing visited.
+    std::vector<TAnnotationRect> AnnotationRects;
+
+    // The choice made so far for an axis row, or null.
+    const TAxisRowChoice* ChoiceFor(int row) const;
+    // Records the choice for an axis row (replacing an earlier one of the same row).
+    void SetChoice(int row, const TAxisRowChoice& chosen);
+};
+
+// Writes back what a drawing chose: the chosen ranges and the zoom ends into model's axis
+// table (only cells whose text changes are written), and, for a drawing on the view, the tags
+// into view.TagList, the annotation rectangles into the cells of view.Legend's rows and the hit
+// rectangles into viewRects (each where given). model is the one the view showed.
+void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraphView& view,
+                     TGraphHitRects* viewRects);

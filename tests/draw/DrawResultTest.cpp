@@ -1,0 +1,236 @@
+// A drawing reads the graph model and hands back what it chose; the caller writes it back.
+
+#include "draw/DrawResult.h"
+#include "draw/Graph.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "tests/draw/DrawAndApply.h"
+#include "tests/draw/DrawTestHelpers.h"
+#include "tests/draw/PageTestModel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using drawtest::TPageModel;
+
+const int XRow = TPageModel::AxisRow(1);
+const int YRow = TPageModel::AxisRow(2);
+const int RRow = TPageModel::AxisRow(3);
+
+class DrawResultPage : public drawtest::RecordingContext
+{
+protected:
+    void SetUp() override
+    {
+        RecordingContext::SetUp();
+        Page.View.Legend = &Legend;
+        Page.View.TagList = &Tags;
+        Page.View.TagShow = true;
+        // A line of 21 points in each of three columns, tagged, all axes automatic.
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i <= 20; ++i)
+            rows.push_back({3.7 + i * 4.6, 0.013 * i * i - 1.1, 250 + 17.5 * i});
+        const int block = Page.AddBlock(QStringLiteral("b"), rows);
+        Page.SetBlock(block, TBlockRow::dSW, 0x2 | 0x4000);
+        Page.SetBlock(block, TBlockRow::TagName, QStringLiteral("tagged"));
+        Page.Model.AssignAxis(XRow, TAxisId::X);
+        Page.Model.AssignAxis(YRow, TAxisId::Y1);
+        Page.Model.AssignAxis(RRow, TAxisId::R1);
+        // Annotation texts whose rectangles the view keeps in their cells; the second came
+        // without a font of its own.
+        Legend.StrGridText->SetRowCount(3);
+        const QStringList text{"on", "Note", "0", "9000", "5000", "0", "50", "10",
+                               "",   "",     "",  "",     "0",    "1", "0"};
+        for (int r = 1; r <= 2; ++r) {
+            for (int c = 0; c < text.size(); ++c)
+                Legend.StrGridText->SetCells(c, r, text[c]);
+        }
+    }
+
+    // Everything of the model and the view a drawing could write into.
+    struct TSnapshot
+    {
+        std::vector<QStringList> Axes;
+        QStringList Annotation;
+        QString Tags;
+        bool operator==(const TSnapshot&) const = default;
+    };
+    TSnapshot Snapshot() const
+    {
+        return TSnapshot{Page.Model.AxisRows(), Legend.StrGridText->RowCells(1), Tags.Text()};
+    }
+
+    TPageModel Page{3};
+    TFormLegend Legend;
+    TStringList Tags;
+};
+
+// Whatever the drawing (on the view or on paper, the first or a redraw, with two panels sharing
+// a row, labels too wide for the automatic step, a zoom), the model and the view are left as
+// they were; only applying the result writes. Each case adds to the page of the one before.
+TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TPageModel&)> Set;
+        bool OnView;
+        TZoomRequest Zoom;
+    };
+    const TCase cases[] = {
+        {"on the view", [](TPageModel&) {}, true, {}},
+        {"on paper", [](TPageModel&) {}, false, {}},
+        {"two panels, the second borrowing Y1's row",
+         [](TPageModel& p) { p.Model.StrGridPos->SetRow(2); },
+         true,
+         {}},
+        {"X labels too wide for the automatic step",
+         [](TPageModel& p) {
+             p.SetAxis(XRow, TAxisRow::Factor, QStringLiteral("1000"));
+             p.SetAxis(XRow, TAxisRow::Offset, QStringLiteral("1700000000000000"));
+         },
+         true,
+         {}},
+        {"a zoom of Y1", [](TPageModel&) {}, true, {YRow, 0.1, 0.9}},
+        {"a zoom of X on paper", [](TPageModel&) {}, false, {XRow, 20, 40}},
+    };
+    for (const TCase& c : cases) {
+        c.Set(Page);
+        // A first drawing for the zoom to start from, written back as the window does.
+        DrawPass().ScreenCanvas = &Canvas;
+        ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0))) << c.Name;
+        // Cells the drawing would choose anew, and stale view state it would refill.
+        for (const int row : {XRow, YRow, RRow}) {
+            Page.SetAxis(row, TAxisRow::Max, QStringLiteral("1"));
+            Page.SetAxis(row, TAxisRow::Min, QStringLiteral("0"));
+        }
+        Legend.StrGridText->SetCells(TLegendTextRow::RectTop, 1, QStringLiteral("7"));
+        Tags.Clear();
+        Tags.Add(QStringLiteral("stale"));
+        const TSnapshot before = Snapshot();
+
+        TRecordingDevice paper(QSize(4000, 6000));
+        TCanvas paperCanvas(&paper);
+        DrawPass().ScreenCanvas = c.OnView ? &Canvas : nullptr;
+        (void)DrawGraph(c.OnView ? Canvas : paperCanvas, Page.View, 0.1, QPoint(0, 0), c.Zoom);
+        EXPECT_TRUE(Snapshot() == before) << c.Name;
+    }
+    // Nor was the text row without a font given one: the drawings read it as the default.
+    EXPECT_EQ(Legend.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
+}
+
+// The result holds the chosen ranges as numbers; applying writes their texts where the old
+// cells differ, and on the view the tags, the annotation rectangles and the hit rectangles.
+TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
+{
+    // Cells unlike what will be chosen: a cell that already holds the choice is left alone.
+    Page.SetAxis(XRow, TAxisRow::Min, QStringLiteral("7"));
+    Page.SetAxis(XRow, TAxisRow::SubCount, QStringLiteral("9"));
+    DrawPass().ScreenCanvas = &Canvas;
+    const TDrawResult result = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0));
+    ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+    EXPECT_TRUE(result.OnView);
+    EXPECT_TRUE(result.TitlesDrawn);
+    // The order of the ranging: X first, then the panel's Y and its right-hand axis.
+    ASSERT_EQ(result.Ranges.size(), 3u);
+    EXPECT_EQ(result.Ranges[0].Row, XRow);
+    EXPECT_EQ(result.Ranges[1].Row, YRow);
+    EXPECT_EQ(result.Ranges[2].Row, RRow);
+    const TAxisRowChoice& x = *result.ChoiceFor(XRow);
+
+    ASSERT_TRUE(x.Min && x.Max && x.Pitch && x.SubCount);
+    EXPECT_EQ(*x.Min, 0);
+    EXPECT_EQ(*x.Max, 100);
+    EXPECT_EQ(*x.Pitch, 20);
+    EXPECT_EQ(*x.SubCount, 4);
+    // The axis was mapped from these same numbers.
+    EXPECT_EQ(AxisMin(DrawPass().AxisX), *x.Min);
+    EXPECT_EQ(AxisMax(DrawPass().AxisX), *x.Max);
+    EXPECT_EQ(AxisPitch(DrawPass().AxisX), *x.Pitch);
+    EXPECT_EQ(result.Tags.Count(), 2); // the line's tag on Y1 and on R1
+    EXPECT_FALSE(result.AnnotationRects.empty());
+
+    TGraphHitRects rects;
+    rects.TitleRect[0] = TRect(1, 2, 3, 4);
+    ApplyDrawResult(result, Page.Model, Page.View, &rects);
+    const TStringGridModel& axes = *Page.Model.StrGridAxis;
+    EXPECT_EQ(axes.Cells(TAxisRow::Min, XRow), QStringLiteral("0"));
+    EXPECT_EQ(axes.Cells(TAxisRow::Max, XRow), QStringLiteral("100"));
+    EXPECT_EQ(axes.Cells(TAxisRow::Pitch, XRow), QStringLiteral("20"));
+    EXPECT_EQ(axes.Cells(TAxisRow::SubCount, XRow), QStringLiteral("4"));
+    EXPECT_EQ(Tags.Text(), result.Tags.Text());
+    EXPECT_EQ(rects.XAxisRect, result.HitRects.XAxisRect);
+    EXPECT_FALSE(rects.XAxisRect.IsEmpty());
+    // The titles were drawn: theirs replace those of the last drawing.
+    EXPECT_EQ(rects.TitleRect[0], result.HitRects.TitleRect[0]);
+    EXPECT_NE(rects.TitleRect[0], TRect(1, 2, 3, 4));
+    EXPECT_FALSE(Legend.StrGridText->Cells(TLegendTextRow::RectTop, 1).isEmpty());
+
+    // On paper only the ranges are written: the view keeps its tags and rectangles.
+    const QString viewTags = Tags.Text();
+    const TGraphHitRects viewRects = rects;
+    Page.SetAxis(XRow, TAxisRow::Max, QStringLiteral("1"));
+    DrawPass().ScreenCanvas = nullptr;
+    TRecordingDevice paper(QSize(4000, 6000));
+    TCanvas paperCanvas(&paper);
+    const TDrawResult printed = DrawGraph(paperCanvas, Page.View, 0.2, QPoint(0, 0));
+    ASSERT_TRUE(printed.Drawn);
+    EXPECT_FALSE(printed.OnView);
+    ApplyDrawResult(printed, Page.Model, Page.View, &rects);
+    EXPECT_EQ(axes.Cells(TAxisRow::Max, XRow), QStringLiteral("100"));
+    EXPECT_EQ(Tags.Text(), viewTags);
+    EXPECT_EQ(rects.XAxisRect, viewRects.XAxisRect);
+
+    // A page that cannot be drawn leaves the titles' rectangles of the last drawing.
+    DrawPass().ScreenCanvas = &Canvas;
+    Page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
+    rects.TitleRect[1] = TRect(5, 6, 7, 8);
+    const TDrawResult failed = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0));
+    EXPECT_FALSE(failed.Drawn);
+    ApplyDrawResult(failed, Page.Model, Page.View, &rects);
+    EXPECT_EQ(rects.TitleRect[1], TRect(5, 6, 7, 8));
+}
+
+// A zoom's bounds reach the mapping as the numbers asked for; the cells get their text, and only
+// the ends the row leaves automatic.
+TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
+{
+    DrawPass().ScreenCanvas = &Canvas;
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0)));
+    const double low = 0.1 + 0.2; // not the double that "0.3" reads as
+    ASSERT_NE(low, 0.3);
+    struct TCase
+    {
+        const char* Name;
+        int Flags; // the row's automatic bits
+        const char* Min;
+        const char* Max;
+    };
+    const TCase cases[] = {
+        {"both ends automatic", TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount,
+         "0.3", "0.7"},
+        {"the minimum fixed by the user", TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "-2",
+         "0.7"},
+    };
+    for (const TCase& c : cases) {
+        Page.SetAxis(YRow, TAxisRow::AutoFlags, QString::number(c.Flags));
+        Page.SetAxis(YRow, TAxisRow::Min, QStringLiteral("-2"));
+        const TDrawResult result =
+            DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0), TZoomRequest{YRow, low, 0.7});
+        ASSERT_TRUE(result.Drawn) << c.Name;
+        EXPECT_EQ(AxisMin(DrawPass().AxisY[0]), low) << c.Name;
+        EXPECT_EQ(result.Zoom.Row, YRow) << c.Name;
+        ApplyDrawResult(result, Page.Model, Page.View, nullptr);
+        EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Min, YRow), QLatin1String(c.Min)) << c.Name;
+        EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Max, YRow), QLatin1String(c.Max)) << c.Name;
+    }
+}
+
+} // namespace
