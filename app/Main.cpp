@@ -8,6 +8,7 @@
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
 #include "app/PsetDlg.h"
+#include "app/MainProjectHost.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
@@ -236,12 +237,15 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
 
     FormMain = this;
-    SetMainWindowServices(this);
-    SetDataFileServices(this);
-    SetFormatDetectServices(this);
+    m_projectHost = std::make_unique<TMainProjectHost>(*this);
+    Project.SetHost(m_projectHost.get());
+    FollowProject();
+    SetMainWindowServices(&Project);
+    SetDataFileServices(&Project);
+    SetFormatDetectServices(&Project);
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
     // project's drawing options.
-    SetCurrentDrawOption(&DrawOption);
+    SetCurrentDrawOption(&Project.DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -256,14 +260,15 @@ TFormMain::~TFormMain()
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
-    if (&CurrentDrawOption() == &DrawOption)
+    if (&CurrentDrawOption() == &Project.DrawOption)
         SetCurrentDrawOption(nullptr);
-    if (GetMainWindowServices() == this)
+    if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
-    if (GetDataFileServices() == this)
+    if (GetDataFileServices() == &Project)
         SetDataFileServices(nullptr);
-    if (GetFormatDetectServices() == this)
+    if (GetFormatDetectServices() == &Project)
         SetFormatDetectServices(nullptr);
+    Project.SetHost(nullptr);
 }
 
 QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag)
@@ -343,11 +348,11 @@ void TFormMain::BuildActions()
     connect(ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
     connect(ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
     connect(ActionDelAllKVX, &QAction::triggered, this, [this] {
-        ProjectHistory.Clear();
+        Project.ProjectHistory.Clear();
         FileMenuExecute(1);
     });
     connect(ActionDelAllDATA, &QAction::triggered, this, [this] {
-        Project.DataFileHistory.Clear();
+        Project.File.DataFileHistory.Clear();
         FileMenuExecute(2);
     });
     connect(ActionExit, &QAction::triggered, this, &QWidget::close);
@@ -508,7 +513,7 @@ void TFormMain::BuildToolBar()
     JvxSlider1->setRange(0, 100);
     JvxSlider1->setMaximumWidth(120);
     JvxSlider1->setToolTip(QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)"));
-    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SplitRatio = v; });
+    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SetSplitRatio(v); });
     ToolBar1->addWidget(JvxSlider1);
 }
 
@@ -634,7 +639,7 @@ void TFormMain::FormShow()
         NSize[i]->setText(ComboBoxSize->itemText(i));
     ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(NSize[0]->text()) + 26 + 20);
 
-    DisableProjectUI();
+    Project.Unload();
     FollowModelRows();
 
     // Settings files of older versions named the tool windows' sections differently.
@@ -662,10 +667,10 @@ void TFormMain::FormShow()
             std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
         NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
     }
-    BlockLeft = 1500;
-    BlockTop = 1500;
-    DrawOption.Read(ini);
-    LoadStringList(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
+    Project.File.BlockLeft = 1500;
+    Project.File.BlockTop = 1500;
+    Project.DrawOption.Read(ini);
+    LoadStringList(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
     ActionHistoryOpen->setEnabled(
         !ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
@@ -675,7 +680,7 @@ void TFormMain::FormShow()
     AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     FileMenuExecute(0);
 
-    ActionSaveKVX->setEnabled(false);
+    Project.SetModified(false);
     GraphValid = false;
     Zoom = 1.0;
     AxisRowForZoom = -1;
@@ -772,12 +777,12 @@ void TFormMain::FileMenuExecute(int which)
         }
     };
     if (which != 2) {
-        fill(ProjectHistory, ActionReOpenKvx);
+        fill(Project.ProjectHistory, ActionReOpenKvx);
         KReOpenKvx->setEnabled(ActionReOpenKvx[0]->isVisible());
         ActionDelAllKVX->setEnabled(KReOpenKvx->isEnabled());
     }
     if (which != 1) {
-        fill(Project.DataFileHistory, ActionReOpenData);
+        fill(Project.File.DataFileHistory, ActionReOpenData);
         KReOpenData->setEnabled(ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
         ActionDelAllDATA->setEnabled(KReOpenData->isEnabled());
     }
@@ -832,8 +837,8 @@ bool TFormMain::FormCloseQuery()
     SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     StoreToolWindows(ini);
     ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), AutoUpdateCheck->isChecked());
-    if (Project.IsBound())
-        ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.Path());
+    if (Project.File.IsBound())
+        ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.File.Path());
 
     // Another running copy may have added projects to the list on disk since this one started.
     TStringList disk;
@@ -843,8 +848,8 @@ bool TFormMain::FormCloseQuery()
     } catch (const Exception&) {
         disk.Clear();
     }
-    MergeRecentProjects(ProjectHistory, disk);
-    SaveListWhole(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
+    MergeRecentProjects(Project.ProjectHistory, disk);
+    SaveListWhole(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
     m_closing = true;
     return true;
 }
@@ -881,24 +886,14 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Command states
 
-bool TFormMain::Modified() const
-{
-    return ActionSaveKVX->isEnabled();
-}
-
-void TFormMain::EnableSave()
-{
-    ActionSaveKVX->setEnabled(true);
-}
-
 void TFormMain::DisableProjectUI()
 {
-    Project.DataFileHistory.Clear();
     TabControl1->setEnabled(false);
     ActionOpenData->setEnabled(false);
     ToolButtonOpen->setEnabled(false);
     KReOpenData->setEnabled(false);
-    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
+    // The save command follows the project's modified mark.
+    for (QAction* a : {ActionSaveAsKVX, ActionEditKVX})
         a->setEnabled(false);
     GraphMenu->setEnabled(false);
     Print1->setEnabled(false);
@@ -922,23 +917,9 @@ void TFormMain::EnableDataUI()
 
 void TFormMain::UpdateCaption()
 {
-    const QString caption = QStringLiteral("Kurvex - ") + Project.Format.ProjectName;
+    const QString caption = QStringLiteral("Kurvex - ") + Project.File.Format.ProjectName;
     setWindowTitle(caption);
     QApplication::setApplicationDisplayName(QString());
-}
-
-void TFormMain::BindProjectFile()
-{
-    QString error;
-    if (!Project.Bind(&error))
-        throw EFileError(error);
-    UpdateCaption();
-    ActionOpenData->setEnabled(true);
-    ActionPasteFromClip->setVisible(Project.Format.Type != DataFileTypes::Binary);
-    ToolButtonOpen->setEnabled(true);
-    KReOpenData->setEnabled(ActionReOpenData[0]->isVisible());
-    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
-        a->setEnabled(true);
 }
 
 int TFormMain::BlockRowCount() const
@@ -950,42 +931,9 @@ int TFormMain::BlockRowCount() const
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool TFormMain::IsProjectFile(const QString& path, bool quiet)
-{
-    QString reason;
-    const TProjectTest test = TestProjectFile(path, &reason);
-    if (test == TProjectTest::Project)
-        return true;
-    if (!quiet) {
-        const QString tail = test == TProjectTest::Missing      ? QStringLiteral("\n is not exist.")
-                             : test == TProjectTest::NotProject ? QStringLiteral("\n is not Kurvex project file.")
-                                                                : u'\n' + reason;
-        ShowMessageDlg(path + tail, mtError, mbOKOnly, this);
-    }
-    return false;
-}
-
 bool TFormMain::AskSaveProject(TSaveQuestion mode)
 {
-    const QString path = Project.Path();
-    if (Modified() && ActionOpenData->isEnabled()) {
-        // A caller that may not ask leaves a modified project alone rather than lose its changes.
-        if (mode == TSaveQuestion::Refuse)
-            return false;
-        const int answer = ShowMessageDlg(Project.Format.ProjectName + QStringLiteral(" is changed.\nSave?"),
-                                          mtInformation, mbYesNoCancel, nullptr);
-        if (answer == mrCancel)
-            return false;
-        if (answer == mrYes) {
-            AddRecentItem(ProjectHistory, path, RecentLimit);
-            // A save that failed has shown why; the project stays open rather than be left.
-            if (!ActionSaveKVXExecute(true))
-                return false;
-        }
-    }
-    if (FileExists(path))
-        AddRecentItem(ProjectHistory, path, RecentLimit);
-    return true;
+    return Project.OfferSave(mode);
 }
 
 void TFormMain::ClearViewPictures()
@@ -997,163 +945,30 @@ void TFormMain::ClearViewPictures()
 
 void TFormMain::CloseBrokenProject(const QString& message)
 {
-    // Nothing of a project that failed half-way stays: the window goes back to no project.
-    DisableProjectUI();
-    Project.Format.DataDir.clear();
-    Project.Format.ProjectName.clear();
-    Project.DataFiles.Clear();
-    Project.DataFileAges.clear();
-    Project.Watched.clear();
-    Project.Ini.Clear();
-    Project.Ini.Rename(QString(), false);
-    SetTabCount(0);
-    ClearViewPictures();
-    GraphValid = false;
-    setWindowTitle(QStringLiteral("Kurvex"));
-    ShowMessageDlg(message, mtError, mbOKOnly, this);
+    Project.CloseBroken(message);
 }
 
 bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
 {
-    if (!IsProjectFile(path, quiet))
-        return false;
-    // Quiet or not, a modified project is offered for saving before it is replaced.
-    if (!AskSaveProject(mode))
-        return false;
-    DisableProjectUI();
-    // Nothing of the project left stays on the view, whether or not the new one draws.
-    ClearViewPictures();
-    Project.SetPath(path);
-    QDir::setCurrent(Project.Format.DataDir);
-    try {
-        BindProjectFile();
-        ReadFileFormat(Project.Format, Project.Ini);
-        m_readingWholeProject = true;
-        ReadProjectSections(true);
-        Project.ReadFrame();
-        {
-            const QSignalBlocker block(JvxSlider1);
-            JvxSlider1->setValue(Project.SplitRatio);
-        }
-        GraphValid = false;
-        LoadTabs();
-        ActionLastDatafilesOpen->setChecked(Project.LastOpen);
-        const TStringList files = Project.LastOpenFiles();
-        if ((ActionLastDatafilesOpen->isChecked() || reread) && files.Count() > 0) {
-            ReadDataFiles(files, 0);
-            EnableDataUI();
-            ActionDrawExecute(true);
-        }
-    } catch (const std::exception& e) {
-        CloseBrokenProject(path + QStringLiteral("\n") + QString::fromUtf8(e.what()));
-        return false;
-    }
-    ActionSaveKVX->setEnabled(false);
-    TabControl1->SetModified(false);
-    return true;
+    return Project.Open(path, quiet, reread, mode);
 }
 
 bool TFormMain::OpenDataFile(const QString& reference)
 {
-    if (!AskSaveProject())
-        return false;
-    QString file = reference;
-    QString archive;
-    // A folder or a named pipe is said to be one, and a project file too big to open is not
-    // taken for data: detecting a format in it would read it whole.
-    QString reason;
-    const TProjectTest test = TestProjectFile(reference, &reason);
-    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable) {
-        ShowMessageDlg(reference + reason, mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!SplitArchivePath(file, archive)) {
-        ShowMessageDlg(reference + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
-        return false;
-
-    SetStatusText(Str143 + QStringLiteral(" - ") + file);
-    // The detection builds the new project's axis rows: their saved settings come from that
-    // project's own file, not from the project still bound.
-    m_newProjectFolder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
-    bool detected = false;
-    {
-        const auto done = qScopeGuard([this] {
-            m_newProjectFolder.clear();
-            m_newProjectIni.reset();
-        });
-        detected = OpenDataFileAuto(Project.Format, file);
-    }
-    SetStatusText(QString());
-    // The reader extracts the member again; the detection's copy goes now.
-    if (!archive.isEmpty())
-        DeleteExtractedMember(file);
-    if (!detected) {
-        GraphValid = false;
-        return false;
-    }
-
-    ClearViewPictures();
-    Project.Format.DataDir = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
-    QDir::setCurrent(Project.Format.DataDir);
-    DisableProjectUI();
-    try {
-        BindProjectFile();
-        const bool fromProject = FileExists(Project.Ini.FileName());
-        m_readingWholeProject = false;
-        ReadProjectSections(fromProject);
-        if (fromProject) {
-            LoadTabs();
-        } else {
-            SetTabCount(0);
-            SetTabCount(1);
-        }
-        BeginHourglass();
-        ReadDataFile(reference, 0, false);
-        EnableDataUI();
-        EndHourglass();
-    } catch (const std::exception& e) {
-        EndHourglass();
-        CloseBrokenProject(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
-        return false;
-    }
-    GraphValid = false;
-    return true;
-}
-
-TMemIniFile* TFormMain::SavedAxisRowsIni()
-{
-    if (m_newProjectFolder.isEmpty())
-        return BoundProjectIni();
-    // The detection names the project (the format dialog may rename it), so the path is taken
-    // at every row; the file found there is read once.
-    const QString path = m_newProjectFolder + Project.Format.ProjectName;
-    if (m_newProjectIni && m_newProjectIni->FileName() == path)
-        return m_newProjectIni.get();
-    m_newProjectIni.reset();
-    if (TestProjectFile(path) != TProjectTest::Project)
-        return SettingsIni;
-    try {
-        m_newProjectIni = std::make_unique<TMemIniFile>(path);
-    } catch (const Exception&) {
-        return SettingsIni;
-    }
-    return m_newProjectIni.get();
+    return Project.OpenData(reference);
 }
 
 void TFormMain::ReadProjectSections(bool fromProjectFile)
 {
     // A new project without a file of its own takes the user's defaults from the settings.
-    TMemIniFile& source = fromProjectFile ? Project.Ini : *SettingsIni;
+    TMemIniFile& source = fromProjectFile ? Project.File.Ini : *SettingsIni;
     if (FormSelect != nullptr)
         FormSelect->ClearBlocks();
-    DrawOption.Read(source);
+    Project.DrawOption.Read(source);
     // A data file starting a project keeps the axis table its reader builds and takes only the
     // other selection defaults.
     if (FormSelect != nullptr)
-        FormSelect->ReadSelection(source, m_readingWholeProject);
+        FormSelect->ReadSelection(source, Project.ReadingWholeProject());
     if (FormLegend != nullptr)
         FormLegend->ReadLegends(source);
 }
@@ -1180,7 +995,7 @@ void TFormMain::ActionOpenKVXExecute(int tag)
         choice.Filter = Str114;
         choice.Title = Str115;
     }
-    choice.Folder = Project.Format.DataDir;
+    choice.Folder = Project.File.Format.DataDir;
     Timer1->stop();
     const QStringList chosen = ChooseFiles(this, choice);
     if (!chosen.isEmpty()) {
@@ -1205,11 +1020,11 @@ void TFormMain::ActionOpenDataExecute()
     if (!ActionOpenData->isEnabled())
         return;
     TFileChoice choice;
-    const QString wild = Project.Format.WildCard;
+    const QString wild = Project.File.Format.WildCard;
     choice.Filter = Str116 + wild + Str117 + wild + u'|' + Str118;
     choice.MultiSelect = true;
     choice.Title = Str119;
-    choice.Folder = Project.Format.DataDir;
+    choice.Folder = Project.File.Format.DataDir;
     Timer1->stop();
     const QStringList chosen = ChooseFiles(this, choice);
     if (!chosen.isEmpty()) {
@@ -1243,17 +1058,17 @@ void TFormMain::ActionHistoryOpenExecute()
 
 void TFormMain::ActionReOpenKvxExecute(int index)
 {
-    if (index < 0 || index >= ProjectHistory.Count())
+    if (index < 0 || index >= Project.ProjectHistory.Count())
         return;
-    OpenProject(ProjectHistory[index], false, false);
+    OpenProject(Project.ProjectHistory[index], false, false);
 }
 
 void TFormMain::ActionReOpenDataExecute(int index)
 {
-    if (index < 0 || index >= Project.DataFileHistory.Count() || !ActionOpenData->isEnabled())
+    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !ActionOpenData->isEnabled())
         return;
     TStringList files;
-    files.Add(Project.DataFileHistory[index]);
+    files.Add(Project.File.DataFileHistory[index]);
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
     OfferFileAssociation();
@@ -1261,44 +1076,23 @@ void TFormMain::ActionReOpenDataExecute(int index)
 
 bool TFormMain::SaveProject(const QString& newPath, bool withSender)
 {
-    // The current tab's record is brought up to date first; when that is refused the file
-    // would hold the tab as it was, and the user is told.
-    const bool captured = TabControl1->CanChange();
-    Project.LastOpen = ActionLastDatafilesOpen->isChecked();
-    Project.SplitRatio = JvxSlider1->value();
-    QString error;
-    const bool saved = newPath.isEmpty() ? Project.Save(*this, TabControl1->TabIndex(), withSender, &error)
-                                         : Project.SaveAs(newPath, *this, TabControl1->TabIndex(), &error);
-    if (!saved) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") +
-                           (newPath.isEmpty() ? Project.Path() : newPath) + QStringLiteral("\n") + error,
-                       mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!captured)
-        ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
-                                      "that tab as it was before."),
-                       mtWarning, mbOKOnly, this);
-    UpdateCaption();
-    TabControl1->SetModified(false);
-    ActionSaveKVX->setEnabled(false);
-    return true;
+    return Project.Save(newPath, withSender);
 }
 
 bool TFormMain::ActionSaveKVXExecute(bool withSender)
 {
-    return Project.IsBound() && SaveProject(QString(), withSender);
+    return Project.File.IsBound() && SaveProject(QString(), withSender);
 }
 
 bool TFormMain::ActionSaveAsKVXExecute()
 {
-    if (!Project.IsBound())
+    if (!Project.File.IsBound())
         return false;
     TFileChoice choice;
     choice.Filter = Str114;
     choice.FilterIndex = 1;
-    choice.Folder = Project.Format.DataDir;
-    choice.FileName = Project.Format.ProjectName;
+    choice.Folder = Project.File.Format.DataDir;
+    choice.FileName = Project.File.Format.ProjectName;
     choice.Title = ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
@@ -1311,9 +1105,9 @@ bool TFormMain::ActionSaveAsKVXExecute()
 void TFormMain::ActionEditKVXExecute(bool withSender)
 {
     Timer1->stop();
-    if (ExecFormatFileDlg(*FormatFileDlg, Project.Format, withSender) && withSender) {
+    if (ExecFormatFileDlg(*FormatFileDlg, Project.File.Format, withSender) && withSender) {
         EnableSave();
-        Project.Ini.Rename(Project.Path(), false);
+        Project.File.Ini.Rename(Project.File.Path(), false);
         UpdateCaption();
     }
     Timer1->start();
@@ -1330,8 +1124,8 @@ void TFormMain::TabControl1Resize()
     const QSize client =
         ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
     const TViewSize size =
-        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), PaperWidth,
-                        PageAspect, client.width(), client.height(), barWidth);
+        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), Project.PaperWidth,
+                        Project.PageAspect, client.width(), client.height(), barWidth);
     if (!size.Accepted)
         return;
     ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded
@@ -1366,15 +1160,15 @@ TGraphView TFormMain::CurrentGraphView()
 {
     TGraphView view;
     view.Model = FormSelect;
-    view.InvalidValueCheck = DrawOption.InvalidValueCheck;
-    view.ReverseDraw = Checked(TMainCheck::ReverseDraw);
+    view.InvalidValueCheck = Project.DrawOption.InvalidValueCheck;
+    view.ReverseDraw = Project.Checked(TMainCheck::ReverseDraw);
     view.SplitRatio = JvxSlider1->value();
     view.Legend = FormLegend;
-    view.DataDir = Project.Format.DataDir;
+    view.DataDir = Project.File.Format.DataDir;
     view.ScreenPixelsPerInch = logicalDpiY();
-    view.TagList = &TagList;
-    view.TagShow = Checked(TMainCheck::TagShow);
-    view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
+    view.TagList = &Project.TagList;
+    view.TagShow = Project.Checked(TMainCheck::TagShow);
+    view.ShowXAxisTexts = Project.Checked(TMainCheck::ShowXAxis);
     return view;
 }
 
@@ -1416,7 +1210,7 @@ TPickSources TFormMain::PickSources()
 {
     TPickSources sources;
     sources.Legend = FormLegend;
-    sources.TagList = Checked(TMainCheck::TagShow) ? &TagList : nullptr;
+    sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
     sources.Rects = &HitRects;
     sources.ViewOrigin = ViewOrigin;
     sources.Zoom = Zoom;
@@ -1487,8 +1281,8 @@ void TFormMain::DrawBlockImage()
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
-    ImageB->move(static_cast<int>(std::trunc(BlockLeft * DrawingScale + 0.5)),
-                 static_cast<int>(std::trunc(BlockTop * DrawingScale + 0.5)));
+    ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * DrawingScale + 0.5)),
+                 static_cast<int>(std::trunc(Project.File.BlockTop * DrawingScale + 0.5)));
     ImageB->resize(width, height);
     ImageB->ClearPicture();
     {
@@ -1501,28 +1295,6 @@ void TFormMain::DrawBlockImage()
 
 // ---------------------------------------------------------------------------------------------
 // Services for data reading
-
-void TFormMain::RemoveLoadedDataFile(int index)
-{
-    if (index < 0 || index >= Project.DataFiles.Count())
-        return;
-    Project.Watched.erase(Project.DataFiles[index]);
-    Project.DataFiles.Delete(index);
-    if (index < static_cast<int>(Project.DataFileAges.size()))
-        Project.DataFileAges.erase(Project.DataFileAges.begin() + index);
-}
-
-void TFormMain::ExchangeLoadedDataFiles(int i, int j)
-{
-    const int n = Project.DataFiles.Count();
-    if (i < 0 || j < 0 || i >= n || j >= n || i == j)
-        return;
-    Project.DataFiles.Exchange(i, j);
-    // Each file keeps its own stamp.
-    auto& ages = Project.DataFileAges;
-    if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
-        std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
-}
 
 void TFormMain::SetStatusText(const QString& text)
 {
@@ -1542,61 +1314,12 @@ void TFormMain::EndHourglass()
         QApplication::restoreOverrideCursor();
 }
 
-void TFormMain::InitAxisGrid()
-{
-    if (FormSelect != nullptr)
-        return FormSelect->InitAxisGrid();
-    m_axisRows.assign(5, QStringList());
-}
-
-void TFormMain::AddAxisColumn(const QString& title, int a, int b)
-{
-    if (FormSelect != nullptr)
-        return FormSelect->AddAxisColumn(title, a, b);
-    QStringList row;
-    for (int i = 0; i < 13; ++i)
-        row.append(QString());
-    row[2] = title;
-    row[11] = QString::number(a);
-    row[12] = QString::number(b);
-    m_axisRows.push_back(row);
-}
-
-std::vector<QStringList> TFormMain::AxisRows() const
-{
-    if (FormSelect != nullptr)
-        return FormSelect->AxisRows();
-    return m_axisRows;
-}
-
-void TFormMain::SetAxisRows(const std::vector<QStringList>& rows)
-{
-    if (FormSelect != nullptr)
-        return FormSelect->SetAxisRows(rows);
-    m_axisRows = rows;
-}
-
-void TFormMain::ShowFormatDialog()
-{
-    ActionEditKVXExecute(false);
-}
-
-const TStringGridModel* TFormMain::FormatPreviewGrid()
-{
-    return FormatFileDlg->StrGrid1;
-}
-
-bool TFormMain::FormatNextLineChecked()
-{
-    return FormatFileDlg->CheckBoxNextLine->isChecked();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Sections of the other windows
 
 void TFormMain::WriteOptions(TMemIniFile& ini)
 {
-    DrawOption.Write(ini);
+    Project.DrawOption.Write(ini);
 }
 
 void TFormMain::WriteSelection(TMemIniFile& ini)
@@ -1612,24 +1335,7 @@ void TFormMain::WriteLegends(TMemIniFile& ini)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Services for the graph model
-
-QStringList TFormMain::LoadedDataFiles() const
-{
-    QStringList files;
-    for (int i = 0; i < Project.DataFiles.Count(); ++i)
-        files.append(Project.DataFiles[i]);
-    return files;
-}
-
-void TFormMain::SetPaperSize(double pageAspect, int paperWidth)
-{
-    if (pageAspect > 0)
-        PageAspect = pageAspect;
-    if (paperWidth > 0)
-        PaperWidth = paperWidth;
-    TabControl1Resize();
-}
+// The project's switches
 
 QAction* TFormMain::CheckAction(TMainCheck item) const
 {
@@ -1648,28 +1354,6 @@ QAction* TFormMain::CheckAction(TMainCheck item) const
         return ActionSoftGrayScale;
     }
     return nullptr;
-}
-
-bool TFormMain::Checked(TMainCheck item) const
-{
-    const QAction* action = CheckAction(item);
-    return action != nullptr && action->isChecked();
-}
-
-void TFormMain::SetChecked(TMainCheck item, bool checked)
-{
-    if (QAction* action = CheckAction(item))
-        action->setChecked(checked);
-}
-
-int TFormMain::TimerInterval() const
-{
-    return Timer1->interval();
-}
-
-void TFormMain::SetTimerInterval(int ms)
-{
-    Timer1->setInterval(ms);
 }
 
 void TFormMain::SetTimerEnabled(bool enabled)

@@ -73,9 +73,9 @@ void TFormMain::BuildCommands()
             ShowLegendWindow();
     });
     connect(ActionDelDeadlinkKVX, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(ProjectHistory, [this] { FileMenuExecute(1); }); });
+            [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { FileMenuExecute(1); }); });
     connect(ActionDelDeadlinkDATA, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(Project.DataFileHistory, [this] { FileMenuExecute(2); }); });
+            [this] { DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { FileMenuExecute(2); }); });
     connect(ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
     connect(BlockShow, &QAction::triggered, this, [this] {
         EnableSave();
@@ -271,7 +271,7 @@ void TFormMain::KINI1Click(int tag)
     if (SettingsIni == nullptr)
         return;
     if (tag == 2)
-        DrawOption.Write(*SettingsIni);
+        Project.DrawOption.Write(*SettingsIni);
     else if (FormSelect != nullptr && tag == 1)
         SaveGridCells(*SettingsIni, *FormSelect->StrGridPos, QStringLiteral("Draw Format"),
                       TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
@@ -332,7 +332,7 @@ void TFormMain::SetSplashPath(const QString& path)
 void TFormMain::StartDeadLinkChecks(int which)
 {
     if (which != 2)
-        DeadLinks->StartCheck(ProjectHistory, ActionReOpenKvx, ActionDelDeadlinkKVX);
+        DeadLinks->StartCheck(Project.ProjectHistory, ActionReOpenKvx, ActionDelDeadlinkKVX);
     if (which != 1)
-        DeadLinks->StartCheck(Project.DataFileHistory, ActionReOpenData, ActionDelDeadlinkDATA);
+        DeadLinks->StartCheck(Project.File.DataFileHistory, ActionReOpenData, ActionDelDeadlinkDATA);
 }

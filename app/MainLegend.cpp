@@ -33,13 +33,8 @@ QString& OnList(TSettingHis& his, TLegendKind kind)
 void JoinLegendModel(TFormMain& main, TFormLegend& legend)
 {
     TFormLegend::THooks& hooks = legend.Hooks;
-    hooks.IsModified = [&main] { return main.ActionSaveKVX->isEnabled(); };
-    hooks.SetModified = [&main](bool modified) {
-        if (modified)
-            main.EnableSave();
-        else
-            main.ActionSaveKVX->setEnabled(false);
-    };
+    hooks.IsModified = [&main] { return main.Project.Modified(); };
+    hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
     main.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
     main.SetLegendSwitches = [&legend](int grid, const QString& list) {
         if (!list.isEmpty())
@@ -69,7 +64,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             rect = DrawTextRowOn(canvas, main.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(canvas, main.Zoom, cells, main.Project.Format.DataDir, main.logicalDpiY());
+            rect = DrawImageRowOn(canvas, main.Zoom, cells, main.Project.File.Format.DataDir, main.logicalDpiY());
             break;
         }
         if (kind != TLegendKind::Arrow) {

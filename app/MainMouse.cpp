@@ -349,7 +349,7 @@ void TMainMouse::PutPixels(const QImage& picture, QPoint topLeft)
 
 void TMainMouse::StoreMove(TPickCode code, const TRect& r, int dx, int dy)
 {
-    StoreElementMove(code, r, dx, dy, m_main.DrawOption, m_main.HitRects, FormLegend);
+    StoreElementMove(code, r, dx, dy, m_main.Project.DrawOption, m_main.HitRects, FormLegend);
 }
 
 void TMainMouse::HideElement(TPickCode code, const TRect& rect)
@@ -363,7 +363,7 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         m_main.Image1->update();
     };
     if (IsTitlePick(code)) {
-        (code == pkUpperTitle ? m_main.DrawOption.Title1Enabled : m_main.DrawOption.Title2Enabled) = false;
+        (code == pkUpperTitle ? m_main.Project.DrawOption.Title1Enabled : m_main.Project.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
         if (!FormSelect)
@@ -481,10 +481,10 @@ void TMainMouse::DropBlockList(QPoint topLeft)
     const double scale = m_main.DrawingScale > 0 ? m_main.DrawingScale : 1.0;
     const int left = static_cast<int>(std::trunc(topLeft.x() / scale + 0.5));
     const int top = static_cast<int>(std::trunc(topLeft.y() / scale + 0.5));
-    if (left != m_main.BlockLeft || top != m_main.BlockTop)
+    if (left != m_main.Project.File.BlockLeft || top != m_main.Project.File.BlockTop)
         m_main.EnableSave();
-    m_main.BlockLeft = left;
-    m_main.BlockTop = top;
+    m_main.Project.File.BlockLeft = left;
+    m_main.Project.File.BlockTop = top;
 }
 
 void TMainMouse::HideBlockList()
@@ -498,7 +498,7 @@ int TMainMouse::BlockListRowAt(int y)
     if (!FormSelect)
         return -1;
     const TStringGridModel& grid = *FormSelect->StrGridBlock;
-    const TDrawOption& option = m_main.DrawOption;
+    const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||

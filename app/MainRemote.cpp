@@ -134,14 +134,14 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
                 EnableSave();
                 saved = ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
-                ActionSaveKVX->setEnabled(false);
+                Project.SetModified(false);
                 saved = ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
                 saved = QuestionMode() == TSaveQuestion::Refuse || AskSaveProject(TSaveQuestion::Ask);
                 if (saved)
-                    ActionSaveKVX->setEnabled(false);
+                    Project.SetModified(false);
             }
         }
         if (!saved) {
@@ -213,7 +213,7 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
             const bool quiet =
-                reload && ExtractFileName(path).compare(Project.Format.ProjectName, Qt::CaseInsensitive) == 0;
+                reload && ExtractFileName(path).compare(Project.File.Format.ProjectName, Qt::CaseInsensitive) == 0;
             result = OpenProject(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());

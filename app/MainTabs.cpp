@@ -122,17 +122,17 @@ void TFormMain::FreeTabSettings()
 void TFormMain::CaptureTab(TSettingHis& his)
 {
     if (FormSelect != nullptr)
-        FormSelect->CaptureSettingHis(his, Checked(TMainCheck::ShowXAxis));
-    his.BlockLeft = BlockLeft;
-    his.BlockTop = BlockTop;
+        FormSelect->CaptureSettingHis(his, Project.Checked(TMainCheck::ShowXAxis));
+    his.BlockLeft = Project.File.BlockLeft;
+    his.BlockTop = Project.File.BlockTop;
     his.ShowBlock = BlockShow->isChecked() ? 1 : 0;
     if (LegendSwitches) {
         his.LegendOnText = LegendSwitches(0);
         his.LegendOnArrow = LegendSwitches(1);
         his.LegendOnFile = LegendSwitches(2);
     }
-    his.TitleU = DrawOption.Title1;
-    his.TitleL = DrawOption.Title2;
+    his.TitleU = Project.DrawOption.Title1;
+    his.TitleL = Project.DrawOption.Title2;
     his.splitRatio = JvxSlider1->value();
 }
 
@@ -144,8 +144,8 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
     FormSelect->ApplySettingHis(his, blocks, ActionScaleTab->isChecked() != alt);
-    BlockLeft = his.BlockLeft;
-    BlockTop = his.BlockTop;
+    Project.File.BlockLeft = his.BlockLeft;
+    Project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
         BlockShow->setChecked(his.ShowBlock != 0);
     if (SetLegendSwitches) {
@@ -153,13 +153,13 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
         SetLegendSwitches(1, his.LegendOnArrow);
         SetLegendSwitches(2, his.LegendOnFile);
     }
-    DrawOption.Title1 = his.TitleU;
-    DrawOption.Title2 = his.TitleL;
+    Project.DrawOption.Title1 = his.TitleU;
+    Project.DrawOption.Title2 = his.TitleL;
     {
         const QSignalBlocker block(JvxSlider1);
         JvxSlider1->setValue(his.splitRatio);
     }
-    Project.SplitRatio = JvxSlider1->value();
+    Project.File.SplitRatio = JvxSlider1->value();
     if (redraw) {
         FormSelect->ApplyPaperSize();
         ActionDrawExecute(true);
@@ -204,7 +204,7 @@ int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
 
 void TFormMain::LoadTabs()
 {
-    const TMemIniFile& ini = Project.Ini;
+    const TMemIniFile& ini = Project.File.Ini;
     const int older = StoredTabCount(ini, SectionOlderTabs, 0);
     const int count = StoredTabCount(ini, SectionTabs, 1);
     SetTabCount(std::min(older + count, TabLimit));

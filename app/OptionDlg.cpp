@@ -78,13 +78,13 @@ TOptionDlg::TOptionDlg(TFormMain& main) : QDialog(&main), m_main(main)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     BuildPages();
-    const TDrawOption& o = m_main.DrawOption;
+    const TDrawOption& o = m_main.Project.DrawOption;
     m_fontsAtOpen = {o.BlockFont, o.Title1Font, o.Title2Font, o.ScaleFont, o.AxisFont, o.TagFont};
 }
 
 void TOptionDlg::BuildPages()
 {
-    TDrawOption& o = m_main.DrawOption;
+    TDrawOption& o = m_main.Project.DrawOption;
     QFormLayout* form = nullptr;
     QHBoxLayout* columns = nullptr;
     // Every control is made on its page: a control made without a parent counts as hidden in
@@ -372,7 +372,7 @@ void TOptionDlg::BuildPages()
     spin(
         "JvSpinEditInterval", QStringLiteral("Interval[sec]"), 1, 100, 1, 0,
         [this] { return double(m_main.Timer1->interval() / 1000); },
-        [this](double v) { m_main.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
+        [this](double v) { m_main.Project.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
     form = top;
     auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
@@ -440,7 +440,7 @@ void TOptionDlg::RadioGroupGridTypeClick()
 
 TFont* TOptionDlg::FontOfTag(int tag)
 {
-    TDrawOption& o = m_main.DrawOption;
+    TDrawOption& o = m_main.Project.DrawOption;
     switch (tag) {
     case 1:
         return &o.Title1Font;
@@ -467,7 +467,7 @@ void TOptionDlg::JvComboEditButtonClick(int tag)
     if (tag != 1 && tag != 2)
         return;
     TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
-    const TFont* font = tag == 1 ? &m_main.DrawOption.Title1Font : &m_main.DrawOption.Title2Font;
+    const TFont* font = tag == 1 ? &m_main.Project.DrawOption.Title1Font : &m_main.Project.DrawOption.Title2Font;
     EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
 }
 

@@ -143,8 +143,8 @@ bool TFormMain::ChoosePrintFile()
     choice.Filter = QStringLiteral("PDF Files(*.pdf)|*.pdf");
     choice.DefaultExt = QStringLiteral("pdf");
     choice.Save = true;
-    choice.Folder = Project.Format.DataDir;
-    const QString project = Project.Path();
+    choice.Folder = Project.File.Format.DataDir;
+    const QString project = Project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf") : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
     const QStringList chosen = ChooseFiles(this, choice);
     if (chosen.isEmpty())
@@ -174,8 +174,8 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     if (!copyMode && monochrome && ActionSoftGrayScale->isChecked())
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
-    const int blockX = Trunc(BlockLeft * scale);
-    const int blockY = Trunc(BlockTop * scale);
+    const int blockX = Trunc(Project.File.BlockLeft * scale);
+    const int blockY = Trunc(Project.File.BlockTop * scale);
 
     bool jobRunning = false;
     bool failed = false;
@@ -215,7 +215,7 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
             continue;
         }
         const int pageWidth = printer.PageWidth();
-        const int pageHeight = Trunc(pageWidth / PageAspect);
+        const int pageHeight = Trunc(pageWidth / Project.PageAspect);
         const QPoint offset = printer.PhysicalOffset();
         RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight, blockX,
                          blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
@@ -279,7 +279,7 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
             origin = QPoint(0, 0);
             blockScale = DrawPass().DrawScale;
             blockOrigin = QPoint(Trunc(DrawPass().DrawOrigin.x() / DrawPass().DrawScale), Trunc(DrawPass().DrawOrigin.y() / DrawPass().DrawScale));
-            blockPosition = QPoint(Trunc(BlockLeft * DrawPass().DrawScale), Trunc(BlockTop * DrawPass().DrawScale));
+            blockPosition = QPoint(Trunc(Project.File.BlockLeft * DrawPass().DrawScale), Trunc(Project.File.BlockTop * DrawPass().DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -330,8 +330,8 @@ QImage TFormMain::ComposeClipBitmap(double scale, int left, int top)
 void TFormMain::KMetaExecute(int tag)
 {
     const double scale = DrawingScale;
-    const int left = Trunc(BlockLeft * scale);
-    const int top = Trunc(BlockTop * scale);
+    const int left = Trunc(Project.File.BlockLeft * scale);
+    const int top = Trunc(Project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
         RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
@@ -349,7 +349,7 @@ void TFormMain::KMetaExecute(int tag)
     choice.Save = true;
     choice.Filter = ExportFilter;
     choice.FilterIndex = ExportFilterIndex;
-    const QString name = ExportFileName.isEmpty() ? Project.Format.ProjectName : ExportFileName;
+    const QString name = ExportFileName.isEmpty() ? Project.File.Format.ProjectName : ExportFileName;
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
@@ -382,8 +382,8 @@ bool TFormMain::ExportImage(const QString& path, bool quiet)
 {
     const QString ext = QFileInfo(path.toLower()).suffix();
     const double scale = DrawingScale;
-    const int left = Trunc(BlockLeft * scale);
-    const int top = Trunc(BlockTop * scale);
+    const int left = Trunc(Project.File.BlockLeft * scale);
+    const int top = Trunc(Project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
@@ -396,14 +396,14 @@ bool TFormMain::ExportImage(const QString& path, bool quiet)
         const QImage bitmap = ComposeClipBitmap(scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
-            written = SavePngFile(bitmap, path, DrawOption.PNGcompress,
+            written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,
                                   RGBColor(qRed(corner), qGreen(corner), qBlue(corner)));
         } else if (ext == QLatin1String("bmp")) {
             TBitmap file;
             file.Assign(bitmap);
             written = !bitmap.isNull() && file.SaveToFile(path);
         } else {
-            written = SaveJpegFile(bitmap, path, DrawOption.JPEGquality);
+            written = SaveJpegFile(bitmap, path, Project.DrawOption.JPEGquality);
         }
     } else {
         // An extension of no known picture type writes nothing, and says so.

@@ -44,7 +44,7 @@ protected:
         ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - log.kvx"));
         ASSERT_EQ(Rows(), 2);
         DialogSeam::Reset();
-        Form->DrawOption.bAutoRead = true;
+        Form->Project.DrawOption.bAutoRead = true;
         Form->Timer1->setInterval(20);
         Form->Timer1->start();
     }
@@ -135,7 +135,7 @@ TEST_F(AutoRead, TruncatedFileKeepsItsDataAndIsReadAgain)
             << trouble.Status << " / " << Status().toStdString();
         EXPECT_TRUE(Status().startsWith(QStringLiteral("log.csv: "))) << Status().toStdString();
         EXPECT_TRUE(DialogSeam::Shown().empty()) << trouble.Status;
-        EXPECT_EQ(Form->LoadedDataFiles(), QStringList{QStringLiteral("log.csv")}) << trouble.Status;
+        EXPECT_EQ(Form->Project.LoadedDataFiles(), QStringList{QStringLiteral("log.csv")}) << trouble.Status;
         EXPECT_EQ(Rows(), rows) << trouble.Status;
 
         // The logger writes a whole new run.
@@ -169,7 +169,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     ASSERT_GT(rows, 0);
     DialogSeam::Reset();
     // The new project took its options from the settings.
-    Form->DrawOption.bAutoRead = true;
+    Form->Project.DrawOption.bAutoRead = true;
 
     QFile original(book);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -181,7 +181,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_EQ(Models.Model.BlockRowCount(), blocks);
     EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
-    EXPECT_EQ(Form->LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
 
     Dir.Write(QStringLiteral("growth.xlsx"), whole);
     EXPECT_TRUE(WaitFor([this] { return Status().isEmpty(); })) << Status().toStdString();

@@ -48,14 +48,14 @@ protected:
     }
     void DrawOpened()
     {
-        Form->DrawOption.Title1 = QStringLiteral("Mouse");
+        Form->Project.DrawOption.Title1 = QStringLiteral("Mouse");
         // The window is never shown: the view gets its size by hand.
         Form->ScrollBox1->resize(780, 560);
         Form->TabControl1Resize();
         Form->ActionDrawExecute(true);
         ASSERT_TRUE(Form->GraphValid);
         Form->EnableSave();
-        Form->ActionSaveKVX->setEnabled(false);
+        Form->Project.SetModified(false);
     }
     void LeftDrag(QPoint a, QPoint b)
     {
@@ -175,7 +175,7 @@ TEST_F(MainMouse, RightDragMovesTheTitleAndMarksTheProject)
     Draw();
     const TRect title = Form->HitRects.TitleRect[0];
     ASSERT_FALSE(title.IsEmpty());
-    const int dy = Form->DrawOption.Title1dy;
+    const int dy = Form->Project.DrawOption.Title1dy;
     const QPoint grab(title.Left + 2, title.Top + 2);
     QTest::mousePress(Form->Image1, Qt::RightButton, {}, grab);
     EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveElement);
@@ -185,7 +185,7 @@ TEST_F(MainMouse, RightDragMovesTheTitleAndMarksTheProject)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(Form->Image1, &move);
     QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, grab + QPoint(0, 40));
-    EXPECT_EQ(Form->DrawOption.Title1dy, dy - static_cast<int>(40 / Form->Zoom));
+    EXPECT_EQ(Form->Project.DrawOption.Title1dy, dy - static_cast<int>(40 / Form->Zoom));
     EXPECT_EQ(Form->HitRects.TitleRect[0].Top, title.Top + 40);
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
@@ -195,14 +195,14 @@ TEST_F(MainMouse, BlockListPlaceFollowsItsDrop)
 {
     Draw();
     Form->DrawingScale = 0.04;
-    Form->BlockLeft = 1500;
-    Form->BlockTop = 1500;
+    Form->Project.File.BlockLeft = 1500;
+    Form->Project.File.BlockTop = 1500;
     // 40 pixels to the right at 0.04 pixels per page unit.
     Form->MouseEditing->DropBlockList(QPoint(100, 60));
-    EXPECT_EQ(Form->BlockLeft, 2500);
-    EXPECT_EQ(Form->BlockTop, 1500);
+    EXPECT_EQ(Form->Project.File.BlockLeft, 2500);
+    EXPECT_EQ(Form->Project.File.BlockTop, 1500);
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
-    Form->ActionSaveKVX->setEnabled(false);
+    Form->Project.SetModified(false);
     Form->MouseEditing->DropBlockList(QPoint(100, 60));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
 
@@ -255,7 +255,7 @@ TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
     blocks.SetCells(TBlockRow::dSW, 1, QString::number(flags));
     blocks.SetCells(TBlockRow::TagName, 1, QStringLiteral("Tagged"));
     DrawOpened();
-    ASSERT_GT(Form->TagList.Count(), 0);
+    ASSERT_GT(Form->Project.TagList.Count(), 0);
     std::optional<QPoint> onTag;
     TRect rect;
     for (int y = 0; y < Form->Image1->height() && !onTag; y += 2) {
@@ -398,7 +398,7 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->MouseEditing->PickAt(onText, rect), 0) << "a text switched off is not picked";
 
-    Form->ActionSaveKVX->setEnabled(false);
+    Form->Project.SetModified(false);
     const QPoint end = PageToView(QPoint(9000, 12000), Form->ViewOrigin, Form->Zoom);
     ASSERT_EQ(Form->MouseEditing->PickAt(end, rect), 20001);
     const QPoint to = end + QPoint(20, 30);

@@ -49,9 +49,9 @@ TEST_F(MainPopups, RecentListsEnableByTheirEntriesAndTheProject)
             OpenCsv();
             bound = true;
         }
-        ASSERT_EQ(Form->Project.IsBound(), c.Bound);
-        FillList(Form->ProjectHistory, c.Projects, QStringLiteral("p"));
-        FillList(Form->Project.DataFileHistory, c.DataFiles, QStringLiteral("d"));
+        ASSERT_EQ(Form->Project.File.IsBound(), c.Bound);
+        FillList(Form->Project.ProjectHistory, c.Projects, QStringLiteral("p"));
+        FillList(Form->Project.File.DataFileHistory, c.DataFiles, QStringLiteral("d"));
         Form->FileMenuExecute(0);
         EXPECT_EQ(Form->KReOpenKvx->isEnabled(), c.ProjectsOpen);
         EXPECT_EQ(Form->ActionDelAllKVX->isEnabled(), c.ProjectsOpen);
@@ -92,12 +92,12 @@ TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
 TEST_F(MainPopups, DropDownRefreshesAndClearsOnlyItsOwnList)
 {
     OpenCsv();
-    FillList(Form->ProjectHistory, 3, QStringLiteral("p"));
-    FillList(Form->Project.DataFileHistory, 2, QStringLiteral("d"));
+    FillList(Form->Project.ProjectHistory, 3, QStringLiteral("p"));
+    FillList(Form->Project.File.DataFileHistory, 2, QStringLiteral("d"));
     Form->FileMenuExecute(0);
 
-    Form->ProjectHistory.Clear();
-    FillList(Form->Project.DataFileHistory, 5, QStringLiteral("d"));
+    Form->Project.ProjectHistory.Clear();
+    FillList(Form->Project.File.DataFileHistory, 5, QStringLiteral("d"));
     emit Form->PopupActionBarData->aboutToShow();
     EXPECT_TRUE(Form->ActionReOpenData[4]->isVisible());
     EXPECT_TRUE(Form->KReOpenKvx->isEnabled()) << "the project list was not refreshed";
@@ -108,7 +108,7 @@ TEST_F(MainPopups, DropDownRefreshesAndClearsOnlyItsOwnList)
     EXPECT_FALSE(Form->ActionReOpenKvx[0]->isVisible());
 
     ClearHistoryItems(*Form->PopupActionBarData).last()->trigger();
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 0);
     EXPECT_FALSE(Form->ActionReOpenData[0]->isVisible());
     EXPECT_FALSE(Form->ActionDelAllDATA->isEnabled());
 }

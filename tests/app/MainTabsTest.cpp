@@ -21,7 +21,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     ASSERT_EQ(Form->TabControl1->TabCount(), 1);
     Model->AssignAxis(5, TAxisId::X);
     Model->AssignAxis(6, TAxisId::Y1);
-    Form->DrawOption.Title1 = QStringLiteral("first");
+    Form->Project.DrawOption.Title1 = QStringLiteral("first");
 
     Form->ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabCount(), 2);
@@ -29,19 +29,19 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     // The new tab starts as a copy of the graph shown.
     EXPECT_EQ(Model->RowY[0], 6);
     Model->AssignAxis(7, TAxisId::Y1);
-    Form->DrawOption.Title1 = QStringLiteral("second");
+    Form->Project.DrawOption.Title1 = QStringLiteral("second");
     Form->TabControl1->setTabText(1, QStringLiteral("volts"));
 
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
     ClickTab(1);
     EXPECT_EQ(Model->RowY[0], 7);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
     EXPECT_TRUE(Form->GraphValid);
 
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
-    const QString path = Form->Project.Path();
+    const QString path = Form->Project.File.Path();
     // Something else in between, then the project again.
     ClickTab(0);
     DialogSeam::PushAnswer(mrNo);
@@ -51,10 +51,10 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
     EXPECT_EQ(Form->TabControl1->TabText(1), QStringLiteral("volts"));
     EXPECT_EQ(Model->RowY[0], 7);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
     EXPECT_EQ(Model->RowX, 5);
 }
 

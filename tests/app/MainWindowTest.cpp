@@ -94,8 +94,8 @@ protected:
     QStringList Loaded() const
     {
         QStringList files;
-        for (int i = 0; i < Form->Project.DataFiles.Count(); ++i)
-            files.append(Form->Project.DataFiles[i]);
+        for (int i = 0; i < Form->Project.File.DataFiles.Count(); ++i)
+            files.append(Form->Project.File.DataFiles[i]);
         return files;
     }
 
@@ -110,12 +110,12 @@ protected:
 TEST_F(MainWindow, StartsWithoutAProject)
 {
     Form = std::make_unique<TTestFormMain>();
-    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
-    EXPECT_EQ(Form->Project.DataFiles.Count(), 0);
-    EXPECT_EQ(Form->ProjectHistory.Count(), 0);
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
-    EXPECT_EQ(Form->PageAspect, 0.7070707070707071);
-    EXPECT_EQ(Form->PaperWidth, 210);
+    EXPECT_TRUE(Form->Project.File.Ini.FileName().isEmpty());
+    EXPECT_EQ(Form->Project.File.DataFiles.Count(), 0);
+    EXPECT_EQ(Form->Project.ProjectHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.PageAspect, 0.7070707070707071);
+    EXPECT_EQ(Form->Project.PaperWidth, 210);
     EXPECT_EQ(Form->DrawingScale, 0.0);
     EXPECT_EQ(Form->TabControl1->TabCount(), 0);
     EXPECT_EQ(Form->StatusPanels[1]->text(), QStringLiteral("X="));
@@ -154,7 +154,7 @@ TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
     const QString c = Project(QStringLiteral("c.kvx"));
     Start({a, b, c});
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
     EXPECT_TRUE(DialogSeam::Shown().empty());
@@ -202,7 +202,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
     ASSERT_TRUE(atRead.has_value());
     EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
     EXPECT_GE((*atRead)[QStringLiteral("FormSplash")], 1);
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
 }
 
 // A first start, with no bounds stored, takes most of the screen, centred; stored bounds are
@@ -254,11 +254,11 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
     // Relative arguments count from the folder the program started in.
     QDir::setCurrent(Dir.Path());
     Start({QStringLiteral("x.dat"), QStringLiteral("y.dat")});
-    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("x.kvx")));
+    EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("x.kvx")));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - x.kvx"));
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("x.dat"), QStringLiteral("y.dat")}));
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, -1); // the format dialog, not a message
@@ -340,9 +340,9 @@ TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
     delete SettingsIni;
     SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
     Start();
-    Form->ProjectHistory.Clear();
+    Form->Project.ProjectHistory.Clear();
     for (const char* s : {"P", "A", "B"})
-        Form->ProjectHistory.Add(QString::fromLatin1(s));
+        Form->Project.ProjectHistory.Add(QString::fromLatin1(s));
     Form->ComboBoxSize->setCurrentIndex(3);
 
     ASSERT_TRUE(Form->FormCloseQuery());
@@ -412,7 +412,7 @@ TEST_F(MainWindow, SettingsFileIsUtf8OnlyWhenALineNeedsIt)
     file.close();
 
     Start();
-    Form->ProjectHistory.Add(QStringLiteral("/d/\u03b1.kvx"));
+    Form->Project.ProjectHistory.Add(QStringLiteral("/d/\u03b1.kvx"));
     ASSERT_TRUE(Form->FormCloseQuery());
     Form.reset();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -427,7 +427,7 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     Start();
     ASSERT_TRUE(Form->OpenProject(a, false, false));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
-    Form->Project.BlockLeft = 321;
+    Form->Project.File.BlockLeft = 321;
     Form->EnableSave();
 
     DialogSeam::PushAnswer(mrYes);
@@ -436,10 +436,10 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&b.kvx is changed.\nSave?"));
     EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(TMemIniFile(a).ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 321);
-    ASSERT_GE(Form->ProjectHistory.Count(), 1);
-    EXPECT_EQ(Form->ProjectHistory[0], a);
-    EXPECT_EQ(Form->ProjectHistory.IndexOf(b), -1);
-    EXPECT_EQ(Form->Project.Path(), b);
+    ASSERT_GE(Form->Project.ProjectHistory.Count(), 1);
+    EXPECT_EQ(Form->Project.ProjectHistory[0], a);
+    EXPECT_EQ(Form->Project.ProjectHistory.IndexOf(b), -1);
+    EXPECT_EQ(Form->Project.File.Path(), b);
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
 }
 
@@ -456,11 +456,11 @@ TEST_F(MainWindow, QuietOpenStillProtectsAModifiedProject)
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Form->OpenProject(b, true, false));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
 
     EXPECT_FALSE(Form->OpenProject(b, true, false, TSaveQuestion::Refuse));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
 }
 
@@ -473,15 +473,15 @@ TEST_F(MainWindow, FailedSaveInTheQuestionStopsTheOpening)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("run.csv"), Csv)));
     // The project's folder turns out to be unusable.
-    Form->Project.Format.DataDir = blocked + u'/';
-    Form->ProjectIni.Rename(Form->Project.Path(), false);
+    Form->Project.File.Format.DataDir = blocked + u'/';
+    Form->Project.File.Ini.Rename(Form->Project.File.Path(), false);
 
     DialogSeam::PushAnswers({mrYes, mrOk});
     EXPECT_FALSE(Form->OpenProject(b, false, false));
     const QStringList texts = DialogSeam::ShownTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Project save failed.")));
-    EXPECT_EQ(Form->Project.Format.ProjectName, QStringLiteral("run.kvx"));
+    EXPECT_EQ(Form->Project.File.Format.ProjectName, QStringLiteral("run.kvx"));
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
 }
 
@@ -495,8 +495,8 @@ TEST_F(MainWindow, ReaderErrorClosesTheProjectCleanly)
     EXPECT_FALSE(Form->OpenProject(a, false, false));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("broken section")));
-    EXPECT_FALSE(Form->Project.IsBound());
-    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
+    EXPECT_FALSE(Form->Project.File.IsBound());
+    EXPECT_TRUE(Form->Project.File.Ini.FileName().isEmpty());
     EXPECT_FALSE(Form->ActionOpenData->isEnabled());
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
@@ -527,7 +527,7 @@ TEST_F(MainWindow, LastOpenFlagDecidesWhetherTheDataFilesAreRead)
     ASSERT_TRUE(Form->OpenProject(a, false, false));
     EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
     EXPECT_TRUE(Loaded().isEmpty());
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 2);
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 2);
 
     SettingsIni->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
     Form->ActionHistoryOpenExecute();
@@ -553,9 +553,9 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
     EXPECT_EQ(
-        Form->ProjectIni.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+        Form->Project.File.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
         QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
 
     // Saved again, it keeps its text in the ANSI code page.
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
@@ -574,7 +574,7 @@ TEST_F(MainWindow, DataFileStartsANewProjectBesideIt)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(run));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - run1.kvx"));
-    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run1.csv")});
@@ -593,8 +593,8 @@ TEST_F(MainWindow, DataFileBesideAProjectTakesItsTabsButNotItsFormat)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(run));
     EXPECT_EQ(Form->TabControl1->TabCount(), 3);
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
-    EXPECT_EQ(Form->Project.BlockLeft, 1500);
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
 }
 
 // An archive member: the project lies beside the archive and the reader gets the reference.
@@ -607,7 +607,7 @@ TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
     Start();
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(pack + QStringLiteral("|sub/run1.csv")));
-    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
 }
 
@@ -641,7 +641,7 @@ TEST_F(MainWindow, FailedDetectionLeavesThePreviousProject)
     DialogSeam::PushAnswer(mrOk);
     EXPECT_FALSE(Form->OpenDataFile(binary));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
-    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("a.kvx")));
+    EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("a.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("a.csv")});
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
 }
@@ -679,7 +679,7 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
     ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
     const QString c = Dir.Write(QStringLiteral("c.csv"), Csv);
     const QString b = Dir.Write(QStringLiteral("B.csv"), Csv);
-    Form->Project.Format.WildCard.clear();
+    Form->Project.File.Format.WildCard.clear();
     FileChooserSeam::PushAnswer({c, b});
     Form->ActionOpenDataExecute();
     EXPECT_EQ(Loaded(),
@@ -777,7 +777,7 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     Form->NSizeChangeClick(3);
     const int width = static_cast<int>(Form->logicalDpiX() / 25.4 * 210);
     EXPECT_EQ(Form->Image1->width(), width);
-    EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->PageAspect));
+    EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->Project.PageAspect));
     EXPECT_DOUBLE_EQ(Form->DrawingScale, width / 21000.0);
     // The selection here is a fake without a graph model: the page renderer has nothing to draw.
     EXPECT_FALSE(Form->GraphValid);
@@ -826,7 +826,7 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
     EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
     // The tab record names the sample's one tab.
     ASSERT_EQ(Form->TabControl1->TabCount(), 1);
@@ -1012,7 +1012,7 @@ TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
     DialogSeam::PushAnswers({mrOk, mrNo});
     Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
     ASSERT_EQ(DialogSeam::ShownTexts().count(question), 1);
-    ASSERT_GE(Form->Project.DataFileHistory.Count(), 1);
+    ASSERT_GE(Form->Project.File.DataFileHistory.Count(), 1);
     Form->ActionReOpenDataExecute(0);
     Form->ActionReOpenDataExecute(0);
     EXPECT_EQ(DialogSeam::ShownTexts().count(question), 1);

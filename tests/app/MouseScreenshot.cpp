@@ -110,7 +110,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             QTest::mouseDClick(form.Image1, Qt::LeftButton, {}, QPoint(5, 5));
             EXPECT_FALSE(form.RestoreView);
             Shoot(stem, "4-back");
-            form.ActionSaveKVX->setEnabled(false);
+            form.Project.SetModified(false);
         }
     }
 }

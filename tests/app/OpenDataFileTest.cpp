@@ -186,7 +186,7 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
         // No name row is left behind for a fixed-column project to take its first line as a title.
-        EXPECT_EQ(Form->Project.Format.NameRow, 1) << c.Name;
+        EXPECT_EQ(Form->Project.File.Format.NameRow, 1) << c.Name;
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }
@@ -197,7 +197,7 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
 {
     StartWithSample();
     const QString book = QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx");
-    const QStringList before = Form->LoadedDataFiles();
+    const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswer(mrOk);
     Form->ActionOpenData->trigger();
@@ -206,7 +206,7 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
     EXPECT_TRUE(text.contains(QStringLiteral("growth.xlsx"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("spreadsheet book"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("comma-separated text"))) << text.toStdString();
-    EXPECT_EQ(Form->LoadedDataFiles(), before);
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 
     // A ".xls" that holds text, as some exports write, is still read as text.
     const QString textXls = Dir.Write(QStringLiteral("export.xls"),
@@ -216,7 +216,7 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
     FileChooserSeam::PushAnswer({textXls});
     Form->ActionOpenData->trigger();
     EXPECT_EQ(ErrorsShown(), 0);
-    EXPECT_TRUE(Form->LoadedDataFiles().contains(QStringLiteral("export.xls")));
+    EXPECT_TRUE(Form->Project.LoadedDataFiles().contains(QStringLiteral("export.xls")));
 }
 
 // What the command line or the Open Project dialog hands over but cannot be a project says
@@ -274,14 +274,14 @@ TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
         QFile file(big);
         ASSERT_TRUE(file.resize(TMemIniFile::MaxFileBytes + 1));
     }
-    const QStringList before = Form->LoadedDataFiles();
+    const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({big});
     DialogSeam::PushAnswer(mrOk);
     Form->ActionOpenData->trigger();
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("is too big for a project file")))
         << DialogSeam::ShownTexts().front().toStdString();
-    EXPECT_EQ(Form->LoadedDataFiles(), before);
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 }
 
 // A tab count no save writes ("HistoryCount=2147483647") makes only the tabs the file stores,

@@ -211,7 +211,7 @@ TEST_F(PrintExport, SampleIsDrawn)
 {
     ASSERT_TRUE(Form->GraphValid) << Form->statusBar()->currentMessage().toStdString() << " | "
                                   << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
-                                  << Form->ActionDraw->isEnabled() << " files " << Form->Project.DataFiles.Count() << " rows "
+                                  << Form->ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count() << " rows "
                                   << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown " << DialogSeam::Shown().size()
                                   << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
                                   << (EvaluateEquation != nullptr);
@@ -612,7 +612,7 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
     // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
     const double scale = Form->DrawingScale;
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, scale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * scale), int(Form->BlockTop * scale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)));
     EXPECT_EQ(QApplication::clipboard()->image().size(), Form->Image1->size());
 }
 
@@ -633,7 +633,7 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
     DrawPass().DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * zoomScale), int(Form->BlockTop * zoomScale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale), int(Form->Project.File.BlockTop * zoomScale)));
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
 }
 

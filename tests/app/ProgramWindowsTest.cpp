@@ -241,11 +241,11 @@ QStringList Observe(TFormMain& main, const QString& folder)
                 .arg(main.ComboBoxSize->currentIndex())
                 .arg(main.ComboBoxSize->currentText())
          << QStringLiteral("histories %1 %2")
-                .arg(main.ProjectHistory.Count())
-                .arg(main.Project.DataFileHistory.Count())
+                .arg(main.Project.ProjectHistory.Count())
+                .arg(main.Project.File.DataFileHistory.Count())
          << QStringLiteral("view %1").arg(main.Image1->Picture.isNull() ? 0u
                                                                         : main.Image1->Picture.pixel(1, 1));
-    for (const std::int32_t age : main.Project.DataFileAges)
+    for (const std::int32_t age : main.Project.File.DataFileAges)
         seen << QStringLiteral("data age %1").arg(age);
     for (const QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
         seen << QStringLiteral("tab editor %1").arg(edit->isVisible());
@@ -294,7 +294,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         const QStringList notRun = {QStringLiteral("ActionPasteFromClip"), QStringLiteral("MIniSameDir"),
                                     QStringLiteral("ActionExit")};
         // Both recent lists hold an entry.
-        main.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
+        main.Project.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
         main.FileMenuExecute(0);
         struct TCommand
         {
