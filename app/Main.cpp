@@ -964,7 +964,6 @@ void TFormMain::ReadProjectSections(bool fromProjectFile)
     TMemIniFile& source = fromProjectFile ? Project.File.Ini : *SettingsIni;
     if (FormSelect != nullptr)
         FormSelect->ClearBlocks();
-    Project.DrawOption.Read(source);
     // A data file starting a project keeps the axis table its reader builds and takes only the
     // other selection defaults.
     if (FormSelect != nullptr)
@@ -1316,11 +1315,6 @@ void TFormMain::EndHourglass()
 
 // ---------------------------------------------------------------------------------------------
 // Sections of the other windows
-
-void TFormMain::WriteOptions(TMemIniFile& ini)
-{
-    Project.DrawOption.Write(ini);
-}
 
 void TFormMain::WriteSelection(TMemIniFile& ini)
 {

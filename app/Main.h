@@ -419,7 +419,6 @@ public:
 
     // The sections of the other windows in a project file.
     void WriteTabs(TMemIniFile& ini);
-    void WriteOptions(TMemIniFile& ini);
     void WriteSelection(TMemIniFile& ini);
     void WriteLegends(TMemIniFile& ini);
 
@@ -427,8 +426,8 @@ public:
     int BlockRowCount() const;
 
 protected:
-    // Reads the selection, option and annotation sections of a project (or of the settings
-    // file for a new project without one).
+    // Reads the selection and annotation sections of a project (or of the settings file for a
+    // new project without one); the project has read its drawing options just before.
     virtual void ReadProjectSections(bool fromProjectFile);
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -212,11 +212,6 @@ void TMainProjectHost::WriteTabs(TMemIniFile& ini)
     m_main.WriteTabs(ini);
 }
 
-void TMainProjectHost::WriteOptions(TMemIniFile& ini)
-{
-    m_main.WriteOptions(ini);
-}
-
 void TMainProjectHost::WriteSelection(TMemIniFile& ini)
 {
     m_main.WriteSelection(ini);

@@ -40,7 +40,6 @@ public:
     bool FormatNextLineChecked() override;
 
     void WriteTabs(TMemIniFile& ini) override;
-    void WriteOptions(TMemIniFile& ini) override;
     void WriteSelection(TMemIniFile& ini) override;
     void WriteLegends(TMemIniFile& ini) override;
 

@@ -23,6 +23,21 @@ int CheckIndex(TMainCheck item)
     return static_cast<int>(item);
 }
 
+// The sections of a save: the drawing options are the project's own, the rest the windows'.
+class TProjectWriter : public TProjectSections
+{
+public:
+    TProjectWriter(const TDrawOption& options, TProjectSections& windows) : m_options(options), m_windows(windows) {}
+    void WriteTabs(TMemIniFile& ini) override { m_windows.WriteTabs(ini); }
+    void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
+    void WriteSelection(TMemIniFile& ini) override { m_windows.WriteSelection(ini); }
+    void WriteLegends(TMemIniFile& ini) override { m_windows.WriteLegends(ini); }
+
+private:
+    const TDrawOption& m_options;
+    TProjectSections& m_windows;
+};
+
 } // namespace
 
 TProject::TProject()
@@ -191,6 +206,16 @@ void TProject::CloseBroken(const QString& message)
         m_host->ShowError(message);
 }
 
+void TProject::ReadSections(bool fromProjectFile)
+{
+    // A new project without a file of its own takes the user's defaults from the settings.
+    const TMemIniFile none;
+    const TMemIniFile& source = fromProjectFile ? File.Ini : SettingsIni != nullptr ? *SettingsIni : none;
+    DrawOption.Read(source);
+    if (m_host != nullptr)
+        m_host->ReadSections(fromProjectFile);
+}
+
 bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
 {
     if (!IsProjectFile(path, quiet))
@@ -208,8 +233,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
         BindFile();
         ReadFileFormat(File.Format, File.Ini);
         m_readingWholeProject = true;
-        if (m_host != nullptr)
-            m_host->ReadSections(true);
+        ReadSections(true);
         const int ratio = File.SplitRatio;
         const bool lastOpen = File.LastOpen;
         File.ReadFrame();
@@ -291,10 +315,9 @@ bool TProject::OpenData(const QString& reference)
         BindFile();
         const bool fromProject = FileExists(File.Ini.FileName());
         m_readingWholeProject = false;
-        if (m_host != nullptr) {
-            m_host->ReadSections(fromProject);
+        ReadSections(fromProject);
+        if (m_host != nullptr)
             m_host->LoadTabs(fromProject);
-        }
         BeginHourglass();
         ReadDataFile(reference, 0, false);
         if (m_host != nullptr)
@@ -320,9 +343,10 @@ bool TProject::Save(const QString& newPath, bool withSender)
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = host.CaptureCurrentTab();
+    TProjectWriter sections(DrawOption, host);
     QString error;
-    const bool saved = newPath.isEmpty() ? File.Save(host, host.CurrentTab(), withSender, &error)
-                                         : File.SaveAs(newPath, host, host.CurrentTab(), &error);
+    const bool saved = newPath.isEmpty() ? File.Save(sections, host.CurrentTab(), withSender, &error)
+                                         : File.SaveAs(newPath, sections, host.CurrentTab(), &error);
     if (!saved) {
         host.ShowError(QStringLiteral("Project save failed.\n") + (newPath.isEmpty() ? File.Path() : newPath) +
                        QStringLiteral("\n") + error);

@@ -78,7 +78,8 @@ public:
     // A project that failed half-way is gone: no tabs, the plain caption.
     virtual void ProjectDropped() {}
     // The other windows read their sections (selection, annotations; the drawing options
-    // are the project's own) from the project file, or from the user's defaults.
+    // are the project's own and read just before) from the project file, or from the user's
+    // defaults.
     virtual void ReadSections(bool fromProjectFile) { (void)fromProjectFile; }
     // The graph tabs from the project file, or one fresh tab without one.
     virtual void LoadTabs(bool fromProjectFile) { (void)fromProjectFile; }
@@ -105,7 +106,8 @@ public:
     virtual const TStringGridModel* FormatPreviewGrid() { return nullptr; }
     virtual bool FormatNextLineChecked() { return false; }
 
-    // TProjectSections: nothing of the other windows without a window.
+    // TProjectSections: nothing of the other windows without a window. The drawing options
+    // are written by the project itself; WriteOptions is never asked of the host.
     void WriteTabs(TMemIniFile& ini) override { (void)ini; }
     void WriteOptions(TMemIniFile& ini) override { (void)ini; }
     void WriteSelection(TMemIniFile& ini) override { (void)ini; }
@@ -226,6 +228,9 @@ public:
 
 private:
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
+    // The drawing options, then the other windows' sections, from the project file or from
+    // the user's defaults.
+    void ReadSections(bool fromProjectFile);
     // Binds the project file; throws with the reason when it cannot be read.
     void BindFile();
 
