@@ -281,182 +281,182 @@ QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag
 
 void TFormMain::BuildActions()
 {
-    ActionShowToolbar = MakeAction("ActionShowToolbar", QStringLiteral("Show &Toolbar"), 1);
-    ActionShowStatusbar = MakeAction("ActionShowStatusbar", QStringLiteral("Show &Statusbar"), 4);
-    for (QAction* a : {ActionShowToolbar, ActionShowStatusbar}) {
+    Actions.ActionShowToolbar = MakeAction("ActionShowToolbar", QStringLiteral("Show &Toolbar"), 1);
+    Actions.ActionShowStatusbar = MakeAction("ActionShowStatusbar", QStringLiteral("Show &Statusbar"), 4);
+    for (QAction* a : {Actions.ActionShowToolbar, Actions.ActionShowStatusbar}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
-    ActionHistoryOpen = MakeAction("ActionHistoryOpen", QStringLiteral("Re-Open(Last Finished)(&B)"));
-    ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
-    ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
-    ActionLastDatafilesOpen =
+    Actions.ActionHistoryOpen = MakeAction("ActionHistoryOpen", QStringLiteral("Re-Open(Last Finished)(&B)"));
+    Actions.ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
+    Actions.ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    Actions.ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
+    Actions.ActionLastDatafilesOpen =
         MakeAction("ActionLastDatafilesOpen", QStringLiteral("Last DataFiles Open at a &time"));
-    ActionLastDatafilesOpen->setCheckable(true);
-    ActionLastDatafilesOpen->setChecked(true);
-    ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
-    ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("Open(Data&File)..."));
-    ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
-    ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    ActionSaveAsKVX = MakeAction("ActionSaveAsKVX", QStringLiteral("Project Save &As..."));
-    ActionSaveAsKVX->setShortcut(QKeySequence(QStringLiteral("F12")));
-    ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
-    ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
-    ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
-    ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
-    ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
-    ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
-    ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    ActionDraw->setToolTip(QStringLiteral("ReDraw"));
-    ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
-    ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
-    ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
-    ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
-    ActionPasteFromClip->setVisible(false);
-    ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
-    ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
-    ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
-    ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
+    Actions.ActionLastDatafilesOpen->setCheckable(true);
+    Actions.ActionLastDatafilesOpen->setChecked(true);
+    Actions.ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
+    Actions.ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("Open(Data&File)..."));
+    Actions.ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    Actions.ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
+    Actions.ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Actions.ActionSaveAsKVX = MakeAction("ActionSaveAsKVX", QStringLiteral("Project Save &As..."));
+    Actions.ActionSaveAsKVX->setShortcut(QKeySequence(QStringLiteral("F12")));
+    Actions.ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
+    Actions.ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
+    Actions.ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    Actions.ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
+    Actions.ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
+    Actions.ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
+    Actions.ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
+    Actions.ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    Actions.ActionDraw->setToolTip(QStringLiteral("ReDraw"));
+    Actions.ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
+    Actions.ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
+    Actions.ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
+    Actions.ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
+    Actions.ActionPasteFromClip->setVisible(false);
+    Actions.ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
+    Actions.ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
+    Actions.ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
+    Actions.ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
                                      QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
-    for (QAction* a : {ActionScaleTab, ActionBlockRevDraw, ActionShowXaxis, ActionSoftGrayScale})
+    for (QAction* a : {Actions.ActionScaleTab, Actions.ActionBlockRevDraw, Actions.ActionShowXaxis, Actions.ActionSoftGrayScale})
         a->setCheckable(true);
-    ActionScaleTab->setChecked(true);
-    ActionShowXaxis->setChecked(true);
-    ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
-    ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
-    ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
+    Actions.ActionScaleTab->setChecked(true);
+    Actions.ActionShowXaxis->setChecked(true);
+    Actions.ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
+    Actions.ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
+    Actions.ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
 
     for (int i = 0; i < RecentSlots; ++i) {
         const QByteArray n = QByteArray::number(i, 16).toUpper();
-        ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
-        ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
-        connect(ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
-        connect(ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
+        Actions.ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
+        Actions.ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
+        connect(Actions.ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
+        connect(Actions.ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
     }
 
-    connect(ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
-    connect(ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-    connect(ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
-    connect(ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
-    connect(ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
-    connect(ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
-    connect(ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
-    connect(ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
-    connect(ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
-    connect(ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
-    connect(ActionDelAllKVX, &QAction::triggered, this, [this] {
+    connect(Actions.ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
+    connect(Actions.ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(Actions.ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
+    connect(Actions.ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
+    connect(Actions.ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
+    connect(Actions.ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
+    connect(Actions.ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
+    connect(Actions.ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
+    connect(Actions.ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
+    connect(Actions.ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
+    connect(Actions.ActionDelAllKVX, &QAction::triggered, this, [this] {
         Project.ProjectHistory.Clear();
         FileMenuExecute(1);
     });
-    connect(ActionDelAllDATA, &QAction::triggered, this, [this] {
+    connect(Actions.ActionDelAllDATA, &QAction::triggered, this, [this] {
         Project.File.DataFileHistory.Clear();
         FileMenuExecute(2);
     });
-    connect(ActionExit, &QAction::triggered, this, &QWidget::close);
+    connect(Actions.ActionExit, &QAction::triggered, this, &QWidget::close);
 }
 
 void TFormMain::BuildMenus()
 {
     // Each menu's underlined letters pick one item each, so a few captions underline another
     // letter than the first word's.
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
-    FileMenu->addAction(ActionHistoryOpen);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionNewKVX);
-    FileMenu->addAction(ActionOpenKVX);
-    KReOpenKvx = FileMenu->addMenu(QStringLiteral("&Re-open Project"));
-    KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
-    for (QAction* a : ActionReOpenKvx)
-        KReOpenKvx->addAction(a);
-    FileMenu->addAction(ActionLastDatafilesOpen);
-    FileMenu->addAction(ActionSaveKVX);
-    FileMenu->addAction(ActionSaveAsKVX);
-    FileMenu->addAction(ActionEditKVX);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionOpenData);
-    KReOpenData = FileMenu->addMenu(QStringLiteral("Re-open &Data File"));
-    KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
-    for (QAction* a : ActionReOpenData)
-        KReOpenData->addAction(a);
-    FileMenu->addAction(ActionPasteFromClip);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionPrint);
-    Print1 = FileMenu->addMenu(QStringLiteral("Output(&Z)"));
-    Print1->setObjectName(QStringLiteral("Print1"));
-    Print1->addAction(ActionCopy2ClipMeta);
-    Print1->addAction(ActionCopy2ClipBMP);
-    Print1->addAction(ActionFileOutput);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionExit);
+    Actions.FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    Actions.FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    connect(Actions.FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
+    Actions.FileMenu->addAction(Actions.ActionHistoryOpen);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionNewKVX);
+    Actions.FileMenu->addAction(Actions.ActionOpenKVX);
+    Actions.KReOpenKvx = Actions.FileMenu->addMenu(QStringLiteral("&Re-open Project"));
+    Actions.KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
+    for (QAction* a : Actions.ActionReOpenKvx)
+        Actions.KReOpenKvx->addAction(a);
+    Actions.FileMenu->addAction(Actions.ActionLastDatafilesOpen);
+    Actions.FileMenu->addAction(Actions.ActionSaveKVX);
+    Actions.FileMenu->addAction(Actions.ActionSaveAsKVX);
+    Actions.FileMenu->addAction(Actions.ActionEditKVX);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionOpenData);
+    Actions.KReOpenData = Actions.FileMenu->addMenu(QStringLiteral("Re-open &Data File"));
+    Actions.KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
+    for (QAction* a : Actions.ActionReOpenData)
+        Actions.KReOpenData->addAction(a);
+    Actions.FileMenu->addAction(Actions.ActionPasteFromClip);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionPrint);
+    Actions.Print1 = Actions.FileMenu->addMenu(QStringLiteral("Output(&Z)"));
+    Actions.Print1->setObjectName(QStringLiteral("Print1"));
+    Actions.Print1->addAction(Actions.ActionCopy2ClipMeta);
+    Actions.Print1->addAction(Actions.ActionCopy2ClipBMP);
+    Actions.Print1->addAction(Actions.ActionFileOutput);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionExit);
 
-    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    ViewMenu->addAction(ActionShowToolbar);
-    ViewMenu->addAction(ActionShowStatusbar);
-    KSize = ViewMenu->addMenu(QStringLiteral("Draw Si&ze"));
-    KSize->setObjectName(QStringLiteral("KSize"));
+    Actions.ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    Actions.ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    Actions.ViewMenu->addAction(Actions.ActionShowToolbar);
+    Actions.ViewMenu->addAction(Actions.ActionShowStatusbar);
+    Actions.KSize = Actions.ViewMenu->addMenu(QStringLiteral("Draw Si&ze"));
+    Actions.KSize->setObjectName(QStringLiteral("KSize"));
     auto* sizes = new QActionGroup(this);
     for (int i = 0; i < 8; ++i) {
-        NSize[i] = MakeAction(("NSize" + QByteArray::number(i)).constData(), QString(), i);
-        NSize[i]->setCheckable(true);
-        sizes->addAction(NSize[i]);
-        KSize->addAction(NSize[i]);
-        connect(NSize[i], &QAction::triggered, this, [this, i] { NSizeChangeClick(i); });
+        Actions.NSize[i] = MakeAction(("NSize" + QByteArray::number(i)).constData(), QString(), i);
+        Actions.NSize[i]->setCheckable(true);
+        sizes->addAction(Actions.NSize[i]);
+        Actions.KSize->addAction(Actions.NSize[i]);
+        connect(Actions.NSize[i], &QAction::triggered, this, [this, i] { NSizeChangeClick(i); });
     }
-    NSize[0]->setChecked(true);
+    Actions.NSize[0]->setChecked(true);
 
-    GraphMenu = menuBar()->addMenu(QStringLiteral("&Graph"));
-    GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
-    GraphMenu->addAction(ActionAddArrow);
-    GraphMenu->addAction(ActionAddText);
-    GraphMenu->addAction(ActionAddFile);
-    GraphMenu->addSeparator();
-    GraphMenu->addAction(ActionBlockRevDraw);
-    GraphMenu->addAction(ActionShowXaxis);
-    GraphMenu->addAction(ActionScaleTab);
-    GraphMenu->addSeparator();
-    GraphMenu->addAction(ActionDraw);
+    Actions.GraphMenu = menuBar()->addMenu(QStringLiteral("&Graph"));
+    Actions.GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
+    Actions.GraphMenu->addAction(Actions.ActionAddArrow);
+    Actions.GraphMenu->addAction(Actions.ActionAddText);
+    Actions.GraphMenu->addAction(Actions.ActionAddFile);
+    Actions.GraphMenu->addSeparator();
+    Actions.GraphMenu->addAction(Actions.ActionBlockRevDraw);
+    Actions.GraphMenu->addAction(Actions.ActionShowXaxis);
+    Actions.GraphMenu->addAction(Actions.ActionScaleTab);
+    Actions.GraphMenu->addSeparator();
+    Actions.GraphMenu->addAction(Actions.ActionDraw);
 
-    OptionMenu = menuBar()->addMenu(QStringLiteral("&Option"));
-    OptionMenu->setObjectName(QStringLiteral("OptionMenu"));
-    MIniSameDir = OptionMenu->addAction(QStringLiteral("Use INI &file at Kurvex folder"));
-    MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
-    MIniSameDir->setCheckable(true);
-    MIniSameDir->setEnabled(false);
-    connect(MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
-    associateEXT1 = OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
-    associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
-    connect(associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
+    Actions.OptionMenu = menuBar()->addMenu(QStringLiteral("&Option"));
+    Actions.OptionMenu->setObjectName(QStringLiteral("OptionMenu"));
+    Actions.MIniSameDir = Actions.OptionMenu->addAction(QStringLiteral("Use INI &file at Kurvex folder"));
+    Actions.MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
+    Actions.MIniSameDir->setCheckable(true);
+    Actions.MIniSameDir->setEnabled(false);
+    connect(Actions.MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
+    Actions.associateEXT1 = Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
+    Actions.associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
+    connect(Actions.associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    UpdateCheck = HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
-    UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
-    connect(UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
+    Actions.HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    Actions.HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    Actions.UpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
+    Actions.UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
+    connect(Actions.UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
     // "C" opens the contents of the help.
-    AutoUpdateCheck = HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
-    AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
-    AutoUpdateCheck->setCheckable(true);
-    AutoUpdateCheck->setChecked(true);
+    Actions.AutoUpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
+    Actions.AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
+    Actions.AutoUpdateCheck->setCheckable(true);
+    Actions.AutoUpdateCheck->setChecked(true);
     // Inside the organisation the file server keeps the program current; the switch is for the
     // web check only.
     if (SettingsIni != nullptr)
         ReadUpdateSettings(*SettingsIni);
-    AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
+    Actions.AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
 
-    BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
-    BlockShow->setObjectName(QStringLiteral("BlockShow"));
-    BlockShow->setCheckable(true);
-    BlockShow->setChecked(true);
-    TagShow = new QAction(QStringLiteral("Sho&w Tag"), this);
-    TagShow->setObjectName(QStringLiteral("TagShow"));
-    TagShow->setCheckable(true);
-    TagShow->setChecked(true);
+    Actions.BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
+    Actions.BlockShow->setObjectName(QStringLiteral("BlockShow"));
+    Actions.BlockShow->setCheckable(true);
+    Actions.BlockShow->setChecked(true);
+    Actions.TagShow = new QAction(QStringLiteral("Sho&w Tag"), this);
+    Actions.TagShow->setObjectName(QStringLiteral("TagShow"));
+    Actions.TagShow->setCheckable(true);
+    Actions.TagShow->setChecked(true);
 }
 
 void TFormMain::BuildToolBar()
@@ -471,7 +471,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpenKVX->setObjectName(QStringLiteral("ToolButtonOpenKVX"));
     ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
     ToolButtonOpenKVX->setIcon(CommandIcon("open-project", "document-open"));
-    ToolButtonOpenKVX->setToolTip(ActionOpenKVX->toolTip());
+    ToolButtonOpenKVX->setToolTip(Actions.ActionOpenKVX->toolTip());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
     ToolBar1->addWidget(ToolButtonOpenKVX);
@@ -480,7 +480,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen->setObjectName(QStringLiteral("ToolButtonOpen"));
     ToolButtonOpen->setText(QStringLiteral("Open Data"));
     ToolButtonOpen->setIcon(CommandIcon("open-data"));
-    ToolButtonOpen->setToolTip(ActionOpenData->toolTip());
+    ToolButtonOpen->setToolTip(Actions.ActionOpenData->toolTip());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);
@@ -529,21 +529,21 @@ void TFormMain::BuildToolButtons()
         const char* Theme;
     };
     const TButton buttons[] = {
-        {"ToolButtonNewKVX", ActionNewKVX, "new-project", "document-new"},
-        {"ToolButtonSaveKVX", ActionSaveKVX, "save", "document-save"},
-        {"ToolButtonPaste", ActionPasteFromClip, "paste", "edit-paste"},
+        {"ToolButtonNewKVX", Actions.ActionNewKVX, "new-project", "document-new"},
+        {"ToolButtonSaveKVX", Actions.ActionSaveKVX, "save", "document-save"},
+        {"ToolButtonPaste", Actions.ActionPasteFromClip, "paste", "edit-paste"},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonPrint", ActionPrint, "print", "document-print"},
-        {"ToolButtonCopy", ActionCopy2ClipMeta, "copy", "edit-copy"},
+        {"ToolButtonPrint", Actions.ActionPrint, "print", "document-print"},
+        {"ToolButtonCopy", Actions.ActionCopy2ClipMeta, "copy", "edit-copy"},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonDraw", ActionDraw, "draw", nullptr},
-        {"ToolButtonSelect", ActionSelectWindow, "select", nullptr},
-        {"ToolButtonOption", ActionOptionDlg, "option", nullptr},
+        {"ToolButtonDraw", Actions.ActionDraw, "draw", nullptr},
+        {"ToolButtonSelect", Actions.ActionSelectWindow, "select", nullptr},
+        {"ToolButtonOption", Actions.ActionOptionDlg, "option", nullptr},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonArrow", ActionAddArrow, "arrow", nullptr},
-        {"ToolButtonText", ActionAddText, "text", nullptr},
-        {"ToolButtonFile", ActionAddFile, "image-file", nullptr},
-        {"ToolButtonLegend", ActionLegendWindow, "legend", nullptr},
+        {"ToolButtonArrow", Actions.ActionAddArrow, "arrow", nullptr},
+        {"ToolButtonText", Actions.ActionAddText, "text", nullptr},
+        {"ToolButtonFile", Actions.ActionAddFile, "image-file", nullptr},
+        {"ToolButtonLegend", Actions.ActionLegendWindow, "legend", nullptr},
     };
     for (const TButton& b : buttons) {
         if (b.Action == nullptr) {
@@ -628,16 +628,16 @@ void TFormMain::FormShow()
 
     // The settings may live beside the program only when that folder takes new files.
     const QString programDir = ExtractFilePath(GetProgramPath());
-    MIniSameDir->setEnabled(IsFolderWritable(programDir));
-    if (MIniSameDir->isEnabled()) {
+    Actions.MIniSameDir->setEnabled(IsFolderWritable(programDir));
+    if (Actions.MIniSameDir->isEnabled()) {
         const bool same = ExtractFilePath(ini.FileName()).compare(programDir, Qt::CaseInsensitive) == 0;
-        MIniSameDir->setChecked(same);
-        MIniSameDir->setProperty("Tag", same ? 1 : 0);
+        Actions.MIniSameDir->setChecked(same);
+        Actions.MIniSameDir->setProperty("Tag", same ? 1 : 0);
     }
 
     for (int i = 0; i < 8; ++i)
-        NSize[i]->setText(ComboBoxSize->itemText(i));
-    ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(NSize[0]->text()) + 26 + 20);
+        Actions.NSize[i]->setText(ComboBoxSize->itemText(i));
+    ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(Actions.NSize[0]->text()) + 26 + 20);
 
     Project.Unload();
     FollowModelRows();
@@ -665,25 +665,25 @@ void TFormMain::FormShow()
         const QSignalBlocker block(ComboBoxSize);
         ComboBoxSize->setCurrentIndex(
             std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
-        NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
+        Actions.NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
     }
     Project.File.BlockLeft = 1500;
     Project.File.BlockTop = 1500;
     Project.DrawOption.Read(ini);
     LoadStringList(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
-    ActionHistoryOpen->setEnabled(
+    Actions.ActionHistoryOpen->setEnabled(
         !ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
     LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     RestoreToolWindows(ini);
-    AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
+    Actions.AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     FileMenuExecute(0);
 
     Project.SetModified(false);
-    GraphValid = false;
-    Zoom = 1.0;
-    AxisRowForZoom = -1;
+    View.GraphValid = false;
+    View.Zoom = 1.0;
+    View.AxisRowForZoom = -1;
     TabControl1Resize();
 
     if (CommandLine.isEmpty()) {
@@ -713,7 +713,7 @@ void TFormMain::FormShow()
     for (const QString& arg : args) {
         if (IsProjectFile(arg, true))
             continue;
-        if (ActionOpenData->isEnabled())
+        if (Actions.ActionOpenData->isEnabled())
             files.Add(arg);
         else
             OpenDataFile(arg);
@@ -777,14 +777,14 @@ void TFormMain::FileMenuExecute(int which)
         }
     };
     if (which != 2) {
-        fill(Project.ProjectHistory, ActionReOpenKvx);
-        KReOpenKvx->setEnabled(ActionReOpenKvx[0]->isVisible());
-        ActionDelAllKVX->setEnabled(KReOpenKvx->isEnabled());
+        fill(Project.ProjectHistory, Actions.ActionReOpenKvx);
+        Actions.KReOpenKvx->setEnabled(Actions.ActionReOpenKvx[0]->isVisible());
+        Actions.ActionDelAllKVX->setEnabled(Actions.KReOpenKvx->isEnabled());
     }
     if (which != 1) {
-        fill(Project.File.DataFileHistory, ActionReOpenData);
-        KReOpenData->setEnabled(ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
-        ActionDelAllDATA->setEnabled(KReOpenData->isEnabled());
+        fill(Project.File.DataFileHistory, Actions.ActionReOpenData);
+        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
+        Actions.ActionDelAllDATA->setEnabled(Actions.KReOpenData->isEnabled());
     }
     StartDeadLinkChecks(which);
 }
@@ -811,10 +811,10 @@ bool TFormMain::FormCloseQuery()
         return false;
     TMemIniFile& ini = *SettingsIni;
 
-    if (MIniSameDir->isEnabled() && TagOf(MIniSameDir) != (MIniSameDir->isChecked() ? 1 : 0)) {
+    if (Actions.MIniSameDir->isEnabled() && TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
         TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
         common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
-                         QStringLiteral("inisamedir"), MIniSameDir->isChecked());
+                         QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
         common.UpdateFile();
         const QString oldName = ini.FileName();
         const QString newName = GetIniFileName(false, kMakerFolder, false);
@@ -836,7 +836,7 @@ bool TFormMain::FormCloseQuery()
     SaveDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     StoreToolWindows(ini);
-    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), AutoUpdateCheck->isChecked());
+    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), Actions.AutoUpdateCheck->isChecked());
     if (Project.File.IsBound())
         ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.File.Path());
 
@@ -889,18 +889,18 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 void TFormMain::DisableProjectUI()
 {
     TabControl1->setEnabled(false);
-    ActionOpenData->setEnabled(false);
+    Actions.ActionOpenData->setEnabled(false);
     ToolButtonOpen->setEnabled(false);
-    KReOpenData->setEnabled(false);
+    Actions.KReOpenData->setEnabled(false);
     // The save command follows the project's modified mark.
-    for (QAction* a : {ActionSaveAsKVX, ActionEditKVX})
+    for (QAction* a : {Actions.ActionSaveAsKVX, Actions.ActionEditKVX})
         a->setEnabled(false);
-    GraphMenu->setEnabled(false);
-    Print1->setEnabled(false);
-    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
-                       ActionAddArrow, ActionAddText, ActionAddFile})
+    Actions.GraphMenu->setEnabled(false);
+    Actions.Print1->setEnabled(false);
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
+                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(false);
-    ActionPasteFromClip->setVisible(false);
+    Actions.ActionPasteFromClip->setVisible(false);
 }
 
 void TFormMain::EnableDataUI()
@@ -908,10 +908,10 @@ void TFormMain::EnableDataUI()
     if (BlockRowCount() <= 1)
         return;
     TabControl1->setEnabled(true);
-    GraphMenu->setEnabled(true);
-    Print1->setEnabled(true);
-    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
-                       ActionAddArrow, ActionAddText, ActionAddFile})
+    Actions.GraphMenu->setEnabled(true);
+    Actions.Print1->setEnabled(true);
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
+                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(true);
 }
 
@@ -1016,7 +1016,7 @@ void TFormMain::ActionOpenKVXExecute(int tag)
 
 void TFormMain::ActionOpenDataExecute()
 {
-    if (!ActionOpenData->isEnabled())
+    if (!Actions.ActionOpenData->isEnabled())
         return;
     TFileChoice choice;
     const QString wild = Project.File.Format.WildCard;
@@ -1064,7 +1064,7 @@ void TFormMain::ActionReOpenKvxExecute(int index)
 
 void TFormMain::ActionReOpenDataExecute(int index)
 {
-    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !ActionOpenData->isEnabled())
+    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Actions.ActionOpenData->isEnabled())
         return;
     TStringList files;
     files.Add(Project.File.DataFileHistory[index]);
@@ -1092,7 +1092,7 @@ bool TFormMain::ActionSaveAsKVXExecute()
     choice.FilterIndex = 1;
     choice.Folder = Project.File.Format.DataDir;
     choice.FileName = Project.File.Format.ProjectName;
-    choice.Title = ActionSaveAsKVX->text();
+    choice.Title = Actions.ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
     Timer1->stop();
@@ -1137,14 +1137,14 @@ void TFormMain::TabControl1Resize()
     Image1->resize(size.Width, size.Height);
     if (QWidget* page = ScrollBox1->widget())
         page->resize(size.Width, size.Height);
-    DrawingScale = size.Scale;
+    View.DrawingScale = size.Scale;
 }
 
 void TFormMain::ComboBoxSizeChange()
 {
     const int index = ComboBoxSize->currentIndex();
     if (index >= 0 && index < 8)
-        NSize[index]->setChecked(true);
+        Actions.NSize[index]->setChecked(true);
     TabControl1Resize();
     ActionDrawExecute(true);
 }
@@ -1182,9 +1182,9 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
     DrawPass().ScreenCanvas = &canvas;
-    DrawPass().GraphHitRects = &HitRects;
-    const bool drawn = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin, &message,
-                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    DrawPass().GraphHitRects = &View.HitRects;
+    const bool drawn = DrawGraph(canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin, &message,
+                                 TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     DrawPass().GraphHitRects = nullptr;
     DrawPass().ScreenCanvas = nullptr;
     DrawPass().DrawCanvas = nullptr;
@@ -1193,12 +1193,12 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // stays in the status bar.
     if (!message.isEmpty()) {
         statusBar()->showMessage(message);
-        if (message != LastDrawMessage) {
-            LastDrawMessage = message;
+        if (message != View.LastDrawMessage) {
+            View.LastDrawMessage = message;
             ShowMessageDlg(message, mtError, mbOKOnly, this);
         }
     } else {
-        LastDrawMessage.clear();
+        View.LastDrawMessage.clear();
     }
     if (!fitText.isEmpty())
         FormLSQ->AppendText(fitText.join(u'\n'));
@@ -1210,15 +1210,15 @@ TPickSources TFormMain::PickSources()
     TPickSources sources;
     sources.Legend = FormLegend;
     sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
-    sources.Rects = &HitRects;
-    sources.ViewOrigin = ViewOrigin;
-    sources.Zoom = Zoom;
+    sources.Rects = &View.HitRects;
+    sources.ViewOrigin = View.ViewOrigin;
+    sources.Zoom = View.Zoom;
     return sources;
 }
 
 void TFormMain::Image1MouseMove(QPoint point)
 {
-    if (!FormSelect || !GraphValid)
+    if (!FormSelect || !View.GraphValid)
         return;
     TCursorTexts texts;
     ShowCursorValues(CurrentGraphView(), point.x(), point.y(), texts);
@@ -1231,30 +1231,30 @@ void TFormMain::Image1MouseMove(QPoint point)
 
 void TFormMain::ActionDrawExecute(bool withSender)
 {
-    if (!ActionDraw->isEnabled())
+    if (!Actions.ActionDraw->isEnabled())
         return;
     Image1->ClearPicture();
-    if (RestoreView) {
+    if (View.RestoreView) {
         TabControl1Resize();
-        RestoreView = false;
-        ScrollBox1->horizontalScrollBar()->setValue(SavedScrollPos.x());
-        ScrollBox1->verticalScrollBar()->setValue(SavedScrollPos.y());
+        View.RestoreView = false;
+        ScrollBox1->horizontalScrollBar()->setValue(View.SavedScrollPos.x());
+        ScrollBox1->verticalScrollBar()->setValue(View.SavedScrollPos.y());
         Image1->ClearPicture();
     }
     FormLSQ->ClearForDrawing();
-    ViewOrigin = QPointF(0, 0);
-    Zoom = DrawingScale;
+    View.ViewOrigin = QPointF(0, 0);
+    View.Zoom = View.DrawingScale;
     if (withSender) {
-        AxisRowForZoom = -1;
-        LastDrawMessage.clear();
+        View.AxisRowForZoom = -1;
+        View.LastDrawMessage.clear();
     }
     {
         TPainterDevice device(&Image1->Picture);
         TCanvas canvas(&device);
-        GraphValid = DrawViewGraph(canvas);
+        View.GraphValid = DrawViewGraph(canvas);
     }
     Image1->update();
-    if (GraphValid)
+    if (View.GraphValid)
         DrawBlockImage();
 }
 
@@ -1267,7 +1267,7 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
-    if (!FormSelect || !BlockShow->isChecked())
+    if (!FormSelect || !Actions.BlockShow->isChecked())
         return;
     const TGraphView view = CurrentGraphView();
     int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
@@ -1275,19 +1275,19 @@ void TFormMain::DrawBlockImage()
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
+        if (!GetBlockListSize(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
-    ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * DrawingScale + 0.5)),
-                 static_cast<int>(std::trunc(Project.File.BlockTop * DrawingScale + 0.5)));
+    ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
+                 static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
     ImageB->resize(width, height);
     ImageB->ClearPicture();
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(view, canvas, DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
     }
     ImageB->update();
 }
@@ -1335,17 +1335,17 @@ QAction* TFormMain::CheckAction(TMainCheck item) const
 {
     switch (item) {
     case TMainCheck::BlockShow:
-        return BlockShow;
+        return Actions.BlockShow;
     case TMainCheck::TagShow:
-        return TagShow;
+        return Actions.TagShow;
     case TMainCheck::ReverseDraw:
-        return ActionBlockRevDraw;
+        return Actions.ActionBlockRevDraw;
     case TMainCheck::ScaleEveryTab:
-        return ActionScaleTab;
+        return Actions.ActionScaleTab;
     case TMainCheck::ShowXAxis:
-        return ActionShowXaxis;
+        return Actions.ActionShowXaxis;
     case TMainCheck::SoftGrayScale:
-        return ActionSoftGrayScale;
+        return Actions.ActionSoftGrayScale;
     }
     return nullptr;
 }

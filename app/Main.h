@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainActions.h"
 #include "app/Project.h"
 #include "common/LazyWindow.h"
 #include "data/DataFiles.h"
@@ -70,6 +71,34 @@ extern TFormMain* FormMain;
 
 class TMainProjectHost;
 
+// How the page stands on the main window's view: the scale and the zoom of the last drawing,
+// the page point at the view's corner, the range a zoom band chose, and what the last drawing
+// left for picking and for its messages.
+struct TViewState
+{
+    // Device pixels per page unit of the last drawing on the view.
+    double DrawingScale = 0.0;
+    double Zoom = 1.0;
+    QPointF ViewOrigin;
+    // The view shows a drawing of the project as it stands.
+    bool GraphValid = false;
+    // A zoom rectangle scrolled the view: the scroll position to go back to.
+    bool RestoreView = false;
+    QPoint SavedScrollPos;
+    // The axis row and range a zoom band chose, for the next drawing; row -1 for none.
+    int AxisRowForZoom = -1;
+    double ZoomMin = 0.0;
+    double ZoomMax = 0.0;
+    // Top left corner and magnification of the last zoom rectangle.
+    QPoint ZoomFrameShift;
+    double ZoomFrameFactor = 1.0;
+    // What the last drawing on the view had to say; the same words are not shown again in a
+    // message box until a drawing the user asks for, or one with nothing to say.
+    QString LastDrawMessage;
+    // Titles and axes as the last drawing on the view left them, for picking.
+    TGraphHitRects HitRects;
+};
+
 // The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
 // project, its plain values and its operations live in Project; the window owns widgets and
 // commands, shows the project's values and answers the project's questions (through its host,
@@ -86,22 +115,8 @@ public:
     // page shape and the values the widgets show.
     TProject Project;
 
-    // View state.
-    double DrawingScale = 0.0;
-    double Zoom = 1.0;
-    QPointF ViewOrigin;
-    bool GraphValid = false;
-    bool RestoreView = false;
-    QPoint SavedScrollPos;
-    int AxisRowForZoom = -1;
-    // What the last drawing on the view had to say; the same words are not shown again in a
-    // message box until a drawing the user asks for, or one with nothing to say.
-    QString LastDrawMessage;
-    double ZoomMin = 0.0;
-    double ZoomMax = 0.0;
-
-    // Titles and axes as the last drawing on the view left them, for picking.
-    TGraphHitRects HitRects;
+    // How the page stands on the view.
+    TViewState View;
 
     // The command line of FormShow; the program's arguments unless a test sets it.
     QStringList CommandLine;
@@ -122,56 +137,10 @@ public:
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
     TLazyWindow<TFormatFileDlg> FormatFileDlg;
+    // Menus and commands.
+    TMainActions Actions;
 
-    QMenu* FileMenu;
-    QMenu* ViewMenu;
-    QMenu* GraphMenu;
-    QMenu* OptionMenu;
-    QMenu* HelpMenu;
-    QMenu* KReOpenKvx;
-    QMenu* KReOpenData;
-    QMenu* KSize;
-    QMenu* Print1;
-    QAction* MIniSameDir;
-    QAction* associateEXT1;
-    QAction* UpdateCheck;
-    QAction* AutoUpdateCheck;
-    QAction* BlockShow;
-    QAction* TagShow;
-    std::array<QAction*, 8> NSize{};
 
-    QAction* ActionShowToolbar;
-    QAction* ActionShowStatusbar;
-    QAction* ActionHistoryOpen;
-    QAction* ActionNewKVX;
-    QAction* ActionOpenKVX;
-    QAction* ActionLastDatafilesOpen;
-    QAction* ActionOpenData;
-    QAction* ActionSaveKVX;
-    QAction* ActionSaveAsKVX;
-    QAction* ActionEditKVX;
-    QAction* ActionPrint;
-    QAction* ActionCopy2ClipMeta;
-    QAction* ActionCopy2ClipBMP;
-    QAction* ActionFileOutput;
-    QAction* ActionDraw;
-    QAction* ActionAddArrow;
-    QAction* ActionAddText;
-    QAction* ActionAddFile;
-    QAction* ActionPasteFromClip;
-    QAction* ActionBlockRevDraw;
-    QAction* ActionScaleTab;
-    QAction* ActionShowXaxis;
-    QAction* ActionSoftGrayScale;
-    // The view's pop-up and the open buttons' drop-down lists of recent files.
-    QMenu* PopupMenu1;
-    QMenu* PopupActionBarKVX;
-    QMenu* PopupActionBarData;
-    QAction* ActionDelAllKVX;
-    QAction* ActionDelAllDATA;
-    QAction* ActionExit;
-    std::array<QAction*, 16> ActionReOpenKvx{};
-    std::array<QAction*, 16> ActionReOpenData{};
 
     // Start, once, when the window is first shown: layout and defaults from the settings
     // file, the no-project state, the recent lists and the command-line files.
@@ -220,16 +189,6 @@ public:
     void UpdateCheckClick();
 
     // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
-    QAction* ActionInsertTab;
-    QAction* ActionInsTabAfter;
-    QAction* ActionAddTab;
-    QAction* ActionDeleteTab;
-    QAction* ActionForwardTab;
-    QAction* ActionBackwardTab;
-    QAction* ActionRenameTab;
-    QAction* ActionTab;
-    QMenu* TabMenu;
-    QMenu* PopupMenu2;
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
     // The live graph into a snapshot, and a snapshot back into the live graph.
@@ -273,19 +232,6 @@ public:
     bool RemoteBusy = false;
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
-    QAction* ActionLSQresult;
-    QAction* ActionSelectWindow;
-    QAction* ActionAxisSelect;
-    QAction* ActionBlockSelect;
-    QAction* ActionPosSelect;
-    QAction* ActionPosEdit;
-    QAction* ActionLegendWindow;
-    QAction* ActionEnabledDocking;
-    QAction* ActionDelDeadlinkKVX;
-    QAction* ActionDelDeadlinkDATA;
-    QMenu* AxisMenu;
-    // "&X Axis", "Y&1 Axis" .. "Y&5 Axis", "R1 Axis" .. "R5 Axis", in the axis order.
-    std::array<QAction*, 11> AxisItems{};
     // The fit-result window, made hidden with the main window.
     std::unique_ptr<TFormLSQ> FormLSQ;
     // The dead-link checks of the recent lists; none outlives the window.
@@ -320,7 +266,6 @@ public:
     // The option dialog on the page of `tag` (1 to 5), or the page shown last (0); the project
     // is marked modified at OK.
     void ActionOptionDlgExecute(int tag);
-    QAction* ActionOptionDlg;
     // Stores the user's defaults in the settings file: 1 the page layouts, 2 the drawing
     // options, 3 the block template.
     void KINI1Click(int tag);
@@ -361,11 +306,6 @@ public:
     // The add action of a placement under way, and the hint it had before it read "Cancel".
     QAction* PendingAddAction = nullptr;
     QString SavedAddHint;
-    // The reduced menu's only item while a placement is under way.
-    QAction* CancelAddLegend = nullptr;
-    // Top left corner and magnification of the last zoom rectangle.
-    QPoint ZoomFrameShift;
-    double ZoomFrameFactor = 1.0;
     // Starts the placement of the action's annotation, or cancels it when under way.
     void ActionAddLegendExecute(QAction* action);
     void CancelAddLegendClick();

@@ -27,9 +27,9 @@ void TFormMain::FollowProject()
         action->setChecked(Project.Checked(item));
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
     }
-    ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
-    connect(ActionLastDatafilesOpen, &QAction::toggled, this, [this](bool on) { Project.SetLastOpen(on); });
-    ActionSaveKVX->setEnabled(Project.Modified());
+    Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
+    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this, [this](bool on) { Project.SetLastOpen(on); });
+    Actions.ActionSaveKVX->setEnabled(Project.Modified());
     Timer1->setInterval(Project.TimerInterval());
 }
 
@@ -37,7 +37,7 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
 {
     switch (change) {
     case TProjectChange::Modified:
-        ActionSaveKVX->setEnabled(Project.Modified());
+        Actions.ActionSaveKVX->setEnabled(Project.Modified());
         break;
     case TProjectChange::SplitRatio: {
         // Shown only: a value set from the project is no move of the user's.
@@ -46,7 +46,7 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
         break;
     }
     case TProjectChange::LastOpen:
-        ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
+        Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
         break;
     case TProjectChange::Check:
         if (QAction* action = CheckAction(item))
@@ -99,11 +99,11 @@ void TMainProjectHost::ClearView()
 void TMainProjectHost::ProjectBound()
 {
     m_main.UpdateCaption();
-    m_main.ActionOpenData->setEnabled(true);
-    m_main.ActionPasteFromClip->setVisible(m_main.Project.File.Format.Type != DataFileTypes::Binary);
+    m_main.Actions.ActionOpenData->setEnabled(true);
+    m_main.Actions.ActionPasteFromClip->setVisible(m_main.Project.File.Format.Type != DataFileTypes::Binary);
     m_main.ToolButtonOpen->setEnabled(true);
-    m_main.KReOpenData->setEnabled(m_main.ActionReOpenData[0]->isVisible());
-    for (QAction* a : {m_main.ActionSaveAsKVX, m_main.ActionEditKVX})
+    m_main.Actions.KReOpenData->setEnabled(m_main.Actions.ActionReOpenData[0]->isVisible());
+    for (QAction* a : {m_main.Actions.ActionSaveAsKVX, m_main.Actions.ActionEditKVX})
         a->setEnabled(true);
 }
 
@@ -111,7 +111,7 @@ void TMainProjectHost::ProjectDropped()
 {
     m_main.SetTabCount(0);
     m_main.ClearViewPictures();
-    m_main.GraphValid = false;
+    m_main.View.GraphValid = false;
     m_main.setWindowTitle(QStringLiteral("Kurvex"));
 }
 
@@ -139,7 +139,7 @@ void TMainProjectHost::DataRead(bool draw)
 
 void TMainProjectHost::InvalidateGraph()
 {
-    m_main.GraphValid = false;
+    m_main.View.GraphValid = false;
 }
 
 void TMainProjectHost::ProjectClean()

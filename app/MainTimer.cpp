@@ -21,7 +21,7 @@
 void TFormMain::StartTimer1()
 {
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
+    connect(Actions.ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
     Timer1->start();
 }
 
@@ -50,13 +50,13 @@ bool TFormMain::IsLoadedDataFile(const QString& path) const
 
 void TFormMain::Timer1Timer()
 {
-    const bool loaded = ActionCopy2ClipMeta->isEnabled();
+    const bool loaded = Actions.ActionCopy2ClipMeta->isEnabled();
     bool text = false;
     if (loaded) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         text = data != nullptr && data->hasText();
     }
-    ActionPasteFromClip->setEnabled(loaded && text);
+    Actions.ActionPasteFromClip->setEnabled(loaded && text);
 
     // Only while no operation shows a cursor of its own.
     if (!Project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)

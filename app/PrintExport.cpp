@@ -84,9 +84,9 @@ void TFormMain::BuildPrintExport()
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
         auto dialog = std::make_unique<TPrnSetDlg>(this);
-        dialog->CheckBoxBW->setChecked(ActionSoftGrayScale->isChecked());
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, ActionSoftGrayScale, &QAction::setChecked);
-        connect(ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
+        dialog->CheckBoxBW->setChecked(Actions.ActionSoftGrayScale->isChecked());
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, Actions.ActionSoftGrayScale, &QAction::setChecked);
+        connect(Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);
         };
@@ -105,8 +105,8 @@ void TFormMain::BuildPrintExport()
             DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
                           origin.x(), origin.y());
     };
-    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action : {ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput})
+    connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    for (QAction* action : {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
         connect(action, &QAction::triggered, this, [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
 
@@ -162,7 +162,7 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
         const QSignalBlocker quiet(ComboBoxSize);
         ComboBoxSize->setCurrentIndex(3);
     }
-    double scale = DrawingScale;
+    double scale = View.DrawingScale;
     bool monochrome = false;
     if (!copyMode) {
         scale = printer.PixelsPerInchX() / 2540.0;
@@ -171,7 +171,7 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     const int mode = PrnSetDlg->TabsMode();
     std::unique_ptr<TBitmap> bitmap;
     TMetafile metafile;
-    if (!copyMode && monochrome && ActionSoftGrayScale->isChecked())
+    if (!copyMode && monochrome && Actions.ActionSoftGrayScale->isChecked())
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
     const int blockX = Trunc(Project.File.BlockLeft * scale);
@@ -289,7 +289,7 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
     }
     if (FormSelect)
         DrawPageOn(*canvas, graphScale, origin);
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
     if (metafileCanvas)
         metafileCanvas->Close();
@@ -299,7 +299,7 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     QString message;
     const bool drawn = DrawGraph(canvas, CurrentGraphView(), scale, origin, &message,
-                                 TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+                                 TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     if (!drawn && !message.isEmpty())
         ShowMessageDlg(message, mtError, mbOKOnly, this);
     return drawn;
@@ -309,7 +309,7 @@ void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int b
 {
     if (FormSelect)
         DrawPageOn(canvas, scale, QPoint(0, 0));
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
 }
 
@@ -322,19 +322,19 @@ QImage TFormMain::ComposeClipBitmap(double scale, int left, int top)
     clip.Assign(Image1->Picture.isNull() ? QImage(Image1->size(), QImage::Format_RGB32) : Image1->Picture);
     if (clip.Empty())
         return QImage();
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
     return clip.Image().copy();
 }
 
 void TFormMain::KMetaExecute(int tag)
 {
-    const double scale = DrawingScale;
+    const double scale = View.DrawingScale;
     const int left = Trunc(Project.File.BlockLeft * scale);
     const int top = Trunc(Project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
-        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
                          top, 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
@@ -353,7 +353,7 @@ void TFormMain::KMetaExecute(int tag)
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
-    choice.Title = (action ? action : ActionFileOutput)->text();
+    choice.Title = (action ? action : Actions.ActionFileOutput)->text();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.Folder = QStringLiteral(".");
     Timer1->stop();
@@ -381,13 +381,13 @@ bool IsExportPictureName(const QString& path)
 bool TFormMain::ExportImage(const QString& path, bool quiet)
 {
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const double scale = DrawingScale;
+    const double scale = View.DrawingScale;
     const int left = Trunc(Project.File.BlockLeft * scale);
     const int top = Trunc(Project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
                          top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path);

@@ -22,7 +22,7 @@ TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& le
         Select.show();
         Select.raise();
     };
-    Select.DrawingScale = [&main] { return main.DrawingScale; };
+    Select.DrawingScale = [&main] { return main.View.DrawingScale; };
     Select.BackgroundColor = [&main] { return main.Project.DrawOption.BackgroundColor(); };
     // The parameter editor on the current row of a page of the selection window; the menus
     // and the view's double click of the main window reach it through here too.

@@ -40,7 +40,7 @@ protected:
         SetModified(0);
         FileChooserSeam::PushAnswer({Log});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionNewKVX->trigger();
+        Form->Actions.ActionNewKVX->trigger();
         ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - log.kvx"));
         ASSERT_EQ(Rows(), 2);
         DialogSeam::Reset();
@@ -161,7 +161,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx"), book));
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
-    Form->ActionNewKVX->trigger();
+    Form->Actions.ActionNewKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - growth.kvx"));
     const int blocks = Models.Model.BlockRowCount();
     ASSERT_GT(blocks, 1);

@@ -39,7 +39,7 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     Legend.StrGridText->SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
     ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
     ASSERT_TRUE(Legend.AddLegendArrow(1000, 2000, 2000, 3000));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 
     // A second tab shows the first arrow off; the first tab keeps it on.
     Form->ActionInsertTabExecute(1);
@@ -131,7 +131,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         Model->SetBlockSwitch(1, t.BlockOn);
         if ((Switches(TLegendKind::Arrow) == u"sw,on"_qs) != t.ArrowOn)
             Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
-        Form->ActionShowXaxis->setChecked(t.ShowX);
+        Form->Actions.ActionShowXaxis->setChecked(t.ShowX);
     };
     const auto check = [&](int i) {
         SCOPED_TRACE(i);
@@ -146,7 +146,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         EXPECT_EQ(Form->Project.DrawOption.Title2, QString::fromLatin1(t.Title) + u'2');
         EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), t.BlockOn ? u"on"_qs : u"off"_qs);
         EXPECT_EQ(Switches(TLegendKind::Arrow), t.ArrowOn ? u"sw,on"_qs : u"sw,off"_qs);
-        EXPECT_EQ(Form->ActionShowXaxis->isChecked(), t.ShowX);
+        EXPECT_EQ(Form->Actions.ActionShowXaxis->isChecked(), t.ShowX);
         // The switch reaches the page drawing through the view.
         EXPECT_EQ(Form->CurrentGraphView().ShowXAxisTexts, t.ShowX);
     };

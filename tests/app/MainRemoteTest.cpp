@@ -103,7 +103,7 @@ TEST_F(MainRemote, OpenCommandsReadTheFileInEitherEncoding)
     EXPECT_EQ(Send(Socket, 1, path.toLatin1()), 1);
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("d\u00e4ta.csv")});
     EXPECT_EQ(DataRows(), 2);
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
 
     QFile::resize(path, 0);
     Dir.Write(QStringLiteral("d\u00e4ta.csv"), "t,u\r\n1,2\r\n3,4\r\n5,6\r\n");
@@ -202,12 +202,12 @@ TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
 TEST_F(MainRemote, DiscardCommandAsksAtAVisibleWindow)
 {
     OpenCsv();
-    ASSERT_TRUE(Form->ActionSaveKVX->isEnabled());
+    ASSERT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     Form->show();
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_EQ(Send(Socket, 3, QByteArray()), 0);
     EXPECT_TRUE(Form->isVisible());
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
 
     // Hidden, the changes go unasked and the window closes.
@@ -306,7 +306,7 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
         QThread::msleep(10);
     }
     EXPECT_EQ(DataRows(), 5);
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
     // An older time is no change.
     Touch(file.fileName(), -100);
     Form->Timer1Timer();
@@ -373,13 +373,13 @@ TEST_F(MainRemote, PasteFollowsTheClipboardAndLoadedData)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("1,2\n3,4\n"));
     Form->Timer1Timer();
-    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     OpenCsv();
     Form->Timer1Timer();
-    EXPECT_TRUE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionPasteFromClip->isEnabled());
     QGuiApplication::clipboard()->clear();
     Form->Timer1Timer();
-    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     for (int index : {-1, 1}) {
         Form->Project.RemoveLoadedDataFile(index);
         EXPECT_EQ(Loaded().size(), 1) << index;

@@ -38,7 +38,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     ClickTab(1);
     EXPECT_EQ(Model->RowY[0], 7);
     EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
 
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
@@ -82,7 +82,7 @@ TEST_F(MainTabs, ProjectsBuildTheirTabsFromBothSections)
         // Tabs without a record of their own have no X row and so no caption.
         for (int i = 0; i < Form->TabControl1->TabCount(); ++i)
             EXPECT_TRUE(Form->TabControl1->TabText(i).isEmpty()) << c.Keys;
-        EXPECT_FALSE(Form->ActionSaveKVX->isEnabled()) << c.Keys;
+        EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled()) << c.Keys;
     }
 }
 
@@ -91,19 +91,19 @@ TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
     OpenCsv();
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
     Form->ActionTabExecute();
-    EXPECT_FALSE(Form->ActionDeleteTab->isEnabled());
-    EXPECT_FALSE(Form->ActionForwardTab->isEnabled());
-    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionDeleteTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
     Form->ActionInsertTabExecute(1);
     Form->ActionInsertTabExecute(1);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     ASSERT_EQ(Form->TabControl1->TabCount(), 3);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
     Form->ActionTabExecute();
-    EXPECT_TRUE(Form->ActionDeleteTab->isEnabled());
-    EXPECT_TRUE(Form->ActionForwardTab->isEnabled());
-    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionDeleteTab->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
     // Moving carries the snapshot along.
     TSettingHis* moved = Form->TabSetting(2);
@@ -163,7 +163,7 @@ TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
     Form->ActionInsertTabExecute(1);
     Model->StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
-    ASSERT_TRUE(Form->ActionScaleTab->isChecked());
+    ASSERT_TRUE(Form->Actions.ActionScaleTab->isChecked());
 
     ClickTab(0);
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));

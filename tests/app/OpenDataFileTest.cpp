@@ -61,7 +61,7 @@ protected:
     {
         FileChooserSeam::PushAnswer({path});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionNewKVX->trigger();
+        Form->Actions.ActionNewKVX->trigger();
     }
     QStringList AxisTitles() const
     {
@@ -142,7 +142,7 @@ TEST_F(OpenFromSample, NewProjectTakesItsRowsFromItsOwnFileOrTheDefaults)
 TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
 {
     StartWithSample();
-    Form->ActionDraw->trigger();
+    Form->Actions.ActionDraw->trigger();
     ASSERT_FALSE(Form->Image1->Picture.isNull());
     ASSERT_FALSE(Form->ImageB->Picture.isNull());
 
@@ -150,7 +150,7 @@ TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
                                                                "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
     FileChooserSeam::PushAnswer({lost});
     DialogSeam::PushAnswer(mrOk); // "... is not exist."
-    Form->ActionOpenKVX->trigger();
+    Form->Actions.ActionOpenKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - lost.kvx"));
     EXPECT_EQ(ErrorsShown(), 1);
     EXPECT_TRUE(Form->Image1->Picture.isNull());
@@ -200,7 +200,7 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
     const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     const QString text = DialogSeam::ShownTexts().front();
     EXPECT_TRUE(text.contains(QStringLiteral("growth.xlsx"))) << text.toStdString();
@@ -214,7 +214,7 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
                                       "South,2024-05-01 00:00,7.8,68,1011.0\r\n");
     DialogSeam::Reset();
     FileChooserSeam::PushAnswer({textXls});
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     EXPECT_EQ(ErrorsShown(), 0);
     EXPECT_TRUE(Form->Project.LoadedDataFiles().contains(QStringLiteral("export.xls")));
 }
@@ -256,7 +256,7 @@ TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
         // File -> Open Project.
         FileChooserSeam::PushAnswer({c.Path});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionOpenKVX->trigger();
+        Form->Actions.ActionOpenKVX->trigger();
         ASSERT_EQ(DialogSeam::ShownTexts().size(), 1) << c.Says;
         EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QString::fromLatin1(c.Says)))
             << DialogSeam::ShownTexts().front().toStdString();
@@ -277,7 +277,7 @@ TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
     const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({big});
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("is too big for a project file")))
         << DialogSeam::ShownTexts().front().toStdString();
@@ -295,7 +295,7 @@ TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
                                     "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
                                     "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
     FileChooserSeam::PushAnswer({project});
-    Form->ActionOpenKVX->trigger();
+    Form->Actions.ActionOpenKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - tabs.kvx"));
     EXPECT_EQ(Form->TabControl1->TabCount(), 2);
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
@@ -335,7 +335,7 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
                   QStringLiteral("Kurvex - ") +
                       QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
         EXPECT_EQ(Models.Model.BlockRowCount(), 1) << c.Name;
-        EXPECT_FALSE(Form->ActionDraw->isEnabled()) << c.Name;
+        EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled()) << c.Name;
         QStringList errors;
         for (const TShownDialog& shown : DialogSeam::Shown()) {
             if (shown.Kind == mtError)

@@ -187,10 +187,10 @@ TEST_F(OptionDialog, ActionCheckBoxesActAtOnce)
 {
     TOptionDlg dialog(*Form);
     auto* reverse = dialog.Control<QCheckBox>("CheckBoxBlockRev");
-    const bool before = Form->ActionBlockRevDraw->isChecked();
+    const bool before = Form->Actions.ActionBlockRevDraw->isChecked();
     reverse->click();
-    EXPECT_NE(Form->ActionBlockRevDraw->isChecked(), before);
-    EXPECT_EQ(reverse->isChecked(), Form->ActionBlockRevDraw->isChecked());
+    EXPECT_NE(Form->Actions.ActionBlockRevDraw->isChecked(), before);
+    EXPECT_EQ(reverse->isChecked(), Form->Actions.ActionBlockRevDraw->isChecked());
 }
 
 } // namespace

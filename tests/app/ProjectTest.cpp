@@ -195,8 +195,8 @@ TEST_F(ProjectInWindow, WidgetsShowTheProjectsValuesAndWriteThemBack)
 {
     TProject& project = Form->Project;
     project.SetChecked(TMainCheck::TagShow, false);
-    EXPECT_FALSE(Form->TagShow->isChecked());
-    Form->ActionBlockRevDraw->trigger();
+    EXPECT_FALSE(Form->Actions.TagShow->isChecked());
+    Form->Actions.ActionBlockRevDraw->trigger();
     EXPECT_TRUE(project.Checked(TMainCheck::ReverseDraw));
 
     project.SetSplitRatio(64);
@@ -205,18 +205,18 @@ TEST_F(ProjectInWindow, WidgetsShowTheProjectsValuesAndWriteThemBack)
     EXPECT_EQ(project.File.SplitRatio, 12);
 
     project.SetLastOpen(false);
-    EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
-    Form->ActionLastDatafilesOpen->trigger();
+    EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
+    Form->Actions.ActionLastDatafilesOpen->trigger();
     EXPECT_TRUE(project.File.LastOpen);
 
     project.SetTimerInterval(3000);
     EXPECT_EQ(Form->Timer1->interval(), 3000);
 
     OpenCsv();
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
     EXPECT_FALSE(project.Modified());
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     project.MarkProjectModified();
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
