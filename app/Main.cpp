@@ -241,6 +241,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     Project.SetHost(m_projectHost.get());
     FollowProject();
     SetMainWindowServices(&Project);
+    SetProjectServices(&Project);
     SetDataFileServices(&Project);
     SetFormatDetectServices(&Project);
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
@@ -264,6 +265,8 @@ TFormMain::~TFormMain()
         SetCurrentDrawOption(nullptr);
     if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
+    if (GetProjectServices() == &Project)
+        SetProjectServices(nullptr);
     if (GetDataFileServices() == &Project)
         SetDataFileServices(nullptr);
     if (GetFormatDetectServices() == &Project)

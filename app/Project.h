@@ -5,6 +5,7 @@
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
 #include "select/DrawOption.h"
+#include "select/ProjectServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -122,6 +123,7 @@ public:
 // A plain class, not a QObject: one host interface keeps the project free of Qt's object model,
 // so it is made and tested without an application object or a window.
 class TProject : public MainWindowServices,
+                 public ProjectServices,
                  public DataFileServices,
                  public FormatDetectServices
 {
@@ -178,7 +180,7 @@ public:
     // modified mark go, and the window disables what needs a project.
     void Unload();
 
-    // ---- MainWindowServices ------------------------------------------------------------
+    // ---- MainWindowServices: data reading's questions; the window's part goes to the host --
     double InvalidValueCheck() const override { return DrawOption.InvalidValueCheck; }
     TDataFileFormat* DataFileFormat() override { return &File.Format; }
     void RemoveLoadedDataFile(int index) override;
@@ -189,6 +191,8 @@ public:
     void BeginHourglass() override;
     void EndHourglass() override;
     QWidget* MessageOwner() override;
+
+    // ---- ProjectServices: the graph model's questions ------------------------------------
     void MarkProjectModified() override { SetModified(true); }
     TMemIniFile* BoundProjectIni() override { return File.IsBound() ? &File.Ini : nullptr; }
     TMemIniFile* SavedAxisRowsIni() override;

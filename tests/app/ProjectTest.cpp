@@ -52,9 +52,19 @@ protected:
     void SetUp() override
     {
         Open.SetHost(&Host);
-        SetMainWindowServices(&Open);
+        Install(Open);
     }
-    void TearDown() override { SetMainWindowServices(nullptr); }
+    void TearDown() override
+    {
+        SetMainWindowServices(nullptr);
+        SetProjectServices(nullptr);
+    }
+    // The project whose drawing options are read and written, as the program sets it.
+    static void Install(TProject& project)
+    {
+        SetMainWindowServices(&project);
+        SetProjectServices(&project);
+    }
     // The smallest project file the opener takes, with extra lines after the version.
     QString WriteProject(const QString& name, const QByteArray& extra = QByteArray())
     {
@@ -161,7 +171,7 @@ TEST_F(ProjectWithoutWindow, SavedValuesComeBackWhenTheProjectIsOpenedAgain)
     TProject reopened;
     TRecordingHost host;
     reopened.SetHost(&host);
-    SetMainWindowServices(&reopened);
+    Install(reopened);
     ASSERT_TRUE(reopened.Open(path, false, false));
     EXPECT_EQ(reopened.File.SplitRatio, 37);
     EXPECT_FALSE(reopened.File.LastOpen);
