@@ -1164,7 +1164,7 @@ TGraphView TFormMain::CurrentGraphView()
     view.Model = FormSelect;
     view.InvalidValueCheck = Project.DrawOption.InvalidValueCheck;
     view.ReverseDraw = Project.Checked(TMainCheck::ReverseDraw);
-    view.SplitRatio = JvxSlider1->value();
+    view.SplitRatio = Project.File.SplitRatio;
     view.Legend = FormLegend;
     view.DataDir = Project.File.Format.DataDir;
     view.ScreenPixelsPerInch = logicalDpiY();
@@ -1270,7 +1270,7 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
-    if (!FormSelect || !Actions.BlockShow->isChecked())
+    if (!FormSelect || !Project.Checked(TMainCheck::BlockShow))
         return;
     const TGraphView view = CurrentGraphView();
     int boxWidth = 0, boxHeight = 0, width = 0, height = 0;

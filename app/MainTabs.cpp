@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
@@ -125,7 +127,7 @@ void TFormMain::CaptureTab(TSettingHis& his)
         FormSelect->CaptureSettingHis(his, Project.Checked(TMainCheck::ShowXAxis));
     his.BlockLeft = Project.File.BlockLeft;
     his.BlockTop = Project.File.BlockTop;
-    his.ShowBlock = Actions.BlockShow->isChecked() ? 1 : 0;
+    his.ShowBlock = Project.Checked(TMainCheck::BlockShow) ? 1 : 0;
     if (LegendSwitches) {
         his.LegendOnText = LegendSwitches(0);
         his.LegendOnArrow = LegendSwitches(1);
@@ -133,21 +135,21 @@ void TFormMain::CaptureTab(TSettingHis& his)
     }
     his.TitleU = Project.DrawOption.Title1;
     his.TitleL = Project.DrawOption.Title2;
-    his.splitRatio = JvxSlider1->value();
+    his.splitRatio = Project.File.SplitRatio;
 }
 
 void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
 {
     if (his.IsEmpty() || FormSelect == nullptr)
         return;
-    Actions.ActionShowXaxis->setChecked(his.ScaleX.Row < HiddenAxisMarker);
+    Project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    FormSelect->ApplySettingHis(his, blocks, Actions.ActionScaleTab->isChecked() != alt);
+    FormSelect->ApplySettingHis(his, blocks, Project.Checked(TMainCheck::ScaleEveryTab) != alt);
     Project.File.BlockLeft = his.BlockLeft;
     Project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
-        Actions.BlockShow->setChecked(his.ShowBlock != 0);
+        Project.SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
     if (SetLegendSwitches) {
         SetLegendSwitches(0, his.LegendOnText);
         SetLegendSwitches(1, his.LegendOnArrow);
@@ -155,11 +157,8 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     }
     Project.DrawOption.Title1 = his.TitleU;
     Project.DrawOption.Title2 = his.TitleL;
-    {
-        const QSignalBlocker block(JvxSlider1);
-        JvxSlider1->setValue(his.splitRatio);
-    }
-    Project.File.SplitRatio = JvxSlider1->value();
+    // The slider shows the ratio without moving: no redraw of its own.
+    Project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
     if (redraw) {
         FormSelect->ApplyPaperSize();
         ActionDrawExecute(true);
@@ -214,9 +213,9 @@ void TFormMain::LoadTabs()
         const bool newer = i < count;
         TSettingHis* his = TabSetting(i);
         const TSettingHisRead read = ReadSettingHis(*his, ini, newer ? SectionTabs : SectionOlderTabs,
-                                                    newer ? i : i - count, JvxSlider1->value(), axes);
+                                                    newer ? i : i - count, Project.File.SplitRatio, axes);
         if (read.ShowXAxis >= 0)
-            Actions.ActionShowXaxis->setChecked(read.ShowXAxis != 0);
+            Project.SetChecked(TMainCheck::ShowXAxis, read.ShowXAxis != 0);
         TabControl1->setTabText(i, his->IsEmpty() ? QString() : read.Caption);
     }
     const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
