@@ -243,7 +243,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetMainWindowServices(&Project);
     SetProjectServices(&Project);
     SetDataFileServices(&Project);
-    SetFormatDetectServices(&Project);
+    SetAxisTableServices(&Project);
+    SetFormatDialogServices(m_projectHost.get());
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
     // project's drawing options.
     SetCurrentDrawOption(&Project.DrawOption);
@@ -269,8 +270,10 @@ TFormMain::~TFormMain()
         SetProjectServices(nullptr);
     if (GetDataFileServices() == &Project)
         SetDataFileServices(nullptr);
-    if (GetFormatDetectServices() == &Project)
-        SetFormatDetectServices(nullptr);
+    if (GetAxisTableServices() == &Project)
+        SetAxisTableServices(nullptr);
+    if (GetFormatDialogServices() == m_projectHost.get())
+        SetFormatDialogServices(nullptr);
     Project.SetHost(nullptr);
 }
 

@@ -6,8 +6,9 @@ class TFormMain;
 
 // The main window as the project's host: the project's questions and messages go to message
 // boxes, its steps of opening and closing to the window's widgets and the other windows, and
-// each change of a plain value to the widget that shows it.
-class TMainProjectHost : public TProjectHost
+// each change of a plain value to the widget that shows it. It is also the format detection's
+// way to the format dialog.
+class TMainProjectHost : public TProjectHost, public FormatDialogServices
 {
 public:
     explicit TMainProjectHost(TFormMain& main) : m_main(main) {}

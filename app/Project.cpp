@@ -3,6 +3,7 @@
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
 #include "data/FileFormat.h"
+#include "model/AxisTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "select/Select.h"
@@ -466,11 +467,12 @@ void TProject::AddAxisColumn(const QString& title, int a, int b)
     if (FormSelect != nullptr)
         return FormSelect->AddAxisColumn(title, a, b);
     QStringList row;
-    for (int i = 0; i < 13; ++i)
+    // The row as far as the detection fills it: up to the two source keys.
+    for (int i = 0; i <= TAxisRow::SourceEnd; ++i)
         row.append(QString());
-    row[2] = title;
-    row[11] = QString::number(a);
-    row[12] = QString::number(b);
+    row[TAxisRow::Title] = title;
+    row[TAxisRow::SourceCol] = QString::number(a);
+    row[TAxisRow::SourceEnd] = QString::number(b);
     m_axisRows.push_back(row);
 }
 
@@ -486,20 +488,4 @@ void TProject::SetAxisRows(const std::vector<QStringList>& rows)
     if (FormSelect != nullptr)
         return FormSelect->SetAxisRows(rows);
     m_axisRows = rows;
-}
-
-void TProject::ShowFormatDialog()
-{
-    if (m_host != nullptr)
-        m_host->ShowFormatDialog();
-}
-
-const TStringGridModel* TProject::FormatPreviewGrid()
-{
-    return m_host != nullptr ? m_host->FormatPreviewGrid() : nullptr;
-}
-
-bool TProject::FormatNextLineChecked()
-{
-    return m_host != nullptr && m_host->FormatNextLineChecked();
 }

@@ -103,9 +103,6 @@ public:
     virtual void EndHourglass() {}
     virtual QWidget* MessageOwner() { return nullptr; }
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
-    virtual void ShowFormatDialog() {}
-    virtual const TStringGridModel* FormatPreviewGrid() { return nullptr; }
-    virtual bool FormatNextLineChecked() { return false; }
 
     // TProjectSections: nothing of the other windows without a window. The drawing options
     // are written by the project itself; WriteOptions is never asked of the host.
@@ -125,7 +122,7 @@ public:
 class TProject : public MainWindowServices,
                  public ProjectServices,
                  public DataFileServices,
-                 public FormatDetectServices
+                 public AxisTableServices
 {
 public:
     TProject();
@@ -216,15 +213,12 @@ public:
     }
     void EnableSave() override { SetModified(true); }
 
-    // ---- FormatDetectServices: the axis table lives in the selection window when there is
-    // one, else here until there is; the format dialog is the window's.
+    // ---- AxisTableServices: the axis table lives in the selection window when there is one,
+    // else here until there is.
     void InitAxisGrid() override;
     void AddAxisColumn(const QString& title, int a, int b) override;
     std::vector<QStringList> AxisRows() const override;
     void SetAxisRows(const std::vector<QStringList>& rows) override;
-    void ShowFormatDialog() override;
-    const TStringGridModel* FormatPreviewGrid() override;
-    bool FormatNextLineChecked() override;
 
     // Set while a whole project is read (its axis table included), clear while a data file
     // starts a project.
