@@ -15,7 +15,6 @@
 #include <vector>
 
 class QWidget;
-class TStringGridModel;
 
 // The settings file of the program, shared by every window; made by the program entry,
 // written and freed by the main window when it is destroyed.
