@@ -14,8 +14,8 @@ class TProgramEditServices : public TEditDlgServices
 {
 public:
     explicit TProgramEditServices(TFormMain& main) : m_main(main) {}
-    TDrawOption& DrawOption() override { return m_main.DrawOption; }
-    double DrawingScale() override { return m_main.DrawingScale > 0 ? m_main.DrawingScale : 0.05; }
+    TDrawOption& DrawOption() override { return m_main.Project.DrawOption; }
+    double DrawingScale() override { return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05; }
 
 private:
     TFormMain& m_main;

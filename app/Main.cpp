@@ -8,6 +8,7 @@
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
 #include "app/PsetDlg.h"
+#include "app/MainProjectHost.h"
 #include "common/IniLists.h"
 #include "common/IniLocation.h"
 #include "common/IniPlacement.h"
@@ -236,12 +237,17 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
 
     FormMain = this;
-    SetMainWindowServices(this);
-    SetDataFileServices(this);
-    SetFormatDetectServices(this);
+    m_projectHost = std::make_unique<TMainProjectHost>(*this);
+    Project.SetHost(m_projectHost.get());
+    FollowProject();
+    SetMainWindowServices(&Project);
+    SetProjectServices(&Project);
+    SetDataFileServices(&Project);
+    SetAxisTableServices(&Project);
+    SetFormatDialogServices(m_projectHost.get());
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
     // project's drawing options.
-    SetCurrentDrawOption(&DrawOption);
+    SetCurrentDrawOption(&Project.DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -256,14 +262,19 @@ TFormMain::~TFormMain()
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
-    if (&CurrentDrawOption() == &DrawOption)
+    if (&CurrentDrawOption() == &Project.DrawOption)
         SetCurrentDrawOption(nullptr);
-    if (GetMainWindowServices() == this)
+    if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
-    if (GetDataFileServices() == this)
+    if (GetProjectServices() == &Project)
+        SetProjectServices(nullptr);
+    if (GetDataFileServices() == &Project)
         SetDataFileServices(nullptr);
-    if (GetFormatDetectServices() == this)
-        SetFormatDetectServices(nullptr);
+    if (GetAxisTableServices() == &Project)
+        SetAxisTableServices(nullptr);
+    if (GetFormatDialogServices() == m_projectHost.get())
+        SetFormatDialogServices(nullptr);
+    Project.SetHost(nullptr);
 }
 
 QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag)
@@ -276,182 +287,182 @@ QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag
 
 void TFormMain::BuildActions()
 {
-    ActionShowToolbar = MakeAction("ActionShowToolbar", QStringLiteral("Show &Toolbar"), 1);
-    ActionShowStatusbar = MakeAction("ActionShowStatusbar", QStringLiteral("Show &Statusbar"), 4);
-    for (QAction* a : {ActionShowToolbar, ActionShowStatusbar}) {
+    Actions.ActionShowToolbar = MakeAction("ActionShowToolbar", QStringLiteral("Show &Toolbar"), 1);
+    Actions.ActionShowStatusbar = MakeAction("ActionShowStatusbar", QStringLiteral("Show &Statusbar"), 4);
+    for (QAction* a : {Actions.ActionShowToolbar, Actions.ActionShowStatusbar}) {
         a->setCheckable(true);
         a->setChecked(true);
     }
-    ActionHistoryOpen = MakeAction("ActionHistoryOpen", QStringLiteral("Re-Open(Last Finished)(&B)"));
-    ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
-    ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
-    ActionLastDatafilesOpen =
+    Actions.ActionHistoryOpen = MakeAction("ActionHistoryOpen", QStringLiteral("Re-Open(Last Finished)(&B)"));
+    Actions.ActionNewKVX = MakeAction("ActionNewKVX", QStringLiteral("&New Project(KVX)..."), 1);
+    Actions.ActionNewKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    Actions.ActionOpenKVX = MakeAction("ActionOpenKVX", QStringLiteral("&Open Project(*.KVX)..."));
+    Actions.ActionLastDatafilesOpen =
         MakeAction("ActionLastDatafilesOpen", QStringLiteral("Last DataFiles Open at a &time"));
-    ActionLastDatafilesOpen->setCheckable(true);
-    ActionLastDatafilesOpen->setChecked(true);
-    ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
-    ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("Open(Data&File)..."));
-    ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
-    ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    ActionSaveAsKVX = MakeAction("ActionSaveAsKVX", QStringLiteral("Project Save &As..."));
-    ActionSaveAsKVX->setShortcut(QKeySequence(QStringLiteral("F12")));
-    ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
-    ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
-    ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
-    ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
-    ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
-    ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
-    ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    ActionDraw->setToolTip(QStringLiteral("ReDraw"));
-    ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
-    ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
-    ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
-    ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
-    ActionPasteFromClip->setVisible(false);
-    ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
-    ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
-    ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
-    ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
+    Actions.ActionLastDatafilesOpen->setCheckable(true);
+    Actions.ActionLastDatafilesOpen->setChecked(true);
+    Actions.ActionLastDatafilesOpen->setToolTip(QStringLiteral("Open last data files, when Project opened"));
+    Actions.ActionOpenData = MakeAction("ActionOpenData", QStringLiteral("Open(Data&File)..."));
+    Actions.ActionOpenData->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    Actions.ActionSaveKVX = MakeAction("ActionSaveKVX", QStringLiteral("Project &Save"));
+    Actions.ActionSaveKVX->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Actions.ActionSaveAsKVX = MakeAction("ActionSaveAsKVX", QStringLiteral("Project Save &As..."));
+    Actions.ActionSaveAsKVX->setShortcut(QKeySequence(QStringLiteral("F12")));
+    Actions.ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
+    Actions.ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
+    Actions.ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    Actions.ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
+    Actions.ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
+    Actions.ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
+    Actions.ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
+    Actions.ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    Actions.ActionDraw->setToolTip(QStringLiteral("ReDraw"));
+    Actions.ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
+    Actions.ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
+    Actions.ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
+    Actions.ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
+    Actions.ActionPasteFromClip->setVisible(false);
+    Actions.ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
+    Actions.ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
+    Actions.ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
+    Actions.ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
                                      QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
-    for (QAction* a : {ActionScaleTab, ActionBlockRevDraw, ActionShowXaxis, ActionSoftGrayScale})
+    for (QAction* a : {Actions.ActionScaleTab, Actions.ActionBlockRevDraw, Actions.ActionShowXaxis, Actions.ActionSoftGrayScale})
         a->setCheckable(true);
-    ActionScaleTab->setChecked(true);
-    ActionShowXaxis->setChecked(true);
-    ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
-    ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
-    ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
+    Actions.ActionScaleTab->setChecked(true);
+    Actions.ActionShowXaxis->setChecked(true);
+    Actions.ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
+    Actions.ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
+    Actions.ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
 
     for (int i = 0; i < RecentSlots; ++i) {
         const QByteArray n = QByteArray::number(i, 16).toUpper();
-        ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
-        ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
-        connect(ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
-        connect(ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
+        Actions.ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
+        Actions.ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
+        connect(Actions.ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
+        connect(Actions.ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
     }
 
-    connect(ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
-    connect(ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-    connect(ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
-    connect(ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
-    connect(ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
-    connect(ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
-    connect(ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
-    connect(ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
-    connect(ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
-    connect(ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
-    connect(ActionDelAllKVX, &QAction::triggered, this, [this] {
-        ProjectHistory.Clear();
+    connect(Actions.ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
+    connect(Actions.ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(Actions.ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
+    connect(Actions.ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
+    connect(Actions.ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
+    connect(Actions.ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
+    connect(Actions.ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
+    connect(Actions.ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
+    connect(Actions.ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
+    connect(Actions.ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
+    connect(Actions.ActionDelAllKVX, &QAction::triggered, this, [this] {
+        Project.ProjectHistory.Clear();
         FileMenuExecute(1);
     });
-    connect(ActionDelAllDATA, &QAction::triggered, this, [this] {
-        Project.DataFileHistory.Clear();
+    connect(Actions.ActionDelAllDATA, &QAction::triggered, this, [this] {
+        Project.File.DataFileHistory.Clear();
         FileMenuExecute(2);
     });
-    connect(ActionExit, &QAction::triggered, this, &QWidget::close);
+    connect(Actions.ActionExit, &QAction::triggered, this, &QWidget::close);
 }
 
 void TFormMain::BuildMenus()
 {
     // Each menu's underlined letters pick one item each, so a few captions underline another
     // letter than the first word's.
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
-    FileMenu->addAction(ActionHistoryOpen);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionNewKVX);
-    FileMenu->addAction(ActionOpenKVX);
-    KReOpenKvx = FileMenu->addMenu(QStringLiteral("&Re-open Project"));
-    KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
-    for (QAction* a : ActionReOpenKvx)
-        KReOpenKvx->addAction(a);
-    FileMenu->addAction(ActionLastDatafilesOpen);
-    FileMenu->addAction(ActionSaveKVX);
-    FileMenu->addAction(ActionSaveAsKVX);
-    FileMenu->addAction(ActionEditKVX);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionOpenData);
-    KReOpenData = FileMenu->addMenu(QStringLiteral("Re-open &Data File"));
-    KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
-    for (QAction* a : ActionReOpenData)
-        KReOpenData->addAction(a);
-    FileMenu->addAction(ActionPasteFromClip);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionPrint);
-    Print1 = FileMenu->addMenu(QStringLiteral("Output(&Z)"));
-    Print1->setObjectName(QStringLiteral("Print1"));
-    Print1->addAction(ActionCopy2ClipMeta);
-    Print1->addAction(ActionCopy2ClipBMP);
-    Print1->addAction(ActionFileOutput);
-    FileMenu->addSeparator();
-    FileMenu->addAction(ActionExit);
+    Actions.FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    Actions.FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    connect(Actions.FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
+    Actions.FileMenu->addAction(Actions.ActionHistoryOpen);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionNewKVX);
+    Actions.FileMenu->addAction(Actions.ActionOpenKVX);
+    Actions.KReOpenKvx = Actions.FileMenu->addMenu(QStringLiteral("&Re-open Project"));
+    Actions.KReOpenKvx->setObjectName(QStringLiteral("KReOpenKvx"));
+    for (QAction* a : Actions.ActionReOpenKvx)
+        Actions.KReOpenKvx->addAction(a);
+    Actions.FileMenu->addAction(Actions.ActionLastDatafilesOpen);
+    Actions.FileMenu->addAction(Actions.ActionSaveKVX);
+    Actions.FileMenu->addAction(Actions.ActionSaveAsKVX);
+    Actions.FileMenu->addAction(Actions.ActionEditKVX);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionOpenData);
+    Actions.KReOpenData = Actions.FileMenu->addMenu(QStringLiteral("Re-open &Data File"));
+    Actions.KReOpenData->setObjectName(QStringLiteral("KReOpenData"));
+    for (QAction* a : Actions.ActionReOpenData)
+        Actions.KReOpenData->addAction(a);
+    Actions.FileMenu->addAction(Actions.ActionPasteFromClip);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionPrint);
+    Actions.Print1 = Actions.FileMenu->addMenu(QStringLiteral("Output(&Z)"));
+    Actions.Print1->setObjectName(QStringLiteral("Print1"));
+    Actions.Print1->addAction(Actions.ActionCopy2ClipMeta);
+    Actions.Print1->addAction(Actions.ActionCopy2ClipBMP);
+    Actions.Print1->addAction(Actions.ActionFileOutput);
+    Actions.FileMenu->addSeparator();
+    Actions.FileMenu->addAction(Actions.ActionExit);
 
-    ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
-    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    ViewMenu->addAction(ActionShowToolbar);
-    ViewMenu->addAction(ActionShowStatusbar);
-    KSize = ViewMenu->addMenu(QStringLiteral("Draw Si&ze"));
-    KSize->setObjectName(QStringLiteral("KSize"));
+    Actions.ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    Actions.ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    Actions.ViewMenu->addAction(Actions.ActionShowToolbar);
+    Actions.ViewMenu->addAction(Actions.ActionShowStatusbar);
+    Actions.KSize = Actions.ViewMenu->addMenu(QStringLiteral("Draw Si&ze"));
+    Actions.KSize->setObjectName(QStringLiteral("KSize"));
     auto* sizes = new QActionGroup(this);
     for (int i = 0; i < 8; ++i) {
-        NSize[i] = MakeAction(("NSize" + QByteArray::number(i)).constData(), QString(), i);
-        NSize[i]->setCheckable(true);
-        sizes->addAction(NSize[i]);
-        KSize->addAction(NSize[i]);
-        connect(NSize[i], &QAction::triggered, this, [this, i] { NSizeChangeClick(i); });
+        Actions.NSize[i] = MakeAction(("NSize" + QByteArray::number(i)).constData(), QString(), i);
+        Actions.NSize[i]->setCheckable(true);
+        sizes->addAction(Actions.NSize[i]);
+        Actions.KSize->addAction(Actions.NSize[i]);
+        connect(Actions.NSize[i], &QAction::triggered, this, [this, i] { NSizeChangeClick(i); });
     }
-    NSize[0]->setChecked(true);
+    Actions.NSize[0]->setChecked(true);
 
-    GraphMenu = menuBar()->addMenu(QStringLiteral("&Graph"));
-    GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
-    GraphMenu->addAction(ActionAddArrow);
-    GraphMenu->addAction(ActionAddText);
-    GraphMenu->addAction(ActionAddFile);
-    GraphMenu->addSeparator();
-    GraphMenu->addAction(ActionBlockRevDraw);
-    GraphMenu->addAction(ActionShowXaxis);
-    GraphMenu->addAction(ActionScaleTab);
-    GraphMenu->addSeparator();
-    GraphMenu->addAction(ActionDraw);
+    Actions.GraphMenu = menuBar()->addMenu(QStringLiteral("&Graph"));
+    Actions.GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
+    Actions.GraphMenu->addAction(Actions.ActionAddArrow);
+    Actions.GraphMenu->addAction(Actions.ActionAddText);
+    Actions.GraphMenu->addAction(Actions.ActionAddFile);
+    Actions.GraphMenu->addSeparator();
+    Actions.GraphMenu->addAction(Actions.ActionBlockRevDraw);
+    Actions.GraphMenu->addAction(Actions.ActionShowXaxis);
+    Actions.GraphMenu->addAction(Actions.ActionScaleTab);
+    Actions.GraphMenu->addSeparator();
+    Actions.GraphMenu->addAction(Actions.ActionDraw);
 
-    OptionMenu = menuBar()->addMenu(QStringLiteral("&Option"));
-    OptionMenu->setObjectName(QStringLiteral("OptionMenu"));
-    MIniSameDir = OptionMenu->addAction(QStringLiteral("Use INI &file at Kurvex folder"));
-    MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
-    MIniSameDir->setCheckable(true);
-    MIniSameDir->setEnabled(false);
-    connect(MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
-    associateEXT1 = OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
-    associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
-    connect(associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
+    Actions.OptionMenu = menuBar()->addMenu(QStringLiteral("&Option"));
+    Actions.OptionMenu->setObjectName(QStringLiteral("OptionMenu"));
+    Actions.MIniSameDir = Actions.OptionMenu->addAction(QStringLiteral("Use INI &file at Kurvex folder"));
+    Actions.MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
+    Actions.MIniSameDir->setCheckable(true);
+    Actions.MIniSameDir->setEnabled(false);
+    connect(Actions.MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
+    Actions.associateEXT1 = Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
+    Actions.associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
+    connect(Actions.associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    UpdateCheck = HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
-    UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
-    connect(UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
+    Actions.HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    Actions.HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    Actions.UpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
+    Actions.UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
+    connect(Actions.UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
     // "C" opens the contents of the help.
-    AutoUpdateCheck = HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
-    AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
-    AutoUpdateCheck->setCheckable(true);
-    AutoUpdateCheck->setChecked(true);
+    Actions.AutoUpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
+    Actions.AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
+    Actions.AutoUpdateCheck->setCheckable(true);
+    Actions.AutoUpdateCheck->setChecked(true);
     // Inside the organisation the file server keeps the program current; the switch is for the
     // web check only.
     if (SettingsIni != nullptr)
         ReadUpdateSettings(*SettingsIni);
-    AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
+    Actions.AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
 
-    BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
-    BlockShow->setObjectName(QStringLiteral("BlockShow"));
-    BlockShow->setCheckable(true);
-    BlockShow->setChecked(true);
-    TagShow = new QAction(QStringLiteral("Sho&w Tag"), this);
-    TagShow->setObjectName(QStringLiteral("TagShow"));
-    TagShow->setCheckable(true);
-    TagShow->setChecked(true);
+    Actions.BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
+    Actions.BlockShow->setObjectName(QStringLiteral("BlockShow"));
+    Actions.BlockShow->setCheckable(true);
+    Actions.BlockShow->setChecked(true);
+    Actions.TagShow = new QAction(QStringLiteral("Sho&w Tag"), this);
+    Actions.TagShow->setObjectName(QStringLiteral("TagShow"));
+    Actions.TagShow->setCheckable(true);
+    Actions.TagShow->setChecked(true);
 }
 
 void TFormMain::BuildToolBar()
@@ -466,7 +477,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpenKVX->setObjectName(QStringLiteral("ToolButtonOpenKVX"));
     ToolButtonOpenKVX->setText(QStringLiteral("Open Project"));
     ToolButtonOpenKVX->setIcon(CommandIcon("open-project", "document-open"));
-    ToolButtonOpenKVX->setToolTip(ActionOpenKVX->toolTip());
+    ToolButtonOpenKVX->setToolTip(Actions.ActionOpenKVX->toolTip());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
     ToolBar1->addWidget(ToolButtonOpenKVX);
@@ -475,7 +486,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen->setObjectName(QStringLiteral("ToolButtonOpen"));
     ToolButtonOpen->setText(QStringLiteral("Open Data"));
     ToolButtonOpen->setIcon(CommandIcon("open-data"));
-    ToolButtonOpen->setToolTip(ActionOpenData->toolTip());
+    ToolButtonOpen->setToolTip(Actions.ActionOpenData->toolTip());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
     connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);
@@ -508,7 +519,7 @@ void TFormMain::BuildToolBar()
     JvxSlider1->setRange(0, 100);
     JvxSlider1->setMaximumWidth(120);
     JvxSlider1->setToolTip(QStringLiteral("Auto Split ratio(Opend line only)\n(0: serial, 100: max)"));
-    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SplitRatio = v; });
+    connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) { Project.SetSplitRatio(v); });
     ToolBar1->addWidget(JvxSlider1);
 }
 
@@ -524,21 +535,21 @@ void TFormMain::BuildToolButtons()
         const char* Theme;
     };
     const TButton buttons[] = {
-        {"ToolButtonNewKVX", ActionNewKVX, "new-project", "document-new"},
-        {"ToolButtonSaveKVX", ActionSaveKVX, "save", "document-save"},
-        {"ToolButtonPaste", ActionPasteFromClip, "paste", "edit-paste"},
+        {"ToolButtonNewKVX", Actions.ActionNewKVX, "new-project", "document-new"},
+        {"ToolButtonSaveKVX", Actions.ActionSaveKVX, "save", "document-save"},
+        {"ToolButtonPaste", Actions.ActionPasteFromClip, "paste", "edit-paste"},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonPrint", ActionPrint, "print", "document-print"},
-        {"ToolButtonCopy", ActionCopy2ClipMeta, "copy", "edit-copy"},
+        {"ToolButtonPrint", Actions.ActionPrint, "print", "document-print"},
+        {"ToolButtonCopy", Actions.ActionCopy2ClipMeta, "copy", "edit-copy"},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonDraw", ActionDraw, "draw", nullptr},
-        {"ToolButtonSelect", ActionSelectWindow, "select", nullptr},
-        {"ToolButtonOption", ActionOptionDlg, "option", nullptr},
+        {"ToolButtonDraw", Actions.ActionDraw, "draw", nullptr},
+        {"ToolButtonSelect", Actions.ActionSelectWindow, "select", nullptr},
+        {"ToolButtonOption", Actions.ActionOptionDlg, "option", nullptr},
         {nullptr, nullptr, nullptr, nullptr},
-        {"ToolButtonArrow", ActionAddArrow, "arrow", nullptr},
-        {"ToolButtonText", ActionAddText, "text", nullptr},
-        {"ToolButtonFile", ActionAddFile, "image-file", nullptr},
-        {"ToolButtonLegend", ActionLegendWindow, "legend", nullptr},
+        {"ToolButtonArrow", Actions.ActionAddArrow, "arrow", nullptr},
+        {"ToolButtonText", Actions.ActionAddText, "text", nullptr},
+        {"ToolButtonFile", Actions.ActionAddFile, "image-file", nullptr},
+        {"ToolButtonLegend", Actions.ActionLegendWindow, "legend", nullptr},
     };
     for (const TButton& b : buttons) {
         if (b.Action == nullptr) {
@@ -623,18 +634,18 @@ void TFormMain::FormShow()
 
     // The settings may live beside the program only when that folder takes new files.
     const QString programDir = ExtractFilePath(GetProgramPath());
-    MIniSameDir->setEnabled(IsFolderWritable(programDir));
-    if (MIniSameDir->isEnabled()) {
+    Actions.MIniSameDir->setEnabled(IsFolderWritable(programDir));
+    if (Actions.MIniSameDir->isEnabled()) {
         const bool same = ExtractFilePath(ini.FileName()).compare(programDir, Qt::CaseInsensitive) == 0;
-        MIniSameDir->setChecked(same);
-        MIniSameDir->setProperty("Tag", same ? 1 : 0);
+        Actions.MIniSameDir->setChecked(same);
+        Actions.MIniSameDir->setProperty("Tag", same ? 1 : 0);
     }
 
     for (int i = 0; i < 8; ++i)
-        NSize[i]->setText(ComboBoxSize->itemText(i));
-    ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(NSize[0]->text()) + 26 + 20);
+        Actions.NSize[i]->setText(ComboBoxSize->itemText(i));
+    ComboBoxSize->setFixedWidth(QFontMetrics(font()).horizontalAdvance(Actions.NSize[0]->text()) + 26 + 20);
 
-    DisableProjectUI();
+    Project.Unload();
     FollowModelRows();
 
     // Settings files of older versions named the tool windows' sections differently.
@@ -660,25 +671,25 @@ void TFormMain::FormShow()
         const QSignalBlocker block(ComboBoxSize);
         ComboBoxSize->setCurrentIndex(
             std::max(0, ini.ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0)));
-        NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
+        Actions.NSize[std::clamp(ComboBoxSize->currentIndex(), 0, 7)]->setChecked(true);
     }
-    BlockLeft = 1500;
-    BlockTop = 1500;
-    DrawOption.Read(ini);
-    LoadStringList(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
-    ActionHistoryOpen->setEnabled(
+    Project.File.BlockLeft = 1500;
+    Project.File.BlockTop = 1500;
+    Project.DrawOption.Read(ini);
+    LoadStringList(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
+    Actions.ActionHistoryOpen->setEnabled(
         !ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
     LoadDockLayout(ini, *ResizeDockSiteR, QStringLiteral("main"), QStringLiteral("DockClientR"));
     LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     RestoreToolWindows(ini);
-    AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
+    Actions.AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     FileMenuExecute(0);
 
-    ActionSaveKVX->setEnabled(false);
-    GraphValid = false;
-    Zoom = 1.0;
-    AxisRowForZoom = -1;
+    Project.SetModified(false);
+    View.GraphValid = false;
+    View.Zoom = 1.0;
+    View.AxisRowForZoom = -1;
     TabControl1Resize();
 
     if (CommandLine.isEmpty()) {
@@ -708,7 +719,7 @@ void TFormMain::FormShow()
     for (const QString& arg : args) {
         if (IsProjectFile(arg, true))
             continue;
-        if (ActionOpenData->isEnabled())
+        if (Actions.ActionOpenData->isEnabled())
             files.Add(arg);
         else
             OpenDataFile(arg);
@@ -772,14 +783,14 @@ void TFormMain::FileMenuExecute(int which)
         }
     };
     if (which != 2) {
-        fill(ProjectHistory, ActionReOpenKvx);
-        KReOpenKvx->setEnabled(ActionReOpenKvx[0]->isVisible());
-        ActionDelAllKVX->setEnabled(KReOpenKvx->isEnabled());
+        fill(Project.ProjectHistory, Actions.ActionReOpenKvx);
+        Actions.KReOpenKvx->setEnabled(Actions.ActionReOpenKvx[0]->isVisible());
+        Actions.ActionDelAllKVX->setEnabled(Actions.KReOpenKvx->isEnabled());
     }
     if (which != 1) {
-        fill(Project.DataFileHistory, ActionReOpenData);
-        KReOpenData->setEnabled(ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
-        ActionDelAllDATA->setEnabled(KReOpenData->isEnabled());
+        fill(Project.File.DataFileHistory, Actions.ActionReOpenData);
+        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
+        Actions.ActionDelAllDATA->setEnabled(Actions.KReOpenData->isEnabled());
     }
     StartDeadLinkChecks(which);
 }
@@ -806,10 +817,10 @@ bool TFormMain::FormCloseQuery()
         return false;
     TMemIniFile& ini = *SettingsIni;
 
-    if (MIniSameDir->isEnabled() && TagOf(MIniSameDir) != (MIniSameDir->isChecked() ? 1 : 0)) {
+    if (Actions.MIniSameDir->isEnabled() && TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
         TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
         common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
-                         QStringLiteral("inisamedir"), MIniSameDir->isChecked());
+                         QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
         common.UpdateFile();
         const QString oldName = ini.FileName();
         const QString newName = GetIniFileName(false, kMakerFolder, false);
@@ -831,9 +842,9 @@ bool TFormMain::FormCloseQuery()
     SaveDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     StoreToolWindows(ini);
-    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), AutoUpdateCheck->isChecked());
-    if (Project.IsBound())
-        ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.Path());
+    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), Actions.AutoUpdateCheck->isChecked());
+    if (Project.File.IsBound())
+        ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.File.Path());
 
     // Another running copy may have added projects to the list on disk since this one started.
     TStringList disk;
@@ -843,8 +854,8 @@ bool TFormMain::FormCloseQuery()
     } catch (const Exception&) {
         disk.Clear();
     }
-    MergeRecentProjects(ProjectHistory, disk);
-    SaveListWhole(ini, ProjectHistory, QStringLiteral("HistoryKVX"));
+    MergeRecentProjects(Project.ProjectHistory, disk);
+    SaveListWhole(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
     m_closing = true;
     return true;
 }
@@ -881,31 +892,21 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 // ---------------------------------------------------------------------------------------------
 // Command states
 
-bool TFormMain::Modified() const
-{
-    return ActionSaveKVX->isEnabled();
-}
-
-void TFormMain::EnableSave()
-{
-    ActionSaveKVX->setEnabled(true);
-}
-
 void TFormMain::DisableProjectUI()
 {
-    Project.DataFileHistory.Clear();
     TabControl1->setEnabled(false);
-    ActionOpenData->setEnabled(false);
+    Actions.ActionOpenData->setEnabled(false);
     ToolButtonOpen->setEnabled(false);
-    KReOpenData->setEnabled(false);
-    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
+    Actions.KReOpenData->setEnabled(false);
+    // The save command follows the project's modified mark.
+    for (QAction* a : {Actions.ActionSaveAsKVX, Actions.ActionEditKVX})
         a->setEnabled(false);
-    GraphMenu->setEnabled(false);
-    Print1->setEnabled(false);
-    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
-                       ActionAddArrow, ActionAddText, ActionAddFile})
+    Actions.GraphMenu->setEnabled(false);
+    Actions.Print1->setEnabled(false);
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
+                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(false);
-    ActionPasteFromClip->setVisible(false);
+    Actions.ActionPasteFromClip->setVisible(false);
 }
 
 void TFormMain::EnableDataUI()
@@ -913,32 +914,18 @@ void TFormMain::EnableDataUI()
     if (BlockRowCount() <= 1)
         return;
     TabControl1->setEnabled(true);
-    GraphMenu->setEnabled(true);
-    Print1->setEnabled(true);
-    for (QAction* a : {ActionPrint, ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw,
-                       ActionAddArrow, ActionAddText, ActionAddFile})
+    Actions.GraphMenu->setEnabled(true);
+    Actions.Print1->setEnabled(true);
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
+                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(true);
 }
 
 void TFormMain::UpdateCaption()
 {
-    const QString caption = QStringLiteral("Kurvex - ") + Project.Format.ProjectName;
+    const QString caption = QStringLiteral("Kurvex - ") + Project.File.Format.ProjectName;
     setWindowTitle(caption);
     QApplication::setApplicationDisplayName(QString());
-}
-
-void TFormMain::BindProjectFile()
-{
-    QString error;
-    if (!Project.Bind(&error))
-        throw EFileError(error);
-    UpdateCaption();
-    ActionOpenData->setEnabled(true);
-    ActionPasteFromClip->setVisible(Project.Format.Type != DataFileTypes::Binary);
-    ToolButtonOpen->setEnabled(true);
-    KReOpenData->setEnabled(ActionReOpenData[0]->isVisible());
-    for (QAction* a : {ActionSaveKVX, ActionSaveAsKVX, ActionEditKVX})
-        a->setEnabled(true);
 }
 
 int TFormMain::BlockRowCount() const
@@ -950,42 +937,9 @@ int TFormMain::BlockRowCount() const
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool TFormMain::IsProjectFile(const QString& path, bool quiet)
-{
-    QString reason;
-    const TProjectTest test = TestProjectFile(path, &reason);
-    if (test == TProjectTest::Project)
-        return true;
-    if (!quiet) {
-        const QString tail = test == TProjectTest::Missing      ? QStringLiteral("\n is not exist.")
-                             : test == TProjectTest::NotProject ? QStringLiteral("\n is not Kurvex project file.")
-                                                                : u'\n' + reason;
-        ShowMessageDlg(path + tail, mtError, mbOKOnly, this);
-    }
-    return false;
-}
-
 bool TFormMain::AskSaveProject(TSaveQuestion mode)
 {
-    const QString path = Project.Path();
-    if (Modified() && ActionOpenData->isEnabled()) {
-        // A caller that may not ask leaves a modified project alone rather than lose its changes.
-        if (mode == TSaveQuestion::Refuse)
-            return false;
-        const int answer = ShowMessageDlg(Project.Format.ProjectName + QStringLiteral(" is changed.\nSave?"),
-                                          mtInformation, mbYesNoCancel, nullptr);
-        if (answer == mrCancel)
-            return false;
-        if (answer == mrYes) {
-            AddRecentItem(ProjectHistory, path, RecentLimit);
-            // A save that failed has shown why; the project stays open rather than be left.
-            if (!ActionSaveKVXExecute(true))
-                return false;
-        }
-    }
-    if (FileExists(path))
-        AddRecentItem(ProjectHistory, path, RecentLimit);
-    return true;
+    return Project.OfferSave(mode);
 }
 
 void TFormMain::ClearViewPictures()
@@ -997,163 +951,29 @@ void TFormMain::ClearViewPictures()
 
 void TFormMain::CloseBrokenProject(const QString& message)
 {
-    // Nothing of a project that failed half-way stays: the window goes back to no project.
-    DisableProjectUI();
-    Project.Format.DataDir.clear();
-    Project.Format.ProjectName.clear();
-    Project.DataFiles.Clear();
-    Project.DataFileAges.clear();
-    Project.Watched.clear();
-    Project.Ini.Clear();
-    Project.Ini.Rename(QString(), false);
-    SetTabCount(0);
-    ClearViewPictures();
-    GraphValid = false;
-    setWindowTitle(QStringLiteral("Kurvex"));
-    ShowMessageDlg(message, mtError, mbOKOnly, this);
+    Project.CloseBroken(message);
 }
 
 bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
 {
-    if (!IsProjectFile(path, quiet))
-        return false;
-    // Quiet or not, a modified project is offered for saving before it is replaced.
-    if (!AskSaveProject(mode))
-        return false;
-    DisableProjectUI();
-    // Nothing of the project left stays on the view, whether or not the new one draws.
-    ClearViewPictures();
-    Project.SetPath(path);
-    QDir::setCurrent(Project.Format.DataDir);
-    try {
-        BindProjectFile();
-        ReadFileFormat(Project.Format, Project.Ini);
-        m_readingWholeProject = true;
-        ReadProjectSections(true);
-        Project.ReadFrame();
-        {
-            const QSignalBlocker block(JvxSlider1);
-            JvxSlider1->setValue(Project.SplitRatio);
-        }
-        GraphValid = false;
-        LoadTabs();
-        ActionLastDatafilesOpen->setChecked(Project.LastOpen);
-        const TStringList files = Project.LastOpenFiles();
-        if ((ActionLastDatafilesOpen->isChecked() || reread) && files.Count() > 0) {
-            ReadDataFiles(files, 0);
-            EnableDataUI();
-            ActionDrawExecute(true);
-        }
-    } catch (const std::exception& e) {
-        CloseBrokenProject(path + QStringLiteral("\n") + QString::fromUtf8(e.what()));
-        return false;
-    }
-    ActionSaveKVX->setEnabled(false);
-    TabControl1->SetModified(false);
-    return true;
+    return Project.Open(path, quiet, reread, mode);
 }
 
 bool TFormMain::OpenDataFile(const QString& reference)
 {
-    if (!AskSaveProject())
-        return false;
-    QString file = reference;
-    QString archive;
-    // A folder or a named pipe is said to be one, and a project file too big to open is not
-    // taken for data: detecting a format in it would read it whole.
-    QString reason;
-    const TProjectTest test = TestProjectFile(reference, &reason);
-    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable) {
-        ShowMessageDlg(reference + reason, mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!SplitArchivePath(file, archive)) {
-        ShowMessageDlg(reference + QStringLiteral(" is not exist."), mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
-        return false;
-
-    SetStatusText(Str143 + QStringLiteral(" - ") + file);
-    // The detection builds the new project's axis rows: their saved settings come from that
-    // project's own file, not from the project still bound.
-    m_newProjectFolder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
-    bool detected = false;
-    {
-        const auto done = qScopeGuard([this] {
-            m_newProjectFolder.clear();
-            m_newProjectIni.reset();
-        });
-        detected = OpenDataFileAuto(Project.Format, file);
-    }
-    SetStatusText(QString());
-    // The reader extracts the member again; the detection's copy goes now.
-    if (!archive.isEmpty())
-        DeleteExtractedMember(file);
-    if (!detected) {
-        GraphValid = false;
-        return false;
-    }
-
-    ClearViewPictures();
-    Project.Format.DataDir = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
-    QDir::setCurrent(Project.Format.DataDir);
-    DisableProjectUI();
-    try {
-        BindProjectFile();
-        const bool fromProject = FileExists(Project.Ini.FileName());
-        m_readingWholeProject = false;
-        ReadProjectSections(fromProject);
-        if (fromProject) {
-            LoadTabs();
-        } else {
-            SetTabCount(0);
-            SetTabCount(1);
-        }
-        BeginHourglass();
-        ReadDataFile(reference, 0, false);
-        EnableDataUI();
-        EndHourglass();
-    } catch (const std::exception& e) {
-        EndHourglass();
-        CloseBrokenProject(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
-        return false;
-    }
-    GraphValid = false;
-    return true;
-}
-
-TMemIniFile* TFormMain::SavedAxisRowsIni()
-{
-    if (m_newProjectFolder.isEmpty())
-        return BoundProjectIni();
-    // The detection names the project (the format dialog may rename it), so the path is taken
-    // at every row; the file found there is read once.
-    const QString path = m_newProjectFolder + Project.Format.ProjectName;
-    if (m_newProjectIni && m_newProjectIni->FileName() == path)
-        return m_newProjectIni.get();
-    m_newProjectIni.reset();
-    if (TestProjectFile(path) != TProjectTest::Project)
-        return SettingsIni;
-    try {
-        m_newProjectIni = std::make_unique<TMemIniFile>(path);
-    } catch (const Exception&) {
-        return SettingsIni;
-    }
-    return m_newProjectIni.get();
+    return Project.OpenData(reference);
 }
 
 void TFormMain::ReadProjectSections(bool fromProjectFile)
 {
     // A new project without a file of its own takes the user's defaults from the settings.
-    TMemIniFile& source = fromProjectFile ? Project.Ini : *SettingsIni;
+    TMemIniFile& source = fromProjectFile ? Project.File.Ini : *SettingsIni;
     if (FormSelect != nullptr)
         FormSelect->ClearBlocks();
-    DrawOption.Read(source);
     // A data file starting a project keeps the axis table its reader builds and takes only the
     // other selection defaults.
     if (FormSelect != nullptr)
-        FormSelect->ReadSelection(source, m_readingWholeProject);
+        FormSelect->ReadSelection(source, Project.ReadingWholeProject());
     if (FormLegend != nullptr)
         FormLegend->ReadLegends(source);
 }
@@ -1180,7 +1000,7 @@ void TFormMain::ActionOpenKVXExecute(int tag)
         choice.Filter = Str114;
         choice.Title = Str115;
     }
-    choice.Folder = Project.Format.DataDir;
+    choice.Folder = Project.File.Format.DataDir;
     Timer1->stop();
     const QStringList chosen = ChooseFiles(this, choice);
     if (!chosen.isEmpty()) {
@@ -1202,14 +1022,14 @@ void TFormMain::ActionOpenKVXExecute(int tag)
 
 void TFormMain::ActionOpenDataExecute()
 {
-    if (!ActionOpenData->isEnabled())
+    if (!Actions.ActionOpenData->isEnabled())
         return;
     TFileChoice choice;
-    const QString wild = Project.Format.WildCard;
+    const QString wild = Project.File.Format.WildCard;
     choice.Filter = Str116 + wild + Str117 + wild + u'|' + Str118;
     choice.MultiSelect = true;
     choice.Title = Str119;
-    choice.Folder = Project.Format.DataDir;
+    choice.Folder = Project.File.Format.DataDir;
     Timer1->stop();
     const QStringList chosen = ChooseFiles(this, choice);
     if (!chosen.isEmpty()) {
@@ -1243,17 +1063,17 @@ void TFormMain::ActionHistoryOpenExecute()
 
 void TFormMain::ActionReOpenKvxExecute(int index)
 {
-    if (index < 0 || index >= ProjectHistory.Count())
+    if (index < 0 || index >= Project.ProjectHistory.Count())
         return;
-    OpenProject(ProjectHistory[index], false, false);
+    OpenProject(Project.ProjectHistory[index], false, false);
 }
 
 void TFormMain::ActionReOpenDataExecute(int index)
 {
-    if (index < 0 || index >= Project.DataFileHistory.Count() || !ActionOpenData->isEnabled())
+    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Actions.ActionOpenData->isEnabled())
         return;
     TStringList files;
-    files.Add(Project.DataFileHistory[index]);
+    files.Add(Project.File.DataFileHistory[index]);
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
     OfferFileAssociation();
@@ -1261,45 +1081,24 @@ void TFormMain::ActionReOpenDataExecute(int index)
 
 bool TFormMain::SaveProject(const QString& newPath, bool withSender)
 {
-    // The current tab's record is brought up to date first; when that is refused the file
-    // would hold the tab as it was, and the user is told.
-    const bool captured = TabControl1->CanChange();
-    Project.LastOpen = ActionLastDatafilesOpen->isChecked();
-    Project.SplitRatio = JvxSlider1->value();
-    QString error;
-    const bool saved = newPath.isEmpty() ? Project.Save(*this, TabControl1->TabIndex(), withSender, &error)
-                                         : Project.SaveAs(newPath, *this, TabControl1->TabIndex(), &error);
-    if (!saved) {
-        ShowMessageDlg(QStringLiteral("Project save failed.\n") +
-                           (newPath.isEmpty() ? Project.Path() : newPath) + QStringLiteral("\n") + error,
-                       mtError, mbOKOnly, this);
-        return false;
-    }
-    if (!captured)
-        ShowMessageDlg(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
-                                      "that tab as it was before."),
-                       mtWarning, mbOKOnly, this);
-    UpdateCaption();
-    TabControl1->SetModified(false);
-    ActionSaveKVX->setEnabled(false);
-    return true;
+    return Project.Save(newPath, withSender);
 }
 
 bool TFormMain::ActionSaveKVXExecute(bool withSender)
 {
-    return Project.IsBound() && SaveProject(QString(), withSender);
+    return Project.File.IsBound() && SaveProject(QString(), withSender);
 }
 
 bool TFormMain::ActionSaveAsKVXExecute()
 {
-    if (!Project.IsBound())
+    if (!Project.File.IsBound())
         return false;
     TFileChoice choice;
     choice.Filter = Str114;
     choice.FilterIndex = 1;
-    choice.Folder = Project.Format.DataDir;
-    choice.FileName = Project.Format.ProjectName;
-    choice.Title = ActionSaveAsKVX->text();
+    choice.Folder = Project.File.Format.DataDir;
+    choice.FileName = Project.File.Format.ProjectName;
+    choice.Title = Actions.ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
     Timer1->stop();
@@ -1311,9 +1110,9 @@ bool TFormMain::ActionSaveAsKVXExecute()
 void TFormMain::ActionEditKVXExecute(bool withSender)
 {
     Timer1->stop();
-    if (ExecFormatFileDlg(*FormatFileDlg, Project.Format, withSender) && withSender) {
+    if (ExecFormatFileDlg(*FormatFileDlg, Project.File.Format, withSender) && withSender) {
         EnableSave();
-        Project.Ini.Rename(Project.Path(), false);
+        Project.File.Ini.Rename(Project.File.Path(), false);
         UpdateCaption();
     }
     Timer1->start();
@@ -1330,8 +1129,8 @@ void TFormMain::TabControl1Resize()
     const QSize client =
         ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
     const TViewSize size =
-        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), PaperWidth,
-                        PageAspect, client.width(), client.height(), barWidth);
+        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), Project.PaperWidth,
+                        Project.PageAspect, client.width(), client.height(), barWidth);
     if (!size.Accepted)
         return;
     ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded
@@ -1344,14 +1143,14 @@ void TFormMain::TabControl1Resize()
     Image1->resize(size.Width, size.Height);
     if (QWidget* page = ScrollBox1->widget())
         page->resize(size.Width, size.Height);
-    DrawingScale = size.Scale;
+    View.DrawingScale = size.Scale;
 }
 
 void TFormMain::ComboBoxSizeChange()
 {
     const int index = ComboBoxSize->currentIndex();
     if (index >= 0 && index < 8)
-        NSize[index]->setChecked(true);
+        Actions.NSize[index]->setChecked(true);
     TabControl1Resize();
     ActionDrawExecute(true);
 }
@@ -1366,15 +1165,15 @@ TGraphView TFormMain::CurrentGraphView()
 {
     TGraphView view;
     view.Model = FormSelect;
-    view.InvalidValueCheck = DrawOption.InvalidValueCheck;
-    view.ReverseDraw = Checked(TMainCheck::ReverseDraw);
-    view.SplitRatio = JvxSlider1->value();
+    view.InvalidValueCheck = Project.DrawOption.InvalidValueCheck;
+    view.ReverseDraw = Project.Checked(TMainCheck::ReverseDraw);
+    view.SplitRatio = Project.File.SplitRatio;
     view.Legend = FormLegend;
-    view.DataDir = Project.Format.DataDir;
+    view.DataDir = Project.File.Format.DataDir;
     view.ScreenPixelsPerInch = logicalDpiY();
-    view.TagList = &TagList;
-    view.TagShow = Checked(TMainCheck::TagShow);
-    view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
+    view.TagList = &Project.TagList;
+    view.TagShow = Project.Checked(TMainCheck::TagShow);
+    view.ShowXAxisTexts = Project.Checked(TMainCheck::ShowXAxis);
     return view;
 }
 
@@ -1388,11 +1187,11 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // The view's canvas lives for this drawing only: the drawing context keeps the view's
     // scale and origin for the cursor readout, but not the canvas.
     DrawPass().ScreenCanvas = &canvas;
-    const TDrawResult result = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin,
-                                         TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+    const TDrawResult result = DrawGraph(canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
+                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     DrawPass().ScreenCanvas = nullptr;
     DrawPass().DrawCanvas = nullptr;
-    ApplyDrawResult(result, *FormSelect, view, &HitRects);
+    ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box
@@ -1400,12 +1199,12 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // stays in the status bar.
     if (!message.isEmpty()) {
         statusBar()->showMessage(message);
-        if (message != LastDrawMessage) {
-            LastDrawMessage = message;
+        if (message != View.LastDrawMessage) {
+            View.LastDrawMessage = message;
             ShowMessageDlg(message, mtError, mbOKOnly, this);
         }
     } else {
-        LastDrawMessage.clear();
+        View.LastDrawMessage.clear();
     }
     if (!fitText.isEmpty())
         FormLSQ->AppendText(fitText.join(u'\n'));
@@ -1416,16 +1215,16 @@ TPickSources TFormMain::PickSources()
 {
     TPickSources sources;
     sources.Legend = FormLegend;
-    sources.TagList = Checked(TMainCheck::TagShow) ? &TagList : nullptr;
-    sources.Rects = &HitRects;
-    sources.ViewOrigin = ViewOrigin;
-    sources.Zoom = Zoom;
+    sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
+    sources.Rects = &View.HitRects;
+    sources.ViewOrigin = View.ViewOrigin;
+    sources.Zoom = View.Zoom;
     return sources;
 }
 
 void TFormMain::Image1MouseMove(QPoint point)
 {
-    if (!FormSelect || !GraphValid)
+    if (!FormSelect || !View.GraphValid)
         return;
     TCursorTexts texts;
     ShowCursorValues(CurrentGraphView(), point.x(), point.y(), texts);
@@ -1438,30 +1237,30 @@ void TFormMain::Image1MouseMove(QPoint point)
 
 void TFormMain::ActionDrawExecute(bool withSender)
 {
-    if (!ActionDraw->isEnabled())
+    if (!Actions.ActionDraw->isEnabled())
         return;
     Image1->ClearPicture();
-    if (RestoreView) {
+    if (View.RestoreView) {
         TabControl1Resize();
-        RestoreView = false;
-        ScrollBox1->horizontalScrollBar()->setValue(SavedScrollPos.x());
-        ScrollBox1->verticalScrollBar()->setValue(SavedScrollPos.y());
+        View.RestoreView = false;
+        ScrollBox1->horizontalScrollBar()->setValue(View.SavedScrollPos.x());
+        ScrollBox1->verticalScrollBar()->setValue(View.SavedScrollPos.y());
         Image1->ClearPicture();
     }
     FormLSQ->ClearForDrawing();
-    ViewOrigin = QPointF(0, 0);
-    Zoom = DrawingScale;
+    View.ViewOrigin = QPointF(0, 0);
+    View.Zoom = View.DrawingScale;
     if (withSender) {
-        AxisRowForZoom = -1;
-        LastDrawMessage.clear();
+        View.AxisRowForZoom = -1;
+        View.LastDrawMessage.clear();
     }
     {
         TPainterDevice device(&Image1->Picture);
         TCanvas canvas(&device);
-        GraphValid = DrawViewGraph(canvas);
+        View.GraphValid = DrawViewGraph(canvas);
     }
     Image1->update();
-    if (GraphValid)
+    if (View.GraphValid)
         DrawBlockImage();
 }
 
@@ -1474,7 +1273,7 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
-    if (!FormSelect || !BlockShow->isChecked())
+    if (!FormSelect || !Project.Checked(TMainCheck::BlockShow))
         return;
     const TGraphView view = CurrentGraphView();
     int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
@@ -1482,47 +1281,25 @@ void TFormMain::DrawBlockImage()
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
+        if (!GetBlockListSize(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
-    ImageB->move(static_cast<int>(std::trunc(BlockLeft * DrawingScale + 0.5)),
-                 static_cast<int>(std::trunc(BlockTop * DrawingScale + 0.5)));
+    ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
+                 static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
     ImageB->resize(width, height);
     ImageB->ClearPicture();
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(view, canvas, DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
     }
     ImageB->update();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Services for data reading
-
-void TFormMain::RemoveLoadedDataFile(int index)
-{
-    if (index < 0 || index >= Project.DataFiles.Count())
-        return;
-    Project.Watched.erase(Project.DataFiles[index]);
-    Project.DataFiles.Delete(index);
-    if (index < static_cast<int>(Project.DataFileAges.size()))
-        Project.DataFileAges.erase(Project.DataFileAges.begin() + index);
-}
-
-void TFormMain::ExchangeLoadedDataFiles(int i, int j)
-{
-    const int n = Project.DataFiles.Count();
-    if (i < 0 || j < 0 || i >= n || j >= n || i == j)
-        return;
-    Project.DataFiles.Exchange(i, j);
-    // Each file keeps its own stamp.
-    auto& ages = Project.DataFileAges;
-    if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
-        std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
-}
 
 void TFormMain::SetStatusText(const QString& text)
 {
@@ -1542,62 +1319,8 @@ void TFormMain::EndHourglass()
         QApplication::restoreOverrideCursor();
 }
 
-void TFormMain::InitAxisGrid()
-{
-    if (FormSelect != nullptr)
-        return FormSelect->InitAxisGrid();
-    m_axisRows.assign(5, QStringList());
-}
-
-void TFormMain::AddAxisColumn(const QString& title, int a, int b)
-{
-    if (FormSelect != nullptr)
-        return FormSelect->AddAxisColumn(title, a, b);
-    QStringList row;
-    for (int i = 0; i < 13; ++i)
-        row.append(QString());
-    row[2] = title;
-    row[11] = QString::number(a);
-    row[12] = QString::number(b);
-    m_axisRows.push_back(row);
-}
-
-std::vector<QStringList> TFormMain::AxisRows() const
-{
-    if (FormSelect != nullptr)
-        return FormSelect->AxisRows();
-    return m_axisRows;
-}
-
-void TFormMain::SetAxisRows(const std::vector<QStringList>& rows)
-{
-    if (FormSelect != nullptr)
-        return FormSelect->SetAxisRows(rows);
-    m_axisRows = rows;
-}
-
-void TFormMain::ShowFormatDialog()
-{
-    ActionEditKVXExecute(false);
-}
-
-const TStringGridModel* TFormMain::FormatPreviewGrid()
-{
-    return FormatFileDlg->StrGrid1;
-}
-
-bool TFormMain::FormatNextLineChecked()
-{
-    return FormatFileDlg->CheckBoxNextLine->isChecked();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Sections of the other windows
-
-void TFormMain::WriteOptions(TMemIniFile& ini)
-{
-    DrawOption.Write(ini);
-}
 
 void TFormMain::WriteSelection(TMemIniFile& ini)
 {
@@ -1612,64 +1335,25 @@ void TFormMain::WriteLegends(TMemIniFile& ini)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Services for the graph model
-
-QStringList TFormMain::LoadedDataFiles() const
-{
-    QStringList files;
-    for (int i = 0; i < Project.DataFiles.Count(); ++i)
-        files.append(Project.DataFiles[i]);
-    return files;
-}
-
-void TFormMain::SetPaperSize(double pageAspect, int paperWidth)
-{
-    if (pageAspect > 0)
-        PageAspect = pageAspect;
-    if (paperWidth > 0)
-        PaperWidth = paperWidth;
-    TabControl1Resize();
-}
+// The project's switches
 
 QAction* TFormMain::CheckAction(TMainCheck item) const
 {
     switch (item) {
     case TMainCheck::BlockShow:
-        return BlockShow;
+        return Actions.BlockShow;
     case TMainCheck::TagShow:
-        return TagShow;
+        return Actions.TagShow;
     case TMainCheck::ReverseDraw:
-        return ActionBlockRevDraw;
+        return Actions.ActionBlockRevDraw;
     case TMainCheck::ScaleEveryTab:
-        return ActionScaleTab;
+        return Actions.ActionScaleTab;
     case TMainCheck::ShowXAxis:
-        return ActionShowXaxis;
+        return Actions.ActionShowXaxis;
     case TMainCheck::SoftGrayScale:
-        return ActionSoftGrayScale;
+        return Actions.ActionSoftGrayScale;
     }
     return nullptr;
-}
-
-bool TFormMain::Checked(TMainCheck item) const
-{
-    const QAction* action = CheckAction(item);
-    return action != nullptr && action->isChecked();
-}
-
-void TFormMain::SetChecked(TMainCheck item, bool checked)
-{
-    if (QAction* action = CheckAction(item))
-        action->setChecked(checked);
-}
-
-int TFormMain::TimerInterval() const
-{
-    return Timer1->interval();
-}
-
-void TFormMain::SetTimerInterval(int ms)
-{
-    Timer1->setInterval(ms);
 }
 
 void TFormMain::SetTimerEnabled(bool enabled)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/ProjectFile.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
 #include "common/LazyWindow.h"
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
@@ -65,29 +66,44 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 };
 
-// The settings file of the program, shared by every window; made by the program entry,
-// written and freed by the main window when it is destroyed.
-extern TMemIniFile* SettingsIni;
-
 class TFormMain;
 extern TFormMain* FormMain;
 
-// Whether an open may ask to save a modified project, or has to refuse instead (a remote
-// command that must not show a dialog).
-enum class TSaveQuestion
+class TMainProjectHost;
+
+// How the page stands on the main window's view: the scale and the zoom of the last drawing,
+// the page point at the view's corner, the range a zoom band chose, and what the last drawing
+// left for picking and for its messages.
+struct TViewState
 {
-    Ask,
-    Refuse
+    // Device pixels per page unit of the last drawing on the view.
+    double DrawingScale = 0.0;
+    double Zoom = 1.0;
+    QPointF ViewOrigin;
+    // The view shows a drawing of the project as it stands.
+    bool GraphValid = false;
+    // A zoom rectangle scrolled the view: the scroll position to go back to.
+    bool RestoreView = false;
+    QPoint SavedScrollPos;
+    // The axis row and range a zoom band chose, for the next drawing; row -1 for none.
+    int AxisRowForZoom = -1;
+    double ZoomMin = 0.0;
+    double ZoomMax = 0.0;
+    // Top left corner and magnification of the last zoom rectangle.
+    QPoint ZoomFrameShift;
+    double ZoomFrameFactor = 1.0;
+    // What the last drawing on the view had to say; the same words are not shown again in a
+    // message box until a drawing the user asks for, or one with nothing to say.
+    QString LastDrawMessage;
+    // Titles and axes as the last drawing on the view left them, for picking.
+    TGraphHitRects HitRects;
 };
 
 // The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
-// project's state and its file I/O live in Project; the window owns widgets and commands and
-// answers data reading's questions.
-class TFormMain : public QMainWindow,
-                  public MainWindowServices,
-                  public DataFileServices,
-                  public FormatDetectServices,
-                  public TProjectSections
+// project, its plain values and its operations live in Project; the window owns widgets and
+// commands, shows the project's values and answers the project's questions (through its host,
+// MainProject.cpp).
+class TFormMain : public QMainWindow
 {
     Q_OBJECT
 
@@ -95,34 +111,12 @@ public:
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // The project: document, data-file format, loaded files, histories, frame keys.
-    TProjectFile Project;
-    TMemIniFile& ProjectIni = Project.Ini;
-    TDataFileFormat& DataFileFormatRecord = Project.Format;
-    TDrawOption DrawOption;
-    TStringList ProjectHistory;
-    TStringList TagList;
+    // The project: document, data-file format, loaded files, drawing options, histories,
+    // page shape and the values the widgets show.
+    TProject Project;
 
-    // View state.
-    double PageAspect = 0.7070707070707071;
-    int PaperWidth = 210;
-    double DrawingScale = 0.0;
-    double Zoom = 1.0;
-    QPointF ViewOrigin;
-    bool GraphValid = false;
-    bool RestoreView = false;
-    QPoint SavedScrollPos;
-    int AxisRowForZoom = -1;
-    // What the last drawing on the view had to say; the same words are not shown again in a
-    // message box until a drawing the user asks for, or one with nothing to say.
-    QString LastDrawMessage;
-    double ZoomMin = 0.0;
-    double ZoomMax = 0.0;
-    int& BlockLeft = Project.BlockLeft;
-    int& BlockTop = Project.BlockTop;
-
-    // Titles and axes as the last drawing on the view left them, for picking.
-    TGraphHitRects HitRects;
+    // How the page stands on the view.
+    TViewState View;
 
     // The command line of FormShow; the program's arguments unless a test sets it.
     QStringList CommandLine;
@@ -143,56 +137,10 @@ public:
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
     TLazyWindow<TFormatFileDlg> FormatFileDlg;
+    // Menus and commands.
+    TMainActions Actions;
 
-    QMenu* FileMenu;
-    QMenu* ViewMenu;
-    QMenu* GraphMenu;
-    QMenu* OptionMenu;
-    QMenu* HelpMenu;
-    QMenu* KReOpenKvx;
-    QMenu* KReOpenData;
-    QMenu* KSize;
-    QMenu* Print1;
-    QAction* MIniSameDir;
-    QAction* associateEXT1;
-    QAction* UpdateCheck;
-    QAction* AutoUpdateCheck;
-    QAction* BlockShow;
-    QAction* TagShow;
-    std::array<QAction*, 8> NSize{};
 
-    QAction* ActionShowToolbar;
-    QAction* ActionShowStatusbar;
-    QAction* ActionHistoryOpen;
-    QAction* ActionNewKVX;
-    QAction* ActionOpenKVX;
-    QAction* ActionLastDatafilesOpen;
-    QAction* ActionOpenData;
-    QAction* ActionSaveKVX;
-    QAction* ActionSaveAsKVX;
-    QAction* ActionEditKVX;
-    QAction* ActionPrint;
-    QAction* ActionCopy2ClipMeta;
-    QAction* ActionCopy2ClipBMP;
-    QAction* ActionFileOutput;
-    QAction* ActionDraw;
-    QAction* ActionAddArrow;
-    QAction* ActionAddText;
-    QAction* ActionAddFile;
-    QAction* ActionPasteFromClip;
-    QAction* ActionBlockRevDraw;
-    QAction* ActionScaleTab;
-    QAction* ActionShowXaxis;
-    QAction* ActionSoftGrayScale;
-    // The view's pop-up and the open buttons' drop-down lists of recent files.
-    QMenu* PopupMenu1;
-    QMenu* PopupActionBarKVX;
-    QMenu* PopupActionBarData;
-    QAction* ActionDelAllKVX;
-    QAction* ActionDelAllDATA;
-    QAction* ActionExit;
-    std::array<QAction*, 16> ActionReOpenKvx{};
-    std::array<QAction*, 16> ActionReOpenData{};
 
     // Start, once, when the window is first shown: layout and defaults from the settings
     // file, the no-project state, the recent lists and the command-line files.
@@ -209,15 +157,15 @@ public:
     bool WriteSettingsFile(bool windowGoing = false);
 
     // Project opening and the command states.
-    bool IsProjectFile(const QString& path, bool quiet) override;
+    bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }
     bool AskSaveProject(TSaveQuestion mode = TSaveQuestion::Ask);
     bool OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);
     bool OpenDataFile(const QString& reference);
     void DisableProjectUI();
     void EnableDataUI();
-    void BindProjectFile();
     void UpdateCaption();
-    bool Modified() const;
+    bool Modified() const { return Project.Modified(); }
+    void EnableSave() { Project.SetModified(true); }
 
     // Commands.
     void ActionOpenKVXExecute(int tag);
@@ -241,16 +189,6 @@ public:
     void UpdateCheckClick();
 
     // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
-    QAction* ActionInsertTab;
-    QAction* ActionInsTabAfter;
-    QAction* ActionAddTab;
-    QAction* ActionDeleteTab;
-    QAction* ActionForwardTab;
-    QAction* ActionBackwardTab;
-    QAction* ActionRenameTab;
-    QAction* ActionTab;
-    QMenu* TabMenu;
-    QMenu* PopupMenu2;
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
     // The live graph into a snapshot, and a snapshot back into the live graph.
@@ -294,19 +232,6 @@ public:
     bool RemoteBusy = false;
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
-    QAction* ActionLSQresult;
-    QAction* ActionSelectWindow;
-    QAction* ActionAxisSelect;
-    QAction* ActionBlockSelect;
-    QAction* ActionPosSelect;
-    QAction* ActionPosEdit;
-    QAction* ActionLegendWindow;
-    QAction* ActionEnabledDocking;
-    QAction* ActionDelDeadlinkKVX;
-    QAction* ActionDelDeadlinkDATA;
-    QMenu* AxisMenu;
-    // "&X Axis", "Y&1 Axis" .. "Y&5 Axis", "R1 Axis" .. "R5 Axis", in the axis order.
-    std::array<QAction*, 11> AxisItems{};
     // The fit-result window, made hidden with the main window.
     std::unique_ptr<TFormLSQ> FormLSQ;
     // The dead-link checks of the recent lists; none outlives the window.
@@ -335,13 +260,12 @@ public:
     void StartDeadLinkChecks(int which);
     // Scrolls the view by a 32nd of its height, down for a negative delta.
     void ScrollViewByWheel(int delta);
-    void SetSplashPath(const QString& path) override;
+    void SetSplashPath(const QString& path);
     // The font dialog for other windows: the font changes only when the user confirms.
     bool ChooseFont(TFont& font);
     // The option dialog on the page of `tag` (1 to 5), or the page shown last (0); the project
     // is marked modified at OK.
     void ActionOptionDlgExecute(int tag);
-    QAction* ActionOptionDlg;
     // Stores the user's defaults in the settings file: 1 the page layouts, 2 the drawing
     // options, 3 the block template.
     void KINI1Click(int tag);
@@ -382,11 +306,6 @@ public:
     // The add action of a placement under way, and the hint it had before it read "Cancel".
     QAction* PendingAddAction = nullptr;
     QString SavedAddHint;
-    // The reduced menu's only item while a placement is under way.
-    QAction* CancelAddLegend = nullptr;
-    // Top left corner and magnification of the last zoom rectangle.
-    QPoint ZoomFrameShift;
-    double ZoomFrameFactor = 1.0;
     // Starts the placement of the action's annotation, or cancels it when under way.
     void ActionAddLegendExecute(QAction* action);
     void CancelAddLegendClick();
@@ -432,60 +351,23 @@ public:
     std::function<void()> ReapplyCurrentTab;
     std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin)> BlockListPainter;
 
-    // MainWindowServices
-    double InvalidValueCheck() const override { return DrawOption.InvalidValueCheck; }
-    TDataFileFormat* DataFileFormat() override { return &Project.Format; }
-    void RemoveLoadedDataFile(int index) override;
-    bool Title1Auto() const override { return DrawOption.Title1Auto; }
-    void SetTitle1(const QString& title) override { DrawOption.Title1 = title; }
-    void SetStatusText(const QString& text) override;
-    void BeginHourglass() override;
-    void EndHourglass() override;
-    QWidget* MessageOwner() override { return this; }
-    void MarkProjectModified() override { EnableSave(); }
-    TMemIniFile* BoundProjectIni() override { return Project.IsBound() ? &Project.Ini : nullptr; }
-    TMemIniFile* SavedAxisRowsIni() override;
-    TMemIniFile* SettingsIniFile() override { return SettingsIni; }
-    QStringList LoadedDataFiles() const override;
-    void ExchangeLoadedDataFiles(int i, int j) override;
-    void SetPaperSize(double pageAspect, int paperWidth) override;
-    bool Checked(TMainCheck item) const override;
-    void SetChecked(TMainCheck item, bool checked) override;
-    int TimerInterval() const override;
-    void SetTimerInterval(int ms) override;
-    void SetTimerEnabled(bool enabled) override;
+    // What data reading and the project ask of the window.
+    void SetStatusText(const QString& text);
+    void BeginHourglass();
+    void EndHourglass();
+    void SetTimerEnabled(bool enabled);
 
-    // DataFileServices
-    TStringList& DataFiles() override { return Project.DataFiles; }
-    std::vector<std::int32_t>& DataFileAges() override { return Project.DataFileAges; }
-    TStringList& DataFileHistory() override { return Project.DataFileHistory; }
-    void DataFileReading(const QString& reference, const TFileSignature& signature) override
-    {
-        Project.Watched[reference] = {signature, false};
-    }
-    void EnableSave() override;
-
-    // FormatDetectServices: the selection window's axis table and the format dialog.
-    void InitAxisGrid() override;
-    void AddAxisColumn(const QString& title, int a, int b) override;
-    std::vector<QStringList> AxisRows() const override;
-    void SetAxisRows(const std::vector<QStringList>& rows) override;
-    void ShowFormatDialog() override;
-    const TStringGridModel* FormatPreviewGrid() override;
-    bool FormatNextLineChecked() override;
-
-    // TProjectSections: the sections of the other windows.
-    void WriteTabs(TMemIniFile& ini) override;
-    void WriteOptions(TMemIniFile& ini) override;
-    void WriteSelection(TMemIniFile& ini) override;
-    void WriteLegends(TMemIniFile& ini) override;
+    // The sections of the other windows in a project file.
+    void WriteTabs(TMemIniFile& ini);
+    void WriteSelection(TMemIniFile& ini);
+    void WriteLegends(TMemIniFile& ini);
 
     // The selection window's block rows, the template row 0 included.
     int BlockRowCount() const;
 
 protected:
-    // Reads the selection, option and annotation sections of a project (or of the settings
-    // file for a new project without one).
+    // Reads the selection and annotation sections of a project (or of the settings file for a
+    // new project without one); the project has read its drawing options just before.
     virtual void ReadProjectSections(bool fromProjectFile);
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -514,6 +396,10 @@ private:
     QAction* MakeAction(const char* name, const QString& caption, int tag = 0);
     void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;
+    // The widgets that show the project's plain values: set from it, and writing into it.
+    void FollowProject();
+    void ShowProjectValue(TProjectChange change, TMainCheck item);
+    friend class TMainProjectHost;
     // Saves to the bound path, or as newPath when one is given; false after the message.
     bool SaveProject(const QString& newPath, bool withSender);
     void SetTabCount(int count);
@@ -531,16 +417,8 @@ private:
     static void PaintNow(QWidget& window);
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
-    // Set while a whole project is read (its axis table included), clear while a data file
-    // starts a project.
-    bool m_readingWholeProject = false;
     int m_cursorDepth = 0;
-    // The axis table until the selection window holds it.
-    std::vector<QStringList> m_axisRows;
-    // While a data file's format is detected for a new project: the folder that project will
-    // live in, and its own file read from there when one exists.
-    QString m_newProjectFolder;
-    std::unique_ptr<TMemIniFile> m_newProjectIni;
+    std::unique_ptr<TMainProjectHost> m_projectHost;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;

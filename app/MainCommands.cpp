@@ -43,45 +43,45 @@ const QString SplitHint = QStringLiteral("Auto Split ratio(Opend line only)\n(0:
 
 void TFormMain::BuildCommands()
 {
-    ActionLSQresult = MakeAction("ActionLSQresult", QStringLiteral("Result of LSQ Fit(&2)"));
-    ActionSelectWindow = MakeAction("ActionSelectWindow", QStringLiteral("Draw &Select Form"), 0);
-    ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("Axis Sele&ct..."), 1);
-    ActionAxisSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    ActionBlockSelect = MakeAction("ActionBlockSelect", QStringLiteral("&Block Select..."), 2);
-    ActionBlockSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    Actions.ActionLSQresult = MakeAction("ActionLSQresult", QStringLiteral("Result of LSQ Fit(&2)"));
+    Actions.ActionSelectWindow = MakeAction("ActionSelectWindow", QStringLiteral("Draw &Select Form"), 0);
+    Actions.ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("Axis Sele&ct..."), 1);
+    Actions.ActionAxisSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    Actions.ActionBlockSelect = MakeAction("ActionBlockSelect", QStringLiteral("&Block Select..."), 2);
+    Actions.ActionBlockSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     // No shortcut: Ctrl+S is Project Save's.
-    ActionPosSelect = MakeAction("ActionPosSelect", QStringLiteral("&Position Select..."), 3);
-    ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Positio&n Properties..."));
-    ActionLegendWindow =
+    Actions.ActionPosSelect = MakeAction("ActionPosSelect", QStringLiteral("&Position Select..."), 3);
+    Actions.ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Positio&n Properties..."));
+    Actions.ActionLegendWindow =
         MakeAction("ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
-    ActionEnabledDocking = MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
-    ActionEnabledDocking->setCheckable(true);
-    ActionEnabledDocking->setChecked(true);
-    ActionDelDeadlinkKVX =
+    Actions.ActionEnabledDocking = MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
+    Actions.ActionEnabledDocking->setCheckable(true);
+    Actions.ActionEnabledDocking->setChecked(true);
+    Actions.ActionDelDeadlinkKVX =
         MakeAction("ActionDelDeadlinkKVX", QStringLiteral("&Delete Deadlink KVX files (local only)"));
-    ActionDelDeadlinkDATA =
+    Actions.ActionDelDeadlinkDATA =
         MakeAction("ActionDelDeadlinkDATA", QStringLiteral("&Delete Deadlink data files (local only)"));
-    for (QAction* a : {ActionDelDeadlinkKVX, ActionDelDeadlinkDATA})
+    for (QAction* a : {Actions.ActionDelDeadlinkKVX, Actions.ActionDelDeadlinkDATA})
         a->setEnabled(false);
 
-    for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect})
+    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect, Actions.ActionPosSelect})
         connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
-    connect(ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
-    connect(ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
-    connect(ActionLegendWindow, &QAction::triggered, this, [this] {
+    connect(Actions.ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
+    connect(Actions.ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
+    connect(Actions.ActionLegendWindow, &QAction::triggered, this, [this] {
         if (ShowLegendWindow)
             ShowLegendWindow();
     });
-    connect(ActionDelDeadlinkKVX, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(ProjectHistory, [this] { FileMenuExecute(1); }); });
-    connect(ActionDelDeadlinkDATA, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(Project.DataFileHistory, [this] { FileMenuExecute(2); }); });
-    connect(ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
-    connect(BlockShow, &QAction::triggered, this, [this] {
+    connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
+            [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { FileMenuExecute(1); }); });
+    connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this,
+            [this] { DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { FileMenuExecute(2); }); });
+    connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(Actions.BlockShow, &QAction::triggered, this, [this] {
         EnableSave();
         DrawBlockImage();
     });
-    connect(TagShow, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(Actions.TagShow, &QAction::triggered, this, [this] { EnableSave(); });
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
         JvxSlider1Change(v);
         // A drag redraws once, when the slider is let go; a key or a click on the track at once.
@@ -91,46 +91,46 @@ void TFormMain::BuildCommands()
     connect(JvxSlider1, &QSlider::sliderReleased, this, [this] { JvxSlider1Changed(); });
 
     // Graph menu: the windows and one item per axis, enabled while the axis has a row.
-    GraphMenu->addSeparator();
-    for (QAction* a : {ActionSelectWindow, ActionAxisSelect, ActionBlockSelect, ActionPosSelect,
-                       ActionPosEdit, ActionLegendWindow})
-        GraphMenu->addAction(a);
-    AxisMenu = GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
-    AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
+    Actions.GraphMenu->addSeparator();
+    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect, Actions.ActionPosSelect,
+                       Actions.ActionPosEdit, Actions.ActionLegendWindow})
+        Actions.GraphMenu->addAction(a);
+    Actions.AxisMenu = Actions.GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
+    Actions.AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
     for (int i = 0; i < AxisIdCount - 1; ++i) {
         const auto axis = static_cast<TAxisId>(i);
         const int k = i <= PanelCount ? i : i - PanelCount;
         const QString caption = i == 0            ? QStringLiteral("&X Axis")
                                 : i <= PanelCount ? QStringLiteral("Y&%1 Axis").arg(k)
                                                   : QStringLiteral("R%1 Axis").arg(k);
-        QAction* item = AxisMenu->addAction(caption);
+        QAction* item = Actions.AxisMenu->addAction(caption);
         const int tag = AxisMenuTag(axis);
         item->setObjectName(i == 0 ? QStringLiteral("KX1")
                                    : (i <= PanelCount ? QStringLiteral("KY") : QStringLiteral("KR")) +
                                          QString::number(k));
         item->setProperty("Tag", tag);
-        AxisItems[static_cast<size_t>(i)] = item;
+        Actions.AxisItems[static_cast<size_t>(i)] = item;
         connect(item, &QAction::triggered, this, [this, tag] { KEditAxisClick(tag); });
     }
-    connect(GraphMenu, &QMenu::aboutToShow, this, [this] { GraphMenuExecute(); });
+    connect(Actions.GraphMenu, &QMenu::aboutToShow, this, [this] { GraphMenuExecute(); });
 
-    ViewMenu->addSeparator();
-    ViewMenu->addAction(ActionLSQresult);
-    ViewMenu->addAction(BlockShow);
-    ViewMenu->addAction(TagShow);
-    connect(ViewMenu, &QMenu::aboutToShow, this, [this] { ViewMenuExecute(); });
-    ActionOptionDlg = MakeAction("ActionOptionDlg", QStringLiteral("&Option Dialog..."), 0);
-    OptionMenu->insertAction(MIniSameDir, ActionOptionDlg);
-    connect(ActionOptionDlg, &QAction::triggered, this, [this] { ActionOptionDlgExecute(0); });
+    Actions.ViewMenu->addSeparator();
+    Actions.ViewMenu->addAction(Actions.ActionLSQresult);
+    Actions.ViewMenu->addAction(Actions.BlockShow);
+    Actions.ViewMenu->addAction(Actions.TagShow);
+    connect(Actions.ViewMenu, &QMenu::aboutToShow, this, [this] { ViewMenuExecute(); });
+    Actions.ActionOptionDlg = MakeAction("ActionOptionDlg", QStringLiteral("&Option Dialog..."), 0);
+    Actions.OptionMenu->insertAction(Actions.MIniSameDir, Actions.ActionOptionDlg);
+    connect(Actions.ActionOptionDlg, &QAction::triggered, this, [this] { ActionOptionDlgExecute(0); });
     const std::array<const char*, 5> pages = {"  &Block...", "  Scale Line(&G)...", "  &Title...",
                                               "  &Scale Text...", "  &Axis Text..."};
     for (int tag = 1; tag <= 5; ++tag) {
         QAction* item = MakeAction(("OptionPage" + QByteArray::number(tag)).constData(),
                                    QString::fromLatin1(pages[static_cast<size_t>(tag - 1)]), tag);
-        OptionMenu->insertAction(MIniSameDir, item);
+        Actions.OptionMenu->insertAction(Actions.MIniSameDir, item);
         connect(item, &QAction::triggered, this, [this, tag] { ActionOptionDlgExecute(tag); });
     }
-    OptionMenu->insertSeparator(MIniSameDir);
+    Actions.OptionMenu->insertSeparator(Actions.MIniSameDir);
     const std::array<std::pair<const char*, const char*>, 3> defaults = {
         {{"KINI1", "Save tab&le to INI"},
          {"KINI2", "Save to &INI (Kurvex.ini)"},
@@ -138,31 +138,31 @@ void TFormMain::BuildCommands()
     for (int tag = 1; tag <= 3; ++tag) {
         const auto& [name, caption] = defaults[static_cast<size_t>(tag - 1)];
         QAction* item = MakeAction(name, QString::fromLatin1(caption), tag);
-        OptionMenu->insertAction(MIniSameDir, item);
+        Actions.OptionMenu->insertAction(Actions.MIniSameDir, item);
         connect(item, &QAction::triggered, this, [this, tag] { KINI1Click(tag); });
     }
-    OptionMenu->insertSeparator(MIniSameDir);
-    OptionMenu->addAction(ActionEnabledDocking);
+    Actions.OptionMenu->insertSeparator(Actions.MIniSameDir);
+    Actions.OptionMenu->addAction(Actions.ActionEnabledDocking);
 
     // The pages of the home page come first; they are offered only while an address is set.
-    QAction* first = HelpMenu->actions().value(0);
-    QAction* contents = new QAction(QStringLiteral("&Contents"), HelpMenu);
+    QAction* first = Actions.HelpMenu->actions().value(0);
+    QAction* contents = new QAction(QStringLiteral("&Contents"), Actions.HelpMenu);
     contents->setObjectName(QStringLiteral("Contents2"));
     connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
-    QAction* web = new QAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."), HelpMenu);
+    QAction* web = new QAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."), Actions.HelpMenu);
     web->setObjectName(QStringLiteral("GoWeb"));
     connect(web, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
-    HelpMenu->insertActions(first, {contents, web});
-    HelpMenu->insertSeparator(first);
-    HelpMenu->addSeparator();
+    Actions.HelpMenu->insertActions(first, {contents, web});
+    Actions.HelpMenu->insertSeparator(first);
+    Actions.HelpMenu->addSeparator();
     const auto followHomePage = [contents, web] {
         const bool set = !HomePageUrl().trimmed().isEmpty();
         contents->setEnabled(set);
         web->setEnabled(set);
     };
     followHomePage();
-    connect(HelpMenu, &QMenu::aboutToShow, this, followHomePage);
-    QAction* about = HelpMenu->addAction(QStringLiteral("&About..."));
+    connect(Actions.HelpMenu, &QMenu::aboutToShow, this, followHomePage);
+    QAction* about = Actions.HelpMenu->addAction(QStringLiteral("&About..."));
     about->setObjectName(QStringLiteral("About2"));
     connect(about, &QAction::triggered, this, [this] { About2Click(); });
 
@@ -217,17 +217,17 @@ void TFormMain::ActionPosEditExecute()
 void TFormMain::GraphMenuExecute()
 {
     for (int i = 0; i < AxisIdCount - 1; ++i)
-        AxisItems[static_cast<size_t>(i)]->setEnabled(FormSelect != nullptr &&
+        Actions.AxisItems[static_cast<size_t>(i)]->setEnabled(FormSelect != nullptr &&
                                                       FormSelect->AxisField(static_cast<TAxisId>(i)) >= 0);
 }
 
 void TFormMain::ViewMenuExecute()
 {
-    ActionShowToolbar->setChecked(ToolBar1->isVisible());
-    ActionShowStatusbar->setChecked(statusBar()->isVisible());
+    Actions.ActionShowToolbar->setChecked(ToolBar1->isVisible());
+    Actions.ActionShowStatusbar->setChecked(statusBar()->isVisible());
     const int index = ComboBoxSize->currentIndex();
     if (index >= 0 && index < 8)
-        NSize[static_cast<size_t>(index)]->setChecked(true);
+        Actions.NSize[static_cast<size_t>(index)]->setChecked(true);
 }
 
 void TFormMain::About2Click()
@@ -271,7 +271,7 @@ void TFormMain::KINI1Click(int tag)
     if (SettingsIni == nullptr)
         return;
     if (tag == 2)
-        DrawOption.Write(*SettingsIni);
+        Project.DrawOption.Write(*SettingsIni);
     else if (FormSelect != nullptr && tag == 1)
         SaveGridCells(*SettingsIni, *FormSelect->StrGridPos, QStringLiteral("Draw Format"),
                       TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
@@ -332,7 +332,7 @@ void TFormMain::SetSplashPath(const QString& path)
 void TFormMain::StartDeadLinkChecks(int which)
 {
     if (which != 2)
-        DeadLinks->StartCheck(ProjectHistory, ActionReOpenKvx, ActionDelDeadlinkKVX);
+        DeadLinks->StartCheck(Project.ProjectHistory, Actions.ActionReOpenKvx, Actions.ActionDelDeadlinkKVX);
     if (which != 1)
-        DeadLinks->StartCheck(Project.DataFileHistory, ActionReOpenData, ActionDelDeadlinkDATA);
+        DeadLinks->StartCheck(Project.File.DataFileHistory, Actions.ActionReOpenData, Actions.ActionDelDeadlinkDATA);
 }

@@ -42,7 +42,7 @@ void TFormMain::RestoreToolWindows(const TMemIniFile& ini)
             LoadDockFormBounds(ini, *form, section, HostDockSite(*form), true, nullptr);
         form->setVisible(ini.ReadBool(section, QStringLiteral("Visible"), entry.ShownByDefault));
     }
-    ActionEnabledDocking->setChecked(ResizeDockSiteR->Enabled());
+    Actions.ActionEnabledDocking->setChecked(ResizeDockSiteR->Enabled());
 }
 
 void TFormMain::StoreToolWindows(TMemIniFile& ini) const

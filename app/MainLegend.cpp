@@ -33,13 +33,8 @@ QString& OnList(TSettingHis& his, TLegendKind kind)
 void JoinLegendModel(TFormMain& main, TFormLegend& legend)
 {
     TFormLegend::THooks& hooks = legend.Hooks;
-    hooks.IsModified = [&main] { return main.ActionSaveKVX->isEnabled(); };
-    hooks.SetModified = [&main](bool modified) {
-        if (modified)
-            main.EnableSave();
-        else
-            main.ActionSaveKVX->setEnabled(false);
-    };
+    hooks.IsModified = [&main] { return main.Project.Modified(); };
+    hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
     main.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
     main.SetLegendSwitches = [&legend](int grid, const QString& list) {
         if (!list.isEmpty())
@@ -63,13 +58,13 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         TRect rect;
         switch (kind) {
         case TLegendKind::Arrow:
-            DrawArrowRowOn(canvas, main.Zoom, cells);
+            DrawArrowRowOn(canvas, main.View.Zoom, cells);
             break;
         case TLegendKind::Text:
-            rect = DrawTextRowOn(canvas, main.Zoom, cells, legend.TextFont(row));
+            rect = DrawTextRowOn(canvas, main.View.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(canvas, main.Zoom, cells, main.Project.Format.DataDir, main.logicalDpiY());
+            rect = DrawImageRowOn(canvas, main.View.Zoom, cells, main.Project.File.Format.DataDir, main.logicalDpiY());
             break;
         }
         if (kind != TLegendKind::Arrow) {
@@ -90,7 +85,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             while (white.size() <= TLegendArrowRow::color)
                 white.append(QString());
             white[TLegendArrowRow::color] = QString::number(0xFFFFFF);
-            DrawArrowRowOn(canvas, main.Zoom, white);
+            DrawArrowRowOn(canvas, main.View.Zoom, white);
         } else {
             TRect rect;
             ReadRectCells(cells, rect, 0);

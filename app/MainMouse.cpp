@@ -155,7 +155,7 @@ bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
 
 bool TMainMouse::GraphValid()
 {
-    return m_main.GraphValid;
+    return m_main.View.GraphValid;
 }
 
 TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
@@ -201,12 +201,12 @@ QSize TMainMouse::ImageSize()
 
 QPointF TMainMouse::ViewOrigin()
 {
-    return m_main.ViewOrigin;
+    return m_main.View.ViewOrigin;
 }
 
 double TMainMouse::Zoom()
 {
-    return m_main.Zoom;
+    return m_main.View.Zoom;
 }
 
 void TMainMouse::SetStatusText(const QString& text)
@@ -349,7 +349,7 @@ void TMainMouse::PutPixels(const QImage& picture, QPoint topLeft)
 
 void TMainMouse::StoreMove(TPickCode code, const TRect& r, int dx, int dy)
 {
-    StoreElementMove(code, r, dx, dy, m_main.DrawOption, m_main.HitRects, FormLegend);
+    StoreElementMove(code, r, dx, dy, m_main.Project.DrawOption, m_main.View.HitRects, FormLegend);
 }
 
 void TMainMouse::HideElement(TPickCode code, const TRect& rect)
@@ -363,7 +363,7 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         m_main.Image1->update();
     };
     if (IsTitlePick(code)) {
-        (code == pkUpperTitle ? m_main.DrawOption.Title1Enabled : m_main.DrawOption.Title2Enabled) = false;
+        (code == pkUpperTitle ? m_main.Project.DrawOption.Title1Enabled : m_main.Project.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
         if (!FormSelect)
@@ -397,9 +397,9 @@ std::array<int, 5> TMainMouse::AxisRowsY()
 
 void TMainMouse::ApplyBand(const TBandRange& band, bool store)
 {
-    m_main.AxisRowForZoom = band.Row;
-    m_main.ZoomMin = band.Min;
-    m_main.ZoomMax = band.Max;
+    m_main.View.AxisRowForZoom = band.Row;
+    m_main.View.ZoomMin = band.Min;
+    m_main.View.ZoomMax = band.Max;
     if (store && FormSelect) {
         FormSelect->SetAxisRange(band.Row, band.Min, band.Max);
         m_main.ActionDrawExecute(true);
@@ -478,18 +478,18 @@ void TMainMouse::MoveBlockList(QPoint topLeft)
 void TMainMouse::DropBlockList(QPoint topLeft)
 {
     // The list lies in the scrolled page, so its place needs no scroll correction.
-    const double scale = m_main.DrawingScale > 0 ? m_main.DrawingScale : 1.0;
+    const double scale = m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 1.0;
     const int left = static_cast<int>(std::trunc(topLeft.x() / scale + 0.5));
     const int top = static_cast<int>(std::trunc(topLeft.y() / scale + 0.5));
-    if (left != m_main.BlockLeft || top != m_main.BlockTop)
+    if (left != m_main.Project.File.BlockLeft || top != m_main.Project.File.BlockTop)
         m_main.EnableSave();
-    m_main.BlockLeft = left;
-    m_main.BlockTop = top;
+    m_main.Project.File.BlockLeft = left;
+    m_main.Project.File.BlockTop = top;
 }
 
 void TMainMouse::HideBlockList()
 {
-    m_main.BlockShow->setChecked(false);
+    m_main.Actions.BlockShow->setChecked(false);
     m_main.DrawBlockImage();
 }
 
@@ -498,17 +498,17 @@ int TMainMouse::BlockListRowAt(int y)
     if (!FormSelect)
         return -1;
     const TStringGridModel& grid = *FormSelect->StrGridBlock;
-    const TDrawOption& option = m_main.DrawOption;
+    const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
             !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
             continue;
         entries.push_back(
-            {r, MeasureTextBlock(grid.Cells(TBlockRow::BlockName, r), option.BlockFont, m_main.DrawingScale)
+            {r, MeasureTextBlock(grid.Cells(TBlockRow::BlockName, r), option.BlockFont, m_main.View.DrawingScale)
                     .height()});
     }
-    return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.DrawingScale, y);
+    return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.View.DrawingScale, y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,12 +517,12 @@ int TMainMouse::BlockListRowAt(int y)
 void TFormMain::BuildMouseEditing()
 {
     MouseEditing = std::make_unique<TMainMouse>(*this);
-    CancelAddLegend = new QAction(QStringLiteral("&Cancel"), this);
-    CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
-    CancelAddLegend->setVisible(false);
-    menuBar()->addAction(CancelAddLegend);
-    connect(CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
-    for (QAction* action : {ActionAddArrow, ActionAddText, ActionAddFile}) {
+    Actions.CancelAddLegend = new QAction(QStringLiteral("&Cancel"), this);
+    Actions.CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
+    Actions.CancelAddLegend->setVisible(false);
+    menuBar()->addAction(Actions.CancelAddLegend);
+    connect(Actions.CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
+    for (QAction* action : {Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile}) {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action] {
             // The action's own toggle is undone: the command decides the checked state.
@@ -545,8 +545,8 @@ void TFormMain::ActionAddLegendExecute(QAction* action)
         action->setToolTip(QStringLiteral("Cancel"));
         PendingAddAction = action;
         SetPlacementMode(false, action);
-        ViewMouse().SetPlacement(action == ActionAddArrow  ? TPlacement::Arrow
-                                 : action == ActionAddText ? TPlacement::Text
+        ViewMouse().SetPlacement(action == Actions.ActionAddArrow  ? TPlacement::Arrow
+                                 : action == Actions.ActionAddText ? TPlacement::Text
                                                            : TPlacement::Image);
     } else {
         action->setChecked(false);
@@ -568,10 +568,10 @@ void TFormMain::SetPlacementMode(bool normal, QAction* action)
 {
     // The reduced menu: the main menu's entries give way to "&Cancel".
     for (QAction* item : menuBar()->actions())
-        item->setVisible(item == CancelAddLegend ? !normal : normal);
-    for (QAction* a : {ActionOpenKVX, ActionNewKVX, ActionOpenData, ActionPasteFromClip, ActionPrint,
-                       ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput, ActionDraw, ActionOptionDlg,
-                       ActionAddArrow, ActionAddText, ActionAddFile})
+        item->setVisible(item == Actions.CancelAddLegend ? !normal : normal);
+    for (QAction* a : {Actions.ActionOpenKVX, Actions.ActionNewKVX, Actions.ActionOpenData, Actions.ActionPasteFromClip, Actions.ActionPrint,
+                       Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionOptionDlg,
+                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(normal);
     ToolButtonOpenKVX->setEnabled(normal);
     ToolButtonOpen->setEnabled(normal);
@@ -615,24 +615,24 @@ void TFormMain::ZoomToRect(int x0, int y0, int x1, int y1)
 {
     QScrollBar* h = ScrollBox1->horizontalScrollBar();
     QScrollBar* v = ScrollBox1->verticalScrollBar();
-    if (!RestoreView) {
-        RestoreView = true;
-        SavedScrollPos = QPoint(h->value(), v->value());
+    if (!View.RestoreView) {
+        View.RestoreView = true;
+        View.SavedScrollPos = QPoint(h->value(), v->value());
     }
     // The client area without scroll bars; the image fills it in one direction.
     const int frame = 2 * ScrollBox1->frameWidth();
     const TRectZoom zoom =
         ComputeRectZoom(x0, y0, x1, y1, ScrollBox1->width() - frame, ScrollBox1->height() - frame);
-    ZoomFrameShift = zoom.Shift;
-    ZoomFrameFactor = zoom.Factor;
+    View.ZoomFrameShift = zoom.Shift;
+    View.ZoomFrameFactor = zoom.Factor;
     // The image fits the client area; the draw action puts the bars' own policies back.
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Image1->resize(zoom.Image);
     if (QWidget* page = ScrollBox1->widget())
         page->resize(zoom.Image);
-    ViewOrigin += QPointF(zoom.Shift.x() / Zoom, zoom.Shift.y() / Zoom);
-    Zoom *= zoom.Factor;
+    View.ViewOrigin += QPointF(zoom.Shift.x() / View.Zoom, zoom.Shift.y() / View.Zoom);
+    View.Zoom *= zoom.Factor;
     h->setValue(0);
     v->setValue(0);
     Image1->ClearPicture();

@@ -24,51 +24,51 @@ QMenu* AddClearHistory(QMenu& list, QAction* deleteDeadLinks, QAction* clearAll,
 void TFormMain::BuildPopupMenus()
 {
     // The File menu's recent lists: the 16 slots, then the history's own commands.
-    AddClearHistory(*KReOpenKvx, ActionDelDeadlinkKVX, ActionDelAllKVX, "ClearHistory1");
-    AddClearHistory(*KReOpenData, ActionDelDeadlinkDATA, ActionDelAllDATA, "ClearHistory2");
+    AddClearHistory(*Actions.KReOpenKvx, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX, "ClearHistory1");
+    AddClearHistory(*Actions.KReOpenData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA, "ClearHistory2");
 
     // The open buttons' drop-down lists show the same actions; opening one refreshes only its
     // own list.
-    PopupActionBarKVX = new QMenu(this);
-    PopupActionBarKVX->setObjectName(QStringLiteral("PopupActionBarKVX"));
-    for (QAction* a : ActionReOpenKvx)
-        PopupActionBarKVX->addAction(a);
-    AddClearHistory(*PopupActionBarKVX, ActionDelDeadlinkKVX, ActionDelAllKVX, "ClearHistoryKVX");
-    connect(PopupActionBarKVX, &QMenu::aboutToShow, this, [this] { FileMenuExecute(1); });
-    ToolButtonOpenKVX->setMenu(PopupActionBarKVX);
+    Actions.PopupActionBarKVX = new QMenu(this);
+    Actions.PopupActionBarKVX->setObjectName(QStringLiteral("PopupActionBarKVX"));
+    for (QAction* a : Actions.ActionReOpenKvx)
+        Actions.PopupActionBarKVX->addAction(a);
+    AddClearHistory(*Actions.PopupActionBarKVX, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX, "ClearHistoryKVX");
+    connect(Actions.PopupActionBarKVX, &QMenu::aboutToShow, this, [this] { FileMenuExecute(1); });
+    ToolButtonOpenKVX->setMenu(Actions.PopupActionBarKVX);
 
-    PopupActionBarData = new QMenu(this);
-    PopupActionBarData->setObjectName(QStringLiteral("PopupActionBarData"));
-    for (QAction* a : ActionReOpenData)
-        PopupActionBarData->addAction(a);
-    AddClearHistory(*PopupActionBarData, ActionDelDeadlinkDATA, ActionDelAllDATA, "ClearHistoryData");
-    connect(PopupActionBarData, &QMenu::aboutToShow, this, [this] { FileMenuExecute(2); });
-    ToolButtonOpen->setMenu(PopupActionBarData);
+    Actions.PopupActionBarData = new QMenu(this);
+    Actions.PopupActionBarData->setObjectName(QStringLiteral("PopupActionBarData"));
+    for (QAction* a : Actions.ActionReOpenData)
+        Actions.PopupActionBarData->addAction(a);
+    AddClearHistory(*Actions.PopupActionBarData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA, "ClearHistoryData");
+    connect(Actions.PopupActionBarData, &QMenu::aboutToShow, this, [this] { FileMenuExecute(2); });
+    ToolButtonOpen->setMenu(Actions.PopupActionBarData);
 
     // The view's pop-up: what acts on the graph where the pointer is.
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(ActionAddArrow);
-    PopupMenu1->addAction(ActionAddText);
-    PopupMenu1->addAction(ActionAddFile);
-    PopupMenu1->addAction(ActionLegendWindow);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(ActionPrint);
-    QMenu* output = PopupMenu1->addMenu(QStringLiteral("Output(&Z)"));
+    Actions.PopupMenu1 = new QMenu(this);
+    Actions.PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Actions.PopupMenu1->addAction(Actions.ActionAddArrow);
+    Actions.PopupMenu1->addAction(Actions.ActionAddText);
+    Actions.PopupMenu1->addAction(Actions.ActionAddFile);
+    Actions.PopupMenu1->addAction(Actions.ActionLegendWindow);
+    Actions.PopupMenu1->addSeparator();
+    Actions.PopupMenu1->addAction(Actions.ActionPrint);
+    QMenu* output = Actions.PopupMenu1->addMenu(QStringLiteral("Output(&Z)"));
     output->setObjectName(QStringLiteral("Print3"));
-    output->addAction(ActionCopy2ClipMeta);
-    output->addAction(ActionCopy2ClipBMP);
-    output->addAction(ActionFileOutput);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(ActionBlockRevDraw);
-    PopupMenu1->addAction(ActionPosEdit);
-    PopupMenu1->addAction(ActionOptionDlg);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(BlockShow);
-    PopupMenu1->addAction(TagShow);
+    output->addAction(Actions.ActionCopy2ClipMeta);
+    output->addAction(Actions.ActionCopy2ClipBMP);
+    output->addAction(Actions.ActionFileOutput);
+    Actions.PopupMenu1->addSeparator();
+    Actions.PopupMenu1->addAction(Actions.ActionBlockRevDraw);
+    Actions.PopupMenu1->addAction(Actions.ActionPosEdit);
+    Actions.PopupMenu1->addAction(Actions.ActionOptionDlg);
+    Actions.PopupMenu1->addSeparator();
+    Actions.PopupMenu1->addAction(Actions.BlockShow);
+    Actions.PopupMenu1->addAction(Actions.TagShow);
     // A press that picks an element of the graph refuses the context menu (mouse editing
     // filters the event); a press on empty page opens it.
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Image1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(Image1->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { Actions.PopupMenu1->popup(Image1->mapToGlobal(pos)); });
 }

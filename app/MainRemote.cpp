@@ -129,19 +129,19 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
     } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
         const QString next = PayloadText(dwData, payload);
         bool saved = true;
-        if (ActionOpenData->isEnabled()) {
+        if (Actions.ActionOpenData->isEnabled()) {
             if (command == CmdSaveThen) {
                 EnableSave();
                 saved = ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
-                ActionSaveKVX->setEnabled(false);
+                Project.SetModified(false);
                 saved = ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
                 saved = QuestionMode() == TSaveQuestion::Refuse || AskSaveProject(TSaveQuestion::Ask);
                 if (saved)
-                    ActionSaveKVX->setEnabled(false);
+                    Project.SetModified(false);
             }
         }
         if (!saved) {
@@ -177,7 +177,7 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             ComboBoxSize->setEditText(QStringLiteral("100"));
         }
         ComboBoxSizeChange();
-        done = GraphValid && ExportViewPicture(path);
+        done = View.GraphValid && ExportViewPicture(path);
         {
             const QSignalBlocker block(ComboBoxSize);
             ComboBoxSize->setCurrentIndex(index);
@@ -208,17 +208,17 @@ TSaveQuestion TFormMain::QuestionMode() const
 bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode)
 {
     bool result = true;
-    if (ActionOpenData->isEnabled()) {
+    if (Actions.ActionOpenData->isEnabled()) {
         if (IsProjectFile(path, true)) {
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
             const bool quiet =
-                reload && ExtractFileName(path).compare(Project.Format.ProjectName, Qt::CaseInsensitive) == 0;
+                reload && ExtractFileName(path).compare(Project.File.Format.ProjectName, Qt::CaseInsensitive) == 0;
             result = OpenProject(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());
-            const int x = static_cast<int>(at.x() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.x());
-            const int y = static_cast<int>(at.y() / (Zoom > 0 ? Zoom : 1.0) + ViewOrigin.y());
+            const int x = static_cast<int>(at.x() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.x());
+            const int y = static_cast<int>(at.y() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.y());
             if (FormLegend != nullptr)
                 result = FormLegend->AddLegendFile(x, y, path);
         } else {

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
@@ -54,44 +56,44 @@ void RaiseRow(int& field, int row)
 void TFormMain::BuildTabActions()
 {
     KeyModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
-    ActionInsertTab = MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
-    ActionInsTabAfter = MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);
-    ActionAddTab = MakeAction("ActionAddTab", QStringLiteral("&Insert Tab"), 0);
-    ActionDeleteTab = MakeAction("ActionDeleteTab", QStringLiteral("&Delete Tabs"));
-    ActionForwardTab = MakeAction("ActionForwardTab", QStringLiteral("Move to &Forward"), -1);
-    ActionBackwardTab = MakeAction("ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
-    ActionRenameTab = MakeAction("ActionRenameTab", QStringLiteral("&Rename Tab"));
-    ActionTab = MakeAction("ActionTab", QStringLiteral("&Tab"));
-    for (QAction* a : {ActionInsertTab, ActionInsTabAfter, ActionAddTab})
+    Actions.ActionInsertTab = MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
+    Actions.ActionInsTabAfter = MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);
+    Actions.ActionAddTab = MakeAction("ActionAddTab", QStringLiteral("&Insert Tab"), 0);
+    Actions.ActionDeleteTab = MakeAction("ActionDeleteTab", QStringLiteral("&Delete Tabs"));
+    Actions.ActionForwardTab = MakeAction("ActionForwardTab", QStringLiteral("Move to &Forward"), -1);
+    Actions.ActionBackwardTab = MakeAction("ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
+    Actions.ActionRenameTab = MakeAction("ActionRenameTab", QStringLiteral("&Rename Tab"));
+    Actions.ActionTab = MakeAction("ActionTab", QStringLiteral("&Tab"));
+    for (QAction* a : {Actions.ActionInsertTab, Actions.ActionInsTabAfter, Actions.ActionAddTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
-    for (QAction* a : {ActionForwardTab, ActionBackwardTab})
+    for (QAction* a : {Actions.ActionForwardTab, Actions.ActionBackwardTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
-    connect(ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
-    connect(ActionRenameTab, &QAction::triggered, this, [this] { TabControl1->GoEditTabName(); });
-    connect(ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
+    connect(Actions.ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
+    connect(Actions.ActionRenameTab, &QAction::triggered, this, [this] { TabControl1->GoEditTabName(); });
+    connect(Actions.ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
 
     const auto fill = [this](QMenu* menu) {
-        for (QAction* a : {ActionInsertTab, ActionInsTabAfter, ActionDeleteTab})
+        for (QAction* a : {Actions.ActionInsertTab, Actions.ActionInsTabAfter, Actions.ActionDeleteTab})
             menu->addAction(a);
         menu->addSeparator();
-        for (QAction* a : {ActionForwardTab, ActionBackwardTab, ActionRenameTab})
+        for (QAction* a : {Actions.ActionForwardTab, Actions.ActionBackwardTab, Actions.ActionRenameTab})
             menu->addAction(a);
         menu->addSeparator();
-        menu->addAction(ActionScaleTab);
+        menu->addAction(Actions.ActionScaleTab);
         connect(menu, &QMenu::aboutToShow, this, [this] { ActionTabExecute(); });
     };
-    TabMenu = new QMenu(QStringLiteral("&Tab"), this);
-    TabMenu->setObjectName(QStringLiteral("TabMenu"));
-    fill(TabMenu);
-    GraphMenu->insertMenu(GraphMenu->actions().value(0), TabMenu);
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    fill(PopupMenu2);
+    Actions.TabMenu = new QMenu(QStringLiteral("&Tab"), this);
+    Actions.TabMenu->setObjectName(QStringLiteral("TabMenu"));
+    fill(Actions.TabMenu);
+    Actions.GraphMenu->insertMenu(Actions.GraphMenu->actions().value(0), Actions.TabMenu);
+    Actions.PopupMenu2 = new QMenu(this);
+    Actions.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    fill(Actions.PopupMenu2);
     TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TabControl1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu2->popup(TabControl1->mapToGlobal(pos)); });
+            [this](const QPoint& pos) { Actions.PopupMenu2->popup(TabControl1->mapToGlobal(pos)); });
 
     TabControl1->OnChanging = [this](TKvTabControl*, bool& allow) { TabControl1Changing(allow); };
     TabControl1->OnChange = [this](TKvTabControl*) { TabControl1Change(); };
@@ -122,44 +124,41 @@ void TFormMain::FreeTabSettings()
 void TFormMain::CaptureTab(TSettingHis& his)
 {
     if (FormSelect != nullptr)
-        FormSelect->CaptureSettingHis(his, Checked(TMainCheck::ShowXAxis));
-    his.BlockLeft = BlockLeft;
-    his.BlockTop = BlockTop;
-    his.ShowBlock = BlockShow->isChecked() ? 1 : 0;
+        FormSelect->CaptureSettingHis(his, Project.Checked(TMainCheck::ShowXAxis));
+    his.BlockLeft = Project.File.BlockLeft;
+    his.BlockTop = Project.File.BlockTop;
+    his.ShowBlock = Project.Checked(TMainCheck::BlockShow) ? 1 : 0;
     if (LegendSwitches) {
         his.LegendOnText = LegendSwitches(0);
         his.LegendOnArrow = LegendSwitches(1);
         his.LegendOnFile = LegendSwitches(2);
     }
-    his.TitleU = DrawOption.Title1;
-    his.TitleL = DrawOption.Title2;
-    his.splitRatio = JvxSlider1->value();
+    his.TitleU = Project.DrawOption.Title1;
+    his.TitleL = Project.DrawOption.Title2;
+    his.splitRatio = Project.File.SplitRatio;
 }
 
 void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
 {
     if (his.IsEmpty() || FormSelect == nullptr)
         return;
-    ActionShowXaxis->setChecked(his.ScaleX.Row < HiddenAxisMarker);
+    Project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    FormSelect->ApplySettingHis(his, blocks, ActionScaleTab->isChecked() != alt);
-    BlockLeft = his.BlockLeft;
-    BlockTop = his.BlockTop;
+    FormSelect->ApplySettingHis(his, blocks, Project.Checked(TMainCheck::ScaleEveryTab) != alt);
+    Project.File.BlockLeft = his.BlockLeft;
+    Project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
-        BlockShow->setChecked(his.ShowBlock != 0);
+        Project.SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
     if (SetLegendSwitches) {
         SetLegendSwitches(0, his.LegendOnText);
         SetLegendSwitches(1, his.LegendOnArrow);
         SetLegendSwitches(2, his.LegendOnFile);
     }
-    DrawOption.Title1 = his.TitleU;
-    DrawOption.Title2 = his.TitleL;
-    {
-        const QSignalBlocker block(JvxSlider1);
-        JvxSlider1->setValue(his.splitRatio);
-    }
-    Project.SplitRatio = JvxSlider1->value();
+    Project.DrawOption.Title1 = his.TitleU;
+    Project.DrawOption.Title2 = his.TitleL;
+    // The slider shows the ratio without moving: no redraw of its own.
+    Project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
     if (redraw) {
         FormSelect->ApplyPaperSize();
         ActionDrawExecute(true);
@@ -204,7 +203,7 @@ int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
 
 void TFormMain::LoadTabs()
 {
-    const TMemIniFile& ini = Project.Ini;
+    const TMemIniFile& ini = Project.File.Ini;
     const int older = StoredTabCount(ini, SectionOlderTabs, 0);
     const int count = StoredTabCount(ini, SectionTabs, 1);
     SetTabCount(std::min(older + count, TabLimit));
@@ -214,9 +213,9 @@ void TFormMain::LoadTabs()
         const bool newer = i < count;
         TSettingHis* his = TabSetting(i);
         const TSettingHisRead read = ReadSettingHis(*his, ini, newer ? SectionTabs : SectionOlderTabs,
-                                                    newer ? i : i - count, JvxSlider1->value(), axes);
+                                                    newer ? i : i - count, Project.File.SplitRatio, axes);
         if (read.ShowXAxis >= 0)
-            ActionShowXaxis->setChecked(read.ShowXAxis != 0);
+            Project.SetChecked(TMainCheck::ShowXAxis, read.ShowXAxis != 0);
         TabControl1->setTabText(i, his->IsEmpty() ? QString() : read.Caption);
     }
     const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
@@ -310,9 +309,9 @@ void TFormMain::ActionMoveTabExecute(int tag)
 void TFormMain::ActionTabExecute()
 {
     const int index = TabControl1->TabIndex();
-    ActionDeleteTab->setEnabled(TabControl1->TabCount() >= 2);
-    ActionForwardTab->setEnabled(index > 0);
-    ActionBackwardTab->setEnabled(index >= 0 && index < TabControl1->TabCount() - 1);
+    Actions.ActionDeleteTab->setEnabled(TabControl1->TabCount() >= 2);
+    Actions.ActionForwardTab->setEnabled(index > 0);
+    Actions.ActionBackwardTab->setEnabled(index >= 0 && index < TabControl1->TabCount() - 1);
 }
 
 // Rows of the model's tables that go take the snapshots' references along.

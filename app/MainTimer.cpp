@@ -21,7 +21,7 @@
 void TFormMain::StartTimer1()
 {
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
+    connect(Actions.ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
     Timer1->start();
 }
 
@@ -42,40 +42,40 @@ QString WatchTroubleText(const QString& reference, const QString& why)
 bool TFormMain::IsLoadedDataFile(const QString& path) const
 {
     const QString full = ExpandFileName(path);
-    for (int i = 0; i < Project.DataFiles.Count(); ++i)
-        if (ResolveDataPath(Project.DataFiles[i], false) == full)
+    for (int i = 0; i < Project.File.DataFiles.Count(); ++i)
+        if (ResolveDataPath(Project.File.DataFiles[i], false) == full)
             return true;
     return false;
 }
 
 void TFormMain::Timer1Timer()
 {
-    const bool loaded = ActionCopy2ClipMeta->isEnabled();
+    const bool loaded = Actions.ActionCopy2ClipMeta->isEnabled();
     bool text = false;
     if (loaded) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         text = data != nullptr && data->hasText();
     }
-    ActionPasteFromClip->setEnabled(loaded && text);
+    Actions.ActionPasteFromClip->setEnabled(loaded && text);
 
     // Only while no operation shows a cursor of its own.
-    if (!DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
+    if (!Project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
         return;
     Timer1->stop();
     bool changed = false;
     QString trouble;
     // A read that fails takes its file off the lists, so the entries are found again by their
     // reference after every read: a stamp always lands on its own file.
-    const TStringList files = Project.DataFiles;
+    const TStringList files = Project.File.DataFiles;
     for (int i = 0; i < files.Count(); ++i) {
         const QString reference = files[i];
-        const int before = Project.DataFiles.IndexOf(reference);
-        if (before < 0 || before >= static_cast<int>(Project.DataFileAges.size()))
+        const int before = Project.File.DataFiles.IndexOf(reference);
+        if (before < 0 || before >= static_cast<int>(Project.File.DataFileAges.size()))
             continue;
         const QString path = ResolveDataPath(reference, true);
         const TFileSignature now = FileSignature(path);
-        const auto seen = Project.Watched.find(reference);
-        const bool known = seen != Project.Watched.end();
+        const auto seen = Project.File.Watched.find(reference);
+        const bool known = seen != Project.File.Watched.end();
 
         // A file missing, emptied or unreadable for the moment (a logger that truncates and
         // rewrites it, a copy half done) is told once in the status bar; it stays on the
@@ -91,7 +91,7 @@ void TFormMain::Timer1Timer()
             ::close(fd);
         if (!unfit.isEmpty()) {
             if (!known || !seen->second.Failed || !(seen->second.Signature == now)) {
-                Project.Watched[reference] = {now, true};
+                Project.File.Watched[reference] = {now, true};
                 trouble = WatchTroubleText(reference, unfit);
             }
             continue;
@@ -107,7 +107,7 @@ void TFormMain::Timer1Timer()
             // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
             // as a signed one. A file whose time went back is read only when its size differs.
             const bool newer =
-                age != -1 && quint32(Project.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
+                age != -1 && quint32(Project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
         }
@@ -116,11 +116,11 @@ void TFormMain::Timer1Timer()
 
         TWatchedRead watch;
         ReadDataFile(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
-        const int after = Project.DataFiles.IndexOf(reference);
-        if (after >= 0 && after < static_cast<int>(Project.DataFileAges.size()) && age != -1)
-            Project.DataFileAges[static_cast<size_t>(after)] = age;
+        const int after = Project.File.DataFiles.IndexOf(reference);
+        if (after >= 0 && after < static_cast<int>(Project.File.DataFileAges.size()) && age != -1)
+            Project.File.DataFileAges[static_cast<size_t>(after)] = age;
         if (watch.Failed()) {
-            Project.Watched[reference] = {now, true};
+            Project.File.Watched[reference] = {now, true};
             trouble = WatchTroubleText(reference, watch.Reason());
             continue;
         }

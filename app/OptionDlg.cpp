@@ -78,13 +78,13 @@ TOptionDlg::TOptionDlg(TFormMain& main) : QDialog(&main), m_main(main)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     BuildPages();
-    const TDrawOption& o = m_main.DrawOption;
+    const TDrawOption& o = m_main.Project.DrawOption;
     m_fontsAtOpen = {o.BlockFont, o.Title1Font, o.Title2Font, o.ScaleFont, o.AxisFont, o.TagFont};
 }
 
 void TOptionDlg::BuildPages()
 {
-    TDrawOption& o = m_main.DrawOption;
+    TDrawOption& o = m_main.Project.DrawOption;
     QFormLayout* form = nullptr;
     QHBoxLayout* columns = nullptr;
     // Every control is made on its page: a control made without a parent counts as hidden in
@@ -207,8 +207,8 @@ void TOptionDlg::BuildPages()
     QFormLayout* top = form;
     checkGroup(
         "JvGroupBoxBlock", QStringLiteral("Show &Block"), top,
-        [this] { return m_main.BlockShow->isChecked(); },
-        [this](bool on) { m_main.BlockShow->setChecked(on); });
+        [this] { return m_main.Actions.BlockShow->isChecked(); },
+        [this](bool on) { m_main.Actions.BlockShow->setChecked(on); });
     radio("RadioGroupFrame", QStringLiteral("Frame"),
           {QStringLiteral("none"), QStringLiteral("Frame"), QStringLiteral("Shadow"), QStringLiteral("3D")},
           o.Frame);
@@ -225,8 +225,8 @@ void TOptionDlg::BuildPages()
     column();
     top = form;
     checkGroup(
-        "JvGroupBoxTag", QStringLiteral("Show &Tag"), top, [this] { return m_main.TagShow->isChecked(); },
-        [this](bool on) { m_main.TagShow->setChecked(on); });
+        "JvGroupBoxTag", QStringLiteral("Show &Tag"), top, [this] { return m_main.Actions.TagShow->isChecked(); },
+        [this](bool on) { m_main.Actions.TagShow->setChecked(on); });
     check("CheckBoxAutoColorTag", QStringLiteral("Auto Color"), o.AutoColorTag, false);
     intSpin("JvSpinEditShiftTag", QStringLiteral("Shift Length"), 0, 1000, 10, o.ShiftTag);
     QFormLayout* tag = form;
@@ -240,7 +240,7 @@ void TOptionDlg::BuildPages()
     color("JvColorComboBoxBackTag", QString(), o.BackColorT);
     fontButton("SpeedButton6", 5);
     form = blockColumn;
-    actionCheck("CheckBoxBlockRev", m_main.ActionBlockRevDraw);
+    actionCheck("CheckBoxBlockRev", m_main.Actions.ActionBlockRevDraw);
 
     page("TabSheet2", QStringLiteral("Scale Line"));
     top = form;
@@ -309,7 +309,7 @@ void TOptionDlg::BuildPages()
     intSpin("JvSpinEditScaleRdx", QStringLiteral("R Axis x position"), -NoLimit, NoLimit, 100, o.ScaleR0dx);
     fontButton("SpeedButton4", 3);
     form = top;
-    actionCheck("JvCheckBoxScaleTab", m_main.ActionScaleTab);
+    actionCheck("JvCheckBoxScaleTab", m_main.Actions.ActionScaleTab);
 
     page("TabSheet5", QStringLiteral("Axis Text"));
     top = form;
@@ -359,7 +359,7 @@ void TOptionDlg::BuildPages()
     }
     form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value"), sheet));
     fontButton("SpeedButton5", 4);
-    actionCheck("CheckBoxTilteX", m_main.ActionShowXaxis);
+    actionCheck("CheckBoxTilteX", m_main.Actions.ActionShowXaxis);
 
     page("TabSheet6", QStringLiteral("Else"));
     top = form;
@@ -372,7 +372,7 @@ void TOptionDlg::BuildPages()
     spin(
         "JvSpinEditInterval", QStringLiteral("Interval[sec]"), 1, 100, 1, 0,
         [this] { return double(m_main.Timer1->interval() / 1000); },
-        [this](double v) { m_main.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
+        [this](double v) { m_main.Project.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
     form = top;
     auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
@@ -383,8 +383,8 @@ void TOptionDlg::BuildPages()
     intSpin("JvSpinEditPNG", QStringLiteral("PNG CompressionLevel"), 0, 9, 1, o.PNGcompress);
     intSpin("JvSpinEditLSQcrv", QStringLiteral("LSQ Fit\r\nOvershoot Ratio[%]"), 0, 50, 5, o.LSQcrv);
     intSpin("JvSpinEditDelta", QStringLiteral("Delta(Curve)"), 1, 100, 1, o.delta);
-    actionCheck("CheckBoxBW", m_main.ActionSoftGrayScale);
-    actionCheck("CheckBoxDock", m_main.ActionEnabledDocking);
+    actionCheck("CheckBoxBW", m_main.Actions.ActionSoftGrayScale);
+    actionCheck("CheckBoxDock", m_main.Actions.ActionEnabledDocking);
 }
 
 void TOptionDlg::FormActivate()
@@ -409,7 +409,7 @@ void TOptionDlg::OKBtnClick()
     for (const auto& save : m_savers)
         save();
     // Without docking the tool windows float where they are and no dock area takes them.
-    const bool docking = m_main.ActionEnabledDocking->isChecked();
+    const bool docking = m_main.Actions.ActionEnabledDocking->isChecked();
     if (!docking)
         for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
             for (QDockWidget* window : site->DockClients())
@@ -440,7 +440,7 @@ void TOptionDlg::RadioGroupGridTypeClick()
 
 TFont* TOptionDlg::FontOfTag(int tag)
 {
-    TDrawOption& o = m_main.DrawOption;
+    TDrawOption& o = m_main.Project.DrawOption;
     switch (tag) {
     case 1:
         return &o.Title1Font;
@@ -467,7 +467,7 @@ void TOptionDlg::JvComboEditButtonClick(int tag)
     if (tag != 1 && tag != 2)
         return;
     TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
-    const TFont* font = tag == 1 ? &m_main.DrawOption.Title1Font : &m_main.DrawOption.Title2Font;
+    const TFont* font = tag == 1 ? &m_main.Project.DrawOption.Title1Font : &m_main.Project.DrawOption.Title2Font;
     EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
 }
 

@@ -84,9 +84,9 @@ void TFormMain::BuildPrintExport()
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
         auto dialog = std::make_unique<TPrnSetDlg>(this);
-        dialog->CheckBoxBW->setChecked(ActionSoftGrayScale->isChecked());
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, ActionSoftGrayScale, &QAction::setChecked);
-        connect(ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
+        dialog->CheckBoxBW->setChecked(Actions.ActionSoftGrayScale->isChecked());
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, Actions.ActionSoftGrayScale, &QAction::setChecked);
+        connect(Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);
         };
@@ -105,8 +105,8 @@ void TFormMain::BuildPrintExport()
             DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
                           origin.x(), origin.y());
     };
-    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action : {ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput})
+    connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    for (QAction* action : {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
         connect(action, &QAction::triggered, this, [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
 
@@ -143,8 +143,8 @@ bool TFormMain::ChoosePrintFile()
     choice.Filter = QStringLiteral("PDF Files(*.pdf)|*.pdf");
     choice.DefaultExt = QStringLiteral("pdf");
     choice.Save = true;
-    choice.Folder = Project.Format.DataDir;
-    const QString project = Project.Path();
+    choice.Folder = Project.File.Format.DataDir;
+    const QString project = Project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf") : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
     const QStringList chosen = ChooseFiles(this, choice);
     if (chosen.isEmpty())
@@ -162,7 +162,7 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
         const QSignalBlocker quiet(ComboBoxSize);
         ComboBoxSize->setCurrentIndex(3);
     }
-    double scale = DrawingScale;
+    double scale = View.DrawingScale;
     bool monochrome = false;
     if (!copyMode) {
         scale = printer.PixelsPerInchX() / 2540.0;
@@ -171,11 +171,11 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     const int mode = PrnSetDlg->TabsMode();
     std::unique_ptr<TBitmap> bitmap;
     TMetafile metafile;
-    if (!copyMode && monochrome && ActionSoftGrayScale->isChecked())
+    if (!copyMode && monochrome && Actions.ActionSoftGrayScale->isChecked())
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
-    const int blockX = Trunc(BlockLeft * scale);
-    const int blockY = Trunc(BlockTop * scale);
+    const int blockX = Trunc(Project.File.BlockLeft * scale);
+    const int blockY = Trunc(Project.File.BlockTop * scale);
 
     bool jobRunning = false;
     bool failed = false;
@@ -215,7 +215,7 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
             continue;
         }
         const int pageWidth = printer.PageWidth();
-        const int pageHeight = Trunc(pageWidth / PageAspect);
+        const int pageHeight = Trunc(pageWidth / Project.PageAspect);
         const QPoint offset = printer.PhysicalOffset();
         RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight, blockX,
                          blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
@@ -279,7 +279,7 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
             origin = QPoint(0, 0);
             blockScale = DrawPass().DrawScale;
             blockOrigin = QPoint(Trunc(DrawPass().DrawOrigin.x() / DrawPass().DrawScale), Trunc(DrawPass().DrawOrigin.y() / DrawPass().DrawScale));
-            blockPosition = QPoint(Trunc(BlockLeft * DrawPass().DrawScale), Trunc(BlockTop * DrawPass().DrawScale));
+            blockPosition = QPoint(Trunc(Project.File.BlockLeft * DrawPass().DrawScale), Trunc(Project.File.BlockTop * DrawPass().DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -289,7 +289,7 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
     }
     if (FormSelect)
         DrawPageOn(*canvas, graphScale, origin);
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
     if (metafileCanvas)
         metafileCanvas->Close();
@@ -299,10 +299,10 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     const TGraphView view = CurrentGraphView();
     const TDrawResult result =
-        DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+        DrawGraph(canvas, view, scale, origin, TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, *FormSelect, view, &HitRects);
+    ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
         ShowMessageDlg(result.Message, mtError, mbOKOnly, this);
     return result.Drawn;
@@ -312,7 +312,7 @@ void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int b
 {
     if (FormSelect)
         DrawPageOn(canvas, scale, QPoint(0, 0));
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
 }
 
@@ -325,19 +325,19 @@ QImage TFormMain::ComposeClipBitmap(double scale, int left, int top)
     clip.Assign(Image1->Picture.isNull() ? QImage(Image1->size(), QImage::Format_RGB32) : Image1->Picture);
     if (clip.Empty())
         return QImage();
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
     return clip.Image().copy();
 }
 
 void TFormMain::KMetaExecute(int tag)
 {
-    const double scale = DrawingScale;
-    const int left = Trunc(BlockLeft * scale);
-    const int top = Trunc(BlockTop * scale);
+    const double scale = View.DrawingScale;
+    const int left = Trunc(Project.File.BlockLeft * scale);
+    const int top = Trunc(Project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
-        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
                          top, 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
@@ -352,11 +352,11 @@ void TFormMain::KMetaExecute(int tag)
     choice.Save = true;
     choice.Filter = ExportFilter;
     choice.FilterIndex = ExportFilterIndex;
-    const QString name = ExportFileName.isEmpty() ? Project.Format.ProjectName : ExportFileName;
+    const QString name = ExportFileName.isEmpty() ? Project.File.Format.ProjectName : ExportFileName;
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
-    choice.Title = (action ? action : ActionFileOutput)->text();
+    choice.Title = (action ? action : Actions.ActionFileOutput)->text();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.Folder = QStringLiteral(".");
     Timer1->stop();
@@ -384,13 +384,13 @@ bool IsExportPictureName(const QString& path)
 bool TFormMain::ExportImage(const QString& path, bool quiet)
 {
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const double scale = DrawingScale;
-    const int left = Trunc(BlockLeft * scale);
-    const int top = Trunc(BlockTop * scale);
+    const double scale = View.DrawingScale;
+    const int left = Trunc(Project.File.BlockLeft * scale);
+    const int top = Trunc(Project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
                          top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path);
@@ -399,14 +399,14 @@ bool TFormMain::ExportImage(const QString& path, bool quiet)
         const QImage bitmap = ComposeClipBitmap(scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
-            written = SavePngFile(bitmap, path, DrawOption.PNGcompress,
+            written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,
                                   RGBColor(qRed(corner), qGreen(corner), qBlue(corner)));
         } else if (ext == QLatin1String("bmp")) {
             TBitmap file;
             file.Assign(bitmap);
             written = !bitmap.isNull() && file.SaveToFile(path);
         } else {
-            written = SaveJpegFile(bitmap, path, DrawOption.JPEGquality);
+            written = SaveJpegFile(bitmap, path, Project.DrawOption.JPEGquality);
         }
     } else {
         // An extension of no known picture type writes nothing, and says so.

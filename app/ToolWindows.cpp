@@ -22,8 +22,8 @@ TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& le
         Select.show();
         Select.raise();
     };
-    Select.DrawingScale = [&main] { return main.DrawingScale; };
-    Select.BackgroundColor = [&main] { return main.DrawOption.BackgroundColor(); };
+    Select.DrawingScale = [&main] { return main.View.DrawingScale; };
+    Select.BackgroundColor = [&main] { return main.Project.DrawOption.BackgroundColor(); };
     // The parameter editor on the current row of a page of the selection window; the menus
     // and the view's double click of the main window reach it through here too.
     Select.EditRow = [](int page, bool& asDefault) {

@@ -61,19 +61,8 @@ public:
     }
 };
 
-// Main-window objects (menu items, actions) whose checked state is stored with the drawing
-// options.
-enum class TMainCheck
-{
-    BlockShow,     // "Show &Block List"
-    TagShow,       // "Show &Tag"
-    ReverseDraw,   // "&Reverse Draw order"
-    ScaleEveryTab, // "Enabled change &Scale setting every tab"
-    ShowXAxis,     // "Show &X Axis Scale/Title"
-    SoftGrayScale, // grayscale for monotone printers
-};
-
-// The main window and the drawing options it holds.
+// The main window and the drawing options it holds, as data reading sees them (the graph model
+// declares what it asks of the project beside itself).
 class MainWindowServices
 {
 public:
@@ -100,39 +89,6 @@ public:
     virtual void EndHourglass() {}
     // The owner window of data reading's messages.
     virtual QWidget* MessageOwner() { return nullptr; }
-
-    // What the selection model asks of the main window.
-    // Marks the project modified (enables the save action); nothing ever clears it here.
-    virtual void MarkProjectModified() {}
-    // The in-memory ini document of the bound project file; null while no project is bound.
-    virtual TMemIniFile* BoundProjectIni() { return nullptr; }
-    // The document whose section "Axis" new axis rows take their saved settings from: the
-    // bound project's, except while a data file starts a new project, whose rows come from its
-    // own file beside the data or else from the user's defaults, never from the project it
-    // replaces. Null when there is none.
-    virtual TMemIniFile* SavedAxisRowsIni() { return BoundProjectIni(); }
-    // The application settings document; null when there is none.
-    virtual TMemIniFile* SettingsIniFile() { return nullptr; }
-    // The loaded data files, paths relative to the project folder, in list order.
-    virtual QStringList LoadedDataFiles() const { return QStringList(); }
-    // Exchanges entries i and j of the loaded data files and of their age stamps; nothing for an
-    // index outside the lists.
-    virtual void ExchangeLoadedDataFiles(int i, int j) { (void)i, (void)j; }
-    // The page shape of the view: width / height, and the paper width in mm. The window lays
-    // the view out again for it.
-    virtual void SetPaperSize(double pageAspect, int paperWidth) { (void)pageAspect, (void)paperWidth; }
-
-    // The main-window state kept with the drawing options. Without a window the checks read
-    // their start-up state and the timer interval 1000 ms.
-    virtual bool Checked(TMainCheck item) const
-    {
-        return item != TMainCheck::ReverseDraw && item != TMainCheck::SoftGrayScale;
-    }
-    virtual void SetChecked(TMainCheck item, bool checked) { (void)item, (void)checked; }
-    // The main timer (clipboard watch and automatic re-reading), in ms.
-    virtual int TimerInterval() const { return 1000; }
-    virtual void SetTimerInterval(int ms) { (void)ms; }
-    virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
 };
 
 void SetSelectionServices(SelectionServices* services);

@@ -24,7 +24,8 @@
 
 namespace {
 
-FormatDetectServices* g_services = nullptr;
+AxisTableServices* g_axisTable = nullptr;
+FormatDialogServices* g_dialog = nullptr;
 
 // Header lines are looked for only near the top; a file with a longer preamble is read as
 // delimited text.
@@ -36,20 +37,20 @@ constexpr int CountedFieldsLimit = 10000;
 
 void InitAxisGrid()
 {
-    if (g_services)
-        g_services->InitAxisGrid();
+    if (g_axisTable)
+        g_axisTable->InitAxisGrid();
 }
 
 void AddAxisColumn(const QString& title, int a, int b)
 {
-    if (g_services)
-        g_services->AddAxisColumn(title, a, b);
+    if (g_axisTable)
+        g_axisTable->AddAxisColumn(title, a, b);
 }
 
 void ShowFormatDialog()
 {
-    if (g_services)
-        g_services->ShowFormatDialog();
+    if (g_dialog)
+        g_dialog->ShowFormatDialog();
 }
 
 // Positions in a header line count bytes of its ANSI form, as the user reads them off a
@@ -73,14 +74,30 @@ void ReportUnreadable(const QString& path, const QString& reason)
 
 } // namespace
 
-void SetFormatDetectServices(FormatDetectServices* services)
+void SetAxisTableServices(AxisTableServices* services)
 {
-    g_services = services;
+    g_axisTable = services;
 }
 
-FormatDetectServices* GetFormatDetectServices()
+AxisTableServices* GetAxisTableServices()
 {
-    return g_services;
+    return g_axisTable;
+}
+
+void SetFormatDialogServices(FormatDialogServices* services)
+{
+    g_dialog = services;
+}
+
+FormatDialogServices* GetFormatDialogServices()
+{
+    return g_dialog;
+}
+
+void SetFormatDetectServices(FormatDetectServices* services)
+{
+    g_axisTable = services;
+    g_dialog = services;
 }
 
 TBinaryTest TestBinaryFile(const QString& path, QString* reason)
@@ -209,7 +226,7 @@ bool OpenBookFormat(TDataFileFormat& f, const QString& path)
 
 bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
 {
-    const std::vector<QStringList> axisBefore = g_services ? g_services->AxisRows() : std::vector<QStringList>();
+    const std::vector<QStringList> axisBefore = g_axisTable ? g_axisTable->AxisRows() : std::vector<QStringList>();
     f.Type = DataFileTypes::Binary;
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QStringLiteral("0"));
@@ -226,8 +243,8 @@ bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
             columns.emplace_back(QStringLiteral("Value") + QString::number(columns.size() + 1), code);
     }
     if (columns.size() < 2) {
-        if (g_services)
-            g_services->SetAxisRows(axisBefore);
+        if (g_axisTable)
+            g_axisTable->SetAxisRows(axisBefore);
         return false;
     }
     for (const auto& [title, code] : columns)
@@ -329,9 +346,9 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
 void BuildColumnNames(TDataFileFormat& f)
 {
     QStringList names;
-    const TStringGridModel* grid = g_services ? g_services->FormatPreviewGrid() : nullptr;
+    const TStringGridModel* grid = g_dialog ? g_dialog->FormatPreviewGrid() : nullptr;
     if (f.NameRow >= 1 && grid) {
-        const bool nextLine = g_services->FormatNextLineChecked();
+        const bool nextLine = g_dialog->FormatNextLineChecked();
         const int row = f.NameRow + grid->FixedRows() - 1;
         for (int c = grid->FixedCols(); c < grid->ColCount(); ++c) {
             QString name = row < grid->RowCount() ? Trim(grid->Cells(c, row)) : QString();

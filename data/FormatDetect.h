@@ -8,13 +8,14 @@
 class TDataFileFormat;
 class TStringGridModel;
 
-// What the format detection asks of the windows above data reading: the selection window's
-// axis table and the format dialog. The main window implements it and sets the instance at
-// start; tests set a fake. Without an instance the detection works on the record alone.
-class FormatDetectServices
+// What the format detection asks of the layers above data reading: the axis table of the graph
+// model (kept by the project until the selection window holds it), and the format dialog, a
+// window. The program sets the two instances at start; tests set one fake for both. Without an
+// instance the detection works on the record alone.
+class AxisTableServices
 {
 public:
-    virtual ~FormatDetectServices() = default;
+    virtual ~AxisTableServices() = default;
     // Resets the axis table to its five calculated columns.
     virtual void InitAxisGrid() = 0;
     // Appends one data-column row: title, and a and b as cells TAxisRow::SourceCol and
@@ -24,6 +25,12 @@ public:
     // half-way leaves the table as it found it.
     virtual std::vector<QStringList> AxisRows() const = 0;
     virtual void SetAxisRows(const std::vector<QStringList>& rows) = 0;
+};
+
+class FormatDialogServices
+{
+public:
+    virtual ~FormatDialogServices() = default;
     // Shows the format dialog for a freshly detected file (only OK closes it) and returns when
     // it has closed.
     virtual void ShowFormatDialog() = 0;
@@ -32,8 +39,17 @@ public:
     virtual bool FormatNextLineChecked() = 0;
 };
 
+// Both at once, for a host that answers both.
+class FormatDetectServices : public AxisTableServices, public FormatDialogServices
+{
+};
+
+void SetAxisTableServices(AxisTableServices* services);
+AxisTableServices* GetAxisTableServices();
+void SetFormatDialogServices(FormatDialogServices* services);
+FormatDialogServices* GetFormatDialogServices();
+// Sets both to the one host (null clears both).
 void SetFormatDetectServices(FormatDetectServices* services);
-FormatDetectServices* GetFormatDetectServices();
 
 // Works out how to read a data file opened without a project, fills the record and the axis
 // table and lets the user confirm the guess in the format dialog. True when the format is set.

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
+#include "select/ProjectServices.h"
 #include "select/Select.h"
 
 #include <QAction>
@@ -70,8 +71,8 @@ TDrawOption& TEditDlgServices::DrawOption()
 
 void TEditDlgServices::MarkProjectModified()
 {
-    if (MainWindowServices* main = GetMainWindowServices())
-        main->MarkProjectModified();
+    if (ProjectServices* project = GetProjectServices())
+        project->MarkProjectModified();
 }
 
 bool TEditDlgServices::ChooseFont(TFont& font)

@@ -405,8 +405,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         for (int c = 0; c < fields; ++c)
             StrGrid2->SetCells(c, 1, c < f.valueType->Count() ? f.valueType->Strings(c) : QStringLiteral("0"));
         JvSpinEditCount->setValue(fields);
-        const std::vector<QStringList> axis = GetFormatDetectServices() ? GetFormatDetectServices()->AxisRows()
-                                                                         : std::vector<QStringList>();
+        const std::vector<QStringList> axis = GetAxisTableServices() ? GetAxisTableServices()->AxisRows()
+                                                                      : std::vector<QStringList>();
         int k = FirstAxisDataRow;
         for (int c = 0; c < fields; ++c) {
             int code = 0;

@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/Hints.h"
+#include "select/ProjectServices.h"
 #include "select/Select.h"
 
 #include <QApplication>
@@ -1064,9 +1065,9 @@ void TSelectWindow::PasteGridClick()
 
 void TSelectWindow::PropertyClick()
 {
-    MainWindowServices* main = GetMainWindowServices();
-    if (main != nullptr)
-        main->SetTimerEnabled(false);
+    ProjectServices* project = GetProjectServices();
+    if (project != nullptr)
+        project->SetTimerEnabled(false);
     const int page = PageControl1->currentIndex();
     bool asDefault = false;
     if (EditRow && EditRow(page, asDefault)) {
@@ -1078,8 +1079,8 @@ void TSelectWindow::PropertyClick()
             Model.ApplyPaperSize();
         }
     }
-    if (main != nullptr)
-        main->SetTimerEnabled(true);
+    if (project != nullptr)
+        project->SetTimerEnabled(true);
 }
 
 // ---- Block page: table and tree ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
+#include "select/ProjectServices.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,7 +37,7 @@ constexpr int MaxIntervalSeconds = INT_MAX / 1000;
 class TOptionReader
 {
 public:
-    TOptionReader(const TMemIniFile& ini, MainWindowServices* main) : m_ini(ini), m_main(main) {}
+    TOptionReader(const TMemIniFile& ini, ProjectServices* main) : m_ini(ini), m_main(main) {}
 
     void Bool(const QString& section, const QString& key, bool& field, bool def)
     {
@@ -82,14 +83,14 @@ public:
 
 private:
     const TMemIniFile& m_ini;
-    MainWindowServices* m_main;
+    ProjectServices* m_main;
 };
 
 // Writes every key from the record and the main-window state.
 class TOptionWriter
 {
 public:
-    TOptionWriter(TMemIniFile& ini, const MainWindowServices* main) : m_ini(ini), m_main(main) {}
+    TOptionWriter(TMemIniFile& ini, const ProjectServices* main) : m_ini(ini), m_main(main) {}
 
     void Bool(const QString& section, const QString& key, bool field, bool)
     {
@@ -130,7 +131,7 @@ public:
 private:
     static bool DefaultChecked(TMainCheck, bool inverted, bool def) { return inverted ? !def : def; }
     TMemIniFile& m_ini;
-    const MainWindowServices* m_main;
+    const ProjectServices* m_main;
 };
 
 // The seven sections, their keys in order, and the default of each key. Read and Write both
@@ -241,7 +242,7 @@ void TDrawOption::ResetFonts()
 
 void TDrawOption::Read(const TMemIniFile& ini)
 {
-    MainWindowServices* main = GetMainWindowServices();
+    ProjectServices* main = GetProjectServices();
     const TDataFileFormat* format = ProjectDataFileFormat();
     const bool autoDefault = format != nullptr && format->Type == DataFileTypes::FixedColumns;
     ResetFonts();
@@ -253,7 +254,7 @@ void TDrawOption::Read(const TMemIniFile& ini)
 
 void TDrawOption::Write(TMemIniFile& ini) const
 {
-    TOptionWriter writer(ini, GetMainWindowServices());
+    TOptionWriter writer(ini, GetProjectServices());
     WalkOptions(writer, *this, false);
 }
 

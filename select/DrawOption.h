@@ -18,7 +18,7 @@ class TMemIniFile;
 // "Option(Axis)", "Option(Title1)", "Option(Title2)" and "Option", both in the project file
 // and (as the user's defaults) in the settings file. Read and Write walk the same keys in the
 // same order; seven of the keys hold main-window state (menu checks and the timer interval),
-// which they move through MainWindowServices.
+// which they move through ProjectServices.
 struct TDrawOption
 {
     TDrawOption();

@@ -8,6 +8,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/ProjectServices.h"
 
 #include <cmath>
 
@@ -94,8 +95,8 @@ void TFormSelect::ReleaseGrids()
 
 void TFormSelect::MarkModified() const
 {
-    if (MainWindowServices* main = GetMainWindowServices())
-        main->MarkProjectModified();
+    if (ProjectServices* project = GetProjectServices())
+        project->MarkProjectModified();
 }
 
 int& TFormSelect::AxisField(TAxisId axis)
@@ -181,8 +182,8 @@ void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
         for (int c = TAxisRow::Title; c < last; ++c)
             g.SetCells(c, n, fields[c]);
         // A project older than time ranges in days stored this row in hours.
-        MainWindowServices* main = GetMainWindowServices();
-        const TMemIniFile* source = main != nullptr ? main->SavedAxisRowsIni() : nullptr;
+        ProjectServices* project = GetProjectServices();
+        const TMemIniFile* source = project != nullptr ? project->SavedAxisRowsIni() : nullptr;
         if (source != nullptr && TimeAxesInHours(ReadFileVersion(*source)))
             UpgradeTimeAxisRow(g, n);
         break;
@@ -193,8 +194,8 @@ void TFormSelect::ReadAxisSection(TStringList& list) const
 {
     list.Clear();
     // Without a bound project there is nothing saved to restore.
-    MainWindowServices* main = GetMainWindowServices();
-    TMemIniFile* ini = main != nullptr ? main->SavedAxisRowsIni() : nullptr;
+    ProjectServices* project = GetProjectServices();
+    TMemIniFile* ini = project != nullptr ? project->SavedAxisRowsIni() : nullptr;
     if (ini != nullptr)
         LoadStringList(*ini, list, QStringLiteral("Axis"));
 }

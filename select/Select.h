@@ -24,9 +24,10 @@ class TStringList;
 // and adopts them into its grids (AdoptGrids).
 //
 // Data reading reaches it through SelectionServices (block registration, equations) and the
-// axis-table calls of the format builders. It reaches the main window only through
-// MainWindowServices: the bound project ini, the settings ini, the loaded data files, the
-// modified mark and the paper size.
+// axis-table calls of the format builders. It reaches the open project only through
+// ProjectServices (the bound project ini, the settings ini, the loaded data files, the
+// modified mark and the paper size) and the main window through MainWindowServices (the owner
+// of its messages, the status text).
 class TFormSelect : public SelectionServices
 {
 public:

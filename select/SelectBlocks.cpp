@@ -7,6 +7,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/ProjectServices.h"
 
 #include <algorithm>
 
@@ -34,8 +35,8 @@ bool IsEntryOfFile(const QString& entry, const QString& fileName)
 
 TMemIniFile* BoundProjectIni()
 {
-    MainWindowServices* main = GetMainWindowServices();
-    return main != nullptr ? main->BoundProjectIni() : nullptr;
+    ProjectServices* project = GetProjectServices();
+    return project != nullptr ? project->BoundProjectIni() : nullptr;
 }
 
 } // namespace
@@ -84,17 +85,17 @@ int TFormSelect::FindBlock(const QString& key) const
 
 void TFormSelect::OrderLoadedFiles(const QStringList& fileNames)
 {
-    MainWindowServices* main = GetMainWindowServices();
-    if (main == nullptr)
+    ProjectServices* project = GetProjectServices();
+    if (project == nullptr)
         return;
-    QStringList files = main->LoadedDataFiles();
+    QStringList files = project->LoadedDataFiles();
     bool moved = false;
     for (int i = 0; i < fileNames.size() && i < files.size(); ++i) {
         for (int j = i; j < files.size(); ++j) {
             if (!IsEntryOfFile(files[j], fileNames[i]))
                 continue;
             if (j != i) {
-                main->ExchangeLoadedDataFiles(i, j);
+                project->ExchangeLoadedDataFiles(i, j);
                 files.swapItemsAt(i, j);
                 moved = true;
             }
@@ -300,9 +301,10 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
                 return;
         }
         MainWindowServices* main = GetMainWindowServices();
-        if (main == nullptr)
+        ProjectServices* project = GetProjectServices();
+        if (main == nullptr || project == nullptr)
             return;
-        const QStringList files = main->LoadedDataFiles();
+        const QStringList files = project->LoadedDataFiles();
         for (int i = 0; i < files.size(); ++i) {
             if (IsEntryOfFile(files[i], fileName)) {
                 main->RemoveLoadedDataFile(i);

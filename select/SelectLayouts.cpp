@@ -4,6 +4,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
+#include "select/ProjectServices.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ const std::array<std::array<const char*, TDrawFormatRow::ColCount>, BuiltInLayou
 void TFormSelect::SetDefaultDrawFormats()
 {
     TStringGridModel& g = *StrGridPos;
-    MainWindowServices* main = GetMainWindowServices();
-    if (TMemIniFile* settings = main != nullptr ? main->SettingsIniFile() : nullptr) {
+    ProjectServices* project = GetProjectServices();
+    if (TMemIniFile* settings = project != nullptr ? project->SettingsIniFile() : nullptr) {
         LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, true, false);
     } else {
         g.SetRowCount(TDrawFormatRow::FixedRows + 1);
@@ -52,8 +53,8 @@ TPaperSize TFormSelect::PaperSize(int row) const
 void TFormSelect::ApplyPaperSize()
 {
     const TPaperSize paper = PaperSize(StrGridPos->Row());
-    if (MainWindowServices* main = GetMainWindowServices())
-        main->SetPaperSize(static_cast<double>(paper.Width) / paper.Height, paper.Width);
+    if (ProjectServices* project = GetProjectServices())
+        project->SetPaperSize(static_cast<double>(paper.Width) / paper.Height, paper.Width);
 }
 
 int ReadFileVersion(const TMemIniFile& ini)

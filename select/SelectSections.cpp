@@ -7,6 +7,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "select/ProjectServices.h"
 
 #include <algorithm>
 #include <array>
@@ -144,8 +145,8 @@ void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
         TStringList saved;
         ReadAxisSection(saved);
         if (saved.Count() > TAxisRow::EquationRows) {
-            MainWindowServices* main = GetMainWindowServices();
-            const TMemIniFile* bound = main != nullptr ? main->BoundProjectIni() : nullptr;
+            ProjectServices* project = GetProjectServices();
+            const TMemIniFile* bound = project != nullptr ? project->BoundProjectIni() : nullptr;
             const bool hours = bound != nullptr && TimeAxesInHours(ReadFileVersion(*bound));
             for (int r = 0; r < TAxisRow::EquationRows; ++r) {
                 SetRowCommaText(axes, r, saved[r]);

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     }
     // The project before is left unasked, as a new one replaces it.
-    Form->ActionSaveKVX->setEnabled(false);
+    Form->Project.SetModified(false);
     Form->OpenProject(path, true, false, TSaveQuestion::Refuse);
     DialogSeam::Reset();
     return 0;

@@ -40,11 +40,11 @@ protected:
         SetModified(0);
         FileChooserSeam::PushAnswer({Log});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionNewKVX->trigger();
+        Form->Actions.ActionNewKVX->trigger();
         ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - log.kvx"));
         ASSERT_EQ(Rows(), 2);
         DialogSeam::Reset();
-        Form->DrawOption.bAutoRead = true;
+        Form->Project.DrawOption.bAutoRead = true;
         Form->Timer1->setInterval(20);
         Form->Timer1->start();
     }
@@ -135,7 +135,7 @@ TEST_F(AutoRead, TruncatedFileKeepsItsDataAndIsReadAgain)
             << trouble.Status << " / " << Status().toStdString();
         EXPECT_TRUE(Status().startsWith(QStringLiteral("log.csv: "))) << Status().toStdString();
         EXPECT_TRUE(DialogSeam::Shown().empty()) << trouble.Status;
-        EXPECT_EQ(Form->LoadedDataFiles(), QStringList{QStringLiteral("log.csv")}) << trouble.Status;
+        EXPECT_EQ(Form->Project.LoadedDataFiles(), QStringList{QStringLiteral("log.csv")}) << trouble.Status;
         EXPECT_EQ(Rows(), rows) << trouble.Status;
 
         // The logger writes a whole new run.
@@ -161,7 +161,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx"), book));
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
-    Form->ActionNewKVX->trigger();
+    Form->Actions.ActionNewKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - growth.kvx"));
     const int blocks = Models.Model.BlockRowCount();
     ASSERT_GT(blocks, 1);
@@ -169,7 +169,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     ASSERT_GT(rows, 0);
     DialogSeam::Reset();
     // The new project took its options from the settings.
-    Form->DrawOption.bAutoRead = true;
+    Form->Project.DrawOption.bAutoRead = true;
 
     QFile original(book);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -181,7 +181,7 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_EQ(Models.Model.BlockRowCount(), blocks);
     EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
-    EXPECT_EQ(Form->LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
 
     Dir.Write(QStringLiteral("growth.xlsx"), whole);
     EXPECT_TRUE(WaitFor([this] { return Status().isEmpty(); })) << Status().toStdString();

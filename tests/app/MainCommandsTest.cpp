@@ -37,7 +37,7 @@ TEST_F(MainCommands, EachShortcutBelongsToOneCommand)
     EXPECT_EQ(owners[QStringLiteral("Ctrl+S")], QStringList{QStringLiteral("ActionSaveKVX")});
     EXPECT_EQ(owners[QStringLiteral("Ctrl+A")], QStringList{QStringLiteral("ActionAxisSelect")});
     EXPECT_EQ(owners[QStringLiteral("Ctrl+B")], QStringList{QStringLiteral("ActionBlockSelect")});
-    EXPECT_TRUE(Form->ActionPosSelect->shortcut().isEmpty());
+    EXPECT_TRUE(Form->Actions.ActionPosSelect->shortcut().isEmpty());
 }
 
 TEST_F(MainCommands, MenusShowTheStateTheyStandFor)
@@ -45,41 +45,41 @@ TEST_F(MainCommands, MenusShowTheStateTheyStandFor)
     OpenCsv();
     Model->AssignAxis(6, TAxisId::Y3);
     Form->GraphMenuExecute();
-    EXPECT_TRUE(Form->AxisItems[static_cast<size_t>(TAxisId::Y3)]->isEnabled());
-    EXPECT_FALSE(Form->AxisItems[static_cast<size_t>(TAxisId::Y4)]->isEnabled());
-    EXPECT_EQ(Form->AxisItems[static_cast<size_t>(TAxisId::Y3)]->text(), QStringLiteral("Y&3 Axis"));
-    EXPECT_EQ(Form->AxisItems[static_cast<size_t>(TAxisId::R2)]->text(), QStringLiteral("R2 Axis"));
+    EXPECT_TRUE(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y3)]->isEnabled());
+    EXPECT_FALSE(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y4)]->isEnabled());
+    EXPECT_EQ(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y3)]->text(), QStringLiteral("Y&3 Axis"));
+    EXPECT_EQ(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::R2)]->text(), QStringLiteral("R2 Axis"));
 
     Form->ToolBar1->hide();
     Form->ComboBoxSize->setCurrentIndex(3);
     Form->ViewMenuExecute();
-    EXPECT_FALSE(Form->ActionShowToolbar->isChecked());
-    EXPECT_TRUE(Form->NSize[3]->isChecked());
+    EXPECT_FALSE(Form->Actions.ActionShowToolbar->isChecked());
+    EXPECT_TRUE(Form->Actions.NSize[3]->isChecked());
     // A typed size is no entry: the check stays where it was.
     Form->ComboBoxSize->setCurrentIndex(-1);
     Form->ViewMenuExecute();
-    EXPECT_TRUE(Form->NSize[3]->isChecked());
+    EXPECT_TRUE(Form->Actions.NSize[3]->isChecked());
 }
 
 TEST_F(MainCommands, ProjectChecksMarkTheProjectModified)
 {
     OpenCsv();
-    for (QAction* a : {Form->BlockShow, Form->TagShow, Form->ActionLastDatafilesOpen}) {
+    for (QAction* a : {Form->Actions.BlockShow, Form->Actions.TagShow, Form->Actions.ActionLastDatafilesOpen}) {
         ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
         const bool before = a->isChecked();
         a->trigger();
         EXPECT_NE(a->isChecked(), before) << a->objectName().toStdString();
-        EXPECT_TRUE(Form->ActionSaveKVX->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled()) << a->objectName().toStdString();
     }
     // Dragging the slider shows its value; only letting go marks and redraws.
     ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
     Form->JvxSlider1->setSliderDown(true);
     Form->JvxSlider1->setValue(40);
     EXPECT_EQ(Form->JvxSlider1->toolTip(), QStringLiteral("40"));
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     Form->JvxSlider1->setSliderDown(false);
     emit Form->JvxSlider1->sliderReleased();
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 TEST_F(MainCommands, TheWheelScrollsTheViewNeverTheTabs)

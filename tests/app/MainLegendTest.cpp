@@ -39,7 +39,7 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     Legend.StrGridText->SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
     ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
     ASSERT_TRUE(Legend.AddLegendArrow(1000, 2000, 2000, 3000));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 
     // A second tab shows the first arrow off; the first tab keeps it on.
     Form->ActionInsertTabExecute(1);
@@ -60,7 +60,7 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
 
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
-    const QString path = Form->Project.Path();
+    const QString path = Form->Project.File.Path();
     DialogSeam::PushAnswer(mrNo);
     ASSERT_TRUE(Form->OpenProject(path, false, false));
     ASSERT_EQ(Legend.StrGridText->RowCount(), 2);
@@ -126,12 +126,12 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         Model->StrGridAxis->SetCells(TAxisRow::AutoFlags, t.Y1, QStringLiteral("0"));
         Model->StrGridAxis->SetCells(TAxisRow::Max, t.Y1, QString::fromLatin1(t.Max));
         Model->StrGridPos->SetRow(t.Layout);
-        Form->DrawOption.Title1 = QString::fromLatin1(t.Title);
-        Form->DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';
+        Form->Project.DrawOption.Title1 = QString::fromLatin1(t.Title);
+        Form->Project.DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';
         Model->SetBlockSwitch(1, t.BlockOn);
         if ((Switches(TLegendKind::Arrow) == u"sw,on"_qs) != t.ArrowOn)
             Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
-        Form->ActionShowXaxis->setChecked(t.ShowX);
+        Form->Actions.ActionShowXaxis->setChecked(t.ShowX);
     };
     const auto check = [&](int i) {
         SCOPED_TRACE(i);
@@ -142,11 +142,11 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QString::fromLatin1(t.Factor));
         EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Max, t.Y1), QString::fromLatin1(t.Max));
         EXPECT_EQ(Model->StrGridPos->Row(), t.Layout);
-        EXPECT_EQ(Form->DrawOption.Title1, QString::fromLatin1(t.Title));
-        EXPECT_EQ(Form->DrawOption.Title2, QString::fromLatin1(t.Title) + u'2');
+        EXPECT_EQ(Form->Project.DrawOption.Title1, QString::fromLatin1(t.Title));
+        EXPECT_EQ(Form->Project.DrawOption.Title2, QString::fromLatin1(t.Title) + u'2');
         EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), t.BlockOn ? u"on"_qs : u"off"_qs);
         EXPECT_EQ(Switches(TLegendKind::Arrow), t.ArrowOn ? u"sw,on"_qs : u"sw,off"_qs);
-        EXPECT_EQ(Form->ActionShowXaxis->isChecked(), t.ShowX);
+        EXPECT_EQ(Form->Actions.ActionShowXaxis->isChecked(), t.ShowX);
         // The switch reaches the page drawing through the view.
         EXPECT_EQ(Form->CurrentGraphView().ShowXAxisTexts, t.ShowX);
     };
@@ -164,7 +164,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
     // Saved while a tab with the X axis shown is current: the hidden one stays hidden.
     ClickTab(2);
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
-    const QString path = Form->Project.Path();
+    const QString path = Form->Project.File.Path();
     ClickTab(0);
     DialogSeam::PushAnswer(mrNo);
     ASSERT_TRUE(Form->OpenProject(path, false, false));

@@ -49,14 +49,14 @@ protected:
     }
     void DrawOpened()
     {
-        Form->DrawOption.Title1 = QStringLiteral("Mouse");
+        Form->Project.DrawOption.Title1 = QStringLiteral("Mouse");
         // The window is never shown: the view gets its size by hand.
         Form->ScrollBox1->resize(780, 560);
         Form->TabControl1Resize();
         Form->ActionDrawExecute(true);
-        ASSERT_TRUE(Form->GraphValid);
+        ASSERT_TRUE(Form->View.GraphValid);
         Form->EnableSave();
-        Form->ActionSaveKVX->setEnabled(false);
+        Form->Project.SetModified(false);
     }
     void LeftDrag(QPoint a, QPoint b)
     {
@@ -74,17 +74,17 @@ protected:
 TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
 {
     Draw();
-    QAction* arrow = Form->ActionAddArrow;
+    QAction* arrow = Form->Actions.ActionAddArrow;
     const QString hint = arrow->toolTip();
     arrow->trigger();
     EXPECT_TRUE(arrow->isChecked());
     EXPECT_EQ(arrow->toolTip(), QStringLiteral("Cancel"));
     EXPECT_EQ(Form->PendingAddAction, arrow);
     EXPECT_EQ(Form->StatusPanels[0]->text(), QStringLiteral("Drag"));
-    EXPECT_TRUE(Form->CancelAddLegend->isVisible());
-    EXPECT_FALSE(Form->GraphMenu->menuAction()->isVisible());
-    EXPECT_FALSE(Form->ActionDraw->isEnabled());
-    EXPECT_FALSE(Form->ActionAddText->isEnabled());
+    EXPECT_TRUE(Form->Actions.CancelAddLegend->isVisible());
+    EXPECT_FALSE(Form->Actions.GraphMenu->menuAction()->isVisible());
+    EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionAddText->isEnabled());
     EXPECT_FALSE(Form->ImageB->isEnabled());
     EXPECT_TRUE(arrow->isEnabled());
     EXPECT_EQ(Form->Image1->cursor().shape(), Qt::CrossCursor);
@@ -94,17 +94,17 @@ TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
     EXPECT_FALSE(arrow->isChecked());
     EXPECT_EQ(arrow->toolTip(), hint);
     EXPECT_EQ(Form->PendingAddAction, nullptr);
-    EXPECT_FALSE(Form->CancelAddLegend->isVisible());
-    EXPECT_TRUE(Form->GraphMenu->menuAction()->isVisible());
-    EXPECT_TRUE(Form->ActionDraw->isEnabled());
-    EXPECT_TRUE(Form->ActionAddText->isEnabled());
+    EXPECT_FALSE(Form->Actions.CancelAddLegend->isVisible());
+    EXPECT_TRUE(Form->Actions.GraphMenu->menuAction()->isVisible());
+    EXPECT_TRUE(Form->Actions.ActionDraw->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionAddText->isEnabled());
     EXPECT_TRUE(Form->StatusPanels[0]->text().isEmpty());
 
     // "&Cancel" of the reduced menu ends it too.
-    Form->ActionAddText->trigger();
-    Form->CancelAddLegend->trigger();
-    EXPECT_FALSE(Form->ActionAddText->isChecked());
-    EXPECT_TRUE(Form->ActionDraw->isEnabled());
+    Form->Actions.ActionAddText->trigger();
+    Form->Actions.CancelAddLegend->trigger();
+    EXPECT_FALSE(Form->Actions.ActionAddText->isChecked());
+    EXPECT_TRUE(Form->Actions.ActionDraw->isEnabled());
 }
 
 TEST_F(MainMouse, MovesBesideTheViewSetOrClearTheHintText)
@@ -127,24 +127,24 @@ TEST_F(MainMouse, MovesBesideTheViewSetOrClearTheHintText)
 TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
 {
     Draw();
-    Form->ActionAddText->trigger();
+    Form->Actions.ActionAddText->trigger();
     const QPoint at(120, 90);
     QTest::mouseClick(Form->Image1, Qt::LeftButton, {}, at);
     const TStringGridModel& texts = *Legend.StrGridText;
     ASSERT_EQ(texts.RowCount(), 2);
-    const QPoint page = ViewToPage(at, Form->ViewOrigin, Form->Zoom);
+    const QPoint page = ViewToPage(at, Form->View.ViewOrigin, Form->View.Zoom);
     EXPECT_EQ(texts.Cells(TLegendTextRow::X1, 1), QString::number(page.x()));
     EXPECT_EQ(texts.Cells(TLegendTextRow::Y1, 1), QString::number(page.y()));
-    EXPECT_FALSE(Form->ActionAddText->isChecked());
+    EXPECT_FALSE(Form->Actions.ActionAddText->isChecked());
     EXPECT_EQ(Form->PendingAddAction, nullptr);
-    EXPECT_TRUE(Form->ActionDraw->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionDraw->isEnabled());
 
     // A cancelled editor leaves no row; placement mode has ended all the same.
     AcceptEditor = false;
-    Form->ActionAddArrow->trigger();
+    Form->Actions.ActionAddArrow->trigger();
     LeftDrag({100, 100}, {200, 150});
     EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::X0, 1), QString());
-    EXPECT_FALSE(Form->ActionAddArrow->isChecked());
+    EXPECT_FALSE(Form->Actions.ActionAddArrow->isChecked());
 }
 
 // A flat drag over the plot zooms the X axis to the dragged values: the axis is drawn over
@@ -158,51 +158,51 @@ TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
     const QString minBefore = axes.Cells(TAxisRow::Min, row);
     const QString maxBefore = axes.Cells(TAxisRow::Max, row);
     LeftDrag({250, 300}, {430, 303});
-    ASSERT_EQ(Form->AxisRowForZoom, row);
-    ASSERT_LT(Form->ZoomMin, Form->ZoomMax);
-    EXPECT_EQ(AxisMin(DrawPass().AxisX), Form->ZoomMin);
-    EXPECT_EQ(AxisMax(DrawPass().AxisX), Form->ZoomMax);
+    ASSERT_EQ(Form->View.AxisRowForZoom, row);
+    ASSERT_LT(Form->View.ZoomMin, Form->View.ZoomMax);
+    EXPECT_EQ(AxisMin(DrawPass().AxisX), Form->View.ZoomMin);
+    EXPECT_EQ(AxisMax(DrawPass().AxisX), Form->View.ZoomMax);
     EXPECT_NE(axes.Cells(TAxisRow::Min, row), minBefore);
     EXPECT_NE(axes.Cells(TAxisRow::Max, row), maxBefore);
-    const double step = (Form->ZoomMax - Form->ZoomMin) / 1000;
+    const double step = (Form->View.ZoomMax - Form->View.ZoomMin) / 1000;
     double min = 0, max = 0;
     ASSERT_TRUE(TryStrToFloat(axes.Cells(TAxisRow::Min, row), min));
     ASSERT_TRUE(TryStrToFloat(axes.Cells(TAxisRow::Max, row), max));
-    EXPECT_NEAR(min, Form->ZoomMin, step);
-    EXPECT_NEAR(max, Form->ZoomMax, step);
-    EXPECT_FALSE(Form->HitRects.XAxisRect.IsEmpty());
+    EXPECT_NEAR(min, Form->View.ZoomMin, step);
+    EXPECT_NEAR(max, Form->View.ZoomMax, step);
+    EXPECT_FALSE(Form->View.HitRects.XAxisRect.IsEmpty());
 }
 
 TEST_F(MainMouse, ZoomFrameZoomsAndTheDrawActionRestoresTheView)
 {
     Draw();
-    const double scale = Form->DrawingScale;
+    const double scale = Form->View.DrawingScale;
     const QSize image = Form->Image1->size();
     LeftDrag({100, 100}, {400, 250});
-    EXPECT_TRUE(Form->RestoreView);
-    EXPECT_EQ(Form->ZoomFrameShift, QPoint(100, 100));
-    EXPECT_GT(Form->ZoomFrameFactor, 1.0);
-    EXPECT_DOUBLE_EQ(Form->Zoom, scale * Form->ZoomFrameFactor);
-    EXPECT_DOUBLE_EQ(Form->ViewOrigin.x(), 100 / scale);
+    EXPECT_TRUE(Form->View.RestoreView);
+    EXPECT_EQ(Form->View.ZoomFrameShift, QPoint(100, 100));
+    EXPECT_GT(Form->View.ZoomFrameFactor, 1.0);
+    EXPECT_DOUBLE_EQ(Form->View.Zoom, scale * Form->View.ZoomFrameFactor);
+    EXPECT_DOUBLE_EQ(Form->View.ViewOrigin.x(), 100 / scale);
     const QSize client = Form->ScrollBox1->size() - QSize(2, 2) * Form->ScrollBox1->frameWidth();
     EXPECT_TRUE(Form->Image1->width() == client.width() - 1 || Form->Image1->height() == client.height() - 1);
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
     // Picking follows the zoomed drawing: the axes' rectangles were drawn anew.
-    EXPECT_FALSE(Form->HitRects.XAxisRect.IsEmpty());
+    EXPECT_FALSE(Form->View.HitRects.XAxisRect.IsEmpty());
 
     Form->ActionDrawExecute(true);
-    EXPECT_FALSE(Form->RestoreView);
-    EXPECT_DOUBLE_EQ(Form->Zoom, scale);
+    EXPECT_FALSE(Form->View.RestoreView);
+    EXPECT_DOUBLE_EQ(Form->View.Zoom, scale);
     EXPECT_EQ(Form->Image1->size(), image);
-    EXPECT_EQ(Form->ViewOrigin, QPointF(0, 0));
+    EXPECT_EQ(Form->View.ViewOrigin, QPointF(0, 0));
 }
 
 TEST_F(MainMouse, RightDragMovesTheTitleAndMarksTheProject)
 {
     Draw();
-    const TRect title = Form->HitRects.TitleRect[0];
+    const TRect title = Form->View.HitRects.TitleRect[0];
     ASSERT_FALSE(title.IsEmpty());
-    const int dy = Form->DrawOption.Title1dy;
+    const int dy = Form->Project.DrawOption.Title1dy;
     const QPoint grab(title.Left + 2, title.Top + 2);
     QTest::mousePress(Form->Image1, Qt::RightButton, {}, grab);
     EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveElement);
@@ -212,34 +212,34 @@ TEST_F(MainMouse, RightDragMovesTheTitleAndMarksTheProject)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(Form->Image1, &move);
     QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, grab + QPoint(0, 40));
-    EXPECT_EQ(Form->DrawOption.Title1dy, dy - static_cast<int>(40 / Form->Zoom));
-    EXPECT_EQ(Form->HitRects.TitleRect[0].Top, title.Top + 40);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.DrawOption.Title1dy, dy - static_cast<int>(40 / Form->View.Zoom));
+    EXPECT_EQ(Form->View.HitRects.TitleRect[0].Top, title.Top + 40);
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
 }
 
 TEST_F(MainMouse, BlockListPlaceFollowsItsDrop)
 {
     Draw();
-    Form->DrawingScale = 0.04;
-    Form->BlockLeft = 1500;
-    Form->BlockTop = 1500;
+    Form->View.DrawingScale = 0.04;
+    Form->Project.File.BlockLeft = 1500;
+    Form->Project.File.BlockTop = 1500;
     // 40 pixels to the right at 0.04 pixels per page unit.
     Form->MouseEditing->DropBlockList(QPoint(100, 60));
-    EXPECT_EQ(Form->BlockLeft, 2500);
-    EXPECT_EQ(Form->BlockTop, 1500);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
-    Form->ActionSaveKVX->setEnabled(false);
+    EXPECT_EQ(Form->Project.File.BlockLeft, 2500);
+    EXPECT_EQ(Form->Project.File.BlockTop, 1500);
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
+    Form->Project.SetModified(false);
     Form->MouseEditing->DropBlockList(QPoint(100, 60));
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 
     // A left press on the list and a release with Shift hide it.
-    ASSERT_TRUE(Form->BlockShow->isChecked());
+    ASSERT_TRUE(Form->Actions.BlockShow->isChecked());
     QTest::mousePress(Form->ImageB, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseRelease(Form->ImageB, Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
-    EXPECT_FALSE(Form->BlockShow->isChecked());
+    EXPECT_FALSE(Form->Actions.BlockShow->isChecked());
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 } // namespace
@@ -251,7 +251,7 @@ namespace {
 TEST_F(MainMouse, ContextMenuOnlyOverEmptyPage)
 {
     Draw();
-    const TRect title = Form->HitRects.TitleRect[0];
+    const TRect title = Form->View.HitRects.TitleRect[0];
     ASSERT_FALSE(title.IsEmpty());
     struct Case
     {
@@ -262,8 +262,8 @@ TEST_F(MainMouse, ContextMenuOnlyOverEmptyPage)
         QTest::mousePress(Form->Image1, Qt::RightButton, {}, c.at);
         QContextMenuEvent menu(QContextMenuEvent::Mouse, c.at, Form->Image1->mapToGlobal(c.at));
         QCoreApplication::sendEvent(Form->Image1, &menu);
-        EXPECT_EQ(Form->PopupMenu1->isVisible(), c.menu) << c.at.x();
-        Form->PopupMenu1->hide();
+        EXPECT_EQ(Form->Actions.PopupMenu1->isVisible(), c.menu) << c.at.x();
+        Form->Actions.PopupMenu1->hide();
         QTest::mouseRelease(Form->Image1, Qt::RightButton, {}, c.at);
     }
 }
@@ -282,7 +282,7 @@ TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
     blocks.SetCells(TBlockRow::dSW, 1, QString::number(flags));
     blocks.SetCells(TBlockRow::TagName, 1, QStringLiteral("Tagged"));
     DrawOpened();
-    ASSERT_GT(Form->TagList.Count(), 0);
+    ASSERT_GT(Form->Project.TagList.Count(), 0);
     std::optional<QPoint> onTag;
     TRect rect;
     for (int y = 0; y < Form->Image1->height() && !onTag; y += 2) {
@@ -292,13 +292,13 @@ TEST_F(MainMouse, ShiftClickOnATagClearsItsBlocksTagBit)
         }
     }
     ASSERT_TRUE(onTag);
-    Form->TagShow->setChecked(false);
+    Form->Actions.TagShow->setChecked(false);
     EXPECT_EQ(Form->MouseEditing->PickAt(*onTag, rect), 0);
-    Form->TagShow->setChecked(true);
+    Form->Actions.TagShow->setChecked(true);
 
     QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, *onTag);
     EXPECT_EQ(StrToIntDef(blocks.Cells(TBlockRow::dSW, 1), 0), flags & ~TBlockFlags::bfTag);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // A shown window hides its view while it is destroyed, after its own members have gone: mouse
@@ -353,8 +353,8 @@ TEST_F(MainMouse, ADragOutOfTheViewKeepsThePointerOnTheShownPage)
     EXPECT_EQ(QCursor::pos(Form->screen()), Form->Image1->mapToGlobal(shown.bottomRight()));
     EXPECT_EQ(Form->ViewMouse().Frame, QRect(QPoint(100, 100), shown.bottomRight() - QPoint(1, 1)));
     QTest::mouseRelease(Form->Image1, Qt::LeftButton, {}, far);
-    EXPECT_TRUE(Form->RestoreView);
-    EXPECT_EQ(Form->ZoomFrameShift, QPoint(100, 100));
+    EXPECT_TRUE(Form->View.RestoreView);
+    EXPECT_EQ(Form->View.ZoomFrameShift, QPoint(100, 100));
 }
 
 } // namespace
@@ -422,11 +422,11 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
     QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, onText);
     EXPECT_EQ(Legend.StrGridText->Cells(0, 1), QStringLiteral("off"));
     EXPECT_EQ(Form->Image1->Picture.pixel(onText), qRgb(255, 255, 255));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->MouseEditing->PickAt(onText, rect), 0) << "a text switched off is not picked";
 
-    Form->ActionSaveKVX->setEnabled(false);
-    const QPoint end = PageToView(QPoint(9000, 12000), Form->ViewOrigin, Form->Zoom);
+    Form->Project.SetModified(false);
+    const QPoint end = PageToView(QPoint(9000, 12000), Form->View.ViewOrigin, Form->View.Zoom);
     ASSERT_EQ(Form->MouseEditing->PickAt(end, rect), 20001);
     const QPoint to = end + QPoint(20, 30);
     QTest::mousePress(Form->Image1, Qt::RightButton, {}, end);
@@ -435,13 +435,13 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(Form->Image1, &move);
     QTest::mouseRelease(Form->Image1, Qt::RightButton, Qt::ShiftModifier, to);
-    const QPoint page = ViewToPage(to, Form->ViewOrigin, Form->Zoom);
+    const QPoint page = ViewToPage(to, Form->View.ViewOrigin, Form->View.Zoom);
     const TStringGridModel& arrows = *Legend.StrGridArrow;
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::X0, 1), QStringLiteral("2000"));
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::X1, 1), QString::number(page.x()));
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::Y1, 1), QString::number(page.y()));
     EXPECT_EQ(arrows.Cells(0, 1), QStringLiteral("on"));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
     EXPECT_FALSE(Form->ViewMouse().RubberVisible);
     EXPECT_EQ(Form->MouseEditing->PickAt(to, rect), 20001) << "the moved end is picked at its new place";
@@ -466,7 +466,7 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
         return false;
     };
     DrawOpened();
-    const QPoint onSecond = PageToView(QPoint(5000, 12000), Form->ViewOrigin, Form->Zoom);
+    const QPoint onSecond = PageToView(QPoint(5000, 12000), Form->View.ViewOrigin, Form->View.Zoom);
     TRect rect;
     ASSERT_EQ(Form->MouseEditing->PickAt(onSecond, rect), 10002);
     // The system sends the first click, then the double click in place of the second press.

@@ -49,17 +49,17 @@ TEST_F(MainPopups, RecentListsEnableByTheirEntriesAndTheProject)
             OpenCsv();
             bound = true;
         }
-        ASSERT_EQ(Form->Project.IsBound(), c.Bound);
-        FillList(Form->ProjectHistory, c.Projects, QStringLiteral("p"));
-        FillList(Form->Project.DataFileHistory, c.DataFiles, QStringLiteral("d"));
+        ASSERT_EQ(Form->Project.File.IsBound(), c.Bound);
+        FillList(Form->Project.ProjectHistory, c.Projects, QStringLiteral("p"));
+        FillList(Form->Project.File.DataFileHistory, c.DataFiles, QStringLiteral("d"));
         Form->FileMenuExecute(0);
-        EXPECT_EQ(Form->KReOpenKvx->isEnabled(), c.ProjectsOpen);
-        EXPECT_EQ(Form->ActionDelAllKVX->isEnabled(), c.ProjectsOpen);
-        EXPECT_EQ(Form->KReOpenData->isEnabled(), c.DataOpen);
-        EXPECT_EQ(Form->ActionDelAllDATA->isEnabled(), c.DataOpen);
+        EXPECT_EQ(Form->Actions.KReOpenKvx->isEnabled(), c.ProjectsOpen);
+        EXPECT_EQ(Form->Actions.ActionDelAllKVX->isEnabled(), c.ProjectsOpen);
+        EXPECT_EQ(Form->Actions.KReOpenData->isEnabled(), c.DataOpen);
+        EXPECT_EQ(Form->Actions.ActionDelAllDATA->isEnabled(), c.DataOpen);
         for (int i = 0; i < 16; ++i) {
-            EXPECT_EQ(Form->ActionReOpenKvx[size_t(i)]->isVisible(), i < c.Projects) << i;
-            EXPECT_EQ(Form->ActionReOpenData[size_t(i)]->isVisible(), i < c.DataFiles) << i;
+            EXPECT_EQ(Form->Actions.ActionReOpenKvx[size_t(i)]->isVisible(), i < c.Projects) << i;
+            EXPECT_EQ(Form->Actions.ActionReOpenData[size_t(i)]->isVisible(), i < c.DataFiles) << i;
         }
     }
 }
@@ -73,10 +73,10 @@ TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
         QAction* ClearAll;
     };
     const TCase cases[] = {
-        {Form->KReOpenKvx, Form->ActionDelDeadlinkKVX, Form->ActionDelAllKVX},
-        {Form->PopupActionBarKVX, Form->ActionDelDeadlinkKVX, Form->ActionDelAllKVX},
-        {Form->KReOpenData, Form->ActionDelDeadlinkDATA, Form->ActionDelAllDATA},
-        {Form->PopupActionBarData, Form->ActionDelDeadlinkDATA, Form->ActionDelAllDATA},
+        {Form->Actions.KReOpenKvx, Form->Actions.ActionDelDeadlinkKVX, Form->Actions.ActionDelAllKVX},
+        {Form->Actions.PopupActionBarKVX, Form->Actions.ActionDelDeadlinkKVX, Form->Actions.ActionDelAllKVX},
+        {Form->Actions.KReOpenData, Form->Actions.ActionDelDeadlinkDATA, Form->Actions.ActionDelAllDATA},
+        {Form->Actions.PopupActionBarData, Form->Actions.ActionDelDeadlinkDATA, Form->Actions.ActionDelAllDATA},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.List->objectName().toStdString());
@@ -84,33 +84,33 @@ TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
         // Only there: the list itself holds the recent entries and the sub-menu.
         EXPECT_FALSE(c.List->actions().contains(c.DeadLinks));
     }
-    EXPECT_EQ(Form->ToolButtonOpenKVX->menu(), Form->PopupActionBarKVX);
-    EXPECT_EQ(Form->ToolButtonOpen->menu(), Form->PopupActionBarData);
+    EXPECT_EQ(Form->ToolButtonOpenKVX->menu(), Form->Actions.PopupActionBarKVX);
+    EXPECT_EQ(Form->ToolButtonOpen->menu(), Form->Actions.PopupActionBarData);
 }
 
 // Opening a drop-down list refreshes only its own list; clearing from there empties it.
 TEST_F(MainPopups, DropDownRefreshesAndClearsOnlyItsOwnList)
 {
     OpenCsv();
-    FillList(Form->ProjectHistory, 3, QStringLiteral("p"));
-    FillList(Form->Project.DataFileHistory, 2, QStringLiteral("d"));
+    FillList(Form->Project.ProjectHistory, 3, QStringLiteral("p"));
+    FillList(Form->Project.File.DataFileHistory, 2, QStringLiteral("d"));
     Form->FileMenuExecute(0);
 
-    Form->ProjectHistory.Clear();
-    FillList(Form->Project.DataFileHistory, 5, QStringLiteral("d"));
-    emit Form->PopupActionBarData->aboutToShow();
-    EXPECT_TRUE(Form->ActionReOpenData[4]->isVisible());
-    EXPECT_TRUE(Form->KReOpenKvx->isEnabled()) << "the project list was not refreshed";
-    EXPECT_TRUE(Form->ActionReOpenKvx[2]->isVisible());
+    Form->Project.ProjectHistory.Clear();
+    FillList(Form->Project.File.DataFileHistory, 5, QStringLiteral("d"));
+    emit Form->Actions.PopupActionBarData->aboutToShow();
+    EXPECT_TRUE(Form->Actions.ActionReOpenData[4]->isVisible());
+    EXPECT_TRUE(Form->Actions.KReOpenKvx->isEnabled()) << "the project list was not refreshed";
+    EXPECT_TRUE(Form->Actions.ActionReOpenKvx[2]->isVisible());
 
-    emit Form->PopupActionBarKVX->aboutToShow();
-    EXPECT_FALSE(Form->KReOpenKvx->isEnabled());
-    EXPECT_FALSE(Form->ActionReOpenKvx[0]->isVisible());
+    emit Form->Actions.PopupActionBarKVX->aboutToShow();
+    EXPECT_FALSE(Form->Actions.KReOpenKvx->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionReOpenKvx[0]->isVisible());
 
-    ClearHistoryItems(*Form->PopupActionBarData).last()->trigger();
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
-    EXPECT_FALSE(Form->ActionReOpenData[0]->isVisible());
-    EXPECT_FALSE(Form->ActionDelAllDATA->isEnabled());
+    ClearHistoryItems(*Form->Actions.PopupActionBarData).last()->trigger();
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 0);
+    EXPECT_FALSE(Form->Actions.ActionReOpenData[0]->isVisible());
+    EXPECT_FALSE(Form->Actions.ActionDelAllDATA->isEnabled());
 }
 
 // The view's pop-up offers the graph's commands in the state the project gives them, and a
@@ -127,7 +127,7 @@ TEST_F(MainPopups, ViewPopupFollowsTheProjectState)
                     names.append(a->objectName());
             }
         };
-        walk(*Form->PopupMenu1);
+        walk(*Form->Actions.PopupMenu1);
         return names;
     };
     const QStringList always{QStringLiteral("ActionLegendWindow"), QStringLiteral("ActionBlockRevDraw"),
@@ -148,8 +148,8 @@ TEST_F(MainPopups, ViewPopupFollowsTheProjectState)
         EXPECT_TRUE(enabledItems().contains(name)) << name.toStdString();
 
     emit Form->Image1->customContextMenuRequested(QPoint(5, 5));
-    EXPECT_TRUE(Form->PopupMenu1->isVisible());
-    Form->PopupMenu1->close();
+    EXPECT_TRUE(Form->Actions.PopupMenu1->isVisible());
+    Form->Actions.PopupMenu1->close();
 }
 
 } // namespace

@@ -70,8 +70,8 @@ protected:
     QStringList Loaded() const
     {
         QStringList files;
-        for (int i = 0; i < Form->Project.DataFiles.Count(); ++i)
-            files.append(Form->Project.DataFiles[i]);
+        for (int i = 0; i < Form->Project.File.DataFiles.Count(); ++i)
+            files.append(Form->Project.File.DataFiles[i]);
         return files;
     }
     int DataRows(int block = 1) const
@@ -103,7 +103,7 @@ TEST_F(MainRemote, OpenCommandsReadTheFileInEitherEncoding)
     EXPECT_EQ(Send(Socket, 1, path.toLatin1()), 1);
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("d\u00e4ta.csv")});
     EXPECT_EQ(DataRows(), 2);
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
 
     QFile::resize(path, 0);
     Dir.Write(QStringLiteral("d\u00e4ta.csv"), "t,u\r\n1,2\r\n3,4\r\n5,6\r\n");
@@ -137,7 +137,7 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
     const QImage picture(png);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.width(), ComputeViewSize(3, QStringLiteral("100%"), Form->logicalDpiX(),
-                                               Form->PaperWidth, Form->PageAspect, 0, 0, 0)
+                                               Form->Project.PaperWidth, Form->Project.PageAspect, 0, 0, 0)
                                    .Width);
 
     const QString current = Dir.File(QStringLiteral("current.bmp"));
@@ -179,17 +179,17 @@ TEST_F(MainRemote, ARefusedExportOpensNoBox)
 TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
 {
     OpenCsv();
-    const QString first = Form->Project.Path();
+    const QString first = Form->Project.File.Path();
     const QString other = Dir.Write(QStringLiteral("other.kvx"), "[Kurvex]\r\nVersion=3.1.1\r\n");
     EXPECT_EQ(Send(Socket, 5, other.toLatin1()), 1);
-    EXPECT_EQ(Form->Project.Path(), other);
+    EXPECT_EQ(Form->Project.File.Path(), other);
     TMemIniFile saved(first);
     EXPECT_FALSE(saved.SectionExists(QStringLiteral("LastOpen")) &&
                  saved.ValueExists(QStringLiteral("LastOpen"), QStringLiteral("0")));
     EXPECT_TRUE(saved.SectionExists(QStringLiteral("Tabs")));
 
     EXPECT_EQ(Send(Socket, 2, first.toLatin1()), 1);
-    EXPECT_EQ(Form->Project.Path(), first);
+    EXPECT_EQ(Form->Project.File.Path(), first);
     // The busy flag is as it was afterwards, whatever the way out.
     Form->RemoteBusy = true;
     EXPECT_FALSE(Form->HandleCopyData(1, first.toLatin1()));
@@ -202,12 +202,12 @@ TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
 TEST_F(MainRemote, DiscardCommandAsksAtAVisibleWindow)
 {
     OpenCsv();
-    ASSERT_TRUE(Form->ActionSaveKVX->isEnabled());
+    ASSERT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     Form->show();
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_EQ(Send(Socket, 3, QByteArray()), 0);
     EXPECT_TRUE(Form->isVisible());
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
 
     // Hidden, the changes go unasked and the window closes.
@@ -215,7 +215,7 @@ TEST_F(MainRemote, DiscardCommandAsksAtAVisibleWindow)
     const size_t asked = DialogSeam::Shown().size();
     EXPECT_EQ(Send(Socket, 3, QByteArray()), 1);
     EXPECT_EQ(DialogSeam::Shown().size(), asked);
-    EXPECT_FALSE(QFile::exists(Form->Project.Path()));
+    EXPECT_FALSE(QFile::exists(Form->Project.File.Path()));
 }
 
 // A process of another user gets 0 and the window never hears its command.
@@ -282,7 +282,7 @@ TEST_F(MainRemote, DroppedFilesOpenInTheirOrder)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form.get(), &drop);
-    EXPECT_EQ(Form->Project.Path(), project);
+    EXPECT_EQ(Form->Project.File.Path(), project);
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.csv")});
 }
 
@@ -291,8 +291,8 @@ TEST_F(MainRemote, DroppedFilesOpenInTheirOrder)
 TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
 {
     OpenCsv();
-    Form->DrawOption.bAutoRead = true;
-    Form->SetTimerInterval(50);
+    Form->Project.DrawOption.bAutoRead = true;
+    Form->Project.SetTimerInterval(50);
     ASSERT_EQ(DataRows(), 3);
     QFile file(Dir.File(QStringLiteral("a.csv")));
     ASSERT_TRUE(file.open(QIODevice::Append));
@@ -306,7 +306,7 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
         QThread::msleep(10);
     }
     EXPECT_EQ(DataRows(), 5);
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_TRUE(Form->View.GraphValid);
     // An older time is no change.
     Touch(file.fileName(), -100);
     Form->Timer1Timer();
@@ -351,20 +351,20 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     }
     ASSERT_EQ(Loaded(),
               (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
-    const std::vector<std::int32_t> ages = Form->Project.DataFileAges;
+    const std::vector<std::int32_t> ages = Form->Project.File.DataFileAges;
     SetSourceRead([this](int, const QString& path, const QString&) {
         if (path.endsWith(QStringLiteral("a.csv")))
-            Form->RemoveLoadedDataFile(Form->Project.DataFiles.IndexOf(QStringLiteral("a.csv")));
+            Form->Project.RemoveLoadedDataFile(Form->Project.File.DataFiles.IndexOf(QStringLiteral("a.csv")));
     });
     Touch(Dir.File(QStringLiteral("a.csv")), 10);
     Touch(Dir.File(QStringLiteral("c.csv")), 20);
-    Form->DrawOption.bAutoRead = true;
+    Form->Project.DrawOption.bAutoRead = true;
     Form->Timer1Timer();
     SetSourceRead({});
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
-    ASSERT_EQ(Form->Project.DataFileAges.size(), 2u);
-    EXPECT_EQ(Form->Project.DataFileAges[0], ages[1]);
-    EXPECT_EQ(Form->Project.DataFileAges[1], FileAge(Dir.File(QStringLiteral("c.csv"))));
+    ASSERT_EQ(Form->Project.File.DataFileAges.size(), 2u);
+    EXPECT_EQ(Form->Project.File.DataFileAges[0], ages[1]);
+    EXPECT_EQ(Form->Project.File.DataFileAges[1], FileAge(Dir.File(QStringLiteral("c.csv"))));
 }
 
 // Paste is offered only for loaded data and text on the clipboard; removing an entry outside
@@ -373,15 +373,15 @@ TEST_F(MainRemote, PasteFollowsTheClipboardAndLoadedData)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("1,2\n3,4\n"));
     Form->Timer1Timer();
-    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     OpenCsv();
     Form->Timer1Timer();
-    EXPECT_TRUE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionPasteFromClip->isEnabled());
     QGuiApplication::clipboard()->clear();
     Form->Timer1Timer();
-    EXPECT_FALSE(Form->ActionPasteFromClip->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     for (int index : {-1, 1}) {
-        Form->RemoveLoadedDataFile(index);
+        Form->Project.RemoveLoadedDataFile(index);
         EXPECT_EQ(Loaded().size(), 1) << index;
     }
 }

@@ -21,7 +21,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     ASSERT_EQ(Form->TabControl1->TabCount(), 1);
     Model->AssignAxis(5, TAxisId::X);
     Model->AssignAxis(6, TAxisId::Y1);
-    Form->DrawOption.Title1 = QStringLiteral("first");
+    Form->Project.DrawOption.Title1 = QStringLiteral("first");
 
     Form->ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabCount(), 2);
@@ -29,19 +29,19 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     // The new tab starts as a copy of the graph shown.
     EXPECT_EQ(Model->RowY[0], 6);
     Model->AssignAxis(7, TAxisId::Y1);
-    Form->DrawOption.Title1 = QStringLiteral("second");
+    Form->Project.DrawOption.Title1 = QStringLiteral("second");
     Form->TabControl1->setTabText(1, QStringLiteral("volts"));
 
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
     ClickTab(1);
     EXPECT_EQ(Model->RowY[0], 7);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
-    EXPECT_TRUE(Form->GraphValid);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_TRUE(Form->View.GraphValid);
 
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
-    const QString path = Form->Project.Path();
+    const QString path = Form->Project.File.Path();
     // Something else in between, then the project again.
     ClickTab(0);
     DialogSeam::PushAnswer(mrNo);
@@ -51,10 +51,10 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
     EXPECT_EQ(Form->TabControl1->TabText(1), QStringLiteral("volts"));
     EXPECT_EQ(Model->RowY[0], 7);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
     EXPECT_EQ(Model->RowX, 5);
 }
 
@@ -82,7 +82,7 @@ TEST_F(MainTabs, ProjectsBuildTheirTabsFromBothSections)
         // Tabs without a record of their own have no X row and so no caption.
         for (int i = 0; i < Form->TabControl1->TabCount(); ++i)
             EXPECT_TRUE(Form->TabControl1->TabText(i).isEmpty()) << c.Keys;
-        EXPECT_FALSE(Form->ActionSaveKVX->isEnabled()) << c.Keys;
+        EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled()) << c.Keys;
     }
 }
 
@@ -91,19 +91,19 @@ TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
     OpenCsv();
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
     Form->ActionTabExecute();
-    EXPECT_FALSE(Form->ActionDeleteTab->isEnabled());
-    EXPECT_FALSE(Form->ActionForwardTab->isEnabled());
-    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionDeleteTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
     Form->ActionInsertTabExecute(1);
     Form->ActionInsertTabExecute(1);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     ASSERT_EQ(Form->TabControl1->TabCount(), 3);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
     Form->ActionTabExecute();
-    EXPECT_TRUE(Form->ActionDeleteTab->isEnabled());
-    EXPECT_TRUE(Form->ActionForwardTab->isEnabled());
-    EXPECT_FALSE(Form->ActionBackwardTab->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionDeleteTab->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionForwardTab->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
     // Moving carries the snapshot along.
     TSettingHis* moved = Form->TabSetting(2);
@@ -163,7 +163,7 @@ TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
     Form->ActionInsertTabExecute(1);
     Model->StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
-    ASSERT_TRUE(Form->ActionScaleTab->isChecked());
+    ASSERT_TRUE(Form->Actions.ActionScaleTab->isChecked());
 
     ClickTab(0);
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));

@@ -94,8 +94,8 @@ protected:
     QStringList Loaded() const
     {
         QStringList files;
-        for (int i = 0; i < Form->Project.DataFiles.Count(); ++i)
-            files.append(Form->Project.DataFiles[i]);
+        for (int i = 0; i < Form->Project.File.DataFiles.Count(); ++i)
+            files.append(Form->Project.File.DataFiles[i]);
         return files;
     }
 
@@ -110,24 +110,24 @@ protected:
 TEST_F(MainWindow, StartsWithoutAProject)
 {
     Form = std::make_unique<TTestFormMain>();
-    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
-    EXPECT_EQ(Form->Project.DataFiles.Count(), 0);
-    EXPECT_EQ(Form->ProjectHistory.Count(), 0);
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 0);
-    EXPECT_EQ(Form->PageAspect, 0.7070707070707071);
-    EXPECT_EQ(Form->PaperWidth, 210);
-    EXPECT_EQ(Form->DrawingScale, 0.0);
+    EXPECT_TRUE(Form->Project.File.Ini.FileName().isEmpty());
+    EXPECT_EQ(Form->Project.File.DataFiles.Count(), 0);
+    EXPECT_EQ(Form->Project.ProjectHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 0);
+    EXPECT_EQ(Form->Project.PageAspect, 0.7070707070707071);
+    EXPECT_EQ(Form->Project.PaperWidth, 210);
+    EXPECT_EQ(Form->View.DrawingScale, 0.0);
     EXPECT_EQ(Form->TabControl1->TabCount(), 0);
     EXPECT_EQ(Form->StatusPanels[1]->text(), QStringLiteral("X="));
 
     Form->CommandLine.clear();
     Form->FormShow();
-    EXPECT_FALSE(Form->ActionOpenData->isEnabled());
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
-    EXPECT_FALSE(Form->ActionDraw->isEnabled());
-    EXPECT_FALSE(Form->GraphMenu->isEnabled());
-    EXPECT_FALSE(Form->ActionPasteFromClip->isVisible());
-    EXPECT_FALSE(Form->ActionHistoryOpen->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionOpenData->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
+    EXPECT_FALSE(Form->Actions.GraphMenu->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isVisible());
+    EXPECT_FALSE(Form->Actions.ActionHistoryOpen->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
 }
 
@@ -154,7 +154,7 @@ TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
     const QString c = Project(QStringLiteral("c.kvx"));
     Start({a, b, c});
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
     EXPECT_TRUE(DialogSeam::Shown().empty());
@@ -202,7 +202,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
     ASSERT_TRUE(atRead.has_value());
     EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
     EXPECT_GE((*atRead)[QStringLiteral("FormSplash")], 1);
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
 }
 
 // A first start, with no bounds stored, takes most of the screen, centred; stored bounds are
@@ -236,12 +236,12 @@ TEST_F(MainWindow, DialogsAreMadeWhenFirstUsedNotAtStart)
     EXPECT_FALSE(Form->PrnSetDlg.IsMade());
     EXPECT_FALSE(Form->FormatFileDlg.IsMade());
 
-    Form->ActionSoftGrayScale->setChecked(true);
+    Form->Actions.ActionSoftGrayScale->setChecked(true);
     EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
     EXPECT_TRUE(Form->PrnSetDlg.IsMade());
     Form->PrnSetDlg->CheckBoxBW->setChecked(false);
-    EXPECT_FALSE(Form->ActionSoftGrayScale->isChecked());
-    Form->ActionSoftGrayScale->setChecked(true);
+    EXPECT_FALSE(Form->Actions.ActionSoftGrayScale->isChecked());
+    Form->Actions.ActionSoftGrayScale->setChecked(true);
     EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
 }
 
@@ -254,11 +254,11 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
     // Relative arguments count from the folder the program started in.
     QDir::setCurrent(Dir.Path());
     Start({QStringLiteral("x.dat"), QStringLiteral("y.dat")});
-    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("x.kvx")));
+    EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("x.kvx")));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - x.kvx"));
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("x.dat"), QStringLiteral("y.dat")}));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, -1); // the format dialog, not a message
@@ -300,7 +300,7 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     model.RegisterBlock(QStringLiteral("run1"), QStringLiteral("run1"), QString(), QString(), true);
     EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, 1), QStringLiteral("first run"));
     // Opening does not count as a change.
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 TEST(RecentProjects, MergeWithTheCopyOnDisk)
@@ -340,9 +340,9 @@ TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
     delete SettingsIni;
     SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
     Start();
-    Form->ProjectHistory.Clear();
+    Form->Project.ProjectHistory.Clear();
     for (const char* s : {"P", "A", "B"})
-        Form->ProjectHistory.Add(QString::fromLatin1(s));
+        Form->Project.ProjectHistory.Add(QString::fromLatin1(s));
     Form->ComboBoxSize->setCurrentIndex(3);
 
     ASSERT_TRUE(Form->FormCloseQuery());
@@ -379,9 +379,9 @@ TEST_F(MainWindow, MovingTheSettingsFileKeepsTheOldOneUntilTheNewOneIsWritten)
         delete SettingsIni;
         SettingsIni = new TMemIniFile(oldName);
         Start();
-        ASSERT_TRUE(Form->MIniSameDir->isEnabled());
-        ASSERT_FALSE(Form->MIniSameDir->isChecked());
-        Form->MIniSameDir->setChecked(true);
+        ASSERT_TRUE(Form->Actions.MIniSameDir->isEnabled());
+        ASSERT_FALSE(Form->Actions.MIniSameDir->isChecked());
+        Form->Actions.MIniSameDir->setChecked(true);
 
         ASSERT_TRUE(Form->FormCloseQuery());
         if (blocked) {
@@ -412,7 +412,7 @@ TEST_F(MainWindow, SettingsFileIsUtf8OnlyWhenALineNeedsIt)
     file.close();
 
     Start();
-    Form->ProjectHistory.Add(QStringLiteral("/d/\u03b1.kvx"));
+    Form->Project.ProjectHistory.Add(QStringLiteral("/d/\u03b1.kvx"));
     ASSERT_TRUE(Form->FormCloseQuery());
     Form.reset();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -426,8 +426,8 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     const QString b = Project(QStringLiteral("b.kvx"));
     Start();
     ASSERT_TRUE(Form->OpenProject(a, false, false));
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
-    Form->Project.BlockLeft = 321;
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+    Form->Project.File.BlockLeft = 321;
     Form->EnableSave();
 
     DialogSeam::PushAnswer(mrYes);
@@ -436,11 +436,11 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&b.kvx is changed.\nSave?"));
     EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNoCancel);
     EXPECT_EQ(TMemIniFile(a).ReadInteger(QStringLiteral("main"), QStringLiteral("BlockLeft"), 0), 321);
-    ASSERT_GE(Form->ProjectHistory.Count(), 1);
-    EXPECT_EQ(Form->ProjectHistory[0], a);
-    EXPECT_EQ(Form->ProjectHistory.IndexOf(b), -1);
-    EXPECT_EQ(Form->Project.Path(), b);
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    ASSERT_GE(Form->Project.ProjectHistory.Count(), 1);
+    EXPECT_EQ(Form->Project.ProjectHistory[0], a);
+    EXPECT_EQ(Form->Project.ProjectHistory.IndexOf(b), -1);
+    EXPECT_EQ(Form->Project.File.Path(), b);
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // Quiet opens no longer drop a modified project: they ask too, and a caller that may not ask
@@ -456,12 +456,12 @@ TEST_F(MainWindow, QuietOpenStillProtectsAModifiedProject)
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Form->OpenProject(b, true, false));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(Form->Project.Path(), a);
+    EXPECT_EQ(Form->Project.File.Path(), a);
 
     EXPECT_FALSE(Form->OpenProject(b, true, false, TSaveQuestion::Refuse));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_EQ(Form->Project.Path(), a);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.File.Path(), a);
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // When the save chosen in the question fails, the project is not left.
@@ -473,16 +473,16 @@ TEST_F(MainWindow, FailedSaveInTheQuestionStopsTheOpening)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("run.csv"), Csv)));
     // The project's folder turns out to be unusable.
-    Form->Project.Format.DataDir = blocked + u'/';
-    Form->ProjectIni.Rename(Form->Project.Path(), false);
+    Form->Project.File.Format.DataDir = blocked + u'/';
+    Form->Project.File.Ini.Rename(Form->Project.File.Path(), false);
 
     DialogSeam::PushAnswers({mrYes, mrOk});
     EXPECT_FALSE(Form->OpenProject(b, false, false));
     const QStringList texts = DialogSeam::ShownTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Project save failed.")));
-    EXPECT_EQ(Form->Project.Format.ProjectName, QStringLiteral("run.kvx"));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.File.Format.ProjectName, QStringLiteral("run.kvx"));
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // A reader that fails half-way closes the project instead of leaving it half-opened.
@@ -495,10 +495,10 @@ TEST_F(MainWindow, ReaderErrorClosesTheProjectCleanly)
     EXPECT_FALSE(Form->OpenProject(a, false, false));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("broken section")));
-    EXPECT_FALSE(Form->Project.IsBound());
-    EXPECT_TRUE(Form->ProjectIni.FileName().isEmpty());
-    EXPECT_FALSE(Form->ActionOpenData->isEnabled());
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Project.File.IsBound());
+    EXPECT_TRUE(Form->Project.File.Ini.FileName().isEmpty());
+    EXPECT_FALSE(Form->Actions.ActionOpenData->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex"));
 }
 
@@ -525,16 +525,16 @@ TEST_F(MainWindow, LastOpenFlagDecidesWhetherTheDataFilesAreRead)
                                                        "[LastOpen]\r\nbool=0\r\n0=run.csv\r\n");
     Start();
     ASSERT_TRUE(Form->OpenProject(a, false, false));
-    EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
+    EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
     EXPECT_TRUE(Loaded().isEmpty());
-    EXPECT_EQ(Form->Project.DataFileHistory.Count(), 2);
+    EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 2);
 
     SettingsIni->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
     Form->ActionHistoryOpenExecute();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run.csv")});
-    EXPECT_FALSE(Form->ActionLastDatafilesOpen->isChecked());
+    EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
     // Reading the data marks nothing: a freshly opened project is unmodified.
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // A project written on Windows: CR LF, ANSI Japanese text, backslash paths relative to the
@@ -553,9 +553,9 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
     EXPECT_EQ(
-        Form->ProjectIni.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
+        Form->Project.File.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
         QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
 
     // Saved again, it keeps its text in the ANSI code page.
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
@@ -574,11 +574,11 @@ TEST_F(MainWindow, DataFileStartsANewProjectBesideIt)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(run));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - run1.kvx"));
-    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("run1.kvx")));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run1.csv")});
-    EXPECT_FALSE(Form->GraphValid);
+    EXPECT_FALSE(Form->View.GraphValid);
     // While detecting, the format dialog could not be cancelled.
     EXPECT_FALSE(Form->FormatFileDlg->CancelBtn->isEnabled());
 }
@@ -593,8 +593,8 @@ TEST_F(MainWindow, DataFileBesideAProjectTakesItsTabsButNotItsFormat)
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(run));
     EXPECT_EQ(Form->TabControl1->TabCount(), 3);
-    EXPECT_EQ(Form->Project.Format.Type, DataFileTypes::Comma);
-    EXPECT_EQ(Form->Project.BlockLeft, 1500);
+    EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
+    EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
 }
 
 // An archive member: the project lies beside the archive and the reader gets the reference.
@@ -607,7 +607,7 @@ TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
     Start();
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(pack + QStringLiteral("|sub/run1.csv")));
-    EXPECT_EQ(Form->Project.Path(), Dir.File(QStringLiteral("run1.kvx")));
+    EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
 }
 
@@ -641,7 +641,7 @@ TEST_F(MainWindow, FailedDetectionLeavesThePreviousProject)
     DialogSeam::PushAnswer(mrOk);
     EXPECT_FALSE(Form->OpenDataFile(binary));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
-    EXPECT_EQ(Form->ProjectIni.FileName(), Dir.File(QStringLiteral("a.kvx")));
+    EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("a.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("a.csv")});
     EXPECT_EQ(Form->TabControl1->TabCount(), 1);
 }
@@ -660,14 +660,14 @@ TEST_F(MainWindow, SaveAsKeepsTheOldNameWhenTheWriteFails)
     EXPECT_EQ(FileChooserSeam::Asked()[0].Title, QStringLiteral("Project Save &As..."));
     EXPECT_EQ(FileChooserSeam::Asked()[0].FileName, QStringLiteral("a.kvx"));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 
     QDir(Dir.Path()).mkpath(QStringLiteral("other"));
     FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("other/b.kvx"))});
     EXPECT_TRUE(Form->ActionSaveAsKVXExecute());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - b.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("../a.csv")});
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // Several chosen data files are read in the order of their sorted paths; with no wild card the
@@ -679,7 +679,7 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
     ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
     const QString c = Dir.Write(QStringLiteral("c.csv"), Csv);
     const QString b = Dir.Write(QStringLiteral("B.csv"), Csv);
-    Form->Project.Format.WildCard.clear();
+    Form->Project.File.Format.WildCard.clear();
     FileChooserSeam::PushAnswer({c, b});
     Form->ActionOpenDataExecute();
     EXPECT_EQ(Loaded(),
@@ -700,12 +700,12 @@ TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
     ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("a.kvx")), false, false));
     DialogSeam::PushAnswer(mrCancel);
     Form->ActionEditKVXExecute(true);
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_TRUE(Form->FormatFileDlg->CancelBtn->isEnabled());
 
     DialogSeam::PushAnswer(mrOk);
     Form->ActionEditKVXExecute(true);
-    EXPECT_TRUE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
 }
 
@@ -769,26 +769,26 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     Form->resize(800, 700);
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
-    EXPECT_FALSE(Form->ActionDraw->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
     Selection.Rows = 2;
     Form->EnableDataUI();
-    ASSERT_TRUE(Form->ActionDraw->isEnabled());
+    ASSERT_TRUE(Form->Actions.ActionDraw->isEnabled());
 
     Form->NSizeChangeClick(3);
     const int width = static_cast<int>(Form->logicalDpiX() / 25.4 * 210);
     EXPECT_EQ(Form->Image1->width(), width);
-    EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->PageAspect));
-    EXPECT_DOUBLE_EQ(Form->DrawingScale, width / 21000.0);
+    EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->Project.PageAspect));
+    EXPECT_DOUBLE_EQ(Form->View.DrawingScale, width / 21000.0);
     // The selection here is a fake without a graph model: the page renderer has nothing to draw.
-    EXPECT_FALSE(Form->GraphValid);
+    EXPECT_FALSE(Form->View.GraphValid);
     EXPECT_EQ(Form->Image1->Picture.size(), Form->Image1->size());
-    EXPECT_EQ(Form->Zoom, Form->DrawingScale);
+    EXPECT_EQ(Form->View.Zoom, Form->View.DrawingScale);
 
-    Form->AxisRowForZoom = 6;
+    Form->View.AxisRowForZoom = 6;
     Form->RedrawGraph();
-    EXPECT_EQ(Form->AxisRowForZoom, 6);
+    EXPECT_EQ(Form->View.AxisRowForZoom, 6);
     Form->ActionDrawExecute(true);
-    EXPECT_EQ(Form->AxisRowForZoom, -1);
+    EXPECT_EQ(Form->View.AxisRowForZoom, -1);
 
     // A refused size text changes nothing.
     Form->ComboBoxSize->setEditText(QStringLiteral("301"));
@@ -808,7 +808,7 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
     ASSERT_EQ(DialogSeam::Shown().size(), 2u);
     EXPECT_EQ(DialogSeam::Shown()[1].Kind, mtWarning);
     EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
 }
 
 // The sample project that scripts/run opens: it opens quietly, reads its data file into two
@@ -826,8 +826,8 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
-    EXPECT_EQ(Form->DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
-    EXPECT_FALSE(Form->ActionSaveKVX->isEnabled());
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     // The tab record names the sample's one tab.
     ASSERT_EQ(Form->TabControl1->TabCount(), 1);
     EXPECT_EQ(Form->TabControl1->TabText(0), QStringLiteral("Weather"));
@@ -850,7 +850,7 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     // Drawn on the view: the status bar reads the values under the pointer in the middle of
     // the first panel, and the block list gets an image of its own.
     Form->ActionDrawExecute(true);
-    ASSERT_TRUE(Form->GraphValid);
+    ASSERT_TRUE(Form->View.GraphValid);
     const QPoint middle(TruncToInt(AxisCenter(DrawPass().AxisX) * DrawPass().DrawScale) - DrawPass().DrawOrigin.x(),
                         TruncToInt((DrawPass().AxisY[0].PixelOrigin + AxisLength(DrawPass().AxisY[0]) / 2) * DrawPass().DrawScale) -
                             DrawPass().DrawOrigin.y());
@@ -860,10 +860,10 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_GT(Form->ImageB->width(), 0);
     EXPECT_FALSE(Form->ImageB->Picture.isNull());
     // At its place on the page (15 mm from the left and the top in the sample).
-    const int place = static_cast<int>(1500 * Form->DrawingScale + 0.5);
+    const int place = static_cast<int>(1500 * Form->View.DrawingScale + 0.5);
     EXPECT_EQ(Form->ImageB->pos(), QPoint(place, place));
     // Hidden with the switch off.
-    Form->BlockShow->setChecked(false);
+    Form->Actions.BlockShow->setChecked(false);
     Form->ActionDrawExecute(true);
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
 }
@@ -902,10 +902,10 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
     Dir.Write(QStringLiteral("weather.csv"), data.toLatin1());
     WriteAutoRangedSample(samples, Dir);
     Start({Dir.File(QStringLiteral("sample.kvx"))});
-    ASSERT_TRUE(Form->ActionDraw->isEnabled());
+    ASSERT_TRUE(Form->Actions.ActionDraw->isEnabled());
     DialogSeam::Reset();
     Form->ActionDrawExecute(true);
-    EXPECT_FALSE(Form->GraphValid);
+    EXPECT_FALSE(Form->View.GraphValid);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
     EXPECT_EQ(
@@ -943,7 +943,7 @@ TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
     Start({Dir.File(QStringLiteral("sample.kvx"))});
     DialogSeam::Reset();
     Form->ActionDrawExecute(true);
-    ASSERT_TRUE(Form->GraphValid) << Form->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(Form->View.GraphValid) << Form->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_TRUE(IsTimeAxis(DrawPass().AxisX));
     EXPECT_LE(DrawPass().AxisX.Pitch * 86400000, 1.0001);
@@ -1012,7 +1012,7 @@ TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
     DialogSeam::PushAnswers({mrOk, mrNo});
     Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
     ASSERT_EQ(DialogSeam::ShownTexts().count(question), 1);
-    ASSERT_GE(Form->Project.DataFileHistory.Count(), 1);
+    ASSERT_GE(Form->Project.File.DataFileHistory.Count(), 1);
     Form->ActionReOpenDataExecute(0);
     Form->ActionReOpenDataExecute(0);
     EXPECT_EQ(DialogSeam::ShownTexts().count(question), 1);
@@ -1024,7 +1024,7 @@ TEST_F(MainWindow, FailedRegistrationIsReported)
     kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.Write(QStringLiteral("not-a-folder"), "x"));
     kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
     Start();
-    Form->associateEXT1->trigger();
+    Form->Actions.associateEXT1->trigger();
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("error!!  associate FileExt(kvx)")});
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
@@ -1037,9 +1037,9 @@ TEST_F(MainWindow, HelpMenuVersionCheckReportsAFailedFetch)
     SettingsIni->WriteString(QStringLiteral("option"), QStringLiteral("HomePageUrl"),
                              QStringLiteral("http://no-such-host.invalid/"));
     Start();
-    EXPECT_TRUE(Form->AutoUpdateCheck->isEnabled());
+    EXPECT_TRUE(Form->Actions.AutoUpdateCheck->isEnabled());
     DialogSeam::PushAnswer(mrOk);
-    Form->UpdateCheck->trigger();
+    Form->Actions.UpdateCheck->trigger();
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("Can't connect to Internet Web page.")});
 }
 
@@ -1050,7 +1050,7 @@ TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
     SettingsIni->EraseSection(QStringLiteral("option"));
     Start();
     DialogSeam::PushAnswer(mrOk);
-    Form->UpdateCheck->trigger();
+    Form->Actions.UpdateCheck->trigger();
     EXPECT_EQ(DialogSeam::ShownTexts(),
               QStringList{QStringLiteral("No home page address is set: the update check has nowhere to ask for a new version.")});
 }

@@ -81,21 +81,21 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             form.move(0, 0);
             form.resize(1200, 900);
             form.show();
-            for (int i = 0; i < 100 && !form.GraphValid; ++i)
+            for (int i = 0; i < 100 && !form.View.GraphValid; ++i)
                 Pump(1);
-            ASSERT_TRUE(form.GraphValid);
+            ASSERT_TRUE(form.View.GraphValid);
             Shoot(stem, "1-before");
 
             // A text by a click, an arrow by a drag.
-            form.ActionAddText->trigger();
+            form.Actions.ActionAddText->trigger();
             QTest::mouseClick(form.Image1, Qt::LeftButton, {}, QPoint(830, 560));
-            form.ActionAddArrow->trigger();
+            form.Actions.ActionAddArrow->trigger();
             Drag(form.Image1, Qt::LeftButton, QPoint(650, 470), QPoint(820, 555));
             ASSERT_EQ(legend.StrGridText->Cells(TLegendTextRow::Text, 1), QStringLiteral("Added by mouse"));
             ASSERT_FALSE(legend.StrGridArrow->Cells(TLegendArrowRow::X0, 1).isEmpty());
 
             // The upper title lifted and put down 60 pixels lower and 80 to the right.
-            const TRect title = form.HitRects.TitleRect[0];
+            const TRect title = form.View.HitRects.TitleRect[0];
             ASSERT_FALSE(title.IsEmpty());
             const QPoint grab(title.Left + title.Width() / 2, title.Top + title.Height() / 2);
             Drag(form.Image1, Qt::RightButton, grab, grab + QPoint(80, 60));
@@ -103,14 +103,14 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
 
             // A zoom frame round the new text and arrow.
             Drag(form.Image1, Qt::LeftButton, QPoint(600, 420), QPoint(1000, 640));
-            EXPECT_TRUE(form.RestoreView);
+            EXPECT_TRUE(form.View.RestoreView);
             Shoot(stem, "3-zoomed");
 
             // Back: a double click on empty page redraws the whole view.
             QTest::mouseDClick(form.Image1, Qt::LeftButton, {}, QPoint(5, 5));
-            EXPECT_FALSE(form.RestoreView);
+            EXPECT_FALSE(form.View.RestoreView);
             Shoot(stem, "4-back");
-            form.ActionSaveKVX->setEnabled(false);
+            form.Project.SetModified(false);
         }
     }
 }

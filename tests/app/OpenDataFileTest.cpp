@@ -61,7 +61,7 @@ protected:
     {
         FileChooserSeam::PushAnswer({path});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionNewKVX->trigger();
+        Form->Actions.ActionNewKVX->trigger();
     }
     QStringList AxisTitles() const
     {
@@ -142,7 +142,7 @@ TEST_F(OpenFromSample, NewProjectTakesItsRowsFromItsOwnFileOrTheDefaults)
 TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
 {
     StartWithSample();
-    Form->ActionDraw->trigger();
+    Form->Actions.ActionDraw->trigger();
     ASSERT_FALSE(Form->Image1->Picture.isNull());
     ASSERT_FALSE(Form->ImageB->Picture.isNull());
 
@@ -150,7 +150,7 @@ TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
                                                                "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
     FileChooserSeam::PushAnswer({lost});
     DialogSeam::PushAnswer(mrOk); // "... is not exist."
-    Form->ActionOpenKVX->trigger();
+    Form->Actions.ActionOpenKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - lost.kvx"));
     EXPECT_EQ(ErrorsShown(), 1);
     EXPECT_TRUE(Form->Image1->Picture.isNull());
@@ -186,7 +186,7 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
         // No name row is left behind for a fixed-column project to take its first line as a title.
-        EXPECT_EQ(Form->Project.Format.NameRow, 1) << c.Name;
+        EXPECT_EQ(Form->Project.File.Format.NameRow, 1) << c.Name;
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }
 }
@@ -197,16 +197,16 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
 {
     StartWithSample();
     const QString book = QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx");
-    const QStringList before = Form->LoadedDataFiles();
+    const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     const QString text = DialogSeam::ShownTexts().front();
     EXPECT_TRUE(text.contains(QStringLiteral("growth.xlsx"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("spreadsheet book"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("comma-separated text"))) << text.toStdString();
-    EXPECT_EQ(Form->LoadedDataFiles(), before);
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 
     // A ".xls" that holds text, as some exports write, is still read as text.
     const QString textXls = Dir.Write(QStringLiteral("export.xls"),
@@ -214,9 +214,9 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
                                       "South,2024-05-01 00:00,7.8,68,1011.0\r\n");
     DialogSeam::Reset();
     FileChooserSeam::PushAnswer({textXls});
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     EXPECT_EQ(ErrorsShown(), 0);
-    EXPECT_TRUE(Form->LoadedDataFiles().contains(QStringLiteral("export.xls")));
+    EXPECT_TRUE(Form->Project.LoadedDataFiles().contains(QStringLiteral("export.xls")));
 }
 
 // What the command line or the Open Project dialog hands over but cannot be a project says
@@ -256,7 +256,7 @@ TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
         // File -> Open Project.
         FileChooserSeam::PushAnswer({c.Path});
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionOpenKVX->trigger();
+        Form->Actions.ActionOpenKVX->trigger();
         ASSERT_EQ(DialogSeam::ShownTexts().size(), 1) << c.Says;
         EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QString::fromLatin1(c.Says)))
             << DialogSeam::ShownTexts().front().toStdString();
@@ -274,14 +274,14 @@ TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
         QFile file(big);
         ASSERT_TRUE(file.resize(TMemIniFile::MaxFileBytes + 1));
     }
-    const QStringList before = Form->LoadedDataFiles();
+    const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({big});
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionOpenData->trigger();
+    Form->Actions.ActionOpenData->trigger();
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("is too big for a project file")))
         << DialogSeam::ShownTexts().front().toStdString();
-    EXPECT_EQ(Form->LoadedDataFiles(), before);
+    EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 }
 
 // A tab count no save writes ("HistoryCount=2147483647") makes only the tabs the file stores,
@@ -295,7 +295,7 @@ TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
                                     "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
                                     "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
     FileChooserSeam::PushAnswer({project});
-    Form->ActionOpenKVX->trigger();
+    Form->Actions.ActionOpenKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - tabs.kvx"));
     EXPECT_EQ(Form->TabControl1->TabCount(), 2);
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
@@ -335,7 +335,7 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
                   QStringLiteral("Kurvex - ") +
                       QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
         EXPECT_EQ(Models.Model.BlockRowCount(), 1) << c.Name;
-        EXPECT_FALSE(Form->ActionDraw->isEnabled()) << c.Name;
+        EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled()) << c.Name;
         QStringList errors;
         for (const TShownDialog& shown : DialogSeam::Shown()) {
             if (shown.Kind == mtError)

@@ -74,14 +74,14 @@ TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
     dialog.Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1e5x"));
     dialog.FormActivate();
     EXPECT_EQ(y2->value(), -1500);
-    EXPECT_NE(Form->DrawOption.AxisYdx[0], -1500);
+    EXPECT_NE(Form->Project.DrawOption.AxisYdx[0], -1500);
     EXPECT_EQ(Form->Timer1->interval(), 1000);
 
     dialog.OKBtnClick();
-    EXPECT_EQ(Form->DrawOption.AxisYdx, (std::array<std::int32_t, 5>{-1500, -1500, -1500, -1500, -1500}));
-    EXPECT_TRUE(Form->DrawOption.bBackClear);
+    EXPECT_EQ(Form->Project.DrawOption.AxisYdx, (std::array<std::int32_t, 5>{-1500, -1500, -1500, -1500, -1500}));
+    EXPECT_TRUE(Form->Project.DrawOption.bBackClear);
     EXPECT_EQ(Form->Timer1->interval(), 3000);
-    EXPECT_EQ(Form->DrawOption.InvalidValueCheck, 1e20);
+    EXPECT_EQ(Form->Project.DrawOption.InvalidValueCheck, 1e20);
 }
 
 // A double click on the value of an axis offset gives its whole group that value; the value
@@ -123,7 +123,7 @@ TEST_F(OptionDialog, DoubleClickOnAValueSetsItsGroup)
 // colour chosen before.
 TEST_F(OptionDialog, ColourListsOfferTheColourChooser)
 {
-    Form->DrawOption.GridColor = RGBColor(1, 2, 3);
+    Form->Project.DrawOption.GridColor = RGBColor(1, 2, 3);
     TOptionDlg dialog(*Form);
     dialog.FormActivate();
     for (const char* name : {"JvColorComboBoxBlkBack", "JvColorComboBoxShadow", "JvColorComboBoxBackTag",
@@ -145,14 +145,14 @@ TEST_F(OptionDialog, ColourListsOfferTheColourChooser)
     EXPECT_EQ(DialogSeam::Shown().back().Result, mrCancel);
     EXPECT_EQ(grid->currentIndex(), before);
     dialog.OKBtnClick();
-    EXPECT_EQ(Form->DrawOption.GridColor, RGBColor(1, 2, 3));
+    EXPECT_EQ(Form->Project.DrawOption.GridColor, RGBColor(1, 2, 3));
 }
 
 // The title fields have the line-list editor behind their "..." button; the title changes only
 // at OK of the dialog.
 TEST_F(OptionDialog, TitleFieldsEditTheirLines)
 {
-    Form->DrawOption.Title2 = QStringLiteral("one\\ntwo");
+    Form->Project.DrawOption.Title2 = QStringLiteral("one\\ntwo");
     TOptionDlg dialog(*Form);
     dialog.FormActivate();
     QStringList shown;
@@ -166,9 +166,9 @@ TEST_F(OptionDialog, TitleFieldsEditTheirLines)
     button->click();
     SetLineEditorShowHook(nullptr);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-    EXPECT_EQ(Form->DrawOption.Title2, QStringLiteral("one\\ntwo"));
+    EXPECT_EQ(Form->Project.DrawOption.Title2, QStringLiteral("one\\ntwo"));
     dialog.OKBtnClick();
-    EXPECT_EQ(Form->DrawOption.Title2, QStringLiteral("first\\nsecond"));
+    EXPECT_EQ(Form->Project.DrawOption.Title2, QStringLiteral("first\\nsecond"));
 }
 
 // A font changed through a font button and then cancelled goes back, so the graph never shows
@@ -176,10 +176,10 @@ TEST_F(OptionDialog, TitleFieldsEditTheirLines)
 TEST_F(OptionDialog, CancelPutsChangedFontsBack)
 {
     TOptionDlg dialog(*Form);
-    const int size = Form->DrawOption.TagFont.Size();
-    Form->DrawOption.TagFont.SetSize(size + 7);
+    const int size = Form->Project.DrawOption.TagFont.Size();
+    Form->Project.DrawOption.TagFont.SetSize(size + 7);
     dialog.RestoreFonts();
-    EXPECT_EQ(Form->DrawOption.TagFont.Size(), size);
+    EXPECT_EQ(Form->Project.DrawOption.TagFont.Size(), size);
 }
 
 // Action-bound check boxes run their action at once, whatever the dialog's end.
@@ -187,10 +187,10 @@ TEST_F(OptionDialog, ActionCheckBoxesActAtOnce)
 {
     TOptionDlg dialog(*Form);
     auto* reverse = dialog.Control<QCheckBox>("CheckBoxBlockRev");
-    const bool before = Form->ActionBlockRevDraw->isChecked();
+    const bool before = Form->Actions.ActionBlockRevDraw->isChecked();
     reverse->click();
-    EXPECT_NE(Form->ActionBlockRevDraw->isChecked(), before);
-    EXPECT_EQ(reverse->isChecked(), Form->ActionBlockRevDraw->isChecked());
+    EXPECT_NE(Form->Actions.ActionBlockRevDraw->isChecked(), before);
+    EXPECT_EQ(reverse->isChecked(), Form->Actions.ActionBlockRevDraw->isChecked());
 }
 
 } // namespace
@@ -215,10 +215,10 @@ TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
     EXPECT_EQ(read.JPEGquality, 55);
     EXPECT_EQ(read.AxisXdy, -1234);
 
-    Form->DrawOption = TDrawOption();
+    Form->Project.DrawOption = TDrawOption();
     OpenCsv(QStringLiteral("next.csv"));
-    EXPECT_EQ(Form->DrawOption.JPEGquality, 55);
-    EXPECT_EQ(Form->DrawOption.AxisXdy, -1234);
+    EXPECT_EQ(Form->Project.DrawOption.JPEGquality, 55);
+    EXPECT_EQ(Form->Project.DrawOption.AxisXdy, -1234);
 }
 
 } // namespace

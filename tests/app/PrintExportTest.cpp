@@ -209,9 +209,9 @@ protected:
 
 TEST_F(PrintExport, SampleIsDrawn)
 {
-    ASSERT_TRUE(Form->GraphValid) << Form->statusBar()->currentMessage().toStdString() << " | "
+    ASSERT_TRUE(Form->View.GraphValid) << Form->statusBar()->currentMessage().toStdString() << " | "
                                   << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
-                                  << Form->ActionDraw->isEnabled() << " files " << Form->Project.DataFiles.Count() << " rows "
+                                  << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count() << " rows "
                                   << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown " << DialogSeam::Shown().size()
                                   << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
                                   << (EvaluateEquation != nullptr);
@@ -223,7 +223,7 @@ TEST_F(PrintExport, SampleIsDrawn)
 TEST_F(PrintExport, GreyPageIsABitmapOfThePageSize)
 {
     Fake.Mono = true;
-    Form->ActionSoftGrayScale->setChecked(true);
+    Form->Actions.ActionSoftGrayScale->setChecked(true);
     EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
     Form->ComboBoxSize->setCurrentIndex(0);
     DialogSeam::PushAnswer(mrOk);
@@ -602,7 +602,7 @@ TEST_F(PrintExport, PngCornerColourIsTransparent)
 TEST_F(PrintExport, BlockListFollowsItsSwitch)
 {
     for (bool shown : {false, true}) {
-        Form->BlockShow->setChecked(shown);
+        Form->Actions.BlockShow->setChecked(shown);
         BlockCalls.clear();
         Form->KMetaExecute(0);
         Form->KMetaExecute(1);
@@ -610,9 +610,9 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
         EXPECT_EQ(BlockCalls.size(), shown ? 3u : 0u);
     }
     // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
-    const double scale = Form->DrawingScale;
+    const double scale = Form->View.DrawingScale;
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, scale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * scale), int(Form->BlockTop * scale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)));
     EXPECT_EQ(QApplication::clipboard()->image().size(), Form->Image1->size());
 }
 
@@ -622,18 +622,18 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
 {
     const double savedScale = DrawPass().DrawScale;
     const QPoint savedOrigin = DrawPass().DrawOrigin;
-    DrawPass().DrawScale = Form->DrawingScale * 2;
+    DrawPass().DrawScale = Form->View.DrawingScale * 2;
     DrawPass().DrawOrigin = QPoint(300, 120);
-    Form->AxisRowForZoom = 6;
-    Form->ZoomMin = 0;
-    Form->ZoomMax = 1;
+    Form->View.AxisRowForZoom = 6;
+    Form->View.ZoomMin = 0;
+    Form->View.ZoomMax = 1;
     Form->KMetaExecute(0);
     const double zoomScale = DrawPass().DrawScale;
     DrawPass().DrawScale = savedScale;
     DrawPass().DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * zoomScale), int(Form->BlockTop * zoomScale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale), int(Form->Project.File.BlockTop * zoomScale)));
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
 }
 

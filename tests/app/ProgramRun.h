@@ -89,11 +89,11 @@ protected:
             main.show();
             QElapsedTimer waited;
             waited.start();
-            while ((openSample ? !main.GraphValid : !main.isVisible()) && waited.elapsed() < 10000)
+            while ((openSample ? !main.View.GraphValid : !main.isVisible()) && waited.elapsed() < 10000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
             for (int i = 0; i < 4; ++i)
                 QApplication::processEvents();
-            if (openSample && !main.GraphValid)
+            if (openSample && !main.View.GraphValid)
                 ADD_FAILURE() << "the sample was not drawn";
             else
                 body(main);

@@ -136,11 +136,11 @@ TEST_F(ProgramRun, AxisEditorFallsBackToTheLowerAxesOfItsKind)
 TEST_F(ProgramRun, DoubleClickOnAnAxisOpensItsEditor)
 {
     Run([](TFormMain& main) {
-        ASSERT_TRUE(main.GraphValid);
+        ASSERT_TRUE(main.View.GraphValid);
         const std::pair<TRect, QString> cases[] = {
-            {main.HitRects.XAxisRect, QStringLiteral("Time")},
-            {main.HitRects.YAxisRect[0], QStringLiteral("Temperature (deg C)")},
-            {main.HitRects.YAxisRect[1], QStringLiteral("Humidity (%)")},
+            {main.View.HitRects.XAxisRect, QStringLiteral("Time")},
+            {main.View.HitRects.YAxisRect[0], QStringLiteral("Temperature (deg C)")},
+            {main.View.HitRects.YAxisRect[1], QStringLiteral("Humidity (%)")},
         };
         for (const auto& [rect, title] : cases) {
             SCOPED_TRACE(title.toStdString());
@@ -175,10 +175,10 @@ std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
     for (QAction* a : main.menuBar()->actions())
         if (a->menu() != nullptr)
             add(a->text(), a->menu());
-    add(QStringLiteral("view pop-up"), main.PopupMenu1);
-    add(QStringLiteral("tab pop-up"), main.PopupMenu2);
-    add(QStringLiteral("project button list"), main.PopupActionBarKVX);
-    add(QStringLiteral("data button list"), main.PopupActionBarData);
+    add(QStringLiteral("view pop-up"), main.Actions.PopupMenu1);
+    add(QStringLiteral("tab pop-up"), main.Actions.PopupMenu2);
+    add(QStringLiteral("project button list"), main.Actions.PopupActionBarKVX);
+    add(QStringLiteral("data button list"), main.Actions.PopupActionBarData);
     return menus;
 }
 
@@ -235,17 +235,17 @@ QStringList Observe(TFormMain& main, const QString& folder)
             seen << w->objectName() + w->windowTitle() + (w->isVisible() ? u'+' : u'-');
     if (SelectWindow != nullptr)
         seen << QStringLiteral("select page %1").arg(SelectWindow->PageControl1->currentIndex());
-    seen << main.windowTitle() << QStringLiteral("save %1").arg(main.ActionSaveKVX->isEnabled())
+    seen << main.windowTitle() << QStringLiteral("save %1").arg(main.Actions.ActionSaveKVX->isEnabled())
          << QStringLiteral("placing %1").arg(main.PendingAddAction != nullptr)
          << QStringLiteral("size %1 %2")
                 .arg(main.ComboBoxSize->currentIndex())
                 .arg(main.ComboBoxSize->currentText())
          << QStringLiteral("histories %1 %2")
-                .arg(main.ProjectHistory.Count())
-                .arg(main.Project.DataFileHistory.Count())
+                .arg(main.Project.ProjectHistory.Count())
+                .arg(main.Project.File.DataFileHistory.Count())
          << QStringLiteral("view %1").arg(main.Image1->Picture.isNull() ? 0u
                                                                         : main.Image1->Picture.pixel(1, 1));
-    for (const std::int32_t age : main.Project.DataFileAges)
+    for (const std::int32_t age : main.Project.File.DataFileAges)
         seen << QStringLiteral("data age %1").arg(age);
     for (const QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
         seen << QStringLiteral("tab editor %1").arg(edit->isVisible());
@@ -294,7 +294,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         const QStringList notRun = {QStringLiteral("ActionPasteFromClip"), QStringLiteral("MIniSameDir"),
                                     QStringLiteral("ActionExit")};
         // Both recent lists hold an entry.
-        main.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
+        main.Project.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
         main.FileMenuExecute(0);
         struct TCommand
         {
@@ -379,7 +379,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         }
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrNo);
-        main.ActionExit->trigger();
+        main.Actions.ActionExit->trigger();
         EXPECT_FALSE(main.isVisible());
     });
 }
@@ -390,12 +390,12 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
 {
     Run([this](TFormMain& main) {
         const std::pair<const char*, QAction*> buttons[] = {
-            {"ToolButtonNewKVX", main.ActionNewKVX},       {"ToolButtonPaste", main.ActionPasteFromClip},
-            {"ToolButtonPrint", main.ActionPrint},         {"ToolButtonCopy", main.ActionCopy2ClipMeta},
-            {"ToolButtonDraw", main.ActionDraw},           {"ToolButtonSelect", main.ActionSelectWindow},
-            {"ToolButtonOption", main.ActionOptionDlg},    {"ToolButtonArrow", main.ActionAddArrow},
-            {"ToolButtonText", main.ActionAddText},        {"ToolButtonFile", main.ActionAddFile},
-            {"ToolButtonLegend", main.ActionLegendWindow},
+            {"ToolButtonNewKVX", main.Actions.ActionNewKVX},       {"ToolButtonPaste", main.Actions.ActionPasteFromClip},
+            {"ToolButtonPrint", main.Actions.ActionPrint},         {"ToolButtonCopy", main.Actions.ActionCopy2ClipMeta},
+            {"ToolButtonDraw", main.Actions.ActionDraw},           {"ToolButtonSelect", main.Actions.ActionSelectWindow},
+            {"ToolButtonOption", main.Actions.ActionOptionDlg},    {"ToolButtonArrow", main.Actions.ActionAddArrow},
+            {"ToolButtonText", main.Actions.ActionAddText},        {"ToolButtonFile", main.Actions.ActionAddFile},
+            {"ToolButtonLegend", main.Actions.ActionLegendWindow},
         };
         for (const auto& [name, action] : buttons) {
             auto* button = main.ToolBar1->findChild<QToolButton*>(QString::fromLatin1(name));
@@ -407,8 +407,8 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
             EXPECT_FALSE(button->icon().pixmap(22, 22).isNull()) << button->objectName().toStdString();
         // A button's hint reads as its command does, without the menu's mnemonic marks (the two
         // open buttons showed "&Open Project(*.KVX)...").
-        EXPECT_EQ(main.ToolButtonOpenKVX->toolTip(), main.ActionOpenKVX->toolTip());
-        EXPECT_EQ(main.ToolButtonOpen->toolTip(), main.ActionOpenData->toolTip());
+        EXPECT_EQ(main.ToolButtonOpenKVX->toolTip(), main.Actions.ActionOpenKVX->toolTip());
+        EXPECT_EQ(main.ToolButtonOpen->toolTip(), main.Actions.ActionOpenData->toolTip());
         for (QToolButton* button : main.ToolBar1->findChildren<QToolButton*>()) {
             QString hint = button->toolTip();
             EXPECT_FALSE(hint.remove(QStringLiteral("&&")).contains(u'&')) << hint.toStdString();

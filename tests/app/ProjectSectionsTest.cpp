@@ -129,8 +129,8 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
 
     // Opened, and saved from an emptied document: what comes out was read in.
     Start(Dir.File(project));
-    ASSERT_EQ(Form->Project.DataFiles.Count(), 1);
-    Form->Project.Ini.Clear();
+    ASSERT_EQ(Form->Project.File.DataFiles.Count(), 1);
+    Form->Project.File.Ini.Clear();
     const QString saved = Dir.File(QStringLiteral("saved.kvx"));
     SaveAs(saved);
     Stop();
@@ -149,8 +149,8 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
 
     // Reopened and saved the same way once more: nothing written is lost in the reading.
     Start(saved);
-    ASSERT_EQ(Form->Project.DataFiles.Count(), 1);
-    Form->Project.Ini.Clear();
+    ASSERT_EQ(Form->Project.File.DataFiles.Count(), 1);
+    Form->Project.File.Ini.Clear();
     const QString again = Dir.File(QStringLiteral("again.kvx"));
     SaveAs(again);
     Stop();

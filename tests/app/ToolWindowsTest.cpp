@@ -72,12 +72,12 @@ TEST_F(ToolWindowRuns, DockingSurvivesCloseAndRestart)
         EXPECT_FALSE(r.Tools.Select.isHidden());
         EXPECT_TRUE(r.Tools.Legend.isHidden());
         EXPECT_TRUE(r.Main.FormLSQ->isHidden());
-        EXPECT_TRUE(r.Main.ActionEnabledDocking->isChecked());
+        EXPECT_TRUE(r.Main.Actions.ActionEnabledDocking->isChecked());
 
         r.Main.ResizeDockSiteL->ManualDock(r.Tools.Legend, nullptr, TAlign::alClient);
         r.Main.ShowLegendWindow();
         r.Main.ResizeDockSiteB->ManualDock(*r.Main.FormLSQ, nullptr, TAlign::alClient);
-        r.Main.ActionLSQresult->trigger();
+        r.Main.Actions.ActionLSQresult->trigger();
     });
     Run([](TRun& r) {
         EXPECT_EQ(r.SiteOf(r.Tools.Select), r.Main.ResizeDockSiteR);

@@ -92,6 +92,7 @@ TReaderScope::TReaderScope()
     EnsureApp();
     SetSelectionServices(&Selection);
     SetMainWindowServices(&MainWindow);
+    SetProjectServices(&MainWindow);
     MainWindow.Format = &Format;
     EvaluateEquation = LoadEquationLibrary();
     DialogSeam::Reset();
@@ -105,6 +106,7 @@ TReaderScope::~TReaderScope()
 {
     SetSelectionServices(nullptr);
     SetMainWindowServices(nullptr);
+    SetProjectServices(nullptr);
     EvaluateEquation = nullptr;
     DialogSeam::Reset();
 }

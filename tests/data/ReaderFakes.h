@@ -4,6 +4,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/IniFile.h"
+#include "select/ProjectServices.h"
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
 
@@ -48,7 +49,7 @@ public:
     std::vector<double> Column(const QString& key, int dataColumn) const;
 };
 
-class TFakeMainWindowModel : public TFakeMainWindow
+class TFakeMainWindowModel : public TFakeMainWindow, public ProjectServices
 {
 public:
     bool AutoTitle = false;

@@ -5,6 +5,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "scale/AxisRecord.h"
 #include "select/DrawOption.h"
+#include "select/ProjectServices.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-class FakeMainWindow : public MainWindowServices
+class FakeMainWindow : public MainWindowServices, public ProjectServices
 {
 public:
     double InvalidValueCheck() const override { return 1e20; }

@@ -16,8 +16,16 @@ class DrawOptions : public ::testing::Test
 {
 protected:
     TModelMainWindow Main;
-    void SetUp() override { SetMainWindowServices(&Main); }
-    void TearDown() override { SetMainWindowServices(nullptr); }
+    void SetUp() override
+    {
+        SetMainWindowServices(&Main);
+        SetProjectServices(&Main);
+    }
+    void TearDown() override
+    {
+        SetProjectServices(nullptr);
+        SetMainWindowServices(nullptr);
+    }
 };
 
 TEST_F(DrawOptions, EmptyIniReadsEveryDefault)

@@ -13,12 +13,14 @@ TModelScope::TModelScope()
     DialogSeam::Reset();
     Main.Format.iniBlockName = QStringLiteral("%FILE%");
     SetMainWindowServices(&Main);
+    SetProjectServices(&Main);
     SetSelectionServices(&Model);
 }
 
 TModelScope::~TModelScope()
 {
     SetSelectionServices(nullptr);
+    SetProjectServices(nullptr);
     SetMainWindowServices(nullptr);
     DialogSeam::Reset();
 }

@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/IniFile.h"
+#include "select/ProjectServices.h"
 #include "select/Select.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ namespace kvtest {
 // The main window as the selection model sees it: the bound project and settings documents,
 // the loaded data files, the modified mark, the paper size and the option checks. It records
 // what the model asked of it.
-class TModelMainWindow : public MainWindowServices
+class TModelMainWindow : public MainWindowServices, public ProjectServices
 {
 public:
     double Limit = DefaultInvalidValueCheck;

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         formMain.ComboBoxSize->setCurrentIndex(-1);
         formMain.ComboBoxSize->setEditText(QString::number(zoom));
         formMain.ComboBoxSizeChange();
-        if (!formMain.GraphValid) {
+        if (!formMain.View.GraphValid) {
             std::fprintf(stderr, "the page of %s was not drawn\n", qPrintable(project));
             return 1;
         }

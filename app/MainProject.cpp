@@ -1,0 +1,223 @@
+#include "app/Main.h"
+#include "app/MainProjectHost.h"
+
+#include "common/MessageDlg.h"
+#include "controls/KvStrGrid.h"
+#include "controls/KvTabControl.h"
+#include "dialogs/FormatFileDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+// ---------------------------------------------------------------------------------------------
+// The widgets as views of the project's plain values
+
+void TFormMain::FollowProject()
+{
+    // The switches' check marks write into the project whenever they change, by the user or by
+    // code; the project tells the window back, which finds the mark already set.
+    for (const TMainCheck item : {TMainCheck::BlockShow, TMainCheck::TagShow, TMainCheck::ReverseDraw,
+                                  TMainCheck::ScaleEveryTab, TMainCheck::ShowXAxis, TMainCheck::SoftGrayScale}) {
+        QAction* action = CheckAction(item);
+        action->setChecked(Project.Checked(item));
+        connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
+    }
+    Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
+    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this, [this](bool on) { Project.SetLastOpen(on); });
+    Actions.ActionSaveKVX->setEnabled(Project.Modified());
+    Timer1->setInterval(Project.TimerInterval());
+}
+
+void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
+{
+    switch (change) {
+    case TProjectChange::Modified:
+        Actions.ActionSaveKVX->setEnabled(Project.Modified());
+        break;
+    case TProjectChange::SplitRatio: {
+        // Shown only: a value set from the project is no move of the user's.
+        const QSignalBlocker block(JvxSlider1);
+        JvxSlider1->setValue(Project.File.SplitRatio);
+        break;
+    }
+    case TProjectChange::LastOpen:
+        Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
+        break;
+    case TProjectChange::Check:
+        if (QAction* action = CheckAction(item))
+            action->setChecked(Project.Checked(item));
+        break;
+    case TProjectChange::TimerInterval:
+        Timer1->setInterval(Project.TimerInterval());
+        break;
+    case TProjectChange::PageSize:
+        TabControl1Resize();
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host
+
+void TMainProjectHost::ProjectChanged(TProjectChange change, TMainCheck item)
+{
+    m_main.ShowProjectValue(change, item);
+}
+
+void TMainProjectHost::ShowError(const QString& text)
+{
+    ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
+}
+
+void TMainProjectHost::ShowWarning(const QString& text)
+{
+    ShowMessageDlg(text, mtWarning, mbOKOnly, &m_main);
+}
+
+TSaveAnswer TMainProjectHost::AskSaveChanges(const QString& projectName)
+{
+    const int answer =
+        ShowMessageDlg(projectName + QStringLiteral(" is changed.\nSave?"), mtInformation, mbYesNoCancel, nullptr);
+    return answer == mrCancel ? TSaveAnswer::Cancel : answer == mrYes ? TSaveAnswer::Yes : TSaveAnswer::No;
+}
+
+void TMainProjectHost::ProjectUnloaded()
+{
+    m_main.DisableProjectUI();
+}
+
+void TMainProjectHost::ClearView()
+{
+    m_main.ClearViewPictures();
+}
+
+void TMainProjectHost::ProjectBound()
+{
+    m_main.UpdateCaption();
+    m_main.Actions.ActionOpenData->setEnabled(true);
+    m_main.Actions.ActionPasteFromClip->setVisible(m_main.Project.File.Format.Type != DataFileTypes::Binary);
+    m_main.ToolButtonOpen->setEnabled(true);
+    m_main.Actions.KReOpenData->setEnabled(m_main.Actions.ActionReOpenData[0]->isVisible());
+    for (QAction* a : {m_main.Actions.ActionSaveAsKVX, m_main.Actions.ActionEditKVX})
+        a->setEnabled(true);
+}
+
+void TMainProjectHost::ProjectDropped()
+{
+    m_main.SetTabCount(0);
+    m_main.ClearViewPictures();
+    m_main.View.GraphValid = false;
+    m_main.setWindowTitle(QStringLiteral("Kurvex"));
+}
+
+void TMainProjectHost::ReadSections(bool fromProjectFile)
+{
+    m_main.ReadProjectSections(fromProjectFile);
+}
+
+void TMainProjectHost::LoadTabs(bool fromProjectFile)
+{
+    if (fromProjectFile) {
+        m_main.LoadTabs();
+    } else {
+        m_main.SetTabCount(0);
+        m_main.SetTabCount(1);
+    }
+}
+
+void TMainProjectHost::DataRead(bool draw)
+{
+    m_main.EnableDataUI();
+    if (draw)
+        m_main.ActionDrawExecute(true);
+}
+
+void TMainProjectHost::InvalidateGraph()
+{
+    m_main.View.GraphValid = false;
+}
+
+void TMainProjectHost::ProjectClean()
+{
+    m_main.TabControl1->SetModified(false);
+}
+
+void TMainProjectHost::ProjectRenamed()
+{
+    m_main.UpdateCaption();
+}
+
+bool TMainProjectHost::CaptureCurrentTab()
+{
+    return m_main.TabControl1->CanChange();
+}
+
+int TMainProjectHost::CurrentTab() const
+{
+    return m_main.TabControl1->TabIndex();
+}
+
+void TMainProjectHost::SetStatusText(const QString& text)
+{
+    m_main.SetStatusText(text);
+}
+
+void TMainProjectHost::SetSplashPath(const QString& path)
+{
+    m_main.SetSplashPath(path);
+}
+
+void TMainProjectHost::BeginHourglass()
+{
+    m_main.BeginHourglass();
+}
+
+void TMainProjectHost::EndHourglass()
+{
+    m_main.EndHourglass();
+}
+
+QWidget* TMainProjectHost::MessageOwner()
+{
+    return &m_main;
+}
+
+void TMainProjectHost::SetTimerEnabled(bool enabled)
+{
+    m_main.SetTimerEnabled(enabled);
+}
+
+void TMainProjectHost::ShowFormatDialog()
+{
+    m_main.ActionEditKVXExecute(false);
+}
+
+const TStringGridModel* TMainProjectHost::FormatPreviewGrid()
+{
+    return m_main.FormatFileDlg->StrGrid1;
+}
+
+bool TMainProjectHost::FormatNextLineChecked()
+{
+    return m_main.FormatFileDlg->CheckBoxNextLine->isChecked();
+}
+
+void TMainProjectHost::WriteTabs(TMemIniFile& ini)
+{
+    m_main.WriteTabs(ini);
+}
+
+void TMainProjectHost::WriteSelection(TMemIniFile& ini)
+{
+    m_main.WriteSelection(ini);
+}
+
+void TMainProjectHost::WriteLegends(TMemIniFile& ini)
+{
+    m_main.WriteLegends(ini);
+}

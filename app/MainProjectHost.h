@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/Project.h"
+
+class TFormMain;
+
+// The main window as the project's host: the project's questions and messages go to message
+// boxes, its steps of opening and closing to the window's widgets and the other windows, and
+// each change of a plain value to the widget that shows it. It is also the format detection's
+// way to the format dialog.
+class TMainProjectHost : public TProjectHost, public FormatDialogServices
+{
+public:
+    explicit TMainProjectHost(TFormMain& main) : m_main(main) {}
+
+    void ProjectChanged(TProjectChange change, TMainCheck item) override;
+    void ShowError(const QString& text) override;
+    void ShowWarning(const QString& text) override;
+    TSaveAnswer AskSaveChanges(const QString& projectName) override;
+    void ProjectUnloaded() override;
+    void ClearView() override;
+    void ProjectBound() override;
+    void ProjectDropped() override;
+    void ReadSections(bool fromProjectFile) override;
+    void LoadTabs(bool fromProjectFile) override;
+    void DataRead(bool draw) override;
+    void InvalidateGraph() override;
+    void ProjectClean() override;
+    void ProjectRenamed() override;
+    bool CaptureCurrentTab() override;
+    int CurrentTab() const override;
+
+    void SetStatusText(const QString& text) override;
+    void SetSplashPath(const QString& path) override;
+    void BeginHourglass() override;
+    void EndHourglass() override;
+    QWidget* MessageOwner() override;
+    void SetTimerEnabled(bool enabled) override;
+    void ShowFormatDialog() override;
+    const TStringGridModel* FormatPreviewGrid() override;
+    bool FormatNextLineChecked() override;
+
+    void WriteTabs(TMemIniFile& ini) override;
+    void WriteSelection(TMemIniFile& ini) override;
+    void WriteLegends(TMemIniFile& ini) override;
+
+private:
+    TFormMain& m_main;
+};

@@ -1,0 +1,491 @@
+#include "app/Project.h"
+
+#include "common/TextHelpers.h"
+#include "data/Archive.h"
+#include "data/FileFormat.h"
+#include "model/AxisTable.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "select/Select.h"
+
+#include <QDir>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int RecentLimit = 10;
+const QString Str143 = QStringLiteral("Now DataFile reading");
+
+int CheckIndex(TMainCheck item)
+{
+    return static_cast<int>(item);
+}
+
+// The sections of a save: the drawing options are the project's own, the rest the windows'.
+class TProjectWriter : public TProjectSections
+{
+public:
+    TProjectWriter(const TDrawOption& options, TProjectSections& windows) : m_options(options), m_windows(windows) {}
+    void WriteTabs(TMemIniFile& ini) override { m_windows.WriteTabs(ini); }
+    void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
+    void WriteSelection(TMemIniFile& ini) override { m_windows.WriteSelection(ini); }
+    void WriteLegends(TMemIniFile& ini) override { m_windows.WriteLegends(ini); }
+
+private:
+    const TDrawOption& m_options;
+    TProjectSections& m_windows;
+};
+
+} // namespace
+
+TProject::TProject()
+{
+    // The switches as a fresh window shows them: everything on but the reversed order and the
+    // printer's grey scale.
+    m_checks.fill(true);
+    m_checks[CheckIndex(TMainCheck::ReverseDraw)] = false;
+    m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
+}
+
+TProject::~TProject() = default;
+
+void TProject::SetHost(TProjectHost* host)
+{
+    m_host = host;
+}
+
+void TProject::Notify(TProjectChange change, TMainCheck item)
+{
+    if (m_host != nullptr)
+        m_host->ProjectChanged(change, item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain values
+
+void TProject::SetModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    Notify(TProjectChange::Modified);
+}
+
+void TProject::SetSplitRatio(int ratio)
+{
+    if (File.SplitRatio == ratio)
+        return;
+    File.SplitRatio = ratio;
+    Notify(TProjectChange::SplitRatio);
+}
+
+void TProject::SetLastOpen(bool lastOpen)
+{
+    if (File.LastOpen == lastOpen)
+        return;
+    File.LastOpen = lastOpen;
+    Notify(TProjectChange::LastOpen);
+}
+
+bool TProject::Checked(TMainCheck item) const
+{
+    const int i = CheckIndex(item);
+    return i >= 0 && i < static_cast<int>(m_checks.size()) && m_checks[static_cast<size_t>(i)];
+}
+
+void TProject::SetChecked(TMainCheck item, bool checked)
+{
+    const int i = CheckIndex(item);
+    if (i < 0 || i >= static_cast<int>(m_checks.size()) || m_checks[static_cast<size_t>(i)] == checked)
+        return;
+    m_checks[static_cast<size_t>(i)] = checked;
+    Notify(TProjectChange::Check, item);
+}
+
+void TProject::SetTimerInterval(int ms)
+{
+    if (m_timerInterval == ms)
+        return;
+    m_timerInterval = ms;
+    Notify(TProjectChange::TimerInterval);
+}
+
+void TProject::SetPaperSize(double pageAspect, int paperWidth)
+{
+    if (pageAspect > 0)
+        PageAspect = pageAspect;
+    if (paperWidth > 0)
+        PaperWidth = paperWidth;
+    // Told at every call: the caller asks for the view to be laid out again.
+    Notify(TProjectChange::PageSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+bool TProject::IsProjectFile(const QString& path, bool quiet)
+{
+    QString reason;
+    const TProjectTest test = TestProjectFile(path, &reason);
+    if (test == TProjectTest::Project)
+        return true;
+    if (!quiet && m_host != nullptr) {
+        const QString tail = test == TProjectTest::Missing      ? QStringLiteral("\n is not exist.")
+                             : test == TProjectTest::NotProject ? QStringLiteral("\n is not Kurvex project file.")
+                                                                : u'\n' + reason;
+        m_host->ShowError(path + tail);
+    }
+    return false;
+}
+
+bool TProject::OfferSave(TSaveQuestion mode)
+{
+    const QString path = File.Path();
+    if (m_modified && m_open) {
+        // A caller that may not ask leaves a modified project alone rather than lose its changes.
+        if (mode == TSaveQuestion::Refuse)
+            return false;
+        const TSaveAnswer answer =
+            m_host != nullptr ? m_host->AskSaveChanges(File.Format.ProjectName) : TSaveAnswer::No;
+        if (answer == TSaveAnswer::Cancel)
+            return false;
+        if (answer == TSaveAnswer::Yes) {
+            AddRecentItem(ProjectHistory, path, RecentLimit);
+            // A save that failed has shown why; the project stays open rather than be left.
+            if (!File.IsBound() || !Save(QString(), true))
+                return false;
+        }
+    }
+    if (FileExists(path))
+        AddRecentItem(ProjectHistory, path, RecentLimit);
+    return true;
+}
+
+void TProject::Unload()
+{
+    File.DataFileHistory.Clear();
+    m_open = false;
+    SetModified(false);
+    if (m_host != nullptr)
+        m_host->ProjectUnloaded();
+}
+
+void TProject::BindFile()
+{
+    QString error;
+    if (!File.Bind(&error))
+        throw EFileError(error);
+    m_open = true;
+    // A project just bound counts as changed until it is read whole or saved.
+    SetModified(true);
+    if (m_host != nullptr)
+        m_host->ProjectBound();
+}
+
+void TProject::Close()
+{
+    // Nothing of a project that failed half-way stays: the window goes back to no project.
+    Unload();
+    File.Format.DataDir.clear();
+    File.Format.ProjectName.clear();
+    File.DataFiles.Clear();
+    File.DataFileAges.clear();
+    File.Watched.clear();
+    File.Ini.Clear();
+    File.Ini.Rename(QString(), false);
+    if (m_host != nullptr)
+        m_host->ProjectDropped();
+}
+
+void TProject::CloseBroken(const QString& message)
+{
+    Close();
+    if (m_host != nullptr)
+        m_host->ShowError(message);
+}
+
+void TProject::ReadSections(bool fromProjectFile)
+{
+    // A new project without a file of its own takes the user's defaults from the settings.
+    const TMemIniFile none;
+    const TMemIniFile& source = fromProjectFile ? File.Ini : SettingsIni != nullptr ? *SettingsIni : none;
+    DrawOption.Read(source);
+    if (m_host != nullptr)
+        m_host->ReadSections(fromProjectFile);
+}
+
+bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
+{
+    if (!IsProjectFile(path, quiet))
+        return false;
+    // Quiet or not, a modified project is offered for saving before it is replaced.
+    if (!OfferSave(mode))
+        return false;
+    Unload();
+    // Nothing of the project left stays on the view, whether or not the new one draws.
+    if (m_host != nullptr)
+        m_host->ClearView();
+    File.SetPath(path);
+    QDir::setCurrent(File.Format.DataDir);
+    try {
+        BindFile();
+        ReadFileFormat(File.Format, File.Ini);
+        m_readingWholeProject = true;
+        ReadSections(true);
+        const int ratio = File.SplitRatio;
+        const bool lastOpen = File.LastOpen;
+        File.ReadFrame();
+        if (File.SplitRatio != ratio)
+            Notify(TProjectChange::SplitRatio);
+        if (File.LastOpen != lastOpen)
+            Notify(TProjectChange::LastOpen);
+        if (m_host != nullptr) {
+            m_host->InvalidateGraph();
+            m_host->LoadTabs(true);
+        }
+        const TStringList files = File.LastOpenFiles();
+        if ((File.LastOpen || reread) && files.Count() > 0) {
+            ReadDataFiles(files, 0);
+            if (m_host != nullptr)
+                m_host->DataRead(true);
+        }
+    } catch (const std::exception& e) {
+        CloseBroken(path + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    SetModified(false);
+    if (m_host != nullptr)
+        m_host->ProjectClean();
+    return true;
+}
+
+bool TProject::OpenData(const QString& reference)
+{
+    if (!OfferSave())
+        return false;
+    QString file = reference;
+    QString archive;
+    // A folder or a named pipe is said to be one, and a project file too big to open is not
+    // taken for data: detecting a format in it would read it whole.
+    QString reason;
+    const TProjectTest test = TestProjectFile(reference, &reason);
+    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable) {
+        if (m_host != nullptr)
+            m_host->ShowError(reference + reason);
+        return false;
+    }
+    if (!SplitArchivePath(file, archive)) {
+        if (m_host != nullptr)
+            m_host->ShowError(reference + QStringLiteral(" is not exist."));
+        return false;
+    }
+    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
+        return false;
+
+    SetStatusText(Str143 + QStringLiteral(" - ") + file);
+    // The detection builds the new project's axis rows: their saved settings come from that
+    // project's own file, not from the project still bound.
+    m_newProjectFolder = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    bool detected = false;
+    {
+        const auto done = qScopeGuard([this] {
+            m_newProjectFolder.clear();
+            m_newProjectIni.reset();
+        });
+        detected = OpenDataFileAuto(File.Format, file);
+    }
+    SetStatusText(QString());
+    // The reader extracts the member again; the detection's copy goes now.
+    if (!archive.isEmpty())
+        DeleteExtractedMember(file);
+    if (!detected) {
+        if (m_host != nullptr)
+            m_host->InvalidateGraph();
+        return false;
+    }
+
+    if (m_host != nullptr)
+        m_host->ClearView();
+    File.Format.DataDir = ExtractFilePath(ExpandFileName(archive.isEmpty() ? file : archive));
+    QDir::setCurrent(File.Format.DataDir);
+    Unload();
+    try {
+        BindFile();
+        const bool fromProject = FileExists(File.Ini.FileName());
+        m_readingWholeProject = false;
+        ReadSections(fromProject);
+        if (m_host != nullptr)
+            m_host->LoadTabs(fromProject);
+        BeginHourglass();
+        ReadDataFile(reference, 0, false);
+        if (m_host != nullptr)
+            m_host->DataRead(false);
+        EndHourglass();
+    } catch (const std::exception& e) {
+        EndHourglass();
+        CloseBroken(reference + QStringLiteral("\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (m_host != nullptr)
+        m_host->InvalidateGraph();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+bool TProject::Save(const QString& newPath, bool withSender)
+{
+    TProjectHost fallback;
+    TProjectHost& host = m_host != nullptr ? *m_host : fallback;
+    // The current tab's record is brought up to date first; when that is refused the file
+    // would hold the tab as it was, and the user is told.
+    const bool captured = host.CaptureCurrentTab();
+    TProjectWriter sections(DrawOption, host);
+    QString error;
+    const bool saved = newPath.isEmpty() ? File.Save(sections, host.CurrentTab(), withSender, &error)
+                                         : File.SaveAs(newPath, sections, host.CurrentTab(), &error);
+    if (!saved) {
+        host.ShowError(QStringLiteral("Project save failed.\n") + (newPath.isEmpty() ? File.Path() : newPath) +
+                       QStringLiteral("\n") + error);
+        return false;
+    }
+    if (!captured)
+        host.ShowWarning(QStringLiteral("The current tab could not be brought up to date;\nthe project keeps "
+                                        "that tab as it was before."));
+    host.ProjectRenamed();
+    host.ProjectClean();
+    SetModified(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services for data reading and the graph model
+
+void TProject::RemoveLoadedDataFile(int index)
+{
+    if (index < 0 || index >= File.DataFiles.Count())
+        return;
+    File.Watched.erase(File.DataFiles[index]);
+    File.DataFiles.Delete(index);
+    if (index < static_cast<int>(File.DataFileAges.size()))
+        File.DataFileAges.erase(File.DataFileAges.begin() + index);
+}
+
+void TProject::ExchangeLoadedDataFiles(int i, int j)
+{
+    const int n = File.DataFiles.Count();
+    if (i < 0 || j < 0 || i >= n || j >= n || i == j)
+        return;
+    File.DataFiles.Exchange(i, j);
+    // Each file keeps its own stamp.
+    auto& ages = File.DataFileAges;
+    if (i < static_cast<int>(ages.size()) && j < static_cast<int>(ages.size()))
+        std::swap(ages[static_cast<size_t>(i)], ages[static_cast<size_t>(j)]);
+}
+
+QStringList TProject::LoadedDataFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < File.DataFiles.Count(); ++i)
+        files.append(File.DataFiles[i]);
+    return files;
+}
+
+TMemIniFile* TProject::SettingsIniFile()
+{
+    return SettingsIni;
+}
+
+TMemIniFile* TProject::SavedAxisRowsIni()
+{
+    if (m_newProjectFolder.isEmpty())
+        return BoundProjectIni();
+    // The detection names the project (the format dialog may rename it), so the path is taken
+    // at every row; the file found there is read once.
+    const QString path = m_newProjectFolder + File.Format.ProjectName;
+    if (m_newProjectIni && m_newProjectIni->FileName() == path)
+        return m_newProjectIni.get();
+    m_newProjectIni.reset();
+    if (TestProjectFile(path) != TProjectTest::Project)
+        return SettingsIni;
+    try {
+        m_newProjectIni = std::make_unique<TMemIniFile>(path);
+    } catch (const Exception&) {
+        return SettingsIni;
+    }
+    return m_newProjectIni.get();
+}
+
+void TProject::SetStatusText(const QString& text)
+{
+    if (m_host != nullptr)
+        m_host->SetStatusText(text);
+}
+
+void TProject::SetSplashPath(const QString& path)
+{
+    if (m_host != nullptr)
+        m_host->SetSplashPath(path);
+}
+
+void TProject::BeginHourglass()
+{
+    if (m_host != nullptr)
+        m_host->BeginHourglass();
+}
+
+void TProject::EndHourglass()
+{
+    if (m_host != nullptr)
+        m_host->EndHourglass();
+}
+
+QWidget* TProject::MessageOwner()
+{
+    return m_host != nullptr ? m_host->MessageOwner() : nullptr;
+}
+
+void TProject::SetTimerEnabled(bool enabled)
+{
+    if (m_host != nullptr)
+        m_host->SetTimerEnabled(enabled);
+}
+
+void TProject::InitAxisGrid()
+{
+    if (FormSelect != nullptr)
+        return FormSelect->InitAxisGrid();
+    m_axisRows.assign(5, QStringList());
+}
+
+void TProject::AddAxisColumn(const QString& title, int a, int b)
+{
+    if (FormSelect != nullptr)
+        return FormSelect->AddAxisColumn(title, a, b);
+    QStringList row;
+    // The row as far as the detection fills it: up to the two source keys.
+    for (int i = 0; i <= TAxisRow::SourceEnd; ++i)
+        row.append(QString());
+    row[TAxisRow::Title] = title;
+    row[TAxisRow::SourceCol] = QString::number(a);
+    row[TAxisRow::SourceEnd] = QString::number(b);
+    m_axisRows.push_back(row);
+}
+
+std::vector<QStringList> TProject::AxisRows() const
+{
+    if (FormSelect != nullptr)
+        return FormSelect->AxisRows();
+    return m_axisRows;
+}
+
+void TProject::SetAxisRows(const std::vector<QStringList>& rows)
+{
+    if (FormSelect != nullptr)
+        return FormSelect->SetAxisRows(rows);
+    m_axisRows = rows;
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "app/ProjectFile.h"
+#include "data/DataFiles.h"
+#include "data/DataServices.h"
+#include "data/FormatDetect.h"
+#include "select/DrawOption.h"
+#include "select/ProjectServices.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// The settings file of the program, shared by every window; made by the program entry,
+// written and freed by the main window when it is destroyed.
+extern TMemIniFile* SettingsIni;
+
+// Whether an open may ask to save a modified project, or has to refuse instead (a remote
+// command that must not show a dialog).
+enum class TSaveQuestion
+{
+    Ask,
+    Refuse
+};
+
+// The user's answer to "... is changed. Save?".
+enum class TSaveAnswer
+{
+    Yes,
+    No,
+    Cancel
+};
+
+// What changed among the project's plain values: the window puts the new value into the
+// widget that shows it.
+enum class TProjectChange
+{
+    Modified,      // the save action's enabled state
+    SplitRatio,    // the split slider
+    LastOpen,      // "Last DataFiles Open at a time"
+    Check,         // one of the drawing switches (TMainCheck) shown as check marks
+    TimerInterval, // the main timer
+    PageSize,      // PageAspect and PaperWidth: the view is laid out again
+};
+
+// The window side of the project: what the project tells it and asks of it. The project never
+// touches a widget, a message box or another window itself, so it runs without a window (tests
+// use a small host, or none).
+class TProjectHost : public TProjectSections
+{
+public:
+    // One call per change of a plain value (never for a value set to what it already was;
+    // PageSize at every new page shape asked for); `item` names the switch for
+    // TProjectChange::Check.
+    virtual void ProjectChanged(TProjectChange change, TMainCheck item) { (void)change, (void)item; }
+
+    // Messages and the save question.
+    virtual void ShowError(const QString& text) { (void)text; }
+    virtual void ShowWarning(const QString& text) { (void)text; }
+    virtual TSaveAnswer AskSaveChanges(const QString& projectName)
+    {
+        (void)projectName;
+        return TSaveAnswer::No;
+    }
+
+    // The steps of opening and closing that belong to the window and the other windows.
+    // No project in the widgets any more (the project's own state is reset by the project).
+    virtual void ProjectUnloaded() {}
+    // The view's pictures of the previous project go.
+    virtual void ClearView() {}
+    // A project file is bound: caption and the commands that need a project.
+    virtual void ProjectBound() {}
+    // A project that failed half-way is gone: no tabs, the plain caption.
+    virtual void ProjectDropped() {}
+    // The other windows read their sections (selection, annotations; the drawing options
+    // are the project's own and read just before) from the project file, or from the user's
+    // defaults.
+    virtual void ReadSections(bool fromProjectFile) { (void)fromProjectFile; }
+    // The graph tabs from the project file, or one fresh tab without one.
+    virtual void LoadTabs(bool fromProjectFile) { (void)fromProjectFile; }
+    // Data was read: the commands that need data, and with draw a drawing of the page.
+    virtual void DataRead(bool draw) { (void)draw; }
+    // The page on the view no longer shows the project.
+    virtual void InvalidateGraph() {}
+    // The project was opened or saved whole: the tabs' own modified marks go.
+    virtual void ProjectClean() {}
+    // The project's name or folder changed.
+    virtual void ProjectRenamed() {}
+    // Brings the current tab's record up to date before a save; false when it could not.
+    virtual bool CaptureCurrentTab() { return true; }
+    virtual int CurrentTab() const { return 0; }
+
+    // What data reading asks of the window.
+    virtual void SetStatusText(const QString& text) { (void)text; }
+    virtual void SetSplashPath(const QString& path) { (void)path; }
+    virtual void BeginHourglass() {}
+    virtual void EndHourglass() {}
+    virtual QWidget* MessageOwner() { return nullptr; }
+    virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
+
+    // TProjectSections: nothing of the other windows without a window. The drawing options
+    // are written by the project itself; WriteOptions is never asked of the host.
+    void WriteTabs(TMemIniFile& ini) override { (void)ini; }
+    void WriteOptions(TMemIniFile& ini) override { (void)ini; }
+    void WriteSelection(TMemIniFile& ini) override { (void)ini; }
+    void WriteLegends(TMemIniFile& ini) override { (void)ini; }
+};
+
+// The open project: the bound project file with its data-file format and loaded files, the
+// drawing options, the recent projects, the tag list, the page's shape, and the plain
+// values the window shows in widgets (modified, split ratio, re-open flag, the drawing switches,
+// the timer interval). It opens, starts from a data file, saves and closes projects, and answers
+// data reading's questions; the window is a view of it, told of each change through its host.
+// A plain class, not a QObject: one host interface keeps the project free of Qt's object model,
+// so it is made and tested without an application object or a window.
+class TProject : public MainWindowServices,
+                 public ProjectServices,
+                 public DataFileServices,
+                 public AxisTableServices
+{
+public:
+    TProject();
+    ~TProject() override;
+    TProject(const TProject&) = delete;
+    TProject& operator=(const TProject&) = delete;
+
+    // The window, or null for none (then nothing is shown or asked: a save question is
+    // answered No).
+    void SetHost(TProjectHost* host);
+    TProjectHost* Host() const { return m_host; }
+
+    // The project file: document, data-file format, loaded files, frame keys.
+    TProjectFile File;
+    TDrawOption DrawOption;
+    // Recent project files, newest first.
+    TStringList ProjectHistory;
+    TStringList TagList;
+    // The page's shape: width / height, and the paper width in mm.
+    double PageAspect = 0.7070707070707071;
+    int PaperWidth = 210;
+
+    // ---- plain values; each setter tells the host when the value changes -------------
+    bool Modified() const { return m_modified; }
+    void SetModified(bool modified);
+    void SetSplitRatio(int ratio);
+    void SetLastOpen(bool lastOpen);
+    // A project is open: bound, its data commands live.
+    bool IsOpen() const { return m_open; }
+
+    // ---- operations ----------------------------------------------------------------
+    // Whether the path names a project file; unless quiet the reason goes to the host.
+    bool IsProjectFile(const QString& path, bool quiet) override;
+    // Offers a modified open project for saving and remembers it among the recent ones; false
+    // when the user cancelled, a save failed, or mode refuses and there are changes.
+    bool OfferSave(TSaveQuestion mode = TSaveQuestion::Ask);
+    // Opens a project file: the previous project is offered for saving, then replaced; with
+    // reread (or the project's own flag) its last data files are read and drawn.
+    bool Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);
+    // Starts a new project from a data file (an archive member as "archive|member"): the format
+    // is detected and confirmed, the project is named beside the data and the file is read.
+    bool OpenData(const QString& reference);
+    // Saves to the bound path (withSender: with the list of loaded files), or as newPath when
+    // one is given; false after the host was told why.
+    bool Save(const QString& newPath = QString(), bool withSender = true);
+    bool SaveAs(const QString& newPath) { return Save(newPath, true); }
+    // Back to no project: nothing bound, no files, the window emptied.
+    void Close();
+    // Close, then the message.
+    void CloseBroken(const QString& message);
+    // The state of no open project while the file stays bound: the data-file history and the
+    // modified mark go, and the window disables what needs a project.
+    void Unload();
+
+    // ---- MainWindowServices: data reading's questions; the window's part goes to the host --
+    double InvalidValueCheck() const override { return DrawOption.InvalidValueCheck; }
+    TDataFileFormat* DataFileFormat() override { return &File.Format; }
+    void RemoveLoadedDataFile(int index) override;
+    bool Title1Auto() const override { return DrawOption.Title1Auto; }
+    void SetTitle1(const QString& title) override { DrawOption.Title1 = title; }
+    void SetStatusText(const QString& text) override;
+    void SetSplashPath(const QString& path) override;
+    void BeginHourglass() override;
+    void EndHourglass() override;
+    QWidget* MessageOwner() override;
+
+    // ---- ProjectServices: the graph model's questions ------------------------------------
+    void MarkProjectModified() override { SetModified(true); }
+    TMemIniFile* BoundProjectIni() override { return File.IsBound() ? &File.Ini : nullptr; }
+    TMemIniFile* SavedAxisRowsIni() override;
+    TMemIniFile* SettingsIniFile() override;
+    QStringList LoadedDataFiles() const override;
+    void ExchangeLoadedDataFiles(int i, int j) override;
+    void SetPaperSize(double pageAspect, int paperWidth) override;
+    bool Checked(TMainCheck item) const override;
+    void SetChecked(TMainCheck item, bool checked) override;
+    int TimerInterval() const override { return m_timerInterval; }
+    void SetTimerInterval(int ms) override;
+    void SetTimerEnabled(bool enabled) override;
+
+    // ---- DataFileServices ----------------------------------------------------------------
+    TStringList& DataFiles() override { return File.DataFiles; }
+    std::vector<std::int32_t>& DataFileAges() override { return File.DataFileAges; }
+    TStringList& DataFileHistory() override { return File.DataFileHistory; }
+    void DataFileReading(const QString& reference, const TFileSignature& signature) override
+    {
+        File.Watched[reference] = {signature, false};
+    }
+    void EnableSave() override { SetModified(true); }
+
+    // ---- AxisTableServices: the axis table lives in the selection window when there is one,
+    // else here until there is.
+    void InitAxisGrid() override;
+    void AddAxisColumn(const QString& title, int a, int b) override;
+    std::vector<QStringList> AxisRows() const override;
+    void SetAxisRows(const std::vector<QStringList>& rows) override;
+
+    // Set while a whole project is read (its axis table included), clear while a data file
+    // starts a project.
+    bool ReadingWholeProject() const { return m_readingWholeProject; }
+
+private:
+    void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
+    // The drawing options, then the other windows' sections, from the project file or from
+    // the user's defaults.
+    void ReadSections(bool fromProjectFile);
+    // Binds the project file; throws with the reason when it cannot be read.
+    void BindFile();
+
+    TProjectHost* m_host = nullptr;
+    bool m_modified = false;
+    bool m_open = false;
+    std::array<bool, 6> m_checks{};
+    int m_timerInterval = 1000;
+    bool m_readingWholeProject = false;
+    // The axis table until the selection window holds it.
+    std::vector<QStringList> m_axisRows;
+    // While a data file's format is detected for a new project: the folder that project will
+    // live in, and its own file read from there when one exists.
+    QString m_newProjectFolder;
+    std::unique_ptr<TMemIniFile> m_newProjectIni;
+};
