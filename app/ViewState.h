@@ -1,0 +1,49 @@
+#pragma once
+
+#include "draw/AxisDraw.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+
+// How the page stands on the main window's view: the scale and the zoom of the last drawing,
+// the page point at the view's corner, the range a zoom band chose, and what the last drawing
+// left for picking and for its messages.
+struct TViewState
+{
+    // Device pixels per page unit of the last drawing on the view.
+    double DrawingScale = 0.0;
+    double Zoom = 1.0;
+    QPointF ViewOrigin;
+    // The view shows a drawing of the project as it stands.
+    bool GraphValid = false;
+    // A zoom rectangle scrolled the view: the scroll position to go back to.
+    bool RestoreView = false;
+    QPoint SavedScrollPos;
+    // The axis row and range a zoom band chose, for the next drawing; row -1 for none.
+    int AxisRowForZoom = -1;
+    double ZoomMin = 0.0;
+    double ZoomMax = 0.0;
+    // Top left corner and magnification of the last zoom rectangle.
+    QPoint ZoomFrameShift;
+    double ZoomFrameFactor = 1.0;
+    // What the last drawing on the view had to say; the same words are not shown again in a
+    // message box until a drawing the user asks for, or one with nothing to say.
+    QString LastDrawMessage;
+    // Titles and axes as the last drawing on the view left them, for picking.
+    TGraphHitRects HitRects;
+};
+
+// The width of the view image for a size text ("Fit Width" is index 0): 0 when the text is
+// refused (a number above 300 or below 10).
+struct TViewSize
+{
+    bool Accepted = false;
+    bool HorizontalBar = false;
+    bool VerticalBar = false;
+    int Width = 0;
+    int Height = 0;
+    double Scale = 0.0;
+};
+TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth,
+                          double pageAspect, int clientWidth, int clientHeight, int scrollBarWidth);
