@@ -282,8 +282,9 @@ public:
     bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask);
     // Ask while the user can see the window, else refuse.
     TSaveQuestion QuestionMode() const;
-    // Writes the view's picture as PNG, JPEG or BMP by the path's extension; false for any
-    // other extension or a failed write.
+    // Writes the current tab's page at 100 % view size, drawn apart from the view (which keeps
+    // its picture), in the format the path's extension names; false, with the reason in the
+    // status bar, when the page could not be drawn, for any other extension or a failed write.
     bool ExportViewPicture(const QString& path);
     // Files dropped on the window, opened one after the other.
     void JvDragDrop1Drop(const QStringList& files);
@@ -420,8 +421,11 @@ public:
     // Writes the graph in the format the extension names (.emf, .wmf, .jpg, .jpeg, .png, .bmp);
     // false, after a message unless quiet, for any other extension or a failed write.
     bool ExportImage(const QString& path, bool quiet = false);
-    // The view's picture with the block list drawn on it.
-    QImage ComposeClipBitmap(double scale, int left, int top);
+    // The same for a page drawn at `scale` onto a picture of `size` (the raster formats take
+    // the picture, the metafiles are drawn afresh at that scale and size).
+    bool WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size);
+    // A picture of the page (blank when null) at `size` with the block list drawn on it.
+    QImage ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top);
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;

@@ -149,6 +149,50 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
     EXPECT_FALSE(QFile::exists(gif));
 }
 
+// The export draws the page at 100 % apart from the view: the file holds the picture the view
+// shows at 100 %, and the view keeps its size and its picture (no drawing for nothing). A
+// zoomed view is exported whole and, once the sender has its answer, loses its zoom as any
+// fresh drawing of the view does.
+TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
+{
+    OpenCsv();
+    Form->BlockShow->setChecked(true);
+    Form->NSizeChangeClick(3);
+    ASSERT_TRUE(Form->GraphValid);
+    const QString shown = Dir.File(QStringLiteral("shown.png"));
+    ASSERT_TRUE(Form->ExportImage(shown, true));
+    const QImage full(shown);
+    ASSERT_FALSE(full.isNull());
+
+    Form->NSizeChangeClick(5);
+    const QSize viewSize = Form->Image1->size();
+    const qint64 viewPicture = Form->Image1->Picture.cacheKey();
+    const QString png = Dir.File(QStringLiteral("remote.png"));
+    EXPECT_EQ(Send(Socket, 100, png.toLatin1()), 1);
+    EXPECT_EQ(QImage(png), full);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->Image1->size(), viewSize);
+    EXPECT_EQ(Form->Image1->Picture.cacheKey(), viewPicture);
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 5);
+
+    Form->AxisRowForZoom = Model->RowY[0];
+    Form->ZoomMin = 4;
+    Form->ZoomMax = 6;
+    Form->RedrawGraph();
+    ASSERT_TRUE(Form->GraphValid);
+    const QImage zoomed = Form->Image1->Picture.copy();
+    const QString whole = Dir.File(QStringLiteral("whole.png"));
+    EXPECT_EQ(Send(Socket, 100, whole.toLatin1()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->AxisRowForZoom, -1);
+    EXPECT_NE(Form->Image1->Picture, zoomed);
+    EXPECT_EQ(Form->Image1->size(), viewSize);
+    // What the view now shows at 100 % is what was exported.
+    Form->NSizeChangeClick(3);
+    ASSERT_TRUE(Form->ExportImage(shown, true));
+    EXPECT_EQ(QImage(whole), QImage(shown));
+}
+
 // A refused export is answered 0 without a box, also while the user sees the window: the
 // sender waits for the answer, and nobody may be there to close a box. The status bar says it.
 TEST_F(MainRemote, ARefusedExportOpensNoBox)
