@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -32,20 +37,7 @@ QImage::Format QtFormat(TPixelFormat format)
 
 std::uint32_t Crc32(const QByteArray& bytes)
 {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : bytes)
-        crc = table[(crc ^ std::uint8_t(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return std::uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 void AppendBigEndian32(QByteArray& out, std::uint32_t v)
@@ -56,40 +48,144 @@ void AppendBigEndian32(QByteArray& out, std::uint32_t v)
     out.append(char(v));
 }
 
-std::uint32_t ReadBigEndian32(const QByteArray& in, qsizetype at)
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
 {
-    return (std::uint32_t(std::uint8_t(in[at])) << 24) | (std::uint32_t(std::uint8_t(in[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(in[at + 2])) << 8) | std::uint32_t(std::uint8_t(in[at + 3]));
+    QByteArray chunk(type, 4);
+    chunk.append(data);
+    AppendBigEndian32(png, std::uint32_t(data.size()));
+    png.append(chunk);
+    AppendBigEndian32(png, Crc32(chunk));
 }
 
-// Puts a colour-key chunk before the first image-data chunk of an RGB PNG stream.
-bool InsertTransparencyChunk(QByteArray& png, TColor color)
+// libpng's choice of a row filter: the one whose bytes, read as signed, sum to the least
+// magnitude. Writes the filter's number and the filtered row to `out`.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* out,
+               std::array<std::vector<std::uint8_t>, 5>& trial)
 {
-    const qsizetype signature = 8;
-    if (png.size() < signature + 25 || png[signature + 8 + 9] != char(2)) // colour type of IHDR: RGB
-        return false;
-    qsizetype at = signature;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = ReadBigEndian32(png, at);
-        if (png.mid(at + 4, 4) == "IDAT") {
-            QByteArray chunk("tRNS");
-            const TColor rgb = ColorToRGB(color);
-            for (int channel : {GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)}) {
-                chunk.append(char(0));
-                chunk.append(char(channel));
-            }
-            QByteArray whole;
-            AppendBigEndian32(whole, 6);
-            whole.append(chunk);
-            AppendBigEndian32(whole, Crc32(chunk));
-            png.insert(at, whole);
-            return true;
-        }
-        if (length > std::uint32_t(png.size()))
-            return false;
-        at += 12 + qsizetype(length);
+    constexpr std::size_t bpp = 3;
+    for (auto& t : trial)
+        t.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = above ? above[i] : 0;
+        const int c = above && i >= bpp ? above[i - bpp] : 0;
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        trial[0][i] = row[i];
+        trial[1][i] = std::uint8_t(row[i] - a);
+        trial[2][i] = std::uint8_t(row[i] - b);
+        trial[3][i] = std::uint8_t(row[i] - ((a + b) >> 1));
+        trial[4][i] = std::uint8_t(row[i] - paeth);
     }
-    return false;
+    int best = 0;
+    std::uint64_t bestSum = UINT64_MAX;
+    for (int f = 0; f < 5; ++f) {
+        std::uint64_t sum = 0;
+        for (std::uint8_t v : trial[std::size_t(f)])
+            sum += std::uint64_t(std::abs(int(std::int8_t(v))));
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = f;
+        }
+    }
+    out[0] = std::uint8_t(best);
+    std::copy(trial[std::size_t(best)].begin(), trial[std::size_t(best)].end(), out + 1);
+}
+
+// Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all.
+template <class Fn>
+void RunParts(int count, Fn&& fn)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i + 1 < count; ++i)
+        threads.emplace_back([&fn, i] { fn(i); });
+    fn(count - 1);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// The image data of an 8-bit RGB image: the filtered rows as one zlib stream at `level`. A
+// big image is filtered and deflated in parts on several cores; each part starts with the
+// 32 KB before it as its dictionary and ends on a byte boundary (a sync flush), so the parts
+// joined are one stream, as one deflate would give it apart from where blocks end.
+bool DeflateRows(const QImage& rgb, int level, QByteArray& stream)
+{
+    const std::size_t width = std::size_t(rgb.width()), height = std::size_t(rgb.height());
+    const std::size_t rowBytes = 1 + 3 * width;
+    const std::size_t total = rowBytes * height;
+    std::vector<std::uint8_t> filtered(total);
+    constexpr std::size_t partBytes = 512 * 1024;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4))));
+    std::vector<std::size_t> firstRow(std::size_t(parts) + 1);
+    for (int i = 0; i <= parts; ++i)
+        firstRow[std::size_t(i)] = height * std::size_t(i) / std::size_t(parts);
+
+    RunParts(parts, [&](int part) {
+        std::array<std::vector<std::uint8_t>, 5> trial;
+        for (std::size_t y = firstRow[std::size_t(part)]; y < firstRow[std::size_t(part) + 1]; ++y) {
+            const auto* row = rgb.constScanLine(int(y));
+            const auto* above = y > 0 ? rgb.constScanLine(int(y) - 1) : nullptr;
+            std::uint8_t* out = filtered.data() + y * rowBytes;
+            if (level == 0) {
+                // Stored as they are, as libpng does when nothing is to be packed.
+                out[0] = 0;
+                std::copy(row, row + rowBytes - 1, out + 1);
+            } else {
+                FilterRow(row, above, rowBytes - 1, out, trial);
+            }
+        }
+    });
+
+    std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
+    std::vector<uLong> sums(static_cast<std::size_t>(parts));
+    std::vector<char> ok(std::size_t(parts), 0);
+    RunParts(parts, [&](int part) {
+        const std::size_t begin = firstRow[std::size_t(part)] * rowBytes;
+        const std::size_t end = firstRow[std::size_t(part) + 1] * rowBytes;
+        const bool last = part + 1 == parts;
+        sums[std::size_t(part)] = adler32(adler32(0, nullptr, 0), filtered.data() + begin, uInt(end - begin));
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        if (begin > 0) {
+            const std::size_t window = std::min<std::size_t>(begin, 32768);
+            deflateSetDictionary(&z, filtered.data() + begin - window, uInt(window));
+        }
+        QByteArray& out = packed[std::size_t(part)];
+        out.resize(qsizetype(deflateBound(&z, uLong(end - begin)) + 16));
+        z.next_in = filtered.data() + begin;
+        z.avail_in = uInt(end - begin);
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool done = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+        out.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+        ok[std::size_t(part)] = done;
+    });
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return false;
+
+    // The zlib header: deflate with a 32 KB window, the level's class, no dictionary.
+    const int levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const int cmf = 0x78;
+    int flg = levelClass << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    stream.clear();
+    stream.append(char(cmf));
+    stream.append(char(flg));
+    uLong sum = sums[0];
+    for (int i = 0; i < parts; ++i) {
+        stream.append(packed[std::size_t(i)]);
+        if (i > 0) {
+            const std::size_t length = (firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
+            sum = adler32_combine(sum, sums[std::size_t(i)], z_off_t(length));
+        }
+    }
+    AppendBigEndian32(stream, std::uint32_t(sum));
+    return true;
 }
 
 } // namespace
@@ -257,18 +353,39 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
 {
     if (image.isNull())
         return false;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // Qt's PNG writer takes its deflate level only as a "quality": level = (100 - quality) * 9 / 91.
-    // This is the quality that gives back exactly the level asked for.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const int level = std::clamp(compressionLevel, 0, 9);
-    writer.setQuality(100 - (level * 91 + 8) / 9);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+    QByteArray stream;
+    if (!DeflateRows(rgb, level, stream))
         return false;
-    buffer.close();
-    if (transparentColor && !InsertTransparencyChunk(bytes, *transparentColor))
-        return false;
-    return SaveFileBytes(path, bytes);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    AppendBigEndian32(header, std::uint32_t(rgb.width()));
+    AppendBigEndian32(header, std::uint32_t(rgb.height()));
+    // 8 bits a channel, RGB, deflate, adaptive filters, not interlaced.
+    header.append("\x08\x02\x00\x00\x00", 5);
+    AppendChunk(png, "IHDR", header);
+    if (rgb.dotsPerMeterX() > 0 && rgb.dotsPerMeterY() > 0) {
+        QByteArray density;
+        AppendBigEndian32(density, std::uint32_t(rgb.dotsPerMeterX()));
+        AppendBigEndian32(density, std::uint32_t(rgb.dotsPerMeterY()));
+        density.append(char(1)); // per metre
+        AppendChunk(png, "pHYs", density);
+    }
+    if (transparentColor) {
+        // A colour key: the pixels of exactly this colour are transparent.
+        QByteArray key;
+        const TColor rgbKey = ColorToRGB(*transparentColor);
+        for (int channel : {GetRValue(rgbKey), GetGValue(rgbKey), GetBValue(rgbKey)}) {
+            key.append(char(0));
+            key.append(char(channel));
+        }
+        AppendChunk(png, "tRNS", key);
+    }
+    constexpr qsizetype chunkBytes = 1 << 16;
+    for (qsizetype at = 0; at < stream.size(); at += chunkBytes)
+        AppendChunk(png, "IDAT", stream.mid(at, chunkBytes));
+    AppendChunk(png, "IEND", QByteArray());
+    return SaveFileBytes(path, png);
 }
