@@ -318,11 +318,15 @@ void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int b
 
 QImage TFormMain::ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top)
 {
+    const bool withBlockList = BlockShow->isChecked() && BlockListPainter;
+    // Without a block list to draw on it the picture goes as it is, not copied.
+    if (!withBlockList && picture.format() == QImage::Format_RGB32)
+        return picture;
     TBitmap clip;
     clip.Assign(picture.isNull() ? QImage(size, QImage::Format_RGB32) : picture);
     if (clip.Empty())
         return QImage();
-    if (BlockShow->isChecked() && BlockListPainter)
+    if (withBlockList)
         BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
     return clip.Image().copy();
 }

@@ -57,40 +57,66 @@ void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
     AppendBigEndian32(png, Crc32(chunk));
 }
 
+// The five row filters of PNG: fn(filter, i, value) for each byte of the row, `above` the row
+// before (zeros for the first).
+inline int Paeth(int a, int b, int c)
+{
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+inline std::uint8_t Filtered(int filter, int x, int a, int b, int c)
+{
+    switch (filter) {
+    case 1:
+        return std::uint8_t(x - a);
+    case 2:
+        return std::uint8_t(x - b);
+    case 3:
+        return std::uint8_t(x - ((a + b) >> 1));
+    case 4:
+        return std::uint8_t(x - Paeth(a, b, c));
+    default:
+        return std::uint8_t(x);
+    }
+}
+
+inline unsigned Magnitude(std::uint8_t v)
+{
+    return unsigned(std::abs(int(std::int8_t(v))));
+}
+
 // libpng's choice of a row filter: the one whose bytes, read as signed, sum to the least
 // magnitude. Writes the filter's number and the filtered row to `out`.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* out,
-               std::array<std::vector<std::uint8_t>, 5>& trial)
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* out)
 {
     constexpr std::size_t bpp = 3;
-    for (auto& t : trial)
-        t.resize(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = above ? above[i] : 0;
-        const int c = above && i >= bpp ? above[i - bpp] : 0;
-        const int p = a + b - c;
-        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        trial[0][i] = row[i];
-        trial[1][i] = std::uint8_t(row[i] - a);
-        trial[2][i] = std::uint8_t(row[i] - b);
-        trial[3][i] = std::uint8_t(row[i] - ((a + b) >> 1));
-        trial[4][i] = std::uint8_t(row[i] - paeth);
+    std::uint64_t sums[5] = {0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < std::min(bpp, length); ++i) {
+        const int x = row[i], b = above[i];
+        sums[0] += Magnitude(std::uint8_t(x));
+        sums[1] += Magnitude(std::uint8_t(x));
+        sums[2] += Magnitude(std::uint8_t(x - b));
+        sums[3] += Magnitude(std::uint8_t(x - (b >> 1)));
+        sums[4] += Magnitude(std::uint8_t(x - b));
+    }
+    for (std::size_t i = bpp; i < length; ++i) {
+        const int x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
+        sums[0] += Magnitude(std::uint8_t(x));
+        sums[1] += Magnitude(std::uint8_t(x - a));
+        sums[2] += Magnitude(std::uint8_t(x - b));
+        sums[3] += Magnitude(std::uint8_t(x - ((a + b) >> 1)));
+        sums[4] += Magnitude(std::uint8_t(x - Paeth(a, b, c)));
     }
     int best = 0;
-    std::uint64_t bestSum = UINT64_MAX;
-    for (int f = 0; f < 5; ++f) {
-        std::uint64_t sum = 0;
-        for (std::uint8_t v : trial[std::size_t(f)])
-            sum += std::uint64_t(std::abs(int(std::int8_t(v))));
-        if (sum < bestSum) {
-            bestSum = sum;
+    for (int f = 1; f < 5; ++f)
+        if (sums[f] < sums[best])
             best = f;
-        }
-    }
     out[0] = std::uint8_t(best);
-    std::copy(trial[std::size_t(best)].begin(), trial[std::size_t(best)].end(), out + 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        const bool left = i >= bpp;
+        out[i + 1] = Filtered(best, row[i], left ? row[i - bpp] : 0, above[i], left ? above[i - bpp] : 0);
+    }
 }
 
 // Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all.
@@ -105,65 +131,127 @@ void RunParts(int count, Fn&& fn)
         t.join();
 }
 
-// The image data of an 8-bit RGB image: the filtered rows as one zlib stream at `level`. A
-// big image is filtered and deflated in parts on several cores; each part starts with the
-// 32 KB before it as its dictionary and ends on a byte boundary (a sync flush), so the parts
-// joined are one stream, as one deflate would give it apart from where blocks end.
-bool DeflateRows(const QImage& rgb, int level, QByteArray& stream)
+// The rows of an image as 8-bit RGB bytes, one row at a time: a 32-bit RGB picture (what the
+// program draws on) is read in place, any other is converted once.
+class TRgbRows
 {
-    const std::size_t width = std::size_t(rgb.width()), height = std::size_t(rgb.height());
-    const std::size_t rowBytes = 1 + 3 * width;
-    const std::size_t total = rowBytes * height;
-    std::vector<std::uint8_t> filtered(total);
+public:
+    explicit TRgbRows(const QImage& image)
+        : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888)),
+          m_direct(m_image.format() == QImage::Format_RGB888)
+    {
+    }
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    // Row y's bytes: in the image itself, or written to `scratch` (3 bytes a pixel).
+    const std::uint8_t* Row(int y, std::uint8_t* scratch) const
+    {
+        if (m_direct)
+            return m_image.constScanLine(y);
+        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        for (int x = 0; x < m_image.width(); ++x) {
+            scratch[3 * x] = std::uint8_t(qRed(pixels[x]));
+            scratch[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
+            scratch[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+        }
+        return scratch;
+    }
+
+private:
+    QImage m_image;
+    bool m_direct;
+};
+
+// Filters rows first .. last - 1 into consecutive filtered rows (filter byte and row bytes),
+// handing them on in runs of a few dozen rows: fn(bytes, count).
+template <class Fn>
+void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
+{
+    const std::size_t length = 3 * std::size_t(rows.Width());
+    const std::size_t rowBytes = length + 1;
+    constexpr int run = 32;
+    std::vector<std::uint8_t> out(rowBytes * run);
+    std::vector<std::uint8_t> a(length, 0), b(length, 0), zeros(length, 0);
+    const std::uint8_t* above = first > 0 ? rows.Row(first - 1, b.data()) : zeros.data();
+    int filled = 0;
+    for (int y = first; y < last; ++y) {
+        // The scratch row not holding `above`.
+        std::uint8_t* scratch = above == a.data() ? b.data() : a.data();
+        const std::uint8_t* row = rows.Row(y, scratch);
+        std::uint8_t* target = out.data() + std::size_t(filled) * rowBytes;
+        if (level == 0) {
+            // Stored as they are, as libpng does when nothing is to be packed.
+            target[0] = 0;
+            std::copy(row, row + length, target + 1);
+        } else {
+            FilterRow(row, above, length, target);
+        }
+        above = row;
+        if (++filled == run || y + 1 == last) {
+            fn(out.data(), std::size_t(filled) * rowBytes);
+            filled = 0;
+        }
+    }
+}
+
+// The image data of an 8-bit RGB image: the filtered rows as one zlib stream at `level`. A
+// big image is filtered and deflated in parts on several cores, each streaming its rows
+// through a small buffer; each part starts with the 32 KB before it as its dictionary and
+// ends on a byte boundary (a sync flush), so the parts joined are one stream, as one deflate
+// would give it apart from where blocks end.
+bool DeflateRows(const QImage& image, int level, QByteArray& stream)
+{
+    const TRgbRows rows(image);
+    const int height = rows.Height();
+    const std::size_t rowBytes = 1 + 3 * std::size_t(rows.Width());
+    const std::size_t total = rowBytes * std::size_t(height);
     constexpr std::size_t partBytes = 512 * 1024;
+    constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int parts = int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4))));
-    std::vector<std::size_t> firstRow(std::size_t(parts) + 1);
+    std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
-        firstRow[std::size_t(i)] = height * std::size_t(i) / std::size_t(parts);
-
-    RunParts(parts, [&](int part) {
-        std::array<std::vector<std::uint8_t>, 5> trial;
-        for (std::size_t y = firstRow[std::size_t(part)]; y < firstRow[std::size_t(part) + 1]; ++y) {
-            const auto* row = rgb.constScanLine(int(y));
-            const auto* above = y > 0 ? rgb.constScanLine(int(y) - 1) : nullptr;
-            std::uint8_t* out = filtered.data() + y * rowBytes;
-            if (level == 0) {
-                // Stored as they are, as libpng does when nothing is to be packed.
-                out[0] = 0;
-                std::copy(row, row + rowBytes - 1, out + 1);
-            } else {
-                FilterRow(row, above, rowBytes - 1, out, trial);
-            }
-        }
-    });
+        firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
 
     std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
     std::vector<uLong> sums(static_cast<std::size_t>(parts));
     std::vector<char> ok(std::size_t(parts), 0);
     RunParts(parts, [&](int part) {
-        const std::size_t begin = firstRow[std::size_t(part)] * rowBytes;
-        const std::size_t end = firstRow[std::size_t(part) + 1] * rowBytes;
-        const bool last = part + 1 == parts;
-        sums[std::size_t(part)] = adler32(adler32(0, nullptr, 0), filtered.data() + begin, uInt(end - begin));
+        const int first = firstRow[std::size_t(part)], last = firstRow[std::size_t(part) + 1];
+        const bool final = part + 1 == parts;
         z_stream z{};
         if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
-        if (begin > 0) {
-            const std::size_t window = std::min<std::size_t>(begin, 32768);
-            deflateSetDictionary(&z, filtered.data() + begin - window, uInt(window));
+        if (first > 0) {
+            // The filtered rows just before the part, as the part before gives them.
+            const int before = int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
+            std::vector<std::uint8_t> tail;
+            FilterRows(rows, level, first - before, first,
+                       [&](const std::uint8_t* bytes, std::size_t n) { tail.insert(tail.end(), bytes, bytes + n); });
+            const std::size_t n = std::min(window, tail.size());
+            deflateSetDictionary(&z, tail.data() + tail.size() - n, uInt(n));
         }
         QByteArray& out = packed[std::size_t(part)];
-        out.resize(qsizetype(deflateBound(&z, uLong(end - begin)) + 16));
-        z.next_in = filtered.data() + begin;
-        z.avail_in = uInt(end - begin);
+        out.resize(qsizetype(deflateBound(&z, uLong(std::size_t(last - first) * rowBytes)) + 64));
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = uInt(out.size());
-        const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-        const bool done = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
+        uLong sum = adler32(0, nullptr, 0);
+        bool good = true;
+        std::size_t fed = 0;
+        const std::size_t partTotal = std::size_t(last - first) * rowBytes;
+        FilterRows(rows, level, first, last, [&](const std::uint8_t* bytes, std::size_t n) {
+            sum = adler32(sum, bytes, uInt(n));
+            fed += n;
+            z.next_in = const_cast<Bytef*>(bytes);
+            z.avail_in = uInt(n);
+            const bool end = fed == partTotal;
+            const int result = deflate(&z, !end ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH);
+            good = good && z.avail_in == 0 && (end && final ? result == Z_STREAM_END : result == Z_OK);
+        });
         out.resize(qsizetype(z.total_out));
         deflateEnd(&z);
-        ok[std::size_t(part)] = done;
+        sums[std::size_t(part)] = sum;
+        ok[std::size_t(part)] = good && fed == partTotal;
     });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end())
         return false;
@@ -180,7 +268,7 @@ bool DeflateRows(const QImage& rgb, int level, QByteArray& stream)
     for (int i = 0; i < parts; ++i) {
         stream.append(packed[std::size_t(i)]);
         if (i > 0) {
-            const std::size_t length = (firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
+            const std::size_t length = std::size_t(firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
             sum = adler32_combine(sum, sums[std::size_t(i)], z_off_t(length));
         }
     }
@@ -353,23 +441,22 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
 {
     if (image.isNull())
         return false;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const int level = std::clamp(compressionLevel, 0, 9);
     QByteArray stream;
-    if (!DeflateRows(rgb, level, stream))
+    if (!DeflateRows(image, level, stream))
         return false;
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
-    AppendBigEndian32(header, std::uint32_t(rgb.width()));
-    AppendBigEndian32(header, std::uint32_t(rgb.height()));
+    AppendBigEndian32(header, std::uint32_t(image.width()));
+    AppendBigEndian32(header, std::uint32_t(image.height()));
     // 8 bits a channel, RGB, deflate, adaptive filters, not interlaced.
     header.append("\x08\x02\x00\x00\x00", 5);
     AppendChunk(png, "IHDR", header);
-    if (rgb.dotsPerMeterX() > 0 && rgb.dotsPerMeterY() > 0) {
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
         QByteArray density;
-        AppendBigEndian32(density, std::uint32_t(rgb.dotsPerMeterX()));
-        AppendBigEndian32(density, std::uint32_t(rgb.dotsPerMeterY()));
+        AppendBigEndian32(density, std::uint32_t(image.dotsPerMeterX()));
+        AppendBigEndian32(density, std::uint32_t(image.dotsPerMeterY()));
         density.append(char(1)); // per metre
         AppendChunk(png, "pHYs", density);
     }

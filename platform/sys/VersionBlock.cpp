@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 // The program's own block; the tests and the program alike link it.
 KV_DEFINE_VERSION_BLOCK(kv_version_block_kurvex, "Kurvex graph plotter")
 
@@ -34,7 +36,21 @@ bool ParseVersionBlock(const QByteArray& bytes, TVersionBlock& block)
 {
     block = TVersionBlock();
     const QByteArray magic = BlockMagic();
-    const qsizetype start = bytes.indexOf(magic);
+    // A program file is megabytes long: the search jumps from one (rare) first byte of the
+    // marker to the next instead of trying every position.
+    qsizetype start = -1;
+    const char* const begin = bytes.constData();
+    const char* const stop = begin + bytes.size();
+    for (const char* at = begin; stop - at >= magic.size();) {
+        at = static_cast<const char*>(std::memchr(at, magic[0], std::size_t(stop - at)));
+        if (at == nullptr || stop - at < magic.size())
+            break;
+        if (std::memcmp(at, magic.constData(), std::size_t(magic.size())) == 0) {
+            start = at - begin;
+            break;
+        }
+        ++at;
+    }
     if (start < 0)
         return false;
     const qsizetype body = start + magic.size();
