@@ -724,6 +724,8 @@ void TFormMain::StartDone()
     m_startDone = true;
     if (m_remoteServer != nullptr)
         m_remoteServer->SetPaused(false);
+    if (AfterStart)
+        WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }
 
 void TFormMain::PaintNow(QWidget& window)

@@ -291,6 +291,11 @@ public:
     // Listens for other processes' commands on the per-user socket (or `path`); false when the
     // socket could not be made, with the reason in `error`.
     bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
+    // Runs once, after the start (the command line served) as soon as no other process waits
+    // for an answer.
+    std::function<void()> AfterStart;
+    // Runs fn once no other process waits on the socket for an answer (at once without one).
+    void WhenRemoteIdle(std::function<void()> fn);
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
 

@@ -254,6 +254,18 @@ bool TFormMain::ExportViewPicture(const QString& path)
     return written;
 }
 
+void TFormMain::WhenRemoteIdle(std::function<void()> fn)
+{
+    // Looked at from the event loop: a sender that was already waiting is taken and served
+    // before the loop comes back here.
+    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
+        if (m_remoteServer != nullptr && m_remoteServer->Waiting())
+            QTimer::singleShot(10, this, [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
+        else
+            fn();
+    });
+}
+
 TSaveQuestion TFormMain::QuestionMode() const
 {
     return isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;

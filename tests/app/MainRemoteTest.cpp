@@ -21,13 +21,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
+#include <QtEndian>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +195,54 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
     Form->NSizeChangeClick(3);
     ASSERT_TRUE(Form->ExportImage(shown, true));
     EXPECT_EQ(QImage(whole), QImage(shown));
+}
+
+// Work left for after the start (the update check) waits while another process is connected
+// and runs once its command is answered: a sender that came first is served first.
+TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
+{
+    OpenCsv();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(Socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const QString png = Dir.File(QStringLiteral("first.png"));
+    int runs = 0;
+    bool answeredBefore = false;
+    Form->WhenRemoteIdle([&] {
+        ++runs;
+        answeredBefore = QFile::exists(png);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(runs, 0);
+
+    // The sender now says what it wants and reads the answer.
+    QByteArray message(8, '\0');
+    const QByteArray payload = png.toLatin1() + '\0';
+    qToLittleEndian<quint32>(100, message.data());
+    qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
+    message += payload;
+    std::atomic<int> reply{-2};
+    std::thread sender([&] {
+        char answer[4] = {0, 0, 0, 0};
+        const bool sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
+        reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
+    });
+    waited.restart();
+    while ((reply == -2 || runs == 0) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(reply, 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(answeredBefore);
 }
 
 // A refused export is answered 0 without a box, also while the user sees the window: the
