@@ -12,6 +12,7 @@
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "platform/gfx/Images.h"
 
+#include <cmath>
 #include <random>
 
 #include <vector>
@@ -240,12 +241,17 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
         dense.push_back({along(random), around(random)});
     for (int i = 0; i < 12; ++i)
         sparse.push_back({i * 8.0 + 3, 20.0 + (i % 5) * 13});
+    // Values of few decimals, as loggers write them, land on whole page units, where the
+    // doubles cannot tell the unit (nor at times the pixel) without the exact mapping.
+    std::vector<std::vector<double>> rounded;
+    for (int i = 0; i < 20000; ++i)
+        rounded.push_back({i / 200.0, std::round(around(random) * 100) / 100});
     struct TSeries
     {
         const char* what;
         const std::vector<std::vector<double>>& rows;
     };
-    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}}) {
+    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}, TSeries{"rounded", rounded}}) {
         const int block = Page.AddBlock(QString::fromLatin1(series.what), series.rows);
         for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
             Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));
