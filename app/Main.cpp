@@ -724,6 +724,11 @@ void TFormMain::StartDone()
     m_startDone = true;
     if (m_remoteServer != nullptr)
         m_remoteServer->SetPaused(false);
+    if (m_viewDrawingDeferred)
+        WhenRemoteIdle([this] {
+            if (m_viewDrawingDeferred)
+                ActionDrawExecute(true);
+        });
     if (AfterStart)
         WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }
@@ -1441,6 +1446,12 @@ void TFormMain::Image1MouseMove(QPoint point)
 void TFormMain::ActionDrawExecute(bool withSender)
 {
     if (!ActionDraw->isEnabled())
+        return;
+    // Another process already waits while the start opens the command line's files: it is
+    // answered first (an exported picture is drawn apart from the view), and the view is drawn
+    // right after.
+    m_viewDrawingDeferred = !m_startDone && m_remoteServer != nullptr && m_remoteServer->Waiting();
+    if (m_viewDrawingDeferred)
         return;
     Image1->ClearPicture();
     if (RestoreView) {

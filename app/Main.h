@@ -536,6 +536,8 @@ private:
     // FormShow has read the command line: remote commands are served from then on.
     bool m_startDone = false;
     void StartDone();
+    // The start left the view's drawing until the commands already waiting are answered.
+    bool m_viewDrawingDeferred = false;
     // Puts a window on screen now: the work that follows runs without the event loop.
     static void PaintNow(QWidget& window);
     // The bounds of the first window on a fresh settings file.

@@ -49,6 +49,44 @@ int Send(const QString& socket, quint32 dwData, const QByteArray& payload)
     return reply;
 }
 
+// A sender that is connected (it waits in the window's queue) before it says anything.
+int ConnectTo(const QString& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends a command over a connected sender from another thread while the window serves it
+// here; the reply, or -1. The connection is closed afterwards.
+int SendOn(int fd, quint32 dwData, const QByteArray& payload)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<quint32>(dwData, message.data());
+    qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
+    message += payload;
+    std::atomic<int> reply{-2};
+    std::thread sender([&] {
+        char answer[4] = {0, 0, 0, 0};
+        const bool sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
+        reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (reply == -2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    ::close(fd);
+    return reply;
+}
+
 QByteArray Utf16(const QString& text)
 {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -202,14 +240,8 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
 TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
 {
     OpenCsv();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ConnectTo(Socket);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(Socket);
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-
     const QString png = Dir.File(QStringLiteral("first.png"));
     int runs = 0;
     bool answeredBefore = false;
@@ -223,26 +255,59 @@ TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(runs, 0);
 
-    // The sender now says what it wants and reads the answer.
-    QByteArray message(8, '\0');
-    const QByteArray payload = png.toLatin1() + '\0';
-    qToLittleEndian<quint32>(100, message.data());
-    qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
-    message += payload;
-    std::atomic<int> reply{-2};
-    std::thread sender([&] {
-        char answer[4] = {0, 0, 0, 0};
-        const bool sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
-        reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
-    });
+    // The sender now says what it wants.
+    EXPECT_EQ(SendOn(fd, 100, png.toLatin1() + '\0'), 1);
     waited.restart();
-    while ((reply == -2 || runs == 0) && waited.elapsed() < 10000)
+    while (runs == 0 && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    sender.join();
-    ::close(fd);
-    EXPECT_EQ(reply, 1);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(answeredBefore);
+}
+
+// A sender already waiting while the start opens the project of the command line is answered
+// before the view is drawn, and the view is drawn right after; the picture it gets is the one
+// of a start without anyone waiting.
+class StartWithSenders : public kvtest::ProjectRuns
+{
+};
+
+TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
+{
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                Dir.File(QString::fromLatin1(name))));
+    QStringList pictures;
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        Models = std::make_unique<kvtest::ProgramModels>();
+        Form = std::make_unique<TFormMain>();
+        JoinLegendModel(*Form, Models->Legend);
+        Form->CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
+        Form->resize(900, 800);
+        const QString socket = Dir.File(QStringLiteral("k%1.sock").arg(int(waiting)));
+        ASSERT_TRUE(Form->StartRemoteServer(socket));
+        pictures.append(Dir.File(QStringLiteral("first%1.png").arg(int(waiting))));
+        if (!waiting) {
+            Form->FormShow();
+            EXPECT_TRUE(Form->GraphValid);
+            EXPECT_EQ(SendOn(ConnectTo(socket), 100, pictures.back().toLatin1() + '\0'), 1);
+        } else {
+            const int fd = ConnectTo(socket);
+            ASSERT_GE(fd, 0);
+            Form->FormShow();
+            EXPECT_FALSE(Form->GraphValid);
+            EXPECT_EQ(SendOn(fd, 100, pictures.back().toLatin1() + '\0'), 1);
+            QElapsedTimer waited;
+            waited.start();
+            while (!Form->GraphValid && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(Form->GraphValid);
+        }
+        Stop();
+    }
+    const QImage first(pictures[0]);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(QImage(pictures[1]), first);
 }
 
 // A refused export is answered 0 without a box, also while the user sees the window: the
