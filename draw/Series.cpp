@@ -1171,8 +1171,11 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
         if (last[at] != 0)
             kept.emplace_back(last[at], std::uint32_t(at));
     std::sort(kept.begin(), kept.end());
+    std::vector<QPoint> marks;
+    marks.reserve(kept.size());
     for (const auto& [number, at] : kept)
-        DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
+        marks.emplace_back(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]);
+    DrawMarks(marks, kind, size);
     if (count > 0)
         DrawPass().LastPenPoint = map.Page(lastX, lastY);
     return true;
@@ -1228,9 +1231,11 @@ void DrawBlockMarks(const TGraphView& view, int k)
             drawn = !points.empty();
             if (drawn) {
                 const std::vector<bool> last = LastOnEachPixel(points, map);
+                std::vector<QPoint> marks;
                 for (std::size_t i = 0; i < points.size(); ++i)
                     if (last[i])
-                        DrawMark(points[i], kind, size);
+                        marks.push_back(points[i]);
+                DrawMarks(marks, kind, size);
                 DrawPass().LastPenPoint = points.back();
             }
         }
