@@ -683,7 +683,6 @@ void TFormMain::FormShow()
 
     if (CommandLine.isEmpty()) {
         StartDone();
-        OfferFileAssociation();
         return;
     }
     // Every argument is made absolute against the folder the program started in: opening a
@@ -716,7 +715,6 @@ void TFormMain::FormShow()
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
     StartDone();
-    OfferFileAssociation();
 }
 
 void TFormMain::StartDone()
@@ -729,6 +727,11 @@ void TFormMain::StartDone()
             if (m_viewDrawingDeferred)
                 ActionDrawExecute(true);
         });
+    // The file-type question, too, waits for the other processes that already wait.
+    if (m_remoteServer != nullptr && m_remoteServer->Waiting())
+        WhenRemoteIdle([this] { OfferFileAssociation(); });
+    else
+        OfferFileAssociation();
     if (AfterStart)
         WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }

@@ -265,8 +265,8 @@ TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
 }
 
 // A sender already waiting while the start opens the project of the command line is answered
-// before the view is drawn, and the view is drawn right after; the picture it gets is the one
-// of a start without anyone waiting.
+// before the view is drawn and before the start asks anything; the view is drawn right after,
+// and the picture the sender gets is the one of a start without anyone waiting.
 class StartWithSenders : public kvtest::ProjectRuns
 {
 };
@@ -276,9 +276,17 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
                                 Dir.File(QString::fromLatin1(name))));
+    // A first start of this version, which asks whether to register the project file type:
+    // the question, too, comes after the waiting sender is answered.
+    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.File(QStringLiteral("xdg-data")));
+    kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
+    const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
     QStringList pictures;
     for (const bool waiting : {false, true}) {
         SCOPED_TRACE(waiting);
+        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrNo);
         Models = std::make_unique<kvtest::ProgramModels>();
         Form = std::make_unique<TFormMain>();
         JoinLegendModel(*Form, Models->Legend);
@@ -290,18 +298,21 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
         if (!waiting) {
             Form->FormShow();
             EXPECT_TRUE(Form->GraphValid);
+            EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
             EXPECT_EQ(SendOn(ConnectTo(socket), 100, pictures.back().toLatin1() + '\0'), 1);
         } else {
             const int fd = ConnectTo(socket);
             ASSERT_GE(fd, 0);
             Form->FormShow();
             EXPECT_FALSE(Form->GraphValid);
+            EXPECT_TRUE(DialogSeam::Shown().empty());
             EXPECT_EQ(SendOn(fd, 100, pictures.back().toLatin1() + '\0'), 1);
             QElapsedTimer waited;
             waited.start();
-            while (!Form->GraphValid && waited.elapsed() < 10000)
+            while ((!Form->GraphValid || DialogSeam::Shown().empty()) && waited.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             EXPECT_TRUE(Form->GraphValid);
+            EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
         }
         Stop();
     }
