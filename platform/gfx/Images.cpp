@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,16 +120,32 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t l
     }
 }
 
-// Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all.
+// Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all;
+// false when one of them failed (out of memory) or a thread could not be started.
 template <class Fn>
-void RunParts(int count, Fn&& fn)
+bool RunParts(int count, Fn&& fn)
 {
+    std::vector<char> failed(std::size_t(count), 0);
+    const auto run = [&fn, &failed](int i) {
+        try {
+            fn(i);
+        } catch (...) {
+            failed[std::size_t(i)] = 1;
+        }
+    };
     std::vector<std::thread> threads;
-    for (int i = 0; i + 1 < count; ++i)
-        threads.emplace_back([&fn, i] { fn(i); });
-    fn(count - 1);
+    int started = 0;
+    try {
+        for (; started + 1 < count; ++started)
+            threads.emplace_back(run, started);
+    } catch (...) {
+        // The parts without a thread run here.
+    }
+    for (int i = started; i < count; ++i)
+        run(i);
     for (std::thread& t : threads)
         t.join();
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
 }
 
 // The rows of an image as 8-bit RGB bytes, one row at a time: a 32-bit RGB picture (what the
@@ -180,7 +197,7 @@ void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
         const std::uint8_t* row = rows.Row(y, scratch);
         std::uint8_t* target = out.data() + std::size_t(filled) * rowBytes;
         if (level == 0) {
-            // Stored as they are, as libpng does when nothing is to be packed.
+            // Without packing, filtering gains nothing: the rows go as they are.
             target[0] = 0;
             std::copy(row, row + length, target + 1);
         } else {
@@ -208,7 +225,8 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     constexpr std::size_t partBytes = 512 * 1024;
     constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int parts = int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4))));
+    // Every part has a row at least (a short picture of very long rows is one part).
+    const int parts = std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
     std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
         firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
@@ -216,12 +234,14 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
     std::vector<uLong> sums(static_cast<std::size_t>(parts));
     std::vector<char> ok(std::size_t(parts), 0);
-    RunParts(parts, [&](int part) {
+    const bool ran = RunParts(parts, [&](int part) {
         const int first = firstRow[std::size_t(part)], last = firstRow[std::size_t(part) + 1];
         const bool final = part + 1 == parts;
         z_stream z{};
         if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return;
+        // The stream's state goes on every way out.
+        const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&z, deflateEnd);
         if (first > 0) {
             // The filtered rows just before the part, as the part before gives them.
             const int before = int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
@@ -249,11 +269,10 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
             good = good && z.avail_in == 0 && (end && final ? result == Z_STREAM_END : result == Z_OK);
         });
         out.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
         sums[std::size_t(part)] = sum;
         ok[std::size_t(part)] = good && fed == partTotal;
     });
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
+    if (!ran || std::find(ok.begin(), ok.end(), 0) != ok.end())
         return false;
 
     // The zlib header: deflate with a 32 KB window, the level's class, no dictionary.
