@@ -694,7 +694,6 @@ void TFormMain::FormShow()
 
     if (CommandLine.isEmpty()) {
         StartDone();
-        OfferFileAssociation();
         return;
     }
     // Every argument is made absolute against the folder the program started in: opening a
@@ -727,7 +726,6 @@ void TFormMain::FormShow()
     ReadDataFiles(files, ReadFlags::Force);
     EnableDataUI();
     StartDone();
-    OfferFileAssociation();
 }
 
 void TFormMain::StartDone()
@@ -735,6 +733,18 @@ void TFormMain::StartDone()
     m_startDone = true;
     if (m_remoteServer != nullptr)
         m_remoteServer->SetPaused(false);
+    if (m_viewDrawingDeferred)
+        WhenRemoteIdle([this] {
+            if (m_viewDrawingDeferred)
+                ActionDrawExecute(true);
+        });
+    // The file-type question, too, waits for the other processes that already wait.
+    if (m_remoteServer != nullptr && m_remoteServer->Waiting())
+        WhenRemoteIdle([this] { OfferFileAssociation(); });
+    else
+        OfferFileAssociation();
+    if (AfterStart)
+        WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }
 
 void TFormMain::PaintNow(QWidget& window)
@@ -1238,6 +1248,12 @@ void TFormMain::Image1MouseMove(QPoint point)
 void TFormMain::ActionDrawExecute(bool withSender)
 {
     if (!Actions.ActionDraw->isEnabled())
+        return;
+    // Another process already waits while the start opens the command line's files: it is
+    // answered first (an exported picture is drawn apart from the view), and the view is drawn
+    // right after.
+    m_viewDrawingDeferred = !m_startDone && m_remoteServer != nullptr && m_remoteServer->Waiting();
+    if (m_viewDrawingDeferred)
         return;
     Image1->ClearPicture();
     if (View.RestoreView) {

@@ -175,14 +175,20 @@ public:
     bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask);
     // Ask while the user can see the window, else refuse.
     TSaveQuestion QuestionMode() const;
-    // Writes the view's picture as PNG, JPEG or BMP by the path's extension; false for any
-    // other extension or a failed write.
+    // Writes the current tab's page at 100 % view size, drawn apart from the view (which keeps
+    // its picture), in the format the path's extension names; false, with the reason in the
+    // status bar, when the page could not be drawn, for any other extension or a failed write.
     bool ExportViewPicture(const QString& path);
     // Files dropped on the window, opened one after the other.
     void JvDragDrop1Drop(const QStringList& files);
     // Listens for other processes' commands on the per-user socket (or `path`); false when the
     // socket could not be made, with the reason in `error`.
     bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
+    // Runs once, after the start (the command line served) as soon as no other process waits
+    // for an answer.
+    std::function<void()> AfterStart;
+    // Runs fn once no other process waits on the socket for an answer (at once without one).
+    void WhenRemoteIdle(std::function<void()> fn);
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
 
@@ -294,8 +300,11 @@ public:
     // Writes the graph in the format the extension names (.emf, .wmf, .jpg, .jpeg, .png, .bmp);
     // false, after a message unless quiet, for any other extension or a failed write.
     bool ExportImage(const QString& path, bool quiet = false);
-    // The view's picture with the block list drawn on it.
-    QImage ComposeClipBitmap(double scale, int left, int top);
+    // The same for a page drawn at `scale` onto a picture of `size` (the raster formats take
+    // the picture, the metafiles are drawn afresh at that scale and size).
+    bool WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size);
+    // A picture of the page (blank when null) at `size` with the block list drawn on it.
+    QImage ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top);
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;
@@ -368,6 +377,8 @@ private:
     // FormShow has read the command line: remote commands are served from then on.
     bool m_startDone = false;
     void StartDone();
+    // The start left the view's drawing until the commands already waiting are answered.
+    bool m_viewDrawingDeferred = false;
     // Puts a window on screen now: the work that follows runs without the event loop.
     static void PaintNow(QWidget& window);
     // The bounds of the first window on a fresh settings file.

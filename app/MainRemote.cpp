@@ -9,10 +9,16 @@
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
+#include "draw/DrawContext.h"
+#include "draw/DrawResult.h"
+#include "draw/Graph.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "select/Legend.h"
+#include "select/Select.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +26,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -67,6 +74,41 @@ bool HoldsText(const QByteArray& payload)
     return std::any_of(payload.begin(), payload.end(),
                        [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
 }
+
+// Gives a variable a value for a scope and puts its earlier value back on every way out.
+template <class T>
+class TValueScope
+{
+public:
+    TValueScope(T& variable, T value) : m_variable(variable), m_before(variable) { m_variable = value; }
+    ~TValueScope() { m_variable = m_before; }
+    TValueScope(const TValueScope&) = delete;
+    TValueScope& operator=(const TValueScope&) = delete;
+
+private:
+    T& m_variable;
+    T m_before;
+};
+
+// Lends the line drawers' buffers of one pass to another for a scope.
+class TBufferLoan
+{
+public:
+    TBufferLoan(TDrawPass& owner, TDrawPass& borrower) : m_owner(owner), m_borrower(borrower) { Swap(); }
+    ~TBufferLoan() { Swap(); }
+    TBufferLoan(const TBufferLoan&) = delete;
+    TBufferLoan& operator=(const TBufferLoan&) = delete;
+
+private:
+    void Swap()
+    {
+        std::swap(m_owner.PolylinePoints, m_borrower.PolylinePoints);
+        std::swap(m_owner.CurveXs, m_borrower.CurveXs);
+        std::swap(m_owner.CurveYs, m_borrower.CurveYs);
+    }
+    TDrawPass& m_owner;
+    TDrawPass& m_borrower;
+};
 
 QString RemoteExportFailure(const QString& path)
 {
@@ -169,21 +211,12 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             TabControl1->SetTabIndex(tab);
             TabControl1Change();
         }
-        const QString text = ComboBoxSize->currentText();
-        const int index = ComboBoxSize->currentIndex();
-        {
-            const QSignalBlocker block(ComboBoxSize);
-            ComboBoxSize->setCurrentIndex(-1);
-            ComboBoxSize->setEditText(QStringLiteral("100"));
-        }
-        ComboBoxSizeChange();
-        done = View.GraphValid && ExportViewPicture(path);
-        {
-            const QSignalBlocker block(ComboBoxSize);
-            ComboBoxSize->setCurrentIndex(index);
-            ComboBoxSize->setEditText(text);
-        }
-        ComboBoxSizeChange();
+        // The picture is drawn at 100 % apart from the view, which keeps its size, scroll
+        // position and picture. Only a view that shows what a fresh drawing would not (a zoom,
+        // or nothing drawn yet) is drawn again, after the sender has its answer.
+        done = ExportViewPicture(path);
+        if (View.AxisRowForZoom >= 0 || !View.GraphValid)
+            QTimer::singleShot(0, this, [this] { ComboBoxSizeChange(); });
     }
     EnableDataUI();
     return done;
@@ -194,10 +227,51 @@ bool TFormMain::ExportViewPicture(const QString& path)
     // The export command's own writer. Another process asked for it, so a box would wait for
     // an answer nobody may give while the sender waits too: the reply says whether the file
     // was written, and the status bar tells a user at the window.
-    const bool written = ExportImage(path, true);
+    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), logicalDpiX(), Project.PaperWidth, Project.PageAspect, 0, 0,
+                                           0);
+    // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
+    const TValueScope<int> unzoomed(View.AxisRowForZoom, -1);
+    // A pass of its own: the view's axis records, hit rectangles and zoom base stay those of
+    // the view's picture. It borrows the view pass's point buffers (big ones are costly to
+    // make anew) and gives them back.
+    TDrawPass exportPass;
+    TDrawPass& viewPass = DrawPass();
+    exportPass.DrawOptionPtr = viewPass.DrawOptionPtr;
+    exportPass.MeasureCanvasPtr = viewPass.MeasureCanvasPtr;
+    TBufferLoan loan(viewPass, exportPass);
+    const TDrawPassScope scope(exportPass);
+
+    QImage picture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QString message;
+    bool drawn = false;
+    if (FormSelect) {
+        TPainterDevice device(&picture);
+        TCanvas canvas(&device);
+        const TGraphView view = CurrentGraphView();
+        const TDrawResult result = DrawGraph(canvas, view, size.Scale, QPoint(0, 0));
+        // As every drawing off the view: the ranges it chose are written back, the view's
+        // rectangles and tags stay those of the view.
+        ApplyDrawResult(result, *FormSelect, view, nullptr);
+        drawn = result.Drawn;
+        message = result.Message;
+    }
+    const bool written = drawn && WritePicture(path, true, size.Scale, picture, picture.size());
     if (!written)
-        SetStatusText(RemoteExportFailure(path));
+        SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
     return written;
+}
+
+void TFormMain::WhenRemoteIdle(std::function<void()> fn)
+{
+    // Looked at from the event loop: a sender that was already waiting is taken and served
+    // before the loop comes back here.
+    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
+        if (m_remoteServer != nullptr && m_remoteServer->Waiting())
+            QTimer::singleShot(10, this, [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
+        else
+            fn();
+    });
 }
 
 TSaveQuestion TFormMain::QuestionMode() const

@@ -319,13 +319,17 @@ void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int b
 // ---------------------------------------------------------------------------------------------
 // Export and the clipboard
 
-QImage TFormMain::ComposeClipBitmap(double scale, int left, int top)
+QImage TFormMain::ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top)
 {
+    const bool withBlockList = Actions.BlockShow->isChecked() && BlockListPainter;
+    // Without a block list to draw on it the picture goes as it is, not copied.
+    if (!withBlockList && picture.format() == QImage::Format_RGB32)
+        return picture;
     TBitmap clip;
-    clip.Assign(Image1->Picture.isNull() ? QImage(Image1->size(), QImage::Format_RGB32) : Image1->Picture);
+    clip.Assign(picture.isNull() ? QImage(size, QImage::Format_RGB32) : picture);
     if (clip.Empty())
         return QImage();
-    if (Actions.BlockShow->isChecked() && BlockListPainter)
+    if (withBlockList)
         BlockListPainter(clip.Canvas(), scale, QPoint(left, top), QPoint(0, 0));
     return clip.Image().copy();
 }
@@ -343,7 +347,7 @@ void TFormMain::KMetaExecute(int tag)
         return;
     }
     if (tag == 1) {
-        const QImage bitmap = ComposeClipBitmap(scale, left, top);
+        const QImage bitmap = ComposeClipBitmap(Image1->Picture, Image1->size(), scale, left, top);
         if (!bitmap.isNull())
             QApplication::clipboard()->setImage(bitmap);
         return;
@@ -383,20 +387,24 @@ bool IsExportPictureName(const QString& path)
 
 bool TFormMain::ExportImage(const QString& path, bool quiet)
 {
+    return WritePicture(path, quiet, View.DrawingScale, Image1->Picture, Image1->size());
+}
+
+bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size)
+{
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const double scale = View.DrawingScale;
     const int left = Trunc(Project.File.BlockLeft * scale);
     const int top = Trunc(Project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
-                         top, 0, 0);
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(), left, top, 0,
+                         0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
                ext == QLatin1String("bmp")) {
-        const QImage bitmap = ComposeClipBitmap(scale, left, top);
+        const QImage bitmap = ComposeClipBitmap(picture, size, scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
             written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,

@@ -30,22 +30,44 @@ int RunKurvex(int argc, char** argv)
     TStartUp start;
     start.ProgramDir = QCoreApplication::applicationDirPath();
     // Inside the organisation the file server updates the program; everywhere else the version
-    // file on the home page is asked, and only a newer version is told (for ten seconds).
-    start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
+    // file on the home page is asked, and only a newer version is told (for ten seconds). It
+    // runs once the command line is served (ServeProgram).
+    start.UpdateCheck = [] { return ProgramUpdateCheck(*SettingsIni); };
+    start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
     if (code != ContinueStart)
         return code;
 
-    return RunProgramWindows(start, [&app](TFormMain& formMain, TToolWindows&) {
-        formMain.show();
-        // Other processes of the user open, save, read data into and export from this
-        // window through its socket for as long as it lives. A second copy of the program
-        // finds the socket taken and runs without one.
-        QString error;
-        if (!formMain.StartRemoteServer(QString(), &error))
-            std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
-        return app.exec();
-    });
+    return RunProgramWindows(start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+}
+
+int ServeProgram(TStartUp& start, TFormMain& formMain)
+{
+    formMain.show();
+    // Other processes of the user open, save, read data into and export from this window
+    // through its socket for as long as it lives. A second copy of the program finds the
+    // socket taken and runs without one.
+    QString error;
+    if (!formMain.StartRemoteServer(QString(), &error))
+        std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
+    // The update check may wait on the network and ask the user: it comes after the files of
+    // the command line are open and the commands of other processes that were already waiting
+    // are answered.
+    if (start.UpdateCheckLater && start.UpdateCheck && UpdateCheckWanted(*SettingsIni)) {
+        formMain.AfterStart = [&start, &formMain] {
+            if (!start.UpdateCheck())
+                return;
+            // Ended by the update: the program goes, and its settings file stays as it was on
+            // disk. A user who keeps a modified project open keeps the program too.
+            const QString settingsFile = SettingsIni->FileName();
+            SettingsIni->Rename(QString(), false);
+            if (formMain.close())
+                QCoreApplication::exit(2);
+            else
+                SettingsIni->Rename(settingsFile, false);
+        };
+    }
+    return QApplication::exec();
 }
 
 int RunProgramWindows(TStartUp& start, const std::function<int(TFormMain&, TToolWindows&)>& run)

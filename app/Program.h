@@ -12,6 +12,11 @@ struct TStartUp;
 // message loop, and returns the process exit code.
 int RunKurvex(int argc, char** argv);
 
+// The main window's run: shows it (which opens the command line's files), serves other
+// processes' commands, runs the start's update check when it was left for later, and runs the
+// message loop; answers the exit code (2 when the update check ended the program).
+int ServeProgram(TStartUp& start, TFormMain& formMain);
+
 // After a start-up sequence that said to go on: hands its settings to the program, creates
 // the main window and the program-wide models (graph model, annotation rows) wired to one
 // another, runs `run` on them and answers its result. Afterwards the wiring is undone, the

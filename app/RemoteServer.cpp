@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -223,6 +224,16 @@ void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)
             return;
         }
     }
+}
+
+bool TRemoteCommandServer::Waiting() const
+{
+    if (!m_connections.empty())
+        return true;
+    if (m_fd < 0)
+        return false;
+    pollfd listening{m_fd, POLLIN, 0};
+    return ::poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
 }
 
 void TRemoteCommandServer::SetPaused(bool paused)

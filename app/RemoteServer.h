@@ -45,6 +45,8 @@ public:
     // descriptors or memory): taking again at once would only fail again, spinning the window.
     int AcceptBackOffMs = 200;
     int ServedConnections() const { return int(m_connections.size()); }
+    // Whether a sender is being heard or waits in the socket's queue.
+    bool Waiting() const;
     // The accept call; tests put a failing one in.
     std::function<int(int listenFd)> AcceptCall;
 

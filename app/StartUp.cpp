@@ -69,9 +69,18 @@ QString UpdateReportPath(const QString& settingsPath)
     return settingsPath.isEmpty() ? QString() : ChangeFileExt(settingsPath, QStringLiteral(".update"));
 }
 
+bool UpdateCheckWanted(const TMemIniFile& settings)
+{
+    return settings.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true);
+}
+
 bool ProgramUpdateCheck(TStartUp& start)
 {
-    TMemIniFile& settings = *start.Settings;
+    return ProgramUpdateCheck(*start.Settings);
+}
+
+bool ProgramUpdateCheck(TMemIniFile& settings)
+{
     ReadUpdateSettings(settings);
     SetShareUpdateReportPath(UpdateReportPath(settings.FileName()));
     // Told wherever this start finds itself, inside the organisation or not.
@@ -102,8 +111,7 @@ int RunStartUp(TStartUp& start)
         start.Settings->Rename(settingsPath, false);
     }
 
-    if (start.Settings->ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true) && start.UpdateCheck
-        && start.UpdateCheck()) {
+    if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck && start.UpdateCheck()) {
         // Ended by the update: the settings file stays as it was on disk.
         start.Settings.reset();
         return 2;

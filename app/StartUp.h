@@ -29,6 +29,9 @@ struct TStartUp
     // The update check at start; true when it started an update or sent the user to the home
     // page, after which the program ends. Empty: no check.
     std::function<bool()> UpdateCheck;
+    // The sequence leaves the update check to the caller, who runs it once the work asked for
+    // on the command line is served (it may wait on the network or ask the user).
+    bool UpdateCheckLater = false;
 
     // Set by the sequence: the settings document, handed to the main window, which writes it
     // when it is destroyed.
@@ -51,6 +54,10 @@ int RunStartUp(TStartUp& start);
 // left a report is told first; the update that failed last is kept in the settings. True when
 // the program is to end (an update started, or a browser shows the home page).
 bool ProgramUpdateCheck(TStartUp& start);
+// The same on a settings document (the program's, after the sequence handed it on).
+bool ProgramUpdateCheck(TMemIniFile& settings);
+// Whether the settings ask for the update check at start.
+bool UpdateCheckWanted(const TMemIniFile& settings);
 
 // Where a failed update leaves its reason for the next start: beside the settings file.
 QString UpdateReportPath(const QString& settingsPath);

@@ -3,7 +3,14 @@
 #include "draw/DrawContext.h"
 #include "select/GraphTables.h"
 
+#include "platform/gfx/PainterDevice.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -52,16 +59,13 @@ void SetMarkBrush(int kind, int width)
         DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
 }
 
-void DrawMark(QPoint point, int kind, int size)
+namespace {
+
+// The mark of DrawMark with its centre at device (cx, cy) on a canvas.
+void DrawMarkAt(TCanvas& canvas, int cx, int cy, int kind, int size)
 {
-    DrawPass().LastPenPoint = point;
-    if (!DrawPass().DrawCanvas)
-        return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
     const int w = canvas.Pen.Width;
     const int hp = w / 2;
-    const int cx = ToDeviceX(point.x());
-    const int cy = ToDeviceY(point.y());
     const int r = TruncToInt(size * DrawPass().DrawScale - hp);
 
     const TMarkShape shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
@@ -179,4 +183,110 @@ void DrawMark(QPoint point, int kind, int size)
         break;
     }
     canvas.Brush.Color = brushColour;
+}
+
+// Whether every mark drawn at a centre with both coordinates at least `reach` lies inside
+// [centre - reach, centre + reach] and is the same pixels moved along: the shapes' corners
+// are whole offsets from the centre, and the star's truncated corners move with a positive
+// centre.
+int MarkReach(const TCanvas& canvas, int size)
+{
+    const int w = canvas.Pen.Width;
+    const int r = std::abs(TruncToInt(size * DrawPass().DrawScale - w / 2));
+    return 2 * r + w + 4;
+}
+
+} // namespace
+
+void DrawMark(QPoint point, int kind, int size)
+{
+    DrawPass().LastPenPoint = point;
+    if (!DrawPass().DrawCanvas)
+        return;
+    DrawMarkAt(*DrawPass().DrawCanvas, ToDeviceX(point.x()), ToDeviceY(point.y()), kind, size);
+}
+
+void DrawMarks(std::span<const QPoint> points, int kind, int size)
+{
+    if (points.empty())
+        return;
+    TCanvas* canvas = DrawPass().DrawCanvas;
+    auto* device = canvas != nullptr ? dynamic_cast<TPainterDevice*>(canvas->Device()) : nullptr;
+    QImage* target = device != nullptr && canvas->Pen.Mode == TPenMode::pmCopy ? device->WholePixelImage() : nullptr;
+    const bool opaqueFormat = target != nullptr && (target->format() == QImage::Format_RGB32 ||
+                                                    target->format() == QImage::Format_ARGB32 ||
+                                                    target->format() == QImage::Format_ARGB32_Premultiplied);
+    const int reach = canvas != nullptr ? MarkReach(*canvas, size) : 0;
+    if (!opaqueFormat || points.size() < 16 || reach > 256) {
+        for (const QPoint& p : points)
+            DrawMark(p, kind, size);
+        return;
+    }
+    // Drawn once on a clear stamp with the canvas's tools, then its drawn pixels are copied
+    // to each centre: the marks are opaque and drawn without antialiasing, so a pixel is the
+    // mark's or left as it was, as drawing the mark there would leave it.
+    const int side = 2 * reach + 1;
+    QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(0);
+    {
+        TPainterDevice stampDevice(&stamp);
+        TCanvas stampCanvas(&stampDevice);
+        stampCanvas.Pen = canvas->Pen;
+        stampCanvas.Brush = canvas->Brush;
+        DrawMarkAt(stampCanvas, reach, reach, kind, size);
+        stampDevice.End();
+    }
+    // The drawn pixels of each stamp row as runs: (row, first column, count).
+    struct TRun
+    {
+        int Row, From, Count;
+    };
+    std::vector<TRun> runs;
+    for (int y = 0; y < side; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+        for (int x = 0; x < side;) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            int to = x;
+            while (to < side && qAlpha(line[to]) != 0)
+                ++to;
+            runs.push_back({y, x, to - x});
+            x = to;
+        }
+    }
+    // Only fully drawn pixels can be copied.
+    for (const TRun& run : runs) {
+        const auto* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(run.Row));
+        for (int x = run.From; x < run.From + run.Count; ++x)
+            if (qAlpha(line[x]) != 255) {
+                for (const QPoint& p : points)
+                    DrawMark(p, kind, size);
+                return;
+            }
+    }
+    const TRect clip = canvas->ClipRect();
+    const int left = std::max(clip.Left, 0), top = std::max(clip.Top, 0);
+    const int right = std::min(clip.Right, target->width()), bottom = std::min(clip.Bottom, target->height());
+    for (const QPoint& p : points) {
+        const int cx = ToDeviceX(p.x()), cy = ToDeviceY(p.y());
+        if (cx < reach || cy < reach) {
+            DrawMarkAt(*canvas, cx, cy, kind, size);
+            continue;
+        }
+        const int x0 = cx - reach, y0 = cy - reach;
+        for (const TRun& run : runs) {
+            const int y = y0 + run.Row;
+            if (y < top || y >= bottom)
+                continue;
+            const int from = std::max(x0 + run.From, left), to = std::min(x0 + run.From + run.Count, right);
+            if (from >= to)
+                continue;
+            const auto* source = reinterpret_cast<const QRgb*>(stamp.constScanLine(run.Row)) + (from - x0);
+            auto* dest = reinterpret_cast<QRgb*>(target->scanLine(y)) + from;
+            std::copy(source, source + (to - from), dest);
+        }
+    }
+    DrawPass().LastPenPoint = points.back();
 }

@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include <span>
+
 // The marks a block shows at its data points: kinds 0..30 of the block table (names and base
 // shapes in model/BlockTable.h) and the hollow circle the renderer uses itself. Every kind
 // has the area of the circle of its geometric radius; size is the outer radius in page units,
@@ -19,3 +21,7 @@ void SetMarkBrush(int kind, int width);
 // 100 draw nothing. The point becomes LastPenPoint whatever the kind, so a tag queued after
 // the mark is placed from it.
 void DrawMark(QPoint point, int kind, int size);
+
+// DrawMark at each point in turn, the same pixels; on an image drawn pixel for pixel the mark is
+// drawn once and its pixels copied to each point.
+void DrawMarks(std::span<const QPoint> points, int kind, int size);

@@ -104,6 +104,22 @@ public:
         return m_vertical ? ValueToY(m_axis, v) : ValueToX(m_axis, v);
     }
 
+    // The page coordinates ToPage may give for v: [low, high], one value or two neighbours
+    // when v lies within rounding of a whole page unit (ToPage then asks the exact function).
+    // False where ToPage always asks it (near the clamped ends).
+    bool PageCandidates(double v, int& low, int& high) const
+    {
+        const double term = (m_vertical ? m_start - v : v - m_start) * m_scale;
+        const double p = term + m_origin;
+        if (!(std::fabs(p) < AxisCoordinateLimit - 2))
+            return false;
+        // The same margin as ToPage's; truncation only grows with its argument.
+        const double margin = 1e-9 * (std::fabs(term) + std::fabs(m_origin) + 1);
+        low = int(static_cast<std::int64_t>(p - margin));
+        high = int(static_cast<std::int64_t>(p + margin));
+        return true;
+    }
+
     // Values strictly between low and high give page coordinates first..last (as ToPage);
     // kept clear of the ends by far more than the doubles can be off by.
     void Band(int first, int last, double& low, double& high) const
@@ -165,6 +181,19 @@ public:
     {
     }
     QPoint Page(double x, double y) const { return QPoint(m_x.ToPage(x), m_y.ToPage(y)); }
+    // A page point of (x, y) that lies on the same device pixel and on the same side of each
+    // edge of the area as Page(x, y), without the exact mapping where the doubles leave the
+    // page unit open but not the pixel.
+    [[gnu::always_inline]] QPoint PixelPage(double x, double y, const TClipArea& area) const
+    {
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (!m_x.PageCandidates(x, x0, x1) || !m_y.PageCandidates(y, y0, y1))
+            return Page(x, y);
+        if ((x0 != x1 && (DeviceX(x0) != DeviceX(x1) || OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x1, y0), area))) ||
+            (y0 != y1 && (DeviceY(y0) != DeviceY(y1) || OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x0, y1), area))))
+            return Page(x, y);
+        return QPoint(x0, y0);
+    }
     int DeviceX(int x) const { return DeviceCoord(x, m_scale, m_originX); }
     int DeviceY(int y) const { return DeviceCoord(y, m_scale, m_originY); }
     // Values strictly between low and high lie in device columns / rows first..last, given
@@ -1115,9 +1144,12 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
     std::unique_ptr<std::int32_t[]> page(new std::int32_t[2 * cells]);
     std::uint32_t count = 0;
     bool inside = true;
+    // The grid keeps a page point of each pixel's last mark, which lands where the exact one
+    // does; the very last point's exact page point is the pen's afterwards.
+    double lastX = 0, lastY = 0;
     ForEachPoint(view, block, column, axis, [&](double x, double y) {
-        const QPoint p = map.Page(x, y);
-        if (OutCode(p, area) != 0)
+        const QPoint p = map.PixelPage(x, y, area);
+        if (p.x() < area.Left || p.x() > area.Right || p.y() < area.Top || p.y() > area.Bottom)
             return;
         const std::int64_t dx = map.DeviceX(p.x()), dy = map.DeviceY(p.y());
         if (dx < minX || dx > maxX || dy < minY || dy > maxY) {
@@ -1128,6 +1160,8 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
         last[at] = ++count;
         page[2 * at] = p.x();
         page[2 * at + 1] = p.y();
+        lastX = x;
+        lastY = y;
     });
     if (!inside)
         return false;
@@ -1137,13 +1171,13 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
         if (last[at] != 0)
             kept.emplace_back(last[at], std::uint32_t(at));
     std::sort(kept.begin(), kept.end());
+    std::vector<QPoint> marks;
+    marks.reserve(kept.size());
     for (const auto& [number, at] : kept)
-        DrawMark(QPoint(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]), kind, size);
-    // The last point of all is the last on its pixel, so it is kept.
-    if (!kept.empty()) {
-        const std::size_t at = kept.back().second;
-        DrawPass().LastPenPoint = QPoint(page[2 * at], page[2 * at + 1]);
-    }
+        marks.emplace_back(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]);
+    DrawMarks(marks, kind, size);
+    if (count > 0)
+        DrawPass().LastPenPoint = map.Page(lastX, lastY);
     return true;
 }
 
@@ -1197,9 +1231,11 @@ void DrawBlockMarks(const TGraphView& view, int k)
             drawn = !points.empty();
             if (drawn) {
                 const std::vector<bool> last = LastOnEachPixel(points, map);
+                std::vector<QPoint> marks;
                 for (std::size_t i = 0; i < points.size(); ++i)
                     if (last[i])
-                        DrawMark(points[i], kind, size);
+                        marks.push_back(points[i]);
+                DrawMarks(marks, kind, size);
                 DrawPass().LastPenPoint = points.back();
             }
         }

@@ -80,4 +80,56 @@ void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_PageTwoPanelsThreeMillionPointBlocks)->Unit(benchmark::kMillisecond);
 
+// A logger's page: one block of 1,000,000 rows (time in tenths, a slow wave with noise in
+// thousandths, another in hundredths, as a logger writes them) in two panels on A4 portrait at
+// 96 dpi (793 x 1121). Argument: 0 lines, 1 a mark on every point too (what a new block gets).
+// Values with few decimals land on whole page units often, which the exact mapping decides.
+void BM_PageLoggerMillionRows(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench_draw";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);
+    auto model = std::make_unique<TFormSelect>();
+    for (int c = 0; c < 3; ++c)
+        model->AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
+    model->SetDefaultDrawFormats();
+    TStringGridModel& pos = *model->StrGridPos;
+    pos.SetRow(1);
+    pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
+    model->AssignAxis(5, TAxisId::X);
+    model->AssignAxis(6, TAxisId::Y1);
+    model->AssignAxis(7, TAxisId::Y2);
+    TDoubleTbl* table = model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
+    table->ReserveRows(Rows);
+    std::vector<double> cells(3);
+    std::uint32_t seed = 7;
+    for (int i = 0; i < Rows; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
+        cells[0] = std::round(i) / 10;
+        cells[1] = std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (Rows / 5)) + noise) * 1000) / 1000;
+        cells[2] = std::round((50 + 10 * std::cos(i * 2 * 3.141592653589793 / (Rows / 3)) + 3 * noise) * 100) / 100;
+        table->AddRow(cells);
+    }
+    table->Recalc(-1);
+    const int row = model->FindBlock(QStringLiteral("f(b)"));
+    model->StrGridBlock->SetCells(TBlockRow::dSW, row, state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
+    TGraphView view;
+    view.Model = model.get();
+    TBitmap bitmap(793, 1121);
+    const double scale = 793 / 21000.0;
+    bool drawn = false;
+    for (auto _ : state) {
+        bitmap.Canvas().Brush.Color = clWhite;
+        bitmap.Canvas().FillRect(TRect(0, 0, 793, 1121));
+        drawn = DrawGraph(bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
+        benchmark::DoNotOptimize(drawn);
+    }
+    if (!drawn)
+        state.SkipWithError("the page was not drawn");
+}
+BENCHMARK(BM_PageLoggerMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -2,6 +2,8 @@
 // improve on. Inputs are generated the same way on every run.
 #include "platform/gfx/Images.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +149,32 @@ void BM_TextLabels10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(at.size()));
 }
 BENCHMARK(BM_TextLabels10k)->Arg(0)->Arg(900)->Unit(benchmark::kMillisecond);
+
+// A page picture as the export writes it: 793 x 1121 pixels (A4 at 96 dpi), white with a
+// noisy wave in each half, to PNG at deflate level 6 (argument: 1 a white key colour).
+void BM_SavePngPage(benchmark::State& state)
+{
+    EnsureGuiApp();
+    TBitmap bitmap(793, 1121);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect(0, 0, 793, 1121));
+    canvas.Pen.Color = clBlue;
+    const std::vector<QPoint> wave = WavePoints(4000);
+    for (int half = 0; half < 2; ++half) {
+        canvas.MoveTo(wave[0].x() * 700 / BitmapWidth + 50, wave[0].y() * 400 / BitmapHeight + 60 + half * 540);
+        for (const QPoint& p : wave)
+            canvas.LineTo(p.x() * 700 / BitmapWidth + 50, p.y() * 400 / BitmapHeight + 60 + half * 540);
+    }
+    const QString path = QDir::temp().filePath(QStringLiteral("kurvex-bench-png-%1.png").arg(getpid()));
+    for (auto _ : state) {
+        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, 6, clWhite) : SavePngFile(bitmap.Image(), path, 6);
+        if (!ok)
+            state.SkipWithError("not written");
+    }
+    QFile::remove(path);
+}
+BENCHMARK(BM_SavePngPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

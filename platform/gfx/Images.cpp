@@ -13,6 +13,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -32,20 +38,7 @@ QImage::Format QtFormat(TPixelFormat format)
 
 std::uint32_t Crc32(const QByteArray& bytes)
 {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : bytes)
-        crc = table[(crc ^ std::uint8_t(ch)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
+    return std::uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 void AppendBigEndian32(QByteArray& out, std::uint32_t v)
@@ -56,40 +49,250 @@ void AppendBigEndian32(QByteArray& out, std::uint32_t v)
     out.append(char(v));
 }
 
-std::uint32_t ReadBigEndian32(const QByteArray& in, qsizetype at)
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
 {
-    return (std::uint32_t(std::uint8_t(in[at])) << 24) | (std::uint32_t(std::uint8_t(in[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(in[at + 2])) << 8) | std::uint32_t(std::uint8_t(in[at + 3]));
+    QByteArray chunk(type, 4);
+    chunk.append(data);
+    AppendBigEndian32(png, std::uint32_t(data.size()));
+    png.append(chunk);
+    AppendBigEndian32(png, Crc32(chunk));
 }
 
-// Puts a colour-key chunk before the first image-data chunk of an RGB PNG stream.
-bool InsertTransparencyChunk(QByteArray& png, TColor color)
+// The five row filters of PNG: fn(filter, i, value) for each byte of the row, `above` the row
+// before (zeros for the first).
+inline int Paeth(int a, int b, int c)
 {
-    const qsizetype signature = 8;
-    if (png.size() < signature + 25 || png[signature + 8 + 9] != char(2)) // colour type of IHDR: RGB
-        return false;
-    qsizetype at = signature;
-    while (at + 12 <= png.size()) {
-        const std::uint32_t length = ReadBigEndian32(png, at);
-        if (png.mid(at + 4, 4) == "IDAT") {
-            QByteArray chunk("tRNS");
-            const TColor rgb = ColorToRGB(color);
-            for (int channel : {GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)}) {
-                chunk.append(char(0));
-                chunk.append(char(channel));
-            }
-            QByteArray whole;
-            AppendBigEndian32(whole, 6);
-            whole.append(chunk);
-            AppendBigEndian32(whole, Crc32(chunk));
-            png.insert(at, whole);
-            return true;
-        }
-        if (length > std::uint32_t(png.size()))
-            return false;
-        at += 12 + qsizetype(length);
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+inline std::uint8_t Filtered(int filter, int x, int a, int b, int c)
+{
+    switch (filter) {
+    case 1:
+        return std::uint8_t(x - a);
+    case 2:
+        return std::uint8_t(x - b);
+    case 3:
+        return std::uint8_t(x - ((a + b) >> 1));
+    case 4:
+        return std::uint8_t(x - Paeth(a, b, c));
+    default:
+        return std::uint8_t(x);
     }
-    return false;
+}
+
+inline unsigned Magnitude(std::uint8_t v)
+{
+    return unsigned(std::abs(int(std::int8_t(v))));
+}
+
+// libpng's choice of a row filter: the one whose bytes, read as signed, sum to the least
+// magnitude. Writes the filter's number and the filtered row to `out`.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* out)
+{
+    constexpr std::size_t bpp = 3;
+    std::uint64_t sums[5] = {0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < std::min(bpp, length); ++i) {
+        const int x = row[i], b = above[i];
+        sums[0] += Magnitude(std::uint8_t(x));
+        sums[1] += Magnitude(std::uint8_t(x));
+        sums[2] += Magnitude(std::uint8_t(x - b));
+        sums[3] += Magnitude(std::uint8_t(x - (b >> 1)));
+        sums[4] += Magnitude(std::uint8_t(x - b));
+    }
+    for (std::size_t i = bpp; i < length; ++i) {
+        const int x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
+        sums[0] += Magnitude(std::uint8_t(x));
+        sums[1] += Magnitude(std::uint8_t(x - a));
+        sums[2] += Magnitude(std::uint8_t(x - b));
+        sums[3] += Magnitude(std::uint8_t(x - ((a + b) >> 1)));
+        sums[4] += Magnitude(std::uint8_t(x - Paeth(a, b, c)));
+    }
+    int best = 0;
+    for (int f = 1; f < 5; ++f)
+        if (sums[f] < sums[best])
+            best = f;
+    out[0] = std::uint8_t(best);
+    for (std::size_t i = 0; i < length; ++i) {
+        const bool left = i >= bpp;
+        out[i + 1] = Filtered(best, row[i], left ? row[i - bpp] : 0, above[i], left ? above[i - bpp] : 0);
+    }
+}
+
+// Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all;
+// false when one of them failed (out of memory) or a thread could not be started.
+template <class Fn>
+bool RunParts(int count, Fn&& fn)
+{
+    std::vector<char> failed(std::size_t(count), 0);
+    const auto run = [&fn, &failed](int i) {
+        try {
+            fn(i);
+        } catch (...) {
+            failed[std::size_t(i)] = 1;
+        }
+    };
+    std::vector<std::thread> threads;
+    int started = 0;
+    try {
+        for (; started + 1 < count; ++started)
+            threads.emplace_back(run, started);
+    } catch (...) {
+        // The parts without a thread run here.
+    }
+    for (int i = started; i < count; ++i)
+        run(i);
+    for (std::thread& t : threads)
+        t.join();
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+}
+
+// The rows of an image as 8-bit RGB bytes, one row at a time: a 32-bit RGB picture (what the
+// program draws on) is read in place, any other is converted once.
+class TRgbRows
+{
+public:
+    explicit TRgbRows(const QImage& image)
+        : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888)),
+          m_direct(m_image.format() == QImage::Format_RGB888)
+    {
+    }
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    // Row y's bytes: in the image itself, or written to `scratch` (3 bytes a pixel).
+    const std::uint8_t* Row(int y, std::uint8_t* scratch) const
+    {
+        if (m_direct)
+            return m_image.constScanLine(y);
+        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        for (int x = 0; x < m_image.width(); ++x) {
+            scratch[3 * x] = std::uint8_t(qRed(pixels[x]));
+            scratch[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
+            scratch[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+        }
+        return scratch;
+    }
+
+private:
+    QImage m_image;
+    bool m_direct;
+};
+
+// Filters rows first .. last - 1 into consecutive filtered rows (filter byte and row bytes),
+// handing them on in runs of a few dozen rows: fn(bytes, count).
+template <class Fn>
+void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
+{
+    const std::size_t length = 3 * std::size_t(rows.Width());
+    const std::size_t rowBytes = length + 1;
+    constexpr int run = 32;
+    std::vector<std::uint8_t> out(rowBytes * run);
+    std::vector<std::uint8_t> a(length, 0), b(length, 0), zeros(length, 0);
+    const std::uint8_t* above = first > 0 ? rows.Row(first - 1, b.data()) : zeros.data();
+    int filled = 0;
+    for (int y = first; y < last; ++y) {
+        // The scratch row not holding `above`.
+        std::uint8_t* scratch = above == a.data() ? b.data() : a.data();
+        const std::uint8_t* row = rows.Row(y, scratch);
+        std::uint8_t* target = out.data() + std::size_t(filled) * rowBytes;
+        if (level == 0) {
+            // Without packing, filtering gains nothing: the rows go as they are.
+            target[0] = 0;
+            std::copy(row, row + length, target + 1);
+        } else {
+            FilterRow(row, above, length, target);
+        }
+        above = row;
+        if (++filled == run || y + 1 == last) {
+            fn(out.data(), std::size_t(filled) * rowBytes);
+            filled = 0;
+        }
+    }
+}
+
+// The image data of an 8-bit RGB image: the filtered rows as one zlib stream at `level`. A
+// big image is filtered and deflated in parts on several cores, each streaming its rows
+// through a small buffer; each part starts with the 32 KB before it as its dictionary and
+// ends on a byte boundary (a sync flush), so the parts joined are one stream, as one deflate
+// would give it apart from where blocks end.
+bool DeflateRows(const QImage& image, int level, QByteArray& stream)
+{
+    const TRgbRows rows(image);
+    const int height = rows.Height();
+    const std::size_t rowBytes = 1 + 3 * std::size_t(rows.Width());
+    const std::size_t total = rowBytes * std::size_t(height);
+    constexpr std::size_t partBytes = 512 * 1024;
+    constexpr std::size_t window = 32768;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Every part has a row at least (a short picture of very long rows is one part).
+    const int parts = std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
+    std::vector<int> firstRow(std::size_t(parts) + 1);
+    for (int i = 0; i <= parts; ++i)
+        firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
+
+    std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
+    std::vector<uLong> sums(static_cast<std::size_t>(parts));
+    std::vector<char> ok(std::size_t(parts), 0);
+    const bool ran = RunParts(parts, [&](int part) {
+        const int first = firstRow[std::size_t(part)], last = firstRow[std::size_t(part) + 1];
+        const bool final = part + 1 == parts;
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return;
+        // The stream's state goes on every way out.
+        const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&z, deflateEnd);
+        if (first > 0) {
+            // The filtered rows just before the part, as the part before gives them.
+            const int before = int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
+            std::vector<std::uint8_t> tail;
+            FilterRows(rows, level, first - before, first,
+                       [&](const std::uint8_t* bytes, std::size_t n) { tail.insert(tail.end(), bytes, bytes + n); });
+            const std::size_t n = std::min(window, tail.size());
+            deflateSetDictionary(&z, tail.data() + tail.size() - n, uInt(n));
+        }
+        QByteArray& out = packed[std::size_t(part)];
+        out.resize(qsizetype(deflateBound(&z, uLong(std::size_t(last - first) * rowBytes)) + 64));
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        uLong sum = adler32(0, nullptr, 0);
+        bool good = true;
+        std::size_t fed = 0;
+        const std::size_t partTotal = std::size_t(last - first) * rowBytes;
+        FilterRows(rows, level, first, last, [&](const std::uint8_t* bytes, std::size_t n) {
+            sum = adler32(sum, bytes, uInt(n));
+            fed += n;
+            z.next_in = const_cast<Bytef*>(bytes);
+            z.avail_in = uInt(n);
+            const bool end = fed == partTotal;
+            const int result = deflate(&z, !end ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH);
+            good = good && z.avail_in == 0 && (end && final ? result == Z_STREAM_END : result == Z_OK);
+        });
+        out.resize(qsizetype(z.total_out));
+        sums[std::size_t(part)] = sum;
+        ok[std::size_t(part)] = good && fed == partTotal;
+    });
+    if (!ran || std::find(ok.begin(), ok.end(), 0) != ok.end())
+        return false;
+
+    // The zlib header: deflate with a 32 KB window, the level's class, no dictionary.
+    const int levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const int cmf = 0x78;
+    int flg = levelClass << 6;
+    flg += 31 - (cmf * 256 + flg) % 31;
+    stream.clear();
+    stream.append(char(cmf));
+    stream.append(char(flg));
+    uLong sum = sums[0];
+    for (int i = 0; i < parts; ++i) {
+        stream.append(packed[std::size_t(i)]);
+        if (i > 0) {
+            const std::size_t length = std::size_t(firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
+            sum = adler32_combine(sum, sums[std::size_t(i)], z_off_t(length));
+        }
+    }
+    AppendBigEndian32(stream, std::uint32_t(sum));
+    return true;
 }
 
 } // namespace
@@ -257,18 +460,38 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
 {
     if (image.isNull())
         return false;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    // Qt's PNG writer takes its deflate level only as a "quality": level = (100 - quality) * 9 / 91.
-    // This is the quality that gives back exactly the level asked for.
     const int level = std::clamp(compressionLevel, 0, 9);
-    writer.setQuality(100 - (level * 91 + 8) / 9);
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+    QByteArray stream;
+    if (!DeflateRows(image, level, stream))
         return false;
-    buffer.close();
-    if (transparentColor && !InsertTransparencyChunk(bytes, *transparentColor))
-        return false;
-    return SaveFileBytes(path, bytes);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    AppendBigEndian32(header, std::uint32_t(image.width()));
+    AppendBigEndian32(header, std::uint32_t(image.height()));
+    // 8 bits a channel, RGB, deflate, adaptive filters, not interlaced.
+    header.append("\x08\x02\x00\x00\x00", 5);
+    AppendChunk(png, "IHDR", header);
+    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+        QByteArray density;
+        AppendBigEndian32(density, std::uint32_t(image.dotsPerMeterX()));
+        AppendBigEndian32(density, std::uint32_t(image.dotsPerMeterY()));
+        density.append(char(1)); // per metre
+        AppendChunk(png, "pHYs", density);
+    }
+    if (transparentColor) {
+        // A colour key: the pixels of exactly this colour are transparent.
+        QByteArray key;
+        const TColor rgbKey = ColorToRGB(*transparentColor);
+        for (int channel : {GetRValue(rgbKey), GetGValue(rgbKey), GetBValue(rgbKey)}) {
+            key.append(char(0));
+            key.append(char(channel));
+        }
+        AppendChunk(png, "tRNS", key);
+    }
+    constexpr qsizetype chunkBytes = 1 << 16;
+    for (qsizetype at = 0; at < stream.size(); at += chunkBytes)
+        AppendChunk(png, "IDAT", stream.mid(at, chunkBytes));
+    AppendChunk(png, "IEND", QByteArray());
+    return SaveFileBytes(path, png);
 }

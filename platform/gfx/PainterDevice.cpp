@@ -93,6 +93,18 @@ void TPainterDevice::End()
     m_selectedMode.reset();
 }
 
+namespace {
+bool PaintsWholePixels(const QPainter& p);
+} // namespace
+
+QImage* TPainterDevice::WholePixelImage()
+{
+    QPainter* p = m_image != nullptr ? Painter() : nullptr;
+    if (p == nullptr || p->device() != m_image || p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return PaintsWholePixels(*p) ? m_image : nullptr;
+}
+
 QPainter* TPainterDevice::Painter()
 {
     if (m_painter)

@@ -24,6 +24,10 @@ public:
     TPainterDevice& operator=(const TPainterDevice&) = delete;
 
     void End();
+    // The image this device draws on when it puts its pixels down one to one (a raster image
+    // without antialiasing, transformation or another composition than plain copying), for
+    // a caller that puts pixels down itself; null otherwise. What was drawn before is on it.
+    QImage* WholePixelImage();
 
     int PixelsPerInch() const override;
     QSize Size() const override;

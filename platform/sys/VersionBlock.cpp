@@ -1,6 +1,11 @@
 #include "platform/sys/VersionBlock.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <mutex>
 
 // The program's own block; the tests and the program alike link it.
 KV_DEFINE_VERSION_BLOCK(kv_version_block_kurvex, "Kurvex graph plotter")
@@ -34,7 +39,21 @@ bool ParseVersionBlock(const QByteArray& bytes, TVersionBlock& block)
 {
     block = TVersionBlock();
     const QByteArray magic = BlockMagic();
-    const qsizetype start = bytes.indexOf(magic);
+    // A program file is megabytes long: the search jumps from one (rare) first byte of the
+    // marker to the next instead of trying every position.
+    qsizetype start = -1;
+    const char* const begin = bytes.constData();
+    const char* const stop = begin + bytes.size();
+    for (const char* at = begin; stop - at >= magic.size();) {
+        at = static_cast<const char*>(std::memchr(at, magic[0], std::size_t(stop - at)));
+        if (at == nullptr || stop - at < magic.size())
+            break;
+        if (std::memcmp(at, magic.constData(), std::size_t(magic.size())) == 0) {
+            start = at - begin;
+            break;
+        }
+        ++at;
+    }
     if (start < 0)
         return false;
     const qsizetype body = start + magic.size();
@@ -69,13 +88,38 @@ bool ReadVersionBlock(const QString& path, TVersionBlock& block)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
+    // The program asks for its own block several times a start (splash, settings, project):
+    // the last file read is remembered with its size and time, and read again when they change.
+    struct TLastRead
+    {
+        QString Path;
+        qint64 Size = -1;
+        QDateTime Modified;
+        bool Found = false;
+        TVersionBlock Block;
+    };
+    static std::mutex guard;
+    static TLastRead last;
+    const QFileInfo info(file);
+    const QDateTime modified = info.lastModified();
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last.Path == path && last.Size == file.size() && last.Modified == modified && modified.isValid()) {
+            block = last.Block;
+            return last.Found;
+        }
+    }
+    bool found = false;
     if (uchar* mapped = file.map(0, file.size())) {
         const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
-        const bool ok = ParseVersionBlock(view, block);
+        found = ParseVersionBlock(view, block);
         file.unmap(mapped);
-        return ok;
+    } else {
+        found = ParseVersionBlock(file.readAll(), block);
     }
-    return ParseVersionBlock(file.readAll(), block);
+    const std::lock_guard<std::mutex> lock(guard);
+    last = TLastRead{path, file.size(), modified, found, block};
+    return found;
 }
 
 int SelectTranslation(const QList<TVersionTranslation>& translations, quint16 localeId)

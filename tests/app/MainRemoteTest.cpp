@@ -21,13 +21,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
+#include <QtEndian>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +46,44 @@ int Send(const QString& socket, quint32 dwData, const QByteArray& payload)
     while (reply == -2)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     sender.join();
+    return reply;
+}
+
+// A sender that is connected (it waits in the window's queue) before it says anything.
+int ConnectTo(const QString& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends a command over a connected sender from another thread while the window serves it
+// here; the reply, or -1. The connection is closed afterwards.
+int SendOn(int fd, quint32 dwData, const QByteArray& payload)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<quint32>(dwData, message.data());
+    qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
+    message += payload;
+    std::atomic<int> reply{-2};
+    std::thread sender([&] {
+        char answer[4] = {0, 0, 0, 0};
+        const bool sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
+        reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (reply == -2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    ::close(fd);
     return reply;
 }
 
@@ -147,6 +189,136 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
     const QString gif = Dir.File(QStringLiteral("tab.gif"));
     EXPECT_EQ(Send(Socket, 1100, Utf16(gif)), 0);
     EXPECT_FALSE(QFile::exists(gif));
+}
+
+// The export draws the page at 100 % apart from the view: the file holds the picture the view
+// shows at 100 %, and the view keeps its size and its picture (no drawing for nothing). A
+// zoomed view is exported whole and, once the sender has its answer, loses its zoom as any
+// fresh drawing of the view does.
+TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
+{
+    OpenCsv();
+    Form->Actions.BlockShow->setChecked(true);
+    Form->NSizeChangeClick(3);
+    ASSERT_TRUE(Form->View.GraphValid);
+    const QString shown = Dir.File(QStringLiteral("shown.png"));
+    ASSERT_TRUE(Form->ExportImage(shown, true));
+    const QImage full(shown);
+    ASSERT_FALSE(full.isNull());
+
+    Form->NSizeChangeClick(5);
+    const QSize viewSize = Form->Image1->size();
+    const qint64 viewPicture = Form->Image1->Picture.cacheKey();
+    const QString png = Dir.File(QStringLiteral("remote.png"));
+    EXPECT_EQ(Send(Socket, 100, png.toLatin1()), 1);
+    EXPECT_EQ(QImage(png), full);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->Image1->size(), viewSize);
+    EXPECT_EQ(Form->Image1->Picture.cacheKey(), viewPicture);
+    EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 5);
+
+    Form->View.AxisRowForZoom = Model->RowY[0];
+    Form->View.ZoomMin = 4;
+    Form->View.ZoomMax = 6;
+    Form->RedrawGraph();
+    ASSERT_TRUE(Form->View.GraphValid);
+    const QImage zoomed = Form->Image1->Picture.copy();
+    const QString whole = Dir.File(QStringLiteral("whole.png"));
+    EXPECT_EQ(Send(Socket, 100, whole.toLatin1()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->View.AxisRowForZoom, -1);
+    EXPECT_NE(Form->Image1->Picture, zoomed);
+    EXPECT_EQ(Form->Image1->size(), viewSize);
+    // What the view now shows at 100 % is what was exported.
+    Form->NSizeChangeClick(3);
+    ASSERT_TRUE(Form->ExportImage(shown, true));
+    EXPECT_EQ(QImage(whole), QImage(shown));
+}
+
+// Work left for after the start (the update check) waits while another process is connected
+// and runs once its command is answered: a sender that came first is served first.
+TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
+{
+    OpenCsv();
+    const int fd = ConnectTo(Socket);
+    ASSERT_GE(fd, 0);
+    const QString png = Dir.File(QStringLiteral("first.png"));
+    int runs = 0;
+    bool answeredBefore = false;
+    Form->WhenRemoteIdle([&] {
+        ++runs;
+        answeredBefore = QFile::exists(png);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(runs, 0);
+
+    // The sender now says what it wants.
+    EXPECT_EQ(SendOn(fd, 100, png.toLatin1() + '\0'), 1);
+    waited.restart();
+    while (runs == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(answeredBefore);
+}
+
+// A sender already waiting while the start opens the project of the command line is answered
+// before the view is drawn and before the start asks anything; the view is drawn right after,
+// and the picture the sender gets is the one of a start without anyone waiting.
+class StartWithSenders : public kvtest::ProjectRuns
+{
+};
+
+TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
+{
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                Dir.File(QString::fromLatin1(name))));
+    // A first start of this version, which asks whether to register the project file type:
+    // the question, too, comes after the waiting sender is answered.
+    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.File(QStringLiteral("xdg-data")));
+    kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
+    const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
+    QStringList pictures;
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting);
+        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrNo);
+        Models = std::make_unique<kvtest::ProgramModels>();
+        Form = std::make_unique<TFormMain>();
+        JoinLegendModel(*Form, Models->Legend);
+        Form->CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
+        Form->resize(900, 800);
+        const QString socket = Dir.File(QStringLiteral("k%1.sock").arg(int(waiting)));
+        ASSERT_TRUE(Form->StartRemoteServer(socket));
+        pictures.append(Dir.File(QStringLiteral("first%1.png").arg(int(waiting))));
+        if (!waiting) {
+            Form->FormShow();
+            EXPECT_TRUE(Form->View.GraphValid);
+            EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
+            EXPECT_EQ(SendOn(ConnectTo(socket), 100, pictures.back().toLatin1() + '\0'), 1);
+        } else {
+            const int fd = ConnectTo(socket);
+            ASSERT_GE(fd, 0);
+            Form->FormShow();
+            EXPECT_FALSE(Form->View.GraphValid);
+            EXPECT_TRUE(DialogSeam::Shown().empty());
+            EXPECT_EQ(SendOn(fd, 100, pictures.back().toLatin1() + '\0'), 1);
+            QElapsedTimer waited;
+            waited.start();
+            while ((!Form->View.GraphValid || DialogSeam::Shown().empty()) && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(Form->View.GraphValid);
+            EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
+        }
+        Stop();
+    }
+    const QImage first(pictures[0]);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(QImage(pictures[1]), first);
 }
 
 // A refused export is answered 0 without a box, also while the user sees the window: the

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -460,6 +461,76 @@ TEST_F(ProgramRun, HelpOffersOnlyWhatItCanOpen)
         EXPECT_TRUE(EditDlg().HelpBtn->isHidden());
         EXPECT_TRUE(main.FormatFileDlg->HelpBtn->isHidden());
     });
+}
+
+// The update check at start runs as the program serves its window, after the project named
+// on the command line is open and drawn (it may wait on the network or ask the user). When it
+// ends the program, the exit code is 2 and the settings file stays as it was on disk; when
+// the settings turn it off, it does not run.
+TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
+{
+    const struct
+    {
+        const char* Settings;
+        bool Ends;
+        int Calls;
+        int Code;
+    } cases[] = {
+        {"", false, 1, 0},
+        {"", true, 1, 2},
+        {"[option]\r\nUpdateCheck=0\r\n", true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Settings << c.Ends);
+        const QString settingsPath = Dir.Write(QStringLiteral("Kurvex.ini"),
+                                               QStringLiteral("[Kurvex]\r\nVersion=%1\r\n").arg(GetVersionInfoText()).toUtf8() +
+                                                   c.Settings);
+        QFile settingsFile(settingsPath);
+        ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+        const QByteArray before = settingsFile.readAll();
+        settingsFile.close();
+        TStartUp start;
+        start.ProgramDir = kvtest::BinDir();
+        start.SettingsPath = settingsPath;
+        start.SystemSupported = [] { return true; };
+        start.UpdateCheckLater = true;
+        TFormMain* window = nullptr;
+        int calls = 0;
+        bool projectShown = false;
+        start.UpdateCheck = [&] {
+            ++calls;
+            projectShown = window->Project.File.IsBound() && window->View.GraphValid;
+            return c.Ends;
+        };
+        ASSERT_EQ(RunStartUp(start), ContinueStart);
+        EXPECT_EQ(calls, 0);
+        const int code = RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
+            window = &main;
+            main.CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
+            main.resize(1100, 720);
+            // Ends the run where the check does not: once the start is over and idle.
+            QTimer ender;
+            ender.setInterval(50);
+            QObject::connect(&ender, &QTimer::timeout, [&] {
+                if (!main.View.GraphValid || (c.Calls > 0 && calls == 0))
+                    return;
+                DialogSeam::PushAnswer(mrNo);
+                main.close();
+                QCoreApplication::exit(0);
+            });
+            ender.start();
+            return ServeProgram(start, main);
+        });
+        EXPECT_EQ(code, c.Code);
+        EXPECT_EQ(calls, c.Calls);
+        EXPECT_EQ(projectShown, c.Calls > 0);
+        if (c.Code == 2) {
+            ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+            EXPECT_EQ(settingsFile.readAll(), before);
+            settingsFile.close();
+        }
+        DialogSeam::Reset();
+    }
 }
 
 // The fit-result window shows its "Clear at every drawing" switch at its first width.

@@ -12,6 +12,9 @@
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "platform/gfx/Images.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <random>
 
 #include <vector>
@@ -230,12 +233,17 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
         dense.push_back({along(random), around(random)});
     for (int i = 0; i < 12; ++i)
         sparse.push_back({i * 8.0 + 3, 20.0 + (i % 5) * 13});
+    // Values of few decimals, as loggers write them, land on whole page units, where the
+    // doubles cannot tell the unit (nor at times the pixel) without the exact mapping.
+    std::vector<std::vector<double>> rounded;
+    for (int i = 0; i < 20000; ++i)
+        rounded.push_back({i / 200.0, std::round(around(random) * 100) / 100});
     struct TSeries
     {
         const char* what;
         const std::vector<std::vector<double>>& rows;
     };
-    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}}) {
+    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}, TSeries{"rounded", rounded}}) {
         const int block = Page.AddBlock(QString::fromLatin1(series.what), series.rows);
         for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
             Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));
@@ -243,13 +251,25 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
         Page.SetBlock(block, TBlockRow::MkW, 20);
         Page.SetBlock(block, TBlockRow::color, 0x0000ff);
         Page.SetBlock(block, TBlockRow::dSW, 0x1);
-        // Outline circle and square (white inside), filled circle, a half fill, hollow circle.
-        for (const int kind : {0, 1, 6, 14, 3}) {
+        // On the dense series every kind (each is drawn once and copied to the points): outlines
+        // (white inside), filled shapes, half fills, the hollow circle; on the others outline
+        // circle and square, filled circle, a half fill and the hollow circle.
+        const std::vector<int> fewKinds{0, 1, 6, 14, HollowCircleMark};
+        std::vector<int> kinds = fewKinds;
+        if (&series.rows == &dense) {
+            kinds.resize(31);
+            std::iota(kinds.begin(), kinds.end(), 0);
+            kinds.push_back(HollowCircleMark);
+        }
+        for (const int kind : kinds) {
             Page.SetBlock(block, TBlockRow::Mk, kind);
             // At 0.1 pixel per page unit the plot area has a grid of its pixels; at 1 it is too
             // big for one (as a print is) and the pixels seen are kept in a set.
             for (const auto& [scale, origin] :
                  {std::pair{0.1, QPoint(0, 0)}, std::pair{1.0, QPoint(800, 900)}}) {
+                // Big marks on every point are slow to draw one by one: the few kinds only.
+                if (scale > 0.5 && std::find(fewKinds.begin(), fewKinds.end(), kind) == fewKinds.end())
+                    continue;
                 TBitmap drawn(200, 200), expected(200, 200);
                 for (TBitmap* b : {&drawn, &expected}) {
                     b->Canvas().Brush.Color = clWhite;
@@ -272,8 +292,12 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
             }
             // And the dense series is drawn with far fewer marks than it has points.
             Use(0.1, QPoint(0, 0));
+            SetMarkBrush(kind, 20);
+            DrawMark(QPoint(500, 500), kind, 60);
+            const auto perMark = std::max<std::size_t>(Device.Lines().size(), 1);
+            Use(0.1, QPoint(0, 0));
             DrawBlockMarks(Page.View, 0);
-            const auto marks = Device.Lines().size();
+            const auto marks = Device.Lines().size() / perMark;
             if (series.rows.size() > 1000)
                 EXPECT_LT(marks, series.rows.size() / 4) << kind;
             else

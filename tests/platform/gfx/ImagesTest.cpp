@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -128,6 +130,53 @@ TEST_F(Images, PngCompressionLevelChangesOnlyTheSize)
     const QImage b = QImage(packed).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(a, Sample().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(b, a);
+}
+
+// A page-sized picture (packed in parts on several cores) comes back pixel for pixel at every
+// level, and its image data is one zlib stream whose check sum holds, of one filter byte and
+// the row's bytes per row.
+TEST_F(Images, BigPngIsOneStreamThatGivesThePictureBack)
+{
+    QImage page(1200, 1000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Noise on the left, smooth shades in the middle, white on the right: every row
+            // filter has rows where it is the best.
+            if (x < 300)
+                page.setPixel(x, y, seed >> 8);
+            else if (x < 800)
+                page.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        }
+    kvtest::TempDir dir;
+    for (int level : {0, 1, 6, 9}) {
+        SCOPED_TRACE(level);
+        const QString path = dir.File(QStringLiteral("page%1.png").arg(level));
+        ASSERT_TRUE(SavePngFile(page, path, level, clWhite));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QByteArray data;
+        for (qsizetype at = 8; at + 12 <= bytes.size();) {
+            const auto length = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (bytes.mid(at + 4, 4) == "IDAT")
+                data.append(bytes.mid(at + 8, length));
+            at += 12 + qsizetype(length);
+        }
+        const qsizetype rowBytes = 1 + 3 * page.width();
+        QByteArray rows(rowBytes * page.height() + 1, '\0');
+        uLongf size = uLongf(rows.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                             reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())),
+                  Z_OK);
+        ASSERT_EQ(qsizetype(size), rowBytes * page.height());
+        for (int y = 0; y < page.height(); ++y)
+            ASSERT_LE(quint8(rows[y * rowBytes]), 4) << y;
+        const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(back, page);
+    }
 }
 
 TEST_F(Images, PngTransparentColourIsAColourKey)

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,37 @@ TEST(VersionBlock, TheRunningBinaryCarriesItsBlock)
     TVersionBlock block;
     ASSERT_TRUE(ReadVersionBlock(QStringLiteral("/proc/self/exe"), block));
     EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\ProductName")), QStringLiteral("Kurvex"));
+}
+
+// A file read again after it changed gives its new block, also when the change kept its size
+// (a new build of the same length); one without a block gives none.
+TEST(VersionBlock, AChangedFileIsReadAgain)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("program"));
+    const struct
+    {
+        QByteArray Bytes;
+        const char* Description;
+        bool Touch;
+    } steps[] = {
+        {QByteArray("head ") + KV_VERSION_BLOCK_TEXT("First"), "First", false},
+        {QByteArray("head ") + KV_VERSION_BLOCK_TEXT("Other"), "Other", true},
+        {QByteArray("longer head ") + KV_VERSION_BLOCK_TEXT("Third"), "Third", false},
+        {QByteArray("no block at all"), nullptr, false},
+    };
+    for (const auto& step : steps) {
+        dir.Write(QStringLiteral("program"), step.Bytes);
+        if (step.Touch) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
+        TVersionBlock block;
+        EXPECT_EQ(ReadVersionBlock(path, block), step.Description != nullptr) << step.Bytes.constData();
+        if (step.Description != nullptr)
+            EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")), QString::fromLatin1(step.Description));
+    }
 }
 
 TEST(VersionBlock, TranslationChoice)
