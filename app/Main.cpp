@@ -241,7 +241,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetFormatDetectServices(this);
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
     // project's drawing options.
-    SetCurrentDrawOption(&DrawOption);
+    SetCurrentDrawOption(ViewPass, &DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -256,8 +256,6 @@ TFormMain::~TFormMain()
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
-    if (&CurrentDrawOption() == &DrawOption)
-        SetCurrentDrawOption(nullptr);
     if (GetMainWindowServices() == this)
         SetMainWindowServices(nullptr);
     if (GetDataFileServices() == this)
@@ -1385,13 +1383,13 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     TGraphView view = CurrentGraphView();
     QStringList fitText;
     view.FitText = &fitText;
-    // The view's canvas lives for this drawing only: the drawing context keeps the view's
-    // scale and origin for the cursor readout, but not the canvas.
-    DrawPass().ScreenCanvas = &canvas;
-    const TDrawResult result = DrawGraph(canvas, view, scale != 0.0 ? scale : DrawingScale, origin,
+    // The view's canvas lives for this drawing only: the view's pass keeps the view's scale and
+    // origin for the cursor readout, but not the canvas.
+    ViewPass.ScreenCanvas = &canvas;
+    const TDrawResult result = DrawGraph(ViewPass, canvas, view, scale != 0.0 ? scale : DrawingScale, origin,
                                          TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
-    DrawPass().ScreenCanvas = nullptr;
-    DrawPass().DrawCanvas = nullptr;
+    ViewPass.ScreenCanvas = nullptr;
+    ViewPass.DrawCanvas = nullptr;
     ApplyDrawResult(result, *FormSelect, view, &HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
@@ -1428,7 +1426,7 @@ void TFormMain::Image1MouseMove(QPoint point)
     if (!FormSelect || !GraphValid)
         return;
     TCursorTexts texts;
-    ShowCursorValues(CurrentGraphView(), point.x(), point.y(), texts);
+    ShowCursorValues(ViewPass, CurrentGraphView(), point.x(), point.y(), texts);
     if (!texts.Changed)
         return;
     StatusPanels[2]->setText(texts.X);
@@ -1482,7 +1480,7 @@ void TFormMain::DrawBlockImage()
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
+        if (!GetBlockListSize(ViewPass, view, canvas, DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
@@ -1494,7 +1492,7 @@ void TFormMain::DrawBlockImage()
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(view, canvas, DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(ViewPass, view, canvas, DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
     }
     ImageB->update();
 }

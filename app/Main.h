@@ -123,6 +123,9 @@ public:
 
     // Titles and axes as the last drawing on the view left them, for picking.
     TGraphHitRects HitRects;
+    // The drawing pass of the view: its scale, origin and axes as the last drawing on the view
+    // left them, which the cursor readout and picking read.
+    TDrawPass ViewPass;
 
     // The command line of FormShow; the program's arguments unless a test sets it.
     QStringList CommandLine;

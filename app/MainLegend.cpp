@@ -63,13 +63,14 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         TRect rect;
         switch (kind) {
         case TLegendKind::Arrow:
-            DrawArrowRowOn(canvas, main.Zoom, cells);
+            DrawArrowRowOn(main.ViewPass, canvas, main.Zoom, cells);
             break;
         case TLegendKind::Text:
-            rect = DrawTextRowOn(canvas, main.Zoom, cells, legend.TextFont(row));
+            rect = DrawTextRowOn(main.ViewPass, canvas, main.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(canvas, main.Zoom, cells, main.Project.Format.DataDir, main.logicalDpiY());
+            rect = DrawImageRowOn(main.ViewPass, canvas, main.Zoom, cells, main.Project.Format.DataDir,
+                                  main.logicalDpiY());
             break;
         }
         if (kind != TLegendKind::Arrow) {
@@ -90,7 +91,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             while (white.size() <= TLegendArrowRow::color)
                 white.append(QString());
             white[TLegendArrowRow::color] = QString::number(0xFFFFFF);
-            DrawArrowRowOn(canvas, main.Zoom, white);
+            DrawArrowRowOn(main.ViewPass, canvas, main.Zoom, white);
         } else {
             TRect rect;
             ReadRectCells(cells, rect, 0);

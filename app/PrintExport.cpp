@@ -101,9 +101,10 @@ void TFormMain::BuildPrintExport()
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
         const TGraphView view = CurrentGraphView();
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
-        if (FormSelect && GetBlockListSize(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
-            DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
-                          origin.x(), origin.y());
+        if (FormSelect &&
+            GetBlockListSize(ViewPass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
+            DrawBlockList(ViewPass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
+                          position.x(), position.y(), origin.x(), origin.y());
     };
     connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action : {ActionCopy2ClipMeta, ActionCopy2ClipBMP, ActionFileOutput})
@@ -273,13 +274,15 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && DrawPass().DrawScale > 0) {
+        if (useScreenState && ViewPass.DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = DrawPass().DrawScale;
-            blockOrigin = QPoint(Trunc(DrawPass().DrawOrigin.x() / DrawPass().DrawScale), Trunc(DrawPass().DrawOrigin.y() / DrawPass().DrawScale));
-            blockPosition = QPoint(Trunc(BlockLeft * DrawPass().DrawScale), Trunc(BlockTop * DrawPass().DrawScale));
+            blockScale = ViewPass.DrawScale;
+            blockOrigin = QPoint(Trunc(ViewPass.DrawOrigin.x() / ViewPass.DrawScale),
+                                 Trunc(ViewPass.DrawOrigin.y() / ViewPass.DrawScale));
+            blockPosition =
+                QPoint(Trunc(BlockLeft * ViewPass.DrawScale), Trunc(BlockTop * ViewPass.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -298,8 +301,11 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
 bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     const TGraphView view = CurrentGraphView();
+    // A pass of its own, so that the view's pass keeps what the view's picking reads; it starts
+    // from the view's last drawing, which a relative scale and a zoom build on.
+    TDrawPass pass = PassFollowing(ViewPass);
     const TDrawResult result =
-        DrawGraph(canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
+        DrawGraph(pass, canvas, view, scale, origin, TZoomRequest{AxisRowForZoom, ZoomMin, ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, *FormSelect, view, &HitRects);

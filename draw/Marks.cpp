@@ -20,12 +20,12 @@ constexpr double StarX[10] = {0, -0.224513988, -0.951056516, -0.363271264, -0.58
 constexpr double StarY[10] = {-1,          -0.309016994, -0.309016994, 0.118033989,  0.809016994,
                               0.381966011, 0.809016994,  0.118033989,  -0.309016994, -0.309016994};
 
-void Polygon(TCanvas& canvas, std::initializer_list<QPoint> points)
+void Polygon(TDrawPass& pass, TCanvas& canvas, std::initializer_list<QPoint> points)
 {
     int n = 0;
     for (const QPoint& p : points)
-        DrawPass().PointBuffer[n++] = p;
-    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), n));
+        pass.PointBuffer[n++] = p;
+    canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), n));
 }
 
 bool IsFilledKind(int kind)
@@ -35,34 +35,34 @@ bool IsFilledKind(int kind)
 
 } // namespace
 
-void SetMarkBrush(int kind, int width)
+void SetMarkBrush(TDrawPass& pass, int kind, int width)
 {
     if (IsFilledKind(kind)) {
-        SetPenWidth(0);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->Brush.Color = DrawPass().DrawCanvas->Pen.Color;
+        SetPenWidth(pass, 0);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->Brush.Color = pass.DrawCanvas->Pen.Color;
     } else {
-        SetPenWidth(width);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->Brush.Color = clWhite;
+        SetPenWidth(pass, width);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->Brush.Color = clWhite;
     }
     // White or filled means solid: an outline mark hides what lies under it, whatever style
     // the text drawn before left.
-    if (DrawPass().DrawCanvas)
-        DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
+    if (pass.DrawCanvas)
+        pass.DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
 }
 
-void DrawMark(QPoint point, int kind, int size)
+void DrawMark(TDrawPass& pass, QPoint point, int kind, int size)
 {
-    DrawPass().LastPenPoint = point;
-    if (!DrawPass().DrawCanvas)
+    pass.LastPenPoint = point;
+    if (!pass.DrawCanvas)
         return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
+    TCanvas& canvas = *pass.DrawCanvas;
     const int w = canvas.Pen.Width;
     const int hp = w / 2;
-    const int cx = ToDeviceX(point.x());
-    const int cy = ToDeviceY(point.y());
-    const int r = TruncToInt(size * DrawPass().DrawScale - hp);
+    const int cx = ToDeviceX(pass, point.x());
+    const int cy = ToDeviceY(pass, point.y());
+    const int r = TruncToInt(size * pass.DrawScale - hp);
 
     const TMarkShape shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
     const int s = TruncToInt(r * (shape == TMarkShape::Diamond ? DiamondHalf : SquareHalf));
@@ -91,20 +91,22 @@ void DrawMark(QPoint point, int kind, int size)
         }
         break;
     case TMarkShape::Square:
-        Polygon(canvas, {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s),
-                         QPoint(cx + s, cy - s)});
+        Polygon(
+            pass, canvas,
+            {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s), QPoint(cx + s, cy - s)});
         break;
     case TMarkShape::Diamond:
-        Polygon(canvas, {QPoint(cx, cy - s), QPoint(cx - s, cy), QPoint(cx, cy + s), QPoint(cx + s, cy)});
+        Polygon(pass, canvas,
+                {QPoint(cx, cy - s), QPoint(cx - s, cy), QPoint(cx, cy + s), QPoint(cx + s, cy)});
         break;
     case TMarkShape::Triangle:
     case TMarkShape::InvTriangle:
-        Polygon(canvas, {QPoint(cx, cy + 2 * h), QPoint(cx - b, cy - h), QPoint(cx + b, cy - h)});
+        Polygon(pass, canvas, {QPoint(cx, cy + 2 * h), QPoint(cx - b, cy - h), QPoint(cx + b, cy - h)});
         break;
     case TMarkShape::Star:
         for (int i = 0; i < 10; ++i)
-            DrawPass().PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
-        canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), 10));
+            pass.PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
+        canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), 10));
         break;
     case TMarkShape::None:
         return;
@@ -133,45 +135,55 @@ void DrawMark(QPoint point, int kind, int size)
         canvas.Chord(cx - r, cy - r, cx + r, cy + r, cx - r, cy + hp, cx + r, cy + hp);
         break;
     case 18:
-        Polygon(canvas, {QPoint(cx + s, cy + s - q1), QPoint(cx + s, cy - s), QPoint(cx - s + q1, cy - s)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s, cy + s - q1), QPoint(cx + s, cy - s), QPoint(cx - s + q1, cy - s)});
         break;
     case 19:
-        Polygon(canvas, {QPoint(cx - s, cy - s + q1), QPoint(cx - s, cy + s), QPoint(cx + s - q1, cy + s)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s, cy - s + q1), QPoint(cx - s, cy + s), QPoint(cx + s - q1, cy + s)});
         break;
     case 20:
-        Polygon(canvas, {QPoint(cx - s, cy + s - q1), QPoint(cx + s - q1, cy - s), QPoint(cx - s, cy - s)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s, cy + s - q1), QPoint(cx + s - q1, cy - s), QPoint(cx - s, cy - s)});
         break;
     case 21:
-        Polygon(canvas, {QPoint(cx + s, cy - s + q1), QPoint(cx - s + q1, cy + s), QPoint(cx + s, cy + s)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s, cy - s + q1), QPoint(cx - s + q1, cy + s), QPoint(cx + s, cy + s)});
         break;
     case 22:
-        Polygon(canvas, {QPoint(cx + hp, cy + s - q1), QPoint(cx + s, cy), QPoint(cx + hp, cy - s + q1)});
+        Polygon(pass, canvas,
+                {QPoint(cx + hp, cy + s - q1), QPoint(cx + s, cy), QPoint(cx + hp, cy - s + q1)});
         break;
     case 23:
-        Polygon(canvas, {QPoint(cx - hp, cy - s + q1), QPoint(cx - s, cy), QPoint(cx - hp, cy + s - q1)});
+        Polygon(pass, canvas,
+                {QPoint(cx - hp, cy - s + q1), QPoint(cx - s, cy), QPoint(cx - hp, cy + s - q1)});
         break;
     case 24:
-        Polygon(canvas, {QPoint(cx + s - q1, cy - hp), QPoint(cx, cy - s), QPoint(cx - s + q1, cy - hp)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s - q1, cy - hp), QPoint(cx, cy - s), QPoint(cx - s + q1, cy - hp)});
         break;
     case 25:
-        Polygon(canvas, {QPoint(cx - s + q1, cy + hp), QPoint(cx, cy + s), QPoint(cx + s - q1, cy + hp)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s + q1, cy + hp), QPoint(cx, cy + s), QPoint(cx + s - q1, cy + hp)});
         break;
     case 26:
     case 28:
-        Polygon(canvas, {QPoint(cx + hp, cy + 2 * h + q2), QPoint(cx + b, cy - h), QPoint(cx + hp, cy - h)});
+        Polygon(pass, canvas,
+                {QPoint(cx + hp, cy + 2 * h + q2), QPoint(cx + b, cy - h), QPoint(cx + hp, cy - h)});
         break;
     case 27:
     case 29:
-        Polygon(canvas, {QPoint(cx - hp, cy + 2 * h + q2), QPoint(cx - b, cy - h), QPoint(cx - hp, cy - h)});
+        Polygon(pass, canvas,
+                {QPoint(cx - hp, cy + 2 * h + q2), QPoint(cx - b, cy - h), QPoint(cx - hp, cy - h)});
         break;
     case 30: {
         // The star's vertices are still in the buffer; each arm's counter-clockwise half.
         std::array<QPoint, 10> star;
-        std::copy(DrawPass().PointBuffer.begin(), DrawPass().PointBuffer.end(), star.begin());
+        std::copy(pass.PointBuffer.begin(), pass.PointBuffer.end(), star.begin());
         const QPoint centre(cx, cy);
         canvas.Pen.Width = 1;
         for (int i = 0; i < 10; i += 2)
-            Polygon(canvas, {centre, star[i], star[i + 1]});
+            Polygon(pass, canvas, {centre, star[i], star[i + 1]});
         canvas.Pen.Width = w;
         break;
     }

@@ -160,8 +160,8 @@ TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
     LeftDrag({250, 300}, {430, 303});
     ASSERT_EQ(Form->AxisRowForZoom, row);
     ASSERT_LT(Form->ZoomMin, Form->ZoomMax);
-    EXPECT_EQ(AxisMin(DrawPass().AxisX), Form->ZoomMin);
-    EXPECT_EQ(AxisMax(DrawPass().AxisX), Form->ZoomMax);
+    EXPECT_EQ(AxisMin(Form->ViewPass.AxisX), Form->ZoomMin);
+    EXPECT_EQ(AxisMax(Form->ViewPass.AxisX), Form->ZoomMax);
     EXPECT_NE(axes.Cells(TAxisRow::Min, row), minBefore);
     EXPECT_NE(axes.Cells(TAxisRow::Max, row), maxBefore);
     const double step = (Form->ZoomMax - Form->ZoomMin) / 1000;

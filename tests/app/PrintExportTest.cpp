@@ -620,17 +620,17 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
 // origin, not the unzoomed ones.
 TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
 {
-    const double savedScale = DrawPass().DrawScale;
-    const QPoint savedOrigin = DrawPass().DrawOrigin;
-    DrawPass().DrawScale = Form->DrawingScale * 2;
-    DrawPass().DrawOrigin = QPoint(300, 120);
+    const double savedScale = Form->ViewPass.DrawScale;
+    const QPoint savedOrigin = Form->ViewPass.DrawOrigin;
+    Form->ViewPass.DrawScale = Form->DrawingScale * 2;
+    Form->ViewPass.DrawOrigin = QPoint(300, 120);
     Form->AxisRowForZoom = 6;
     Form->ZoomMin = 0;
     Form->ZoomMax = 1;
     Form->KMetaExecute(0);
-    const double zoomScale = DrawPass().DrawScale;
-    DrawPass().DrawScale = savedScale;
-    DrawPass().DrawOrigin = savedOrigin;
+    const double zoomScale = Form->ViewPass.DrawScale;
+    Form->ViewPass.DrawScale = savedScale;
+    Form->ViewPass.DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
     EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->BlockLeft * zoomScale), int(Form->BlockTop * zoomScale)));
