@@ -43,12 +43,8 @@ TDrawPass PassFollowing(const TDrawPass& last)
     pass.DrawScale = last.DrawScale;
     pass.DrawOrigin = last.DrawOrigin;
     pass.DrawPanelCount = last.DrawPanelCount;
-    pass.PanelHasRight = last.PanelHasRight;
-    pass.AnyPanelHasRight = last.AnyPanelHasRight;
-    pass.ShowXAxisTexts = last.ShowXAxisTexts;
     pass.AxisX = last.AxisX;
     pass.AxisY = last.AxisY;
-    pass.AxisR = last.AxisR;
     pass.MeasureCanvasPtr = last.MeasureCanvasPtr;
     pass.DrawOptionPtr = last.DrawOptionPtr;
     return pass;

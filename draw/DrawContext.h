@@ -113,9 +113,9 @@ void SetCurrentDrawOption(TDrawPass& pass, const TDrawOption* option);
 
 // A pass for a drawing on another canvas (printing, export) that builds on the last drawing of
 // another pass: it starts with that pass's scale and origin (a relative scale multiplies them),
-// its page facts and axis records (a zoom drawing keeps the last layout), its options and its
-// measuring canvas. The other pass's canvases, hit rectangles, tags and scratch buffers are not
-// carried over, and what the new drawing leaves stays in the new pass.
+// its panel count and X and Y axis records (a zoom drawing keeps the last layout), its options
+// and its measuring canvas. Nothing else is carried over (canvases, hit rectangles, tags,
+// scratch buffers), and what the new drawing leaves stays in the new pass.
 TDrawPass PassFollowing(const TDrawPass& last);
 
 // Saves canvas, scale and origin of a pass and puts them back when it goes.

@@ -637,6 +637,25 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
 }
 
+// Copying a zoomed view draws in a pass of its own: the view's axes, which the cursor readout
+// reads, stay those the view was drawn with.
+TEST_F(PrintExport, CopyingAZoomedViewLeavesTheViewsAxes)
+{
+    const auto axes = [this] {
+        const TDrawPass& pass = Form->ViewPass;
+        return std::vector<double>{AxisMin(pass.AxisX), AxisMax(pass.AxisX), AxisMin(pass.AxisY[0]),
+                                   AxisMax(pass.AxisY[0]), double(pass.AxisY[0].PixelLength)};
+    };
+    const std::vector<double> before = axes();
+    ASSERT_NE(before[2], 0.0);
+    Form->AxisRowForZoom = 6;
+    Form->ZoomMin = 0;
+    Form->ZoomMax = 1;
+    Form->KMetaExecute(0);
+    EXPECT_EQ(axes(), before);
+    EXPECT_EQ(Form->ViewPass.DrawCanvas, nullptr);
+}
+
 TEST_F(PrintExport, SaveDialogRemembersNameAndType)
 {
     QDir::setCurrent(Dir.Path());

@@ -5,6 +5,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/draw/DrawAndApply.h"
@@ -231,6 +232,48 @@ TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Min, YRow), QLatin1String(c.Min)) << c.Name;
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Max, YRow), QLatin1String(c.Max)) << c.Name;
     }
+}
+
+// Printing draws in a pass that follows the view's: a relative scale and a zoom build on the view's
+// last drawing as they would in the view's own pass, and the view's pass keeps what picking reads.
+TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
+{
+    // The project's options, with labels larger than the defaults.
+    TDrawOption option;
+    option.ScaleFont.SetSize(16);
+    SetCurrentDrawOption(Pass, &option);
+    Pass.ScreenCanvas = &Canvas;
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Pass, Canvas, Page.View, 0.1, QPoint(30, 40)));
+    const TZoomRequest zoom{YRow, 0.2, 0.6};
+    const auto print = [&](TDrawPass& pass) {
+        TRecordingDevice paper(QSize(4000, 6000));
+        TCanvas paperCanvas(&paper);
+        EXPECT_TRUE(DrawGraph(pass, paperCanvas, Page.View, -2.0, QPoint(5, 5), zoom).Drawn);
+        return paper.Text();
+    };
+    // What drawing in the view's own pass gives, on a copy of it.
+    TDrawPass viewsOwn = Pass;
+    const QString expected = print(viewsOwn);
+    ASSERT_FALSE(expected.isEmpty());
+
+    const TDrawPass before = Pass;
+    TDrawPass following = PassFollowing(Pass);
+    EXPECT_EQ(print(following), expected);
+    EXPECT_EQ(following.DrawCanvas, nullptr);
+    EXPECT_EQ(following.GraphHitRects, nullptr);
+    // The view's pass is as its drawing left it.
+    EXPECT_EQ(Pass.DrawCanvas, before.DrawCanvas);
+    EXPECT_EQ(Pass.DrawScale, before.DrawScale);
+    EXPECT_EQ(Pass.DrawOrigin, before.DrawOrigin);
+    const auto axes = [](const TDrawPass& pass) {
+        std::vector<double> out;
+        for (const TDrawAxis* a : {&pass.AxisX, &pass.AxisY[0], &pass.AxisR[0]})
+            out.insert(out.end(), {a->Min, a->Max, a->Pitch, double(a->PixelOrigin), double(a->PixelLength)});
+        return out;
+    };
+    EXPECT_EQ(axes(Pass), axes(before));
+    // The zoom changed the printed pass's Y axis, not the view's.
+    EXPECT_NE(axes(following), axes(before));
 }
 
 } // namespace
