@@ -17,7 +17,7 @@ struct TGraphView;
 
 // The two titles and the three annotation layers of a graph page (arrow, text and image rows
 // of the annotation model), and the drawing of one annotation row. Everything draws on the
-// current drawing context. While the target is the view's canvas the titles leave their
+// canvas of the pass it is handed. While the target is the view's canvas the titles leave their
 // rectangles in the main window's hit rectangles and text and image rows theirs in their
 // cells 8 to 11 (top, left, bottom, right, device pixels of the view); an element that is not
 // drawn (disabled title, row switched off, all annotations hidden, a row that cannot be drawn)
