@@ -247,7 +247,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetFormatDialogServices(m_projectHost.get());
     // Every drawing of the page takes its fonts, colours, titles and offsets from the
     // project's drawing options.
-    SetCurrentDrawOption(&Project.DrawOption);
+    SetCurrentDrawOption(View.Pass, &Project.DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -262,8 +262,6 @@ TFormMain::~TFormMain()
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
-    if (&CurrentDrawOption() == &Project.DrawOption)
-        SetCurrentDrawOption(nullptr);
     if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
     if (GetProjectServices() == &Project)
@@ -1194,13 +1192,13 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     TGraphView view = CurrentGraphView();
     QStringList fitText;
     view.FitText = &fitText;
-    // The view's canvas lives for this drawing only: the drawing context keeps the view's
-    // scale and origin for the cursor readout, but not the canvas.
-    DrawPass().ScreenCanvas = &canvas;
-    const TDrawResult result = DrawGraph(canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
+    // The view's canvas lives for this drawing only: the view's pass keeps the view's scale and
+    // origin for the cursor readout, but not the canvas.
+    View.Pass.ScreenCanvas = &canvas;
+    const TDrawResult result = DrawGraph(View.Pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
-    DrawPass().ScreenCanvas = nullptr;
-    DrawPass().DrawCanvas = nullptr;
+    View.Pass.ScreenCanvas = nullptr;
+    View.Pass.DrawCanvas = nullptr;
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
@@ -1237,7 +1235,7 @@ void TFormMain::Image1MouseMove(QPoint point)
     if (!FormSelect || !View.GraphValid)
         return;
     TCursorTexts texts;
-    ShowCursorValues(CurrentGraphView(), point.x(), point.y(), texts);
+    ShowCursorValues(View.Pass, CurrentGraphView(), point.x(), point.y(), texts);
     if (!texts.Changed)
         return;
     StatusPanels[2]->setText(texts.X);
@@ -1297,7 +1295,7 @@ void TFormMain::DrawBlockImage()
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
+        if (!GetBlockListSize(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
@@ -1309,7 +1307,7 @@ void TFormMain::DrawBlockImage()
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
     }
     ImageB->update();
 }

@@ -58,13 +58,14 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         TRect rect;
         switch (kind) {
         case TLegendKind::Arrow:
-            DrawArrowRowOn(canvas, main.View.Zoom, cells);
+            DrawArrowRowOn(main.View.Pass, canvas, main.View.Zoom, cells);
             break;
         case TLegendKind::Text:
-            rect = DrawTextRowOn(canvas, main.View.Zoom, cells, legend.TextFont(row));
+            rect = DrawTextRowOn(main.View.Pass, canvas, main.View.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(canvas, main.View.Zoom, cells, main.Project.File.Format.DataDir, main.logicalDpiY());
+            rect = DrawImageRowOn(main.View.Pass, canvas, main.View.Zoom, cells, main.Project.File.Format.DataDir,
+                                  main.logicalDpiY());
             break;
         }
         if (kind != TLegendKind::Arrow) {
@@ -85,7 +86,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             while (white.size() <= TLegendArrowRow::color)
                 white.append(QString());
             white[TLegendArrowRow::color] = QString::number(0xFFFFFF);
-            DrawArrowRowOn(canvas, main.View.Zoom, white);
+            DrawArrowRowOn(main.View.Pass, canvas, main.View.Zoom, white);
         } else {
             TRect rect;
             ReadRectCells(cells, rect, 0);

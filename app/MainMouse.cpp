@@ -161,16 +161,16 @@ bool TMainMouse::GraphValid()
 TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
 {
     if (m_main.Image1->Picture.isNull())
-        return HitTest(m_main.PickSources(), point, rect);
+        return HitTest(m_main.View.Pass, m_main.PickSources(), point, rect);
     // Tags are picked on the view's own canvas.
     TPainterDevice device(&m_main.Image1->Picture);
     TCanvas canvas(&device);
-    TCanvas* const screen = DrawPass().ScreenCanvas;
-    TCanvas* const drawing = DrawPass().DrawCanvas;
-    DrawPass().ScreenCanvas = DrawPass().DrawCanvas = &canvas;
-    const TPickCode code = HitTest(m_main.PickSources(), point, rect);
-    DrawPass().ScreenCanvas = screen;
-    DrawPass().DrawCanvas = drawing;
+    TCanvas* const screen = m_main.View.Pass.ScreenCanvas;
+    TCanvas* const drawing = m_main.View.Pass.DrawCanvas;
+    m_main.View.Pass.ScreenCanvas = m_main.View.Pass.DrawCanvas = &canvas;
+    const TPickCode code = HitTest(m_main.View.Pass, m_main.PickSources(), point, rect);
+    m_main.View.Pass.ScreenCanvas = screen;
+    m_main.View.Pass.DrawCanvas = drawing;
     return code;
 }
 
@@ -183,8 +183,8 @@ TCursorSample TMainMouse::Sample(QPoint point)
         return sample;
     TCursorTexts texts;
     double y = 0.0;
-    sample.Region =
-        ShowCursorValues(m_main.CurrentGraphView(), point.x(), point.y(), texts, &sample.XValue, &y);
+    sample.Region = ShowCursorValues(m_main.View.Pass, m_main.CurrentGraphView(), point.x(), point.y(), texts,
+                                     &sample.XValue, &y);
     sample.YValue = y;
     if (texts.Changed) {
         m_main.StatusPanels[2]->setText(texts.X);
@@ -504,9 +504,9 @@ int TMainMouse::BlockListRowAt(int y)
         if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
             !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
             continue;
-        entries.push_back(
-            {r, MeasureTextBlock(grid.Cells(TBlockRow::BlockName, r), option.BlockFont, m_main.View.DrawingScale)
-                    .height()});
+        entries.push_back({r, MeasureTextBlock(m_main.View.Pass, grid.Cells(TBlockRow::BlockName, r),
+                                               option.BlockFont, m_main.View.DrawingScale)
+                                  .height()});
     }
     return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.View.DrawingScale, y);
 }

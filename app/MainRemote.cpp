@@ -235,11 +235,9 @@ bool TFormMain::ExportViewPicture(const QString& path)
     // the view's picture. It borrows the view pass's point buffers (big ones are costly to
     // make anew) and gives them back.
     TDrawPass exportPass;
-    TDrawPass& viewPass = DrawPass();
-    exportPass.DrawOptionPtr = viewPass.DrawOptionPtr;
-    exportPass.MeasureCanvasPtr = viewPass.MeasureCanvasPtr;
-    TBufferLoan loan(viewPass, exportPass);
-    const TDrawPassScope scope(exportPass);
+    exportPass.DrawOptionPtr = View.Pass.DrawOptionPtr;
+    exportPass.MeasureCanvasPtr = View.Pass.MeasureCanvasPtr;
+    TBufferLoan loan(View.Pass, exportPass);
 
     QImage picture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -249,7 +247,7 @@ bool TFormMain::ExportViewPicture(const QString& path)
         TPainterDevice device(&picture);
         TCanvas canvas(&device);
         const TGraphView view = CurrentGraphView();
-        const TDrawResult result = DrawGraph(canvas, view, size.Scale, QPoint(0, 0));
+        const TDrawResult result = DrawGraph(exportPass, canvas, view, size.Scale, QPoint(0, 0));
         // As every drawing off the view: the ranges it chose are written back, the view's
         // rectangles and tags stay those of the view.
         ApplyDrawResult(result, *FormSelect, view, nullptr);

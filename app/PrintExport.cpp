@@ -101,9 +101,10 @@ void TFormMain::BuildPrintExport()
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
         const TGraphView view = CurrentGraphView();
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
-        if (FormSelect && GetBlockListSize(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
-            DrawBlockList(view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight, position.x(), position.y(),
-                          origin.x(), origin.y());
+        if (FormSelect &&
+            GetBlockListSize(View.Pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
+            DrawBlockList(View.Pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
+                          position.x(), position.y(), origin.x(), origin.y());
     };
     connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action : {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
@@ -273,13 +274,15 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && DrawPass().DrawScale > 0) {
+        if (useScreenState && View.Pass.DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = DrawPass().DrawScale;
-            blockOrigin = QPoint(Trunc(DrawPass().DrawOrigin.x() / DrawPass().DrawScale), Trunc(DrawPass().DrawOrigin.y() / DrawPass().DrawScale));
-            blockPosition = QPoint(Trunc(Project.File.BlockLeft * DrawPass().DrawScale), Trunc(Project.File.BlockTop * DrawPass().DrawScale));
+            blockScale = View.Pass.DrawScale;
+            blockOrigin = QPoint(Trunc(View.Pass.DrawOrigin.x() / View.Pass.DrawScale),
+                                 Trunc(View.Pass.DrawOrigin.y() / View.Pass.DrawScale));
+            blockPosition =
+                QPoint(Trunc(Project.File.BlockLeft * View.Pass.DrawScale), Trunc(Project.File.BlockTop * View.Pass.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -298,8 +301,11 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
 bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     const TGraphView view = CurrentGraphView();
+    // A pass of its own, so that the view's pass keeps what the view's picking reads; it starts
+    // from the view's last drawing, which a relative scale and a zoom build on.
+    TDrawPass pass = PassFollowing(View.Pass);
     const TDrawResult result =
-        DrawGraph(canvas, view, scale, origin, TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+        DrawGraph(pass, canvas, view, scale, origin, TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);

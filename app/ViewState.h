@@ -1,6 +1,7 @@
 #pragma once
 
 #include "draw/AxisDraw.h"
+#include "draw/DrawContext.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -32,6 +33,9 @@ struct TViewState
     QString LastDrawMessage;
     // Titles and axes as the last drawing on the view left them, for picking.
     TGraphHitRects HitRects;
+    // The drawing pass of the view: its scale, origin and axes as the last drawing on the view
+    // left them, which the cursor readout and picking read.
+    TDrawPass Pass;
 };
 
 // The width of the view image for a size text ("Fit Width" is index 0): 0 when the text is

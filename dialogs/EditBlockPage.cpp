@@ -1,5 +1,6 @@
 #include "dialogs/EditDlg.h"
 
+#include "draw/DrawContext.h"
 #include "draw/StyleSample.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
@@ -436,9 +437,10 @@ void TEditDlg::SampleReDraw(bool withSender)
     {
         TPainterDevice device(&image);
         TCanvas canvas(&device);
-        DrawStyleSample(canvas, EditDlgServices().DrawingScale(), 0, 0, image.width(), image.height(), flags,
-                        y.Color, rightColour, y.Line, y.LinePitch, y.LineWidth, y.Mark, y.MarkSize, y.MarkWidth,
-                        EncodeMarkCode(), EncodeLineCode(), 5, true);
+        TDrawPass pass;
+        DrawStyleSample(pass, canvas, EditDlgServices().DrawingScale(), 0, 0, image.width(), image.height(),
+                        flags, y.Color, rightColour, y.Line, y.LinePitch, y.LineWidth, y.Mark, y.MarkSize,
+                        y.MarkWidth, EncodeMarkCode(), EncodeLineCode(), 5, true);
         device.End();
     }
     Image1->setPixmap(QPixmap::fromImage(image));

@@ -1,6 +1,7 @@
 #include "dialogs/EditWidgets.h"
 
 #include "common/MessageDlg.h"
+#include "draw/DrawContext.h"
 #include "draw/StyleSample.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
@@ -243,7 +244,9 @@ void DrawLineTypeItem(TCanvas& canvas, int index, const TRect& rect, bool select
         pen = clGrayText;
     canvas.Pen.Color = pen;
     const int middle = (rect.Top + rect.Bottom) / 2;
-    DrawLineSample(canvas, 1.0, QPoint(rect.Left + 4, middle), QPoint(rect.Right - 4, middle), index, 4, 1);
+    TDrawPass pass;
+    DrawLineSample(pass, canvas, 1.0, QPoint(rect.Left + 4, middle), QPoint(rect.Right - 4, middle), index, 4,
+                   1);
 }
 
 void DrawMarkKindItem(TCanvas& canvas, int index, const TRect& rect, bool selected, bool disabled)
@@ -254,5 +257,6 @@ void DrawMarkKindItem(TCanvas& canvas, int index, const TRect& rect, bool select
     canvas.Pen.Color = pen;
     canvas.FillRect(rect);
     const int middle = (rect.Top + rect.Bottom) / 2;
-    DrawMarkSample(canvas, 1.0, QPoint((rect.Left + rect.Right) / 2, middle), index, 5, 1);
+    TDrawPass pass;
+    DrawMarkSample(pass, canvas, 1.0, QPoint((rect.Left + rect.Right) / 2, middle), index, 5, 1);
 }

@@ -6,6 +6,7 @@
 #include "common/IniPlacement.h"
 #include "controls/KvStrGrid.h"
 #include "data/DataServices.h"
+#include "draw/DrawContext.h"
 #include "draw/StyleSample.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
@@ -1603,17 +1604,19 @@ void TSelectWindow::StrGridBlockDrawCell(TStringGrid* grid, int col, int row, co
             if (flags & TBlockFlags::bfLine)
                 text = CurveName(g, row);
             break;
-        case TBlockRow::Mk:
+        case TBlockRow::Mk: {
             g.Canvas.Brush.Color = BackgroundColor ? BackgroundColor() : clWhite;
             g.Canvas.FillRect(rect);
-            DrawStyleSample(g.Canvas, DrawingScale ? DrawingScale() : 0.0, rect.Left, rect.Top, rect.Right,
-                            rect.Bottom, flags, IntCell(g, TBlockRow::color, row, 0),
+            TDrawPass pass;
+            DrawStyleSample(pass, g.Canvas, DrawingScale ? DrawingScale() : 0.0, rect.Left, rect.Top,
+                            rect.Right, rect.Bottom, flags, IntCell(g, TBlockRow::color, row, 0),
                             IntCell(g, TBlockRow::Rcolor, row, 0), IntCell(g, TBlockRow::Ln, row, 0),
                             IntCell(g, TBlockRow::LnP, row, 1), IntCell(g, TBlockRow::LnW, row, 1),
                             IntCell(g, TBlockRow::Mk, row, 0), IntCell(g, TBlockRow::MkSz, row, 10),
                             IntCell(g, TBlockRow::MkW, row, 1), IntCell(g, TBlockRow::RMarkCode, row, 0),
                             IntCell(g, TBlockRow::RLineCode, row, 0), 2, true);
             return;
+        }
         default:
             break;
         }
@@ -1653,7 +1656,8 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
         painter.fillRect(sample, ColorToQColor(BackgroundColor ? BackgroundColor() : clWhite));
         TPainterDevice device(&painter);
         TCanvas canvas(&device);
-        DrawStyleSample(canvas, DrawingScale ? DrawingScale() : 0.0, sample.left(), sample.top(),
+        TDrawPass pass;
+        DrawStyleSample(pass, canvas, DrawingScale ? DrawingScale() : 0.0, sample.left(), sample.top(),
                         sample.right() + 1, sample.bottom() + 1, flags, IntCell(g, TBlockRow::color, row, 0),
                         IntCell(g, TBlockRow::Rcolor, row, 0), IntCell(g, TBlockRow::Ln, row, 0),
                         IntCell(g, TBlockRow::LnP, row, 1), IntCell(g, TBlockRow::LnW, row, 1),

@@ -55,25 +55,26 @@ void SetRowRect(TStringGridModel& grid, int row, const TRect* rect)
         grid.SetCells(c, row, QString());
 }
 
-void NoteBadRow(const char* kind, int row)
+void NoteBadRow(TDrawPass& pass, const char* kind, int row)
 {
-    NoteSkippedElement(QStringLiteral("%1 annotation row %2").arg(QLatin1String(kind)).arg(row));
+    NoteSkippedElement(pass, QStringLiteral("%1 annotation row %2").arg(QLatin1String(kind)).arg(row));
 }
 
 } // namespace
 
-bool DrawArrowRow(const QStringList& cells)
+bool DrawArrowRow(TDrawPass& pass, const QStringList& cells)
 {
     int v[8] = {};
     for (int i = 0; i < 8; ++i) {
         if (!IntCell(cells, TLegendArrowRow::X0 + i, v[i]))
             return false;
     }
-    DrawLineWithEnds(QPoint(v[0], v[1]), QPoint(v[2], v[3]), v[4], v[5], v[6], static_cast<TColor>(v[7]));
+    DrawLineWithEnds(pass, QPoint(v[0], v[1]), QPoint(v[2], v[3]), v[4], v[5], v[6],
+                     static_cast<TColor>(v[7]));
     return true;
 }
 
-bool DrawTextRow(const QStringList& cells, const TFont& font, TRect& rect)
+bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, TRect& rect)
 {
     int x = 0, y = 0, origin = 0, frame = 0, frameWidth = 0, space = 0, backSw = 0, colour = 0;
     if (!IntCell(cells, TLegendTextRow::X1, x) || !IntCell(cells, TLegendTextRow::Y1, y) ||
@@ -82,12 +83,12 @@ bool DrawTextRow(const QStringList& cells, const TFont& font, TRect& rect)
         !IntCell(cells, TLegendTextRow::Width, frameWidth) || !IntCell(cells, TLegendTextRow::Space, space))
         return false;
     const int angle = IntCellDef(cells, TLegendTextRow::Angle, 0);
-    rect = DrawRichText(QPoint(x, y), origin, angle, Cell(cells, TLegendTextRow::Text), font, backSw != 0,
-                        static_cast<TColor>(colour), frame != 0, frameWidth, space, -1);
+    rect = DrawRichText(pass, QPoint(x, y), origin, angle, Cell(cells, TLegendTextRow::Text), font,
+                        backSw != 0, static_cast<TColor>(colour), frame != 0, frameWidth, space, -1);
     return true;
 }
 
-TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenPpi)
+TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi)
 {
     int x = 0, y = 0;
     double scale = 0;
@@ -102,12 +103,12 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
         return {};
     // At scale 1 the image has the size it has on the screen: 2540 / ppi page units per pixel.
     // The page size is formed first, so whole sizes (96 pixels at 96 ppi: 2540) stay whole.
-    const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * DrawPass().DrawScale);
-    const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * DrawPass().DrawScale);
+    const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * pass.DrawScale);
+    const int h = TruncToInt(picture.Height() * scale * 2540 / screenPpi * pass.DrawScale);
     if (w <= 0 || h <= 0)
         return {};
-    int top = ToDeviceY(y);
-    int left = ToDeviceX(x);
+    int top = ToDeviceY(pass, y);
+    int left = ToDeviceX(pass, x);
     switch (IntCellDef(cells, TLegendFileRow::Pos, 0)) {
     case 0:
         top -= h;
@@ -141,16 +142,16 @@ TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenP
         break;
     }
     const TRect rect(left, top, left + w, top + h);
-    if (!DrawPass().DrawCanvas || !DrawPass().DrawCanvas->StretchDraw(rect, *picture.Graphic()))
+    if (!pass.DrawCanvas || !pass.DrawCanvas->StretchDraw(rect, *picture.Graphic()))
         return {};
     return rect;
 }
 
-void DrawTitles()
+void DrawTitles(TDrawPass& pass)
 {
-    const TDrawOption& option = CurrentDrawOption();
-    TRect* hit = IsScreenCanvas() && DrawPass().GraphHitRects ? DrawPass().GraphHitRects->TitleRect.data() : nullptr;
-    const int last = std::clamp(DrawPass().DrawPanelCount, 1, static_cast<int>(DrawPass().AxisY.size())) - 1;
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
+    const int last = std::clamp(pass.DrawPanelCount, 1, static_cast<int>(pass.AxisY.size())) - 1;
     struct TTitle
     {
         bool Enabled;
@@ -161,11 +162,11 @@ void DrawTitles()
     };
     const TTitle titles[2] = {
         {option.Title1Enabled, option.Title1, option.Title1Font,
-         QPoint(AxisCenter(DrawPass().AxisX) + option.Title1dx, DrawPass().AxisY[0].PixelOrigin - option.Title1dy), 1},
+         QPoint(AxisCenter(pass.AxisX) + option.Title1dx, pass.AxisY[0].PixelOrigin - option.Title1dy), 1},
         {option.Title2Enabled, option.Title2, option.Title2Font,
-         QPoint(AxisCenter(DrawPass().AxisX) + option.Title2dx,
-                DrawPass().AxisY[static_cast<size_t>(last)].PixelOrigin + AxisLength(DrawPass().AxisY[static_cast<size_t>(last)]) -
-                    option.Title2dy),
+         QPoint(AxisCenter(pass.AxisX) + option.Title2dx,
+                pass.AxisY[static_cast<size_t>(last)].PixelOrigin +
+                    AxisLength(pass.AxisY[static_cast<size_t>(last)]) - option.Title2dy),
          7},
     };
     for (int i = 0; i < 2; ++i) {
@@ -173,59 +174,60 @@ void DrawTitles()
         // A hidden title cannot be picked where it was last drawn.
         TRect rect;
         if (t.Enabled) {
-            rect = DrawRichText(t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
-            DrawPass().LastTextRect = rect;
+            rect = DrawRichText(pass, t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
+            pass.LastTextRect = rect;
         }
         if (hit)
             hit[i] = rect;
     }
 }
 
-void DrawArrowRows(const TGraphView& view)
+void DrawArrowRows(TDrawPass& pass, const TGraphView& view)
 {
     if (!view.Legend)
         return;
     const TStringGridModel& grid = *view.Legend->StrGridArrow;
     for (int r = 1; r < grid.RowCount(); ++r) {
-        if (IsOn(grid, r) && !DrawArrowRow(grid.RowCells(r)))
-            NoteBadRow("arrow", r);
+        if (IsOn(grid, r) && !DrawArrowRow(pass, grid.RowCells(r)))
+            NoteBadRow(pass, "arrow", r);
     }
 }
 
-void DrawTextRows(const TGraphView& view, std::vector<TAnnotationRect>* rects)
+void DrawTextRows(TDrawPass& pass, const TGraphView& view, std::vector<TAnnotationRect>* rects)
 {
     if (!view.Legend)
         return;
     const TFormLegend& legend = *view.Legend;
     const TStringGridModel& grid = *legend.StrGridText;
-    const bool screen = IsScreenCanvas();
+    const bool screen = IsScreenCanvas(pass);
     for (int r = 1; r < grid.RowCount(); ++r) {
         TRect rect;
-        const bool drawn = IsOn(grid, r) && DrawTextRow(grid.RowCells(r), legend.TextFontOrDefault(r), rect);
+        const bool drawn =
+            IsOn(grid, r) && DrawTextRow(pass, grid.RowCells(r), legend.TextFontOrDefault(r), rect);
         if (IsOn(grid, r) && !drawn)
-            NoteBadRow("text", r);
+            NoteBadRow(pass, "text", r);
         if (drawn)
-            DrawPass().LastTextRect = rect;
+            pass.LastTextRect = rect;
         if (screen && rects)
             rects->push_back(TAnnotationRect{false, r, drawn, drawn ? rect : TRect()});
     }
 }
 
-void DrawImageRows(const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects)
+void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects)
 {
     if (!view.Legend)
         return;
     const TStringGridModel& grid = *view.Legend->StrGridFile;
-    const bool screen = IsScreenCanvas();
+    const bool screen = IsScreenCanvas(pass);
     for (int r = 1; r < grid.RowCount(); ++r) {
         const QStringList cells = grid.RowCells(r);
         if ((IntCellDef(cells, TLegendFileRow::AtLast, 1) != 0) != atLast)
             continue;
         TRect rect;
         if (IsOn(grid, r)) {
-            rect = DrawImageRow(cells, view.DataDir, view.ScreenPixelsPerInch);
+            rect = DrawImageRow(pass, cells, view.DataDir, view.ScreenPixelsPerInch);
             if (!rect.IsEmpty())
-                DrawPass().LastTextRect = rect;
+                pass.LastTextRect = rect;
         }
         if (screen && rects)
             rects->push_back(TAnnotationRect{true, r, !rect.IsEmpty(), rect.IsEmpty() ? TRect() : rect});
@@ -261,41 +263,45 @@ namespace {
 class TCanvasSwap
 {
 public:
-    TCanvasSwap(TCanvas& canvas, double scale) : m_canvas(DrawPass().DrawCanvas), m_scale(DrawPass().DrawScale)
+    TCanvasSwap(TDrawPass& pass, TCanvas& canvas, double scale)
+        : m_pass(pass), m_canvas(pass.DrawCanvas), m_scale(pass.DrawScale)
     {
-        DrawPass().DrawCanvas = &canvas;
-        DrawPass().DrawScale = scale;
+        pass.DrawCanvas = &canvas;
+        pass.DrawScale = scale;
     }
     ~TCanvasSwap()
     {
-        DrawPass().DrawCanvas = m_canvas;
-        DrawPass().DrawScale = m_scale;
+        m_pass.DrawCanvas = m_canvas;
+        m_pass.DrawScale = m_scale;
     }
     TCanvasSwap(const TCanvasSwap&) = delete;
     TCanvasSwap& operator=(const TCanvasSwap&) = delete;
 
 private:
+    TDrawPass& m_pass;
     TCanvas* m_canvas;
     double m_scale;
 };
 
 } // namespace
 
-bool DrawArrowRowOn(TCanvas& canvas, double scale, const QStringList& cells)
+bool DrawArrowRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells)
 {
-    TCanvasSwap swap(canvas, scale);
-    return DrawArrowRow(cells);
+    TCanvasSwap swap(pass, canvas, scale);
+    return DrawArrowRow(pass, cells);
 }
 
-TRect DrawTextRowOn(TCanvas& canvas, double scale, const QStringList& cells, const TFont& font)
+TRect DrawTextRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
+                    const TFont& font)
 {
-    TCanvasSwap swap(canvas, scale);
+    TCanvasSwap swap(pass, canvas, scale);
     TRect rect;
-    return DrawTextRow(cells, font, rect) ? rect : TRect();
+    return DrawTextRow(pass, cells, font, rect) ? rect : TRect();
 }
 
-TRect DrawImageRowOn(TCanvas& canvas, double scale, const QStringList& cells, const QString& dataDir, int screenPpi)
+TRect DrawImageRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
+                     const QString& dataDir, int screenPpi)
 {
-    TCanvasSwap swap(canvas, scale);
-    return DrawImageRow(cells, dataDir, screenPpi);
+    TCanvasSwap swap(pass, canvas, scale);
+    return DrawImageRow(pass, cells, dataDir, screenPpi);
 }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct TDrawPass;
+
 class TCanvas;
 class TFont;
 class TFormLegend;
@@ -15,7 +17,7 @@ struct TGraphView;
 
 // The two titles and the three annotation layers of a graph page (arrow, text and image rows
 // of the annotation model), and the drawing of one annotation row. Everything draws on the
-// current drawing context. While the target is the view's canvas the titles leave their
+// canvas of the pass it is handed. While the target is the view's canvas the titles leave their
 // rectangles in the main window's hit rectangles and text and image rows theirs in their
 // cells 8 to 11 (top, left, bottom, right, device pixels of the view); an element that is not
 // drawn (disabled title, row switched off, all annotations hidden, a row that cannot be drawn)
@@ -36,28 +38,28 @@ void SetAnnotationRect(TFormLegend& legend, const TAnnotationRect& rect);
 
 // One arrow row: line from (X0, Y0) to (X1, Y1) with its two end shapes, width and colour;
 // not clipped, no rectangle. False, drawing nothing, when a cell is not an integer.
-bool DrawArrowRow(const QStringList& cells);
+bool DrawArrowRow(TDrawPass& pass, const QStringList& cells);
 // One text row in its font; the device rectangle it covers goes to rect. An angle that is not
 // an integer draws unrotated; any other cell that is not an integer draws nothing and gives
 // false.
-bool DrawTextRow(const QStringList& cells, const TFont& font, TRect& rect);
+bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, TRect& rect);
 // One image row: the file resolved against dataDir, one image pixel 2540 / screenPpi page
 // units at scale 1, stretched on the canvas with its origin point on the anchor. The
 // rectangle it covers, (0, 0, 0, 0) when nothing was drawn (a file that cannot be read, a
 // scale that is no number, a position that is not an integer).
-TRect DrawImageRow(const QStringList& cells, const QString& dataDir, int screenPpi);
+TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi);
 
 // The enabled titles (drawing options Title1 and Title2) above panel 1 and at the foot of the
 // last panel.
-void DrawTitles();
+void DrawTitles(TDrawPass& pass);
 // Every row that is "on", in table order. A row that cannot be drawn is skipped and noted
 // (NoteSkippedElement); the rows after it are drawn. On the view the rectangle of each text
 // and image row visited is appended to rects (when given).
-void DrawArrowRows(const TGraphView& view);
-void DrawTextRows(const TGraphView& view, std::vector<TAnnotationRect>* rects);
+void DrawArrowRows(TDrawPass& pass, const TGraphView& view);
+void DrawTextRows(TDrawPass& pass, const TGraphView& view, std::vector<TAnnotationRect>* rects);
 // The image rows of one layer: atLast the rows drawn over the graph (cell 6 not "0"),
 // otherwise those beneath it.
-void DrawImageRows(const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects);
+void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects);
 // On the view, all annotation rectangles emptied: the page draws no annotation.
 void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects);
 
@@ -66,7 +68,8 @@ QPoint OffsetPoint(QPoint& p, int dx, int dy);
 
 // One row drawn on another canvas at another scale (the current origin stays), for redrawing
 // a single edited annotation. No cell of the row is written.
-bool DrawArrowRowOn(TCanvas& canvas, double scale, const QStringList& cells);
-TRect DrawTextRowOn(TCanvas& canvas, double scale, const QStringList& cells, const TFont& font);
-TRect DrawImageRowOn(TCanvas& canvas, double scale, const QStringList& cells, const QString& dataDir,
-                     int screenPpi);
+bool DrawArrowRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells);
+TRect DrawTextRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
+                    const TFont& font);
+TRect DrawImageRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
+                     const QString& dataDir, int screenPpi);

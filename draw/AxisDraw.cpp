@@ -33,10 +33,12 @@ constexpr int RightMiddle = 5;
 constexpr int CentreBottom = 1;
 
 // A label or title on a white background, without a frame; it also becomes LastTextRect.
-TRect DrawAxisText(QPoint at, int origin, int angle, const QString& text, const TFont& font, int maxWidth)
+TRect DrawAxisText(TDrawPass& pass, QPoint at, int origin, int angle, const QString& text, const TFont& font,
+                   int maxWidth)
 {
-    DrawPass().LastTextRect = DrawRichText(at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
-    return DrawPass().LastTextRect;
+    pass.LastTextRect =
+        DrawRichText(pass, at, origin, angle, text, font, false, clWhite, false, 0, 0, maxWidth);
+    return pass.LastTextRect;
 }
 
 // Grows a union of label rectangles; the first label starts it.
@@ -79,9 +81,9 @@ bool Apart(const TRect& a, const TRect& b, bool across, int gap)
     return a.Bottom + gap <= b.Top || b.Bottom + gap <= a.Top;
 }
 
-void PlaceAxisText(TAxisText& text, int origin, int angle, const TFont& font)
+void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font)
 {
-    text.Box = RichTextBounds(text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
+    text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
 }
 
 // The labels of one axis, laid out along a row (across) or a column: a label that would touch
@@ -89,13 +91,13 @@ void PlaceAxisText(TAxisText& text, int origin, int angle, const TFont& font)
 // kept ones a gap apart; the first label (a whole date on a time axis) is always kept, and the
 // next one gives way to it when the two would touch. Labels other than the first may be
 // limited to n times a width (the tick spacing); the font then shrinks to fit.
-void ThinLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, bool across, int gap,
-                int spacing)
+void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, bool across,
+                int gap, int spacing)
 {
     const int count = int(labels.size());
     const auto place = [&](int i, int stride) {
         labels[i].MaxWidth = i == 0 || spacing <= 0 ? -1 : stride * spacing;
-        PlaceAxisText(labels[i], origin, 0, font);
+        PlaceAxisText(pass, labels[i], origin, 0, font);
     };
     int stride = 1;
     for (; stride < count; ++stride) {
@@ -127,11 +129,11 @@ void ThinLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, b
 
 // Moves a text away from the boxes it would cover, one direction only (dx, dy: -1, 0 or 1),
 // no further than needed; the stored offset it started from stays what it is.
-void MoveClear(TAxisText& text, int origin, int angle, const TFont& font, const std::vector<TRect>& obstacles,
-               int dx, int dy)
+void MoveClear(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font,
+               const std::vector<TRect>& obstacles, int dx, int dy)
 {
-    PlaceAxisText(text, origin, angle, font);
-    for (int round = 0; round < 8 && DrawPass().DrawScale > 0; ++round) {
+    PlaceAxisText(pass, text, origin, angle, font);
+    for (int round = 0; round < 8 && pass.DrawScale > 0; ++round) {
         int needed = 0;
         for (const TRect& r : obstacles) {
             if (!Overlap(text.Box, r))
@@ -147,9 +149,9 @@ void MoveClear(TAxisText& text, int origin, int angle, const TFont& font, const 
         }
         if (needed <= 0)
             return;
-        const int step = std::max(1, int(std::ceil(needed / DrawPass().DrawScale)));
+        const int step = std::max(1, int(std::ceil(needed / pass.DrawScale)));
         text.At += QPoint(dx * step, dy * step);
-        PlaceAxisText(text, origin, angle, font);
+        PlaceAxisText(pass, text, origin, angle, font);
     }
 }
 
@@ -165,20 +167,20 @@ std::vector<TRect> ShownBoxes(const std::vector<TAxisText>& labels)
 // Moves a whole row or column of labels together (dx, dy: -1, 0 or 1) until no shown label
 // needs to go further; needed answers, for a label's box, how many device pixels it still has
 // to go.
-void ShiftLabels(std::vector<TAxisText>& labels, int origin, const TFont& font, int dx, int dy,
-                 const std::function<int(const TRect&)>& needed)
+void ShiftLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, int dx,
+                 int dy, const std::function<int(const TRect&)>& needed)
 {
-    for (int round = 0; round < 8 && DrawPass().DrawScale > 0; ++round) {
+    for (int round = 0; round < 8 && pass.DrawScale > 0; ++round) {
         int most = 0;
         for (const TAxisText& l : labels)
             if (l.Shown && !l.Box.IsEmpty())
                 most = std::max(most, needed(l.Box));
         if (most <= 0)
             return;
-        const int step = std::max(1, int(std::ceil(most / DrawPass().DrawScale)));
+        const int step = std::max(1, int(std::ceil(most / pass.DrawScale)));
         for (TAxisText& l : labels) {
             l.At += QPoint(dx * step, dy * step);
-            PlaceAxisText(l, origin, 0, font);
+            PlaceAxisText(pass, l, origin, 0, font);
         }
     }
 }
@@ -205,27 +207,28 @@ std::vector<TRect> Band(const std::vector<TRect>& boxes, bool across)
 }
 
 // The gap kept between neighbouring labels: a quarter of the font's cell height.
-int LabelGap(const TFont& font)
+int LabelGap(TDrawPass& pass, const TFont& font)
 {
-    return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * DrawPass().DrawScale / 4));
+    return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * pass.DrawScale / 4));
 }
 
-void DrawGridLines(bool minor, int width, int pattern, int k)
+void DrawGridLines(TDrawPass& pass, bool minor, int width, int pattern, int k)
 {
-    const TDrawOption& option = CurrentDrawOption();
-    const TDrawAxis& y = DrawPass().AxisY[k];
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TDrawAxis& y = pass.AxisY[k];
     const int count = minor ? -1 : 0;
     const int inset = width / 2;
-    SetPenWidth(width);
+    SetPenWidth(pass, width);
     std::vector<int> list;
-    TickPositions(DrawPass().AxisX, list, count, true);
+    TickPositions(pass.AxisX, list, count, true);
     for (int x : list)
-        DrawDashedSegment(QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern,
+        DrawDashedSegment(pass, QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern,
                           option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
     TickPositions(y, list, count, false);
     for (int yy : list)
-        DrawDashedSegment(QPoint(AxisOrigin(DrawPass().AxisX) + inset, yy), QPoint(AxisEnd(DrawPass().AxisX) - inset, yy), pattern,
-                          option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
+        DrawDashedSegment(pass, QPoint(AxisOrigin(pass.AxisX) + inset, yy),
+                          QPoint(AxisEnd(pass.AxisX) - inset, yy), pattern, option.GridP,
+                          static_cast<const TClipArea*>(nullptr), 0, false);
 }
 
 } // namespace
@@ -240,39 +243,40 @@ int AxisEnd(const TDrawAxis& axis)
     return axis.PixelOrigin + axis.PixelLength;
 }
 
-TClipArea PanelClipArea(const TDrawAxis& axis)
+TClipArea PanelClipArea(TDrawPass& pass, const TDrawAxis& axis)
 {
-    return TClipArea{AxisOrigin(DrawPass().AxisX), AxisOrigin(axis), AxisEnd(DrawPass().AxisX), AxisEnd(axis)};
+    return TClipArea{AxisOrigin(pass.AxisX), AxisOrigin(axis), AxisEnd(pass.AxisX), AxisEnd(axis)};
 }
 
-std::uint8_t OutCode(QPoint p, const TDrawAxis& axis)
+std::uint8_t OutCode(TDrawPass& pass, QPoint p, const TDrawAxis& axis)
 {
-    return OutCode(p, PanelClipArea(axis));
+    return OutCode(p, PanelClipArea(pass, axis));
 }
 
-void DrawClippedLine(QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start)
+void DrawClippedLine(TDrawPass& pass, QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start)
 {
     if (!axis) {
-        DrawClippedLine(p0, p1, static_cast<const TClipArea*>(nullptr), clip, start);
+        DrawClippedLine(pass, p0, p1, static_cast<const TClipArea*>(nullptr), clip, start);
         return;
     }
-    const TClipArea area = PanelClipArea(*axis);
-    DrawClippedLine(p0, p1, &area, clip, start);
+    const TClipArea area = PanelClipArea(pass, *axis);
+    DrawClippedLine(pass, p0, p1, &area, clip, start);
 }
 
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase,
-                         bool clip)
+double DrawDashedSegment(TDrawPass& pass, QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis,
+                         double phase, bool clip)
 {
     if (!axis)
-        return DrawDashedSegment(p0, p1, type, pitch, static_cast<const TClipArea*>(nullptr), phase, clip);
-    const TClipArea area = PanelClipArea(*axis);
-    return DrawDashedSegment(p0, p1, type, pitch, &area, phase, clip);
+        return DrawDashedSegment(pass, p0, p1, type, pitch, static_cast<const TClipArea*>(nullptr), phase,
+                                 clip);
+    const TClipArea area = PanelClipArea(pass, *axis);
+    return DrawDashedSegment(pass, p0, p1, type, pitch, &area, phase, clip);
 }
 
-TRect PlotRect(int k)
+TRect PlotRect(TDrawPass& pass, int k)
 {
-    return TRect(ToDeviceX(AxisOrigin(DrawPass().AxisX)), ToDeviceY(AxisOrigin(DrawPass().AxisY[k])), ToDeviceX(AxisEnd(DrawPass().AxisX)),
-                 ToDeviceY(AxisEnd(DrawPass().AxisY[k])));
+    return TRect(ToDeviceX(pass, AxisOrigin(pass.AxisX)), ToDeviceY(pass, AxisOrigin(pass.AxisY[k])),
+                 ToDeviceX(pass, AxisEnd(pass.AxisX)), ToDeviceY(pass, AxisEnd(pass.AxisY[k])));
 }
 
 TRect BoundingRect(const TRect& a, const TRect& b)
@@ -281,43 +285,43 @@ TRect BoundingRect(const TRect& a, const TRect& b)
                  std::max(a.Bottom, b.Bottom));
 }
 
-void DrawGrid(int k)
+void DrawGrid(TDrawPass& pass, int k)
 {
-    const TDrawOption& option = CurrentDrawOption();
-    if (!DrawPass().DrawCanvas || k < 0 || k >= int(DrawPass().AxisY.size()) || option.GridType == gtNoFrame)
+    const TDrawOption& option = CurrentDrawOption(pass);
+    if (!pass.DrawCanvas || k < 0 || k >= int(pass.AxisY.size()) || option.GridType == gtNoFrame)
         return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
+    TCanvas& canvas = *pass.DrawCanvas;
     if (!option.bBackClear) {
         canvas.Brush.Color = option.BackColor;
         canvas.Brush.Style = TBrushStyle::bsSolid;
-        canvas.FillRect(PlotRect(k));
+        canvas.FillRect(PlotRect(pass, k));
     }
     canvas.Pen.Color = option.GridColor;
     const int type = option.GridType;
     if (type == gtLineLine || type == gtLineDot)
-        DrawGridLines(true, option.SubGridW, type == gtLineDot ? DottedPattern : SolidPattern, k);
+        DrawGridLines(pass, true, option.SubGridW, type == gtLineDot ? DottedPattern : SolidPattern, k);
     if (type == gtLine || type == gtDot || type == gtLineLine || type == gtLineDot)
-        DrawGridLines(false, option.GridW, type == gtDot ? DottedPattern : SolidPattern, k);
+        DrawGridLines(pass, false, option.GridW, type == gtDot ? DottedPattern : SolidPattern, k);
 }
 
-void DrawAxes(int k)
+void DrawAxes(TDrawPass& pass, int k)
 {
-    const TDrawOption& option = CurrentDrawOption();
-    if (!DrawPass().DrawCanvas || k < 0 || k >= int(DrawPass().AxisY.size()) || option.GridType == gtNoFrame)
+    const TDrawOption& option = CurrentDrawOption(pass);
+    if (!pass.DrawCanvas || k < 0 || k >= int(pass.AxisY.size()) || option.GridType == gtNoFrame)
         return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
-    TDrawAxis& y = DrawPass().AxisY[k];
-    const int xLeft = AxisOrigin(DrawPass().AxisX);
-    const int xRight = AxisEnd(DrawPass().AxisX);
+    TCanvas& canvas = *pass.DrawCanvas;
+    TDrawAxis& y = pass.AxisY[k];
+    const int xLeft = AxisOrigin(pass.AxisX);
+    const int xRight = AxisEnd(pass.AxisX);
     const int yTop = AxisOrigin(y);
     const int yBottom = AxisEnd(y);
-    const bool onScreen = IsScreenCanvas() && DrawPass().GraphHitRects;
+    const bool onScreen = IsScreenCanvas(pass) && pass.GraphHitRects;
 
     // The frame as one closed path.
     canvas.Pen.Color = option.FrameColor;
-    SetPenWidth(option.GridFrameW);
+    SetPenWidth(pass, option.GridFrameW);
     const int framePen = canvas.Pen.Width;
-    const TRect plot = PlotRect(k);
+    const TRect plot = PlotRect(pass, k);
     canvas.MoveTo(plot.Left, plot.Top);
     canvas.LineTo(plot.Right, plot.Top);
     canvas.LineTo(plot.Right, plot.Bottom);
@@ -325,23 +329,23 @@ void DrawAxes(int k)
     canvas.LineTo(plot.Left, plot.Top);
 
     // Minor ticks on all four edges, then the major X ticks.
-    SetPenWidth(option.ScaleW);
+    SetPenWidth(pass, option.ScaleW);
     std::vector<int> list;
-    TickPositions(DrawPass().AxisX, list, -1, true);
+    TickPositions(pass.AxisX, list, -1, true);
     for (int x : list) {
-        LineByOffset(QPoint(x, yBottom), 0, -option.ScaleSL);
-        LineByOffset(QPoint(x, yTop), 0, option.ScaleSL);
+        LineByOffset(pass, QPoint(x, yBottom), 0, -option.ScaleSL);
+        LineByOffset(pass, QPoint(x, yTop), 0, option.ScaleSL);
     }
     TickPositions(y, list, -1, false);
     for (int yy : list) {
-        LineByOffset(QPoint(xRight, yy), -option.ScaleSL, 0);
-        LineByOffset(QPoint(xLeft, yy), option.ScaleSL, 0);
+        LineByOffset(pass, QPoint(xRight, yy), -option.ScaleSL, 0);
+        LineByOffset(pass, QPoint(xLeft, yy), option.ScaleSL, 0);
     }
     std::vector<int> xMajor;
-    const double x0 = TickPositions(DrawPass().AxisX, xMajor, 0, true);
+    const double x0 = TickPositions(pass.AxisX, xMajor, 0, true);
     for (int x : xMajor) {
-        LineByOffset(QPoint(x, yBottom), 0, -option.ScaleLL);
-        LineByOffset(QPoint(x, yTop), 0, option.ScaleLL);
+        LineByOffset(pass, QPoint(x, yBottom), 0, -option.ScaleLL);
+        LineByOffset(pass, QPoint(x, yTop), 0, option.ScaleLL);
     }
     // The frame line's lower edge, in device pixels: no label may reach over it.
     const int frameBelow = plot.Bottom + framePen / 2 + 1;
@@ -362,20 +366,20 @@ void DrawAxes(int k)
     for (int i = 0; i < int(yMajor.size()); ++i)
         yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
                                   FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat)));
-    ThinLabels(yTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
+    ThinLabels(pass, yTexts, RightMiddle, option.ScaleFont, false, LabelGap(pass, option.ScaleFont), 0);
     // The column keeps off the left frame line, on whichever side of it the offset puts it;
     // set inside the plot area, a label at the top or bottom edge is left out.
-    if (ToDeviceX(xLeft + option.ScaleY0dx) <= plot.Left)
-        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, -1, 0,
+    if (ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
+        ShiftLabels(pass, yTexts, RightMiddle, option.ScaleFont, -1, 0,
                     [&](const TRect& box) { return box.Right - (plot.Left - half); });
     else
-        ShiftLabels(yTexts, RightMiddle, option.ScaleFont, 1, 0,
+        ShiftLabels(pass, yTexts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(yTexts, frameLines);
 
-    TDrawAxis& r = DrawPass().AxisR[k];
+    TDrawAxis& r = pass.AxisR[k];
     std::vector<TAxisText> rTexts;
-    if (DrawPass().PanelHasRight) {
+    if (pass.PanelHasRight) {
         // The right-hand axis follows the Y ticks: its labels sit at their heights,
         // right-aligned on a common edge so that the widest starts ScaleR0dx right of the frame.
         PrepareTickFormat(r);
@@ -388,38 +392,39 @@ void DrawAxes(int k)
                 AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * rStep, i == 0, option.TimeFormat)));
             int sup = 0;
             int sub = 0;
-            widest =
-                std::max(widest, MeasureRichText(rTexts.back().Text, option.ScaleFont, sup, sub, DrawPass().DrawScale));
+            widest = std::max(widest, MeasureRichText(pass, rTexts.back().Text, option.ScaleFont, sup, sub,
+                                                      pass.DrawScale));
         }
-        const int m = DrawPass().DrawScale > 0 ? TruncToInt(widest / DrawPass().DrawScale) : 0;
+        const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
         for (int i = 0; i < n; ++i)
             rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
-        ThinLabels(rTexts, RightMiddle, option.ScaleFont, false, LabelGap(option.ScaleFont), 0);
-        if (ToDeviceX(xRight + option.ScaleR0dx) >= plot.Right)
-            ShiftLabels(rTexts, RightMiddle, option.ScaleFont, 1, 0,
+        ThinLabels(pass, rTexts, RightMiddle, option.ScaleFont, false, LabelGap(pass, option.ScaleFont), 0);
+        if (ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
+            ShiftLabels(pass, rTexts, RightMiddle, option.ScaleFont, 1, 0,
                         [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
         LeaveOutWhereCovering(rTexts, frameLines);
     }
 
     // X labels and title under the bottom panel only.
     std::vector<TAxisText> xTexts;
-    if (k == DrawPass().DrawPanelCount - 1 && DrawPass().ShowXAxisTexts) {
+    if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts) {
         const int n = int(xMajor.size());
-        const int labelWidth = n > 1 ? AxisLength(DrawPass().AxisX) / (n - 1) : AxisLength(DrawPass().AxisX);
-        PrepareTickFormat(DrawPass().AxisX);
+        const int labelWidth = n > 1 ? AxisLength(pass.AxisX) / (n - 1) : AxisLength(pass.AxisX);
+        PrepareTickFormat(pass.AxisX);
         for (int i = 0; i < n; ++i)
-            xTexts.push_back(
-                AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
-                         FormatTickLabel(DrawPass().AxisX, x0 + i * MajorTickStep(DrawPass().AxisX, true), i == 0, option.TimeFormat)));
-        ThinLabels(xTexts, CentreTop, option.ScaleFont, true, LabelGap(option.ScaleFont), labelWidth);
+            xTexts.push_back(AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
+                                      FormatTickLabel(pass.AxisX, x0 + i * MajorTickStep(pass.AxisX, true),
+                                                      i == 0, option.TimeFormat)));
+        ThinLabels(pass, xTexts, CentreTop, option.ScaleFont, true, LabelGap(pass, option.ScaleFont),
+                   labelWidth);
         // A row hung below the frame hangs below the frame line (a raised exponent reaches
         // above its label's top) and below the lowest Y and right-hand labels at the corners;
         // a row set inside the plot stays above the line. All of it moves together.
-        if (ToDeviceY(yBottom - option.ScaleXdy) >= plot.Bottom) {
+        if (ToDeviceY(pass, yBottom - option.ScaleXdy) >= plot.Bottom) {
             std::vector<TRect> above = ShownBoxes(yTexts);
             const std::vector<TRect> right = ShownBoxes(rTexts);
             above.insert(above.end(), right.begin(), right.end());
-            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
+            ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
                 int needed = frameBelow - box.Top;
                 for (const TRect& a : above)
                     if (Overlap(box, a))
@@ -427,7 +432,7 @@ void DrawAxes(int k)
                 return needed;
             });
         } else {
-            ShiftLabels(xTexts, CentreTop, option.ScaleFont, 0, -1,
+            ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, -1,
                         [&](const TRect& box) { return box.Bottom - frameAbove; });
         }
         // What still lies over a frame line or a label of the Y or right-hand axis (a row set
@@ -442,15 +447,16 @@ void DrawAxes(int k)
         bool any = false;
         for (const TAxisText& l : xTexts)
             if (l.Shown)
-                Unite(labels, any, DrawAxisText(l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
-        TAxisText title = AxisText(QPoint(AxisCenter(DrawPass().AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
-                                   AxisTitle(DrawPass().AxisX), AxisLength(DrawPass().AxisX));
-        MoveClear(title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
+                Unite(labels, any,
+                      DrawAxisText(pass, l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
+        TAxisText title = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                                   AxisTitle(pass.AxisX), AxisLength(pass.AxisX));
+        MoveClear(pass, title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
         const TRect titleRect =
-            DrawAxisText(title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
+            DrawAxisText(pass, title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
         if (onScreen) {
-            DrawPass().GraphHitRects->XAxisTitleRect = titleRect;
-            DrawPass().GraphHitRects->XAxisRect = labels;
+            pass.GraphHitRects->XAxisTitleRect = titleRect;
+            pass.GraphHitRects->XAxisRect = labels;
         }
     }
 
@@ -458,41 +464,41 @@ void DrawAxes(int k)
     TRect yLabels;
     bool anyY = false;
     for (int i = 0; i < int(yMajor.size()); ++i) {
-        LineByOffset(QPoint(xRight, yMajor[i]), -option.ScaleLL, 0);
-        LineByOffset(QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
+        LineByOffset(pass, QPoint(xRight, yMajor[i]), -option.ScaleLL, 0);
+        LineByOffset(pass, QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
         if (yTexts[i].Shown)
             Unite(yLabels, anyY,
-                  DrawAxisText(yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
+                  DrawAxisText(pass, yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
     }
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
     TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
                                 AxisTitle(y), AxisLength(y));
-    MoveClear(yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
+    MoveClear(pass, yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
     const TRect yTitleRect =
-        DrawAxisText(yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
+        DrawAxisText(pass, yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
     if (onScreen) {
-        DrawPass().GraphHitRects->YAxisTitleRect[k] = yTitleRect;
-        DrawPass().GraphHitRects->YAxisRect[k] = yLabels;
+        pass.GraphHitRects->YAxisTitleRect[k] = yTitleRect;
+        pass.GraphHitRects->YAxisRect[k] = yLabels;
     }
 
-    if (!DrawPass().PanelHasRight)
+    if (!pass.PanelHasRight)
         return;
     TRect rLabels;
     bool anyR = false;
     for (const TAxisText& l : rTexts)
         if (l.Shown)
-            Unite(rLabels, anyR, DrawAxisText(l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
+            Unite(rLabels, anyR, DrawAxisText(pass, l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
     TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
                                 AxisTitle(r), AxisLength(y));
-    MoveClear(rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
+    MoveClear(pass, rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
     const TRect rTitleRect =
-        DrawAxisText(rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
+        DrawAxisText(pass, rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
     if (onScreen) {
-        DrawPass().GraphHitRects->RAxisTitleRect[k] = rTitleRect;
-        DrawPass().GraphHitRects->RAxisRect[k] = rLabels;
+        pass.GraphHitRects->RAxisTitleRect[k] = rTitleRect;
+        pass.GraphHitRects->RAxisRect[k] = rLabels;
     }
 }

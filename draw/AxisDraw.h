@@ -17,13 +17,13 @@ struct TDrawAxis;
 int AxisOrigin(const TDrawAxis& axis);
 int AxisEnd(const TDrawAxis& axis);
 // The plot area of a panel for clipping: the span of AxisX times the span of a Y or R axis.
-TClipArea PanelClipArea(const TDrawAxis& axis);
+TClipArea PanelClipArea(TDrawPass& pass, const TDrawAxis& axis);
 // The clip code of a page point against the panel of a Y or R axis.
-std::uint8_t OutCode(QPoint p, const TDrawAxis& axis);
+std::uint8_t OutCode(TDrawPass& pass, QPoint p, const TDrawAxis& axis);
 // The line primitives clipped to the panel of a Y or R axis (none: not clipped).
-void DrawClippedLine(QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start);
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis, double phase,
-                         bool clip);
+void DrawClippedLine(TDrawPass& pass, QPoint p0, QPoint p1, const TDrawAxis* axis, bool clip, bool start);
+double DrawDashedSegment(TDrawPass& pass, QPoint p0, QPoint p1, int type, int pitch, const TDrawAxis* axis,
+                         double phase, bool clip);
 
 // The hit rectangles the axis drawing leaves for the picking of the graph view, device pixels
 // of the view: the titles and the label unions of X, of Y1..Y5 and of R1..R5 (index 0 the top
@@ -42,9 +42,9 @@ struct TGraphHitRects
 };
 
 // The plot area of panel k in device pixels.
-TRect PlotRect(int k);
+TRect PlotRect(TDrawPass& pass, int k);
 // The smallest rectangle holding both.
 TRect BoundingRect(const TRect& a, const TRect& b);
 
-void DrawGrid(int k);
-void DrawAxes(int k);
+void DrawGrid(TDrawPass& pass, int k);
+void DrawAxes(TDrawPass& pass, int k);

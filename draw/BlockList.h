@@ -1,5 +1,7 @@
 #pragma once
 
+struct TDrawPass;
+
 class TCanvas;
 struct TGraphView;
 
@@ -13,11 +15,12 @@ struct TGraphView;
 
 // The box (boxWidth, boxHeight) and the whole image with its shadow (totalWidth, totalHeight);
 // false, with the sizes untouched, when no block is listed.
-bool GetBlockListSize(const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth, int& boxHeight,
-                      int& totalWidth, int& totalHeight);
+bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth,
+                      int& boxHeight, int& totalWidth, int& totalHeight);
 
 // Draws the list with its box at (left, top) on the canvas, given the sizes GetBlockListSize
 // answered for the same canvas and scale; originX, originY is the page position (page units)
 // of the canvas's device origin, 0 for the list's own image.
-void DrawBlockList(const TGraphView& view, TCanvas& canvas, double scale, int boxWidth, int boxHeight,
-                   int totalWidth, int totalHeight, int left, int top, int originX, int originY);
+void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int boxWidth,
+                   int boxHeight, int totalWidth, int totalHeight, int left, int top, int originX,
+                   int originY);

@@ -12,60 +12,54 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-thread_local TDrawPass* CurrentPass = nullptr;
-
 } // namespace
 
-TDrawPass& DrawPass()
+TCanvas& MeasureCanvas(TDrawPass& pass)
 {
-    if (CurrentPass)
-        return *CurrentPass;
-    // The thread's own pass, made when the thread first draws.
-    thread_local TDrawPass own;
-    return own;
-}
-
-TDrawPassScope::TDrawPassScope(TDrawPass& pass) : m_saved(CurrentPass)
-{
-    CurrentPass = &pass;
-}
-
-TDrawPassScope::~TDrawPassScope()
-{
-    CurrentPass = m_saved;
-}
-
-TCanvas& MeasureCanvas()
-{
-    TDrawPass& pass = DrawPass();
     return pass.MeasureCanvasPtr ? *pass.MeasureCanvasPtr : pass.MeasureFallback;
 }
 
-void SetMeasureCanvas(TCanvas* canvas)
+void SetMeasureCanvas(TDrawPass& pass, TCanvas* canvas)
 {
-    DrawPass().MeasureCanvasPtr = canvas;
+    pass.MeasureCanvasPtr = canvas;
 }
 
-const TDrawOption& CurrentDrawOption()
+const TDrawOption& CurrentDrawOption(const TDrawPass& pass)
 {
-    if (const TDrawOption* option = DrawPass().DrawOptionPtr)
+    if (const TDrawOption* option = pass.DrawOptionPtr)
         return *option;
     static const TDrawOption defaults;
     return defaults;
 }
 
-void SetCurrentDrawOption(const TDrawOption* option)
+void SetCurrentDrawOption(TDrawPass& pass, const TDrawOption* option)
 {
-    DrawPass().DrawOptionPtr = option;
+    pass.DrawOptionPtr = option;
 }
 
-TDrawContextSaver::TDrawContextSaver() : m_canvas(DrawPass().DrawCanvas), m_scale(DrawPass().DrawScale), m_origin(DrawPass().DrawOrigin) {}
+TDrawPass PassFollowing(const TDrawPass& last)
+{
+    TDrawPass pass;
+    pass.DrawScale = last.DrawScale;
+    pass.DrawOrigin = last.DrawOrigin;
+    pass.DrawPanelCount = last.DrawPanelCount;
+    pass.AxisX = last.AxisX;
+    pass.AxisY = last.AxisY;
+    pass.MeasureCanvasPtr = last.MeasureCanvasPtr;
+    pass.DrawOptionPtr = last.DrawOptionPtr;
+    return pass;
+}
+
+TDrawContextSaver::TDrawContextSaver(TDrawPass& pass)
+    : m_pass(pass), m_canvas(pass.DrawCanvas), m_scale(pass.DrawScale), m_origin(pass.DrawOrigin)
+{
+}
 
 TDrawContextSaver::~TDrawContextSaver()
 {
-    DrawPass().DrawCanvas = m_canvas;
-    DrawPass().DrawScale = m_scale;
-    DrawPass().DrawOrigin = m_origin;
+    m_pass.DrawCanvas = m_canvas;
+    m_pass.DrawScale = m_scale;
+    m_pass.DrawOrigin = m_origin;
 }
 
 int TruncToInt(double value)
@@ -79,19 +73,19 @@ int TruncToInt(double value)
     return int(value);
 }
 
-int ToDeviceX(int x)
+int ToDeviceX(TDrawPass& pass, int x)
 {
-    return TruncToInt(x * DrawPass().DrawScale - DrawPass().DrawOrigin.x());
+    return TruncToInt(x * pass.DrawScale - pass.DrawOrigin.x());
 }
 
-int ToDeviceY(int y)
+int ToDeviceY(TDrawPass& pass, int y)
 {
-    return TruncToInt(y * DrawPass().DrawScale - DrawPass().DrawOrigin.y());
+    return TruncToInt(y * pass.DrawScale - pass.DrawOrigin.y());
 }
 
-QPoint ToDevicePoint(QPoint page)
+QPoint ToDevicePoint(TDrawPass& pass, QPoint page)
 {
-    return QPoint(ToDeviceX(page.x()), ToDeviceY(page.y()));
+    return QPoint(ToDeviceX(pass, page.x()), ToDeviceY(pass, page.y()));
 }
 
 std::uint8_t OutCode(QPoint p, const TClipArea& area)
@@ -145,80 +139,80 @@ int PointLineDistance(QPoint p, QPoint q, QPoint m)
     return TruncToInt(std::sqrt(h * h / (a * a + b * b)));
 }
 
-bool IsScreenCanvas()
+bool IsScreenCanvas(TDrawPass& pass)
 {
-    return DrawPass().DrawCanvas != nullptr && DrawPass().DrawCanvas == DrawPass().ScreenCanvas;
+    return pass.DrawCanvas != nullptr && pass.DrawCanvas == pass.ScreenCanvas;
 }
 
-void SetPenWidth(int width)
+void SetPenWidth(TDrawPass& pass, int width)
 {
-    int pen = TruncToInt(width * DrawPass().DrawScale);
+    int pen = TruncToInt(width * pass.DrawScale);
     if (pen < 1)
         pen = 1;
-    if (DrawPass().DrawCanvas)
-        DrawPass().DrawCanvas->Pen.Width = pen;
-    DrawPass().MinPenStep = DrawPass().DrawScale > 0 ? TruncToInt(pen * 0.5 / DrawPass().DrawScale) : 1;
-    if (DrawPass().MinPenStep < 1)
-        DrawPass().MinPenStep = 1;
+    if (pass.DrawCanvas)
+        pass.DrawCanvas->Pen.Width = pen;
+    pass.MinPenStep = pass.DrawScale > 0 ? TruncToInt(pen * 0.5 / pass.DrawScale) : 1;
+    if (pass.MinPenStep < 1)
+        pass.MinPenStep = 1;
 }
 
-QPoint MoveToPage(QPoint p)
+QPoint MoveToPage(TDrawPass& pass, QPoint p)
 {
-    const QPoint d = ToDevicePoint(p);
-    if (DrawPass().DrawCanvas && DrawPass().DrawCanvas->PenPos() != d)
-        DrawPass().DrawCanvas->MoveTo(d.x(), d.y());
+    const QPoint d = ToDevicePoint(pass, p);
+    if (pass.DrawCanvas && pass.DrawCanvas->PenPos() != d)
+        pass.DrawCanvas->MoveTo(d.x(), d.y());
     return d;
 }
 
-void LineByOffset(QPoint p, double dx, double dy)
+void LineByOffset(TDrawPass& pass, QPoint p, double dx, double dy)
 {
-    const QPoint d = MoveToPage(p);
-    if (DrawPass().DrawCanvas)
-        DrawPass().DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * DrawPass().DrawScale)),
-                           TruncToInt(d.y() + std::ceil(dy * DrawPass().DrawScale)));
+    const QPoint d = MoveToPage(pass, p);
+    if (pass.DrawCanvas)
+        pass.DrawCanvas->LineTo(TruncToInt(d.x() + std::ceil(dx * pass.DrawScale)),
+                                TruncToInt(d.y() + std::ceil(dy * pass.DrawScale)));
 }
 
-void LineToTracked(QPoint p0, QPoint p1, bool start)
+void LineToTracked(TDrawPass& pass, QPoint p0, QPoint p1, bool start)
 {
     if (start) {
-        const QPoint d = MoveToPage(p0);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->LineTo(d.x(), d.y());
-        DrawPass().LastPenPoint = p0;
+        const QPoint d = MoveToPage(pass, p0);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->LineTo(d.x(), d.y());
+        pass.LastPenPoint = p0;
     }
-    if (Distance(DrawPass().LastPenPoint, p0) > DrawPass().MinPenStep) {
-        MoveToPage(p0);
-        DrawPass().LastPenPoint = p0;
+    if (Distance(pass.LastPenPoint, p0) > pass.MinPenStep) {
+        MoveToPage(pass, p0);
+        pass.LastPenPoint = p0;
     }
-    if (Distance(DrawPass().LastPenPoint, p1) > DrawPass().MinPenStep) {
-        const QPoint d = ToDevicePoint(p1);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->LineTo(d.x(), d.y());
-        DrawPass().LastPenPoint = p1;
+    if (Distance(pass.LastPenPoint, p1) > pass.MinPenStep) {
+        const QPoint d = ToDevicePoint(pass, p1);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->LineTo(d.x(), d.y());
+        pass.LastPenPoint = p1;
     }
 
     // Tags follow the line's direction but stay upright: -90..90 degrees, anchored at the left
     // middle of the text for lines running right and at its right middle for lines running
     // left.
-    DrawPass().AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
+    pass.AutoTagOrigin = p1.x() < p0.x() ? 5 : 3;
     if (p0 == p1)
         return;
     double alpha = std::atan2(-(double(p1.y()) - p0.y()), double(p1.x()) - p0.x()) * 180.0 / Pi;
     if (alpha < 0)
         alpha += 360;
-    DrawPass().AutoTagAngle = int(alpha);
-    if (DrawPass().AutoTagAngle > 90 && DrawPass().AutoTagAngle < 270) {
-        DrawPass().AutoTagAngle -= 180;
-        DrawPass().AutoTagOrigin = 5;
+    pass.AutoTagAngle = int(alpha);
+    if (pass.AutoTagAngle > 90 && pass.AutoTagAngle < 270) {
+        pass.AutoTagAngle -= 180;
+        pass.AutoTagOrigin = 5;
     }
-    if (DrawPass().AutoTagAngle > 180)
-        DrawPass().AutoTagAngle -= 360;
+    if (pass.AutoTagAngle > 180)
+        pass.AutoTagAngle -= 360;
 }
 
-void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start)
+void DrawClippedLine(TDrawPass& pass, QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start)
 {
     if (!area || !clip) {
-        LineToTracked(p0, p1, start);
+        LineToTracked(pass, p0, p1, start);
         return;
     }
     int recorded = 0;
@@ -228,9 +222,9 @@ void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, boo
         const std::uint8_t c0 = OutCode(p0, *area);
         const std::uint8_t c1 = OutCode(p1, *area);
         if (c0 == 0 && c1 == 0) {
-            LineToTracked(p0, p1, start);
+            LineToTracked(pass, p0, p1, start);
             if (recorded != 0)
-                DrawPass().AutoTagOrigin = recorded;
+                pass.AutoTagOrigin = recorded;
             return;
         }
         if ((c0 & c1) != 0)
@@ -294,21 +288,22 @@ TDashPattern DashPatternOf(int type)
     return pattern;
 }
 
-double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area, bool clip)
+double DrawDashPiece(TDrawPass& pass, QPoint p0, QPoint p1, double pos, double len, double d,
+                     const TClipArea* area, bool clip)
 {
     const QPoint a = PointOnSegment(p0, p1, pos / len);
     pos += d;
     const QPoint b = PointOnSegment(p0, p1, pos / len);
     if (pos > 0)
-        DrawClippedLine(a, b, area, clip, false);
+        DrawClippedLine(pass, a, b, area, clip, false);
     return pos;
 }
 
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area, double phase,
-                         bool clip)
+double DrawDashedSegment(TDrawPass& pass, QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area,
+                         double phase, bool clip)
 {
     if (type < 0) {
-        DrawClippedLine(p0, p0, area, clip, true);
+        DrawClippedLine(pass, p0, p0, area, clip, true);
         return phase;
     }
     const int len = Distance(p0, p1);
@@ -317,7 +312,7 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
     const TDashPattern pattern = DashPatternOf(type);
     // A pitch below 1 would never advance along the segment; such a line is drawn solid.
     if (pattern.Count == 0 || pitch < 1) {
-        DrawClippedLine(p0, p1, area, clip, false);
+        DrawClippedLine(pass, p0, p1, area, clip, false);
         return phase;
     }
     const double period = double(pattern.Period) * pitch;
@@ -329,7 +324,7 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
         for (int i = 0; i < pattern.Count; ++i) {
             const double length = double(pattern.Lengths[i]) * pitch;
             if (i % 2 == 0)
-                pos = DrawDashPiece(p0, p1, pos, len, length, area, clip);
+                pos = DrawDashPiece(pass, p0, p1, pos, len, length, area, clip);
             else
                 pos += length;
         }
@@ -337,11 +332,11 @@ double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipA
     return std::fmod(len + phase, period);
 }
 
-QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
+QPoint DrawLineEnd(TDrawPass& pass, QPoint e, QPoint q, int shape)
 {
-    if (!DrawPass().DrawCanvas)
+    if (!pass.DrawCanvas)
         return e;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
+    TCanvas& canvas = *pass.DrawCanvas;
     const int w = canvas.Pen.Width;
     if (shape == leNone)
         return e;
@@ -361,31 +356,32 @@ QPoint DrawLineEnd(QPoint e, QPoint q, int shape)
     }
     const QPoint m(TruncToInt((a.x() + double(e.x())) * 0.5), TruncToInt((a.y() + double(e.y())) * 0.5));
     canvas.Pen.Width = 1;
-    DrawPass().PointBuffer[0] = e;
-    DrawPass().PointBuffer[1] = b;
-    DrawPass().PointBuffer[2] = c;
-    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), 3));
+    pass.PointBuffer[0] = e;
+    pass.PointBuffer[1] = b;
+    pass.PointBuffer[2] = c;
+    canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), 3));
     canvas.Pen.Width = w;
     return m;
 }
 
-void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour)
+void DrawLineWithEnds(TDrawPass& pass, QPoint p0, QPoint p1, int startShape, int endShape, int width,
+                      TColor colour)
 {
-    SetPenWidth(width);
-    if (!DrawPass().DrawCanvas)
+    SetPenWidth(pass, width);
+    if (!pass.DrawCanvas)
         return;
-    DrawPass().DrawCanvas->Pen.Color = colour;
+    pass.DrawCanvas->Pen.Color = colour;
     // Dot and Triangle ends are filled, whatever brush the last drawing left behind.
-    DrawPass().DrawCanvas->Brush.Color = colour;
-    DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
-    const QPoint d0 = ToDevicePoint(p0);
-    QPoint d1 = ToDevicePoint(p1);
+    pass.DrawCanvas->Brush.Color = colour;
+    pass.DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
+    const QPoint d0 = ToDevicePoint(pass, p0);
+    QPoint d1 = ToDevicePoint(pass, p1);
     if (d0 == d1)
         d1 += QPoint(1, 1);
-    const QPoint s = DrawLineEnd(d0, d1, startShape);
-    const QPoint e = DrawLineEnd(d1, d0, endShape);
-    DrawPass().DrawCanvas->MoveTo(s.x(), s.y());
-    DrawPass().DrawCanvas->LineTo(e.x(), e.y());
+    const QPoint s = DrawLineEnd(pass, d0, d1, startShape);
+    const QPoint e = DrawLineEnd(pass, d1, d0, endShape);
+    pass.DrawCanvas->MoveTo(s.x(), s.y());
+    pass.DrawCanvas->LineTo(e.x(), e.y());
 }
 
 bool ReadStrictIntCell(const QString& cell, int& value)
@@ -393,15 +389,15 @@ bool ReadStrictIntCell(const QString& cell, int& value)
     return TryStrToInt(cell, value);
 }
 
-void NoteSkippedElement(const QString& what)
+void NoteSkippedElement(TDrawPass& pass, const QString& what)
 {
-    if (!DrawPass().SkippedElements.contains(what))
-        DrawPass().SkippedElements.append(what);
+    if (!pass.SkippedElements.contains(what))
+        pass.SkippedElements.append(what);
 }
 
-QString TakeSkippedElements()
+QString TakeSkippedElements(TDrawPass& pass)
 {
-    const QString text = DrawPass().SkippedElements.join(QStringLiteral("; "));
-    DrawPass().SkippedElements.clear();
+    const QString text = pass.SkippedElements.join(QStringLiteral("; "));
+    pass.SkippedElements.clear();
     return text;
 }

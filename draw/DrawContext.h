@@ -25,10 +25,10 @@
 // pen state, the facts of the page being drawn, the axis records, where the hit rectangles and
 // tags of the drawing go, the notes on skipped elements and the scratch buffers of the line
 // drawers. What a page drawing chose for the model comes back in its result (DrawResult.h).
-// The drawing functions reach the pass of their thread through DrawPass(). Each thread has a
-// pass of its own that lives as long as the thread; a caller that wants a separate one (a
-// drawing on another thread, a test) installs it for a scope with TDrawPassScope. Two passes
-// never share anything mutable, so two threads can draw two pages at once.
+// Every drawing function takes the pass it works in as its first parameter; a caller makes one
+// pass per drawing target (the window keeps the view's, which the cursor readout and picking
+// read between drawings). Nothing mutable is shared between passes, so two threads can draw two
+// pages at once, each in a pass of its own.
 
 struct TDrawOption;
 struct TGraphHitRects;
@@ -101,44 +101,34 @@ struct TDrawPass
     std::vector<double> CurveYs;
 };
 
-// The pass of the calling thread: the one installed last by a TDrawPassScope still alive, or
-// else the thread's own.
-TDrawPass& DrawPass();
-
-// Makes a pass the calling thread's current one for the life of the scope; the one before comes
-// back when it goes. Scopes nest and belong to one thread.
-class TDrawPassScope
-{
-public:
-    explicit TDrawPassScope(TDrawPass& pass);
-    ~TDrawPassScope();
-    TDrawPassScope(const TDrawPassScope&) = delete;
-    TDrawPassScope& operator=(const TDrawPassScope&) = delete;
-
-private:
-    TDrawPass* m_saved;
-};
-
-// The canvas text is measured on, whatever is being drawn on; the main window sets its own.
+// The canvas text is measured on, whatever is being drawn on (the pass's MeasureCanvasPtr).
 // Without one a canvas without a device measures (text layout is the same on every device).
-TCanvas& MeasureCanvas();
-void SetMeasureCanvas(TCanvas* canvas);
+TCanvas& MeasureCanvas(TDrawPass& pass);
+void SetMeasureCanvas(TDrawPass& pass, TCanvas* canvas);
 
-// The drawing options of the open project; the main window points this at its own record.
+// The drawing options of the pass; the main window points its passes at the project's record.
 // Without one the defaults apply.
-const TDrawOption& CurrentDrawOption();
-void SetCurrentDrawOption(const TDrawOption* option);
+const TDrawOption& CurrentDrawOption(const TDrawPass& pass);
+void SetCurrentDrawOption(TDrawPass& pass, const TDrawOption* option);
 
-// Saves canvas, scale and origin of the current pass and puts them back when it goes.
+// A pass for a drawing on another canvas (printing, export) that builds on the last drawing of
+// another pass: it starts with that pass's scale and origin (a relative scale multiplies them),
+// its panel count and X and Y axis records (a zoom drawing keeps the last layout), its options
+// and its measuring canvas. Nothing else is carried over (canvases, hit rectangles, tags,
+// scratch buffers), and what the new drawing leaves stays in the new pass.
+TDrawPass PassFollowing(const TDrawPass& last);
+
+// Saves canvas, scale and origin of a pass and puts them back when it goes.
 class TDrawContextSaver
 {
 public:
-    TDrawContextSaver();
+    explicit TDrawContextSaver(TDrawPass& pass);
     ~TDrawContextSaver();
     TDrawContextSaver(const TDrawContextSaver&) = delete;
     TDrawContextSaver& operator=(const TDrawContextSaver&) = delete;
 
 private:
+    TDrawPass& m_pass;
     TCanvas* m_canvas;
     double m_scale;
     QPoint m_origin;
@@ -168,9 +158,9 @@ enum TLineEnd : int
 int TruncToInt(double value);
 
 // Conversions and geometry.
-int ToDeviceX(int x);
-int ToDeviceY(int y);
-QPoint ToDevicePoint(QPoint page);
+int ToDeviceX(TDrawPass& pass, int x);
+int ToDeviceY(TDrawPass& pass, int y);
+QPoint ToDevicePoint(TDrawPass& pass, QPoint page);
 // Clip code of a page point: 1 left of the area, 2 right, 4 above, 8 below.
 std::uint8_t OutCode(QPoint p, const TClipArea& area);
 QPoint RotatePoint(QPoint p, QPoint centre, double degrees);
@@ -181,37 +171,38 @@ int Distance(QPoint p, QPoint q);
 // Distance of m from the line through p and q (from p when p and q are the same point),
 // truncated; products are formed in doubles, so points far off the page give true distances.
 int PointLineDistance(QPoint p, QPoint q, QPoint m);
-bool IsScreenCanvas();
+bool IsScreenCanvas(TDrawPass& pass);
 
 // Pen and lines, all on DrawCanvas.
 // Pen width trunc(w x DrawScale), at least one pixel; MinPenStep half of it in page units, at
 // least 1.
-void SetPenWidth(int width);
+void SetPenWidth(TDrawPass& pass, int width);
 // Moves the canvas pen to the device point of a page point unless it is there; returns it.
-QPoint MoveToPage(QPoint p);
+QPoint MoveToPage(TDrawPass& pass, QPoint p);
 // A line from p by (dx, dy) page units, the offsets scaled and rounded up.
-void LineByOffset(QPoint p, double dx, double dy);
+void LineByOffset(TDrawPass& pass, QPoint p, double dx, double dy);
 // A line drawn through LastPenPoint, skipping pen steps not longer than MinPenStep; records
 // the automatic tag origin and angle of the segment.
-void LineToTracked(QPoint p0, QPoint p1, bool start);
+void LineToTracked(TDrawPass& pass, QPoint p0, QPoint p1, bool start);
 // LineToTracked clipped to the area (Cohen-Sutherland in page units); without an area or
 // with clip off the segment is drawn whole. A segment leaving the area leaves the tag origin
 // pointing outwards across the edge it crossed.
-void DrawClippedLine(QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start);
+void DrawClippedLine(TDrawPass& pass, QPoint p0, QPoint p1, const TClipArea* area, bool clip, bool start);
 // One segment of a line of type 0..9 (the pattern of type mod 5) and pitch in page units;
 // phase is how much of the pattern's period was used before p0 and the result is the phase
 // after p1. A negative type only starts a new line at p0. A dashed type with a pitch below 1
 // draws solid.
-double DrawDashedSegment(QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area, double phase,
-                         bool clip);
+double DrawDashedSegment(TDrawPass& pass, QPoint p0, QPoint p1, int type, int pitch, const TClipArea* area,
+                         double phase, bool clip);
 // One dash of a pattern at pos..pos + d along the segment of length len; returns pos + d.
-double DrawDashPiece(QPoint p0, QPoint p1, double pos, double len, double d, const TClipArea* area,
-                     bool clip);
+double DrawDashPiece(TDrawPass& pass, QPoint p0, QPoint p1, double pos, double len, double d,
+                     const TClipArea* area, bool clip);
 // The arrow annotation's line from p0 to p1 (page units) with its two end shapes.
-void DrawLineWithEnds(QPoint p0, QPoint p1, int startShape, int endShape, int width, TColor colour);
+void DrawLineWithEnds(TDrawPass& pass, QPoint p0, QPoint p1, int startShape, int endShape, int width,
+                      TColor colour);
 // The end shape at e of a line coming from q (device points); returns where the line itself
 // ends.
-QPoint DrawLineEnd(QPoint e, QPoint q, int shape);
+QPoint DrawLineEnd(TDrawPass& pass, QPoint e, QPoint q, int shape);
 
 // The dash pattern of a line type (taken mod 5) in units of the pitch: dash, gap, dash, ...;
 // empty for solid.
@@ -228,6 +219,6 @@ TDashPattern DashPatternOf(int type);
 // not an integer makes the drawing skip the element that needs it and note it here; the page
 // drawing shows the notes once, in the status text, after the page is drawn.
 bool ReadStrictIntCell(const QString& cell, int& value);
-void NoteSkippedElement(const QString& what);
+void NoteSkippedElement(TDrawPass& pass, const QString& what);
 // The notes since the last call, joined with "; ", and forgets them.
-QString TakeSkippedElements();
+QString TakeSkippedElements(TDrawPass& pass);

@@ -44,10 +44,10 @@ int EffectiveCurveKind(int curveKind, int count)
     return kind;
 }
 
-void ExtendLsqSegment(QPoint& p0, QPoint& p1)
+void ExtendLsqSegment(TDrawPass& pass, QPoint& p0, QPoint& p1)
 {
-    const double a = -0.01 * CurrentDrawOption().LSQcrv;
-    const double b = 1 + 0.01 * CurrentDrawOption().LSQcrv;
+    const double a = -0.01 * CurrentDrawOption(pass).LSQcrv;
+    const double b = 1 + 0.01 * CurrentDrawOption(pass).LSQcrv;
     auto at = [&](double f) {
         return QPoint(TruncToInt(p0.x() * (1 - f) + p1.x() * f + 0.5),
                       TruncToInt(p0.y() * (1 - f) + p1.y() * f + 0.5));
@@ -57,10 +57,10 @@ void ExtendLsqSegment(QPoint& p0, QPoint& p1)
     p1 = q1;
 }
 
-void DrawSampledCurve(int lineType, int kind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
-                      const double* xs, const double* ys)
+void DrawSampledCurve(TDrawPass& pass, int lineType, int kind, int pitch, QStringList* memo,
+                      const TDrawAxis& axis, int count, const double* xs, const double* ys)
 {
-    const TDrawOption& option = CurrentDrawOption();
+    const TDrawOption& option = CurrentDrawOption(pass);
     double dt = 0.1, t0 = 0, t1 = 1;
     // Owned here and freed on every path, also when a curve class throws.
     std::unique_ptr<kv::fit::inter2d> curve;
@@ -83,12 +83,12 @@ void DrawSampledCurve(int lineType, int kind, int pitch, QStringList* memo, cons
     auto pageAt = [&](double t) {
         double x = 0, y = 0;
         curve->PointAt(t, x, y);
-        return DataToPoint(x, y, axis);
+        return DataToPoint(pass, x, y, axis);
     };
 
     double t = t0;
     QPoint p = pageAt(t0);
-    double phase = DrawDashedSegment(p, p, -1, pitch, &axis, 0, true);
+    double phase = DrawDashedSegment(pass, p, p, -1, pitch, &axis, 0, true);
     for (int chords = 0; t < t1 && chords < MaxChords; ++chords) {
         const QPoint a = p;
         const double ta = t;
@@ -105,7 +105,7 @@ void DrawSampledCurve(int lineType, int kind, int pitch, QStringList* memo, cons
             b = m;
             t = tm;
         }
-        phase = DrawDashedSegment(a, b, lineType, pitch, &axis, phase, true);
+        phase = DrawDashedSegment(pass, a, b, lineType, pitch, &axis, phase, true);
         dt = t - ta;
         p = b;
     }
@@ -113,13 +113,14 @@ void DrawSampledCurve(int lineType, int kind, int pitch, QStringList* memo, cons
         WriteFitText(*fit, *memo);
 }
 
-void WriteLsqHeader(int curveKind, QChar letter, const TDrawAxis& axis, QStringList* memo)
+void WriteLsqHeader(TDrawPass& pass, int curveKind, QChar letter, const TDrawAxis& axis, QStringList* memo)
 {
     if (!memo || !IsLsqKind(curveKind))
         return;
     const QString log = QStringLiteral("log  ");
     memo->append(QString());
-    memo->append(QStringLiteral("x (X axis)=\t") + (IsLogAxis(DrawPass().AxisX) ? log : QString()) + AxisTitle(DrawPass().AxisX));
+    memo->append(QStringLiteral("x (X axis)=\t") + (IsLogAxis(pass.AxisX) ? log : QString()) +
+                 AxisTitle(pass.AxisX));
     memo->append(QStringLiteral("y (") + letter + QStringLiteral(" axis)=\t") +
                  (IsLogAxis(axis) ? log : QString()) + AxisTitle(axis));
 }

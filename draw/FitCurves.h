@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QStringList>
 
+struct TDrawPass;
+
 struct TDrawAxis;
 
 // Fitted and interpolated curves of a block: least-squares polynomials, splines and B-splines
@@ -25,14 +27,14 @@ inline bool IsLsqKind(int curveKind)
 // at the middle of its parameter span and at its first quarter lie closer than the drawing
 // option delta (at least 1) to it; each accepted chord doubles the next trial span. A fit
 // appends its scaling and coefficient lines to the memo (when given).
-void DrawSampledCurve(int lineType, int kind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
-                      const double* xs, const double* ys);
+void DrawSampledCurve(TDrawPass& pass, int lineType, int kind, int pitch, QStringList* memo,
+                      const TDrawAxis& axis, int count, const double* xs, const double* ys);
 
 // The two-point segment of a least-squares kind, lengthened by the drawing option LSQcrv
 // percent of it at each end.
-void ExtendLsqSegment(QPoint& p0, QPoint& p1);
+void ExtendLsqSegment(TDrawPass& pass, QPoint& p0, QPoint& p1);
 
 // For a least-squares kind the header that names the axes of the fit: an empty line, the X
 // axis ("log  " before the title of a logarithmic one) and the axis the block is drawn on,
 // letter Y or R. Other kinds write nothing.
-void WriteLsqHeader(int curveKind, QChar letter, const TDrawAxis& axis, QStringList* memo);
+void WriteLsqHeader(TDrawPass& pass, int curveKind, QChar letter, const TDrawAxis& axis, QStringList* memo);

@@ -116,12 +116,12 @@ struct TPageLayout
     std::array<int, PanelCount> YOrigin{}, YLength{};
 };
 
-bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
+bool ReadLayout(TDrawPass& pass, const TStringGridModel& grid, int row, TPageLayout& layout)
 {
     auto cell = [&](int col, int& v) {
         if (ReadStrictIntCell(grid.Cells(col, row), v))
             return true;
-        NoteSkippedElement(QStringLiteral("page layout column %1").arg(col));
+        NoteSkippedElement(pass, QStringLiteral("page layout column %1").arg(col));
         return false;
     };
     int gap = 0, y0 = 0;
@@ -149,7 +149,7 @@ bool ReadLayout(const TStringGridModel& grid, int row, TPageLayout& layout)
 // apart), and the number of intervals between its major ticks. The first label of a time axis
 // carries the whole date: it may take its neighbour's room, whose label the axis then leaves
 // out, so it does not make the step coarser.
-int WidestXLabel(const TDrawPass& pass, int& intervals)
+int WidestXLabel(TDrawPass& pass, int& intervals)
 {
     TDrawAxis axis = pass.AxisX;
     std::vector<int> majors;
@@ -158,14 +158,14 @@ int WidestXLabel(const TDrawPass& pass, int& intervals)
     if (intervals > 200)
         return AxisLength(pass.AxisX); // far too many to measure each
     PrepareTickFormat(axis);
-    const TDrawOption& option = CurrentDrawOption();
+    const TDrawOption& option = CurrentDrawOption(pass);
     int widest = 0;
     for (int i = IsTimeAxis(axis) && intervals > 1 ? 1 : 0; i <= intervals; ++i) {
         const QString text =
             FormatTickLabel(axis, first + i * MajorTickStep(axis, true), i == 0, option.TimeFormat);
         for (const QString& line : text.split(QStringLiteral("\\n"))) {
             int sup = 0, sub = 0;
-            widest = std::max(widest, MeasureRichText(line, option.ScaleFont, sup, sub, 1.0));
+            widest = std::max(widest, MeasureRichText(pass, line, option.ScaleFont, sup, sub, 1.0));
         }
     }
     return widest;
@@ -219,8 +219,8 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
         return false;
     }
     TPageLayout layout;
-    if (!ReadLayout(pos, layoutRow, layout)) {
-        SetMessage(message, TakeSkippedElements());
+    if (!ReadLayout(pass, pos, layoutRow, layout)) {
+        SetMessage(message, TakeSkippedElements(pass));
         return false;
     }
     LoadAxis(model, result, pass.AxisX, model.RowX, nullptr);
@@ -244,7 +244,7 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
 bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target,
                 const TZoomRequest& zoom, TWorkingAxisRow* work, QString& why)
 {
-    const int row = PanelRowY(model, k);
+    const int row = PanelRowY(pass, model, k);
     if (row < 0)
         return false;
     const QString which = QStringLiteral("Y%1").arg(k + 1);
@@ -315,27 +315,27 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
     {
-        const TPreparedBlockLines prepared(view, ranged, hasRight);
+        const TPreparedBlockLines prepared(pass, view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {
             if (!ranged[k])
                 continue;
             pass.PanelHasRight = hasRight[k];
-            DrawGrid(k);
-            DrawBlockLines(view, k);
-            DrawAxes(k);
-            DrawBlockMarks(view, k);
+            DrawGrid(pass, k);
+            DrawBlockLines(pass, view, k);
+            DrawAxes(pass, k);
+            DrawBlockMarks(pass, view, k);
         }
     }
     pass.BorrowedRowY.fill(-1);
-    DrawTitles();
+    DrawTitles(pass);
     if (view.TagShow && pass.TagQueue)
-        DrawTags(*pass.TagQueue);
+        DrawTags(pass, *pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
-        DrawArrowRows(view);
-        DrawTextRows(view, &result.AnnotationRects);
-        DrawImageRows(view, true, &result.AnnotationRects);
+        DrawArrowRows(pass, view);
+        DrawTextRows(pass, view, &result.AnnotationRects);
+        DrawImageRows(pass, view, true, &result.AnnotationRects);
     }
-    const QString skipped = TakeSkippedElements();
+    const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
     SetMessage(message, problems.join(u'\n'));
@@ -358,17 +358,9 @@ void SetScaleAndOrigin(TDrawPass& pass, double scale, QPoint origin)
 
 } // namespace
 
-TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-                      const TZoomRequest& zoom)
-{
-    return DrawGraph(DrawPass(), canvas, view, scale, origin, zoom);
-}
-
 TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
                       const TZoomRequest& zoom)
 {
-    // The drawers below this page reach the pass as the current one of this thread.
-    const TDrawPassScope scope(pass);
     TDrawResult result;
     if (!view.Model)
         return result;
@@ -387,7 +379,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     std::optional<TDrawContextSaver> saver;
     const bool screen = &canvas == pass.ScreenCanvas;
     if (!screen)
-        saver.emplace();
+        saver.emplace(pass);
     result.OnView = screen;
     // On the view the drawers leave their hit rectangles in the result.
     TGraphHitRects* const savedRects = pass.GraphHitRects;
@@ -395,12 +387,12 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     pass.DrawCanvas = &canvas;
     pass.ShowXAxisTexts = view.ShowXAxisTexts;
     SetScaleAndOrigin(pass, scale, origin);
-    const TTagQueueScope queue(&result.Tags);
+    const TTagQueueScope queue(pass, &result.Tags);
     pass.LastPenPoint = QPoint(-100, -100);
-    TakeSkippedElements();
+    TakeSkippedElements(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)
-            DrawImageRows(view, false, &result.AnnotationRects);
+            DrawImageRows(pass, view, false, &result.AnnotationRects);
         else if (screen)
             ClearAnnotationRects(*view.Legend, result.AnnotationRects);
     }

@@ -41,10 +41,8 @@ struct TZoomRequest
     double Min = 0;
     double Max = 0;
 };
-TDrawResult DrawGraph(TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
-                      const TZoomRequest& zoom = {});
-// The same in a pass of the caller's (DrawContext.h), on whichever thread calls it: what the
-// drawing leaves (axis records, panel facts) stays in that pass.
+// The drawing runs in the caller's pass (DrawContext.h), on whichever thread calls it: what it
+// leaves (axis records, panel facts) stays in that pass.
 struct TDrawPass;
 TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
                       const TZoomRequest& zoom = {});

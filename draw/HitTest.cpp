@@ -40,7 +40,7 @@ QPoint ViewPoint(const TPickSources& sources, int x, int y)
                   TruncToInt((y - sources.ViewOrigin.y()) * sources.Zoom));
 }
 
-TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
+TPickCode HitAnnotation(TDrawPass& pass, const TPickSources& sources, QPoint point, TRect& rect)
 {
     TFormLegend& legend = *sources.Legend;
     const TStringGridModel& files = *legend.StrGridFile;
@@ -56,7 +56,8 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
         if (!IsOn(texts, r))
             continue;
         ReadRectCells(texts.RowCells(r), rect, 0);
-        const int h = MeasureTextBlock(texts.Cells(TLegendTextRow::Text, r), legend.TextFont(r), 0).height();
+        const int h =
+            MeasureTextBlock(pass, texts.Cells(TLegendTextRow::Text, r), legend.TextFont(r), 0).height();
         const int angle = StrToIntDef(texts.Cells(TLegendTextRow::Angle, r), 0);
         if (ElementHitTest(rect, point, h, angle))
             return PickText(r);
@@ -84,17 +85,17 @@ TPickCode HitAnnotation(const TPickSources& sources, QPoint point, TRect& rect)
 
 } // namespace
 
-TPickCode HitTest(const TPickSources& sources, QPoint point, TRect& rect)
+TPickCode HitTest(TDrawPass& pass, const TPickSources& sources, QPoint point, TRect& rect)
 {
     if (sources.Legend && !sources.Legend->NoShow) {
-        if (const TPickCode code = HitAnnotation(sources, point, rect)) {
+        if (const TPickCode code = HitAnnotation(pass, sources, point, rect)) {
             if (IsArrowPick(code))
                 rect = TRect();
             return code;
         }
     }
     if (sources.TagList) {
-        const int b = HitTestTags(*sources.TagList, point, rect);
+        const int b = HitTestTags(pass, *sources.TagList, point, rect);
         if (b >= 0)
             return PickTag(b);
     }

@@ -5,6 +5,8 @@
 
 #include <QPoint>
 
+struct TDrawPass;
+
 // Whether a point lies on one drawn element, given its rectangle and, for a rotated text, the
 // height of its text block (width, pixels; 0 for plain rectangles) and its angle in degrees.
 // Points on an edge are inside; a rectangle without area holds no point. An element turned by at most 5 degrees from the horizontal
@@ -36,4 +38,4 @@ struct TPickSources
 // The pick code of a point in view pixels. Images come before texts and texts before arrows
 // (the lowest row of a table first), then tags, then titles, axis titles and axes. rect holds
 // the picked rectangle for texts, images, tags, titles and axes; it is emptied otherwise.
-TPickCode HitTest(const TPickSources& sources, QPoint point, TRect& rect);
+TPickCode HitTest(TDrawPass& pass, const TPickSources& sources, QPoint point, TRect& rect);

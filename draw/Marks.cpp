@@ -27,12 +27,12 @@ constexpr double StarX[10] = {0, -0.224513988, -0.951056516, -0.363271264, -0.58
 constexpr double StarY[10] = {-1,          -0.309016994, -0.309016994, 0.118033989,  0.809016994,
                               0.381966011, 0.809016994,  0.118033989,  -0.309016994, -0.309016994};
 
-void Polygon(TCanvas& canvas, std::initializer_list<QPoint> points)
+void Polygon(TDrawPass& pass, TCanvas& canvas, std::initializer_list<QPoint> points)
 {
     int n = 0;
     for (const QPoint& p : points)
-        DrawPass().PointBuffer[n++] = p;
-    canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), n));
+        pass.PointBuffer[n++] = p;
+    canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), n));
 }
 
 bool IsFilledKind(int kind)
@@ -42,31 +42,31 @@ bool IsFilledKind(int kind)
 
 } // namespace
 
-void SetMarkBrush(int kind, int width)
+void SetMarkBrush(TDrawPass& pass, int kind, int width)
 {
     if (IsFilledKind(kind)) {
-        SetPenWidth(0);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->Brush.Color = DrawPass().DrawCanvas->Pen.Color;
+        SetPenWidth(pass, 0);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->Brush.Color = pass.DrawCanvas->Pen.Color;
     } else {
-        SetPenWidth(width);
-        if (DrawPass().DrawCanvas)
-            DrawPass().DrawCanvas->Brush.Color = clWhite;
+        SetPenWidth(pass, width);
+        if (pass.DrawCanvas)
+            pass.DrawCanvas->Brush.Color = clWhite;
     }
     // White or filled means solid: an outline mark hides what lies under it, whatever style
     // the text drawn before left.
-    if (DrawPass().DrawCanvas)
-        DrawPass().DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
+    if (pass.DrawCanvas)
+        pass.DrawCanvas->Brush.Style = TBrushStyle::bsSolid;
 }
 
 namespace {
 
-// The mark of DrawMark with its centre at device (cx, cy) on a canvas.
-void DrawMarkAt(TCanvas& canvas, int cx, int cy, int kind, int size)
+// The mark of DrawMark with its centre at device (cx, cy) on a canvas, at the pass's scale.
+void DrawMarkAt(TDrawPass& pass, TCanvas& canvas, int cx, int cy, int kind, int size)
 {
     const int w = canvas.Pen.Width;
     const int hp = w / 2;
-    const int r = TruncToInt(size * DrawPass().DrawScale - hp);
+    const int r = TruncToInt(size * pass.DrawScale - hp);
 
     const TMarkShape shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
     const int s = TruncToInt(r * (shape == TMarkShape::Diamond ? DiamondHalf : SquareHalf));
@@ -95,20 +95,22 @@ void DrawMarkAt(TCanvas& canvas, int cx, int cy, int kind, int size)
         }
         break;
     case TMarkShape::Square:
-        Polygon(canvas, {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s),
-                         QPoint(cx + s, cy - s)});
+        Polygon(
+            pass, canvas,
+            {QPoint(cx - s, cy - s), QPoint(cx - s, cy + s), QPoint(cx + s, cy + s), QPoint(cx + s, cy - s)});
         break;
     case TMarkShape::Diamond:
-        Polygon(canvas, {QPoint(cx, cy - s), QPoint(cx - s, cy), QPoint(cx, cy + s), QPoint(cx + s, cy)});
+        Polygon(pass, canvas,
+                {QPoint(cx, cy - s), QPoint(cx - s, cy), QPoint(cx, cy + s), QPoint(cx + s, cy)});
         break;
     case TMarkShape::Triangle:
     case TMarkShape::InvTriangle:
-        Polygon(canvas, {QPoint(cx, cy + 2 * h), QPoint(cx - b, cy - h), QPoint(cx + b, cy - h)});
+        Polygon(pass, canvas, {QPoint(cx, cy + 2 * h), QPoint(cx - b, cy - h), QPoint(cx + b, cy - h)});
         break;
     case TMarkShape::Star:
         for (int i = 0; i < 10; ++i)
-            DrawPass().PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
-        canvas.Polygon(std::span<const QPoint>(DrawPass().PointBuffer.data(), 10));
+            pass.PointBuffer[i] = QPoint(TruncToInt(cx + StarX[i] * R), TruncToInt(cy + StarY[i] * R));
+        canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), 10));
         break;
     case TMarkShape::None:
         return;
@@ -137,45 +139,55 @@ void DrawMarkAt(TCanvas& canvas, int cx, int cy, int kind, int size)
         canvas.Chord(cx - r, cy - r, cx + r, cy + r, cx - r, cy + hp, cx + r, cy + hp);
         break;
     case 18:
-        Polygon(canvas, {QPoint(cx + s, cy + s - q1), QPoint(cx + s, cy - s), QPoint(cx - s + q1, cy - s)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s, cy + s - q1), QPoint(cx + s, cy - s), QPoint(cx - s + q1, cy - s)});
         break;
     case 19:
-        Polygon(canvas, {QPoint(cx - s, cy - s + q1), QPoint(cx - s, cy + s), QPoint(cx + s - q1, cy + s)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s, cy - s + q1), QPoint(cx - s, cy + s), QPoint(cx + s - q1, cy + s)});
         break;
     case 20:
-        Polygon(canvas, {QPoint(cx - s, cy + s - q1), QPoint(cx + s - q1, cy - s), QPoint(cx - s, cy - s)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s, cy + s - q1), QPoint(cx + s - q1, cy - s), QPoint(cx - s, cy - s)});
         break;
     case 21:
-        Polygon(canvas, {QPoint(cx + s, cy - s + q1), QPoint(cx - s + q1, cy + s), QPoint(cx + s, cy + s)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s, cy - s + q1), QPoint(cx - s + q1, cy + s), QPoint(cx + s, cy + s)});
         break;
     case 22:
-        Polygon(canvas, {QPoint(cx + hp, cy + s - q1), QPoint(cx + s, cy), QPoint(cx + hp, cy - s + q1)});
+        Polygon(pass, canvas,
+                {QPoint(cx + hp, cy + s - q1), QPoint(cx + s, cy), QPoint(cx + hp, cy - s + q1)});
         break;
     case 23:
-        Polygon(canvas, {QPoint(cx - hp, cy - s + q1), QPoint(cx - s, cy), QPoint(cx - hp, cy + s - q1)});
+        Polygon(pass, canvas,
+                {QPoint(cx - hp, cy - s + q1), QPoint(cx - s, cy), QPoint(cx - hp, cy + s - q1)});
         break;
     case 24:
-        Polygon(canvas, {QPoint(cx + s - q1, cy - hp), QPoint(cx, cy - s), QPoint(cx - s + q1, cy - hp)});
+        Polygon(pass, canvas,
+                {QPoint(cx + s - q1, cy - hp), QPoint(cx, cy - s), QPoint(cx - s + q1, cy - hp)});
         break;
     case 25:
-        Polygon(canvas, {QPoint(cx - s + q1, cy + hp), QPoint(cx, cy + s), QPoint(cx + s - q1, cy + hp)});
+        Polygon(pass, canvas,
+                {QPoint(cx - s + q1, cy + hp), QPoint(cx, cy + s), QPoint(cx + s - q1, cy + hp)});
         break;
     case 26:
     case 28:
-        Polygon(canvas, {QPoint(cx + hp, cy + 2 * h + q2), QPoint(cx + b, cy - h), QPoint(cx + hp, cy - h)});
+        Polygon(pass, canvas,
+                {QPoint(cx + hp, cy + 2 * h + q2), QPoint(cx + b, cy - h), QPoint(cx + hp, cy - h)});
         break;
     case 27:
     case 29:
-        Polygon(canvas, {QPoint(cx - hp, cy + 2 * h + q2), QPoint(cx - b, cy - h), QPoint(cx - hp, cy - h)});
+        Polygon(pass, canvas,
+                {QPoint(cx - hp, cy + 2 * h + q2), QPoint(cx - b, cy - h), QPoint(cx - hp, cy - h)});
         break;
     case 30: {
         // The star's vertices are still in the buffer; each arm's counter-clockwise half.
         std::array<QPoint, 10> star;
-        std::copy(DrawPass().PointBuffer.begin(), DrawPass().PointBuffer.end(), star.begin());
+        std::copy(pass.PointBuffer.begin(), pass.PointBuffer.end(), star.begin());
         const QPoint centre(cx, cy);
         canvas.Pen.Width = 1;
         for (int i = 0; i < 10; i += 2)
-            Polygon(canvas, {centre, star[i], star[i + 1]});
+            Polygon(pass, canvas, {centre, star[i], star[i + 1]});
         canvas.Pen.Width = w;
         break;
     }
@@ -189,37 +201,38 @@ void DrawMarkAt(TCanvas& canvas, int cx, int cy, int kind, int size)
 // [centre - reach, centre + reach] and is the same pixels moved along: the shapes' corners
 // are whole offsets from the centre, and the star's truncated corners move with a positive
 // centre.
-int MarkReach(const TCanvas& canvas, int size)
+int MarkReach(const TCanvas& canvas, double scale, int size)
 {
     const int w = canvas.Pen.Width;
-    const int r = std::abs(TruncToInt(size * DrawPass().DrawScale - w / 2));
+    const int r = std::abs(TruncToInt(size * scale - w / 2));
     return 2 * r + w + 4;
 }
 
 } // namespace
 
-void DrawMark(QPoint point, int kind, int size)
+void DrawMark(TDrawPass& pass, QPoint point, int kind, int size)
 {
-    DrawPass().LastPenPoint = point;
-    if (!DrawPass().DrawCanvas)
+    pass.LastPenPoint = point;
+    if (!pass.DrawCanvas)
         return;
-    DrawMarkAt(*DrawPass().DrawCanvas, ToDeviceX(point.x()), ToDeviceY(point.y()), kind, size);
+    DrawMarkAt(pass, *pass.DrawCanvas, ToDeviceX(pass, point.x()), ToDeviceY(pass, point.y()), kind, size);
 }
 
-void DrawMarks(std::span<const QPoint> points, int kind, int size)
+void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int size)
 {
     if (points.empty())
         return;
-    TCanvas* canvas = DrawPass().DrawCanvas;
+    TCanvas* canvas = pass.DrawCanvas;
     auto* device = canvas != nullptr ? dynamic_cast<TPainterDevice*>(canvas->Device()) : nullptr;
-    QImage* target = device != nullptr && canvas->Pen.Mode == TPenMode::pmCopy ? device->WholePixelImage() : nullptr;
+    QImage* target =
+        device != nullptr && canvas->Pen.Mode == TPenMode::pmCopy ? device->WholePixelImage() : nullptr;
     const bool opaqueFormat = target != nullptr && (target->format() == QImage::Format_RGB32 ||
                                                     target->format() == QImage::Format_ARGB32 ||
                                                     target->format() == QImage::Format_ARGB32_Premultiplied);
-    const int reach = canvas != nullptr ? MarkReach(*canvas, size) : 0;
+    const int reach = canvas != nullptr ? MarkReach(*canvas, pass.DrawScale, size) : 0;
     if (!opaqueFormat || points.size() < 16 || reach > 256) {
         for (const QPoint& p : points)
-            DrawMark(p, kind, size);
+            DrawMark(pass, p, kind, size);
         return;
     }
     // Drawn once on a clear stamp with the canvas's tools, then its drawn pixels are copied
@@ -233,7 +246,7 @@ void DrawMarks(std::span<const QPoint> points, int kind, int size)
         TCanvas stampCanvas(&stampDevice);
         stampCanvas.Pen = canvas->Pen;
         stampCanvas.Brush = canvas->Brush;
-        DrawMarkAt(stampCanvas, reach, reach, kind, size);
+        DrawMarkAt(pass, stampCanvas, reach, reach, kind, size);
         stampDevice.End();
     }
     // The drawn pixels of each stamp row as runs: (row, first column, count).
@@ -262,7 +275,7 @@ void DrawMarks(std::span<const QPoint> points, int kind, int size)
         for (int x = run.From; x < run.From + run.Count; ++x)
             if (qAlpha(line[x]) != 255) {
                 for (const QPoint& p : points)
-                    DrawMark(p, kind, size);
+                    DrawMark(pass, p, kind, size);
                 return;
             }
     }
@@ -270,9 +283,9 @@ void DrawMarks(std::span<const QPoint> points, int kind, int size)
     const int left = std::max(clip.Left, 0), top = std::max(clip.Top, 0);
     const int right = std::min(clip.Right, target->width()), bottom = std::min(clip.Bottom, target->height());
     for (const QPoint& p : points) {
-        const int cx = ToDeviceX(p.x()), cy = ToDeviceY(p.y());
+        const int cx = ToDeviceX(pass, p.x()), cy = ToDeviceY(pass, p.y());
         if (cx < reach || cy < reach) {
-            DrawMarkAt(*canvas, cx, cy, kind, size);
+            DrawMarkAt(pass, *canvas, cx, cy, kind, size);
             continue;
         }
         const int x0 = cx - reach, y0 = cy - reach;
@@ -288,5 +301,5 @@ void DrawMarks(std::span<const QPoint> points, int kind, int size)
             std::copy(source, source + (to - from), dest);
         }
     }
-    DrawPass().LastPenPoint = points.back();
+    pass.LastPenPoint = points.back();
 }

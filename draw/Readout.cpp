@@ -35,8 +35,8 @@ void Put(double* out, double value)
 
 } // namespace
 
-int ShowCursorValues(const TGraphView& view, int x, int y, TCursorTexts& texts, double* xOut, double* yOut,
-                     double* rOut)
+int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCursorTexts& texts, double* xOut,
+                     double* yOut, double* rOut)
 {
     Put(xOut, MissingValue);
     Put(yOut, MissingValue);
@@ -45,26 +45,28 @@ int ShowCursorValues(const TGraphView& view, int x, int y, TCursorTexts& texts, 
     if (!view.Model || view.Model->StrGridPos->Row() < 1)
         return RegionNone;
     texts.Changed = true;
-    const double s = DrawPass().DrawScale;
-    const double u = x + DrawPass().DrawOrigin.x() - s * DrawPass().AxisX.PixelOrigin;
-    const int horizontal = u > s * AxisLength(DrawPass().AxisX) ? RegionRightOfX : u < 0 ? RegionLeftOfX : RegionInsideX;
-    if (AxisLength(DrawPass().AxisX) == 0 || s <= 0)
+    const double s = pass.DrawScale;
+    const double u = x + pass.DrawOrigin.x() - s * pass.AxisX.PixelOrigin;
+    const int horizontal = u > s * AxisLength(pass.AxisX) ? RegionRightOfX
+                           : u < 0                        ? RegionLeftOfX
+                                                          : RegionInsideX;
+    if (AxisLength(pass.AxisX) == 0 || s <= 0)
         return RegionNone;
-    double vx = AxisMin(DrawPass().AxisX) + u * (AxisSpan(DrawPass().AxisX) / (s * AxisLength(DrawPass().AxisX)));
-    if (IsLogAxis(DrawPass().AxisX))
+    double vx = AxisMin(pass.AxisX) + u * (AxisSpan(pass.AxisX) / (s * AxisLength(pass.AxisX)));
+    if (IsLogAxis(pass.AxisX))
         vx = std::pow(10.0, vx);
-    texts.X = AxisValueText(DrawPass().AxisX, vx);
+    texts.X = AxisValueText(pass.AxisX, vx);
     Put(xOut, vx);
-    for (int k = 0; k < DrawPass().DrawPanelCount && k < static_cast<int>(DrawPass().AxisY.size()); ++k) {
-        const TDrawAxis& axisY = DrawPass().AxisY[k];
-        const double v = y + DrawPass().DrawOrigin.y() - s * axisY.PixelOrigin;
+    for (int k = 0; k < pass.DrawPanelCount && k < static_cast<int>(pass.AxisY.size()); ++k) {
+        const TDrawAxis& axisY = pass.AxisY[k];
+        const double v = y + pass.DrawOrigin.y() - s * axisY.PixelOrigin;
         if (v < 0)
             return horizontal + 2 * k + 1;
         if (v <= s * AxisLength(axisY) && AxisLength(axisY) > 0) {
             const double vy = ValueDown(axisY, v, s);
             texts.Y = AxisValueText(axisY, vy);
             Put(yOut, vy);
-            const TDrawAxis& axisR = DrawPass().AxisR[k];
+            const TDrawAxis& axisR = pass.AxisR[k];
             if (view.Model->RowR[k] != -1 && AxisLength(axisR) != 0) {
                 const double vr = ValueDown(axisR, v, s);
                 texts.R = AxisValueText(axisR, vr);
@@ -73,7 +75,7 @@ int ShowCursorValues(const TGraphView& view, int x, int y, TCursorTexts& texts, 
             return horizontal + 2 * k + 2;
         }
     }
-    return horizontal + 2 * DrawPass().DrawPanelCount + 1;
+    return horizontal + 2 * pass.DrawPanelCount + 1;
 }
 
 QString TimeToAxisText(double value, double span)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct TDrawPass;
+
 struct TGraphView;
 
 // The axis values under the mouse on the view, read from the axis records and the drawing
@@ -27,8 +29,8 @@ struct TCursorTexts
 // values not found stay MissingValue. Answers the region: horizontal part (RegionInsideX,
 // RegionLeftOfX, RegionRightOfX) plus 2k + 1 above panel k (or in the gap above it), 2k + 2
 // inside panel k, 2 x panel count + 1 below the last; or RegionNone.
-int ShowCursorValues(const TGraphView& view, int x, int y, TCursorTexts& texts, double* xOut = nullptr,
-                     double* yOut = nullptr, double* rOut = nullptr);
+int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCursorTexts& texts,
+                     double* xOut = nullptr, double* yOut = nullptr, double* rOut = nullptr);
 
 // A date-time value (days since 30 December 1899) as text precise enough for a span of days:
 // the short date with the time beyond a year, month/day and time beyond two days, else the

@@ -82,25 +82,25 @@ void ReadRectCells(const QStringList& cells, TRect& rect, int base)
     ReadCells(cells, rect, base);
 }
 
-QSize MeasureTextBlock(const QString& text, const TFont& font, double scale)
+QSize MeasureTextBlock(TDrawPass& pass, const QString& text, const TFont& font, double scale)
 {
     if (scale == 0)
-        scale = DrawPass().DrawScale;
+        scale = pass.DrawScale;
     // The comment is not drawn, so it takes no room either.
     const QStringList lines = RichTextLines(StripComment(text));
-    TCanvas& canvas = MeasureCanvas();
+    TCanvas& canvas = MeasureCanvas(pass);
     canvas.Font.Assign(font);
     if (scale >= 0)
         canvas.Font.SetHeight(TruncToInt(font.Size() * PageUnitsPerPoint * scale));
     const int h = std::abs(canvas.Font.Height());
     const int n = int(lines.size());
-    const int gap = TruncToInt(0.5 + CurrentDrawOption().LFratio * h);
+    const int gap = TruncToInt(0.5 + CurrentDrawOption(pass).LFratio * h);
     const int height = h * n + gap * (n - 1);
     int width = 0;
     for (const QString& line : lines) {
         int sup = 0;
         int sub = 0;
-        width = std::max(width, MeasureRichText(line, font, sup, sub, scale));
+        width = std::max(width, MeasureRichText(pass, line, font, sup, sub, scale));
     }
     return QSize(width, height);
 }

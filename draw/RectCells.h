@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TDrawPass;
+
 class TFont;
 class TStringList;
 
@@ -22,4 +24,4 @@ void ReadRectCells(const QStringList& cells, TRect& rect, int base);
 // Width and height in device pixels of a multi-line rich text (lines cut at "\n", the
 // comment left out) in a font at a scale: a scale of 0 means DrawScale, a negative one keeps
 // the font's own height. Measured on the measuring canvas.
-QSize MeasureTextBlock(const QString& text, const TFont& font, double scale);
+QSize MeasureTextBlock(TDrawPass& pass, const QString& text, const TFont& font, double scale);

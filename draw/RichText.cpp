@@ -81,10 +81,11 @@ QString ParseRichText(const QString& line, QStringList& runs)
     return levels;
 }
 
-int MeasureRichText(const QString& line, const TFont& font, int& supShift, int& subShift, double scale)
+int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int& supShift, int& subShift,
+                    double scale)
 {
-    const TDrawOption& option = CurrentDrawOption();
-    TCanvas& canvas = MeasureCanvas();
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TCanvas& canvas = MeasureCanvas(pass);
     canvas.Font.Assign(font);
     canvas.Font.SetHeight(FontCellHeight(font, scale));
     const int h = canvas.Font.Height();
@@ -112,25 +113,25 @@ int MeasureRichText(const QString& line, const TFont& font, int& supShift, int& 
     return w;
 }
 
-void DrawRotatedText(QPoint p, int angle, const QString& text)
+void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text)
 {
-    if (!DrawPass().DrawCanvas)
+    if (!pass.DrawCanvas)
         return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
+    TCanvas& canvas = *pass.DrawCanvas;
     const TFont saved = canvas.Font;
     TLogFont logFont;
     FontToLogFont(logFont, saved, angle);
     canvas.Font.AssignLogFont(logFont);
-    canvas.TextOut(p.x() - DrawPass().DrawOrigin.x(), p.y() - DrawPass().DrawOrigin.y(), text);
+    canvas.TextOut(p.x() - pass.DrawOrigin.x(), p.y() - pass.DrawOrigin.y(), text);
     canvas.Font = saved;
 }
 
-void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
+void DrawTextRun(TDrawPass& pass, QPoint& pen, int angle, const QString& text, int level)
 {
-    if (text.isEmpty() || !DrawPass().DrawCanvas)
+    if (text.isEmpty() || !pass.DrawCanvas)
         return;
-    TCanvas& canvas = *DrawPass().DrawCanvas;
-    const TDrawOption& option = CurrentDrawOption();
+    TCanvas& canvas = *pass.DrawCanvas;
+    const TDrawOption& option = CurrentDrawOption(pass);
     const int h = canvas.Font.Height();
     int shift = 0;
     if (level == rlSuperscript)
@@ -139,8 +140,8 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
         shift = TruncToInt(h * (1 / option.SmallRatio + option.ShiftRatio - 1));
     const QPoint start = pen;
     if (angle == 0) {
-        canvas.TextOut(pen.x() - DrawPass().DrawOrigin.x(), pen.y() + shift - DrawPass().DrawOrigin.y(), text);
-        pen = QPoint(canvas.PenPos().x() + DrawPass().DrawOrigin.x(), start.y());
+        canvas.TextOut(pen.x() - pass.DrawOrigin.x(), pen.y() + shift - pass.DrawOrigin.y(), text);
+        pen = QPoint(canvas.PenPos().x() + pass.DrawOrigin.x(), start.y());
         return;
     }
     const double a = angle * Pi / 180;
@@ -148,8 +149,8 @@ void DrawTextRun(QPoint& pen, int angle, const QString& text, int level)
     const double c = std::cos(a);
     if (level != rlNormal)
         pen = QPoint(TruncToInt(shift * s + pen.x()), TruncToInt(shift * c + pen.y()));
-    DrawRotatedText(pen, angle, text);
-    const int d = canvas.PenPos().x() + DrawPass().DrawOrigin.x() - pen.x();
+    DrawRotatedText(pass, pen, angle, text);
+    const int d = canvas.PenPos().x() + pass.DrawOrigin.x() - pen.x();
     pen = QPoint(TruncToInt(start.x() + d * c), TruncToInt(start.y() - d * s));
 }
 
@@ -174,10 +175,10 @@ struct TRichTextLayout
 
 // Lays out a block whose comment is stripped and which is not empty; measures on the
 // measuring canvas and draws nothing.
-TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QString& body, const TFont& font,
-                               bool frame, int space, int maxWidth)
+TRichTextLayout LayOutRichText(TDrawPass& pass, QPoint anchor, int origin, int angle, const QString& body,
+                               const TFont& font, bool frame, int space, int maxWidth)
 {
-    const TDrawOption& option = CurrentDrawOption();
+    const TDrawOption& option = CurrentDrawOption(pass);
     TRichTextLayout layout;
 
     // Measure every line; the first line's superscript raises the block, any line's subscript
@@ -190,15 +191,15 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
     int S = 0;
     for (int i = 0; i < n; ++i) {
         int sup = 0;
-        layout.Widths[i] = MeasureRichText(layout.Lines[i], font, sup, S, DrawPass().DrawScale);
+        layout.Widths[i] = MeasureRichText(pass, layout.Lines[i], font, sup, S, pass.DrawScale);
         if (i == 0)
             F = sup;
         W = std::max(W, layout.Widths[i]);
     }
-    const int limit = maxWidth > 0 ? TruncToInt(maxWidth * DrawPass().DrawScale) : 0;
+    const int limit = maxWidth > 0 ? TruncToInt(maxWidth * pass.DrawScale) : 0;
 
     TFont sized(font);
-    sized.SetHeight(FontCellHeight(font, DrawPass().DrawScale));
+    sized.SetHeight(FontCellHeight(font, pass.DrawScale));
     if (limit > 0 && W > limit && sized.Height() != 0) {
         const int h = sized.Height();
         const int shrunk = TruncToInt(double(h) * limit / W);
@@ -228,7 +229,7 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
                       TruncToInt(anchor.y() - rowOffset * c + columnOffset * s));
     const QPoint& T = layout.T;
 
-    const double pad = frame ? space * DrawPass().DrawScale : 0.0;
+    const double pad = frame ? space * pass.DrawScale : 0.0;
     const double across = W + 2 * pad;
     const double down = H + F + S + 2 * pad;
     const QPoint p0(TruncToInt(T.x() - (F + pad) * s - pad * c), TruncToInt(T.y() - (F + pad) * c + pad * s));
@@ -252,44 +253,46 @@ TRichTextLayout LayOutRichText(QPoint anchor, int origin, int angle, const QStri
     else
         result = TRect(p0.x(), p0.y(), p2.x(), p2.y());
     // One pixel larger on every side, in device pixels.
-    layout.Result = TRect(result.Left - 1 - DrawPass().DrawOrigin.x(), result.Top - 1 - DrawPass().DrawOrigin.y(),
-                          result.Right + 1 - DrawPass().DrawOrigin.x(), result.Bottom + 1 - DrawPass().DrawOrigin.y());
+    layout.Result = TRect(result.Left - 1 - pass.DrawOrigin.x(), result.Top - 1 - pass.DrawOrigin.y(),
+                          result.Right + 1 - pass.DrawOrigin.x(), result.Bottom + 1 - pass.DrawOrigin.y());
     return layout;
 }
 
-QPoint ScaledAnchor(QPoint point)
+QPoint ScaledAnchor(TDrawPass& pass, QPoint point)
 {
-    return QPoint(TruncToInt(DrawPass().DrawScale * point.x()), TruncToInt(DrawPass().DrawScale * point.y()));
+    return QPoint(TruncToInt(pass.DrawScale * point.x()), TruncToInt(pass.DrawScale * point.y()));
 }
 
-TRect EmptyAt(QPoint anchor)
+TRect EmptyAt(TDrawPass& pass, QPoint anchor)
 {
-    return TRect(anchor.x() - DrawPass().DrawOrigin.x(), anchor.y() - DrawPass().DrawOrigin.y(), anchor.x() - DrawPass().DrawOrigin.x(),
-                 anchor.y() - DrawPass().DrawOrigin.y());
+    return TRect(anchor.x() - pass.DrawOrigin.x(), anchor.y() - pass.DrawOrigin.y(),
+                 anchor.x() - pass.DrawOrigin.x(), anchor.y() - pass.DrawOrigin.y());
 }
 
 } // namespace
 
-TRect RichTextBounds(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool frame,
-                     int space, int maxWidth)
+TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
+                     const TFont& font, bool frame, int space, int maxWidth)
 {
-    const QPoint anchor = ScaledAnchor(point);
+    const QPoint anchor = ScaledAnchor(pass, point);
     const QString body = StripComment(text);
     if (body.isEmpty())
-        return EmptyAt(anchor);
-    return LayOutRichText(anchor, origin, angle, body, font, frame, space, maxWidth).Result;
+        return EmptyAt(pass, anchor);
+    return LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth).Result;
 }
 
-TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
-                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth)
+TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
+                   const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
+                   int space, int maxWidth)
 {
-    const QPoint anchor = ScaledAnchor(point);
+    const QPoint anchor = ScaledAnchor(pass, point);
     const QString body = StripComment(text);
-    if (body.isEmpty() || !DrawPass().DrawCanvas)
-        return EmptyAt(anchor);
-    TCanvas& canvas = *DrawPass().DrawCanvas;
-    const TDrawOption& option = CurrentDrawOption();
-    const TRichTextLayout layout = LayOutRichText(anchor, origin, angle, body, font, frame, space, maxWidth);
+    if (body.isEmpty() || !pass.DrawCanvas)
+        return EmptyAt(pass, anchor);
+    TCanvas& canvas = *pass.DrawCanvas;
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TRichTextLayout layout =
+        LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth);
     const int n = int(layout.Lines.size());
     const int L = layout.L;
     const double s = layout.Sin;
@@ -301,13 +304,13 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
     const TBrushStyle cellStyle = clearBack ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
     const auto corners = [&] {
         for (int i = 0; i < 4; ++i)
-            DrawPass().PointBuffer[i] = layout.Corners[i] - DrawPass().DrawOrigin;
-        return std::span<const QPoint>(DrawPass().PointBuffer.data(), 4);
+            pass.PointBuffer[i] = layout.Corners[i] - pass.DrawOrigin;
+        return std::span<const QPoint>(pass.PointBuffer.data(), 4);
     };
     bool backLaid = false;
     if (frame) {
         canvas.Pen.Color = font.Color();
-        SetPenWidth(frameWidth);
+        SetPenWidth(pass, frameWidth);
         // The frame is filled exactly when the text cells are.
         canvas.Brush.Style = cellStyle;
         canvas.Polygon(corners());
@@ -340,7 +343,7 @@ TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, con
         for (qsizetype r = 0; r < runs.size(); ++r) {
             const int level = levels[r].unicode() - u'0';
             canvas.Font.SetHeight(level == rlNormal ? L : small);
-            DrawTextRun(pen, angle, runs[r], level);
+            DrawTextRun(pass, pen, angle, runs[r], level);
         }
     }
     if (canvas.Font.Height() != L)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TDrawPass;
+
 // Rich text: every text of a graph page. Markup, applied in this order:
 //   "//" starts a comment: it and everything after it is dropped, then trailing blanks;
 //   the two characters "\n" (backslash, n) break lines, so they can never be escaped;
@@ -44,21 +46,23 @@ void FlushRun(QString& pending, QStringList& runs, QString& levels, int level);
 // The width of one line at a scale, in device pixels at that scale, measured on the
 // measuring canvas. The shifts of raised and lowered runs are written only when the line has
 // such runs.
-int MeasureRichText(const QString& line, const TFont& font, int& supShift, int& subShift, double scale);
+int MeasureRichText(TDrawPass& pass, const QString& line, const TFont& font, int& supShift, int& subShift,
+                    double scale);
 
 // One run at a scaled page position (the pen), advancing the pen along the baseline; the
 // canvas font's height is the caller's.
-void DrawTextRun(QPoint& pen, int angle, const QString& text, int level);
+void DrawTextRun(TDrawPass& pass, QPoint& pen, int angle, const QString& text, int level);
 // One string rotated about its left top corner, at a scaled page position.
-void DrawRotatedText(QPoint p, int angle, const QString& text);
+void DrawRotatedText(TDrawPass& pass, QPoint p, int angle, const QString& text);
 
 // A whole block at a page point; returns the device rectangle it covers, one pixel larger
 // than its frame on every side (empty at the anchor when the text is empty). The font is
 // copied into the canvas, never changed. A maximum width above 0 (page units) shrinks the
 // font so that the widest line fits.
-TRect DrawRichText(QPoint point, int origin, int angle, const QString& text, const TFont& font,
-                   bool clearBack, TColor backColour, bool frame, int frameWidth, int space, int maxWidth);
+TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
+                   const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
+                   int space, int maxWidth);
 
 // The device rectangle DrawRichText would return for the same block, without drawing.
-TRect RichTextBounds(QPoint point, int origin, int angle, const QString& text, const TFont& font, bool frame,
-                     int space, int maxWidth);
+TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
+                     const TFont& font, bool frame, int space, int maxWidth);

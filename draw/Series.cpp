@@ -40,18 +40,18 @@ int IntCell(const QStringList& cells, int col, int fallback)
 }
 
 // A cell the drawing needs as an integer; a block with a bad one is skipped and noted.
-bool StrictCell(const TBlockRowData& block, int col, int& value)
+bool StrictCell(TDrawPass& pass, const TBlockRowData& block, int col, int& value)
 {
     if (ReadStrictIntCell(col < block.Cells.size() ? block.Cells[col] : QString(), value))
         return true;
-    NoteSkippedElement(QStringLiteral("block row %1 column %2").arg(block.Row).arg(col));
+    NoteSkippedElement(pass, QStringLiteral("block row %1 column %2").arg(block.Row).arg(col));
     return false;
 }
 
-void SetPenColour(int colour)
+void SetPenColour(TDrawPass& pass, int colour)
 {
-    if (DrawPass().DrawCanvas)
-        DrawPass().DrawCanvas->Pen.Color = TColor(colour);
+    if (pass.DrawCanvas)
+        pass.DrawCanvas->Pen.Color = TColor(colour);
 }
 
 // A device coordinate as ToDeviceX and ToDeviceY give it, without a call per point.
@@ -175,9 +175,9 @@ void DevicePageRange(int pLow, int pHigh, int low, int high, double scale, int o
 class TPointMap
 {
 public:
-    TPointMap(const TDrawAxis& axis, double limit)
-        : m_x(DrawPass().AxisX, false, limit), m_y(axis, true, limit), m_scale(DrawPass().DrawScale), m_originX(DrawPass().DrawOrigin.x()),
-          m_originY(DrawPass().DrawOrigin.y())
+    TPointMap(TDrawPass& pass, const TDrawAxis& axis, double limit)
+        : m_x(pass.AxisX, false, limit), m_y(axis, true, limit), m_scale(pass.DrawScale),
+          m_originX(pass.DrawOrigin.x()), m_originY(pass.DrawOrigin.y())
     {
     }
     QPoint Page(double x, double y) const { return QPoint(m_x.ToPage(x), m_y.ToPage(y)); }
@@ -227,16 +227,17 @@ private:
 class TPageMap
 {
 public:
+    explicit TPageMap(TDrawPass& pass) : m_pass(pass) {}
     QPoint Page(double x, double y) const { return QPoint(int(x), int(y)); }
-    int DeviceX(int x) const { return ToDeviceX(x); }
-    int DeviceY(int y) const { return ToDeviceY(y); }
+    int DeviceX(int x) const { return ToDeviceX(m_pass, x); }
+    int DeviceY(int y) const { return ToDeviceY(m_pass, y); }
     void XBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
     {
-        Band(pFirst, pLast, first, last, DrawPass().DrawScale, DrawPass().DrawOrigin.x(), low, high);
+        Band(pFirst, pLast, first, last, m_pass.DrawScale, m_pass.DrawOrigin.x(), low, high);
     }
     void YBand(int pFirst, int pLast, int first, int last, double& low, double& high) const
     {
-        Band(pFirst, pLast, first, last, DrawPass().DrawScale, DrawPass().DrawOrigin.y(), low, high);
+        Band(pFirst, pLast, first, last, m_pass.DrawScale, m_pass.DrawOrigin.y(), low, high);
     }
     void PageYBand(int top, int bottom, double& low, double& high) const
     {
@@ -253,14 +254,16 @@ private:
         low = pageFirst - 0.5;
         high = pageLast + 0.5;
     }
+
+    TDrawPass& m_pass;
 };
 
 // Every data row of a block, in drawing order, that gives a point on the axis: fn(x, y) with
 // the values in axis space exactly as MeanValue gives them. Without a moving mean the rows
 // are read in place, without a call per value.
 template <class Fn>
-void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
-                  Fn&& fn)
+void ForEachPoint(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int yCol,
+                  const TDrawAxis& axis, Fn&& fn)
 {
     const TDoubleTbl& table = *block.Table;
     const int rows = table.GetRowCount();
@@ -275,7 +278,7 @@ void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, 
     if (axis.MeanCount > 0 || !xs || !ys || !(view.InvalidValueCheck <= MissingValue) || rows <= 0) {
         for (int c = 0; c < rows; ++c) {
             double x = 0, y = 0;
-            if (MeanValue(view, x, y, table, reverse ? rows - 1 - c : c, xCol, yCol, axis))
+            if (MeanValue(pass, view, x, y, table, reverse ? rows - 1 - c : c, xCol, yCol, axis))
                 fn(x, y);
         }
         return;
@@ -284,8 +287,8 @@ void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, 
     const std::ptrdiff_t start = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
     xs += start;
     ys += start;
-    const double fx = DrawPass().AxisX.Factor, ox = DrawPass().AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
-    const bool logX = IsLogAxis(DrawPass().AxisX), logY = IsLogAxis(axis);
+    const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
+    const bool logX = IsLogAxis(pass.AxisX), logY = IsLogAxis(axis);
     for (int c = 0; c < rows; ++c, xs += step, ys += step) {
         double x = *xs, y = *ys;
         if (!(std::fabs(x) < limit && std::fabs(y) < limit))
@@ -305,12 +308,12 @@ void ForEachPoint(const TGraphView& view, const TBlockRowData& block, int yCol, 
 }
 
 // The points of one block on one axis, in axis space, in drawing order.
-int GatherPoints(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
-                 std::vector<double>& xs, std::vector<double>& ys)
+int GatherPoints(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int yCol,
+                 const TDrawAxis& axis, std::vector<double>& xs, std::vector<double>& ys)
 {
     xs.clear();
     ys.clear();
-    ForEachPoint(view, block, yCol, axis, [&](double x, double y) {
+    ForEachPoint(pass, view, block, yCol, axis, [&](double x, double y) {
         xs.push_back(x);
         ys.push_back(y);
     });
@@ -461,9 +464,9 @@ private:
 template <class Map> class TSeriesLine
 {
 public:
-    TSeriesLine(const Map& map, int lineType, int pitch, const TDrawAxis& axis)
-        : m_map(map), m_axis(axis), m_area(PanelClipArea(axis)), m_lineType(lineType), m_pitch(pitch),
-          m_solid(DashPatternOf(lineType).Count == 0), m_reducer(map, &m_area)
+    TSeriesLine(TDrawPass& pass, const Map& map, int lineType, int pitch, const TDrawAxis& axis)
+        : m_pass(pass), m_map(map), m_axis(axis), m_area(PanelClipArea(pass, axis)), m_lineType(lineType),
+          m_pitch(pitch), m_solid(DashPatternOf(lineType).Count == 0), m_reducer(map, &m_area)
     {
     }
 
@@ -488,7 +491,7 @@ public:
             if (m_solid)
                 DrawKeptStep(m_previous, m_first, false);
             else
-                DrawDashedSegment(m_previous, m_first, m_lineType, m_pitch, &m_axis, m_phase, true);
+                DrawDashedSegment(m_pass, m_previous, m_first, m_lineType, m_pitch, &m_axis, m_phase, true);
         }
         m_count = 0;
         m_phase = 0;
@@ -501,9 +504,9 @@ private:
         if (m_count == 0)
             m_first = p;
         else if (m_count == 1)
-            m_phase = DrawDashedSegment(m_first, m_first, -1, m_pitch, &m_axis, 0, true);
+            m_phase = DrawDashedSegment(m_pass, m_first, m_first, -1, m_pitch, &m_axis, 0, true);
         if (m_count > 0)
-            m_phase = DrawDashedSegment(m_previous, p, m_lineType, m_pitch, &m_axis, m_phase, true);
+            m_phase = DrawDashedSegment(m_pass, m_previous, p, m_lineType, m_pitch, &m_axis, m_phase, true);
         m_previous = p;
         ++m_count;
     }
@@ -519,12 +522,13 @@ private:
     void DrawKeptStep(QPoint p0, QPoint p1, bool start)
     {
         // Every kept step is drawn: the reduction already dropped what one pixel cannot show.
-        const int minStep = DrawPass().MinPenStep;
-        DrawPass().MinPenStep = 0;
-        DrawClippedLine(p0, p1, &m_area, true, start);
-        DrawPass().MinPenStep = minStep;
+        const int minStep = m_pass.MinPenStep;
+        m_pass.MinPenStep = 0;
+        DrawClippedLine(m_pass, p0, p1, &m_area, true, start);
+        m_pass.MinPenStep = minStep;
     }
 
+    TDrawPass& m_pass;
     const Map& m_map;
     const TDrawAxis& m_axis;
     const TClipArea m_area;
@@ -541,10 +545,10 @@ private:
 class TRunSplit
 {
 public:
-    TRunSplit(const TGraphView& view, const TDrawAxis& axis)
+    TRunSplit(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis)
     {
         const double r = view.SplitRatio * 0.01;
-        const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(DrawPass().AxisX), AxisLength(axis)));
+        const int diagonal = Distance(QPoint(0, 0), QPoint(AxisLength(pass.AxisX), AxisLength(axis)));
         m_jumpLimit = TruncToInt(diagonal * (1.05 - r));
         m_minStep = TruncToInt(diagonal * 0.005);
         m_factor = 12 - 10 * r;
@@ -573,8 +577,9 @@ private:
 template <class Sink> class TPolylineFeed
 {
 public:
-    TPolylineFeed(const TGraphView& view, const TPointMap& map, const TDrawAxis& axis, Sink& sink)
-        : m_map(map), m_sink(sink), m_split(view.SplitRatio > 0), m_runs(view, axis)
+    TPolylineFeed(TDrawPass& pass, const TGraphView& view, const TPointMap& map, const TDrawAxis& axis,
+                  Sink& sink)
+        : m_map(map), m_sink(sink), m_split(view.SplitRatio > 0), m_runs(pass, view, axis)
     {
     }
 
@@ -657,13 +662,16 @@ struct TLineInputs
     std::array<double, 8> Mapping{};
     std::array<int, 8> Geometry{};
 
-    TLineInputs(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis)
+    TLineInputs(const TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int column,
+                const TDrawAxis& axis)
         : Table(block.Table), Column(column), Axis(&axis),
           Reverse((block.Flags & TBlockFlags::bfTagStart) != 0), Limit(view.InvalidValueCheck),
-          OptionLimit(InvalidValueCheck()), Scale(DrawPass().DrawScale), SplitRatio(view.SplitRatio), Origin(DrawPass().DrawOrigin),
-          Mapping{DrawPass().AxisX.Min, DrawPass().AxisX.Max, DrawPass().AxisX.Factor, DrawPass().AxisX.Offset, axis.Min, axis.Max, axis.Factor, axis.Offset},
-          Geometry{DrawPass().AxisX.Kind,        DrawPass().AxisX.MeanCount, DrawPass().AxisX.PixelOrigin, DrawPass().AxisX.PixelLength,
-                   axis.Kind,         axis.MeanCount,  axis.PixelOrigin,  axis.PixelLength}
+          OptionLimit(InvalidValueCheck()), Scale(pass.DrawScale), SplitRatio(view.SplitRatio),
+          Origin(pass.DrawOrigin), Mapping{pass.AxisX.Min,    pass.AxisX.Max, pass.AxisX.Factor,
+                                           pass.AxisX.Offset, axis.Min,       axis.Max,
+                                           axis.Factor,       axis.Offset},
+          Geometry{pass.AxisX.Kind, pass.AxisX.MeanCount, pass.AxisX.PixelOrigin, pass.AxisX.PixelLength,
+                   axis.Kind,       axis.MeanCount,       axis.PixelOrigin,       axis.PixelLength}
     {
     }
     friend bool operator==(const TLineInputs&, const TLineInputs&) = default;
@@ -692,20 +700,24 @@ namespace {
 template <class Started> class TDrawSink
 {
 public:
-    TDrawSink(TSeriesLine<TPointMap>& line, Started& started) : m_line(line), m_started(started) {}
+    TDrawSink(TDrawPass& pass, TSeriesLine<TPointMap>& line, Started& started)
+        : m_pass(pass), m_line(line), m_started(started)
+    {
+    }
     void Start()
     {
         m_started();
-        DrawPass().LastPenPoint = QPoint(-100, -100);
+        m_pass.LastPenPoint = QPoint(-100, -100);
     }
     void Add(double x, double y) { m_line.Add(x, y); }
     void Break()
     {
         m_line.Finish(false);
-        DrawPass().LastPenPoint = QPoint(-100, -100);
+        m_pass.LastPenPoint = QPoint(-100, -100);
     }
 
 private:
+    TDrawPass& m_pass;
     TSeriesLine<TPointMap>& m_line;
     Started& m_started;
 };
@@ -745,25 +757,25 @@ private:
 // size of the block is built; a line the drawing prepared is drawn from its kept points.
 // Calls started() before the first point is drawn.
 template <class Started>
-bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol, const TDrawAxis& axis,
-                    int lineType, int pitch, Started&& started)
+bool StreamPolyline(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int yCol,
+                    const TDrawAxis& axis, int lineType, int pitch, Started&& started)
 {
-    const TPointMap map(axis, view.InvalidValueCheck);
-    TSeriesLine<TPointMap> line(map, lineType, pitch, axis);
-    if (DrawPass().PreparedLines && DashPatternOf(lineType).Count == 0) {
-        const TLineInputs inputs(view, block, yCol, axis);
-        for (const TPreparedLine& prepared : DrawPass().PreparedLines->Lines) {
+    const TPointMap map(pass, axis, view.InvalidValueCheck);
+    TSeriesLine<TPointMap> line(pass, map, lineType, pitch, axis);
+    if (pass.PreparedLines && DashPatternOf(lineType).Count == 0) {
+        const TLineInputs inputs(pass, view, block, yCol, axis);
+        for (const TPreparedLine& prepared : pass.PreparedLines->Lines) {
             if (!(prepared.Inputs == inputs))
                 continue;
             if (!prepared.Any)
                 return false;
             started();
-            DrawPass().LastPenPoint = QPoint(-100, -100);
+            pass.LastPenPoint = QPoint(-100, -100);
             std::size_t next = 0;
             for (std::size_t i = 0; i <= prepared.Kept.size(); ++i) {
                 for (; next < prepared.Breaks.size() && prepared.Breaks[next] == i; ++next) {
                     line.Finish(false);
-                    DrawPass().LastPenPoint = QPoint(-100, -100);
+                    pass.LastPenPoint = QPoint(-100, -100);
                 }
                 if (i < prepared.Kept.size())
                     line.AddKept(prepared.Kept[i]);
@@ -772,9 +784,9 @@ bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol
             return true;
         }
     }
-    TDrawSink<std::remove_reference_t<Started>> sink(line, started);
-    TPolylineFeed<TDrawSink<std::remove_reference_t<Started>>> feed(view, map, axis, sink);
-    ForEachPoint(view, block, yCol, axis, [&](double x, double y) { feed.Add(x, y); });
+    TDrawSink<std::remove_reference_t<Started>> sink(pass, line, started);
+    TPolylineFeed<TDrawSink<std::remove_reference_t<Started>>> feed(pass, view, map, axis, sink);
+    ForEachPoint(pass, view, block, yCol, axis, [&](double x, double y) { feed.Add(x, y); });
     feed.End();
     line.Finish(false);
     return feed.Count() > 0;
@@ -785,7 +797,7 @@ bool StreamPolyline(const TGraphView& view, const TBlockRowData& block, int yCol
 namespace {
 
 // GetBlockRow, with a bad flags cell noted only when note is set.
-bool LoadBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
+bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     out.Row = reverse ? grid.RowCount() - i : i;
@@ -795,7 +807,7 @@ bool LoadBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& ou
         out.Cells.append(grid.Cells(c, out.Row));
     if (!ReadStrictIntCell(out.Cells.value(TBlockRow::dSW), out.Flags)) {
         if (note)
-            NoteSkippedElement(QStringLiteral("block row %1 flags").arg(out.Row));
+            NoteSkippedElement(pass, QStringLiteral("block row %1 flags").arg(out.Row));
         return false;
     }
     return out.Cells.value(TBlockRow::sw) == QStringLiteral("on") && out.Table != nullptr;
@@ -803,50 +815,50 @@ bool LoadBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& ou
 
 } // namespace
 
-bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out)
+bool GetBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out)
 {
-    return LoadBlockRow(view, i, reverse, out, true);
+    return LoadBlockRow(pass, view, i, reverse, out, true);
 }
 
-bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k)
+bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& table, int k)
 {
     const TFormSelect& model = *view.Model;
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
-    double ymin = table.GetMin(PanelRowY(model, k)), ymax = table.GetMax(PanelRowY(model, k));
-    const TDrawAxis& y = DrawPass().AxisY[k];
-    if (!TransformValue(DrawPass().AxisX, xmin, view.InvalidValueCheck) ||
-        !TransformValue(DrawPass().AxisX, xmax, view.InvalidValueCheck))
+    double ymin = table.GetMin(PanelRowY(pass, model, k)), ymax = table.GetMax(PanelRowY(pass, model, k));
+    const TDrawAxis& y = pass.AxisY[k];
+    if (!TransformValue(pass.AxisX, xmin, view.InvalidValueCheck) ||
+        !TransformValue(pass.AxisX, xmax, view.InvalidValueCheck))
         return false;
     if (!TransformValue(y, ymax, view.InvalidValueCheck))
         return false;
     // A logarithmic axis shows the positive values of a block whose smallest value is not.
     if (!TransformValue(y, ymin, view.InvalidValueCheck)) {
-        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(PanelRowY(model, k))))
+        if (!IsLogAxis(y) || !IsValid(view, table.GetMin(PanelRowY(pass, model, k))))
             return false;
         ymin = std::min(y.Min, y.Max);
     }
-    const QPoint p1 = DataToPoint(xmin, ymin, y), p2 = DataToPoint(xmax, ymax, y);
-    const std::uint8_t c1 = OutCode(p1, y), c2 = OutCode(p2, y);
+    const QPoint p1 = DataToPoint(pass, xmin, ymin, y), p2 = DataToPoint(pass, xmax, ymax, y);
+    const std::uint8_t c1 = OutCode(pass, p1, y), c2 = OutCode(pass, p2, y);
     if ((c1 & c2 & 3) != 0)
         return false;
     if ((c1 & c2 & 12) == 0)
         return true;
-    if (!DrawPass().PanelHasRight)
+    if (!pass.PanelHasRight)
         return false;
-    const TDrawAxis& r = DrawPass().AxisR[k];
+    const TDrawAxis& r = pass.AxisR[k];
     double rmin = table.GetMin(model.RowR[k]), rmax = table.GetMax(model.RowR[k]);
     if (!TransformValue(r, rmin, view.InvalidValueCheck) || !TransformValue(r, rmax, view.InvalidValueCheck))
         return false;
-    const std::uint8_t r1 = OutCode(QPoint(p1.x(), ValueToY(r, rmin)), r);
-    const std::uint8_t r2 = OutCode(QPoint(p2.x(), ValueToY(r, rmax)), r);
+    const std::uint8_t r1 = OutCode(pass, QPoint(p1.x(), ValueToY(r, rmin)), r);
+    const std::uint8_t r2 = OutCode(pass, QPoint(p2.x(), ValueToY(r, rmax)), r);
     return (r1 & r2 & 12) == 0;
 }
 
-bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol,
-               int yCol, const TDrawAxis& axis)
+bool MeanValue(TDrawPass& pass, const TGraphView& view, double& x, double& y, const TDoubleTbl& table,
+               int row, int xCol, int yCol, const TDrawAxis& axis)
 {
     x = table.GetValue(row, xCol);
-    if (!TransformValue(DrawPass().AxisX, x, view.InvalidValueCheck))
+    if (!TransformValue(pass.AxisX, x, view.InvalidValueCheck))
         return false;
     y = table.GetValue(row, yCol);
     if (!IsValid(view, y))
@@ -871,16 +883,17 @@ bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& t
     return TransformValue(axis, y, view.InvalidValueCheck);
 }
 
-QPoint DataToPoint(double x, double y, const TDrawAxis& axis)
+QPoint DataToPoint(TDrawPass& pass, double x, double y, const TDrawAxis& axis)
 {
-    return QPoint(ValueToX(DrawPass().AxisX, x), ValueToY(axis, y));
+    return QPoint(ValueToX(pass.AxisX, x), ValueToY(axis, y));
 }
 
-std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, const TClipArea* area)
+std::vector<QPoint> ReduceToPixelColumns(TDrawPass& pass, const std::vector<QPoint>& points,
+                                         const TClipArea* area)
 {
     std::vector<QPoint> out;
     out.reserve(std::min<std::size_t>(points.size(), 8192));
-    const TPageMap map;
+    const TPageMap map(pass);
     TColumnReducer<TPageMap> reducer(map, area);
     const auto keep = [&out](QPoint p) { out.push_back(p); };
     for (const QPoint& p : points)
@@ -889,62 +902,63 @@ std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, cons
     return out;
 }
 
-void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis,
-                    bool closed)
+void DrawSeriesLine(TDrawPass& pass, const std::vector<QPoint>& points, int lineType, int pitch,
+                    const TDrawAxis& axis, bool closed)
 {
     if (points.size() < 2)
         return;
-    const TPageMap map;
-    TSeriesLine<TPageMap> line(map, lineType, pitch, axis);
+    const TPageMap map(pass);
+    TSeriesLine<TPageMap> line(pass, map, lineType, pitch, axis);
     for (const QPoint& p : points)
         line.Add(p.x(), p.y());
     line.Finish(closed);
 }
 
-void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
-                  const double* xs, const double* ys)
+void DrawFitCurve(TDrawPass& pass, int lineType, int curveKind, int pitch, QStringList* memo,
+                  const TDrawAxis& axis, int count, const double* xs, const double* ys)
 {
-    DrawPass().LastPenPoint = QPoint(-100, -100);
+    pass.LastPenPoint = QPoint(-100, -100);
     const int kind = EffectiveCurveKind(curveKind, count);
     if (kind != ckPolyOpen && kind != ckPolyClose) {
-        DrawSampledCurve(lineType, kind, pitch, memo, axis, count, xs, ys);
+        DrawSampledCurve(pass, lineType, kind, pitch, memo, axis, count, xs, ys);
         return;
     }
     if (count < 2)
         return;
-    std::vector<QPoint>& points = DrawPass().PolylinePoints;
+    std::vector<QPoint>& points = pass.PolylinePoints;
     points.clear();
     points.reserve(static_cast<std::size_t>(count) + 1);
     // A closed polyline starts with its closing segment, so its dash pattern starts there.
     if (kind == ckPolyClose)
-        points.push_back(DataToPoint(xs[count - 1], ys[count - 1], axis));
+        points.push_back(DataToPoint(pass, xs[count - 1], ys[count - 1], axis));
     for (int i = 0; i < count; ++i)
-        points.push_back(DataToPoint(xs[i], ys[i], axis));
+        points.push_back(DataToPoint(pass, xs[i], ys[i], axis));
     if (count == 2 && IsLsqKind(curveKind))
-        ExtendLsqSegment(points[0], points[1]);
-    DrawSeriesLine(points, lineType, pitch, axis, false);
+        ExtendLsqSegment(pass, points[0], points[1]);
+    DrawSeriesLine(pass, points, lineType, pitch, axis, false);
 }
 
-void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis,
-                   int count, const double* xs, const double* ys)
+void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int curveKind, int pitch,
+                   const TDrawAxis& axis, int count, const double* xs, const double* ys)
 {
     const bool closed = curveKind == ckPolyClose || curveKind == ckSplineClose || curveKind == ckBSplineClose;
     if (closed || count <= 2 || view.SplitRatio <= 0) {
-        DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count, xs, ys);
+        DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, count, xs, ys);
         return;
     }
-    TRunSplit runs(view, axis);
-    QPoint previous = DataToPoint(xs[0], ys[0], axis);
+    TRunSplit runs(pass, view, axis);
+    QPoint previous = DataToPoint(pass, xs[0], ys[0], axis);
     int start = 0;
     for (int i = 1; i < count; ++i) {
-        const QPoint p = DataToPoint(xs[i], ys[i], axis);
+        const QPoint p = DataToPoint(pass, xs[i], ys[i], axis);
         if (runs.BreaksAt(previous, p)) {
-            DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, i - start, xs + start, ys + start);
+            DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, i - start, xs + start,
+                         ys + start);
             start = i;
         }
         previous = p;
     }
-    DrawFitCurve(lineType, curveKind, pitch, view.FitText, axis, count - start, xs + start, ys + start);
+    DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, count - start, xs + start, ys + start);
 }
 
 namespace {
@@ -952,24 +966,24 @@ namespace {
 // Visits the blocks of panel k as both series drawers do: every switched-on block in drawing
 // order that can show something on the panel and whose cells read (begin reads them and sets
 // the tools; false skips the block), then, for the Y axis and, when the panel has one, the R
-// axis that the block's line or marks are shown on, pass(block, value column, axis, onRight)
+// axis that the block's line or marks are shown on, each(block, value column, axis, onRight)
 // with the automatic tag origin and angle reset.
-template <class Begin, class Pass>
-void ForEachBlockPass(const TGraphView& view, int k, bool marks, Begin&& begin, Pass&& pass)
+template <class Begin, class Each>
+void ForEachBlockPass(TDrawPass& pass, const TGraphView& view, int k, bool marks, Begin&& begin, Each&& each)
 {
     const TStringGridModel& grid = *view.Model->StrGridBlock;
     for (int i = 1; i < grid.RowCount(); ++i) {
         TBlockRowData block;
-        if (!GetBlockRow(view, i, view.ReverseDraw, block) || !IsBlockVisible(view, *block.Table, k) ||
-            !begin(block))
+        if (!GetBlockRow(pass, view, i, view.ReverseDraw, block) ||
+            !IsBlockVisible(pass, view, *block.Table, k) || !begin(block))
             continue;
         for (const bool right : {false, true}) {
-            if ((right && !DrawPass().PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
+            if ((right && !pass.PanelHasRight) || !BlockShownOnAxis(block.Flags, k, right, marks))
                 continue;
-            DrawPass().AutoTagOrigin = DefaultTagOrigin;
-            DrawPass().AutoTagAngle = 0;
-            pass(block, right ? view.Model->RowR[k] : PanelRowY(*view.Model, k), right ? DrawPass().AxisR[k] : DrawPass().AxisY[k],
-                 right);
+            pass.AutoTagOrigin = DefaultTagOrigin;
+            pass.AutoTagAngle = 0;
+            each(block, right ? view.Model->RowR[k] : PanelRowY(pass, *view.Model, k),
+                 right ? pass.AxisR[k] : pass.AxisY[k], right);
         }
     }
 }
@@ -981,18 +995,18 @@ struct TLineLook
     int Colour = 0;
 };
 
-void SetLinePen(const TLineLook& look)
+void SetLinePen(TDrawPass& pass, const TLineLook& look)
 {
-    SetPenColour(look.Colour);
-    SetPenWidth(look.Type >= 5 ? look.Width * 2 : look.Width);
+    SetPenColour(pass, look.Colour);
+    SetPenWidth(pass, look.Type >= 5 ? look.Width * 2 : look.Width);
 }
 
 // The tag of a block on one axis, after its line or marks were drawn there.
-void QueueBlockTag(const TBlockRowData& block, int size)
+void QueueBlockTag(TDrawPass& pass, const TBlockRowData& block, int size)
 {
     if (!(block.Flags & TBlockFlags::bfTag))
         return;
-    QueueTag(block.Cells.value(TBlockRow::TagName), size, !(block.Flags & TBlockFlags::bfTagOrigin),
+    QueueTag(pass, block.Cells.value(TBlockRow::TagName), size, !(block.Flags & TBlockFlags::bfTagOrigin),
              IntCell(block.Cells, TBlockRow::TagOrigin, DefaultTagOrigin),
              !(block.Flags & TBlockFlags::bfTagAngle), IntCell(block.Cells, TBlockRow::TagAngle, 0),
              block.Row);
@@ -1000,32 +1014,32 @@ void QueueBlockTag(const TBlockRowData& block, int size)
 
 } // namespace
 
-int PanelRowY(const TFormSelect& model, int k)
+int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k)
 {
     const int own = model.RowY[static_cast<std::size_t>(k)];
-    return own >= 0 ? own : DrawPass().BorrowedRowY[static_cast<std::size_t>(k)];
+    return own >= 0 ? own : pass.BorrowedRowY[static_cast<std::size_t>(k)];
 }
 
-void DrawBlockLines(const TGraphView& view, int k)
+void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
 {
     // The point buffers of curves that need every point are kept between drawings.
-    std::vector<double>& xs = DrawPass().CurveXs;
-    std::vector<double>& ys = DrawPass().CurveYs;
+    std::vector<double>& xs = pass.CurveXs;
+    std::vector<double>& ys = pass.CurveYs;
     TLineLook look;
     int markSize = 0;
     const auto begin = [&](const TBlockRowData& block) {
         markSize = 0;
-        if (!StrictCell(block, TBlockRow::Ln, look.Type) ||
-            !StrictCell(block, TBlockRow::Curve, look.Curve) ||
-            !StrictCell(block, TBlockRow::LnP, look.Pitch) ||
-            ((block.Flags & TBlockFlags::bfMark) && !StrictCell(block, TBlockRow::MkSz, markSize)))
+        if (!StrictCell(pass, block, TBlockRow::Ln, look.Type) ||
+            !StrictCell(pass, block, TBlockRow::Curve, look.Curve) ||
+            !StrictCell(pass, block, TBlockRow::LnP, look.Pitch) ||
+            ((block.Flags & TBlockFlags::bfMark) && !StrictCell(pass, block, TBlockRow::MkSz, markSize)))
             return false;
         look.Colour = IntCell(block.Cells, TBlockRow::color, 0);
         look.Width = IntCell(block.Cells, TBlockRow::LnW, 0);
-        SetLinePen(look);
+        SetLinePen(pass, look);
         return true;
     };
-    const auto pass = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
+    const auto each = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
         if (!right && view.FitText && IsLsqKind(look.Curve)) {
             view.FitText->append(QString(44, u'-'));
             view.FitText->append(QStringLiteral("BlockName =\t") + block.Cells.value(TBlockRow::BlockName));
@@ -1040,25 +1054,25 @@ void DrawBlockLines(const TGraphView& view, int k)
         const auto started = [&] {
             if (!ownStyle)
                 return;
-            SetLinePen(look);
+            SetLinePen(pass, look);
             markSize = (block.Flags & TBlockFlags::bfRightMark)
                            ? DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0)).Size
                            : 0;
         };
         bool any = false;
         if (look.Curve == ckPolyOpen) {
-            any = StreamPolyline(view, block, column, axis, look.Type, look.Pitch, started);
-        } else if (GatherPoints(view, block, column, axis, xs, ys) > 0) {
+            any = StreamPolyline(pass, view, block, column, axis, look.Type, look.Pitch, started);
+        } else if (GatherPoints(pass, view, block, column, axis, xs, ys) > 0) {
             any = true;
             started();
-            WriteLsqHeader(look.Curve, right ? u'R' : u'Y', axis, view.FitText);
-            DrawBlockRuns(view, look.Type, look.Curve, look.Pitch, axis, int(xs.size()), xs.data(),
+            WriteLsqHeader(pass, look.Curve, right ? u'R' : u'Y', axis, view.FitText);
+            DrawBlockRuns(pass, view, look.Type, look.Curve, look.Pitch, axis, int(xs.size()), xs.data(),
                           ys.data());
         }
         if (any)
-            QueueBlockTag(block, markSize);
+            QueueBlockTag(pass, block, markSize);
     };
-    ForEachBlockPass(view, k, false, begin, pass);
+    ForEachBlockPass(pass, view, k, false, begin, each);
 }
 
 namespace {
@@ -1079,8 +1093,8 @@ bool LoadBubbleAxis(const TGraphView& view, const TBlockRowData& block, int kind
 // The Y marks of a bubble series: each point's size is the block's mark size scaled by where
 // its Z value lies in the Z range, so the top of the range gets the block's size and values
 // above it larger marks; values below the range get no mark. Returns the size of the last mark.
-int DrawBubbleMarks(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis,
-                    const TDrawAxis& z, int kind, int size, bool& drawn)
+int DrawBubbleMarks(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int column,
+                    const TDrawAxis& axis, const TDrawAxis& z, int kind, int size, bool& drawn)
 {
     const TDoubleTbl& table = *block.Table;
     const int rows = table.GetRowCount();
@@ -1091,14 +1105,14 @@ int DrawBubbleMarks(const TGraphView& view, const TBlockRowData& block, int colu
     for (int c = 0; c < rows; ++c) {
         const int row = reverse ? rows - 1 - c : c;
         double x = 0, y = 0, zx = 0, zv = 0;
-        if (!MeanValue(view, x, y, table, row, xCol, column, axis) ||
-            !MeanValue(view, zx, zv, table, row, xCol, zCol, z) || zv < AxisMin(z))
+        if (!MeanValue(pass, view, x, y, table, row, xCol, column, axis) ||
+            !MeanValue(pass, view, zx, zv, table, row, xCol, zCol, z) || zv < AxisMin(z))
             continue;
         const int pointSize = TruncToInt(size * (zv - AxisMin(z)) / span);
-        const QPoint p = DataToPoint(x, y, axis);
-        if (OutCode(p, axis) != 0)
+        const QPoint p = DataToPoint(pass, x, y, axis);
+        if (OutCode(pass, p, axis) != 0)
             continue;
-        DrawMark(p, kind, pointSize);
+        DrawMark(pass, p, kind, pointSize);
         last = pointSize;
         drawn = true;
     }
@@ -1125,8 +1139,9 @@ std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPoin
 // and where it lies on the page; the kept points are then drawn in the order they came. False,
 // with nothing drawn, when the grid would be too big or a point falls outside it (a map that
 // does not grow with the page).
-bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, int column, const TDrawAxis& axis,
-                           const TPointMap& map, const TClipArea& area, int kind, int size, bool& drawn)
+bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int column,
+                           const TDrawAxis& axis, const TPointMap& map, const TClipArea& area, int kind,
+                           int size, bool& drawn)
 {
     const int ax = map.DeviceX(area.Left), bx = map.DeviceX(area.Right);
     const int ay = map.DeviceY(area.Top), by = map.DeviceY(area.Bottom);
@@ -1147,7 +1162,7 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
     // The grid keeps a page point of each pixel's last mark, which lands where the exact one
     // does; the very last point's exact page point is the pen's afterwards.
     double lastX = 0, lastY = 0;
-    ForEachPoint(view, block, column, axis, [&](double x, double y) {
+    ForEachPoint(pass, view, block, column, axis, [&](double x, double y) {
         const QPoint p = map.PixelPage(x, y, area);
         if (p.x() < area.Left || p.x() > area.Right || p.y() < area.Top || p.y() > area.Bottom)
             return;
@@ -1175,55 +1190,55 @@ bool DrawLastMarksOnPixels(const TGraphView& view, const TBlockRowData& block, i
     marks.reserve(kept.size());
     for (const auto& [number, at] : kept)
         marks.emplace_back(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]);
-    DrawMarks(marks, kind, size);
+    DrawMarks(pass, marks, kind, size);
     if (count > 0)
-        DrawPass().LastPenPoint = map.Page(lastX, lastY);
+        pass.LastPenPoint = map.Page(lastX, lastY);
     return true;
 }
 
 } // namespace
 
-void DrawBlockMarks(const TGraphView& view, int k)
+void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
 {
     int kind = 0, size = 0;
     const auto begin = [&](const TBlockRowData& block) {
-        if (!StrictCell(block, TBlockRow::Mk, kind) || !StrictCell(block, TBlockRow::MkSz, size))
+        if (!StrictCell(pass, block, TBlockRow::Mk, kind) || !StrictCell(pass, block, TBlockRow::MkSz, size))
             return false;
-        SetPenColour(IntCell(block.Cells, TBlockRow::color, 0));
-        SetMarkBrush(kind, IntCell(block.Cells, TBlockRow::MkW, 0));
+        SetPenColour(pass, IntCell(block.Cells, TBlockRow::color, 0));
+        SetMarkBrush(pass, kind, IntCell(block.Cells, TBlockRow::MkW, 0));
         return true;
     };
-    const auto pass = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
+    const auto each = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
         if (right && (block.Flags & TBlockFlags::bfRightStyle)) {
-            SetPenColour(IntCell(block.Cells, TBlockRow::Rcolor, 0));
+            SetPenColour(pass, IntCell(block.Cells, TBlockRow::Rcolor, 0));
             const TMarkStyle style = DecodeMarkCode(IntCell(block.Cells, TBlockRow::RMarkCode, 0));
             kind = style.Kind;
             size = style.Size;
-            SetMarkBrush(kind, style.Width);
+            SetMarkBrush(pass, kind, style.Width);
         }
         TDrawAxis z;
         if (!right && LoadBubbleAxis(view, block, kind, z)) {
             // A double circle would not read as one bubble: it becomes a hollow circle.
             const int bubbleKind = kind == 5 ? HollowCircleMark : kind;
             const int width = IntCell(block.Cells, TBlockRow::MkW, 0);
-            SetMarkBrush(bubbleKind, width);
+            SetMarkBrush(pass, bubbleKind, width);
             bool drawn = false;
-            const int last = DrawBubbleMarks(view, block, column, axis, z, bubbleKind, size, drawn);
+            const int last = DrawBubbleMarks(pass, view, block, column, axis, z, bubbleKind, size, drawn);
             if (drawn)
-                QueueBlockTag(block, last);
+                QueueBlockTag(pass, block, last);
             // The R marks keep the block's own kind and size.
-            SetMarkBrush(kind, width);
+            SetMarkBrush(pass, kind, width);
             return;
         }
         // Only marks whose centre lies in the plot area, and of the block's marks on one device
         // pixel only the last: it paints every pixel the earlier ones painted, with the same
         // colours, over whatever was drawn between them, so the picture is the same.
-        const TPointMap map(axis, view.InvalidValueCheck);
-        const TClipArea area = PanelClipArea(axis);
+        const TPointMap map(pass, axis, view.InvalidValueCheck);
+        const TClipArea area = PanelClipArea(pass, axis);
         bool drawn = false;
-        if (!DrawLastMarksOnPixels(view, block, column, axis, map, area, kind, size, drawn)) {
+        if (!DrawLastMarksOnPixels(pass, view, block, column, axis, map, area, kind, size, drawn)) {
             std::vector<QPoint> points;
-            ForEachPoint(view, block, column, axis, [&](double x, double y) {
+            ForEachPoint(pass, view, block, column, axis, [&](double x, double y) {
                 const QPoint p = map.Page(x, y);
                 if (OutCode(p, area) == 0)
                     points.push_back(p);
@@ -1235,15 +1250,15 @@ void DrawBlockMarks(const TGraphView& view, int k)
                 for (std::size_t i = 0; i < points.size(); ++i)
                     if (last[i])
                         marks.push_back(points[i]);
-                DrawMarks(marks, kind, size);
-                DrawPass().LastPenPoint = points.back();
+                DrawMarks(pass, marks, kind, size);
+                pass.LastPenPoint = points.back();
             }
         }
         // A block with a line on the axis got its tag from the line.
         if (drawn && !(block.Flags & (right ? TBlockFlags::bfRightLine : TBlockFlags::bfLine)))
-            QueueBlockTag(block, size);
+            QueueBlockTag(pass, block, size);
     };
-    ForEachBlockPass(view, k, true, begin, pass);
+    ForEachBlockPass(pass, view, k, true, begin, each);
 }
 
 namespace {
@@ -1251,9 +1266,11 @@ namespace {
 // One prepared line while its block's table is read.
 struct TLane
 {
-    TLane(const TGraphView& view, const TDrawAxis& axis, const double* ys, TPreparedLine& out)
-        : Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)), Map(axis, view.InvalidValueCheck),
-          Area(PanelClipArea(axis)), Sink(Map, &Area, out), Feed(view, Map, axis, Sink)
+    TLane(TDrawPass& pass, const TGraphView& view, const TDrawAxis& axis, const double* ys,
+          TPreparedLine& out)
+        : Ys(ys), Fy(axis.Factor), Oy(axis.Offset), LogY(IsLogAxis(axis)),
+          Map(pass, axis, view.InvalidValueCheck), Area(PanelClipArea(pass, axis)), Sink(Map, &Area, out),
+          Feed(pass, view, Map, axis, Sink)
     {
     }
     const double* Ys;
@@ -1284,7 +1301,8 @@ bool IsReducedLine(const TBlockRowData& block, bool right)
 // Reads the block's table once and feeds every lane, as ForEachPoint feeds one. Rows go in
 // runs of a few: where the values of a whole run lie in the box whose points a lane's
 // reduction only notes as its column's last, the lane takes the run at once.
-void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<std::unique_ptr<TLane>>& lanes)
+void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block,
+               std::vector<std::unique_ptr<TLane>>& lanes)
 {
     const TDoubleTbl& table = *block.Table;
     const int rows = table.GetRowCount();
@@ -1292,8 +1310,8 @@ void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<s
     const double* xs = table.ColumnCells(view.Model->RowX);
     const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
     const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
-    const double fx = DrawPass().AxisX.Factor, ox = DrawPass().AxisX.Offset;
-    const bool logX = IsLogAxis(DrawPass().AxisX);
+    const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset;
+    const bool logX = IsLogAxis(pass.AxisX);
     // The point of row offset `at` to one lane, as ForEachPoint gives it.
     const auto feedRow = [&](TLane& lane, std::ptrdiff_t at) {
         double x = xs[at], y = lane.Ys[at];
@@ -1355,13 +1373,14 @@ void FeedLanes(const TGraphView& view, const TBlockRowData& block, std::vector<s
 
 } // namespace
 
-TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::array<bool, PanelCount>& ranged,
+TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view,
+                                         const std::array<bool, PanelCount>& ranged,
                                          const std::array<bool, PanelCount>& hasRight)
-    : m_lines(std::make_unique<TLines>()), m_saved(DrawPass().PreparedLines)
+    : m_pass(pass), m_lines(std::make_unique<TLines>()), m_saved(pass.PreparedLines)
 {
     const TFormSelect& model = *view.Model;
     const TStringGridModel& grid = *model.StrGridBlock;
-    const bool savedHasRight = DrawPass().PanelHasRight;
+    const bool savedHasRight = pass.PanelHasRight;
     // Each block's lines are kept in one run, so the vector is sized for them all first: the
     // lanes point into it.
     std::vector<std::pair<TBlockRowData, std::vector<std::pair<int, bool>>>> blocks;
@@ -1370,19 +1389,19 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
         TBlockRowData block;
         // The drawing's own fallbacks (a moving mean, a missing column, a limit above the
         // missing value) read row by row; those lines are left to it.
-        if (!LoadBlockRow(view, i, view.ReverseDraw, block, false) || block.Table->GetRowCount() <= 0 ||
+        if (!LoadBlockRow(pass, view, i, view.ReverseDraw, block, false) || block.Table->GetRowCount() <= 0 ||
             !block.Table->ColumnCells(model.RowX) || !(view.InvalidValueCheck <= MissingValue))
             continue;
         std::vector<std::pair<int, bool>> lanes;
         for (int k = 0; k < PanelCount; ++k) {
             if (!ranged[k])
                 continue;
-            DrawPass().PanelHasRight = hasRight[k];
-            if (!IsBlockVisible(view, *block.Table, k))
+            pass.PanelHasRight = hasRight[k];
+            if (!IsBlockVisible(pass, view, *block.Table, k))
                 continue;
             for (const bool right : {false, true}) {
-                const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
-                const int column = right ? model.RowR[k] : PanelRowY(model, k);
+                const TDrawAxis& axis = right ? pass.AxisR[k] : pass.AxisY[k];
+                const int column = right ? model.RowR[k] : PanelRowY(pass, model, k);
                 if ((right && !hasRight[k]) || !BlockShownOnAxis(block.Flags, k, right, false) ||
                     !IsReducedLine(block, right) || axis.MeanCount > 0 || !block.Table->ColumnCells(column))
                     continue;
@@ -1394,22 +1413,23 @@ TPreparedBlockLines::TPreparedBlockLines(const TGraphView& view, const std::arra
         count += lanes.size();
         blocks.emplace_back(std::move(block), std::move(lanes));
     }
-    DrawPass().PanelHasRight = savedHasRight;
+    pass.PanelHasRight = savedHasRight;
     m_lines->Lines.reserve(count);
     for (const auto& [block, lanes] : blocks) {
         std::vector<std::unique_ptr<TLane>> feeds;
         for (const auto& [k, right] : lanes) {
-            const TDrawAxis& axis = right ? DrawPass().AxisR[k] : DrawPass().AxisY[k];
-            const int column = right ? model.RowR[k] : PanelRowY(model, k);
-            TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(view, block, column, axis));
-            feeds.push_back(std::make_unique<TLane>(view, axis, block.Table->ColumnCells(column), line));
+            const TDrawAxis& axis = right ? pass.AxisR[k] : pass.AxisY[k];
+            const int column = right ? model.RowR[k] : PanelRowY(pass, model, k);
+            TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(pass, view, block, column, axis));
+            feeds.push_back(
+                std::make_unique<TLane>(pass, view, axis, block.Table->ColumnCells(column), line));
         }
-        FeedLanes(view, block, feeds);
+        FeedLanes(pass, view, block, feeds);
     }
-    DrawPass().PreparedLines = m_lines.get();
+    pass.PreparedLines = m_lines.get();
 }
 
 TPreparedBlockLines::~TPreparedBlockLines()
 {
-    DrawPass().PreparedLines = m_saved;
+    m_pass.PreparedLines = m_saved;
 }

@@ -64,37 +64,38 @@ struct TBlockRowData
 // Block row of drawing step i (1 .. row count - 1): row i, or row count - i when reversed.
 // True when the block is switched on (cell 0 exactly "on"), has a data table and its flags
 // cell is an integer; a flags cell that is not one skips the row and is noted.
-bool GetBlockRow(const TGraphView& view, int i, bool reverse, TBlockRowData& out);
+bool GetBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out);
 // Whether the block's value rectangle touches the plot area of panel k. On a logarithmic axis
 // a block whose smallest value is not positive still shows its positive values.
-bool IsBlockVisible(const TGraphView& view, const TDoubleTbl& table, int k);
+bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& table, int k);
 // One data row as a point in axis space with the axis' moving mean over the n nearest valid
 // values on each side (taken in data space); false when the row gives no point.
-bool MeanValue(const TGraphView& view, double& x, double& y, const TDoubleTbl& table, int row, int xCol,
-               int yCol, const TDrawAxis& axis);
+bool MeanValue(TDrawPass& pass, const TGraphView& view, double& x, double& y, const TDoubleTbl& table,
+               int row, int xCol, int yCol, const TDrawAxis& axis);
 // Axis values to a page point: x on AxisX, y on the given record.
-QPoint DataToPoint(double x, double y, const TDrawAxis& axis);
+QPoint DataToPoint(TDrawPass& pass, double x, double y, const TDrawAxis& axis);
 
 // A line through page points, reduced per device pixel column: of the points that fall into
 // one column only the first, the lowest, the highest and the last are kept, in their order.
 // A polyline through the kept points covers the same device pixels as one through all of them;
 // with a clip area the first step of a column back into the area from above and from below is
 // kept too, as it draws the edge pixel where it enters.
-std::vector<QPoint> ReduceToPixelColumns(const std::vector<QPoint>& points, const TClipArea* area = nullptr);
+std::vector<QPoint> ReduceToPixelColumns(TDrawPass& pass, const std::vector<QPoint>& points,
+                                         const TClipArea* area = nullptr);
 // A solid or dashed line through the points clipped to the panel of the axis; solid lines go
 // through the pixel reduction first. closed joins the last point back to the first.
-void DrawSeriesLine(const std::vector<QPoint>& points, int lineType, int pitch, const TDrawAxis& axis,
-                    bool closed);
+void DrawSeriesLine(TDrawPass& pass, const std::vector<QPoint>& points, int lineType, int pitch,
+                    const TDrawAxis& axis, bool closed);
 
 // The curve of one run of points (axis space) in the given curve kind; a run of one point
 // draws nothing. LastPenPoint starts afresh with every run. Least-squares fits append their
 // coefficients to the memo (when given).
-void DrawFitCurve(int lineType, int curveKind, int pitch, QStringList* memo, const TDrawAxis& axis, int count,
-                  const double* xs, const double* ys);
+void DrawFitCurve(TDrawPass& pass, int lineType, int curveKind, int pitch, QStringList* memo,
+                  const TDrawAxis& axis, int count, const double* xs, const double* ys);
 // Cuts an open curve into runs where the points jump far (the view's split ratio) and draws
 // each run as its own curve.
-void DrawBlockRuns(const TGraphView& view, int lineType, int curveKind, int pitch, const TDrawAxis& axis,
-                   int count, const double* xs, const double* ys);
+void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int curveKind, int pitch,
+                   const TDrawAxis& axis, int count, const double* xs, const double* ys);
 
 // For the length of one drawing (an object on the stack of the page drawer): the solid open
 // polylines of the blocks on every ranged panel are reduced before the panels are drawn, in
@@ -106,7 +107,7 @@ struct TPreparedLineSet;
 class TPreparedBlockLines
 {
 public:
-    TPreparedBlockLines(const TGraphView& view, const std::array<bool, PanelCount>& ranged,
+    TPreparedBlockLines(TDrawPass& pass, const TGraphView& view, const std::array<bool, PanelCount>& ranged,
                         const std::array<bool, PanelCount>& hasRight);
     ~TPreparedBlockLines();
     TPreparedBlockLines(const TPreparedBlockLines&) = delete;
@@ -114,13 +115,14 @@ public:
     using TLines = TPreparedLineSet;
 
 private:
+    TDrawPass& m_pass;
     std::unique_ptr<TLines> m_lines;
     TLines* m_saved;
 };
 
 // The Y row panel k shows: its own, or while the page draws the panels the one it borrows.
-int PanelRowY(const TFormSelect& model, int k);
+int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k);
 
 // The lines and curves of every switched-on block on panel k, then their marks.
-void DrawBlockLines(const TGraphView& view, int k);
-void DrawBlockMarks(const TGraphView& view, int k);
+void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k);
+void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k);

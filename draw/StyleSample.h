@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+struct TDrawPass;
+
 class TCanvas;
 
 // Samples of a block's drawing style, drawn with the same primitives as the graph so that a
@@ -15,14 +17,15 @@ class TCanvas;
 // margin pixels stay free at both ends and between the two halves. outsideGraph is true for
 // samples outside the graph page: the rectangle is taken as given and the right-hand style is
 // shown whenever the block has one. The pen is left in the block's colour.
-void DrawStyleSample(TCanvas& canvas, double scale, int left, int top, int right, int bottom, int flags,
-                     TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth,
+void DrawStyleSample(TDrawPass& pass, TCanvas& canvas, double scale, int left, int top, int right, int bottom,
+                     int flags, TColor colour, TColor rightColour, int lineType, int linePitch, int lineWidth,
                      int markKind, int markSize, int markWidth, int rightMarkCode, int rightLineCode,
                      int margin, bool outsideGraph);
 
 // One line between two device points in the canvas's pen colour; types 5 and up twice as
 // wide; a pitch below 1 becomes 10.
-void DrawLineSample(TCanvas& canvas, double scale, QPoint p0, QPoint p1, int lineType, int linePitch,
-                    int lineWidth);
+void DrawLineSample(TDrawPass& pass, TCanvas& canvas, double scale, QPoint p0, QPoint p1, int lineType,
+                    int linePitch, int lineWidth);
 // One mark centred on a device point in the canvas's pen colour.
-void DrawMarkSample(TCanvas& canvas, double scale, QPoint centre, int markKind, int markSize, int markWidth);
+void DrawMarkSample(TDrawPass& pass, TCanvas& canvas, double scale, QPoint centre, int markKind, int markSize,
+                    int markWidth);

@@ -59,41 +59,41 @@ bool ReadFields(const QStringList& fields, std::initializer_list<int> which,
 
 } // namespace
 
-TTagQueueScope::TTagQueueScope(TStringList* list) : m_saved(DrawPass().TagQueue)
+TTagQueueScope::TTagQueueScope(TDrawPass& pass, TStringList* list) : m_pass(pass), m_saved(pass.TagQueue)
 {
-    DrawPass().TagQueue = list;
+    pass.TagQueue = list;
 }
 
 TTagQueueScope::~TTagQueueScope()
 {
-    DrawPass().TagQueue = m_saved;
+    m_pass.TagQueue = m_saved;
 }
 
-void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool autoAngle, int angle,
-              int blockRow)
+void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, int origin, bool autoAngle,
+              int angle, int blockRow)
 {
-    if (DrawPass().LastPenPoint.x() < 0)
+    if (pass.LastPenPoint.x() < 0)
         return;
     if (!autoAngle)
-        DrawPass().AutoTagAngle = angle;
+        pass.AutoTagAngle = angle;
     if (!autoOrigin)
-        DrawPass().AutoTagOrigin = origin;
+        pass.AutoTagOrigin = origin;
     const QString shown = StripComment(text);
     if (shown.isEmpty()) {
         // Nothing to write: the entry carries the mark size to the picking instead.
-        DrawPass().AutoTagOrigin = 4;
-        DrawPass().AutoTagAngle = size;
+        pass.AutoTagOrigin = 4;
+        pass.AutoTagAngle = size;
     }
-    if (DrawPass().AutoTagOrigin == 1 || DrawPass().AutoTagOrigin == 7) {
-        DrawPass().AutoTagAngle = 0;
+    if (pass.AutoTagOrigin == 1 || pass.AutoTagOrigin == 7) {
+        pass.AutoTagAngle = 0;
         size = 0;
     }
-    const double a = DrawPass().AutoTagAngle * 3.141592653589793 / 180;
-    const double d = size + CurrentDrawOption().ShiftTag;
+    const double a = pass.AutoTagAngle * 3.141592653589793 / 180;
+    const double d = size + CurrentDrawOption(pass).ShiftTag;
     const int dx = TruncToInt(d * std::cos(a));
     const int dy = TruncToInt(d * std::sin(a));
-    QPoint p = DrawPass().LastPenPoint;
-    switch (DrawPass().AutoTagOrigin) {
+    QPoint p = pass.LastPenPoint;
+    switch (pass.AutoTagOrigin) {
     case 0:
     case 3:
     case 6:
@@ -113,38 +113,38 @@ void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool a
     default:
         break;
     }
-    DrawPass().LastPenPoint = p;
-    if (!DrawPass().TagQueue)
+    pass.LastPenPoint = p;
+    if (!pass.TagQueue)
         return;
-    const int colour = DrawPass().DrawCanvas ? static_cast<int>(DrawPass().DrawCanvas->Pen.Color) : 0;
-    DrawPass().TagQueue->Add(JoinEntry({QString::number(p.x()), QString::number(p.y()), QString::number(DrawPass().AutoTagOrigin),
-                             QString::number(colour), shown, QString::number(DrawPass().AutoTagAngle),
-                             QString::number(blockRow)}));
+    const int colour = pass.DrawCanvas ? static_cast<int>(pass.DrawCanvas->Pen.Color) : 0;
+    pass.TagQueue->Add(JoinEntry({QString::number(p.x()), QString::number(p.y()),
+                                  QString::number(pass.AutoTagOrigin), QString::number(colour), shown,
+                                  QString::number(pass.AutoTagAngle), QString::number(blockRow)}));
 }
 
-void DrawTags(TStringList& list)
+void DrawTags(TDrawPass& pass, TStringList& list)
 {
-    const TDrawOption& option = CurrentDrawOption();
+    const TDrawOption& option = CurrentDrawOption(pass);
     TFont font = option.TagFont;
     for (int i = 0; i < list.Count(); ++i) {
         QStringList fields = SplitEntry(list[i]);
         std::array<int, TagFieldCount> v{};
         if (!ReadFields(fields, {tfX, tfY, tfOrigin, tfAngle}, v) ||
             (option.AutoColorTag && !ReadFields(fields, {tfColour}, v))) {
-            NoteSkippedElement(QStringLiteral("tag %1").arg(i + 1));
+            NoteSkippedElement(pass, QStringLiteral("tag %1").arg(i + 1));
             continue;
         }
         if (option.AutoColorTag)
             font.SetColor(TColor(v[tfColour]));
-        TRect rect = DrawRichText(QPoint(v[tfX], v[tfY]), v[tfOrigin], v[tfAngle], fields[tfText], font,
+        TRect rect = DrawRichText(pass, QPoint(v[tfX], v[tfY]), v[tfOrigin], v[tfAngle], fields[tfText], font,
                                   option.BackClearTag, option.BackColorT, option.FrameTag, option.FrameWTag,
                                   option.FrameSpaceTag, -1);
-        DrawPass().LastTextRect = rect;
-        if (!IsScreenCanvas())
+        pass.LastTextRect = rect;
+        if (!IsScreenCanvas(pass))
             continue;
         if (rect.Left == rect.Right && rect.Top == rect.Bottom) {
             // An empty tag is picked in the square of its mark around the anchor.
-            const int w = TruncToInt(v[tfAngle] * DrawPass().DrawScale);
+            const int w = TruncToInt(v[tfAngle] * pass.DrawScale);
             rect = TRect(rect.Left - w, rect.Top - w, rect.Right + w, rect.Bottom + w);
         }
         WriteRectCells(fields, rect.Left, rect.Top, rect.Right, rect.Bottom, -8);
@@ -152,11 +152,11 @@ void DrawTags(TStringList& list)
     }
 }
 
-int HitTestTags(const TStringList& list, QPoint point, TRect& rect)
+int HitTestTags(TDrawPass& pass, const TStringList& list, QPoint point, TRect& rect)
 {
-    if (!IsScreenCanvas())
+    if (!IsScreenCanvas(pass))
         return -1;
-    const TFont& font = CurrentDrawOption().TagFont;
+    const TFont& font = CurrentDrawOption(pass).TagFont;
     for (int i = 0; i < list.Count(); ++i) {
         const QStringList fields = SplitEntry(list[i]);
         ReadRectCells(fields, rect, -8);
@@ -169,7 +169,7 @@ int HitTestTags(const TStringList& list, QPoint point, TRect& rect)
         } else {
             if (!ReadFields(fields, {tfAngle}, v))
                 continue;
-            const int thickness = MeasureTextBlock(fields[tfText], font, 0).height();
+            const int thickness = MeasureTextBlock(pass, fields[tfText], font, 0).height();
             hit = ElementHitTest(rect, point, thickness, v[tfAngle]);
         }
         if (hit)

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+struct TDrawPass;
+
 class TStringList;
 
 // Block tags: a short text next to the end of a block's series. The series drawers queue one
@@ -23,12 +25,13 @@ class TStringList;
 class TTagQueueScope
 {
 public:
-    explicit TTagQueueScope(TStringList* list);
+    TTagQueueScope(TDrawPass& pass, TStringList* list);
     ~TTagQueueScope();
     TTagQueueScope(const TTagQueueScope&) = delete;
     TTagQueueScope& operator=(const TTagQueueScope&) = delete;
 
 private:
+    TDrawPass& m_pass;
     TStringList* m_saved;
 };
 
@@ -36,15 +39,15 @@ private:
 // block drew; nothing when the block drew nothing since LastPenPoint was reset. size is the
 // block's mark size (0 without marks); a fixed origin or angle replaces the automatic one the
 // line left. The anchor lies size + ShiftTag away from the point along the angle.
-void QueueTag(const QString& text, int size, bool autoOrigin, int origin, bool autoAngle, int angle,
-              int blockRow);
+void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, int origin, bool autoAngle,
+              int angle, int blockRow);
 
 // Draws every entry in the tag font on the current canvas; on the view each entry then holds
 // its rectangle (an empty text: the square of the mark size around the anchor). An entry
 // with a field that is not an integer is skipped.
-void DrawTags(TStringList& list);
+void DrawTags(TDrawPass& pass, TStringList& list);
 
 // The grid row of the block whose tag lies under a device point of the view, or -1 (also
 // while the current canvas is not the view's). The first entry in list order wins; rect holds
 // the rectangle of the last entry examined.
-int HitTestTags(const TStringList& list, QPoint point, TRect& rect);
+int HitTestTags(TDrawPass& pass, const TStringList& list, QPoint point, TRect& rect);

@@ -68,12 +68,12 @@ void EnsureGuiApp()
         new QGuiApplication(argc, argv);
 }
 
-void UseBitmap(TBitmap& bitmap)
+void UseBitmap(TDrawPass& pass, TBitmap& bitmap)
 {
-    DrawPass().DrawCanvas = &bitmap.Canvas();
-    DrawPass().DrawScale = Scale;
-    DrawPass().DrawOrigin = QPoint(0, 0);
-    DrawPass().LastPenPoint = QPoint(-100, -100);
+    pass.DrawCanvas = &bitmap.Canvas();
+    pass.DrawScale = Scale;
+    pass.DrawOrigin = QPoint(0, 0);
+    pass.LastPenPoint = QPoint(-100, -100);
 }
 
 // 1,000,000 segments of one block line: type (0 solid, 1 dashed, 3 dash-dot), clipped to the
@@ -86,17 +86,17 @@ void BM_ClippedDashedSegments1M(benchmark::State& state)
     const int type = int(state.range(0));
     const std::vector<QPoint> points = PageWave(1'000'001, double(state.range(1)));
     TBitmap bitmap(BitmapWidth, BitmapHeight);
-    UseBitmap(bitmap);
+    TDrawPass pass;
+    UseBitmap(pass, bitmap);
     bitmap.Canvas().Pen.Color = clNavy;
-    SetPenWidth(20);
+    SetPenWidth(pass, 20);
     for (auto _ : state) {
         double phase = 0;
-        DrawDashedSegment(points[0], points[0], -1, 100, &PlotArea, 0, true);
+        DrawDashedSegment(pass, points[0], points[0], -1, 100, &PlotArea, 0, true);
         for (size_t i = 1; i < points.size(); ++i)
-            phase = DrawDashedSegment(points[i - 1], points[i], type, 100, &PlotArea, phase, true);
+            phase = DrawDashedSegment(pass, points[i - 1], points[i], type, 100, &PlotArea, phase, true);
         benchmark::DoNotOptimize(bitmap.Image().constBits());
     }
-    DrawPass().DrawCanvas = nullptr;
     state.SetItemsProcessed(state.iterations() * int64_t(points.size() - 1));
 }
 BENCHMARK(BM_ClippedDashedSegments1M)
@@ -115,15 +115,15 @@ void BM_Marks100k(benchmark::State& state)
     const int kind = int(state.range(0));
     const std::vector<QPoint> centres = PageCentres(100'000);
     TBitmap bitmap(BitmapWidth, BitmapHeight);
-    UseBitmap(bitmap);
+    TDrawPass pass;
+    UseBitmap(pass, bitmap);
     bitmap.Canvas().Pen.Color = clRed;
-    SetMarkBrush(kind, 40);
+    SetMarkBrush(pass, kind, 40);
     for (auto _ : state) {
         for (const QPoint& c : centres)
-            DrawMark(c, kind, 120);
+            DrawMark(pass, c, kind, 120);
         benchmark::DoNotOptimize(bitmap.Image().constBits());
     }
-    DrawPass().DrawCanvas = nullptr;
     state.SetItemsProcessed(state.iterations() * int64_t(centres.size()));
 }
 BENCHMARK(BM_Marks100k)->Arg(0)->Arg(7)->Arg(11)->Arg(14)->Arg(30)->Unit(benchmark::kMillisecond);

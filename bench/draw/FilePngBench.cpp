@@ -79,6 +79,7 @@ void BM_CsvFileToPng(benchmark::State& state)
     SetMainWindowServices(&main);
     TGraphView view;
     view.Model = &model;
+    TDrawPass pass;
     bool done = false;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
@@ -89,7 +90,7 @@ void BM_CsvFileToPng(benchmark::State& state)
         bitmap.Canvas().Brush.Color = clWhite;
         bitmap.Canvas().FillRect(TRect(0, 0, PageWidthPx, PageHeightPx));
         done = model.BlockRowCount() == 2 && model.BlockTable(1)->GetRowCount() == benchfiles::Rows &&
-               DrawGraph(bitmap.Canvas(), view, PageWidthPx / 21000.0, QPoint(0, 0)).Drawn &&
+               DrawGraph(pass, bitmap.Canvas(), view, PageWidthPx / 21000.0, QPoint(0, 0)).Drawn &&
                SavePngFile(bitmap.Image(), png, 6);
         state.PauseTiming();
         model.ClearBlocks();

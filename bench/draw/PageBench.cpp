@@ -68,11 +68,12 @@ void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
     TBitmap bitmap(1600, 1000);
     // A4 landscape across the bitmap's width.
     const double scale = 1600 / 29700.0;
+    TDrawPass pass;
     bool drawn = false;
     for (auto _ : state) {
         bitmap.Canvas().Brush.Color = clWhite;
         bitmap.Canvas().FillRect(TRect(0, 0, 1600, 1000));
-        drawn = DrawGraph(bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
+        drawn = DrawGraph(pass, bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
         benchmark::DoNotOptimize(drawn);
     }
     if (!drawn)
@@ -120,11 +121,12 @@ void BM_PageLoggerMillionRows(benchmark::State& state)
     view.Model = model.get();
     TBitmap bitmap(793, 1121);
     const double scale = 793 / 21000.0;
+    TDrawPass pass;
     bool drawn = false;
     for (auto _ : state) {
         bitmap.Canvas().Brush.Color = clWhite;
         bitmap.Canvas().FillRect(TRect(0, 0, 793, 1121));
-        drawn = DrawGraph(bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
+        drawn = DrawGraph(pass, bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
         benchmark::DoNotOptimize(drawn);
     }
     if (!drawn)

@@ -160,8 +160,8 @@ TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
     LeftDrag({250, 300}, {430, 303});
     ASSERT_EQ(Form->View.AxisRowForZoom, row);
     ASSERT_LT(Form->View.ZoomMin, Form->View.ZoomMax);
-    EXPECT_EQ(AxisMin(DrawPass().AxisX), Form->View.ZoomMin);
-    EXPECT_EQ(AxisMax(DrawPass().AxisX), Form->View.ZoomMax);
+    EXPECT_EQ(AxisMin(Form->View.Pass.AxisX), Form->View.ZoomMin);
+    EXPECT_EQ(AxisMax(Form->View.Pass.AxisX), Form->View.ZoomMax);
     EXPECT_NE(axes.Cells(TAxisRow::Min, row), minBefore);
     EXPECT_NE(axes.Cells(TAxisRow::Max, row), maxBefore);
     const double step = (Form->View.ZoomMax - Form->View.ZoomMin) / 1000;

@@ -851,9 +851,12 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     // the first panel, and the block list gets an image of its own.
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);
-    const QPoint middle(TruncToInt(AxisCenter(DrawPass().AxisX) * DrawPass().DrawScale) - DrawPass().DrawOrigin.x(),
-                        TruncToInt((DrawPass().AxisY[0].PixelOrigin + AxisLength(DrawPass().AxisY[0]) / 2) * DrawPass().DrawScale) -
-                            DrawPass().DrawOrigin.y());
+    const QPoint middle(
+        TruncToInt(AxisCenter(Form->View.Pass.AxisX) * Form->View.Pass.DrawScale) -
+            Form->View.Pass.DrawOrigin.x(),
+        TruncToInt((Form->View.Pass.AxisY[0].PixelOrigin + AxisLength(Form->View.Pass.AxisY[0]) / 2) *
+                   Form->View.Pass.DrawScale) -
+            Form->View.Pass.DrawOrigin.y());
     Form->Image1MouseMove(middle);
     EXPECT_FALSE(Form->StatusPanels[2]->text().isEmpty());
     EXPECT_FALSE(Form->StatusPanels[4]->text().isEmpty());
@@ -945,11 +948,11 @@ TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid) << Form->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
-    EXPECT_TRUE(IsTimeAxis(DrawPass().AxisX));
-    EXPECT_LE(DrawPass().AxisX.Pitch * 86400000, 1.0001);
-    EXPECT_GE(DrawPass().AxisX.Pitch * 86400000, 0.0999);
+    EXPECT_TRUE(IsTimeAxis(Form->View.Pass.AxisX));
+    EXPECT_LE(Form->View.Pass.AxisX.Pitch * 86400000, 1.0001);
+    EXPECT_GE(Form->View.Pass.AxisX.Pitch * 86400000, 0.0999);
     std::vector<int> ticks;
-    TickPositions(DrawPass().AxisX, ticks, 0, true);
+    TickPositions(Form->View.Pass.AxisX, ticks, 0, true);
     EXPECT_GE(ticks.size(), 3u);
     EXPECT_LE(ticks.size(), 8u);
 }

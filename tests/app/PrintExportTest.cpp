@@ -620,21 +620,40 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
 // origin, not the unzoomed ones.
 TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
 {
-    const double savedScale = DrawPass().DrawScale;
-    const QPoint savedOrigin = DrawPass().DrawOrigin;
-    DrawPass().DrawScale = Form->View.DrawingScale * 2;
-    DrawPass().DrawOrigin = QPoint(300, 120);
+    const double savedScale = Form->View.Pass.DrawScale;
+    const QPoint savedOrigin = Form->View.Pass.DrawOrigin;
+    Form->View.Pass.DrawScale = Form->View.DrawingScale * 2;
+    Form->View.Pass.DrawOrigin = QPoint(300, 120);
     Form->View.AxisRowForZoom = 6;
     Form->View.ZoomMin = 0;
     Form->View.ZoomMax = 1;
     Form->KMetaExecute(0);
-    const double zoomScale = DrawPass().DrawScale;
-    DrawPass().DrawScale = savedScale;
-    DrawPass().DrawOrigin = savedOrigin;
+    const double zoomScale = Form->View.Pass.DrawScale;
+    Form->View.Pass.DrawScale = savedScale;
+    Form->View.Pass.DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
     EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale), int(Form->Project.File.BlockTop * zoomScale)));
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
+}
+
+// Copying a zoomed view draws in a pass of its own: the view's axes, which the cursor readout
+// reads, stay those the view was drawn with.
+TEST_F(PrintExport, CopyingAZoomedViewLeavesTheViewsAxes)
+{
+    const auto axes = [this] {
+        const TDrawPass& pass = Form->View.Pass;
+        return std::vector<double>{AxisMin(pass.AxisX), AxisMax(pass.AxisX), AxisMin(pass.AxisY[0]),
+                                   AxisMax(pass.AxisY[0]), double(pass.AxisY[0].PixelLength)};
+    };
+    const std::vector<double> before = axes();
+    ASSERT_NE(before[2], 0.0);
+    Form->View.AxisRowForZoom = 6;
+    Form->View.ZoomMin = 0;
+    Form->View.ZoomMax = 1;
+    Form->KMetaExecute(0);
+    EXPECT_EQ(axes(), before);
+    EXPECT_EQ(Form->View.Pass.DrawCanvas, nullptr);
 }
 
 TEST_F(PrintExport, SaveDialogRemembersNameAndType)

@@ -58,8 +58,8 @@ protected:
         Use(0.1, QPoint(0, 0));
         Option.Title1 = QStringLiteral("Upper title");
         Option.Title2 = QStringLiteral("Lower title");
-        SetCurrentDrawOption(&Option);
-        DrawPass().GraphHitRects = &Hits;
+        SetCurrentDrawOption(Pass, &Option);
+        Pass.GraphHitRects = &Hits;
         for (int i = 0; i < 2; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();
@@ -94,7 +94,7 @@ protected:
     }
     bool Draw(TCanvas& canvas, QString* message = nullptr, const TZoomRequest& zoom = {})
     {
-        return drawtest::DrawAndApply(Model, canvas, View, 0.1, QPoint(0, 0), message, zoom, &Hits);
+        return drawtest::DrawAndApply(Model, Pass, canvas, View, 0.1, QPoint(0, 0), message, zoom, &Hits);
     }
 
     TDrawOption Option;
@@ -126,7 +126,8 @@ TEST_F(AnnotationRows, ImageSizeFollowsScaleAndScreenResolutionAndItsOriginPoint
     };
     for (const TCase& c : cases) {
         Device.Clear();
-        const TRect rect = DrawImageRow(Cells({"on", "wide.png", c.pos, "3000", "3000", "1", "1"}), View.DataDir, 96);
+        const TRect rect =
+            DrawImageRow(Pass, Cells({"on", "wide.png", c.pos, "3000", "3000", "1", "1"}), View.DataDir, 96);
         EXPECT_EQ(RectText(rect), RectText(c.rect)) << "origin " << c.pos;
         ASSERT_EQ(Calls(u"DrawImage"_qs).size(), 1) << c.pos;
         EXPECT_TRUE(Calls(u"DrawImage"_qs)[0].startsWith(u"DrawImage "_qs + RectText(c.rect))) << c.pos;
@@ -134,7 +135,8 @@ TEST_F(AnnotationRows, ImageSizeFollowsScaleAndScreenResolutionAndItsOriginPoint
     // Half the scale at twice the resolution: a quarter of the size; "," reads as the decimal
     // separator of files written under another locale.
     for (const char* scale : {"0.5", "0,5"}) {
-        const TRect rect = DrawImageRow(Cells({"on", "wide.png", "6", "3000", "3000", scale, "1"}), View.DataDir, 192);
+        const TRect rect =
+            DrawImageRow(Pass, Cells({"on", "wide.png", "6", "3000", "3000", scale, "1"}), View.DataDir, 192);
         EXPECT_EQ(RectText(rect), RectText(TRect(300, 300, 363, 331))) << scale;
     }
 }
@@ -153,13 +155,15 @@ TEST_F(AnnotationRows, ImageThatCannotBeDrawnGivesNoRectangleAndDrawsNothing)
           Cells({"on", "ok.bmp", "6", "x", "0", "1"}), Cells({"on", "ok.bmp", "6", "0", "0", "0"}),
           Cells({"on", "", "6", "0", "0", "1"})}) {
         Device.Clear();
-        EXPECT_TRUE(DrawImageRow(cells, View.DataDir, 96).IsEmpty()) << cells.join(u',').toStdString();
+        EXPECT_TRUE(DrawImageRow(Pass, cells, View.DataDir, 96).IsEmpty()) << cells.join(u',').toStdString();
         EXPECT_TRUE(Device.Lines().isEmpty()) << cells.join(u',').toStdString();
     }
     // An absolute path is used as it is.
-    EXPECT_FALSE(DrawImageRow(Cells({"on", "x", "6", "0", "0", "1"}).replaceInStrings(u"x"_qs, Dir.File(u"ok.bmp"_qs)),
-                              u"/nonexistent/"_qs, 96)
-                     .IsEmpty());
+    EXPECT_FALSE(
+        DrawImageRow(Pass,
+                     Cells({"on", "x", "6", "0", "0", "1"}).replaceInStrings(u"x"_qs, Dir.File(u"ok.bmp"_qs)),
+                     u"/nonexistent/"_qs, 96)
+            .IsEmpty());
 }
 
 TEST_F(AnnotationRows, TextAndArrowRowsConvertTheirCellsStrictly)
@@ -168,37 +172,37 @@ TEST_F(AnnotationRows, TextAndArrowRowsConvertTheirCellsStrictly)
     const QStringList text =
         Cells({"on", "Note", "4", "5000", "4000", "1", "50", "10", "", "", "", "", "30", "0", "65535"});
     TRect rect;
-    ASSERT_TRUE(DrawTextRow(text, font, rect));
+    ASSERT_TRUE(DrawTextRow(Pass, text, font, rect));
     const QStringList drawn = Device.Lines();
     Device.Clear();
-    EXPECT_EQ(RectText(rect), RectText(DrawRichText(QPoint(5000, 4000), 4, 30, u"Note"_qs, font, false, 65535, true,
-                                                    10, 50, -1)));
+    EXPECT_EQ(RectText(rect), RectText(DrawRichText(Pass, QPoint(5000, 4000), 4, 30, u"Note"_qs, font, false,
+                                                    65535, true, 10, 50, -1)));
     EXPECT_EQ(Device.Lines(), drawn);
 
     // An angle that is not an integer draws unrotated; any other bad cell draws nothing.
     QStringList noAngle = text;
     noAngle[TLegendTextRow::Angle] = QString();
     Device.Clear();
-    ASSERT_TRUE(DrawTextRow(noAngle, font, rect));
-    EXPECT_EQ(RectText(rect), RectText(DrawRichText(QPoint(5000, 4000), 4, 0, u"Note"_qs, font, false, 65535, true,
-                                                    10, 50, -1)));
+    ASSERT_TRUE(DrawTextRow(Pass, noAngle, font, rect));
+    EXPECT_EQ(RectText(rect), RectText(DrawRichText(Pass, QPoint(5000, 4000), 4, 0, u"Note"_qs, font, false,
+                                                    65535, true, 10, 50, -1)));
     for (int col : {TLegendTextRow::Pos, TLegendTextRow::X1, TLegendTextRow::Frame, TLegendTextRow::color}) {
         QStringList bad = text;
         bad[col] = u"1.5"_qs;
         Device.Clear();
-        EXPECT_FALSE(DrawTextRow(bad, font, rect)) << col;
+        EXPECT_FALSE(DrawTextRow(Pass, bad, font, rect)) << col;
         EXPECT_TRUE(Device.Lines().isEmpty()) << col;
     }
 
     const QStringList arrow = Cells({"on", "1000", "1000", "3000", "2000", "3", "0", "50", "255"});
     Device.Clear();
-    ASSERT_TRUE(DrawArrowRow(arrow));
+    ASSERT_TRUE(DrawArrowRow(Pass, arrow));
     EXPECT_FALSE(Device.Lines().isEmpty());
     for (int col = TLegendArrowRow::X0; col < TLegendArrowRow::ColCount; ++col) {
         QStringList bad = arrow;
         bad[col] = u"x"_qs;
         Device.Clear();
-        EXPECT_FALSE(DrawArrowRow(bad)) << col;
+        EXPECT_FALSE(DrawArrowRow(Pass, bad)) << col;
         EXPECT_TRUE(Device.Lines().isEmpty()) << col;
     }
 }
@@ -208,18 +212,19 @@ TEST_F(AnnotationRows, DrawingOnAnotherCanvasRestoresCanvasAndScaleAndWritesNoCe
     WriteImage(Dir.File(u"p.png"_qs), 20, 10);
     TRecordingDevice other;
     TCanvas canvas(&other);
-    DrawPass().DrawOrigin = QPoint(7, 9);
+    Pass.DrawOrigin = QPoint(7, 9);
     const QStringList image = Cells({"on", "p.png", "6", "1000", "1000", "1", "1"});
-    const TRect rect = DrawImageRowOn(canvas, 1.0, image, View.DataDir, 96);
+    const TRect rect = DrawImageRowOn(Pass, canvas, 1.0, image, View.DataDir, 96);
     // At scale 1 with the origin as it stood: 1000 - 7, 1000 - 9.
     EXPECT_EQ(RectText(rect), RectText(TRect(993, 991, 993 + 529, 991 + 264)));
-    EXPECT_FALSE(DrawTextRowOn(canvas, 1.0, Cells({"on", "t", "0", "0", "0", "0", "0", "0", "", "", "", "", "0", "1", "0"}),
-                               TFont())
+    EXPECT_FALSE(DrawTextRowOn(
+                     Pass, canvas, 1.0,
+                     Cells({"on", "t", "0", "0", "0", "0", "0", "0", "", "", "", "", "0", "1", "0"}), TFont())
                      .IsEmpty());
-    EXPECT_TRUE(DrawArrowRowOn(canvas, 1.0, Cells({"on", "0", "0", "100", "0", "0", "2", "10", "0"})));
-    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas);
-    EXPECT_EQ(DrawPass().DrawScale, 0.1);
-    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(7, 9));
+    EXPECT_TRUE(DrawArrowRowOn(Pass, canvas, 1.0, Cells({"on", "0", "0", "100", "0", "0", "2", "10", "0"})));
+    EXPECT_EQ(Pass.DrawCanvas, &Canvas);
+    EXPECT_EQ(Pass.DrawScale, 0.1);
+    EXPECT_EQ(Pass.DrawOrigin, QPoint(7, 9));
     EXPECT_TRUE(Device.Lines().isEmpty());
     EXPECT_FALSE(other.Lines().isEmpty());
 
@@ -243,7 +248,7 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
            Cells({"off", "Hidden", "0", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
     SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
 
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
     const QStringList lines = Device.Lines();
     auto indexOf = [&](const QString& start, int from = 0) {
@@ -276,11 +281,12 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     const auto titles = Hits.TitleRect;
     TRecordingDevice printer(QSize(4000, 6000), 600);
     TCanvas printCanvas(&printer);
-    ASSERT_TRUE(drawtest::DrawAndApply(Model, printCanvas, View, 0.2, QPoint(0, 0), nullptr, {}, &Hits));
+    ASSERT_TRUE(
+        drawtest::DrawAndApply(Model, Pass, printCanvas, View, 0.2, QPoint(0, 0), nullptr, {}, &Hits));
     EXPECT_EQ(RectText(RowRect(*Legend.StrGridText, 1)), RectText(textRect));
     EXPECT_EQ(Hits.TitleRect, titles);
     EXPECT_EQ(printer.Text().count(u"DrawImage"_qs), 2);
-    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas) << "the context comes back after printing";
+    EXPECT_EQ(Pass.DrawCanvas, &Canvas) << "the context comes back after printing";
 
     // "NoShow All": nothing of any layer, and nothing left to pick.
     Legend.NoShow = true;
@@ -300,7 +306,7 @@ TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
            Cells({"on", "Bad", "", "9000", "5000", "0", "50", "10", "1", "2", "3", "4", "0", "1", "0"}));
     SetRow(*Legend.StrGridText, 2,
            Cells({"on", "Good", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "0"}));
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     QString message;
     ASSERT_TRUE(Draw(Canvas, &message));
     EXPECT_TRUE(message.contains(u"arrow annotation row 1"_qs)) << message.toStdString();
@@ -316,15 +322,15 @@ TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)
 
 TEST_F(AnnotationPage, TitlesSitOnTheirPanelsAndAHiddenTitleHasNoRectangle)
 {
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
-    const int centre = ToDeviceX(AxisCenter(DrawPass().AxisX));
+    const int centre = ToDeviceX(Pass, AxisCenter(Pass.AxisX));
     const TRect upper = Hits.TitleRect[0], lower = Hits.TitleRect[1];
     // The upper title's bottom edge 5 mm above panel 1; the lower title's top edge 20 mm below
     // the last panel (Title2dy -2000); both centred on the X axis. The rectangle is one pixel
     // larger than the text block on each side.
-    EXPECT_NEAR(upper.Bottom, ToDeviceY(DrawPass().AxisY[0].PixelOrigin - 500), 1);
-    EXPECT_NEAR(lower.Top, ToDeviceY(AxisEnd(DrawPass().AxisY[0]) + 2000), 1);
+    EXPECT_NEAR(upper.Bottom, ToDeviceY(Pass, Pass.AxisY[0].PixelOrigin - 500), 1);
+    EXPECT_NEAR(lower.Top, ToDeviceY(Pass, AxisEnd(Pass.AxisY[0]) + 2000), 1);
     EXPECT_NEAR((upper.Left + upper.Right) / 2, centre, 1);
     EXPECT_NEAR((lower.Left + lower.Right) / 2, centre, 1);
 
@@ -346,7 +352,7 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     SetRow(*Legend.StrGridText, 1,
            Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
     SetRow(*Legend.StrGridArrow, 1, Cells({"on", "8000", "6000", "9000", "5200", "0", "2", "50", "255"}));
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     ASSERT_TRUE(Draw(Canvas));
 
     TStringList tags;
@@ -386,7 +392,7 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     };
     for (const Case& c : cases) {
         TRect rect(1, 1, 2, 2);
-        EXPECT_EQ(HitTest(sources, c.point, rect), c.code) << c.what;
+        EXPECT_EQ(HitTest(Pass, sources, c.point, rect), c.code) << c.what;
         if (c.rect) {
             EXPECT_EQ(RectText(rect), RectText(*c.rect)) << c.what;
         }
@@ -396,30 +402,30 @@ TEST_F(AnnotationPage, EveryDrawnElementIsPickedByItsCodeInOrderAndHiddenOnesAre
     }
     TRect rect;
     ASSERT_FALSE(Hits.XAxisRect.IsEmpty());
-    EXPECT_TRUE(IsAxisPick(HitTest(sources, centre(Hits.XAxisRect), rect)));
+    EXPECT_TRUE(IsAxisPick(HitTest(Pass, sources, centre(Hits.XAxisRect), rect)));
 
     // An annotation lies over an axis: it is picked first.
     const QPoint onAxis = centre(Hits.YAxisRect[0]);
     const int edges[] = {onAxis.y() - 2, onAxis.x() - 2, onAxis.y() + 2, onAxis.x() + 2};
     for (int i = 0; i < 4; ++i)
         Legend.StrGridFile->SetCells(8 + i, 1, QString::number(edges[i]));
-    EXPECT_EQ(HitTest(sources, onAxis, rect), 100001);
+    EXPECT_EQ(HitTest(Pass, sources, onAxis, rect), 100001);
 
     // A row switched off keeps no pick, whatever its cells still hold; a hidden title neither.
     Legend.StrGridFile->SetCells(0, 1, u"off"_qs);
-    EXPECT_EQ(HitTest(sources, onAxis, rect), -10004);
+    EXPECT_EQ(HitTest(Pass, sources, onAxis, rect), -10004);
     Option.Title1Enabled = false;
     const QPoint oldTitle = centre(Hits.TitleRect[0]);
     ASSERT_TRUE(Draw(Canvas));
-    EXPECT_NE(HitTest(sources, oldTitle, rect), -1);
+    EXPECT_NE(HitTest(Pass, sources, oldTitle, rect), -1);
 
     // "NoShow All" and hidden tags: neither annotations nor tags are picked, even where their
     // rectangles are still stored.
     Legend.NoShow = true;
-    EXPECT_EQ(HitTest(sources, centre(text), rect), 0);
-    EXPECT_EQ(HitTest(sources, QPoint(850, 560), rect), 0);
+    EXPECT_EQ(HitTest(Pass, sources, centre(text), rect), 0);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(850, 560), rect), 0);
     sources.TagList = nullptr;
-    EXPECT_EQ(HitTest(sources, QPoint(60, 580), rect), 0);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(60, 580), rect), 0);
 }
 
 // A bad arrow row is passed over: the next row is still picked.
@@ -431,12 +437,12 @@ TEST_F(AnnotationPage, AnArrowRowWithCellsThatAreNoIntegersIsPassedOver)
     sources.Legend = &Legend;
     sources.Zoom = 0.1;
     TRect rect;
-    EXPECT_EQ(HitTest(sources, QPoint(801, 599), rect), 10002);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(801, 599), rect), 10002);
     // The view's origin and zoom place the arrow: shifted by 1000 page units at zoom 0.2.
     sources.ViewOrigin = QPointF(1000, 1000);
     sources.Zoom = 0.2;
-    EXPECT_EQ(HitTest(sources, QPoint(1400, 1000), rect), 10002);
-    EXPECT_EQ(HitTest(sources, QPoint(1600, 840), rect), 20002);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(1400, 1000), rect), 10002);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(1600, 840), rect), 20002);
     EXPECT_EQ(PickRow(20002), 2);
     EXPECT_TRUE(IsArrowEndPick(20002));
     EXPECT_FALSE(IsArrowEndPick(10002));
@@ -476,11 +482,11 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
         axes.SetCells(TAxisRow::AutoFlags, x, u"15"_qs);
         axes.SetCells(TAxisRow::AutoFlags, y, u"15"_qs);
         ASSERT_TRUE(Draw(Canvas));
-        const TDrawAxis before = c.row == x ? DrawPass().AxisX : DrawPass().AxisY[0];
+        const TDrawAxis before = c.row == x ? Pass.AxisX : Pass.AxisY[0];
         const QString minBefore = axes.Cells(TAxisRow::Min, c.row), maxBefore = axes.Cells(TAxisRow::Max, c.row);
         axes.SetCells(TAxisRow::AutoFlags, c.row, QString::fromLatin1(c.flags));
         ASSERT_TRUE(Draw(Canvas, nullptr, {c.row, c.zoomMin, c.zoomMax}));
-        const TDrawAxis& after = c.row == x ? DrawPass().AxisX : DrawPass().AxisY[0];
+        const TDrawAxis& after = c.row == x ? Pass.AxisX : Pass.AxisY[0];
         EXPECT_DOUBLE_EQ(after.Min, std::isnan(c.min) ? before.Min : c.min);
         EXPECT_DOUBLE_EQ(after.Max, std::isnan(c.max) ? before.Max : c.max);
         EXPECT_EQ(after.PixelOrigin, before.PixelOrigin);
@@ -494,37 +500,37 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
 TEST_F(ZoomDrawing, KeepsTheLastLayoutAndALogarithmicRangeInValues)
 {
     ASSERT_TRUE(Draw(Canvas));
-    const TDrawAxis x = DrawPass().AxisX;
+    const TDrawAxis x = Pass.AxisX;
     // A layout edited since the last full drawing waits for the next one.
     Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, u"50"_qs);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowX, 10, 90}));
-    EXPECT_EQ(DrawPass().AxisX.PixelLength, x.PixelLength);
+    EXPECT_EQ(Pass.AxisX.PixelLength, x.PixelLength);
     ASSERT_TRUE(Draw(Canvas));
-    EXPECT_EQ(DrawPass().AxisX.PixelLength, 5000);
+    EXPECT_EQ(Pass.AxisX.PixelLength, 5000);
 
     // Y logarithmic: 1..401 gives decades 0..3; zooming only the minimum to 10 keeps the
     // maximum at 1000, which the record holds as decade 3.
     Model.StrGridAxis->SetCells(TAxisRow::Kind, Model.RowY[0], QString::number(akLog));
     ASSERT_TRUE(Draw(Canvas));
-    ASSERT_DOUBLE_EQ(DrawPass().AxisY[0].Max, 3);
+    ASSERT_DOUBLE_EQ(Pass.AxisY[0].Max, 3);
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 10, 1e20}));
-    EXPECT_DOUBLE_EQ(DrawPass().AxisY[0].Min, 1);
-    EXPECT_DOUBLE_EQ(DrawPass().AxisY[0].Max, 3);
+    EXPECT_DOUBLE_EQ(Pass.AxisY[0].Min, 1);
+    EXPECT_DOUBLE_EQ(Pass.AxisY[0].Max, 3);
 }
 
 TEST_F(ZoomDrawing, RelativeScaleMultipliesTheViewsScaleAndShiftedOrigin)
 {
-    DrawPass().ScreenCanvas = &Canvas;
-    DrawPass().DrawCanvas = &Canvas;
-    DrawPass().DrawScale = 0.05;
-    DrawPass().DrawOrigin = QPoint(100, 50);
-    ASSERT_TRUE(drawtest::DrawAndApply(Model, Canvas, View, -2.0, QPoint(10, 20), nullptr, {}, &Hits));
-    EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
-    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
+    Pass.ScreenCanvas = &Canvas;
+    Pass.DrawCanvas = &Canvas;
+    Pass.DrawScale = 0.05;
+    Pass.DrawOrigin = QPoint(100, 50);
+    ASSERT_TRUE(drawtest::DrawAndApply(Model, Pass, Canvas, View, -2.0, QPoint(10, 20), nullptr, {}, &Hits));
+    EXPECT_DOUBLE_EQ(Pass.DrawScale, 0.1);
+    EXPECT_EQ(Pass.DrawOrigin, QPoint(220, 140));
     // A plain redraw at -1 keeps both.
-    ASSERT_TRUE(drawtest::DrawAndApply(Model, Canvas, View, -1.0, QPoint(0, 0), nullptr, {}, &Hits));
-    EXPECT_DOUBLE_EQ(DrawPass().DrawScale, 0.1);
-    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(220, 140));
+    ASSERT_TRUE(drawtest::DrawAndApply(Model, Pass, Canvas, View, -1.0, QPoint(0, 0), nullptr, {}, &Hits));
+    EXPECT_DOUBLE_EQ(Pass.DrawScale, 0.1);
+    EXPECT_EQ(Pass.DrawOrigin, QPoint(220, 140));
 }
 
 // Golden pages: every annotation kind over a page, and a zoom drawing.

@@ -48,16 +48,17 @@ protected:
         Option.AxisXdy = -1000;
         Option.AxisYdx.fill(-1800);
         Option.AxisRdx.fill(1800);
-        SetCurrentDrawOption(&Option);
+        SetCurrentDrawOption(Pass, &Option);
         SetMainWindowServices(&Main);
-        DrawPass().GraphHitRects = &Hits;
+        Pass.GraphHitRects = &Hits;
         // One panel: X 0..10 step 2 over 200 mm from 30 mm, Y 0..10 step 2 over 150 mm from 20 mm.
-        DrawPass().AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
+        Pass.AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
         for (int k = 0; k < 5; ++k)
-            DrawPass().AxisY[k] = Axis(QStringLiteral("Y_%1@ [V]").arg(k + 1), 10, 0, 2, 5, 3, 2000 + k * 3000, 2500);
-        DrawPass().AxisY[0].PixelLength = 15000;
-        DrawPass().DrawPanelCount = 1;
-        DrawPass().PanelHasRight = false;
+            Pass.AxisY[k] =
+                Axis(QStringLiteral("Y_%1@ [V]").arg(k + 1), 10, 0, 2, 5, 3, 2000 + k * 3000, 2500);
+        Pass.AxisY[0].PixelLength = 15000;
+        Pass.DrawPanelCount = 1;
+        Pass.PanelHasRight = false;
     }
     void TearDown() override
     {
@@ -82,8 +83,8 @@ protected:
 TEST_F(AxisDrawTest, NoFrameDrawsNothingOfTheAxes)
 {
     Option.GridType = 3;
-    DrawGrid(0);
-    DrawAxes(0);
+    DrawGrid(Pass, 0);
+    DrawAxes(Pass, 0);
     EXPECT_TRUE(Device.Lines().isEmpty());
 }
 
@@ -103,7 +104,7 @@ TEST_F(AxisDrawTest, GridTypesChooseFillAndLines)
         Option.GridType = c.type;
         Option.bBackClear = c.backClear;
         Device.Clear();
-        DrawGrid(0);
+        DrawGrid(Pass, 0);
         EXPECT_EQ(Calls("FillRect").size(), c.fills) << c.type;
         if (c.fills) {
             EXPECT_EQ(Calls("FillRect").first(), "FillRect 300,200,2300,1700 brush(clWhite,solid)");
@@ -116,14 +117,14 @@ TEST_F(AxisDrawTest, GridTypesChooseFillAndLines)
     // Grid lines are inset by half their width and run from the bottom up.
     Option.GridType = 1;
     Device.Clear();
-    DrawGrid(0);
+    DrawGrid(Pass, 0);
     EXPECT_TRUE(Calls("LineTo").first().startsWith("LineTo 300,1699 300,201 pen(clGray,2,"));
 }
 
 TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
 {
-    DrawPass().ScreenCanvas = &Canvas;
-    DrawAxes(0);
+    Pass.ScreenCanvas = &Canvas;
+    DrawAxes(Pass, 0);
     // X labels hang 1 mm below the bottom edge (origin centre top at 17100), unless a Y label
     // at the corner reaches down there: here the "0" of both axes meet at the left bottom
     // corner, and the row hangs just below the lowest Y label's box instead.
@@ -140,7 +141,7 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
     // (its subscript reaches below that edge).
     int sup = 0;
     int sub = 0;
-    MeasureRichText(DrawPass().AxisY[0].Title, Option.AxisFont, sup, sub, 0.1);
+    MeasureRichText(Pass, Pass.AxisY[0].Title, Option.AxisFont, sup, sub, 0.1);
     EXPECT_GT(sub, 0);
     // (cos 90 degrees is not exactly 0 in doubles: a truncation may take a pixel off.)
     EXPECT_NEAR(Hits.YAxisTitleRect[0].Right, 120 + sub + 1, 1);
@@ -152,17 +153,17 @@ TEST_F(AxisDrawTest, LabelsAndTitlesSitAtTheirOffsets)
 
 TEST_F(AxisDrawTest, XLabelsHangAtTheirOffsetWhenNoYLabelSitsAtTheCorner)
 {
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     // Y from 1: its lowest label (2) stands well above the bottom edge.
-    DrawPass().AxisY[0].Min = 1;
-    DrawAxes(0);
+    Pass.AxisY[0].Min = 1;
+    DrawAxes(Pass, 0);
     EXPECT_EQ(Hits.XAxisRect.Top, 1710 - 1);
     EXPECT_EQ(Hits.XAxisTitleRect.Top, 1800 - 1);
 }
 
 TEST_F(AxisDrawTest, TheFrameIsOneClosedPathAndTicksPointInwards)
 {
-    DrawAxes(0);
+    DrawAxes(Pass, 0);
     const QStringList lines = Calls("LineTo");
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("LineTo 300,200 2300,200 pen(clBlack,6,"));
@@ -174,20 +175,20 @@ TEST_F(AxisDrawTest, TheFrameIsOneClosedPathAndTicksPointInwards)
 
 TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
 {
-    DrawPass().DrawPanelCount = 5;
+    Pass.DrawPanelCount = 5;
     for (int k = 0; k < 4; ++k)
-        DrawAxes(k);
+        DrawAxes(Pass, k);
     EXPECT_EQ(TextCount("Time [s]"), 0);
     EXPECT_EQ(TextCount("Y"), 4);
-    DrawAxes(4);
+    DrawAxes(Pass, 4);
     EXPECT_EQ(TextCount("Time [s]"), 1);
     EXPECT_EQ(TextCount("Y"), 5);
 
     Device.Clear();
-    DrawPass().ShowXAxisTexts = false;
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ShowXAxisTexts = false;
+    Pass.ScreenCanvas = &Canvas;
     Hits = TGraphHitRects();
-    DrawAxes(4);
+    DrawAxes(Pass, 4);
     EXPECT_EQ(TextCount("Time [s]"), 0);
     EXPECT_EQ(Hits.XAxisRect, TRect());
     EXPECT_EQ(Hits.XAxisTitleRect, TRect());
@@ -197,10 +198,10 @@ TEST_F(AxisDrawTest, XTextsOnlyUnderTheBottomPanelAndWhenShown)
 
 TEST_F(AxisDrawTest, RightLabelsAreRightAlignedBesideTheFrame)
 {
-    DrawPass().AxisR[0] = Axis("R", 50, 0, 10, 5, 3, 2000, 15000);
-    DrawPass().PanelHasRight = true;
-    DrawPass().ScreenCanvas = &Canvas;
-    DrawAxes(0);
+    Pass.AxisR[0] = Axis("R", 50, 0, 10, 5, 3, 2000, 15000);
+    Pass.PanelHasRight = true;
+    Pass.ScreenCanvas = &Canvas;
+    DrawAxes(Pass, 0);
     for (const char* text : {"0", "10", "20", "30", "40", "50"})
         EXPECT_GE(TextCount(text), 1) << text;
     // The widest label starts 1 mm right of the right edge (device 2300 + 10).
@@ -222,23 +223,23 @@ TEST_F(AxisDrawTest, RightLabelsAreRightAlignedBesideTheFrame)
 
 TEST_F(AxisDrawTest, OtherCanvasesLeaveTheHitRectanglesAlone)
 {
-    DrawPass().ScreenCanvas = nullptr;
+    Pass.ScreenCanvas = nullptr;
     const TRect marker(1, 2, 3, 4);
     Hits.XAxisRect = marker;
     Hits.YAxisTitleRect[0] = marker;
-    DrawAxes(0);
+    DrawAxes(Pass, 0);
     EXPECT_EQ(Hits.XAxisRect, marker);
     EXPECT_EQ(Hits.YAxisTitleRect[0], marker);
     // Every text still becomes the last text rectangle.
-    EXPECT_FALSE(DrawPass().LastTextRect.IsEmpty());
+    EXPECT_FALSE(Pass.LastTextRect.IsEmpty());
 }
 
 TEST_F(AxisDrawTest, ClippingFollowsThePanelOfTheAxis)
 {
-    EXPECT_EQ(OutCode(QPoint(2000, 1000), DrawPass().AxisY[0]), 1 + 8 * 0 + 4);
-    EXPECT_EQ(OutCode(QPoint(24000, 18000), DrawPass().AxisY[0]), 2 + 8);
-    DrawClippedLine(QPoint(10000, 10000), QPoint(30000, 10000), &DrawPass().AxisY[0], true, true);
-    EXPECT_EQ(DrawPass().AutoTagOrigin, 3);
+    EXPECT_EQ(OutCode(Pass, QPoint(2000, 1000), Pass.AxisY[0]), 1 + 8 * 0 + 4);
+    EXPECT_EQ(OutCode(Pass, QPoint(24000, 18000), Pass.AxisY[0]), 2 + 8);
+    DrawClippedLine(Pass, QPoint(10000, 10000), QPoint(30000, 10000), &Pass.AxisY[0], true, true);
+    EXPECT_EQ(Pass.AutoTagOrigin, 3);
     EXPECT_TRUE(Calls("LineTo").last().startsWith("LineTo 1000,1000 2300,1000 "));
 }
 
@@ -269,18 +270,18 @@ TEST_F(AxisDrawTest, GoldenGridTypesOnLinearLogAndTimeAxes)
         const Kind& kind = kinds[type % 3];
         Use(0.1, QPoint(0, 0));
         Option.GridType = type;
-        DrawPass().AxisX = kind.x;
-        DrawPass().AxisY[0] = kind.y;
-        DrawPass().AxisR[0] = kind.r;
-        DrawPass().PanelHasRight = type >= 3;
-        DrawGrid(0);
-        DrawAxes(0);
+        Pass.AxisX = kind.x;
+        Pass.AxisY[0] = kind.y;
+        Pass.AxisR[0] = kind.r;
+        Pass.PanelHasRight = type >= 3;
+        DrawGrid(Pass, 0);
+        DrawAxes(Pass, 0);
         text += QStringLiteral("# grid type %1, %2 axes%3\n")
                     .arg(type)
                     .arg(QLatin1String(type % 3 == 0   ? "linear"
                                        : type % 3 == 1 ? "log"
                                                        : "time"))
-                    .arg(QLatin1String(DrawPass().PanelHasRight ? " with a right-hand axis" : "")) +
+                    .arg(QLatin1String(Pass.PanelHasRight ? " with a right-hand axis" : "")) +
                 Device.Text();
     }
     EXPECT_GOLDEN("draw", "axes_grid.txt", text);

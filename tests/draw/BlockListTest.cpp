@@ -14,10 +14,10 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
+        SetCurrentDrawOption(Pass, &Option);
         Option.ShadowC = 0x654321;
         Option.BackColorB = 0xF0F0F0;
-        DrawPass().AnyPanelHasRight = false;
+        Pass.AnyPanelHasRight = false;
         // Listed: rows a, b, c. Left out: one switched off and one without the list flag, both
         // with the widest names.
         const struct
@@ -42,7 +42,7 @@ protected:
         }
     }
 
-    QSize Text(const QString& name) const { return MeasureTextBlock(name, Option.BlockFont, S); }
+    QSize Text(const QString& name) { return MeasureTextBlock(Pass, name, Option.BlockFont, S); }
 
     static constexpr double S = 0.1;
     TDrawOption Option;
@@ -64,15 +64,15 @@ TEST_F(BlockList, TheBoxHoldsTheListedNamesAndTheShadowWidensTheImage)
     for (int frame : {0, 1, 2, 3}) {
         Option.Frame = frame;
         int a = 0, b = 0, c = 0, d = 0;
-        ASSERT_TRUE(GetBlockListSize(Page.View, Canvas, S, a, b, c, d));
+        ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, a, b, c, d));
         EXPECT_EQ(a, boxWidth) << frame;
         EXPECT_EQ(b, boxHeight) << frame;
         EXPECT_EQ(c, frame >= 2 ? boxWidth + shadow : boxWidth) << frame;
         EXPECT_EQ(d, frame >= 2 ? boxHeight + shadow : boxHeight) << frame;
     }
     // The drawing context is the caller's again.
-    EXPECT_EQ(DrawPass().DrawCanvas, &Canvas);
-    EXPECT_EQ(DrawPass().DrawScale, 1.0);
+    EXPECT_EQ(Pass.DrawCanvas, &Canvas);
+    EXPECT_EQ(Pass.DrawScale, 1.0);
 }
 
 TEST_F(BlockList, NothingListedMeansNoListAndSizesUntouched)
@@ -80,7 +80,7 @@ TEST_F(BlockList, NothingListedMeansNoListAndSizesUntouched)
     for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
         Page.SetBlock(row, TBlockRow::dSW, 3);
     int a = -1, b = -2, c = -3, d = -4;
-    EXPECT_FALSE(GetBlockListSize(Page.View, Canvas, S, a, b, c, d));
+    EXPECT_FALSE(GetBlockListSize(Pass, Page.View, Canvas, S, a, b, c, d));
     EXPECT_EQ(QString("%1 %2 %3 %4").arg(a).arg(b).arg(c).arg(d), QStringLiteral("-1 -2 -3 -4"));
 }
 
@@ -102,9 +102,9 @@ TEST_F(BlockList, FrameStylesShadowAndFrameColours)
     for (const TCase& c : cases) {
         Option.Frame = c.frame;
         int a = 0, b = 0, w = 0, h = 0;
-        ASSERT_TRUE(GetBlockListSize(Page.View, Canvas, S, a, b, w, h));
+        ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, a, b, w, h));
         Device.Clear();
-        DrawBlockList(Page.View, Canvas, S, a, b, w, h, 10, 20, 0, 0);
+        DrawBlockList(Pass, Page.View, Canvas, S, a, b, w, h, 10, 20, 0, 0);
         const QStringList polygons = Calls(QStringLiteral("Polygon"));
         ASSERT_GE(polygons.size(), c.polygons) << c.frame;
         EXPECT_TRUE(polygons[0].contains(QStringLiteral("pen(") + c.firstPen)) << polygons[0].toStdString();
@@ -133,8 +133,8 @@ TEST_F(BlockList, FrameStylesShadowAndFrameColours)
 TEST_F(BlockList, NamesFollowTheirSamplesInTheBlockColourOrTheFontColour)
 {
     int a = 0, b = 0, w = 0, h = 0;
-    ASSERT_TRUE(GetBlockListSize(Page.View, Canvas, S, a, b, w, h));
-    DrawBlockList(Page.View, Canvas, S, a, b, w, h, 0, 0, 0, 0);
+    ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, a, b, w, h));
+    DrawBlockList(Pass, Page.View, Canvas, S, a, b, w, h, 0, 0, 0, 0);
     QStringList texts = Calls(QStringLiteral("TextOut"));
     ASSERT_EQ(texts.size(), 4); // alpha, beta, gamma and its raised 2
     EXPECT_TRUE(texts[0].contains(QStringLiteral("\"alpha\"")) &&
@@ -158,7 +158,7 @@ TEST_F(BlockList, NamesFollowTheirSamplesInTheBlockColourOrTheFontColour)
     Option.AutoColor = false;
     Option.BlockFont.SetColor(0x123456);
     Device.Clear();
-    DrawBlockList(Page.View, Canvas, S, a, b, w, h, 0, 0, 0, 0);
+    DrawBlockList(Pass, Page.View, Canvas, S, a, b, w, h, 0, 0, 0, 0);
     texts = Calls(QStringLiteral("TextOut"));
     for (const QString& t : texts)
         EXPECT_TRUE(t.contains(QStringLiteral(",0x00123456,"))) << t.toStdString();

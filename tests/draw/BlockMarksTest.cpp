@@ -29,8 +29,8 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
-        drawtest::PlainPanelAxes();
+        SetCurrentDrawOption(Pass, &Option);
+        drawtest::PlainPanelAxes(Pass);
         Page.Model.RowX = TPageModel::AxisRow(1);
         Page.Model.RowY[0] = TPageModel::AxisRow(2);
         Page.Model.RowZ = TPageModel::AxisRow(3);
@@ -57,10 +57,10 @@ protected:
     {
         Use(1.0, QPoint(0, 0));
         Canvas.Pen.Color = TColor(0x0000ff);
-        SetMarkBrush(kind, 20);
+        SetMarkBrush(Pass, kind, 20);
         for (std::size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i] >= 0)
-                DrawMark(DataToPoint(Rows[i][0], Rows[i][1], DrawPass().AxisY[0]), kind, sizes[i]);
+                DrawMark(Pass, DataToPoint(Pass, Rows[i][0], Rows[i][1], Pass.AxisY[0]), kind, sizes[i]);
         return Device.Text();
     }
 
@@ -68,7 +68,7 @@ protected:
     {
         Use(1.0, QPoint(0, 0));
         Canvas.Pen.Color = TColor(0x0000ff);
-        DrawBlockMarks(Page.View, 0);
+        DrawBlockMarks(Pass, Page.View, 0);
         return Device.Text();
     }
 
@@ -120,10 +120,10 @@ TEST_F(BlockMarks, AZRowThatCannotBeLoadedLeavesAPlainSeries)
 TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
 {
     TStringList tags;
-    const TTagQueueScope scope(&tags);
+    const TTagQueueScope scope(Pass, &tags);
     Page.Model.RowR[0] = TPageModel::AxisRow(2);
-    DrawPass().AxisR[0] = DrawPass().AxisY[0];
-    DrawPass().PanelHasRight = true;
+    Pass.AxisR[0] = Pass.AxisY[0];
+    Pass.PanelHasRight = true;
     Page.SetBlock(Block, TBlockRow::Mk, 5);
     Page.SetBlock(Block, TBlockRow::dSW, 0x1 | 0x4000);
     const QString expected = Expected(HollowCircleMark, {100, 200, 240, -1, 0, 50}) +
@@ -132,7 +132,7 @@ TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
     // One tag per axis, each beside the last mark by that mark's size: the last bubble has
     // size 50, the last R mark the block's 200.
     ASSERT_EQ(tags.Count(), 2);
-    const QPoint last = DataToPoint(60, 50, DrawPass().AxisY[0]);
+    const QPoint last = DataToPoint(Pass, 60, 50, Pass.AxisY[0]);
     EXPECT_TRUE(tags[0].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 100).arg(last.y())))
         << tags[0].toStdString();
     EXPECT_TRUE(tags[1].startsWith(QStringLiteral("%1,%2,").arg(last.x() + 250).arg(last.y())))
@@ -143,7 +143,8 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
 {
     Page.Model.RowZ = -1;
     Page.Model.RowR[0] = TPageModel::AxisRow(2);
-    const QPoint first = DataToPoint(10, 50, DrawPass().AxisY[0]), last = DataToPoint(60, 50, DrawPass().AxisY[0]);
+    const QPoint first = DataToPoint(Pass, 10, 50, Pass.AxisY[0]),
+                 last = DataToPoint(Pass, 60, 50, Pass.AxisY[0]);
     auto at = [](QPoint p, int size) { return QStringLiteral("%1,%2").arg(p.x() + size + 50).arg(p.y()); };
     struct TCase
     {
@@ -172,22 +173,22 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
     Page.SetBlock(Block, TBlockRow::Curve, 0);
     for (const TCase& c : cases) {
         TStringList tags;
-        const TTagQueueScope scope(&tags);
-        DrawPass().AxisX.Min = c.xMin;
-        DrawPass().AxisR[0] = DrawPass().AxisY[0];
-        DrawPass().PanelHasRight = c.right;
+        const TTagQueueScope scope(Pass, &tags);
+        Pass.AxisX.Min = c.xMin;
+        Pass.AxisR[0] = Pass.AxisY[0];
+        Pass.PanelHasRight = c.right;
         Page.SetBlock(Block, TBlockRow::Mk, c.kind);
         Page.SetBlock(Block, TBlockRow::dSW, c.flags);
         Use(1.0, QPoint(0, 0));
-        DrawBlockLines(Page.View, 0);
+        DrawBlockLines(Pass, Page.View, 0);
         const int fromLines = tags.Count();
-        DrawBlockMarks(Page.View, 0);
+        DrawBlockMarks(Pass, Page.View, 0);
         QStringList got;
         for (int i = 0; i < tags.Count(); ++i)
             got.append(i < fromLines ? line : tags[i].section(u',', 0, 1));
         EXPECT_EQ(got.join(u'|').toStdString(), c.anchors.join(u'|').toStdString()) << c.what;
     }
-    DrawPass().AxisX.Min = 0;
+    Pass.AxisX.Min = 0;
 }
 
 TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
@@ -205,16 +206,16 @@ TEST_F(BlockMarks, ABlockWithACellThatIsNoIntegerIsSkippedAndNamedTheOthersDraw)
                           TCase{TBlockRow::Ln, false}, TCase{TBlockRow::Curve, false}}) {
         const QString kept = Page.Model.StrGridBlock->Cells(c.col, Block);
         Page.SetBlock(Block, c.col, QStringLiteral("2x"));
-        TakeSkippedElements();
+        TakeSkippedElements(Pass);
         Use(1.0, QPoint(0, 0));
         if (c.marks)
-            DrawBlockMarks(Page.View, 0);
+            DrawBlockMarks(Pass, Page.View, 0);
         else
-            DrawBlockLines(Page.View, 0);
+            DrawBlockLines(Pass, Page.View, 0);
         // Only the good block's single point: one mark, or a line of one point, which draws
         // nothing but is no failure.
         EXPECT_EQ(Device.Lines().size(), c.marks ? 1 : 0) << c.col;
-        EXPECT_EQ(TakeSkippedElements(), QStringLiteral("block row %1 column %2").arg(Block).arg(c.col));
+        EXPECT_EQ(TakeSkippedElements(Pass), QStringLiteral("block row %1 column %2").arg(Block).arg(c.col));
         Page.SetBlock(Block, c.col, kept);
     }
 }
@@ -275,16 +276,16 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
                     b->Canvas().Brush.Color = clWhite;
                     b->Canvas().FillRect(TRect(0, 0, 200, 200));
                 }
-                DrawPass().DrawScale = scale;
-                DrawPass().DrawOrigin = origin;
-                DrawPass().DrawCanvas = &drawn.Canvas();
-                DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
-                DrawBlockMarks(Page.View, 0);
-                DrawPass().DrawCanvas = &expected.Canvas();
-                DrawPass().DrawCanvas->Pen.Color = TColor(0x0000ff);
-                SetMarkBrush(kind, 20);
+                Pass.DrawScale = scale;
+                Pass.DrawOrigin = origin;
+                Pass.DrawCanvas = &drawn.Canvas();
+                Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+                DrawBlockMarks(Pass, Page.View, 0);
+                Pass.DrawCanvas = &expected.Canvas();
+                Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+                SetMarkBrush(Pass, kind, 20);
                 for (const auto& r : series.rows)
-                    DrawMark(DataToPoint(r[0], r[1], DrawPass().AxisY[0]), kind, 60);
+                    DrawMark(Pass, DataToPoint(Pass, r[0], r[1], Pass.AxisY[0]), kind, 60);
                 EXPECT_TRUE(drawn.Image() == expected.Image())
                     << series.what << " kind " << kind << " scale " << scale;
                 if (series.rows.size() > 1000)
@@ -292,11 +293,11 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
             }
             // And the dense series is drawn with far fewer marks than it has points.
             Use(0.1, QPoint(0, 0));
-            SetMarkBrush(kind, 20);
-            DrawMark(QPoint(500, 500), kind, 60);
+            SetMarkBrush(Pass, kind, 20);
+            DrawMark(Pass, QPoint(500, 500), kind, 60);
             const auto perMark = std::max<std::size_t>(Device.Lines().size(), 1);
             Use(0.1, QPoint(0, 0));
-            DrawBlockMarks(Page.View, 0);
+            DrawBlockMarks(Pass, Page.View, 0);
             const auto marks = Device.Lines().size() / perMark;
             if (series.rows.size() > 1000)
                 EXPECT_LT(marks, series.rows.size() / 4) << kind;

@@ -9,22 +9,12 @@ namespace drawtest {
 
 // The page drawn and what the drawing chose written back, as the main window does: true when
 // drawn, the drawing's message in *message, the view's hit rectangles in *rects (when given).
-inline bool DrawAndApply(TFormSelect& model, TCanvas& canvas, const TGraphView& view, double scale,
-                         QPoint origin, QString* message = nullptr, const TZoomRequest& zoom = {},
-                         TGraphHitRects* rects = nullptr)
-{
-    const TDrawResult result = DrawGraph(canvas, view, scale, origin, zoom);
-    ApplyDrawResult(result, model, view, rects);
-    if (message)
-        *message = result.Message;
-    return result.Drawn;
-}
-
 inline bool DrawAndApply(TFormSelect& model, TDrawPass& pass, TCanvas& canvas, const TGraphView& view,
-                         double scale, QPoint origin, QString* message = nullptr)
+                         double scale, QPoint origin, QString* message = nullptr,
+                         const TZoomRequest& zoom = {}, TGraphHitRects* rects = nullptr)
 {
-    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin);
-    ApplyDrawResult(result, model, view, nullptr);
+    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin, zoom);
+    ApplyDrawResult(result, model, view, rects);
     if (message)
         *message = result.Message;
     return result.Drawn;

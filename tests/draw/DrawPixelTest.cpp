@@ -18,24 +18,14 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        DrawPass().DrawCanvas = &Bitmap.Canvas();
-        DrawPass().DrawScale = 0.1;
-        DrawPass().DrawOrigin = QPoint(0, 0);
-        DrawPass().LastPenPoint = QPoint(-100, -100);
-    }
-    void TearDown() override
-    {
-        DrawPass().DrawCanvas = m_saved;
-        DrawPass().DrawScale = m_scale;
-        DrawPass().DrawOrigin = m_origin;
+        Pass.DrawCanvas = &Bitmap.Canvas();
+        Pass.DrawScale = 0.1;
+        Pass.DrawOrigin = QPoint(0, 0);
+        Pass.LastPenPoint = QPoint(-100, -100);
     }
 
+    TDrawPass Pass;
     TBitmap Bitmap{200, 200};
-
-private:
-    TCanvas* m_saved = DrawPass().DrawCanvas;
-    double m_scale = DrawPass().DrawScale;
-    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(DrawPixels, AMarkReachesItsSizeWithItsOutline)
@@ -44,8 +34,8 @@ TEST_F(DrawPixels, AMarkReachesItsSizeWithItsOutline)
     for (int kind : {0, 6}) {
         Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
         Bitmap.Canvas().Pen.Color = clBlack;
-        SetMarkBrush(kind, 30);
-        DrawMark(QPoint(1000, 1000), kind, 120);
+        SetMarkBrush(Pass, kind, 30);
+        DrawMark(Pass, QPoint(1000, 1000), kind, 120);
         const TRect box = InkBounds(Bitmap.Image());
         EXPECT_NEAR(box.Left, 88, 1) << kind;
         EXPECT_NEAR(box.Top, 88, 1) << kind;
@@ -59,8 +49,8 @@ TEST_F(DrawPixels, AMarkReachesItsSizeWithItsOutline)
 TEST_F(DrawPixels, DashedLinesLeaveTheirGapsOpen)
 {
     Bitmap.Canvas().Pen.Color = clBlack;
-    SetPenWidth(1);
-    DrawDashedSegment(QPoint(0, 500), QPoint(1000, 500), 1, 100, nullptr, 0, false);
+    SetPenWidth(Pass, 1);
+    DrawDashedSegment(Pass, QPoint(0, 500), QPoint(1000, 500), 1, 100, nullptr, 0, false);
     const QImage& image = Bitmap.Image();
     for (int x = 0; x < 100; ++x)
         EXPECT_EQ(!IsWhite(image, x, 50), (x / 10) % 2 == 0) << x;
@@ -70,11 +60,12 @@ TEST_F(DrawPixels, DashedLinesLeaveTheirGapsOpen)
 
 TEST_F(DrawPixels, ARotatedLabelStaysInsideItsRectangle)
 {
-    DrawPass().DrawScale = 1.0;
+    Pass.DrawScale = 1.0;
     TFont font;
     font.SetSize(2); // 70 pixels high at this scale
     font.SetColor(clBlack);
-    const TRect rect = DrawRichText(QPoint(100, 190), 0, 90, "Label", font, true, clWhite, false, 0, 0, -1);
+    const TRect rect =
+        DrawRichText(Pass, QPoint(100, 190), 0, 90, "Label", font, true, clWhite, false, 0, 0, -1);
     const TRect ink = InkBounds(Bitmap.Image());
     ASSERT_FALSE(ink.IsEmpty());
     EXPECT_GE(ink.Left, rect.Left);

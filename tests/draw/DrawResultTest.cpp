@@ -5,6 +5,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
+#include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/draw/DrawAndApply.h"
@@ -104,8 +105,8 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
     for (const TCase& c : cases) {
         c.Set(Page);
         // A first drawing for the zoom to start from, written back as the window does.
-        DrawPass().ScreenCanvas = &Canvas;
-        ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0))) << c.Name;
+        Pass.ScreenCanvas = &Canvas;
+        ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Pass, Canvas, Page.View, 0.1, QPoint(0, 0))) << c.Name;
         // Cells the drawing would choose anew, and stale view state it would refill.
         for (const int row : {XRow, YRow, RRow}) {
             Page.SetAxis(row, TAxisRow::Max, QStringLiteral("1"));
@@ -118,8 +119,8 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
 
         TRecordingDevice paper(QSize(4000, 6000));
         TCanvas paperCanvas(&paper);
-        DrawPass().ScreenCanvas = c.OnView ? &Canvas : nullptr;
-        (void)DrawGraph(c.OnView ? Canvas : paperCanvas, Page.View, 0.1, QPoint(0, 0), c.Zoom);
+        Pass.ScreenCanvas = c.OnView ? &Canvas : nullptr;
+        (void)DrawGraph(Pass, c.OnView ? Canvas : paperCanvas, Page.View, 0.1, QPoint(0, 0), c.Zoom);
         EXPECT_TRUE(Snapshot() == before) << c.Name;
     }
     // Nor was the text row without a font given one: the drawings read it as the default.
@@ -133,8 +134,8 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     // Cells unlike what will be chosen: a cell that already holds the choice is left alone.
     Page.SetAxis(XRow, TAxisRow::Min, QStringLiteral("7"));
     Page.SetAxis(XRow, TAxisRow::SubCount, QStringLiteral("9"));
-    DrawPass().ScreenCanvas = &Canvas;
-    const TDrawResult result = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0));
+    Pass.ScreenCanvas = &Canvas;
+    const TDrawResult result = DrawGraph(Pass, Canvas, Page.View, 0.1, QPoint(0, 0));
     ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
     EXPECT_TRUE(result.OnView);
     EXPECT_TRUE(result.TitlesDrawn);
@@ -151,9 +152,9 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     EXPECT_EQ(*x.Pitch, 20);
     EXPECT_EQ(*x.SubCount, 4);
     // The axis was mapped from these same numbers.
-    EXPECT_EQ(AxisMin(DrawPass().AxisX), *x.Min);
-    EXPECT_EQ(AxisMax(DrawPass().AxisX), *x.Max);
-    EXPECT_EQ(AxisPitch(DrawPass().AxisX), *x.Pitch);
+    EXPECT_EQ(AxisMin(Pass.AxisX), *x.Min);
+    EXPECT_EQ(AxisMax(Pass.AxisX), *x.Max);
+    EXPECT_EQ(AxisPitch(Pass.AxisX), *x.Pitch);
     EXPECT_EQ(result.Tags.Count(), 2); // the line's tag on Y1 and on R1
     EXPECT_FALSE(result.AnnotationRects.empty());
 
@@ -177,10 +178,10 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     const QString viewTags = Tags.Text();
     const TGraphHitRects viewRects = rects;
     Page.SetAxis(XRow, TAxisRow::Max, QStringLiteral("1"));
-    DrawPass().ScreenCanvas = nullptr;
+    Pass.ScreenCanvas = nullptr;
     TRecordingDevice paper(QSize(4000, 6000));
     TCanvas paperCanvas(&paper);
-    const TDrawResult printed = DrawGraph(paperCanvas, Page.View, 0.2, QPoint(0, 0));
+    const TDrawResult printed = DrawGraph(Pass, paperCanvas, Page.View, 0.2, QPoint(0, 0));
     ASSERT_TRUE(printed.Drawn);
     EXPECT_FALSE(printed.OnView);
     ApplyDrawResult(printed, Page.Model, Page.View, &rects);
@@ -189,10 +190,10 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
     EXPECT_EQ(rects.XAxisRect, viewRects.XAxisRect);
 
     // A page that cannot be drawn leaves the titles' rectangles of the last drawing.
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     Page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
     rects.TitleRect[1] = TRect(5, 6, 7, 8);
-    const TDrawResult failed = DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0));
+    const TDrawResult failed = DrawGraph(Pass, Canvas, Page.View, 0.1, QPoint(0, 0));
     EXPECT_FALSE(failed.Drawn);
     ApplyDrawResult(failed, Page.Model, Page.View, &rects);
     EXPECT_EQ(rects.TitleRect[1], TRect(5, 6, 7, 8));
@@ -202,8 +203,8 @@ TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)
 // the ends the row leaves automatic.
 TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
 {
-    DrawPass().ScreenCanvas = &Canvas;
-    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Canvas, Page.View, 0.1, QPoint(0, 0)));
+    Pass.ScreenCanvas = &Canvas;
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Pass, Canvas, Page.View, 0.1, QPoint(0, 0)));
     const double low = 0.1 + 0.2; // not the double that "0.3" reads as
     ASSERT_NE(low, 0.3);
     struct TCase
@@ -223,14 +224,56 @@ TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
         Page.SetAxis(YRow, TAxisRow::AutoFlags, QString::number(c.Flags));
         Page.SetAxis(YRow, TAxisRow::Min, QStringLiteral("-2"));
         const TDrawResult result =
-            DrawGraph(Canvas, Page.View, 0.1, QPoint(0, 0), TZoomRequest{YRow, low, 0.7});
+            DrawGraph(Pass, Canvas, Page.View, 0.1, QPoint(0, 0), TZoomRequest{YRow, low, 0.7});
         ASSERT_TRUE(result.Drawn) << c.Name;
-        EXPECT_EQ(AxisMin(DrawPass().AxisY[0]), low) << c.Name;
+        EXPECT_EQ(AxisMin(Pass.AxisY[0]), low) << c.Name;
         EXPECT_EQ(result.Zoom.Row, YRow) << c.Name;
         ApplyDrawResult(result, Page.Model, Page.View, nullptr);
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Min, YRow), QLatin1String(c.Min)) << c.Name;
         EXPECT_EQ(Page.Model.StrGridAxis->Cells(TAxisRow::Max, YRow), QLatin1String(c.Max)) << c.Name;
     }
+}
+
+// Printing draws in a pass that follows the view's: a relative scale and a zoom build on the view's
+// last drawing as they would in the view's own pass, and the view's pass keeps what picking reads.
+TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
+{
+    // The project's options, with labels larger than the defaults.
+    TDrawOption option;
+    option.ScaleFont.SetSize(16);
+    SetCurrentDrawOption(Pass, &option);
+    Pass.ScreenCanvas = &Canvas;
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Pass, Canvas, Page.View, 0.1, QPoint(30, 40)));
+    const TZoomRequest zoom{YRow, 0.2, 0.6};
+    const auto print = [&](TDrawPass& pass) {
+        TRecordingDevice paper(QSize(4000, 6000));
+        TCanvas paperCanvas(&paper);
+        EXPECT_TRUE(DrawGraph(pass, paperCanvas, Page.View, -2.0, QPoint(5, 5), zoom).Drawn);
+        return paper.Text();
+    };
+    // What drawing in the view's own pass gives, on a copy of it.
+    TDrawPass viewsOwn = Pass;
+    const QString expected = print(viewsOwn);
+    ASSERT_FALSE(expected.isEmpty());
+
+    const TDrawPass before = Pass;
+    TDrawPass following = PassFollowing(Pass);
+    EXPECT_EQ(print(following), expected);
+    EXPECT_EQ(following.DrawCanvas, nullptr);
+    EXPECT_EQ(following.GraphHitRects, nullptr);
+    // The view's pass is as its drawing left it.
+    EXPECT_EQ(Pass.DrawCanvas, before.DrawCanvas);
+    EXPECT_EQ(Pass.DrawScale, before.DrawScale);
+    EXPECT_EQ(Pass.DrawOrigin, before.DrawOrigin);
+    const auto axes = [](const TDrawPass& pass) {
+        std::vector<double> out;
+        for (const TDrawAxis* a : {&pass.AxisX, &pass.AxisY[0], &pass.AxisR[0]})
+            out.insert(out.end(), {a->Min, a->Max, a->Pitch, double(a->PixelOrigin), double(a->PixelLength)});
+        return out;
+    };
+    EXPECT_EQ(axes(Pass), axes(before));
+    // The zoom changed the printed pass's Y axis, not the view's.
+    EXPECT_NE(axes(following), axes(before));
 }
 
 } // namespace

@@ -14,9 +14,9 @@
 namespace drawtest {
 
 // X and Y1 from 0 to 100 over the page square 100..1900: x = 100 + 18 v, y = 1900 - 18 v.
-inline void PlainPanelAxes(int kind = akNormalAuto)
+inline void PlainPanelAxes(TDrawPass& pass, int kind = akNormalAuto)
 {
-    for (TDrawAxis* a : {&DrawPass().AxisX, &DrawPass().AxisY[0]}) {
+    for (TDrawAxis* a : {&pass.AxisX, &pass.AxisY[0]}) {
         *a = TDrawAxis();
         a->Factor = 1;
         a->Min = 0;
@@ -42,13 +42,13 @@ protected:
 
     void Use(double scale, QPoint origin)
     {
-        DrawPass().DrawCanvas = &Canvas;
-        DrawPass().DrawScale = scale;
-        DrawPass().DrawOrigin = origin;
-        DrawPass().LastPenPoint = QPoint(-100, -100);
-        DrawPass().AutoTagOrigin = 0;
-        DrawPass().AutoTagAngle = 0;
-        DrawPass().MinPenStep = 1;
+        Pass.DrawCanvas = &Canvas;
+        Pass.DrawScale = scale;
+        Pass.DrawOrigin = origin;
+        Pass.LastPenPoint = QPoint(-100, -100);
+        Pass.AutoTagOrigin = 0;
+        Pass.AutoTagAngle = 0;
+        Pass.MinPenStep = 1;
         Canvas.Pen = TPen();
         Canvas.Brush = TBrush();
         Canvas.MoveTo(0, 0);
@@ -67,7 +67,6 @@ protected:
 
     // First, so that members of the tests' fixtures that draw find it.
     TDrawPass Pass;
-    TDrawPassScope PassScope{Pass};
     TRecordingDevice Device{QSize(2000, 1500)};
     TCanvas Canvas{&Device};
 

@@ -20,10 +20,10 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
-        drawtest::PlainPanelAxes();
-        DrawPass().AxisX.Title = QStringLiteral("time");
-        DrawPass().AxisY[0].Title = QStringLiteral("level");
+        SetCurrentDrawOption(Pass, &Option);
+        drawtest::PlainPanelAxes(Pass);
+        Pass.AxisX.Title = QStringLiteral("time");
+        Pass.AxisY[0].Title = QStringLiteral("level");
     }
 
     static QPoint Page(double x, double y)
@@ -47,7 +47,8 @@ protected:
 
     void Draw(int kind, const std::vector<double>& xs, const std::vector<double>& ys)
     {
-        DrawFitCurve(0, kind, 0, &Memo, DrawPass().AxisY[0], static_cast<int>(xs.size()), xs.data(), ys.data());
+        DrawFitCurve(Pass, 0, kind, 0, &Memo, Pass.AxisY[0], static_cast<int>(xs.size()), xs.data(),
+                     ys.data());
     }
 
     TDrawOption Option;
@@ -168,10 +169,10 @@ TEST_F(FitCurves, ABentCurveGetsMoreChordsForATighterToleranceAndNoneBelowOnePag
 
 TEST_F(FitCurves, OnePointDrawsNothingAndLeavesNoPenPoint)
 {
-    DrawPass().LastPenPoint = QPoint(500, 500);
+    Pass.LastPenPoint = QPoint(500, 500);
     for (int kind : {int(ckPolyOpen), ckLsq1 + 2, int(ckSplineOpen), int(ckBSplineClose)}) {
         Draw(kind, {50}, {50});
-        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(-100, -100)) << kind;
+        EXPECT_EQ(Pass.LastPenPoint, QPoint(-100, -100)) << kind;
     }
     EXPECT_TRUE(Segments().isEmpty());
     EXPECT_TRUE(Memo.isEmpty());
@@ -179,19 +180,19 @@ TEST_F(FitCurves, OnePointDrawsNothingAndLeavesNoPenPoint)
 
 TEST_F(FitCurves, TheHeaderNamesTheAxesOfALeastSquaresFit)
 {
-    DrawPass().AxisY[0].Kind = akLog;
-    WriteLsqHeader(ckLsq1 + 1, u'Y', DrawPass().AxisY[0], &Memo);
+    Pass.AxisY[0].Kind = akLog;
+    WriteLsqHeader(Pass, ckLsq1 + 1, u'Y', Pass.AxisY[0], &Memo);
     EXPECT_EQ(Memo, (QStringList{QString(), QStringLiteral("x (X axis)=\ttime"),
                                  QStringLiteral("y (Y axis)=\tlog  level")}));
     Memo.clear();
-    DrawPass().AxisX.Kind = akLog;
-    DrawPass().AxisY[0].Kind = akNormalAuto;
-    WriteLsqHeader(ckLsq1 + 6, u'R', DrawPass().AxisY[0], &Memo);
+    Pass.AxisX.Kind = akLog;
+    Pass.AxisY[0].Kind = akNormalAuto;
+    WriteLsqHeader(Pass, ckLsq1 + 6, u'R', Pass.AxisY[0], &Memo);
     EXPECT_EQ(Memo, (QStringList{QString(), QStringLiteral("x (X axis)=\tlog  time"),
                                  QStringLiteral("y (R axis)=\tlevel")}));
     Memo.clear();
     for (int kind : {ckPolyOpen, ckPolyClose, ckSplineOpen, ckBSplineClose})
-        WriteLsqHeader(kind, u'Y', DrawPass().AxisY[0], &Memo);
+        WriteLsqHeader(Pass, kind, u'Y', Pass.AxisY[0], &Memo);
     EXPECT_TRUE(Memo.isEmpty());
 }
 

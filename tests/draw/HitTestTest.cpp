@@ -74,6 +74,7 @@ TEST(ElementHitTest, RectanglesWithoutAreaAreNeverHit)
 // drawing left empty are picked nowhere, also not at the view's first pixel; drawn ones still are.
 TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
 {
+    TDrawPass Pass;
     kvtest::EnsureApp();
     TFormLegend legend;
     for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile})
@@ -86,17 +87,17 @@ TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
     sources.Rects = &rects;
     for (const QPoint p : {QPoint(0, 0), QPoint(1, 1)}) {
         TRect rect(1, 2, 3, 4);
-        EXPECT_EQ(HitTest(sources, p, rect), 0) << p.x();
+        EXPECT_EQ(HitTest(Pass, sources, p, rect), 0) << p.x();
         EXPECT_TRUE(rect.IsEmpty());
     }
     // Once drawn at the corner, the image row and the upper title are picked there.
     for (int c = 0; c < 4; ++c)
         legend.StrGridFile->SetCells(TLegendFileRow::RectTop + c, 1, QString::number(c < 2 ? 0 : 9));
     TRect rect;
-    EXPECT_EQ(HitTest(sources, QPoint(0, 0), rect), 100001);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(0, 0), rect), 100001);
     legend.StrGridFile->SetCells(0, 1, QStringLiteral("off"));
     rects.TitleRect[0] = TRect(0, 0, 9, 9);
-    EXPECT_EQ(HitTest(sources, QPoint(0, 0), rect), -1);
+    EXPECT_EQ(HitTest(Pass, sources, QPoint(0, 0), rect), -1);
 }
 
 TEST(PointLineDistance, DegenerateLinesMeasureFromThePoint)

@@ -15,9 +15,9 @@ protected:
     {
         Use(0.1, QPoint(0, 0));
         Canvas.Pen.Color = clRed;
-        SetMarkBrush(kind, width);
+        SetMarkBrush(Pass, kind, width);
         Device.Clear();
-        DrawMark(QPoint(1000, 1000), kind, size);
+        DrawMark(Pass, QPoint(1000, 1000), kind, size);
         return Device.Lines();
     }
 };
@@ -74,9 +74,9 @@ TEST_F(MarksTest, WithAOnePixelPenTheRightHalfEndsAtTheCentre)
 TEST_F(MarksTest, UnknownKindsDrawNothingButStillPlaceTheTag)
 {
     for (int kind : {31, 99, 101, -1}) {
-        DrawPass().LastPenPoint = QPoint(-100, -100);
+        Pass.LastPenPoint = QPoint(-100, -100);
         EXPECT_TRUE(Draw(kind, 120, 40).isEmpty()) << kind;
-        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(1000, 1000)) << kind;
+        EXPECT_EQ(Pass.LastPenPoint, QPoint(1000, 1000)) << kind;
     }
 }
 

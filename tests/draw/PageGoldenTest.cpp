@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
+        SetCurrentDrawOption(Pass, &Option);
     }
 
     // A block of the given columns with a style: flags, colour, mark kind and curve kind.
@@ -55,7 +55,7 @@ protected:
     {
         Device.Clear();
         QString message;
-        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message))
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message))
             << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         const QString text = Device.Text();
@@ -65,10 +65,10 @@ protected:
             bitmap.Canvas().FillRect(TRect(0, 0, 2100, 2970));
             TGraphView view = page.View;
             view.FitText = nullptr;
-            drawtest::DrawAndApply(page.Model, bitmap.Canvas(), view, 0.1, QPoint(0, 0));
+            drawtest::DrawAndApply(page.Model, Pass, bitmap.Canvas(), view, 0.1, QPoint(0, 0));
             int a = 0, b = 0, c = 0, d = 0;
-            if (GetBlockListSize(view, bitmap.Canvas(), 0.1, a, b, c, d))
-                DrawBlockList(view, bitmap.Canvas(), 0.1, a, b, c, d, 1450, 520, 0, 0);
+            if (GetBlockListSize(Pass, view, bitmap.Canvas(), 0.1, a, b, c, d))
+                DrawBlockList(Pass, view, bitmap.Canvas(), 0.1, a, b, c, d, 1450, 520, 0, 0);
             bitmap.Image().save(QDir(folder).filePath(name + QStringLiteral(".png")));
         }
         return text;
@@ -141,10 +141,10 @@ TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)
     const QString text = Draw(page, QStringLiteral("page_three_panels"));
     // Panel 2 borrowed panel 1's row for the drawing only.
     EXPECT_EQ(page.Model.RowY[1], -1);
-    EXPECT_EQ(DrawPass().AxisY[1].Max, DrawPass().AxisY[0].Max);
-    EXPECT_TRUE(DrawPass().AnyPanelHasRight);
-    EXPECT_EQ(DrawPass().AxisR[0].PixelOrigin, DrawPass().AxisY[0].PixelOrigin);
-    EXPECT_EQ(DrawPass().AxisR[2].PixelLength, DrawPass().AxisY[2].PixelLength);
+    EXPECT_EQ(Pass.AxisY[1].Max, Pass.AxisY[0].Max);
+    EXPECT_TRUE(Pass.AnyPanelHasRight);
+    EXPECT_EQ(Pass.AxisR[0].PixelOrigin, Pass.AxisY[0].PixelOrigin);
+    EXPECT_EQ(Pass.AxisR[2].PixelLength, Pass.AxisY[2].PixelLength);
     EXPECT_GOLDEN("draw", "page_three_panels.txt", text);
 }
 
@@ -159,7 +159,7 @@ TEST_F(PageGolden, LogarithmicPanel)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QStringLiteral("1"));
     const QString text = Draw(page, QStringLiteral("page_log_panel"));
-    EXPECT_TRUE(IsLogAxis(DrawPass().AxisY[0]));
+    EXPECT_TRUE(IsLogAxis(Pass.AxisY[0]));
     EXPECT_GOLDEN("draw", "page_log_panel.txt", text);
 }
 
@@ -176,8 +176,8 @@ TEST_F(PageGolden, ALogPanelOverDataReachingZeroShowsItsPositiveValues)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QStringLiteral("1"));
     const QString text = Draw(page, QStringLiteral("page_log_zeros"));
-    EXPECT_EQ(DrawPass().AxisY[0].Min, 0);
-    EXPECT_EQ(DrawPass().AxisY[0].Max, 4);
+    EXPECT_EQ(Pass.AxisY[0].Min, 0);
+    EXPECT_EQ(Pass.AxisY[0].Max, 4);
     EXPECT_EQ(text.count(QStringLiteral("Ellipse ")), 8);
 }
 
@@ -192,7 +192,7 @@ TEST_F(PageGolden, TimeAxis)
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QStringLiteral("2"));
     const QString text = Draw(page, QStringLiteral("page_time_axis"));
-    EXPECT_TRUE(IsTimeAxis(DrawPass().AxisX));
+    EXPECT_TRUE(IsTimeAxis(Pass.AxisX));
     EXPECT_GOLDEN("draw", "page_time_axis.txt", text);
 }
 
@@ -202,7 +202,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     TStringList tags;
     page.View.TagList = &tags;
     page.View.TagShow = true;
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     // Nine mark-only blocks of one point each, tagged with their fixed origin, on a grid.
     for (int origin = 0; origin < 9; ++origin) {
         const double x = 20 + 30 * (origin % 3), y = 20 + 30 * (origin / 3);
@@ -238,7 +238,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     const QString onView = tags.Text();
     TRecordingDevice printer(QSize(2100, 2970));
     TCanvas paper(&printer);
-    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, paper, page.View, 0.2, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, paper, page.View, 0.2, QPoint(0, 0)));
     EXPECT_EQ(tags.Text(), onView);
     EXPECT_EQ(printer.Text().count(QStringLiteral("\"origin ")), 9);
     TRect rect;
@@ -246,12 +246,12 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
     const QPoint inside((first[1].toInt() + first[3].toInt()) / 2, (first[0].toInt() + first[2].toInt()) / 2);
     // Lines queue their tags before marks: the first entry is the line's.
     EXPECT_EQ(first[6], QString::number(line));
-    EXPECT_EQ(HitTestTags(tags, inside, rect), line);
+    EXPECT_EQ(HitTestTags(Pass, tags, inside, rect), line);
 
     // Without "Show Tag" nothing is drawn, but the list is filled all the same.
     page.View.TagShow = false;
     Device.Clear();
-    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)));
     EXPECT_FALSE(Device.Text().contains(QStringLiteral("\"origin ")));
     EXPECT_EQ(tags.Count(), 12);
 }
@@ -276,10 +276,10 @@ TEST_F(PageGolden, FittedCurvesWithTheirFitTextAndTheBlockList)
 
     QString text = Draw(page, QStringLiteral("page_fits"));
     int a = 0, b = 0, c = 0, d = 0;
-    ASSERT_TRUE(GetBlockListSize(page.View, Canvas, 0.1, a, b, c, d));
+    ASSERT_TRUE(GetBlockListSize(Pass, page.View, Canvas, 0.1, a, b, c, d));
     text += QStringLiteral("# block list\n");
     Device.Clear();
-    DrawBlockList(page.View, Canvas, 0.1, a, b, c, d, 1450, 520, 0, 0);
+    DrawBlockList(Pass, page.View, Canvas, 0.1, a, b, c, d, 1450, 520, 0, 0);
     text += Device.Text() + QStringLiteral("# fit text\n") + fit.join(u'\n') + u'\n';
     ASSERT_EQ(fit.filter(QStringLiteral("u[L")).size(), 2);
     EXPECT_EQ(fit.mid(0, 5),
@@ -309,12 +309,12 @@ struct TPageLabels
     int GridLines = 0;
 };
 
-TPageLabels LabelsOf(const QStringList& lines)
+TPageLabels LabelsOf(const TDrawPass& pass, const QStringList& lines)
 {
     TPageLabels labels;
     // The pages are drawn at 0.1 device pixel per page unit from the page's corner.
-    const int left = AxisOrigin(DrawPass().AxisX) / 10;
-    const int bottom = AxisEnd(DrawPass().AxisY[0]) / 10;
+    const int left = AxisOrigin(pass.AxisX) / 10;
+    const int bottom = AxisEnd(pass.AxisY[0]) / 10;
     const QRegularExpression text(QStringLiteral("^TextOut (-?\\d+),(-?\\d+) \"(.*)\" size=(\\d+)x(\\d+) "
                                                  "font\\([^)]*,0\\)"));
     // A label is a chain of runs, each starting where the one before ended (an exponent is a
@@ -388,7 +388,7 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
         page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QString::number(c.XKind));
         page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QString::number(c.YKind));
         const QString text = Draw(page, QString::fromLatin1(c.Name).replace(u' ', u'_'));
-        const TPageLabels labels = LabelsOf(text.split(u'\n'));
+        const TPageLabels labels = LabelsOf(Pass, text.split(u'\n'));
         EXPECT_GE(labels.X.size(), c.MinXLabels) << labels.X.join(u'|').toStdString();
         EXPECT_LE(labels.X.size(), c.MaxXLabels) << labels.X.join(u'|').toStdString();
         EXPECT_GE(labels.Y.size(), c.MinYLabels) << labels.Y.join(u'|').toStdString();
@@ -404,7 +404,7 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
         for (const int row : {TPageModel::AxisRow(1), TPageModel::AxisRow(2)}) {
             TDrawAxis again;
             EXPECT_TRUE(ReadAxisRow(again, page.Model.StrGridAxis->Rows(row), nullptr));
-            const TDrawAxis& drawn = row == TPageModel::AxisRow(1) ? DrawPass().AxisX : DrawPass().AxisY[0];
+            const TDrawAxis& drawn = row == TPageModel::AxisRow(1) ? Pass.AxisX : Pass.AxisY[0];
             EXPECT_EQ(again.Min, drawn.Min);
             EXPECT_EQ(again.Max, drawn.Max);
         }
@@ -506,7 +506,7 @@ TEST_F(PageGolden, WhyAPageOrAPanelCannotBeDrawnNamesTheAxis)
         for (const auto& [col, text] : c.YCells)
             page.SetAxis(TPageModel::AxisRow(2), col, text);
         QString message;
-        EXPECT_EQ(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0), &message),
+        EXPECT_EQ(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message),
                   c.Drawn);
         EXPECT_EQ(message, QString::fromLatin1(c.Message));
     }
@@ -525,10 +525,10 @@ TEST_F(PageGolden, AnXStepTooShortToMeasureStillDrawsThePage)
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Max, QStringLiteral("1000"));
     page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Pitch, QStringLiteral("1"));
     Draw(page, QStringLiteral("page_short_x"));
-    EXPECT_EQ(AxisLength(DrawPass().AxisX), 100);
+    EXPECT_EQ(AxisLength(Pass.AxisX), 100);
     // The Y axis still gets a range with a sound step.
-    EXPECT_GT(AxisPitch(DrawPass().AxisY[0]), 0);
-    EXPECT_LE(AxisSpan(DrawPass().AxisY[0]) / AxisPitch(DrawPass().AxisY[0]), 20);
+    EXPECT_GT(AxisPitch(Pass.AxisY[0]), 0);
+    EXPECT_LE(AxisSpan(Pass.AxisY[0]) / AxisPitch(Pass.AxisY[0]), 20);
 }
 
 TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
@@ -543,9 +543,9 @@ TEST_F(PageGolden, APanelCountOutsideOneToFiveIsLimitedToThePanelsThatExist)
                                                                            {QStringLiteral("5"), 5}}) {
         page.Model.StrGridPos->SetCells(TDrawFormatRow::type, 1, cell);
         Device.Clear();
-        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)))
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)))
             << cell.toStdString();
-        EXPECT_EQ(DrawPass().DrawPanelCount, panels) << cell.toStdString();
+        EXPECT_EQ(Pass.DrawPanelCount, panels) << cell.toStdString();
     }
 }
 
@@ -559,11 +559,12 @@ TEST_F(PageGolden, ADrawingOnAnotherCanvasLeavesTheViewsContextWhateverItsScale)
     TCanvas other(&otherDevice);
     for (const double scale : {0.2, -1.0, -2.0}) {
         Use(0.05, QPoint(100, 50));
-        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, other, page.View, scale, QPoint(10, 20))) << scale;
+        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, other, page.View, scale, QPoint(10, 20)))
+            << scale;
         EXPECT_FALSE(otherDevice.Lines().isEmpty()) << scale;
-        EXPECT_EQ(DrawPass().DrawCanvas, &Canvas) << scale;
-        EXPECT_EQ(DrawPass().DrawScale, 0.05) << scale;
-        EXPECT_EQ(DrawPass().DrawOrigin, QPoint(100, 50)) << scale;
+        EXPECT_EQ(Pass.DrawCanvas, &Canvas) << scale;
+        EXPECT_EQ(Pass.DrawScale, 0.05) << scale;
+        EXPECT_EQ(Pass.DrawOrigin, QPoint(100, 50)) << scale;
         otherDevice.Clear();
     }
 }

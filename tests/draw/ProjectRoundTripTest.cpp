@@ -120,14 +120,15 @@ protected:
     QString Draw(THeadlessProject& project)
     {
         Use(1.0, QPoint(0, 0));
-        SetCurrentDrawOption(&project.Option);
+        SetCurrentDrawOption(Pass, &project.Option);
         TStringList tags;
         const TGraphView view = project.View(tags);
         QString message;
-        EXPECT_TRUE(drawtest::DrawAndApply(project.Scope.Model, Canvas, view, 0.1, QPoint(0, 0), &message))
+        EXPECT_TRUE(
+            drawtest::DrawAndApply(project.Scope.Model, Pass, Canvas, view, 0.1, QPoint(0, 0), &message))
             << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
-        SetCurrentDrawOption(nullptr);
+        SetCurrentDrawOption(Pass, nullptr);
         return Device.Text();
     }
 

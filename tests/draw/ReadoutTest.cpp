@@ -30,19 +30,18 @@ class Readout : public ::testing::Test
 protected:
     // First: a pass of the test's own, so what it sets goes with it.
     TDrawPass Pass;
-    TDrawPassScope PassScope{Pass};
 
     // Three panels of 40 mm with 10 mm gaps under an X axis from 40 mm to 180 mm, drawn at
     // 0.1 pixel per page unit: X pixels 400..1800, panels at 500..900, 1000..1400, 1500..1900.
     void SetUp() override
     {
         kvtest::EnsureApp();
-        DrawPass().AxisX = Axis(0, 140, 4000, 14000);
+        Pass.AxisX = Axis(0, 140, 4000, 14000);
         for (int k = 0; k < 3; ++k)
-            DrawPass().AxisY[k] = Axis(0, 40, 5000 + 5000 * k, 4000);
-        DrawPass().DrawPanelCount = 3;
-        DrawPass().DrawScale = 0.1;
-        DrawPass().DrawOrigin = QPoint(0, 0);
+            Pass.AxisY[k] = Axis(0, 40, 5000 + 5000 * k, 4000);
+        Pass.DrawPanelCount = 3;
+        Pass.DrawScale = 0.1;
+        Pass.DrawOrigin = QPoint(0, 0);
     }
 
     drawtest::TPageModel Page{2};
@@ -60,16 +59,16 @@ TEST_F(Readout, TheRegionSaysWhereThePointerIsOnThePage)
         {1800, 1400, 104}, {1800, 1450, 105}, {400, 500, 102},   {1801, 1450, 2005}, {399, 1950, 1007},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(ShowCursorValues(Page.View, c.x, c.y, Texts), c.region) << c.x << "," << c.y;
+        EXPECT_EQ(ShowCursorValues(Pass, Page.View, c.x, c.y, Texts), c.region) << c.x << "," << c.y;
     // The origin of the view shifts the pointer onto the page.
-    DrawPass().DrawOrigin = QPoint(100, 500);
-    EXPECT_EQ(ShowCursorValues(Page.View, 900, 700, Texts), 104);
+    Pass.DrawOrigin = QPoint(100, 500);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 900, 700, Texts), 104);
 }
 
 TEST_F(Readout, TheValuesUnderThePointerOnLinearLogAndRightHandAxes)
 {
     double x = 0, y = 0, r = 0;
-    EXPECT_EQ(ShowCursorValues(Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
     EXPECT_DOUBLE_EQ(x, 70);
     EXPECT_DOUBLE_EQ(y, 20);
     EXPECT_EQ(r, MissingValue);
@@ -78,38 +77,38 @@ TEST_F(Readout, TheValuesUnderThePointerOnLinearLogAndRightHandAxes)
     EXPECT_TRUE(Texts.R.isEmpty());
 
     // Decades 0 to 3: the middle of the panel reads 10^1.5.
-    DrawPass().AxisY[1] = Axis(0, 3, 10000, 4000, akLog);
+    Pass.AxisY[1] = Axis(0, 3, 10000, 4000, akLog);
     Page.Model.RowR[1] = 6;
-    DrawPass().AxisR[1] = Axis(-1, 1, 10000, 4000);
-    EXPECT_EQ(ShowCursorValues(Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
+    Pass.AxisR[1] = Axis(-1, 1, 10000, 4000);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1100, 1200, Texts, &x, &y, &r), 104);
     EXPECT_NEAR(y, 31.62, 0.005);
     EXPECT_EQ(Texts.Y, QStringLiteral("31.62278"));
     EXPECT_DOUBLE_EQ(r, 0);
     EXPECT_EQ(Texts.R, QStringLiteral("0"));
     // Left of the X axis the panel's values are read all the same.
-    EXPECT_EQ(ShowCursorValues(Page.View, 300, 1000, Texts, &x, &y, &r), 1004);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 300, 1000, Texts, &x, &y, &r), 1004);
     EXPECT_DOUBLE_EQ(x, -10);
     EXPECT_DOUBLE_EQ(y, 1000);
     EXPECT_DOUBLE_EQ(r, 1);
 
     // A time X axis shows date and time.
-    DrawPass().AxisX = Axis(45000, 45014, 4000, 14000, akTimeAuto);
-    ShowCursorValues(Page.View, 1100, 1200, Texts);
+    Pass.AxisX = Axis(45000, 45014, 4000, 14000, akTimeAuto);
+    ShowCursorValues(Pass, Page.View, 1100, 1200, Texts);
     EXPECT_EQ(Texts.X, TimeToAxisText(45007, 14));
 }
 
 TEST_F(Readout, APanelOfNoHeightIsPassedOver)
 {
-    DrawPass().AxisY[1] = Axis(0, 40, 10000, 0);
-    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1000, Texts), 105);
-    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 1600, Texts), 106);
+    Pass.AxisY[1] = Axis(0, 40, 10000, 0);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1000, 1000, Texts), 105);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1000, 1600, Texts), 106);
 }
 
 TEST_F(Readout, AnXAxisOfNoLengthReadsNothing)
 {
     double x = 1, y = 1, r = 1;
-    DrawPass().AxisX = Axis(0, 140, 4000, 0);
-    EXPECT_EQ(ShowCursorValues(Page.View, 1000, 600, Texts, &x, &y, &r), RegionNone);
+    Pass.AxisX = Axis(0, 140, 4000, 0);
+    EXPECT_EQ(ShowCursorValues(Pass, Page.View, 1000, 600, Texts, &x, &y, &r), RegionNone);
     // The status texts are emptied.
     EXPECT_TRUE(Texts.Changed);
     EXPECT_TRUE(Texts.X.isEmpty() && Texts.Y.isEmpty() && Texts.R.isEmpty());

@@ -44,22 +44,23 @@ TEST(RectCells, CellsThatAreNotIntegersReadAsZero)
 
 TEST(TextBlock, HeightCountsLinesAndGaps)
 {
+    TDrawPass Pass;
     kvtest::EnsureApp();
     TFont font;
     font.SetSize(10);
     // trunc(10 x 35.278 x 0.0567) = 20 pixels: three lines and two gaps of trunc(0.5 + 2.4).
-    const QSize size = MeasureTextBlock("one\\ntwo\\nthree", font, 0.0567);
+    const QSize size = MeasureTextBlock(Pass, "one\\ntwo\\nthree", font, 0.0567);
     EXPECT_EQ(size.height(), 64);
     int sup = 0;
     int sub = 0;
-    EXPECT_EQ(size.width(), MeasureRichText("three", font, sup, sub, 0.0567));
+    EXPECT_EQ(size.width(), MeasureRichText(Pass, "three", font, sup, sub, 0.0567));
     // The comment takes no room.
-    EXPECT_EQ(MeasureTextBlock("one\\ntwo\\nthree // a long comment", font, 0.0567), size);
+    EXPECT_EQ(MeasureTextBlock(Pass, "one\\ntwo\\nthree // a long comment", font, 0.0567), size);
     // Scale 0 means the current scale.
-    const double saved = DrawPass().DrawScale;
-    DrawPass().DrawScale = 0.0567;
-    EXPECT_EQ(MeasureTextBlock("one\\ntwo\\nthree", font, 0), size);
-    DrawPass().DrawScale = saved;
+    const double saved = Pass.DrawScale;
+    Pass.DrawScale = 0.0567;
+    EXPECT_EQ(MeasureTextBlock(Pass, "one\\ntwo\\nthree", font, 0), size);
+    Pass.DrawScale = saved;
 }
 
 } // namespace

@@ -60,16 +60,16 @@ TEST_F(RichTextTest, ItalicLinesMeasureWiderByTheirSlant)
 {
     int sup = -1;
     int sub = -1;
-    const int plain = MeasureRichText("Wide", Font(10), sup, sub, 0.2835);
-    const int italic = MeasureRichText("Wide", Font(10, fsItalic), sup, sub, 0.2835);
-    const int italicRuns = MeasureCanvas().TextWidth("Wide");
+    const int plain = MeasureRichText(Pass, "Wide", Font(10), sup, sub, 0.2835);
+    const int italic = MeasureRichText(Pass, "Wide", Font(10, fsItalic), sup, sub, 0.2835);
+    const int italicRuns = MeasureCanvas(Pass).TextWidth("Wide");
     // Height 100: the slant adds trunc(26.795 + width).
     EXPECT_EQ(italic, int(100 * 0.26795 + italicRuns));
     EXPECT_GT(plain, 0);
     // No raised or lowered run: the shifts are left alone.
     EXPECT_EQ(sup, -1);
     EXPECT_EQ(sub, -1);
-    MeasureRichText("a^2@b_3", Font(10), sup, sub, 0.2835);
+    MeasureRichText(Pass, "a^2@b_3", Font(10), sup, sub, 0.2835);
     // Small height trunc(100 x 0.58) = 57 (0.58 is a little less in binary), shifted by half.
     EXPECT_EQ(sup, 28);
     EXPECT_EQ(sub, 28);
@@ -80,13 +80,13 @@ TEST_F(RichTextTest, LinesTakeTheirHeightAndGap)
     // Line height 100 pixels: three lines take 100 x 3 + 12 x 2 = 324 pixels; the rectangle
     // is one pixel larger on every side.
     Use(0.2835, QPoint(0, 0));
-    const TRect r =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "Line1\\nLine2\\n", Font(10), false, clWhite, false, 0, 0, -1);
+    const TRect r = DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "Line1\\nLine2\\n", Font(10), false, clWhite,
+                                 false, 0, 0, -1);
     EXPECT_EQ(r.Height(), 324 + 2);
     EXPECT_EQ(r.Top, 283 - 1);
     // With origin 0 the block's bottom, the bottom of the empty third line, is on the anchor.
-    const TRect b =
-        DrawRichText(QPoint(1000, 1000), 0, 0, "Line1\\nLine2\\n", Font(10), false, clWhite, false, 0, 0, -1);
+    const TRect b = DrawRichText(Pass, QPoint(1000, 1000), 0, 0, "Line1\\nLine2\\n", Font(10), false, clWhite,
+                                 false, 0, 0, -1);
     EXPECT_EQ(b.Bottom, 283 + 1);
     EXPECT_EQ(Calls("TextOut").size(), 4);
 }
@@ -95,11 +95,11 @@ TEST_F(RichTextTest, CentreOriginCentresTheBlockAtAnyAngle)
 {
     Use(0.2835, QPoint(0, 0));
     const TRect flat =
-        DrawRichText(QPoint(2000, 2000), 4, 0, "Centre", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(2000, 2000), 4, 0, "Centre", Font(10), true, clWhite, false, 0, 0, -1);
     EXPECT_NEAR((flat.Left + flat.Right) / 2.0, 567, 1);
     EXPECT_NEAR((flat.Top + flat.Bottom) / 2.0, 567, 1);
     const TRect up =
-        DrawRichText(QPoint(2000, 2000), 4, 90, "Centre", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(2000, 2000), 4, 90, "Centre", Font(10), true, clWhite, false, 0, 0, -1);
     EXPECT_NEAR((up.Left + up.Right) / 2.0, 567, 1);
     EXPECT_NEAR((up.Top + up.Bottom) / 2.0, 567, 1);
     // Turned by 90 degrees the block stands upright: as tall as the flat one is wide.
@@ -111,10 +111,10 @@ TEST_F(RichTextTest, FrameTouchesTheTextAndTheResultIsOnePixelLarger)
 {
     Use(0.2835, QPoint(0, 0));
     const TRect r =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "Framed", Font(10), false, clYellow, true, 10, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "Framed", Font(10), false, clYellow, true, 10, 0, -1);
     const QStringList polygons = Calls("Polygon");
     ASSERT_EQ(polygons.size(), 1);
-    const int w = MeasureCanvas().TextWidth("Framed");
+    const int w = MeasureCanvas(Pass).TextWidth("Framed");
     EXPECT_TRUE(polygons[0].startsWith(QStringLiteral("Polygon 283,283 %1,283 %1,383 283,383 ").arg(283 + w)))
         << polygons[0].toStdString();
     EXPECT_EQ(r, TRect(282, 282, 283 + w + 1, 384));
@@ -127,9 +127,9 @@ TEST_F(RichTextTest, FrameSpaceMovesTheFrameOutwards)
 {
     Use(0.2835, QPoint(0, 0));
     const TRect tight =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "Framed", Font(10), true, clWhite, true, 10, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "Framed", Font(10), true, clWhite, true, 10, 0, -1);
     const TRect loose =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "Framed", Font(10), true, clWhite, true, 10, 100, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "Framed", Font(10), true, clWhite, true, 10, 100, -1);
     // 100 page units at this scale are 28.35 pixels on each side: the frame's corner moves
     // from 283 to trunc(283 - 28.35) = 254.
     EXPECT_EQ(tight.Left, 282);
@@ -142,16 +142,16 @@ TEST_F(RichTextTest, SuperscriptOnTheFirstLineRaisesTheBlock)
 {
     Use(0.2835, QPoint(0, 0));
     const TRect plain =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "ab\\ncd", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "ab\\ncd", Font(10), true, clWhite, false, 0, 0, -1);
     const TRect first =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "a^b@\\ncd", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "a^b@\\ncd", Font(10), true, clWhite, false, 0, 0, -1);
     const TRect later =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "ab\\nc^d@", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "ab\\nc^d@", Font(10), true, clWhite, false, 0, 0, -1);
     EXPECT_EQ(first.Top, plain.Top - 28);
     EXPECT_EQ(later.Top, plain.Top);
     // A subscript anywhere lowers the block's bottom.
     const TRect sub =
-        DrawRichText(QPoint(1000, 1000), 6, 0, "ab\\nc_d@", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(1000, 1000), 6, 0, "ab\\nc_d@", Font(10), true, clWhite, false, 0, 0, -1);
     EXPECT_EQ(sub.Bottom, plain.Bottom + 28);
 }
 
@@ -159,12 +159,12 @@ TEST_F(RichTextTest, MaximumWidthShrinksTheFont)
 {
     Use(0.2835, QPoint(0, 0));
     const TRect wide =
-        DrawRichText(QPoint(0, 0), 6, 0, "A long axis title", Font(10), true, clWhite, false, 0, 0, -1);
+        DrawRichText(Pass, QPoint(0, 0), 6, 0, "A long axis title", Font(10), true, clWhite, false, 0, 0, -1);
     Device.Clear();
     // Half the width in page units.
     const int half = int(wide.Width() / 2 / 0.2835);
-    const TRect narrow =
-        DrawRichText(QPoint(0, 0), 6, 0, "A long axis title", Font(10), true, clWhite, false, 0, 0, half);
+    const TRect narrow = DrawRichText(Pass, QPoint(0, 0), 6, 0, "A long axis title", Font(10), true, clWhite,
+                                      false, 0, 0, half);
     EXPECT_LE(narrow.Width() - 2, int(half * 0.2835));
     EXPECT_GT(narrow.Width(), wide.Width() / 3);
     EXPECT_LT(narrow.Height(), wide.Height());
@@ -175,8 +175,8 @@ TEST_F(RichTextTest, MaximumWidthShrinksTheFont)
 TEST_F(RichTextTest, EmptyTextDrawsNothingAndReturnsTheAnchor)
 {
     Use(0.5, QPoint(10, 20));
-    EXPECT_EQ(DrawRichText(QPoint(100, 100), 4, 0, "  // only a comment", Font(10), false, clWhite, true, 10,
-                           0, -1),
+    EXPECT_EQ(DrawRichText(Pass, QPoint(100, 100), 4, 0, "  // only a comment", Font(10), false, clWhite,
+                           true, 10, 0, -1),
               TRect(40, 30, 40, 30));
     EXPECT_TRUE(Device.Lines().isEmpty());
 }
@@ -188,7 +188,7 @@ TEST_F(RichTextTest, GoldenNineOriginsAtThreeAngles)
         for (int origin = 0; origin < 9; ++origin) {
             Use(0.2, QPoint(0, 0));
             const TRect r =
-                DrawRichText(QPoint(5000, 5000), origin, angle, "x^2@ + y_i@ = 50\\@\\nsecond // note",
+                DrawRichText(Pass, QPoint(5000, 5000), origin, angle, "x^2@ + y_i@ = 50\\@\\nsecond // note",
                              Font(12), origin % 2 == 0, clYellow, origin == 4, 10, 50, -1);
             text += QStringLiteral("# angle %1 origin %2 -> %3\n").arg(angle).arg(origin).arg(RectText(r)) +
                     Device.Text();

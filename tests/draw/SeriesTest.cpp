@@ -25,38 +25,24 @@ using drawtest::TPageModel;
 
 namespace {
 
-// The drawing context of a test; put back afterwards.
+// The drawing context of a test, in a pass of the test's own.
 class SeriesDrawing : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        DrawPass().DrawCanvas = &Bitmap.Canvas();
-        DrawPass().DrawScale = 0.1;
-        DrawPass().DrawOrigin = QPoint(0, 0);
-        DrawPass().LastPenPoint = QPoint(-100, -100);
-        TakeSkippedElements();
-    }
-    void TearDown() override
-    {
-        DrawPass().DrawCanvas = m_saved;
-        DrawPass().DrawScale = m_scale;
-        DrawPass().DrawOrigin = m_origin;
-        DrawPass().AxisX = TDrawAxis();
-        DrawPass().AxisY = {};
-        DrawPass().AxisR = {};
-        DrawPass().PanelHasRight = false;
+        Pass.DrawCanvas = &Bitmap.Canvas();
+        Pass.DrawScale = 0.1;
+        Pass.DrawOrigin = QPoint(0, 0);
+        Pass.LastPenPoint = QPoint(-100, -100);
+        TakeSkippedElements(Pass);
     }
     // X and Y1 from 0 to 100 over the page square 100..1900 (pixels 10..190 at scale 0.1).
-    static void PlainAxes(int kind = akNormalAuto) { drawtest::PlainPanelAxes(kind); }
+    void PlainAxes(int kind = akNormalAuto) { drawtest::PlainPanelAxes(Pass, kind); }
 
+    TDrawPass Pass;
     TBitmap Bitmap{200, 200};
-
-private:
-    TCanvas* m_saved = DrawPass().DrawCanvas;
-    double m_scale = DrawPass().DrawScale;
-    QPoint m_origin = DrawPass().DrawOrigin;
 };
 
 TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
@@ -80,12 +66,12 @@ TEST_F(SeriesDrawing, MeanValueAveragesTheNearestValidNeighboursInDataSpace)
             rows.push_back({double(i), cases[c].values[i]});
         const int row = m.AddBlock(QStringLiteral("b%1").arg(c), rows);
         const TDoubleTbl& table = *m.Model.BlockTable(row);
-        TDrawAxis y = DrawPass().AxisY[0];
+        TDrawAxis y = Pass.AxisY[0];
         y.MeanCount = cases[c].meanCount;
         std::vector<std::pair<int, double>> got;
         for (int r = 0; r < table.GetRowCount(); ++r) {
             double x = 0, v = 0;
-            if (MeanValue(m.View, x, v, table, r, 5, 6, y)) {
+            if (MeanValue(Pass, m.View, x, v, table, r, 5, 6, y)) {
                 EXPECT_EQ(x, r);
                 got.emplace_back(r, v);
             }
@@ -104,18 +90,18 @@ TEST_F(SeriesDrawing, BlockSelectionFollowsTheSwitchTheOrderAndTheFlags)
     m.SetBlock(b, TBlockRow::sw, QStringLiteral("On"));
     m.SetBlock(c, TBlockRow::dSW, QStringLiteral("7a"));
     TBlockRowData row;
-    EXPECT_TRUE(GetBlockRow(m.View, 1, false, row));
+    EXPECT_TRUE(GetBlockRow(Pass, m.View, 1, false, row));
     EXPECT_EQ(row.Row, a);
     EXPECT_EQ(row.Flags, 7);
-    EXPECT_FALSE(GetBlockRow(m.View, 2, false, row)); // "On" is not "on"
-    EXPECT_TRUE(TakeSkippedElements().isEmpty());
+    EXPECT_FALSE(GetBlockRow(Pass, m.View, 2, false, row)); // "On" is not "on"
+    EXPECT_TRUE(TakeSkippedElements(Pass).isEmpty());
     // A flags cell that is no integer skips that block alone and is reported.
-    EXPECT_FALSE(GetBlockRow(m.View, 3, false, row));
-    EXPECT_FALSE(TakeSkippedElements().isEmpty());
+    EXPECT_FALSE(GetBlockRow(Pass, m.View, 3, false, row));
+    EXPECT_FALSE(TakeSkippedElements(Pass).isEmpty());
     // Reversed, step 1 is the last row.
-    GetBlockRow(m.View, 1, true, row);
+    GetBlockRow(Pass, m.View, 1, true, row);
     EXPECT_EQ(row.Row, c);
-    GetBlockRow(m.View, 3, true, row);
+    GetBlockRow(Pass, m.View, 3, true, row);
     EXPECT_EQ(row.Row, a);
 }
 
@@ -129,44 +115,45 @@ TEST_F(SeriesDrawing, VisibilityOfBlocksBesideAboveAndOnALogAxis)
     const int inside = m.AddBlock(QStringLiteral("in"), {{10, 10, 0}, {20, 20, 0}});
     const int left = m.AddBlock(QStringLiteral("left"), {{-50, 10, 5}, {-20, 20, 5}});
     const int above = m.AddBlock(QStringLiteral("above"), {{10, 500, 5}, {20, 600, 5}});
-    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(inside), 0));
-    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
-    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
+    EXPECT_TRUE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(inside), 0));
+    EXPECT_FALSE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(left), 0));
+    EXPECT_FALSE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(above), 0));
     // Above Y but inside R: visible only with a right-hand axis.
-    DrawPass().AxisR[0] = DrawPass().AxisY[0];
-    DrawPass().PanelHasRight = true;
-    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(above), 0));
-    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(left), 0));
-    DrawPass().PanelHasRight = false;
+    Pass.AxisR[0] = Pass.AxisY[0];
+    Pass.PanelHasRight = true;
+    EXPECT_TRUE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(above), 0));
+    EXPECT_FALSE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(left), 0));
+    Pass.PanelHasRight = false;
 
     // On a log axis a block whose minimum is 0 or below still shows its positive values.
-    DrawPass().AxisY[0].Kind = akLog;
-    DrawPass().AxisY[0].Min = 0;
-    DrawPass().AxisY[0].Max = 3;
-    DrawPass().AxisY[0].Pitch = 1;
+    Pass.AxisY[0].Kind = akLog;
+    Pass.AxisY[0].Min = 0;
+    Pass.AxisY[0].Max = 3;
+    Pass.AxisY[0].Pitch = 1;
     const int zero = m.AddBlock(QStringLiteral("zero"), {{10, 0, 0}, {20, 50, 0}});
     const int negative = m.AddBlock(QStringLiteral("neg"), {{10, -5, 0}, {20, -1, 0}});
-    EXPECT_TRUE(IsBlockVisible(m.View, *m.Model.BlockTable(zero), 0));
-    EXPECT_FALSE(IsBlockVisible(m.View, *m.Model.BlockTable(negative), 0));
+    EXPECT_TRUE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(zero), 0));
+    EXPECT_FALSE(IsBlockVisible(Pass, m.View, *m.Model.BlockTable(negative), 0));
 }
 
 // The same line drawn through every point and through the kept points of each pixel column.
-void ExpectSamePixels(const std::vector<QPoint>& points, const TDrawAxis& axis, int width, const char* shape)
+void ExpectSamePixels(TDrawPass& pass, const std::vector<QPoint>& points, const TDrawAxis& axis, int width,
+                      const char* shape)
 {
     TBitmap all(200, 200), reduced(200, 200);
     for (TBitmap* b : {&all, &reduced}) {
         b->Canvas().FillRect(TRect(0, 0, 200, 200));
         b->Canvas().Pen.Color = clBlack;
     }
-    DrawPass().DrawCanvas = &all.Canvas();
-    SetPenWidth(width);
-    DrawPass().MinPenStep = 0;
+    pass.DrawCanvas = &all.Canvas();
+    SetPenWidth(pass, width);
+    pass.MinPenStep = 0;
     for (std::size_t i = 1; i < points.size(); ++i)
-        DrawClippedLine(points[i - 1], points[i], &axis, true, i == 1);
-    DrawPass().DrawCanvas = &reduced.Canvas();
-    SetPenWidth(width);
-    DrawSeriesLine(points, 0, 0, axis, false);
-    const std::vector<QPoint> kept = ReduceToPixelColumns(points);
+        DrawClippedLine(pass, points[i - 1], points[i], &axis, true, i == 1);
+    pass.DrawCanvas = &reduced.Canvas();
+    SetPenWidth(pass, width);
+    DrawSeriesLine(pass, points, 0, 0, axis, false);
+    const std::vector<QPoint> kept = ReduceToPixelColumns(pass, points);
     EXPECT_LT(kept.size(), points.size() / 4) << shape;
     int differ = 0;
     for (int y = 0; y < 200; ++y)
@@ -193,7 +180,7 @@ TEST_F(SeriesDrawing, PixelColumnReductionDrawsTheSamePixels)
     }
     for (const auto& [name, points] : shapes)
         for (int width : {0, 30})
-            ExpectSamePixels(points, DrawPass().AxisY[0], width, name.c_str());
+            ExpectSamePixels(Pass, points, Pass.AxisY[0], width, name.c_str());
 }
 
 // Four series shapes in data units on axes from 0 to 100; the noise and the spikes leave the
@@ -232,10 +219,10 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
         for (const TCase& c : cases) {
             PlainAxes();
             if (c.logY) {
-                DrawPass().AxisY[0].Kind = akLog;
-                DrawPass().AxisY[0].Min = 0; // 1 .. 1000 after the log
-                DrawPass().AxisY[0].Max = 3;
-                DrawPass().AxisY[0].Pitch = 1;
+                Pass.AxisY[0].Kind = akLog;
+                Pass.AxisY[0].Min = 0; // 1 .. 1000 after the log
+                Pass.AxisY[0].Max = 3;
+                Pass.AxisY[0].Pitch = 1;
             }
             TPageModel m(2);
             m.Model.RowX = 5;
@@ -249,29 +236,31 @@ TEST_F(SeriesDrawing, ABlockLineDrawnFromItsTableHasThePixelsOfEveryPoint)
                 b->Canvas().FillRect(TRect(0, 0, 200, 200));
                 b->Canvas().Pen.Color = clBlack;
             }
-            DrawPass().DrawCanvas = &block.Canvas();
-            DrawBlockLines(m.View, 0);
+            Pass.DrawCanvas = &block.Canvas();
+            DrawBlockLines(Pass, m.View, 0);
 
-            DrawPass().DrawCanvas = &expected.Canvas();
-            SetPenWidth(c.width);
+            Pass.DrawCanvas = &expected.Canvas();
+            SetPenWidth(Pass, c.width);
             std::vector<double> xs, ys;
             const TDoubleTbl& table = *m.Model.BlockTable(row);
             for (int r = 0; r < table.GetRowCount(); ++r) {
                 const int at = (c.flags & 0x8000) ? table.GetRowCount() - 1 - r : r;
                 double x = 0, y = 0;
-                if (MeanValue(m.View, x, y, table, at, 5, 6, DrawPass().AxisY[0])) {
+                if (MeanValue(Pass, m.View, x, y, table, at, 5, 6, Pass.AxisY[0])) {
                     xs.push_back(x);
                     ys.push_back(y);
                 }
             }
             ASSERT_GT(xs.size(), 1000u) << name;
             if (c.splitRatio > 0) {
-                DrawBlockRuns(m.View, 0, ckPolyOpen, 0, DrawPass().AxisY[0], int(xs.size()), xs.data(), ys.data());
+                DrawBlockRuns(Pass, m.View, 0, ckPolyOpen, 0, Pass.AxisY[0], int(xs.size()), xs.data(),
+                              ys.data());
             } else {
-                DrawPass().MinPenStep = 0;
+                Pass.MinPenStep = 0;
                 for (std::size_t i = 1; i < xs.size(); ++i)
-                    DrawClippedLine(DataToPoint(xs[i - 1], ys[i - 1], DrawPass().AxisY[0]),
-                                    DataToPoint(xs[i], ys[i], DrawPass().AxisY[0]), &DrawPass().AxisY[0], true, i == 1);
+                    DrawClippedLine(Pass, DataToPoint(Pass, xs[i - 1], ys[i - 1], Pass.AxisY[0]),
+                                    DataToPoint(Pass, xs[i], ys[i], Pass.AxisY[0]), &Pass.AxisY[0], true,
+                                    i == 1);
             }
             int differ = 0;
             for (int y = 0; y < 200; ++y)
@@ -298,11 +287,11 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
     for (const int splitRatio : {0, 60}) {
         for (const bool changed : {false, true}) {
             PlainAxes();
-            DrawPass().AxisY[1] = DrawPass().AxisY[0];
-            SetAxisGeometry(DrawPass().AxisY[1], 1000, 800);
-            DrawPass().AxisR[0] = DrawPass().AxisY[0];
-            DrawPass().AxisR[0].Min = 20;
-            DrawPass().AxisR[0].Max = 80;
+            Pass.AxisY[1] = Pass.AxisY[0];
+            SetAxisGeometry(Pass.AxisY[1], 1000, 800);
+            Pass.AxisR[0] = Pass.AxisY[0];
+            Pass.AxisR[0].Min = 20;
+            Pass.AxisR[0].Max = 80;
             TPageModel m(3);
             m.Model.RowX = 5;
             m.Model.RowY[0] = 6;
@@ -316,18 +305,18 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
             m.SetBlock(styled, TBlockRow::dSW, 2 | 0x8000 | 0x80000 | 0x100000);
             m.SetBlock(styled, TBlockRow::RLineCode, 12); // solid, width 12
             const auto draw = [&](TCanvas& canvas) {
-                DrawPass().DrawCanvas = &canvas;
+                Pass.DrawCanvas = &canvas;
                 for (int k = 0; k < 2; ++k) {
-                    DrawPass().PanelHasRight = k == 0;
-                    DrawBlockLines(m.View, k);
+                    Pass.PanelHasRight = k == 0;
+                    DrawBlockLines(Pass, m.View, k);
                 }
             };
             TRecordingDevice read(QSize(200, 200)), prepared(QSize(200, 200));
             TCanvas readCanvas(&read), preparedCanvas(&prepared);
             {
-                const TPreparedBlockLines lines(m.View, {true, true}, {true, false});
+                const TPreparedBlockLines lines(Pass, m.View, {true, true}, {true, false});
                 if (changed)
-                    DrawPass().AxisY[0].Max = 90;
+                    Pass.AxisY[0].Max = 90;
                 draw(preparedCanvas);
             }
             draw(readCanvas);
@@ -373,21 +362,21 @@ TEST_F(SeriesDrawing, AVectorDeviceGetsTheReductionAtItsOwnResolution)
         m.SetBlock(row, TBlockRow::dSW, QStringLiteral("2"));
         TRecordingDevice reduced(QSize(800, 800)), every(QSize(800, 800));
         TCanvas reducedCanvas(&reduced), everyCanvas(&every);
-        DrawPass().DrawScale = scale;
-        DrawPass().DrawCanvas = &reducedCanvas;
-        DrawBlockLines(m.View, 0);
+        Pass.DrawScale = scale;
+        Pass.DrawCanvas = &reducedCanvas;
+        DrawBlockLines(Pass, m.View, 0);
 
-        DrawPass().DrawCanvas = &everyCanvas;
-        SetPenWidth(0);
-        DrawPass().MinPenStep = 0;
+        Pass.DrawCanvas = &everyCanvas;
+        SetPenWidth(Pass, 0);
+        Pass.MinPenStep = 0;
         const TDoubleTbl& table = *m.Model.BlockTable(row);
         QPoint previous;
         for (int r = 0; r < table.GetRowCount(); ++r) {
             double x = 0, y = 0;
-            ASSERT_TRUE(MeanValue(m.View, x, y, table, r, 5, 6, DrawPass().AxisY[0]));
-            const QPoint p = DataToPoint(x, y, DrawPass().AxisY[0]);
+            ASSERT_TRUE(MeanValue(Pass, m.View, x, y, table, r, 5, 6, Pass.AxisY[0]));
+            const QPoint p = DataToPoint(Pass, x, y, Pass.AxisY[0]);
             if (r > 0)
-                DrawClippedLine(previous, p, &DrawPass().AxisY[0], true, r == 1);
+                DrawClippedLine(Pass, previous, p, &Pass.AxisY[0], true, r == 1);
             previous = p;
         }
         int reducedLines = 0, everyLines = 0;
@@ -404,15 +393,15 @@ TEST_F(SeriesDrawing, AVectorDeviceGetsTheReductionAtItsOwnResolution)
 
 TEST_F(SeriesDrawing, ReductionKeepsFirstLowestHighestLastInOrder)
 {
-    DrawPass().DrawScale = 0.01; // 100 page units per pixel column
+    Pass.DrawScale = 0.01; // 100 page units per pixel column
     const std::vector<QPoint> many = {{0, 5000}, {1, 7000}, {2, 9000},  {3, 6000}, {4, 1000},
                                       {5, 2000}, {6, 4000}, {150, 500}, {160, 520}};
     // The largest y (9000) comes before the smallest (1000) here, as in the data; points on
     // one pixel keep only the first and the last.
     const std::vector<QPoint> kept = {{0, 5000}, {2, 9000}, {4, 1000}, {6, 4000}, {150, 500}, {160, 520}};
-    EXPECT_EQ(ReduceToPixelColumns(many), kept);
+    EXPECT_EQ(ReduceToPixelColumns(Pass, many), kept);
     const std::vector<QPoint> flat = {{200, 500}, {210, 510}, {220, 505}, {230, 501}};
-    EXPECT_EQ(ReduceToPixelColumns(flat), (std::vector<QPoint>{{200, 500}, {230, 501}}));
+    EXPECT_EQ(ReduceToPixelColumns(Pass, flat), (std::vector<QPoint>{{200, 500}, {230, 501}}));
 }
 
 TEST_F(SeriesDrawing, RunsBreakAtJumpsByTheSplitRatio)
@@ -432,16 +421,16 @@ TEST_F(SeriesDrawing, RunsBreakAtJumpsByTheSplitRatio)
     for (const TCase c : {TCase{0, true}, TCase{100, false}, TCase{50, true}}) {
         Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
         Bitmap.Canvas().Pen.Color = clBlack;
-        SetPenWidth(0);
+        SetPenWidth(Pass, 0);
         m.View.SplitRatio = c.ratio;
-        DrawBlockRuns(m.View, 0, ckPolyOpen, 0, DrawPass().AxisY[0], 3, xs, ys);
+        DrawBlockRuns(Pass, m.View, 0, ckPolyOpen, 0, Pass.AxisY[0], 3, xs, ys);
         EXPECT_FALSE(IsWhite(Bitmap.Image(), 28, 100)) << c.ratio;
         EXPECT_EQ(!IsWhite(Bitmap.Image(), 35, 100), c.secondStepDrawn) << c.ratio;
     }
     // A closed polyline is never split.
     Bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
     m.View.SplitRatio = 100;
-    DrawBlockRuns(m.View, 0, ckPolyClose, 0, DrawPass().AxisY[0], 3, xs, ys);
+    DrawBlockRuns(Pass, m.View, 0, ckPolyClose, 0, Pass.AxisY[0], 3, xs, ys);
     EXPECT_FALSE(IsWhite(Bitmap.Image(), 35, 100));
 }
 
@@ -456,23 +445,24 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
     page.Canvas().FillRect(TRect(0, 0, 840, 1200));
     QString message;
     // No axes assigned yet.
-    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, Pass, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_EQ(message, QStringLiteral("X Axis not selected."));
     m.Model.AssignAxis(5, TAxisId::X);
-    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, Pass, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_EQ(message, QStringLiteral("Y1 Axis not selected."));
     m.Model.AssignAxis(6, TAxisId::Y1);
 
-    EXPECT_TRUE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message))
+    EXPECT_TRUE(drawtest::DrawAndApply(m.Model, Pass, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message))
         << message.toStdString();
-    EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
-    EXPECT_EQ(DrawPass().DrawScale, 0.1);
-    EXPECT_LE(DrawPass().AxisX.Min, 0);
-    EXPECT_GE(DrawPass().AxisX.Max, 100);
+    EXPECT_EQ(Pass.DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(Pass.DrawScale, 0.1);
+    EXPECT_LE(Pass.AxisX.Min, 0);
+    EXPECT_GE(Pass.AxisX.Max, 100);
     // The curve's ink lies in the plot area: the middle column of the plot has ink between its
     // frame lines.
-    const TRect plot(TruncToInt(DrawPass().AxisX.PixelOrigin * 0.025), TruncToInt(DrawPass().AxisY[0].PixelOrigin * 0.025),
-                     TruncToInt(AxisEnd(DrawPass().AxisX) * 0.025), TruncToInt(AxisEnd(DrawPass().AxisY[0]) * 0.025));
+    const TRect plot(TruncToInt(Pass.AxisX.PixelOrigin * 0.025),
+                     TruncToInt(Pass.AxisY[0].PixelOrigin * 0.025), TruncToInt(AxisEnd(Pass.AxisX) * 0.025),
+                     TruncToInt(AxisEnd(Pass.AxisY[0]) * 0.025));
     int inked = 0;
     for (int y = plot.Top + 2; y < plot.Bottom - 2; ++y)
         inked += IsWhite(page.Image(), (plot.Left + plot.Right) / 2 + 3, y) ? 0 : 1;
@@ -480,10 +470,10 @@ TEST_F(SeriesDrawing, APageWithOnePanelDrawsItsBlockAndRestoresTheContext)
 
     // A layout cell that is not an integer ends the drawing, says so, and restores the context.
     m.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QStringLiteral("wide"));
-    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
+    EXPECT_FALSE(drawtest::DrawAndApply(m.Model, Pass, page.Canvas(), m.View, 0.025, QPoint(0, 0), &message));
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(DrawPass().DrawCanvas, &Bitmap.Canvas());
-    EXPECT_EQ(DrawPass().DrawScale, 0.1);
+    EXPECT_EQ(Pass.DrawCanvas, &Bitmap.Canvas());
+    EXPECT_EQ(Pass.DrawScale, 0.1);
 }
 
 } // namespace

@@ -17,8 +17,8 @@ protected:
     {
         const int rightMark = MarkCode(TMarkStyle{1, 50, 10});
         const int rightLine = LineCode(TLineStyle{1, 0, 10, 20});
-        DrawStyleSample(Canvas, scale, 0, 0, 200, 20, flags, clBlue, clRed, 0, 100, 10, 0, 50, 10, rightMark,
-                        rightLine, 10, outsideGraph);
+        DrawStyleSample(Pass, Canvas, scale, 0, 0, 200, 20, flags, clBlue, clRed, 0, 100, 10, 0, 50, 10,
+                        rightMark, rightLine, 10, outsideGraph);
     }
 
     QStringList Lines() const
@@ -60,19 +60,19 @@ TEST_F(StyleSampleTest, RightStyleShowsOnlyWhereItCanBeSeen)
     EXPECT_TRUE(Lines().first().startsWith("105,10 "));
     // In the list of a page whose panels have right-hand axes, the halves too.
     Device.Clear();
-    DrawPass().AnyPanelHasRight = true;
+    Pass.AnyPanelHasRight = true;
     Sample(flags, false);
     EXPECT_EQ(Calls("Polygon").size(), 1);
 }
 
 TEST_F(StyleSampleTest, WideTypesDoubleThePenAndPitchZeroBecomesTen)
 {
-    DrawLineSample(Canvas, 1.0, QPoint(0, 5), QPoint(100, 5), 6, 100, 40);
+    DrawLineSample(Pass, Canvas, 1.0, QPoint(0, 5), QPoint(100, 5), 6, 100, 40);
     ASSERT_FALSE(Calls("LineTo").isEmpty());
     EXPECT_TRUE(Calls("LineTo").last().contains("pen(clBlack,80,"));
     // Type 6 is the pattern of type 1: with pitch 0, dashes of 10 with gaps of 10.
     Device.Clear();
-    DrawLineSample(Canvas, 1.0, QPoint(0, 5), QPoint(100, 5), 6, 0, 4);
+    DrawLineSample(Pass, Canvas, 1.0, QPoint(0, 5), QPoint(100, 5), 6, 0, 4);
     const QStringList lines = Lines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], "0,5 10,5");
@@ -83,13 +83,13 @@ TEST_F(StyleSampleTest, SamplesRestoreTheDrawingContext)
 {
     TRecordingDevice other;
     TCanvas page(&other);
-    DrawPass().DrawCanvas = &page;
-    DrawPass().DrawScale = 0.25;
-    DrawPass().DrawOrigin = QPoint(3, 4);
-    DrawMarkSample(Canvas, 1.0, QPoint(50, 50), 7, 20, 10);
-    EXPECT_EQ(DrawPass().DrawCanvas, &page);
-    EXPECT_EQ(DrawPass().DrawScale, 0.25);
-    EXPECT_EQ(DrawPass().DrawOrigin, QPoint(3, 4));
+    Pass.DrawCanvas = &page;
+    Pass.DrawScale = 0.25;
+    Pass.DrawOrigin = QPoint(3, 4);
+    DrawMarkSample(Pass, Canvas, 1.0, QPoint(50, 50), 7, 20, 10);
+    EXPECT_EQ(Pass.DrawCanvas, &page);
+    EXPECT_EQ(Pass.DrawScale, 0.25);
+    EXPECT_EQ(Pass.DrawOrigin, QPoint(3, 4));
     EXPECT_EQ(Calls("Polygon").size(), 1);
     EXPECT_TRUE(other.Lines().isEmpty());
 }

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
+        SetCurrentDrawOption(Pass, &Option);
     }
 
     QStringList Entry(int i) const
@@ -30,15 +30,15 @@ protected:
     void Queue(QPoint last, int autoOrigin, int autoAngle, const QString& text, int size, int origin = -1,
                int angle = INT_MIN, int row = 1)
     {
-        DrawPass().LastPenPoint = last;
-        DrawPass().AutoTagOrigin = autoOrigin;
-        DrawPass().AutoTagAngle = autoAngle;
-        QueueTag(text, size, origin < 0, origin, angle == INT_MIN, angle, row);
+        Pass.LastPenPoint = last;
+        Pass.AutoTagOrigin = autoOrigin;
+        Pass.AutoTagAngle = autoAngle;
+        QueueTag(Pass, text, size, origin < 0, origin, angle == INT_MIN, angle, row);
     }
 
     TDrawOption Option;
     TStringList List;
-    TTagQueueScope Scope{&List};
+    TTagQueueScope Scope{Pass, &List};
 };
 
 TEST_F(Tags, TheAnchorLiesBesideTheLastPointByOriginAngleAndSize)
@@ -80,7 +80,7 @@ TEST_F(Tags, TheAnchorLiesBesideTheLastPointByOriginAngleAndSize)
         EXPECT_EQ(Entry(static_cast<int>(i)).join(u'|').toStdString(), c.expected.join(u'|').toStdString())
             << c.what;
         // The anchor is where the next tag of the same series would start from.
-        EXPECT_EQ(DrawPass().LastPenPoint, QPoint(c.expected[0].toInt(), c.expected[1].toInt())) << c.what;
+        EXPECT_EQ(Pass.LastPenPoint, QPoint(c.expected[0].toInt(), c.expected[1].toInt())) << c.what;
     }
 }
 
@@ -99,13 +99,13 @@ TEST_F(Tags, OnTheViewTheEntriesKeepTheirRectanglesAndAClickFindsTheFirst)
     const QString queued = List.Text();
 
     // Printing: drawn, entries untouched, and picking is off.
-    DrawTags(List);
+    DrawTags(Pass, List);
     EXPECT_EQ(List.Text(), queued);
     TRect rect;
-    EXPECT_EQ(HitTestTags(List, QPoint(510, 500), rect), -1);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(510, 500), rect), -1);
 
-    DrawPass().ScreenCanvas = &Canvas;
-    DrawTags(List);
+    Pass.ScreenCanvas = &Canvas;
+    DrawTags(Pass, List);
     // Rectangle of the first: top, left, bottom, right in device pixels, one pixel left of the
     // anchor.
     const QStringList first = Entry(0);
@@ -116,23 +116,23 @@ TEST_F(Tags, OnTheViewTheEntriesKeepTheirRectanglesAndAClickFindsTheFirst)
     // The empty tag is the square of its mark size around the anchor: 15 pixels each way.
     EXPECT_EQ(Entry(2).mid(0, 4).join(u','), QStringLiteral("285,185,315,215"));
 
-    EXPECT_EQ(HitTestTags(List, QPoint(510, 500), rect), 7);
-    EXPECT_EQ(HitTestTags(List, QPoint(200, 300), rect), 11);
-    EXPECT_EQ(HitTestTags(List, QPoint(186, 286), rect), 11);
-    EXPECT_EQ(HitTestTags(List, QPoint(150, 300), rect), -1);
-    EXPECT_EQ(HitTestTags(List, QPoint(1900, 1400), rect), -1);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(510, 500), rect), 7);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(200, 300), rect), 11);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(186, 286), rect), 11);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(150, 300), rect), -1);
+    EXPECT_EQ(HitTestTags(Pass, List, QPoint(1900, 1400), rect), -1);
 }
 
 TEST_F(Tags, AnEntryWithAFieldThatIsNoIntegerIsSkipped)
 {
-    DrawPass().ScreenCanvas = &Canvas;
+    Pass.ScreenCanvas = &Canvas;
     List.Add(QStringLiteral("1000,x,3,0,bad,0,4"));
     Queue(QPoint(1000, 1000), 3, 0, QStringLiteral("good"), 0, -1, INT_MIN, 5);
-    TakeSkippedElements();
-    DrawTags(List);
+    TakeSkippedElements(Pass);
+    DrawTags(Pass, List);
     EXPECT_EQ(List[0], QStringLiteral("1000,x,3,0,bad,0,4"));
     EXPECT_NE(Entry(1)[0], QStringLiteral("1050"));
-    EXPECT_FALSE(TakeSkippedElements().isEmpty());
+    EXPECT_FALSE(TakeSkippedElements(Pass).isEmpty());
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         RecordingContext::SetUp();
-        SetCurrentDrawOption(&Option);
+        SetCurrentDrawOption(Pass, &Option);
     }
 
     // One panel of a block of (x, y) rows, X on column 1 and Y on column 2.
@@ -149,7 +149,7 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
         OnePanel(page, c.Rows);
         c.Set(page);
         Device.Clear();
-        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
+        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
         EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
     }
 }
@@ -165,7 +165,7 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     page.SetAxis(xRow, TAxisRow::Min, QStringLiteral("45412"));
     page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
     page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
-    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Canvas, page.View, 0.1, QPoint(0, 0)));
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)));
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
 
     const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
@@ -195,8 +195,8 @@ TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
     TFont font;
     font.SetName(QStringLiteral("DejaVu Sans"));
     font.SetSize(14);
-    DrawRichText(QPoint(5000, 5000), 6, 0, QStringLiteral("H_2@O, CO_2@\\nsecond line"), font, false, clWhite,
-                 false, 0, 0, -1);
+    DrawRichText(Pass, QPoint(5000, 5000), 6, 0, QStringLiteral("H_2@O, CO_2@\\nsecond line"), font, false,
+                 clWhite, false, 0, 0, -1);
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
     // The text is still written as runs on its lines, with the background beneath the block.
     EXPECT_EQ(Calls(QStringLiteral("TextOut")).size(), 5);
