@@ -30,7 +30,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     EXPECT_EQ(Model->RowY[0], 6);
     Model->AssignAxis(7, TAxisId::Y1);
     Form->Project.DrawOption.Title1 = QStringLiteral("second");
-    Form->TabControl1->setTabText(1, QStringLiteral("volts"));
+    Form->TabControl1->TabRename(1, QStringLiteral("volts"));
 
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
