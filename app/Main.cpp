@@ -796,7 +796,7 @@ void TFormMain::FileMenuExecute(int which)
     }
     if (which != 1) {
         fill(Project.File.DataFileHistory, Actions.ActionReOpenData);
-        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
+        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && Project.IsOpen());
         Actions.ActionDelAllDATA->setEnabled(Actions.KReOpenData->isEnabled());
     }
     StartDeadLinkChecks(which);

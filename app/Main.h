@@ -382,10 +382,11 @@ private:
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
     int m_cursorDepth = 0;
-    // Set while the tab bar itself carries out what it told the project (it needs no showing),
-    // and while the bar is made to show the project's tabs (its changes are no news for it).
-    bool m_tabsFromBar = false;
-    bool m_showingTabs = false;
+    // What the tab bar is doing while the project's tabs change: carrying out itself what it
+    // told the project (it needs no showing), or being made to show the project's tabs (its
+    // own changes then are no news for the project).
+    enum class TTabBarEcho { None, FromBar, Showing };
+    TTabBarEcho m_tabBarEcho = TTabBarEcho::None;
     std::unique_ptr<TMainProjectHost> m_projectHost;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
     // The separator in front of the size box; the command buttons stand before it.

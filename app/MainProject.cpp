@@ -59,7 +59,7 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
         TabControl1Resize();
         break;
     case TProjectChange::Tabs:
-        if (!m_tabsFromBar)
+        if (m_tabBarEcho != TTabBarEcho::FromBar)
             ShowProjectTabs();
         break;
     }

@@ -71,12 +71,12 @@ void TFormMain::BuildTabActions()
     TabControl1->OnTabMoved = [this](TKvTabControl*, int from, int to) { Project.Tabs.Move(from, to); };
     TabControl1->OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
         // The bar puts the new text up itself (and marks the project modified).
-        const QScopedValueRollback fromBar(m_tabsFromBar, true);
+        const QScopedValueRollback fromBar(m_tabBarEcho, TTabBarEcho::FromBar);
         Project.Tabs.Rename(index, name);
     };
     // The project's current tab follows the bar, whichever way the bar's tab changed.
     connect(TabControl1, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_showingTabs)
+        if (m_tabBarEcho != TTabBarEcho::Showing)
             Project.Tabs.SetCurrent(index);
     });
 }
@@ -84,7 +84,7 @@ void TFormMain::BuildTabActions()
 void TFormMain::ShowProjectTabs()
 {
     const TProjectTabs& tabs = Project.Tabs;
-    const QScopedValueRollback showing(m_showingTabs, true);
+    const QScopedValueRollback showing(m_tabBarEcho, TTabBarEcho::Showing);
     while (TabControl1->TabCount() > tabs.Count())
         TabControl1->DeleteTab(TabControl1->TabCount() - 1);
     while (TabControl1->TabCount() < tabs.Count())
@@ -180,7 +180,7 @@ void TFormMain::TabControl1TabClosing(int, bool& allowClose)
 void TFormMain::TabControl1TabClosed(int index)
 {
     // The bar takes the tab off itself, and shows the next one when it was current.
-    const QScopedValueRollback fromBar(m_tabsFromBar, true);
+    const QScopedValueRollback fromBar(m_tabBarEcho, TTabBarEcho::FromBar);
     Project.Tabs.Remove(index);
 }
 
