@@ -385,7 +385,12 @@ private:
     // What the tab bar is doing while the project's tabs change: carrying out itself what it
     // told the project (it needs no showing), or being made to show the project's tabs (its
     // own changes then are no news for the project).
-    enum class TTabBarEcho { None, FromBar, Showing };
+    enum class TTabBarEcho
+    {
+        None,
+        FromBar,
+        Showing
+    };
     TTabBarEcho m_tabBarEcho = TTabBarEcho::None;
     std::unique_ptr<TMainProjectHost> m_projectHost;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
