@@ -65,7 +65,12 @@ TEST(ProjectTabs, EveryOperationKeepsEachSnapshotWithItsTab)
         {"same name", [](TProjectTabs& t) { t.Rename(2, QStringLiteral("B")); }, "c:3 a:1 [B:2] d:4", false},
         {"remove before the current", [](TProjectTabs& t) { t.Remove(0); }, "a:1 [B:2] d:4", true},
         {"remove the current: the next", [](TProjectTabs& t) { t.Remove(1); }, "a:1 [d:4]", true},
-        {"outside the tabs", [](TProjectTabs& t) { t.Move(0, 2), t.Remove(-1), t.SetCurrent(5); },
+        {"outside the tabs",
+         [](TProjectTabs& t) {
+             t.Move(0, 2);
+             t.Remove(-1);
+             t.SetCurrent(5);
+         },
          "a:1 [d:4]", false},
         {"remove the last current: the one before", [](TProjectTabs& t) { t.Remove(1); }, "[a:1]", true},
         {"remove the only", [](TProjectTabs& t) { t.Remove(0); }, "", true},
