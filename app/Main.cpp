@@ -258,7 +258,6 @@ TFormMain::~TFormMain()
     MouseEditing.reset();
     // The checks of the recent lists end before the lists they apply to go.
     DeadLinks.reset();
-    FreeTabSettings();
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
@@ -716,7 +715,7 @@ void TFormMain::FormShow()
     for (const QString& arg : args) {
         if (IsProjectFile(arg, true))
             continue;
-        if (Actions.ActionOpenData->isEnabled())
+        if (Project.IsOpen())
             files.Add(arg);
         else
             OpenDataFile(arg);
@@ -797,7 +796,7 @@ void TFormMain::FileMenuExecute(int which)
     }
     if (which != 1) {
         fill(Project.File.DataFileHistory, Actions.ActionReOpenData);
-        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && ToolButtonOpen->isEnabled());
+        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && Project.IsOpen());
         Actions.ActionDelAllDATA->setEnabled(Actions.KReOpenData->isEnabled());
     }
     StartDeadLinkChecks(which);
@@ -1030,7 +1029,7 @@ void TFormMain::ActionOpenKVXExecute(int tag)
 
 void TFormMain::ActionOpenDataExecute()
 {
-    if (!Actions.ActionOpenData->isEnabled())
+    if (!Project.IsOpen())
         return;
     TFileChoice choice;
     const QString wild = Project.File.Format.WildCard;
@@ -1078,7 +1077,7 @@ void TFormMain::ActionReOpenKvxExecute(int index)
 
 void TFormMain::ActionReOpenDataExecute(int index)
 {
-    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Actions.ActionOpenData->isEnabled())
+    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Project.IsOpen())
         return;
     TStringList files;
     files.Add(Project.File.DataFileHistory[index]);

@@ -143,7 +143,7 @@ public:
     // Asks the home page's version file and reports the outcome whatever it is.
     void UpdateCheckClick();
 
-    // ---- graph tabs (MainTabs.cpp) -------------------------------------------------------
+    // ---- graph tabs (MainTabs.cpp): the tab bar shows the project's tabs -------------------
     // The snapshot of tab `index`; null outside the tabs.
     TSettingHis* TabSetting(int index) const;
     // The live graph into a snapshot, and a snapshot back into the live graph.
@@ -322,7 +322,6 @@ public:
     void SetTimerEnabled(bool enabled);
 
     // The sections of the other windows in a project file.
-    void WriteTabs(TMemIniFile& ini);
     void WriteSelection(TMemIniFile& ini);
     void WriteLegends(TMemIniFile& ini);
 
@@ -350,7 +349,6 @@ private:
     void BuildView();
     void BuildStatusBar();
     void BuildTabActions();
-    void FreeTabSettings();
     void FollowModelRows();
     void StartTimer1();
     void BuildCommands();
@@ -366,8 +364,8 @@ private:
     friend class TMainProjectHost;
     // Saves to the bound path, or as newPath when one is given; false after the message.
     bool SaveProject(const QString& newPath, bool withSender);
-    void SetTabCount(int count);
-    void LoadTabs();
+    // The tab bar made to show the project's tabs: their number, names and current tab.
+    void ShowProjectTabs();
     void ClearViewPictures();
 
     bool m_shown = false;
@@ -384,6 +382,16 @@ private:
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
     int m_cursorDepth = 0;
+    // What the tab bar is doing while the project's tabs change: carrying out itself what it
+    // told the project (it needs no showing), or being made to show the project's tabs (its
+    // own changes then are no news for the project).
+    enum class TTabBarEcho
+    {
+        None,
+        FromBar,
+        Showing
+    };
+    TTabBarEcho m_tabBarEcho = TTabBarEcho::None;
     std::unique_ptr<TMainProjectHost> m_projectHost;
     std::unique_ptr<TRemoteCommandServer> m_remoteServer;
     // The separator in front of the size box; the command buttons stand before it.

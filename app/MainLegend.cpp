@@ -43,7 +43,7 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
     // Each tab keeps its own choice for the row that moved.
     hooks.RowMoved = [&main, &legend](TLegendKind kind, int from, int to) {
         const QString shown = legend.LegendOnList(kind);
-        for (int i = 0; i < main.TabControl1->TabCount(); ++i) {
+        for (int i = 0; i < main.Project.Tabs.Count(); ++i) {
             if (TSettingHis* his = main.TabSetting(i))
                 OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to, shown);
         }

@@ -58,6 +58,10 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
     case TProjectChange::PageSize:
         TabControl1Resize();
         break;
+    case TProjectChange::Tabs:
+        if (m_tabBarEcho != TTabBarEcho::FromBar)
+            ShowProjectTabs();
+        break;
     }
 }
 
@@ -109,7 +113,6 @@ void TMainProjectHost::ProjectBound()
 
 void TMainProjectHost::ProjectDropped()
 {
-    m_main.SetTabCount(0);
     m_main.ClearViewPictures();
     m_main.View.GraphValid = false;
     m_main.setWindowTitle(QStringLiteral("Kurvex"));
@@ -120,14 +123,14 @@ void TMainProjectHost::ReadSections(bool fromProjectFile)
     m_main.ReadProjectSections(fromProjectFile);
 }
 
-void TMainProjectHost::LoadTabs(bool fromProjectFile)
+void TMainProjectHost::CaptureGraph(TSettingHis& his)
 {
-    if (fromProjectFile) {
-        m_main.LoadTabs();
-    } else {
-        m_main.SetTabCount(0);
-        m_main.SetTabCount(1);
-    }
+    m_main.CaptureTab(his);
+}
+
+void TMainProjectHost::ShowCurrentTab()
+{
+    m_main.TabControl1Change();
 }
 
 void TMainProjectHost::DataRead(bool draw)
@@ -155,11 +158,6 @@ void TMainProjectHost::ProjectRenamed()
 bool TMainProjectHost::CaptureCurrentTab()
 {
     return m_main.TabControl1->CanChange();
-}
-
-int TMainProjectHost::CurrentTab() const
-{
-    return m_main.TabControl1->TabIndex();
 }
 
 void TMainProjectHost::SetStatusText(const QString& text)
@@ -205,11 +203,6 @@ const TStringGridModel* TMainProjectHost::FormatPreviewGrid()
 bool TMainProjectHost::FormatNextLineChecked()
 {
     return m_main.FormatFileDlg->CheckBoxNextLine->isChecked();
-}
-
-void TMainProjectHost::WriteTabs(TMemIniFile& ini)
-{
-    m_main.WriteTabs(ini);
 }
 
 void TMainProjectHost::WriteSelection(TMemIniFile& ini)

@@ -22,13 +22,13 @@ public:
     void ProjectBound() override;
     void ProjectDropped() override;
     void ReadSections(bool fromProjectFile) override;
-    void LoadTabs(bool fromProjectFile) override;
+    void CaptureGraph(TSettingHis& his) override;
+    void ShowCurrentTab() override;
     void DataRead(bool draw) override;
     void InvalidateGraph() override;
     void ProjectClean() override;
     void ProjectRenamed() override;
     bool CaptureCurrentTab() override;
-    int CurrentTab() const override;
 
     void SetStatusText(const QString& text) override;
     void SetSplashPath(const QString& path) override;
@@ -40,7 +40,6 @@ public:
     const TStringGridModel* FormatPreviewGrid() override;
     bool FormatNextLineChecked() override;
 
-    void WriteTabs(TMemIniFile& ini) override;
     void WriteSelection(TMemIniFile& ini) override;
     void WriteLegends(TMemIniFile& ini) override;
 

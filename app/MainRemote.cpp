@@ -171,7 +171,7 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
     } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
         const QString next = PayloadText(dwData, payload);
         bool saved = true;
-        if (Actions.ActionOpenData->isEnabled()) {
+        if (Project.IsOpen()) {
             if (command == CmdSaveThen) {
                 EnableSave();
                 saved = ActionSaveKVXExecute(true);
@@ -280,7 +280,7 @@ TSaveQuestion TFormMain::QuestionMode() const
 bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode)
 {
     bool result = true;
-    if (Actions.ActionOpenData->isEnabled()) {
+    if (Project.IsOpen()) {
         if (IsProjectFile(path, true)) {
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.

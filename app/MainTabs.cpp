@@ -1,57 +1,21 @@
-// The graph tabs of the main window: each tab keeps a snapshot of what makes its graph its
-// own; leaving a tab stores the live graph into it, entering a tab puts its snapshot back.
+// The graph tabs of the main window: the tab bar shows the project's tabs, each with a snapshot
+// of what makes its graph its own; leaving a tab stores the live graph into its snapshot,
+// entering a tab puts its snapshot back. What the user does on the bar is told to the project.
 
 #include "app/Main.h"
 
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
-#include "model/ProjectSections.h"
-#include "platform/rtl/IniFile.h"
-#include "platform/ui/GridModel.h"
 #include "select/Select.h"
 #include "select/SettingHis.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSlider>
 
 #include <algorithm>
-
-namespace {
-
-const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
-const QString SectionOlderTabs = QLatin1String(ProjectSection::SelectForm);
-// A hand-edited count cannot make the window build tabs without end.
-constexpr int TabLimit = 1000;
-
-// A snapshot's rows after axis row (layout row) `row` was deleted: rows above move down, the
-// deleted row is no longer fed.
-void LowerRow(int& field, int row)
-{
-    if (field < 0)
-        return;
-    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
-    const int plain = field - marker;
-    if (plain == row)
-        field = -1;
-    else if (plain > row)
-        field = plain - 1 + marker;
-}
-
-// A row inserted after `row`: references beyond it move down by one; the hidden-axis marker
-// stays on the moved value.
-void RaiseRow(int& field, int row)
-{
-    if (field < 0)
-        return;
-    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
-    const int plain = field - marker;
-    if (plain > row)
-        field = plain + 1 + marker;
-}
-
-} // namespace
 
 void TFormMain::BuildTabActions()
 {
@@ -104,21 +68,37 @@ void TFormMain::BuildTabActions()
     TabControl1->OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
         TabControl1TabAdded(index, name);
     };
+    TabControl1->OnTabMoved = [this](TKvTabControl*, int from, int to) { Project.Tabs.Move(from, to); };
+    TabControl1->OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
+        // The bar puts the new text up itself (and marks the project modified).
+        const QScopedValueRollback fromBar(m_tabBarEcho, TTabBarEcho::FromBar);
+        Project.Tabs.Rename(index, name);
+    };
+    // The project's current tab follows the bar, whichever way the bar's tab changed.
+    connect(TabControl1, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_tabBarEcho != TTabBarEcho::Showing)
+            Project.Tabs.SetCurrent(index);
+    });
+}
+
+void TFormMain::ShowProjectTabs()
+{
+    const TProjectTabs& tabs = Project.Tabs;
+    const QScopedValueRollback showing(m_tabBarEcho, TTabBarEcho::Showing);
+    while (TabControl1->TabCount() > tabs.Count())
+        TabControl1->DeleteTab(TabControl1->TabCount() - 1);
+    while (TabControl1->TabCount() < tabs.Count())
+        TabControl1->InsertTab(TabControl1->TabCount(), QString());
+    for (int i = 0; i < tabs.Count(); ++i)
+        if (TabControl1->TabText(i) != tabs.Name(i))
+            TabControl1->setTabText(i, tabs.Name(i));
+    if (TabControl1->TabIndex() != tabs.Current())
+        TabControl1->SetTabIndex(tabs.Current());
 }
 
 TSettingHis* TFormMain::TabSetting(int index) const
 {
-    if (index < 0 || index >= TabControl1->TabCount())
-        return nullptr;
-    return static_cast<TSettingHis*>(TabControl1->TabObject(index));
-}
-
-void TFormMain::FreeTabSettings()
-{
-    for (int i = 0; i < TabControl1->TabCount(); ++i) {
-        delete TabSetting(i);
-        TabControl1->SetTabObject(i, nullptr);
-    }
+    return Project.Tabs.Setting(index);
 }
 
 void TFormMain::CaptureTab(TSettingHis& his)
@@ -165,80 +145,6 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     }
 }
 
-void TFormMain::SetTabCount(int count)
-{
-    // Tabs come and go without the tab control's change events: the caller fills the new
-    // snapshots (or keeps the captured live graph) and selects the tab to show.
-    while (TabControl1->TabCount() > count) {
-        delete TabSetting(0);
-        TabControl1->DeleteTab(0);
-    }
-    while (TabControl1->TabCount() < count) {
-        auto* his = new TSettingHis;
-        CaptureTab(*his);
-        TabControl1->InsertTab(0, QString(), his);
-    }
-    if (count > 0)
-        TabControl1->SetTabIndex(0);
-}
-
-namespace {
-
-// The tabs a section holds: its count, as the program writes it. A count past what the program
-// ever holds was not written by it: then only the tabs up to the last stored record are made,
-// so a damaged count makes no heap of empty tabs.
-int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
-{
-    const int declared = ini.ReadInteger(section, QStringLiteral("HistoryCount"), fallback);
-    if (declared <= TabLimit)
-        return std::max(declared, 0);
-    for (int n = TabLimit - 1; n >= 0; --n) {
-        if (ini.ValueExists(section, QStringLiteral("History") + QString::number(n)))
-            return n + 1;
-    }
-    return std::min(fallback, TabLimit);
-}
-
-} // namespace
-
-void TFormMain::LoadTabs()
-{
-    const TMemIniFile& ini = Project.File.Ini;
-    const int older = StoredTabCount(ini, SectionOlderTabs, 0);
-    const int count = StoredTabCount(ini, SectionTabs, 1);
-    SetTabCount(std::min(older + count, TabLimit));
-    TStringGridModel noAxes;
-    const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;
-    for (int i = 0; i < TabControl1->TabCount(); ++i) {
-        const bool newer = i < count;
-        TSettingHis* his = TabSetting(i);
-        const TSettingHisRead read = ReadSettingHis(*his, ini, newer ? SectionTabs : SectionOlderTabs,
-                                                    newer ? i : i - count, Project.File.SplitRatio, axes);
-        if (read.ShowXAxis >= 0)
-            Project.SetChecked(TMainCheck::ShowXAxis, read.ShowXAxis != 0);
-        TabControl1->setTabText(i, his->IsEmpty() ? QString() : read.Caption);
-    }
-    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
-    if (last >= 0 && last < TabControl1->TabCount())
-        TabControl1->SetTabIndex(last);
-    TabControl1Change();
-}
-
-void TFormMain::WriteTabs(TMemIniFile& ini)
-{
-    // The section is written whole, so records of tabs deleted since the last save go; the
-    // index of the tab shown is already in it.
-    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
-    ini.EraseSection(SectionTabs);
-    ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), last);
-    ini.WriteInteger(SectionTabs, QStringLiteral("HistoryCount"), TabControl1->TabCount());
-    const TSettingHis none;
-    for (int i = 0; i < TabControl1->TabCount(); ++i) {
-        const TSettingHis* his = TabSetting(i);
-        WriteSettingHis(his != nullptr ? *his : none, ini, SectionTabs, i, TabControl1->TabText(i));
-    }
-}
-
 void TFormMain::TabControl1Changing(bool& allowChange)
 {
     // While another operation shows a cursor of its own (a drag, a zoom) the live graph is in
@@ -255,7 +161,9 @@ void TFormMain::TabControl1Changing(bool& allowChange)
 
 void TFormMain::TabControl1Change()
 {
-    if (TSettingHis* his = TabSetting(TabControl1->TabIndex()))
+    const int index = TabControl1->TabIndex();
+    Project.Tabs.SetCurrent(index);
+    if (TSettingHis* his = TabSetting(index))
         ApplyTab(*his, true, !KeyModifiers().testFlag(Qt::AltModifier));
 }
 
@@ -271,19 +179,20 @@ void TFormMain::TabControl1TabClosing(int, bool& allowClose)
 
 void TFormMain::TabControl1TabClosed(int index)
 {
-    delete TabSetting(index);
-    TabControl1->SetTabObject(index, nullptr);
+    // The bar takes the tab off itself, and shows the next one when it was current.
+    const QScopedValueRollback fromBar(m_tabBarEcho, TTabBarEcho::FromBar);
+    Project.Tabs.Remove(index);
 }
 
 void TFormMain::TabControl1TabAdded(int index, const QString& name)
 {
     // A new tab starts as a copy of the graph shown.
-    auto* his = new TSettingHis;
-    CaptureTab(*his);
-    const bool hadCurrent = TabControl1->TabIndex() >= 0;
-    TabControl1->InsertTab(index, name, his);
+    TSettingHis his;
+    CaptureTab(his);
+    const bool hadCurrent = Project.Tabs.Current() >= 0;
+    Project.Tabs.Insert(index, name, his);
     if (KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent) {
-        TabControl1->SetTabIndex(index);
+        Project.Tabs.SetCurrent(index);
         TabControl1->GoEditTabName();
     }
 }
@@ -314,38 +223,14 @@ void TFormMain::ActionTabExecute()
     Actions.ActionBackwardTab->setEnabled(index >= 0 && index < TabControl1->TabCount() - 1);
 }
 
-// Rows of the model's tables that go take the snapshots' references along.
+// Rows of the model's tables that move take the snapshots' references along.
 void TFormMain::FollowModelRows()
 {
     if (FormSelect == nullptr)
         return;
-    FormSelect->Hooks.AxisRowDeleted = [this](int row) {
-        for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i))
-                for (TAxisScaleRec* rec : his->FileOrder())
-                    LowerRow(rec->Row, row);
-    };
-    // The tabs drawn in the deleted layout take the one before it; the first layout has none
-    // before it and hands its tabs to the one that moves into its place.
-    FormSelect->Hooks.LayoutRowDeleted = [this](int row) {
-        for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat >= row && his->DrawFormat > 1)
-                --his->DrawFormat;
-    };
-    FormSelect->Hooks.AxisRowInserted = [this](int row) {
-        for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i))
-                for (TAxisScaleRec* rec : his->FileOrder())
-                    RaiseRow(rec->Row, row);
-    };
-    FormSelect->Hooks.LayoutRowMoved = [this](int from, int to) {
-        for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i))
-                his->DrawFormat = MovedRowIndex(his->DrawFormat, from, to);
-    };
-    FormSelect->Hooks.LayoutRowInserted = [this](int row) {
-        for (int i = 0; i < TabControl1->TabCount(); ++i)
-            if (TSettingHis* his = TabSetting(i); his != nullptr && his->DrawFormat > row)
-                ++his->DrawFormat;
-    };
+    FormSelect->Hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
+    FormSelect->Hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
+    FormSelect->Hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
+    FormSelect->Hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
+    FormSelect->Hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
 }

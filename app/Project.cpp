@@ -6,6 +6,7 @@
 #include "model/AxisTable.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/ui/GridModel.h"
 #include "select/Select.h"
 
 #include <QDir>
@@ -24,18 +25,23 @@ int CheckIndex(TMainCheck item)
     return static_cast<int>(item);
 }
 
-// The sections of a save: the drawing options are the project's own, the rest the windows'.
+// The sections of a save: the drawing options and the tabs are the project's own, the rest the
+// windows'.
 class TProjectWriter : public TProjectSections
 {
 public:
-    TProjectWriter(const TDrawOption& options, TProjectSections& windows) : m_options(options), m_windows(windows) {}
-    void WriteTabs(TMemIniFile& ini) override { m_windows.WriteTabs(ini); }
+    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TProjectSections& windows)
+        : m_options(options), m_tabs(tabs), m_windows(windows)
+    {
+    }
+    void WriteTabs(TMemIniFile& ini) override { m_tabs.Write(ini); }
     void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
     void WriteSelection(TMemIniFile& ini) override { m_windows.WriteSelection(ini); }
     void WriteLegends(TMemIniFile& ini) override { m_windows.WriteLegends(ini); }
 
 private:
     const TDrawOption& m_options;
+    const TProjectTabs& m_tabs;
     TProjectSections& m_windows;
 };
 
@@ -48,6 +54,7 @@ TProject::TProject()
     m_checks.fill(true);
     m_checks[CheckIndex(TMainCheck::ReverseDraw)] = false;
     m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
+    Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
 }
 
 TProject::~TProject() = default;
@@ -196,6 +203,7 @@ void TProject::Close()
     File.Watched.clear();
     File.Ini.Clear();
     File.Ini.Rename(QString(), false);
+    Tabs.Clear();
     if (m_host != nullptr)
         m_host->ProjectDropped();
 }
@@ -215,6 +223,26 @@ void TProject::ReadSections(bool fromProjectFile)
     DrawOption.Read(source);
     if (m_host != nullptr)
         m_host->ReadSections(fromProjectFile);
+}
+
+void TProject::LoadTabs(bool fromProjectFile)
+{
+    // Tabs without a record of their own start as the graph the window shows.
+    TSettingHis fresh;
+    if (m_host != nullptr)
+        m_host->CaptureGraph(fresh);
+    if (!fromProjectFile) {
+        Tabs.Clear();
+        Tabs.SetCount(1, fresh);
+        return;
+    }
+    const TStringGridModel noAxes;
+    const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;
+    const int showXAxis = Tabs.Read(File.Ini, fresh, File.SplitRatio, axes);
+    if (showXAxis >= 0)
+        SetChecked(TMainCheck::ShowXAxis, showXAxis != 0);
+    if (m_host != nullptr)
+        m_host->ShowCurrentTab();
 }
 
 bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
@@ -242,10 +270,9 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
             Notify(TProjectChange::SplitRatio);
         if (File.LastOpen != lastOpen)
             Notify(TProjectChange::LastOpen);
-        if (m_host != nullptr) {
+        if (m_host != nullptr)
             m_host->InvalidateGraph();
-            m_host->LoadTabs(true);
-        }
+        LoadTabs(true);
         const TStringList files = File.LastOpenFiles();
         if ((File.LastOpen || reread) && files.Count() > 0) {
             ReadDataFiles(files, 0);
@@ -317,8 +344,7 @@ bool TProject::OpenData(const QString& reference)
         const bool fromProject = FileExists(File.Ini.FileName());
         m_readingWholeProject = false;
         ReadSections(fromProject);
-        if (m_host != nullptr)
-            m_host->LoadTabs(fromProject);
+        LoadTabs(fromProject);
         BeginHourglass();
         ReadDataFile(reference, 0, false);
         if (m_host != nullptr)
@@ -344,10 +370,10 @@ bool TProject::Save(const QString& newPath, bool withSender)
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = host.CaptureCurrentTab();
-    TProjectWriter sections(DrawOption, host);
+    TProjectWriter sections(DrawOption, Tabs, host);
     QString error;
-    const bool saved = newPath.isEmpty() ? File.Save(sections, host.CurrentTab(), withSender, &error)
-                                         : File.SaveAs(newPath, sections, host.CurrentTab(), &error);
+    const bool saved = newPath.isEmpty() ? File.Save(sections, Tabs.Current(), withSender, &error)
+                                         : File.SaveAs(newPath, sections, Tabs.Current(), &error);
     if (!saved) {
         host.ShowError(QStringLiteral("Project save failed.\n") + (newPath.isEmpty() ? File.Path() : newPath) +
                        QStringLiteral("\n") + error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProjectFile.h"
+#include "app/ProjectTabs.h"
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
@@ -46,6 +47,7 @@ enum class TProjectChange
     Check,         // one of the drawing switches (TMainCheck) shown as check marks
     TimerInterval, // the main timer
     PageSize,      // PageAspect and PaperWidth: the view is laid out again
+    Tabs,          // the graph tabs: their list, names or current tab (the tab bar)
 };
 
 // The window side of the project: what the project tells it and asks of it. The project never
@@ -81,8 +83,11 @@ public:
     // are the project's own and read just before) from the project file, or from the user's
     // defaults.
     virtual void ReadSections(bool fromProjectFile) { (void)fromProjectFile; }
-    // The graph tabs from the project file, or one fresh tab without one.
-    virtual void LoadTabs(bool fromProjectFile) { (void)fromProjectFile; }
+    // The graph as the window shows it now, into a snapshot (a new tab starts as a copy of
+    // it); nothing without a window.
+    virtual void CaptureGraph(TSettingHis& his) { (void)his; }
+    // The current tab's snapshot into the graph the window shows, and drawn.
+    virtual void ShowCurrentTab() {}
     // Data was read: the commands that need data, and with draw a drawing of the page.
     virtual void DataRead(bool draw) { (void)draw; }
     // The page on the view no longer shows the project.
@@ -93,7 +98,6 @@ public:
     virtual void ProjectRenamed() {}
     // Brings the current tab's record up to date before a save; false when it could not.
     virtual bool CaptureCurrentTab() { return true; }
-    virtual int CurrentTab() const { return 0; }
 
     // What data reading asks of the window.
     virtual void SetStatusText(const QString& text) { (void)text; }
@@ -104,7 +108,8 @@ public:
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
 
     // TProjectSections: nothing of the other windows without a window. The drawing options
-    // are written by the project itself; WriteOptions is never asked of the host.
+    // and the tabs are written by the project itself; WriteOptions and WriteTabs are never
+    // asked of the host.
     void WriteTabs(TMemIniFile& ini) override { (void)ini; }
     void WriteOptions(TMemIniFile& ini) override { (void)ini; }
     void WriteSelection(TMemIniFile& ini) override { (void)ini; }
@@ -112,7 +117,7 @@ public:
 };
 
 // The open project: the bound project file with its data-file format and loaded files, the
-// drawing options, the recent projects, the tag list, the page's shape, and the plain
+// drawing options, the graph tabs, the recent projects, the tag list, the page's shape, and the plain
 // values the window shows in widgets (modified, split ratio, re-open flag, the drawing switches,
 // the timer interval). It opens, starts from a data file, saves and closes projects, and answers
 // data reading's questions; the window is a view of it, told of each change through its host.
@@ -137,6 +142,9 @@ public:
     // The project file: document, data-file format, loaded files, frame keys.
     TProjectFile File;
     TDrawOption DrawOption;
+    // The graph tabs and their snapshots; the window's tab bar shows them (each change is told
+    // as TProjectChange::Tabs).
+    TProjectTabs Tabs;
     // Recent project files, newest first.
     TStringList ProjectHistory;
     TStringList TagList;
@@ -230,6 +238,8 @@ private:
     void ReadSections(bool fromProjectFile);
     // Binds the project file; throws with the reason when it cannot be read.
     void BindFile();
+    // The graph tabs from the project file, or one tab showing the graph as it stands.
+    void LoadTabs(bool fromProjectFile);
 
     TProjectHost* m_host = nullptr;
     bool m_modified = false;

@@ -67,6 +67,6 @@ inline constexpr std::array<TProjectSectionEntry, 22> ProjectSections = {{
     {ProjectSection::LegendTextFont, "select/Legend.cpp", "select/Legend.cpp"},
     {ProjectSection::LegendArrow, "select/Legend.cpp", "select/Legend.cpp"},
     {ProjectSection::LegendFile, "select/Legend.cpp", "select/Legend.cpp"},
-    {ProjectSection::Tabs, "app/MainTabs.cpp", "app/MainTabs.cpp app/ProjectFile.cpp"},
-    {ProjectSection::SelectForm, "select/SelectSections.cpp app/MainTabs.cpp", "select/SelectSections.cpp"},
+    {ProjectSection::Tabs, "app/ProjectTabs.cpp", "app/ProjectTabs.cpp app/ProjectFile.cpp"},
+    {ProjectSection::SelectForm, "select/SelectSections.cpp app/ProjectTabs.cpp", "select/SelectSections.cpp"},
 }};

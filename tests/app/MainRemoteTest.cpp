@@ -559,3 +559,31 @@ TEST_F(MainRemote, PasteFollowsTheClipboardAndLoadedData)
 }
 
 } // namespace
+
+namespace {
+
+// While an annotation is being placed the window shows a reduced menu and its open commands
+// are off, yet the project is still open: a "save, then open" command saves it before the next
+// one opens, and a dropped data file joins it rather than start a new project.
+TEST_F(MainRemote, APlacementUnderWayLeavesTheProjectOpenForCommandsAndDrops)
+{
+    OpenCsv();
+    const QString first = Form->Project.File.Path();
+    Form->ActionAddLegendExecute(Form->Actions.ActionAddText);
+    ASSERT_FALSE(Form->Actions.ActionOpenData->isEnabled());
+    ASSERT_TRUE(Form->Project.IsOpen());
+
+    const QString b = Dir.Write(QStringLiteral("b.csv"), "t,u,v\r\n1,2,3\r\n");
+    EXPECT_TRUE(Form->OpenAnyFile(b, true));
+    EXPECT_EQ(Form->Project.File.Path(), first);
+    EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
+
+    ASSERT_TRUE(Form->Project.Modified());
+    const QString other = Dir.Write(QStringLiteral("other.kvx"), "[Kurvex]\r\nVersion=3.1.1\r\n");
+    EXPECT_EQ(Send(Socket, 2, other.toLatin1()), 1);
+    EXPECT_EQ(Form->Project.File.Path(), other);
+    TMemIniFile saved(first);
+    EXPECT_TRUE(saved.SectionExists(QStringLiteral("Tabs")));
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "app/ProjectTabs.h"
 #include "controls/KvTabControl.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -30,7 +32,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     EXPECT_EQ(Model->RowY[0], 6);
     Model->AssignAxis(7, TAxisId::Y1);
     Form->Project.DrawOption.Title1 = QStringLiteral("second");
-    Form->TabControl1->setTabText(1, QStringLiteral("volts"));
+    Form->TabControl1->TabRename(1, QStringLiteral("volts"));
 
     ClickTab(0);
     EXPECT_EQ(Model->RowY[0], 6);
@@ -235,6 +237,107 @@ TEST_F(MainTabs, SnapshotsFollowInsertedRows)
     EXPECT_EQ(his->DrawFormat, 3);
     Model->Hooks.LayoutRowInserted(3);
     EXPECT_EQ(his->DrawFormat, 3);
+}
+
+} // namespace
+
+namespace {
+
+// The bar's captions and the project's tab names, each as one text.
+QString BarCaptions(const TKvTabControl& bar)
+{
+    QStringList names;
+    for (int i = 0; i < bar.TabCount(); ++i)
+        names.append(bar.TabText(i));
+    return names.join(u',');
+}
+
+QString ProjectNames(const TProjectTabs& tabs)
+{
+    QStringList names;
+    for (int i = 0; i < tabs.Count(); ++i)
+        names.append(tabs.Name(i));
+    return names.join(u',');
+}
+
+// A drag of the current tab dropped on the left part of tab `target` (Ctrl held: a copy, put
+// before the target), as the bar's drag events run it.
+void DropOn(TKvTabControl& bar, int target, bool ctrl)
+{
+    const QRect tab = bar.tabRect(target);
+    const QPoint at(tab.left() + tab.width() / 4, tab.center().y());
+    ASSERT_TRUE(bar.DragOverAt(at, ctrl));
+    bar.DragDropAt(at, ctrl);
+}
+
+// Tabs dragged on the bar take their graphs along, and the project's list follows the bar: a
+// dragged tab, a copy dropped with Ctrl and a tab closed at its close button (after the
+// question) are the project's tabs, in the bar's order, also after a save and a reopen.
+TEST_F(MainTabs, DraggedCopiedAndClosedTabsKeepTheirGraphsInTheProject)
+{
+    OpenCsv();
+    const TProjectTabs& tabs = Form->Project.Tabs;
+    Model->AssignAxis(5, TAxisId::X);
+    const char* titles[] = {"one", "two", "three"};
+    const int rows[] = {6, 7, 6};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            Form->ActionInsertTabExecute(1);
+        Model->AssignAxis(rows[i], TAxisId::Y1);
+        Form->Project.DrawOption.Title1 = QString::fromLatin1(titles[i]);
+        Form->TabControl1->TabRename(i, QString::fromLatin1(titles[i]));
+    }
+    ClickTab(0);
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const TSettingHis* one = tabs.Setting(0);
+
+    // The first tab dragged onto the last.
+    DropOn(*Form->TabControl1, 2, false);
+    EXPECT_EQ(BarCaptions(*Form->TabControl1), QStringLiteral("two,three,one"));
+    EXPECT_EQ(ProjectNames(tabs), QStringLiteral("two,three,one"));
+    EXPECT_EQ(tabs.Setting(2), one);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 2);
+    EXPECT_EQ(tabs.Current(), 2);
+    EXPECT_TRUE(Form->Project.Modified());
+    ClickTab(0);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("two"));
+    EXPECT_EQ(Model->RowY[0], 7);
+    ClickTab(2);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("one"));
+    EXPECT_EQ(Model->RowY[0], 6);
+
+    // A copy dropped on the left half of the first tab: a snapshot of its own.
+    DropOn(*Form->TabControl1, 0, true);
+    EXPECT_EQ(ProjectNames(tabs), QStringLiteral("one,two,three,one"));
+    EXPECT_EQ(BarCaptions(*Form->TabControl1), ProjectNames(tabs));
+    EXPECT_EQ(tabs.Current(), 0);
+    EXPECT_NE(tabs.Setting(0), one);
+    EXPECT_EQ(tabs.Setting(3), one);
+
+    // The close button asks; No keeps the tab, Yes takes it and shows the next one's graph.
+    ClickTab(1);
+    DialogSeam::PushAnswer(mrNo);
+    Form->TabControl1->CloseButtonWidget()->click();
+    EXPECT_EQ(tabs.Count(), 4);
+    DialogSeam::PushAnswer(mrYes);
+    Form->TabControl1->CloseButtonWidget()->click();
+    EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Delete this Tab?"));
+    EXPECT_EQ(ProjectNames(tabs), QStringLiteral("one,three,one"));
+    EXPECT_EQ(BarCaptions(*Form->TabControl1), ProjectNames(tabs));
+    EXPECT_EQ(tabs.Current(), 1);
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("three"));
+
+    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    const QString path = Form->Project.File.Path();
+    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    EXPECT_EQ(BarCaptions(*Form->TabControl1), QStringLiteral("one,three,one"));
+    EXPECT_EQ(ProjectNames(tabs), QStringLiteral("one,three,one"));
+    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("three"));
+    ClickTab(0);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("one"));
+    EXPECT_EQ(Model->RowY[0], 6);
 }
 
 } // namespace

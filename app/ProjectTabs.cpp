@@ -1,0 +1,230 @@
+#include "app/ProjectTabs.h"
+
+#include "model/ProjectSections.h"
+#include "platform/rtl/IniFile.h"
+#include "select/Select.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+
+namespace {
+
+const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
+const QString SectionOlderTabs = QLatin1String(ProjectSection::SelectForm);
+
+// A snapshot's row after axis row (layout row) `row` was deleted: rows above move down, the
+// deleted row is no longer fed.
+void LowerRow(int& field, int row)
+{
+    if (field < 0)
+        return;
+    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
+    const int plain = field - marker;
+    if (plain == row)
+        field = -1;
+    else if (plain > row)
+        field = plain - 1 + marker;
+}
+
+// A row inserted after `row`: references beyond it move down by one; the hidden-axis marker
+// stays on the moved value.
+void RaiseRow(int& field, int row)
+{
+    if (field < 0)
+        return;
+    const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
+    const int plain = field - marker;
+    if (plain > row)
+        field = plain + 1 + marker;
+}
+
+// The tabs a section holds: its count, as the program writes it. A count past what the program
+// ever holds was not written by it: then only the tabs up to the last stored record are made,
+// so a damaged count makes no heap of empty tabs.
+int StoredTabCount(const TMemIniFile& ini, const QString& section, int fallback)
+{
+    const int declared = ini.ReadInteger(section, QStringLiteral("HistoryCount"), fallback);
+    if (declared <= TProjectTabs::Limit)
+        return std::max(declared, 0);
+    for (int n = TProjectTabs::Limit - 1; n >= 0; --n) {
+        if (ini.ValueExists(section, QStringLiteral("History") + QString::number(n)))
+            return n + 1;
+    }
+    return std::min(fallback, TProjectTabs::Limit);
+}
+
+} // namespace
+
+void TProjectTabs::Changed()
+{
+    if (OnChange && !m_quiet)
+        OnChange();
+}
+
+TSettingHis* TProjectTabs::Setting(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_tabs[static_cast<size_t>(index)].Setting.get();
+}
+
+QString TProjectTabs::Name(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    return m_tabs[static_cast<size_t>(index)].Name;
+}
+
+void TProjectTabs::Insert(int index, const QString& name, const TSettingHis& setting)
+{
+    if (index < 0 || index > Count())
+        index = Count();
+    m_tabs.insert(m_tabs.begin() + index, TTab{name, std::make_unique<TSettingHis>(setting)});
+    if (m_current < 0)
+        m_current = index;
+    else if (index <= m_current)
+        ++m_current;
+    Changed();
+}
+
+void TProjectTabs::Remove(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_tabs.erase(m_tabs.begin() + index);
+    if (index < m_current || m_current >= Count())
+        --m_current;
+    Changed();
+}
+
+void TProjectTabs::Move(int from, int to)
+{
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
+        return;
+    TTab tab = std::move(m_tabs[static_cast<size_t>(from)]);
+    m_tabs.erase(m_tabs.begin() + from);
+    m_tabs.insert(m_tabs.begin() + to, std::move(tab));
+    m_current = MovedRowIndex(m_current, from, to);
+    Changed();
+}
+
+void TProjectTabs::Rename(int index, const QString& name)
+{
+    if (index < 0 || index >= Count() || m_tabs[static_cast<size_t>(index)].Name == name)
+        return;
+    m_tabs[static_cast<size_t>(index)].Name = name;
+    Changed();
+}
+
+void TProjectTabs::SetCurrent(int index)
+{
+    if (index < 0 || index >= Count() || index == m_current)
+        return;
+    m_current = index;
+    Changed();
+}
+
+void TProjectTabs::Clear()
+{
+    if (m_tabs.empty())
+        return;
+    m_tabs.clear();
+    m_current = -1;
+    Changed();
+}
+
+void TProjectTabs::SetCount(int count, const TSettingHis& fresh)
+{
+    count = std::clamp(count, 0, Limit);
+    if (Count() > count)
+        m_tabs.erase(m_tabs.begin(), m_tabs.begin() + (Count() - count));
+    while (Count() < count)
+        m_tabs.insert(m_tabs.begin(), TTab{QString(), std::make_unique<TSettingHis>(fresh)});
+    m_current = count > 0 ? 0 : -1;
+    Changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The model's rows
+
+void TProjectTabs::AxisRowDeleted(int row)
+{
+    ForEachSetting([row](TSettingHis& his) {
+        for (TAxisScaleRec* rec : his.FileOrder())
+            LowerRow(rec->Row, row);
+    });
+}
+
+void TProjectTabs::AxisRowInserted(int row)
+{
+    ForEachSetting([row](TSettingHis& his) {
+        for (TAxisScaleRec* rec : his.FileOrder())
+            RaiseRow(rec->Row, row);
+    });
+}
+
+void TProjectTabs::LayoutRowDeleted(int row)
+{
+    // The tabs drawn in the deleted layout take the one before it; the first layout has none
+    // before it and hands its tabs to the one that moves into its place.
+    ForEachSetting([row](TSettingHis& his) {
+        if (his.DrawFormat >= row && his.DrawFormat > 1)
+            --his.DrawFormat;
+    });
+}
+
+void TProjectTabs::LayoutRowInserted(int row)
+{
+    ForEachSetting([row](TSettingHis& his) {
+        if (his.DrawFormat > row)
+            ++his.DrawFormat;
+    });
+}
+
+void TProjectTabs::LayoutRowMoved(int from, int to)
+{
+    ForEachSetting(
+        [from, to](TSettingHis& his) { his.DrawFormat = MovedRowIndex(his.DrawFormat, from, to); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The project file
+
+int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int splitRatio,
+                       const TStringGridModel& axes)
+{
+    const int older = StoredTabCount(ini, SectionOlderTabs, 0);
+    const int count = StoredTabCount(ini, SectionTabs, 1);
+    int showXAxis = -1;
+    {
+        // One change told at the end: the bar is not laid out again for every record.
+        const QScopedValueRollback quiet(m_quiet, true);
+        SetCount(std::min(older + count, Limit), fresh);
+        for (int i = 0; i < Count(); ++i) {
+            const bool newer = i < count;
+            TTab& tab = m_tabs[static_cast<size_t>(i)];
+            const TSettingHisRead read =
+                ReadSettingHis(*tab.Setting, ini, newer ? SectionTabs : SectionOlderTabs,
+                               newer ? i : i - count, splitRatio, axes);
+            if (read.ShowXAxis >= 0)
+                showXAxis = read.ShowXAxis;
+            tab.Name = tab.Setting->IsEmpty() ? QString() : read.Caption;
+        }
+        const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
+        if (last >= 0 && last < Count())
+            m_current = last;
+    }
+    Changed();
+    return showXAxis;
+}
+
+void TProjectTabs::Write(TMemIniFile& ini) const
+{
+    const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
+    ini.EraseSection(SectionTabs);
+    ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), last);
+    ini.WriteInteger(SectionTabs, QStringLiteral("HistoryCount"), Count());
+    for (int i = 0; i < Count(); ++i)
+        WriteSettingHis(*m_tabs[static_cast<size_t>(i)].Setting, ini, SectionTabs, i, Name(i));
+}
