@@ -200,6 +200,9 @@ int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int spl
     {
         // One change told at the end: the bar is not laid out again for every record.
         const QScopedValueRollback quiet(m_quiet, true);
+        // Every tab starts anew: a record that breaks off must not leave it with the rest of a
+        // snapshot of the project read before.
+        m_tabs.clear();
         SetCount(std::min(older + count, Limit), fresh);
         for (int i = 0; i < Count(); ++i) {
             const bool newer = i < count;

@@ -187,4 +187,30 @@ TEST_F(ProjectTabsWithoutWindow, ASavedProjectReopensWithTheSameTabsInOrder)
     EXPECT_EQ(back.Current(), -1);
 }
 
+// A project opened over another: a tab record that breaks off after its X row leaves the rest
+// of the tab as a new tab starts, not as the tab of the project read before had it.
+TEST_F(ProjectTabsWithoutWindow, ABrokenTabRecordTakesNothingFromTheProjectBefore)
+{
+    const QString first = Dir.Write(QStringLiteral("first.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n");
+    const QString second = Dir.Write(QStringLiteral("second.kvx"),
+                                     "[Kurvex]\r\nVersion=4.2.0.0\r\n[Tabs]\r\nlastTab=0\r\n"
+                                     "HistoryCount=1\r\nHistory0=Bee,5\r\n");
+    TProject project;
+    TTabsHost host;
+    Install(project, host);
+    ASSERT_TRUE(project.Open(first, false, false));
+    // This host has no graph to capture: a new tab starts empty.
+    const TSettingHis fresh;
+    project.Tabs.Insert(0, QStringLiteral("volts"), Graph(5, 6, 2, "V", 2.5));
+    ASSERT_TRUE(project.Save());
+    ASSERT_TRUE(project.Open(second, false, false));
+    ASSERT_EQ(project.Tabs.Count(), 1);
+    const TSettingHis& tab = *project.Tabs.Setting(0);
+    EXPECT_EQ(tab.ScaleX.Row, 5);
+    EXPECT_EQ(tab.DrawFormat, fresh.DrawFormat);
+    EXPECT_EQ(tab.ScaleY[0].Row, fresh.ScaleY[0].Row);
+    EXPECT_EQ(tab.ScaleY[0].Factor, fresh.ScaleY[0].Factor);
+    EXPECT_EQ(tab.BlockLeft, fresh.BlockLeft);
+}
+
 } // namespace
