@@ -308,8 +308,10 @@ void TFormMain::BuildActions()
     Actions.ActionEditKVX = MakeAction("ActionEditKVX", QStringLiteral("&Edit Project Properties..."));
     Actions.ActionPrint = MakeAction("ActionPrint", QStringLiteral("&Print..."));
     Actions.ActionPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    Actions.ActionCopy2ClipMeta = MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
-    Actions.ActionCopy2ClipBMP = MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
+    Actions.ActionCopy2ClipMeta =
+        MakeAction("ActionCopy2ClipMeta", QStringLiteral("Copy to Clipboard(&Meta)"));
+    Actions.ActionCopy2ClipBMP =
+        MakeAction("ActionCopy2ClipBMP", QStringLiteral("Copy to Clipboard(&Bitmap)"), 1);
     Actions.ActionFileOutput = MakeAction("ActionFileOutput", QStringLiteral("&File Output..."), 5);
     Actions.ActionDraw = MakeAction("ActionDraw", QStringLiteral("Re&Draw"));
     Actions.ActionDraw->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
@@ -317,31 +319,39 @@ void TFormMain::BuildActions()
     Actions.ActionAddArrow = MakeAction("ActionAddArrow", QStringLiteral("Add &Arrow"), 109);
     Actions.ActionAddText = MakeAction("ActionAddText", QStringLiteral("Add T&ext"), 110);
     Actions.ActionAddFile = MakeAction("ActionAddFile", QStringLiteral("Add Ima&ge File"), 110);
-    Actions.ActionPasteFromClip = MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
+    Actions.ActionPasteFromClip =
+        MakeAction("ActionPasteFromClip", QStringLiteral("Paste Data from Clipboard"));
     Actions.ActionPasteFromClip->setVisible(false);
-    Actions.ActionScaleTab = MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
+    Actions.ActionScaleTab =
+        MakeAction("ActionScaleTab", QStringLiteral("Enabled change Scale setting e&very tab"));
     Actions.ActionBlockRevDraw = MakeAction("ActionBlockRevDraw", QStringLiteral("&Reverse Draw order"));
     Actions.ActionShowXaxis = MakeAction("ActionShowXaxis", QStringLiteral("Show &X Axis Scale/Title"));
-    Actions.ActionSoftGrayScale = MakeAction("ActionSoftGrayScale",
-                                     QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
-    for (QAction* a : {Actions.ActionScaleTab, Actions.ActionBlockRevDraw, Actions.ActionShowXaxis, Actions.ActionSoftGrayScale})
+    Actions.ActionSoftGrayScale = MakeAction(
+        "ActionSoftGrayScale", QStringLiteral("Set Grayscale at Applitation(for monotone printer)"));
+    for (QAction* a : {Actions.ActionScaleTab, Actions.ActionBlockRevDraw, Actions.ActionShowXaxis,
+                       Actions.ActionSoftGrayScale})
         a->setCheckable(true);
     Actions.ActionScaleTab->setChecked(true);
     Actions.ActionShowXaxis->setChecked(true);
     Actions.ActionDelAllKVX = MakeAction("ActionDelAllKVX", QStringLiteral("&Clear KVX files history list"));
-    Actions.ActionDelAllDATA = MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
+    Actions.ActionDelAllDATA =
+        MakeAction("ActionDelAllDATA", QStringLiteral("&Clear data file history list"));
     Actions.ActionExit = MakeAction("ActionExit", QStringLiteral("E&xit"));
 
     for (int i = 0; i < RecentSlots; ++i) {
         const QByteArray n = QByteArray::number(i, 16).toUpper();
         Actions.ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
         Actions.ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
-        connect(Actions.ActionReOpenKvx[i], &QAction::triggered, this, [this, i] { ActionReOpenKvxExecute(i); });
-        connect(Actions.ActionReOpenData[i], &QAction::triggered, this, [this, i] { ActionReOpenDataExecute(i); });
+        connect(Actions.ActionReOpenKvx[i], &QAction::triggered, this,
+                [this, i] { ActionReOpenKvxExecute(i); });
+        connect(Actions.ActionReOpenData[i], &QAction::triggered, this,
+                [this, i] { ActionReOpenDataExecute(i); });
     }
 
-    connect(Actions.ActionShowToolbar, &QAction::toggled, this, [this](bool on) { ToolBar1->setVisible(on); });
-    connect(Actions.ActionShowStatusbar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(Actions.ActionShowToolbar, &QAction::toggled, this,
+            [this](bool on) { ToolBar1->setVisible(on); });
+    connect(Actions.ActionShowStatusbar, &QAction::toggled, this,
+            [this](bool on) { statusBar()->setVisible(on); });
     connect(Actions.ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
     connect(Actions.ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
     connect(Actions.ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
@@ -432,7 +442,8 @@ void TFormMain::BuildMenus()
     Actions.MIniSameDir->setCheckable(true);
     Actions.MIniSameDir->setEnabled(false);
     connect(Actions.MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
-    Actions.associateEXT1 = Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
+    Actions.associateEXT1 =
+        Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
     Actions.associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
     connect(Actions.associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
 
@@ -442,7 +453,8 @@ void TFormMain::BuildMenus()
     Actions.UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
     connect(Actions.UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
     // "C" opens the contents of the help.
-    Actions.AutoUpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
+    Actions.AutoUpdateCheck =
+        Actions.HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
     Actions.AutoUpdateCheck->setObjectName(QStringLiteral("AutoUpdateCheck"));
     Actions.AutoUpdateCheck->setCheckable(true);
     Actions.AutoUpdateCheck->setChecked(true);
@@ -680,7 +692,8 @@ void TFormMain::FormShow()
     LoadDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     LoadDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     RestoreToolWindows(ini);
-    Actions.AutoUpdateCheck->setChecked(ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
+    Actions.AutoUpdateCheck->setChecked(
+        ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
     FileMenuExecute(0);
 
     Project.SetModified(false);
@@ -749,7 +762,8 @@ void TFormMain::PaintNow(QWidget& window)
     // The window system shows a new window a little later; until then a paint goes nowhere.
     // Only what the system sends and timers are served meanwhile: no input and no remote
     // command runs before the start is done.
-    const QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    const QEventLoop::ProcessEventsFlags flags =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
     QElapsedTimer waited;
     waited.start();
     while (window.isVisible() && window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
@@ -824,7 +838,8 @@ bool TFormMain::FormCloseQuery()
         return false;
     TMemIniFile& ini = *SettingsIni;
 
-    if (Actions.MIniSameDir->isEnabled() && TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
+    if (Actions.MIniSameDir->isEnabled() &&
+        TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
         TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
         common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
                          QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
@@ -849,7 +864,8 @@ bool TFormMain::FormCloseQuery()
     SaveDockLayout(ini, *ResizeDockSiteL, QStringLiteral("main"), QStringLiteral("DockClientL"));
     SaveDockLayout(ini, *ResizeDockSiteB, QStringLiteral("main"), QStringLiteral("DockClientB"));
     StoreToolWindows(ini);
-    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), Actions.AutoUpdateCheck->isChecked());
+    ini.WriteBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"),
+                  Actions.AutoUpdateCheck->isChecked());
     if (Project.File.IsBound())
         ini.WriteString(QStringLiteral("History"), QStringLiteral("KVX"), Project.File.Path());
 
@@ -910,8 +926,9 @@ void TFormMain::DisableProjectUI()
         a->setEnabled(false);
     Actions.GraphMenu->setEnabled(false);
     Actions.Print1->setEnabled(false);
-    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
-                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP,
+                       Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionAddArrow,
+                       Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(false);
     Actions.ActionPasteFromClip->setVisible(false);
 }
@@ -923,8 +940,9 @@ void TFormMain::EnableDataUI()
     TabControl1->setEnabled(true);
     Actions.GraphMenu->setEnabled(true);
     Actions.Print1->setEnabled(true);
-    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw,
-                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
+    for (QAction* a : {Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP,
+                       Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionAddArrow,
+                       Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(true);
 }
 
@@ -1136,8 +1154,8 @@ void TFormMain::TabControl1Resize()
     const QSize client =
         ScrollBox1->size() - QSize(2 * ScrollBox1->frameWidth(), 2 * ScrollBox1->frameWidth());
     const TViewSize size =
-        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(), Project.PaperWidth,
-                        Project.PageAspect, client.width(), client.height(), barWidth);
+        ComputeViewSize(ComboBoxSize->currentIndex(), ComboBoxSize->currentText(), logicalDpiX(),
+                        Project.PaperWidth, Project.PageAspect, client.width(), client.height(), barWidth);
     if (!size.Accepted)
         return;
     ScrollBox1->setHorizontalScrollBarPolicy(size.HorizontalBar ? Qt::ScrollBarAsNeeded
@@ -1194,8 +1212,9 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // The view's canvas lives for this drawing only: the view's pass keeps the view's scale and
     // origin for the cursor readout, but not the canvas.
     View.Pass.ScreenCanvas = &canvas;
-    const TDrawResult result = DrawGraph(View.Pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
-                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    const TDrawResult result =
+        DrawGraph(View.Pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
+                  TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     View.Pass.ScreenCanvas = nullptr;
     View.Pass.DrawCanvas = nullptr;
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
@@ -1306,7 +1325,8 @@ void TFormMain::DrawBlockImage()
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0,
+                      0);
     }
     ImageB->update();
 }

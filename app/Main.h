@@ -95,8 +95,6 @@ public:
     // Menus and commands.
     TMainActions Actions;
 
-
-
     // Start, once, when the window is first shown: layout and defaults from the settings
     // file, the no-project state, the recent lists and the command-line files.
     void FormShow();

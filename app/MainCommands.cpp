@@ -54,7 +54,8 @@ void TFormMain::BuildCommands()
     Actions.ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Positio&n Properties..."));
     Actions.ActionLegendWindow =
         MakeAction("ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
-    Actions.ActionEnabledDocking = MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
+    Actions.ActionEnabledDocking =
+        MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
     Actions.ActionEnabledDocking->setCheckable(true);
     Actions.ActionEnabledDocking->setChecked(true);
     Actions.ActionDelDeadlinkKVX =
@@ -64,7 +65,8 @@ void TFormMain::BuildCommands()
     for (QAction* a : {Actions.ActionDelDeadlinkKVX, Actions.ActionDelDeadlinkDATA})
         a->setEnabled(false);
 
-    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect, Actions.ActionPosSelect})
+    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect,
+                       Actions.ActionPosSelect})
         connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
     connect(Actions.ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
     connect(Actions.ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
@@ -92,8 +94,8 @@ void TFormMain::BuildCommands()
 
     // Graph menu: the windows and one item per axis, enabled while the axis has a row.
     Actions.GraphMenu->addSeparator();
-    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect, Actions.ActionPosSelect,
-                       Actions.ActionPosEdit, Actions.ActionLegendWindow})
+    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect,
+                       Actions.ActionPosSelect, Actions.ActionPosEdit, Actions.ActionLegendWindow})
         Actions.GraphMenu->addAction(a);
     Actions.AxisMenu = Actions.GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
     Actions.AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
@@ -217,8 +219,8 @@ void TFormMain::ActionPosEditExecute()
 void TFormMain::GraphMenuExecute()
 {
     for (int i = 0; i < AxisIdCount - 1; ++i)
-        Actions.AxisItems[static_cast<size_t>(i)]->setEnabled(FormSelect != nullptr &&
-                                                      FormSelect->AxisField(static_cast<TAxisId>(i)) >= 0);
+        Actions.AxisItems[static_cast<size_t>(i)]->setEnabled(
+            FormSelect != nullptr && FormSelect->AxisField(static_cast<TAxisId>(i)) >= 0);
 }
 
 void TFormMain::ViewMenuExecute()
@@ -334,5 +336,6 @@ void TFormMain::StartDeadLinkChecks(int which)
     if (which != 2)
         DeadLinks->StartCheck(Project.ProjectHistory, Actions.ActionReOpenKvx, Actions.ActionDelDeadlinkKVX);
     if (which != 1)
-        DeadLinks->StartCheck(Project.File.DataFileHistory, Actions.ActionReOpenData, Actions.ActionDelDeadlinkDATA);
+        DeadLinks->StartCheck(Project.File.DataFileHistory, Actions.ActionReOpenData,
+                              Actions.ActionDelDeadlinkDATA);
 }

@@ -64,8 +64,8 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
             rect = DrawTextRowOn(main.View.Pass, canvas, main.View.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(main.View.Pass, canvas, main.View.Zoom, cells, main.Project.File.Format.DataDir,
-                                  main.logicalDpiY());
+            rect = DrawImageRowOn(main.View.Pass, canvas, main.View.Zoom, cells,
+                                  main.Project.File.Format.DataDir, main.logicalDpiY());
             break;
         }
         if (kind != TLegendKind::Arrow) {

@@ -363,7 +363,8 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         m_main.Image1->update();
     };
     if (IsTitlePick(code)) {
-        (code == pkUpperTitle ? m_main.Project.DrawOption.Title1Enabled : m_main.Project.DrawOption.Title2Enabled) = false;
+        (code == pkUpperTitle ? m_main.Project.DrawOption.Title1Enabled
+                              : m_main.Project.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
         if (!FormSelect)
@@ -547,7 +548,7 @@ void TFormMain::ActionAddLegendExecute(QAction* action)
         SetPlacementMode(false, action);
         ViewMouse().SetPlacement(action == Actions.ActionAddArrow  ? TPlacement::Arrow
                                  : action == Actions.ActionAddText ? TPlacement::Text
-                                                           : TPlacement::Image);
+                                                                   : TPlacement::Image);
     } else {
         action->setChecked(false);
         action->setToolTip(SavedAddHint);
@@ -569,9 +570,11 @@ void TFormMain::SetPlacementMode(bool normal, QAction* action)
     // The reduced menu: the main menu's entries give way to "&Cancel".
     for (QAction* item : menuBar()->actions())
         item->setVisible(item == Actions.CancelAddLegend ? !normal : normal);
-    for (QAction* a : {Actions.ActionOpenKVX, Actions.ActionNewKVX, Actions.ActionOpenData, Actions.ActionPasteFromClip, Actions.ActionPrint,
-                       Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionOptionDlg,
-                       Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile})
+    for (QAction* a :
+         {Actions.ActionOpenKVX, Actions.ActionNewKVX, Actions.ActionOpenData, Actions.ActionPasteFromClip,
+          Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP,
+          Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionOptionDlg, Actions.ActionAddArrow,
+          Actions.ActionAddText, Actions.ActionAddFile})
         a->setEnabled(normal);
     ToolButtonOpenKVX->setEnabled(normal);
     ToolButtonOpen->setEnabled(normal);

@@ -24,8 +24,10 @@ QMenu* AddClearHistory(QMenu& list, QAction* deleteDeadLinks, QAction* clearAll,
 void TFormMain::BuildPopupMenus()
 {
     // The File menu's recent lists: the 16 slots, then the history's own commands.
-    AddClearHistory(*Actions.KReOpenKvx, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX, "ClearHistory1");
-    AddClearHistory(*Actions.KReOpenData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA, "ClearHistory2");
+    AddClearHistory(*Actions.KReOpenKvx, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX,
+                    "ClearHistory1");
+    AddClearHistory(*Actions.KReOpenData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA,
+                    "ClearHistory2");
 
     // The open buttons' drop-down lists show the same actions; opening one refreshes only its
     // own list.
@@ -33,7 +35,8 @@ void TFormMain::BuildPopupMenus()
     Actions.PopupActionBarKVX->setObjectName(QStringLiteral("PopupActionBarKVX"));
     for (QAction* a : Actions.ActionReOpenKvx)
         Actions.PopupActionBarKVX->addAction(a);
-    AddClearHistory(*Actions.PopupActionBarKVX, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX, "ClearHistoryKVX");
+    AddClearHistory(*Actions.PopupActionBarKVX, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX,
+                    "ClearHistoryKVX");
     connect(Actions.PopupActionBarKVX, &QMenu::aboutToShow, this, [this] { FileMenuExecute(1); });
     ToolButtonOpenKVX->setMenu(Actions.PopupActionBarKVX);
 
@@ -41,7 +44,8 @@ void TFormMain::BuildPopupMenus()
     Actions.PopupActionBarData->setObjectName(QStringLiteral("PopupActionBarData"));
     for (QAction* a : Actions.ActionReOpenData)
         Actions.PopupActionBarData->addAction(a);
-    AddClearHistory(*Actions.PopupActionBarData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA, "ClearHistoryData");
+    AddClearHistory(*Actions.PopupActionBarData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA,
+                    "ClearHistoryData");
     connect(Actions.PopupActionBarData, &QMenu::aboutToShow, this, [this] { FileMenuExecute(2); });
     ToolButtonOpen->setMenu(Actions.PopupActionBarData);
 

@@ -21,14 +21,16 @@ void TFormMain::FollowProject()
 {
     // The switches' check marks write into the project whenever they change, by the user or by
     // code; the project tells the window back, which finds the mark already set.
-    for (const TMainCheck item : {TMainCheck::BlockShow, TMainCheck::TagShow, TMainCheck::ReverseDraw,
-                                  TMainCheck::ScaleEveryTab, TMainCheck::ShowXAxis, TMainCheck::SoftGrayScale}) {
+    for (const TMainCheck item :
+         {TMainCheck::BlockShow, TMainCheck::TagShow, TMainCheck::ReverseDraw, TMainCheck::ScaleEveryTab,
+          TMainCheck::ShowXAxis, TMainCheck::SoftGrayScale}) {
         QAction* action = CheckAction(item);
         action->setChecked(Project.Checked(item));
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
     }
     Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
-    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this, [this](bool on) { Project.SetLastOpen(on); });
+    connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this,
+            [this](bool on) { Project.SetLastOpen(on); });
     Actions.ActionSaveKVX->setEnabled(Project.Modified());
     Timer1->setInterval(Project.TimerInterval());
 }
@@ -85,8 +87,8 @@ void TMainProjectHost::ShowWarning(const QString& text)
 
 TSaveAnswer TMainProjectHost::AskSaveChanges(const QString& projectName)
 {
-    const int answer =
-        ShowMessageDlg(projectName + QStringLiteral(" is changed.\nSave?"), mtInformation, mbYesNoCancel, nullptr);
+    const int answer = ShowMessageDlg(projectName + QStringLiteral(" is changed.\nSave?"), mtInformation,
+                                      mbYesNoCancel, nullptr);
     return answer == mrCancel ? TSaveAnswer::Cancel : answer == mrYes ? TSaveAnswer::Yes : TSaveAnswer::No;
 }
 

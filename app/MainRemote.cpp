@@ -76,8 +76,7 @@ bool HoldsText(const QByteArray& payload)
 }
 
 // Gives a variable a value for a scope and puts its earlier value back on every way out.
-template <class T>
-class TValueScope
+template <class T> class TValueScope
 {
 public:
     TValueScope(T& variable, T value) : m_variable(variable), m_before(variable) { m_variable = value; }
@@ -130,7 +129,8 @@ bool TFormMain::StartRemoteServer(const QString& path, QString* error)
     const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
     if (where.isEmpty()) {
         if (error != nullptr)
-            *error = QStringLiteral("no private folder for the socket (XDG_RUNTIME_DIR or /tmp/kurvex-<uid>)");
+            *error =
+                QStringLiteral("no private folder for the socket (XDG_RUNTIME_DIR or /tmp/kurvex-<uid>)");
         return false;
     }
     auto server = std::make_unique<TRemoteCommandServer>(
@@ -227,8 +227,8 @@ bool TFormMain::ExportViewPicture(const QString& path)
     // The export command's own writer. Another process asked for it, so a box would wait for
     // an answer nobody may give while the sender waits too: the reply says whether the file
     // was written, and the status bar tells a user at the window.
-    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), logicalDpiX(), Project.PaperWidth, Project.PageAspect, 0, 0,
-                                           0);
+    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), logicalDpiX(), Project.PaperWidth,
+                                           Project.PageAspect, 0, 0, 0);
     // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
     const TValueScope<int> unzoomed(View.AxisRowForZoom, -1);
     // A pass of its own: the view's axis records, hit rectangles and zoom base stay those of
@@ -266,7 +266,8 @@ void TFormMain::WhenRemoteIdle(std::function<void()> fn)
     // before the loop comes back here.
     QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
         if (m_remoteServer != nullptr && m_remoteServer->Waiting())
-            QTimer::singleShot(10, this, [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
+            QTimer::singleShot(10, this,
+                               [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
         else
             fn();
     });
@@ -284,8 +285,8 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
         if (IsProjectFile(path, true)) {
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
-            const bool quiet =
-                reload && ExtractFileName(path).compare(Project.File.Format.ProjectName, Qt::CaseInsensitive) == 0;
+            const bool quiet = reload && ExtractFileName(path).compare(Project.File.Format.ProjectName,
+                                                                       Qt::CaseInsensitive) == 0;
             result = OpenProject(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());

@@ -86,7 +86,8 @@ void TFormMain::Timer1Timer()
         else if (now.Size == 0)
             unfit = QStringLiteral("the file is empty");
         else if (const int fd = OpenRegularFile(path); fd < 0)
-            unfit = QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+            unfit =
+                QStringLiteral("the file cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
         else
             ::close(fd);
         if (!unfit.isEmpty()) {

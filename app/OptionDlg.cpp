@@ -35,9 +35,10 @@ namespace {
 int g_optionPage = 0;
 
 // The names the colour boxes give the standard colours, in the boxes' order.
-const char* const ColorNames[] = {"Black",       "Maroon", "Green",  "Olive green", "Navy blue",   "Purple",   "Teal",
-                                  "Gray",        "Silver", "Red",    "Lime",        "Yellow",      "Blue",     "Fuchsia",
-                                  "Aqua",        "White",  "Money green", "Sky blue", "Cream",      "Medium gray"};
+const char* const ColorNames[] = {"Black",  "Maroon",      "Green",    "Olive green", "Navy blue",
+                                  "Purple", "Teal",        "Gray",     "Silver",      "Red",
+                                  "Lime",   "Yellow",      "Blue",     "Fuchsia",     "Aqua",
+                                  "White",  "Money green", "Sky blue", "Cream",       "Medium gray"};
 // Lengths without a range of their own.
 constexpr double NoLimit = 1e9;
 
@@ -225,7 +226,8 @@ void TOptionDlg::BuildPages()
     column();
     top = form;
     checkGroup(
-        "JvGroupBoxTag", QStringLiteral("Show &Tag"), top, [this] { return m_main.Actions.TagShow->isChecked(); },
+        "JvGroupBoxTag", QStringLiteral("Show &Tag"), top,
+        [this] { return m_main.Actions.TagShow->isChecked(); },
         [this](bool on) { m_main.Actions.TagShow->setChecked(on); });
     check("CheckBoxAutoColorTag", QStringLiteral("Auto Color"), o.AutoColorTag, false);
     intSpin("JvSpinEditShiftTag", QStringLiteral("Shift Length"), 0, 1000, 10, o.ShiftTag);
@@ -328,7 +330,8 @@ void TOptionDlg::BuildPages()
             edit->setDecimals(0);
             grid->addWidget(edit, row, col);
             m_loaders.push_back([edit, &field] { edit->setValue(double(field)); });
-            m_savers.push_back([edit, &field] { field = static_cast<std::int32_t>(std::trunc(edit->value())); });
+            m_savers.push_back(
+                [edit, &field] { field = static_cast<std::int32_t>(std::trunc(edit->value())); });
             return edit;
         };
         grid->addWidget(new QLabel(QStringLiteral("X Axis"), table), 1, 0);
@@ -345,8 +348,10 @@ void TOptionDlg::BuildPages()
                 const QByteArray name =
                     QByteArray("JvSpinEditAxis") + letter + QByteArray::number(k) + (dx ? "dx" : "dy");
                 if (dx)
-                    grid->addWidget(new QLabel(QStringLiteral("%1%2 Axis").arg(QChar::fromLatin1(letter)).arg(k + 1), table),
-                                    firstRow + k, 0);
+                    grid->addWidget(
+                        new QLabel(QStringLiteral("%1%2 Axis").arg(QChar::fromLatin1(letter)).arg(k + 1),
+                                   table),
+                        firstRow + k, 0);
                 QDoubleSpinBox* edit = axisSpin(name, (*fields)[size_t(k)], firstRow + k, dx ? 1 : 2);
                 // The value's field takes the double click; the arrows keep stepping.
                 for (QLineEdit* field : edit->findChildren<QLineEdit*>())
@@ -467,7 +472,8 @@ void TOptionDlg::JvComboEditButtonClick(int tag)
     if (tag != 1 && tag != 2)
         return;
     TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
-    const TFont* font = tag == 1 ? &m_main.Project.DrawOption.Title1Font : &m_main.Project.DrawOption.Title2Font;
+    const TFont* font =
+        tag == 1 ? &m_main.Project.DrawOption.Title1Font : &m_main.Project.DrawOption.Title2Font;
     EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
 }
 

@@ -107,8 +107,10 @@ void TFormMain::BuildPrintExport()
                           position.x(), position.y(), origin.x(), origin.y());
     };
     connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action : {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
-        connect(action, &QAction::triggered, this, [this, action] { KMetaExecute(action->property("Tag").toInt()); });
+    for (QAction* action :
+         {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
+        connect(action, &QAction::triggered, this,
+                [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,7 +148,8 @@ bool TFormMain::ChoosePrintFile()
     choice.Save = true;
     choice.Folder = Project.File.Format.DataDir;
     const QString project = Project.File.Path();
-    choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf") : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
+    choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf")
+                                        : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
     const QStringList chosen = ChooseFiles(this, choice);
     if (chosen.isEmpty())
         return false;
@@ -218,11 +221,12 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
         const int pageWidth = printer.PageWidth();
         const int pageHeight = Trunc(pageWidth / Project.PageAspect);
         const QPoint offset = printer.PhysicalOffset();
-        RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight, blockX,
-                         blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
-        const bool drawn = bitmap ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
-                                  : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()),
-                                                                 metafile);
+        RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
+                         blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
+        const bool drawn =
+            bitmap
+                ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
+                : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()), metafile);
         failed = !drawn;
     }
     if (!failed && jobRunning && !copyMode)
@@ -258,8 +262,8 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
         ReapplyCurrentTab();
 }
 
-void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
-                                 int height, int blockX, int blockY, int originX, int originY)
+void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale,
+                                 int width, int height, int blockX, int blockY, int originX, int originY)
 {
     std::unique_ptr<TMetafileCanvas> metafileCanvas;
     TCanvas* canvas = nullptr;
@@ -281,8 +285,8 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
             blockScale = View.Pass.DrawScale;
             blockOrigin = QPoint(Trunc(View.Pass.DrawOrigin.x() / View.Pass.DrawScale),
                                  Trunc(View.Pass.DrawOrigin.y() / View.Pass.DrawScale));
-            blockPosition =
-                QPoint(Trunc(Project.File.BlockLeft * View.Pass.DrawScale), Trunc(Project.File.BlockTop * View.Pass.DrawScale));
+            blockPosition = QPoint(Trunc(Project.File.BlockLeft * View.Pass.DrawScale),
+                                   Trunc(Project.File.BlockTop * View.Pass.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -304,8 +308,8 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // A pass of its own, so that the view's pass keeps what the view's picking reads; it starts
     // from the view's last drawing, which a relative scale and a zoom build on.
     TDrawPass pass = PassFollowing(View.Pass);
-    const TDrawResult result =
-        DrawGraph(pass, canvas, view, scale, origin, TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
+                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
@@ -347,8 +351,8 @@ void TFormMain::KMetaExecute(int tag)
     const int top = Trunc(Project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
-        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(), Image1->height(), left,
-                         top, 0, 0);
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(),
+                         Image1->height(), left, top, 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
     }
@@ -386,7 +390,7 @@ void TFormMain::KMetaExecute(int tag)
 
 bool IsExportPictureName(const QString& path)
 {
-    static const QStringList types = {QStringLiteral("emf"), QStringLiteral("wmf"), QStringLiteral("jpg"),
+    static const QStringList types = {QStringLiteral("emf"),  QStringLiteral("wmf"), QStringLiteral("jpg"),
                                       QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp")};
     return types.contains(QFileInfo(path.toLower()).suffix());
 }
@@ -404,8 +408,8 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, cons
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(), left, top, 0,
-                         0);
+        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
+                         left, top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
@@ -425,9 +429,10 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, cons
     } else {
         // An extension of no known picture type writes nothing, and says so.
         if (!quiet)
-            ShowMessageDlg(QStringLiteral("Unknown picture type \".%1\": use .emf, .wmf, .jpg, .jpeg, .png or .bmp.\n%2")
-                               .arg(ext, path),
-                           mtError, mbOKOnly, this);
+            ShowMessageDlg(
+                QStringLiteral("Unknown picture type \".%1\": use .emf, .wmf, .jpg, .jpeg, .png or .bmp.\n%2")
+                    .arg(ext, path),
+                mtError, mbOKOnly, this);
         return false;
     }
     if (!written && !quiet)

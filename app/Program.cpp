@@ -38,7 +38,8 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    return RunProgramWindows(start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+    return RunProgramWindows(
+        start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
 }
 
 int ServeProgram(TStartUp& start, TFormMain& formMain)

@@ -140,9 +140,10 @@ bool TProject::IsProjectFile(const QString& path, bool quiet)
     if (test == TProjectTest::Project)
         return true;
     if (!quiet && m_host != nullptr) {
-        const QString tail = test == TProjectTest::Missing      ? QStringLiteral("\n is not exist.")
-                             : test == TProjectTest::NotProject ? QStringLiteral("\n is not Kurvex project file.")
-                                                                : u'\n' + reason;
+        const QString tail = test == TProjectTest::Missing ? QStringLiteral("\n is not exist.")
+                             : test == TProjectTest::NotProject
+                                 ? QStringLiteral("\n is not Kurvex project file.")
+                                 : u'\n' + reason;
         m_host->ShowError(path + tail);
     }
     return false;
@@ -375,8 +376,8 @@ bool TProject::Save(const QString& newPath, bool withSender)
     const bool saved = newPath.isEmpty() ? File.Save(sections, Tabs.Current(), withSender, &error)
                                          : File.SaveAs(newPath, sections, Tabs.Current(), &error);
     if (!saved) {
-        host.ShowError(QStringLiteral("Project save failed.\n") + (newPath.isEmpty() ? File.Path() : newPath) +
-                       QStringLiteral("\n") + error);
+        host.ShowError(QStringLiteral("Project save failed.\n") +
+                       (newPath.isEmpty() ? File.Path() : newPath) + QStringLiteral("\n") + error);
         return false;
     }
     if (!captured)

@@ -72,7 +72,8 @@ QString PrepareRemoteSocketPath()
 
 TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
     : QObject(parent), ServedUser(::getuid()), ReceiveTimeoutMs(kRemoteSocketTimeoutMs),
-      AcceptCall([](int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }),
+      AcceptCall(
+          [](int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }),
       m_handler(std::move(handler))
 {
     m_backOff = std::make_unique<QTimer>();
@@ -249,7 +250,8 @@ void TRemoteCommandServer::SetPaused(bool paused)
 
 void TRemoteCommandServer::ResumeAccepting()
 {
-    if (m_notifier == nullptr || m_paused || m_backOff->isActive() || int(m_connections.size()) >= ConnectionLimit)
+    if (m_notifier == nullptr || m_paused || m_backOff->isActive() ||
+        int(m_connections.size()) >= ConnectionLimit)
         return;
     m_notifier->setEnabled(true);
 }

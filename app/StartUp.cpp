@@ -47,8 +47,8 @@ int BindEquationLibrary(TStartUp& start)
         ShowError(start, QStringLiteral("Kurvex can't start process!!\n'") + name +
                              QStringLiteral("' is not correct.\nGet new version."));
     } else {
-        ShowError(start, QStringLiteral("Kurvex can't start process!!\nCan't find '") + name +
-                             QStringLiteral("'."));
+        ShowError(start,
+                  QStringLiteral("Kurvex can't start process!!\nCan't find '") + name + QStringLiteral("'."));
     }
     return 2;
 }
@@ -111,7 +111,8 @@ int RunStartUp(TStartUp& start)
         start.Settings->Rename(settingsPath, false);
     }
 
-    if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck && start.UpdateCheck()) {
+    if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck &&
+        start.UpdateCheck()) {
         // Ended by the update: the settings file stays as it was on disk.
         start.Settings.reset();
         return 2;

@@ -156,12 +156,23 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
             if (opening && nameEnd < 0)
                 nameEnd = static_cast<int>(i); // 1-based position just before the bracket
             switch (byte) {
-            case '[': ++squareOpen; break;
-            case ']': ++squareClose; break;
-            case '<': ++angleOpen; break;
-            case '>': ++angleClose; break;
-            case '\t': tab = true; break;
-            default: break;
+            case '[':
+                ++squareOpen;
+                break;
+            case ']':
+                ++squareClose;
+                break;
+            case '<':
+                ++angleOpen;
+                break;
+            case '>':
+                ++angleClose;
+                break;
+            case '\t':
+                tab = true;
+                break;
+            default:
+                break;
             }
         }
         const bool angle = squareOpen < angleOpen;
@@ -179,7 +190,8 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
     return found;
 }
 
-std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open, char close)
+std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open,
+                                         char close)
 {
     const int codePage = AnsiCodePage();
     const QByteArray head = EncodeText(header, codePage);
@@ -226,7 +238,8 @@ bool OpenBookFormat(TDataFileFormat& f, const QString& path)
 
 bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
 {
-    const std::vector<QStringList> axisBefore = g_axisTable ? g_axisTable->AxisRows() : std::vector<QStringList>();
+    const std::vector<QStringList> axisBefore =
+        g_axisTable ? g_axisTable->AxisRows() : std::vector<QStringList>();
     f.Type = DataFileTypes::Binary;
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QStringLiteral("0"));
@@ -290,9 +303,9 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line)
         if (field.isEmpty())
             continue;
         double value = 0;
-        const bool number = TryStrToFloat(QStringView(field), value, FormatSettings.DecimalSeparator)
-                            || ((field.contains(u':') || field.contains(u'/'))
-                                && IsValidValue(StrToValue(field, MissingValue)));
+        const bool number =
+            TryStrToFloat(QStringView(field), value, FormatSettings.DecimalSeparator) ||
+            ((field.contains(u':') || field.contains(u'/')) && IsValidValue(StrToValue(field, MissingValue)));
         if (!number)
             return false;
         ++numbers;
@@ -337,7 +350,8 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
     }
     f.Type = typeBefore;
     f.DummyLine = dummyBefore;
-    const int answer = ShowMessageDlg(QStringLiteral("Can't create Project file.\nBinary file?"), mtWarning, mbYesNo, nullptr);
+    const int answer = ShowMessageDlg(QStringLiteral("Can't create Project file.\nBinary file?"), mtWarning,
+                                      mbYesNo, nullptr);
     if (answer == mrYes)
         return SetBinaryFormat(f, path);
     return false;
@@ -353,7 +367,8 @@ void BuildColumnNames(TDataFileFormat& f)
         for (int c = grid->FixedCols(); c < grid->ColCount(); ++c) {
             QString name = row < grid->RowCount() ? Trim(grid->Cells(c, row)) : QString();
             if (nextLine)
-                name += QStringLiteral("\\n") + (row + 1 < grid->RowCount() ? Trim(grid->Cells(c, row + 1)) : QString());
+                name += QStringLiteral("\\n") +
+                        (row + 1 < grid->RowCount() ? Trim(grid->Cells(c, row + 1)) : QString());
             names.append(name);
         }
     }
@@ -369,17 +384,21 @@ void BuildColumnNames(TDataFileFormat& f)
 bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
 {
     const QString ext = ExtractFileExt(path).toLower();
-    if (ext == QStringLiteral(".xls") || ext == QStringLiteral(".xlsx") || ext == QStringLiteral(".xlsm")
-        || ext == QStringLiteral(".ods"))
+    if (ext == QStringLiteral(".xls") || ext == QStringLiteral(".xlsx") || ext == QStringLiteral(".xlsm") ||
+        ext == QStringLiteral(".ods"))
         return OpenBookFormat(f, path);
 
     if (ext == QStringLiteral(".bin"))
         return SetBinaryFormat(f, path);
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
-    case TBinaryTest::Binary: return SetBinaryFormat(f, path);
-    case TBinaryTest::Unreadable: ReportUnreadable(path, reason); return false;
-    case TBinaryTest::Text: break;
+    case TBinaryTest::Binary:
+        return SetBinaryFormat(f, path);
+    case TBinaryTest::Unreadable:
+        ReportUnreadable(path, reason);
+        return false;
+    case TBinaryTest::Text:
+        break;
     }
 
     if (!LoadFormatLines(f, path, LineSources::File, nullptr, true)) {
@@ -400,8 +419,8 @@ bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
     f.DummyLine = header.Number;
     f.NameRow = header.Number;
     InitAxisGrid();
-    for (const THeaderColumn& column :
-         HeaderColumns(f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close))
+    for (const THeaderColumn& column : HeaderColumns(
+             f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close))
         AddAxisColumn(column.Title, column.First, column.Last);
     f.DataFileName = path;
     ShowFormatDialog();

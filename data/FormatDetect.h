@@ -55,7 +55,12 @@ void SetFormatDetectServices(FormatDetectServices* services);
 // table and lets the user confirm the guess in the format dialog. True when the format is set.
 bool OpenDataFileAuto(TDataFileFormat& format, const QString& path);
 
-enum class TBinaryTest { Text, Binary, Unreadable };
+enum class TBinaryTest
+{
+    Text,
+    Binary,
+    Unreadable
+};
 // Looks for a byte 0 among the first 1000 bytes of a file.
 TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
@@ -92,4 +97,5 @@ struct THeaderColumn
     int First = 0; // 0-based byte position of the opening bracket
     int Last = 0;  // 0-based byte position of the closing bracket
 };
-std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open, char close);
+std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open,
+                                         char close);

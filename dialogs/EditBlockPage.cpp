@@ -178,16 +178,19 @@ QWidget* TEditDlg::BuildBlockPage()
     connect(JvCheckBoxTagOrigin, &QCheckBox::toggled, ComboBoxTagOrigin, &QWidget::setDisabled);
     connect(JvCheckBoxTagAngle, &QCheckBox::toggled, JvSpinEditTagAngle, &QWidget::setDisabled);
     JvComboEditBlockName->Edit->installEventFilter(this);
-    connect(JvComboEditBlockName->Edit, &QLineEdit::textChanged, this, [this] { JvComboEditBlockNameChange(); });
+    connect(JvComboEditBlockName->Edit, &QLineEdit::textChanged, this,
+            [this] { JvComboEditBlockNameChange(); });
     connect(ComboBoxLineY, &QComboBox::currentIndexChanged, this, [this] {
         // Types 0 and 5 are solid lines: they take no pitch.
-        JvSpinEditLinePitchY->setEnabled(ComboBoxLineY->isEnabled() && ComboBoxLineY->currentIndex() % 5 != 0);
+        JvSpinEditLinePitchY->setEnabled(ComboBoxLineY->isEnabled() &&
+                                         ComboBoxLineY->currentIndex() % 5 != 0);
         SampleReDraw(!m_loading);
     });
-    for (QComboBox* list : {static_cast<QComboBox*>(ComboBoxMarkY), ComboBoxCurveY,
-                            static_cast<QComboBox*>(JvColorComboBoxY)})
+    for (QComboBox* list :
+         {static_cast<QComboBox*>(ComboBoxMarkY), ComboBoxCurveY, static_cast<QComboBox*>(JvColorComboBoxY)})
         connect(list, &QComboBox::currentIndexChanged, this, [this] { SampleReDraw(!m_loading); });
-    for (QSpinBox* spin : {JvSpinEditMarkSizeY, JvSpinEditMarkWidthY, JvSpinEditLineWidthY, JvSpinEditLinePitchY})
+    for (QSpinBox* spin :
+         {JvSpinEditMarkSizeY, JvSpinEditMarkWidthY, JvSpinEditLineWidthY, JvSpinEditLinePitchY})
         connect(spin, &QSpinBox::valueChanged, this, [this] { SampleReDraw(!m_loading); });
     for (QGroupBox* group : {JvGroupBoxMarkY, JvGroupBoxLineY})
         connect(group, &QGroupBox::toggled, this, [this] { SampleReDraw(!m_loading); });
@@ -262,8 +265,10 @@ bool TEditDlg::LoadBlockPage()
     JvCheckBoxTagAngle->setChecked(!(flags & TBlockFlags::bfTagAngle));
     JvGroupBoxY->setChecked(flags & TBlockFlags::bfNoShowAxes);
     for (int k = 0; k < PanelCount; ++k) {
-        CheckBoxY[static_cast<size_t>(k)]->setChecked(flags & NoShowAxisBits[NoShowYEntry[static_cast<size_t>(k)]]);
-        CheckBoxR[static_cast<size_t>(k)]->setChecked(flags & NoShowAxisBits[NoShowREntry[static_cast<size_t>(k)]]);
+        CheckBoxY[static_cast<size_t>(k)]->setChecked(flags &
+                                                      NoShowAxisBits[NoShowYEntry[static_cast<size_t>(k)]]);
+        CheckBoxR[static_cast<size_t>(k)]->setChecked(flags &
+                                                      NoShowAxisBits[NoShowREntry[static_cast<size_t>(k)]]);
     }
     CheckBoxDefault->setChecked(false);
     JvCheckBoxRClick(false);
@@ -393,15 +398,16 @@ std::int32_t TEditDlg::EncodeMarkCode() const
 {
     if (TabControlYR->currentIndex() == 0)
         return MarkCode(TMarkStyle{Parked.Mark, Parked.MarkSize, Parked.MarkWidth});
-    return EncodeShownMarkCode(ListValue(ComboBoxMarkY), JvSpinEditMarkSizeY->value(), JvSpinEditMarkWidthY->value());
+    return EncodeShownMarkCode(ListValue(ComboBoxMarkY), JvSpinEditMarkSizeY->value(),
+                               JvSpinEditMarkWidthY->value());
 }
 
 std::int32_t TEditDlg::EncodeLineCode() const
 {
     if (TabControlYR->currentIndex() == 0)
         return LineCode(TLineStyle{Parked.Line, Parked.Curve, Parked.LineWidth, Parked.LinePitch});
-    return EncodeShownLineCode(ListValue(ComboBoxLineY), ListValue(ComboBoxCurveY), JvSpinEditLineWidthY->value(),
-                               JvSpinEditLinePitchY->value());
+    return EncodeShownLineCode(ListValue(ComboBoxLineY), ListValue(ComboBoxCurveY),
+                               JvSpinEditLineWidthY->value(), JvSpinEditLinePitchY->value());
 }
 
 void TEditDlg::SampleReDraw(bool withSender)

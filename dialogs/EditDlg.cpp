@@ -33,8 +33,8 @@ TEditDlgServices* Services = nullptr;
 std::unique_ptr<TEditDlg> Instance;
 
 const std::array<QString, EditPageCount> PageCaptions = {
-    QStringLiteral("Axis"), QStringLiteral("Block"),  QStringLiteral("Position"),
-    QStringLiteral("Text"), QStringLiteral("Arrow"),  QStringLiteral("Image File"),
+    QStringLiteral("Axis"), QStringLiteral("Block"), QStringLiteral("Position"),
+    QStringLiteral("Text"), QStringLiteral("Arrow"), QStringLiteral("Image File"),
 };
 
 QString CommaTextOf(const QStringList& cells)
@@ -56,10 +56,14 @@ TStringGridModel* TEditDlgServices::Grid(int page)
     if (!FormSelect)
         return nullptr;
     switch (page) {
-    case epAxis: return FormSelect->StrGridAxis;
-    case epBlock: return FormSelect->StrGridBlock;
-    case epPosition: return FormSelect->StrGridPos;
-    default: return nullptr;
+    case epAxis:
+        return FormSelect->StrGridAxis;
+    case epBlock:
+        return FormSelect->StrGridBlock;
+    case epPosition:
+        return FormSelect->StrGridPos;
+    default:
+        return nullptr;
     }
 }
 
@@ -135,14 +139,18 @@ TEditDlgServices& EditDlgServices()
 TEditDlg::TEditDlg(QWidget* parent) : QDialog(parent)
 {
     BuildFrame();
-    TabSheets = {BuildAxisPage(),     BuildBlockPage(), BuildPositionPage(),
-                 BuildTextPage(),     BuildArrowPage(), BuildImagePage()};
+    TabSheets = {BuildAxisPage(), BuildBlockPage(), BuildPositionPage(),
+                 BuildTextPage(), BuildArrowPage(), BuildImagePage()};
     for (QWidget* page : TabSheets)
         PageControl1->addWidget(page);
     // Captions with an accelerator lead to the control they name.
     const std::pair<const char*, QWidget*> buddies[] = {
-        {"&Title", JvComboEditTitle->Edit}, {"Ima&ge File Path", JvFilenameEdit1}, {"&X", JvSpinEditLeft},
-        {"&Y", JvSpinEditTop},              {"&Scale", JvSpinEditScale},          {"&Position", ComboBox2},
+        {"&Title", JvComboEditTitle->Edit},
+        {"Ima&ge File Path", JvFilenameEdit1},
+        {"&X", JvSpinEditLeft},
+        {"&Y", JvSpinEditTop},
+        {"&Scale", JvSpinEditScale},
+        {"&Position", ComboBox2},
     };
     for (QLabel* label : findChildren<QLabel*>())
         for (const auto& [caption, buddy] : buddies)
@@ -279,13 +287,26 @@ void TEditDlg::FormActivate(bool withSender)
         m_loading = true;
         bool ok = false;
         switch (page) {
-        case epAxis: ok = LoadAxisPage(); break;
-        case epBlock: ok = LoadBlockPage(); break;
-        case epPosition: ok = LoadPositionPage(); break;
-        case epText: ok = LoadTextPage(); break;
-        case epArrow: ok = LoadArrowPage(); break;
-        case epImage: ok = LoadImagePage(); break;
-        default: break;
+        case epAxis:
+            ok = LoadAxisPage();
+            break;
+        case epBlock:
+            ok = LoadBlockPage();
+            break;
+        case epPosition:
+            ok = LoadPositionPage();
+            break;
+        case epText:
+            ok = LoadTextPage();
+            break;
+        case epArrow:
+            ok = LoadArrowPage();
+            break;
+        case epImage:
+            ok = LoadImagePage();
+            break;
+        default:
+            break;
         }
         m_loading = false;
         m_rowLoaded = ok;
@@ -311,13 +332,26 @@ void TEditDlg::FormDeactivate(bool withSender)
     const int row = EditGrid->Row();
     QStringList newRow;
     switch (ActivePage()) {
-    case epAxis: newRow = SaveAxisPage(row); break;
-    case epBlock: newRow = SaveBlockPage(row); break;
-    case epPosition: newRow = SavePositionPage(row); break;
-    case epText: newRow = SaveTextPage(row); break;
-    case epArrow: newRow = SaveArrowPage(row); break;
-    case epImage: newRow = SaveImagePage(row); break;
-    default: return;
+    case epAxis:
+        newRow = SaveAxisPage(row);
+        break;
+    case epBlock:
+        newRow = SaveBlockPage(row);
+        break;
+    case epPosition:
+        newRow = SavePositionPage(row);
+        break;
+    case epText:
+        newRow = SaveTextPage(row);
+        break;
+    case epArrow:
+        newRow = SaveArrowPage(row);
+        break;
+    case epImage:
+        newRow = SaveImagePage(row);
+        break;
+    default:
+        return;
     }
     if (Changed || CommaTextOf(newRow) != CommaTextOf(RowCopy))
         EditDlgServices().MarkProjectModified();

@@ -26,17 +26,33 @@ struct TNamedColor
 };
 
 constexpr TNamedColor StandardColors[] = {
-    {clBlack, "Black"},   {clMaroon, "Maroon"},  {clGreen, "Green"},      {clOlive, "Olive green"},
-    {clNavy, "Navy blue"}, {clPurple, "Purple"}, {clTeal, "Teal"},        {clGray, "Gray"},
-    {clSilver, "Silver"}, {clRed, "Red"},        {clLime, "Lime"},        {clYellow, "Yellow"},
-    {clBlue, "Blue"},     {clFuchsia, "Fuchsia"}, {clAqua, "Aqua"},       {clWhite, "White"},
-    {clMoneyGreen, "MoneyGreen"}, {clSkyBlue, "SkyBlue"}, {clCream, "Cream"}, {clMedGray, "MedGray"},
+    {clBlack, "Black"},
+    {clMaroon, "Maroon"},
+    {clGreen, "Green"},
+    {clOlive, "Olive green"},
+    {clNavy, "Navy blue"},
+    {clPurple, "Purple"},
+    {clTeal, "Teal"},
+    {clGray, "Gray"},
+    {clSilver, "Silver"},
+    {clRed, "Red"},
+    {clLime, "Lime"},
+    {clYellow, "Yellow"},
+    {clBlue, "Blue"},
+    {clFuchsia, "Fuchsia"},
+    {clAqua, "Aqua"},
+    {clWhite, "White"},
+    {clMoneyGreen, "MoneyGreen"},
+    {clSkyBlue, "SkyBlue"},
+    {clCream, "Cream"},
+    {clMedGray, "MedGray"},
 };
 
 // Data of the entry that opens the colour chooser; no colour value has it.
 constexpr qint64 ChooserEntry = -0x7FFFFFFFFFLL;
 
-void PaintOn(QPainter* painter, const TDrawItem& draw, int index, const QRect& r, bool selected, bool disabled)
+void PaintOn(QPainter* painter, const TDrawItem& draw, int index, const QRect& r, bool selected,
+             bool disabled)
 {
     painter->save();
     TPainterDevice device(painter);
@@ -173,7 +189,8 @@ void TDrawnCombo::paintEvent(QPaintEvent*)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     if (currentIndex() < 0)
         return;
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     PaintOn(&painter, m_draw, currentIndex(), field, false, !isEnabled());
 }
 
@@ -232,7 +249,8 @@ void DrawArrowEndItem(TCanvas& canvas, int index, const TRect& rect, bool select
         canvas.Polygon(points);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

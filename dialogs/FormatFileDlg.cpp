@@ -45,13 +45,20 @@ const QString DummyBytesCaption = QStringLiteral("Dummy Bytes Count");
 QString TypeName(int type)
 {
     switch (type) {
-    case 0: return QStringLiteral("Kurvex Type File");
-    case 1: return QStringLiteral("CSV File(comma)");
-    case 2: return QStringLiteral("Microsoft Excel Book");
-    case 3: return QStringLiteral("CSV File(tab)");
-    case 4: return QStringLiteral("CSV File(space)");
-    case 5: return QStringLiteral("Binary File");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Kurvex Type File");
+    case 1:
+        return QStringLiteral("CSV File(comma)");
+    case 2:
+        return QStringLiteral("Microsoft Excel Book");
+    case 3:
+        return QStringLiteral("CSV File(tab)");
+    case 4:
+        return QStringLiteral("CSV File(space)");
+    case 5:
+        return QStringLiteral("Binary File");
+    default:
+        return QString();
     }
 }
 
@@ -66,8 +73,8 @@ QSpinBox* MakeSpin(QWidget* parent, int minimum, int maximum, int value, int ste
 
 void SetupPreviewGrid(TKvStrGrid* grid, int fixedCols, int fixedRows, int rows)
 {
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect
-                     | goDrawFocusSelected | goColSizing | goThumbTracking);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect |
+                     goDrawFocusSelected | goColSizing | goThumbTracking);
     grid->SetColCount(fixedCols + 1);
     grid->SetRowCount(rows);
     grid->SetFixedCols(fixedCols);
@@ -116,7 +123,8 @@ void TFormatFileDlg::BuildControls()
     top->addWidget(JvSpinEditLineStep, 1, 3);
     top->addWidget(new QLabel(QStringLiteral("ini. Blockname ="), this), 2, 0);
     top->addWidget(EditBlock, 2, 1, 1, 3);
-    top->addWidget(new QLabel(QStringLiteral("(each row's block name %BLOCK% follows in parentheses)"), this), 3, 1, 1, 3);
+    top->addWidget(new QLabel(QStringLiteral("(each row's block name %BLOCK% follows in parentheses)"), this),
+                   3, 1, 1, 3);
 
     PageControl1 = new QStackedWidget(this);
     root->addWidget(PageControl1, 1);
@@ -286,7 +294,9 @@ void TFormatFileDlg::BuildControls()
             StrGrid1ToggleFlag(col);
     };
     // The click itself carries no keys; the press that began it does.
-    StrGrid1->OnMouseDown = [this](TStringGrid*, TMouseButton, TShiftState shift, int, int) { m_clickShift = shift; };
+    StrGrid1->OnMouseDown = [this](TStringGrid*, TMouseButton, TShiftState shift, int, int) {
+        m_clickShift = shift;
+    };
     StrGrid1->OnClick = [this](TStringGrid*) {
         if (m_clickShift & ssCtrl)
             StrGrid1CtrlClick(StrGrid1->Col(), StrGrid1->Row());
@@ -348,7 +358,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
     TabControl1->setMinimumHeight(0);
     EditBlock->setText(f.iniBlockName);
     if (ConfirmMode() && EditBlock->text().isEmpty())
-        EditBlock->setText(f.Type == DataFileTypes::Book ? QStringLiteral("%FILE%[%SHEET%]") : QStringLiteral("%FILE%"));
+        EditBlock->setText(f.Type == DataFileTypes::Book ? QStringLiteral("%FILE%[%SHEET%]")
+                                                         : QStringLiteral("%FILE%"));
     // The skip count counts bytes only for binary records; a dialog reused after one must not
     // keep that caption for text.
     Label3->setText(f.Type == DataFileTypes::Binary ? DummyBytesCaption : DummyLinesCaption);
@@ -403,10 +414,11 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         const int fields = std::max(1, f.valueType->Count());
         StrGrid2->SetColCount(fields);
         for (int c = 0; c < fields; ++c)
-            StrGrid2->SetCells(c, 1, c < f.valueType->Count() ? f.valueType->Strings(c) : QStringLiteral("0"));
+            StrGrid2->SetCells(c, 1,
+                               c < f.valueType->Count() ? f.valueType->Strings(c) : QStringLiteral("0"));
         JvSpinEditCount->setValue(fields);
-        const std::vector<QStringList> axis = GetAxisTableServices() ? GetAxisTableServices()->AxisRows()
-                                                                      : std::vector<QStringList>();
+        const std::vector<QStringList> axis =
+            GetAxisTableServices() ? GetAxisTableServices()->AxisRows() : std::vector<QStringList>();
         int k = FirstAxisDataRow;
         for (int c = 0; c < fields; ++c) {
             int code = 0;
@@ -414,7 +426,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
                 StrGrid2->SetCells(c, 0, QStringLiteral("dummy"));
             } else if (k < static_cast<int>(axis.size())) {
                 const QStringList& row = axis[static_cast<std::size_t>(k)];
-                StrGrid2->SetCells(c, 0, QString::number(k - 4) + u'_' + (row.size() > 2 ? row[2] : QString()));
+                StrGrid2->SetCells(c, 0,
+                                   QString::number(k - 4) + u'_' + (row.size() > 2 ? row[2] : QString()));
                 ++k;
             } else {
                 StrGrid2->SetCells(c, 0, QString());
@@ -433,7 +446,8 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         BinaryPreview();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     setWindowTitle(QStringLiteral("Project File Edit - ") + TypeName(f.Type));
 }
@@ -478,7 +492,8 @@ void TFormatFileDlg::StrGrid1ToggleFlag(int col)
 {
     if (!ConfirmMode() || col < StrGrid1->FixedCols() || col >= StrGrid1->ColCount())
         return;
-    StrGrid1->SetCells(col, 0, IntOrZero(StrGrid1->Cells(col, 0)) != 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    StrGrid1->SetCells(col, 0,
+                       IntOrZero(StrGrid1->Cells(col, 0)) != 0 ? QStringLiteral("0") : QStringLiteral("1"));
     StrGrid1->InvalidateGrid();
 }
 
@@ -565,8 +580,9 @@ bool TFormatFileDlg::WriteBack()
         std::vector<int> codes;
         int bad = -1;
         if (!ParseValueTypeCodes(texts, codes, &bad)) {
-            ShowMessageDlg(QStringLiteral("The value type of field ") + QString::number(bad + 1) + QStringLiteral(", \"")
-                               + texts[bad] + QStringLiteral("\", is not a value type code."),
+            ShowMessageDlg(QStringLiteral("The value type of field ") + QString::number(bad + 1) +
+                               QStringLiteral(", \"") + texts[bad] +
+                               QStringLiteral("\", is not a value type code."),
                            mtError, mbOKOnly, this);
             return false;
         }

@@ -366,7 +366,8 @@ void TSelectWindow::BuildBlockPage()
     ToolButton5 = ToolBar2->addSeparator();
     const auto ctrlHeld = [this] { return (KeyState() & Qt::ControlModifier) != 0; };
     ToolButtonExpand = ToolBar2->addAction(QStringLiteral("Expand Node(+Ctrl: All)"));
-    connect(ToolButtonExpand, &QAction::triggered, this, [this, ctrlHeld] { ToolButtonExpandClick(ctrlHeld()); });
+    connect(ToolButtonExpand, &QAction::triggered, this,
+            [this, ctrlHeld] { ToolButtonExpandClick(ctrlHeld()); });
     ToolButtonCollapse = ToolBar2->addAction(QStringLiteral("Collapse Node(+Ctrl: All)"));
     connect(ToolButtonCollapse, &QAction::triggered, this,
             [this, ctrlHeld] { ToolButtonCollapseClick(ctrlHeld()); });
@@ -426,7 +427,8 @@ void TSelectWindow::BuildBlockPage()
         HeaderControl1->resizeSection(i, 50);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node, QTreeWidgetItem*) { TreeView1Change(node); });
-    connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { TreeView1Change(node); });
+    connect(TreeView1, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* node) { TreeView1Change(node); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1Popup();
         PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
@@ -434,7 +436,8 @@ void TSelectWindow::BuildBlockPage()
     treeLayout->addWidget(TreeView1);
     PanelTree->setVisible(false);
     layout->addWidget(PanelTree, 1);
-    for (QAction* a : {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
+    for (QAction* a :
+         {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
         a->setVisible(false);
     PageControl1->addTab(page, QStringLiteral("Block"));
 }
@@ -452,7 +455,9 @@ void TSelectWindow::BuildPosPage()
     StrGridPos->OnDrawCell = [this](TStringGrid* g, int c, int r, const TRect& rect, TGridDrawState s) {
         StrGridDrawCell(g, c, r, rect, s);
     };
-    StrGridPos->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) { StrGridPosMouseUp(x, y); };
+    StrGridPos->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) {
+        StrGridPosMouseUp(x, y);
+    };
     // Every tab keeps its layout when the user drags a layout row elsewhere.
     StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
         if (Model.Hooks.LayoutRowMoved)
@@ -493,7 +498,8 @@ void TSelectWindow::BuildMenu()
             StrGridPos->InvalidateGrid();
         }
     });
-    KDelete = item(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteCommand(0); });
+    KDelete =
+        item(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteCommand(0); });
     KDeleteComplete = item(QStringLiteral("Complete Delete"), {}, [this] { DeleteCommand(1); });
     N2 = PopupMenu1->addSeparator();
     Undo1 = item(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
@@ -527,7 +533,8 @@ void TSelectWindow::BuildMenu()
         StrGridAxis->InvalidateGrid();
     });
     N4 = PopupMenu1->addSeparator();
-    KProperty = item(QStringLiteral("P&roperty..."), QKeySequence(Qt::ALT | Qt::Key_Return), [this] { PropertyClick(); });
+    KProperty = item(QStringLiteral("P&roperty..."), QKeySequence(Qt::ALT | Qt::Key_Return),
+                     [this] { PropertyClick(); });
 }
 
 void TSelectWindow::RunShortcut(QAction* item, const std::function<void()>& command)
@@ -623,7 +630,8 @@ void TSelectWindow::closeEvent(QCloseEvent* event)
 
 void TSelectWindow::FormActivate()
 {
-    if (PageControl1->currentIndex() != Model.ActivePage && Model.ActivePage >= 0 && Model.ActivePage < PageCount) {
+    if (PageControl1->currentIndex() != Model.ActivePage && Model.ActivePage >= 0 &&
+        Model.ActivePage < PageCount) {
         const QSignalBlocker block(PageControl1);
         PageControl1->setCurrentIndex(Model.ActivePage);
     }
@@ -754,7 +762,8 @@ void TSelectWindow::ShowUserEquation()
 {
     if (EditUserEqu->text() != Model.EditUserEqu.Text)
         EditUserEqu->setText(Model.EditUserEqu.Text);
-    if (QAbstractButton* button = UserEquButtons->button(Model.UserEquIndex); button != nullptr && !button->isChecked())
+    if (QAbstractButton* button = UserEquButtons->button(Model.UserEquIndex);
+        button != nullptr && !button->isChecked())
         button->setChecked(true);
 }
 
@@ -1044,7 +1053,8 @@ void TSelectWindow::DeleteCommand(int tag)
             return;
         }
     }
-    Model.KDeleteClick(tag == 1 ? TFormSelect::TDeleteCommand::CompleteDelete : TFormSelect::TDeleteCommand::Delete);
+    Model.KDeleteClick(tag == 1 ? TFormSelect::TDeleteCommand::CompleteDelete
+                                : TFormSelect::TDeleteCommand::Delete);
     if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
         grid->InvalidateGrid();
     FollowPanelCount();
@@ -1103,7 +1113,8 @@ void TSelectWindow::ToolButtonBlkStyleClick()
         TreeView1Change(TreeView1->currentItem());
     }
     const bool tree = TreeShown();
-    for (QAction* a : {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
+    for (QAction* a :
+         {ToolButton5, ToolButtonExpand, ToolButtonCollapse, ToolButtonExpandAll, ToolButtonCollapseAll})
         a->setVisible(tree);
 }
 
@@ -1208,7 +1219,9 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     QTreeWidgetItem* file = nullptr;
-    const auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    const auto same = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    };
     for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r) {
         const QString fileName = g.Cells(TBlockRow::FileName, r);
         const QString sheet = g.Cells(TBlockRow::SheetName, r);
@@ -1386,7 +1399,8 @@ void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
     m_removingNodes = true;
     QTreeWidgetItem* parent = node->parent();
     delete node;
-    for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent); ++level) {
+    for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent);
+         ++level) {
         QTreeWidgetItem* up = parent->parent();
         delete parent;
         parent = up;
@@ -1492,7 +1506,8 @@ bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
     const int section = NameSectionAt(pos.x());
     QString hint;
     if (section > 0) {
-        const QString& name = StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row);
+        const QString& name =
+            StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row);
         if (TreeView1->fontMetrics().horizontalAdvance(name) > HeaderControl1->sectionSize(section) - 4)
             hint = name;
     }
@@ -1568,7 +1583,8 @@ bool TSelectWindow::TreeMouseUp(QMouseEvent* event)
 
 // ---- drawing -------------------------------------------------------------------------------------
 
-void TSelectWindow::StrGridDrawCell(TStringGrid* grid, int col, int row, const TRect& rect, TGridDrawState state)
+void TSelectWindow::StrGridDrawCell(TStringGrid* grid, int col, int row, const TRect& rect,
+                                    TGridDrawState state)
 {
     static_cast<TKvStrGrid*>(grid)->SetCanvasColor(col, row, state);
     DrawGridCellText(*grid, rect, col, row, (state & gdFixed) ? 0 : -1, false);
@@ -1642,10 +1658,12 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
     const QColor grey = pal.color(QPalette::Disabled, QPalette::Text);
     switch (column) {
     case 1:
-        write(CellOf(g, TBlockRow::BlockName, row), (flags & TBlockFlags::bfListed) ? pal.color(QPalette::Text) : grey);
+        write(CellOf(g, TBlockRow::BlockName, row),
+              (flags & TBlockFlags::bfListed) ? pal.color(QPalette::Text) : grey);
         break;
     case 2:
-        write(CellOf(g, TBlockRow::TagName, row), (flags & TBlockFlags::bfTag) ? pal.color(QPalette::Text) : grey);
+        write(CellOf(g, TBlockRow::TagName, row),
+              (flags & TBlockFlags::bfTag) ? pal.color(QPalette::Text) : grey);
         break;
     case 3:
         if (flags & TBlockFlags::bfLine)

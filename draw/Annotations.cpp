@@ -93,7 +93,8 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     int x = 0, y = 0;
     double scale = 0;
     if (!IntCell(cells, TLegendFileRow::X1, x) || !IntCell(cells, TLegendFileRow::Y1, y) ||
-        !ReadLegendScale(Cell(cells, TLegendFileRow::scale), scale) || !std::isfinite(scale) || screenPpi <= 0)
+        !ReadLegendScale(Cell(cells, TLegendFileRow::scale), scale) || !std::isfinite(scale) ||
+        screenPpi <= 0)
         return {};
     const QString path = Cell(cells, TLegendFileRow::path);
     if (path.trimmed().isEmpty())

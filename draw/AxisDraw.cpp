@@ -10,7 +10,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace {
 
 // Grid types of the drawing options.
@@ -364,8 +363,9 @@ void DrawAxes(TDrawPass& pass, int k)
     PrepareTickFormat(y);
     std::vector<TAxisText> yTexts;
     for (int i = 0; i < int(yMajor.size()); ++i)
-        yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
-                                  FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat)));
+        yTexts.push_back(
+            AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
+                     FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat)));
     ThinLabels(pass, yTexts, RightMiddle, option.ScaleFont, false, LabelGap(pass, option.ScaleFont), 0);
     // The column keeps off the left frame line, on whichever side of it the offset puts it;
     // set inside the plot area, a label at the top or bottom edge is left out.

@@ -101,8 +101,9 @@ TPickCode HitTest(TDrawPass& pass, const TPickSources& sources, QPoint point, TR
     }
     if (sources.Rects) {
         const TGraphHitRects& r = *sources.Rects;
-        std::vector<std::pair<const TRect*, TPickCode>> order{
-            {&r.TitleRect[0], PickTitle(0)}, {&r.TitleRect[1], PickTitle(1)}, {&r.XAxisTitleRect, pkXAxisTitle}};
+        std::vector<std::pair<const TRect*, TPickCode>> order{{&r.TitleRect[0], PickTitle(0)},
+                                                              {&r.TitleRect[1], PickTitle(1)},
+                                                              {&r.XAxisTitleRect, pkXAxisTitle}};
         for (int k = 0; k < 5; ++k)
             order.emplace_back(&r.YAxisTitleRect[static_cast<size_t>(k)], PickYAxisTitle(k));
         for (int k = 0; k < 5; ++k)

@@ -189,8 +189,10 @@ public:
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         if (!m_x.PageCandidates(x, x0, x1) || !m_y.PageCandidates(y, y0, y1))
             return Page(x, y);
-        if ((x0 != x1 && (DeviceX(x0) != DeviceX(x1) || OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x1, y0), area))) ||
-            (y0 != y1 && (DeviceY(y0) != DeviceY(y1) || OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x0, y1), area))))
+        if ((x0 != x1 && (DeviceX(x0) != DeviceX(x1) ||
+                          OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x1, y0), area))) ||
+            (y0 != y1 &&
+             (DeviceY(y0) != DeviceY(y1) || OutCode(QPoint(x0, y0), area) != OutCode(QPoint(x0, y1), area))))
             return Page(x, y);
         return QPoint(x0, y0);
     }
@@ -726,7 +728,8 @@ private:
 class TRecordSink
 {
 public:
-    TRecordSink(const TPointMap& map, const TClipArea* area, TPreparedLine& out) : m_reducer(map, area), m_out(out)
+    TRecordSink(const TPointMap& map, const TClipArea* area, TPreparedLine& out)
+        : m_reducer(map, area), m_out(out)
     {
     }
     void Start() { m_out.Any = true; }
@@ -1354,8 +1357,8 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
             if (runs && !lane->LogY && bounds(lane->Ys, at, Run, yLow, yHigh)) {
                 const double y0 = yLow * lane->Fy + lane->Oy, y1 = yHigh * lane->Fy + lane->Oy;
                 const double yLast = lane->Ys[at + (Run - 1) * step] * lane->Fy + lane->Oy;
-                if (lane->Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1), xLast,
-                                      yLast, Run))
+                if (lane->Feed.AddRun(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1),
+                                      xLast, yLast, Run))
                     continue;
             }
             for (int j = 0; j < Run; ++j)

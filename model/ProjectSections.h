@@ -59,7 +59,8 @@ inline constexpr std::array<TProjectSectionEntry, 22> ProjectSections = {{
     {ProjectSection::OptionTitle2, "select/DrawOption.cpp", "select/DrawOption.cpp"},
     {ProjectSection::Option, "select/DrawOption.cpp", "select/DrawOption.cpp"},
     {ProjectSection::FormFile, "data/FileFormat.cpp", "data/FileFormat.cpp"},
-    {ProjectSection::BlockHistory, "select/SelectBlocks.cpp", "select/SelectSections.cpp select/SelectBlocks.cpp"},
+    {ProjectSection::BlockHistory, "select/SelectBlocks.cpp",
+     "select/SelectSections.cpp select/SelectBlocks.cpp"},
     {ProjectSection::AxisSetting, "select/SelectSections.cpp", "select/SelectSections.cpp"},
     {ProjectSection::Axis, "select/SelectSections.cpp", "select/SelectSections.cpp"},
     {ProjectSection::DrawFormat, "select/SelectSections.cpp", "select/SelectSections.cpp"},
@@ -68,5 +69,6 @@ inline constexpr std::array<TProjectSectionEntry, 22> ProjectSections = {{
     {ProjectSection::LegendArrow, "select/Legend.cpp", "select/Legend.cpp"},
     {ProjectSection::LegendFile, "select/Legend.cpp", "select/Legend.cpp"},
     {ProjectSection::Tabs, "app/ProjectTabs.cpp", "app/ProjectTabs.cpp app/ProjectFile.cpp"},
-    {ProjectSection::SelectForm, "select/SelectSections.cpp app/ProjectTabs.cpp", "select/SelectSections.cpp"},
+    {ProjectSection::SelectForm, "select/SelectSections.cpp app/ProjectTabs.cpp",
+     "select/SelectSections.cpp"},
 }};

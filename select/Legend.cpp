@@ -22,20 +22,20 @@ const QString On = QStringLiteral("on");
 const QString White = QString::number(16777215);
 
 // The style cells a new row copies from the row above.
-constexpr std::array<int, 7> TextStyleCols = {TLegendTextRow::Pos,   TLegendTextRow::Frame,  TLegendTextRow::Width,
-                                              TLegendTextRow::Space, TLegendTextRow::Angle,  TLegendTextRow::BackSW,
-                                              TLegendTextRow::color};
-constexpr std::array<int, 4> ArrowStyleCols = {TLegendArrowRow::color, TLegendArrowRow::Type0, TLegendArrowRow::Type1,
-                                               TLegendArrowRow::Width};
-constexpr std::array<int, 3> FileStyleCols = {TLegendFileRow::scale, TLegendFileRow::Pos, TLegendFileRow::AtLast};
+constexpr std::array<int, 7> TextStyleCols = {
+    TLegendTextRow::Pos,   TLegendTextRow::Frame,  TLegendTextRow::Width, TLegendTextRow::Space,
+    TLegendTextRow::Angle, TLegendTextRow::BackSW, TLegendTextRow::color};
+constexpr std::array<int, 4> ArrowStyleCols = {TLegendArrowRow::color, TLegendArrowRow::Type0,
+                                               TLegendArrowRow::Type1, TLegendArrowRow::Width};
+constexpr std::array<int, 3> FileStyleCols = {TLegendFileRow::scale, TLegendFileRow::Pos,
+                                              TLegendFileRow::AtLast};
 
 TFont* FontOf(const TStringGridModel& grid, int row)
 {
     return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
 }
 
-template <size_t N>
-void CopyCells(TStringGridModel& grid, const std::array<int, N>& cols, int from, int to)
+template <size_t N> void CopyCells(TStringGridModel& grid, const std::array<int, N>& cols, int from, int to)
 {
     for (int c : cols)
         grid.SetCells(c, to, grid.Cells(c, from));
@@ -78,7 +78,8 @@ TFormLegend::TFormLegend()
     StrGridArrow = m_ownArrow.get();
     StrGridFile = m_ownFile.get();
     SetupGrid(*StrGridText, TLegendTextRow::ColCount,
-              {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW", "color"});
+              {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW",
+               "color"});
     SetupGrid(*StrGridArrow, TLegendArrowRow::ColCount,
               {"sw", "X0", "Y0", "X1", "Y1", "Type0", "Type1", "Width", "color"});
     SetupGrid(*StrGridFile, TLegendFileRow::ColCount,
@@ -269,7 +270,8 @@ void TFormLegend::ClearLegends()
 
 void TFormLegend::WriteLegends(TMemIniFile& ini)
 {
-    ini.WriteString(TextSection, QStringLiteral("NoShow"), NoShow ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.WriteString(TextSection, QStringLiteral("NoShow"),
+                    NoShow ? QStringLiteral("1") : QStringLiteral("0"));
     SaveGridCells(ini, *StrGridText, TextSection, 1, -1, false);
     for (int r = 1; r < StrGridText->RowCount(); ++r)
         WriteFontKeys(ini, FontSection, TextFont(r), r);
@@ -302,6 +304,7 @@ void TFormLegend::ReadLegends(const TMemIniFile& ini)
         const QString cell = files.Cells(TLegendFileRow::scale, r);
         double scale = 0;
         if (cell.contains(QLatin1Char(',')) && ReadLegendScale(cell, scale))
-            files.SetCells(TLegendFileRow::scale, r, QString(cell).replace(QLatin1Char(','), QLatin1Char('.')));
+            files.SetCells(TLegendFileRow::scale, r,
+                           QString(cell).replace(QLatin1Char(','), QLatin1Char('.')));
     }
 }

@@ -132,9 +132,9 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
     if (found > 0) {
         TDoubleTbl* table = BlockTable(found);
         if (fresh || table == nullptr) {
-            const bool keep = m_kept.Active && found < m_kept.FirstNewRow && table != nullptr
-                              && std::none_of(m_kept.Replaced.begin(), m_kept.Replaced.end(),
-                                              [found](const auto& kept) { return kept.first == found; });
+            const bool keep = m_kept.Active && found < m_kept.FirstNewRow && table != nullptr &&
+                              std::none_of(m_kept.Replaced.begin(), m_kept.Replaced.end(),
+                                           [found](const auto& kept) { return kept.first == found; });
             if (keep)
                 m_kept.Replaced.emplace_back(found, table);
             else

@@ -102,7 +102,8 @@ void BM_PageLoggerMillionRows(benchmark::State& state)
     model->AssignAxis(5, TAxisId::X);
     model->AssignAxis(6, TAxisId::Y1);
     model->AssignAxis(7, TAxisId::Y2);
-    TDoubleTbl* table = model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
+    TDoubleTbl* table =
+        model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
     table->ReserveRows(Rows);
     std::vector<double> cells(3);
     std::uint32_t seed = 7;
@@ -110,13 +111,16 @@ void BM_PageLoggerMillionRows(benchmark::State& state)
         seed = seed * 1664525u + 1013904223u;
         const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
         cells[0] = std::round(i) / 10;
-        cells[1] = std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (Rows / 5)) + noise) * 1000) / 1000;
-        cells[2] = std::round((50 + 10 * std::cos(i * 2 * 3.141592653589793 / (Rows / 3)) + 3 * noise) * 100) / 100;
+        cells[1] =
+            std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (Rows / 5)) + noise) * 1000) / 1000;
+        cells[2] =
+            std::round((50 + 10 * std::cos(i * 2 * 3.141592653589793 / (Rows / 3)) + 3 * noise) * 100) / 100;
         table->AddRow(cells);
     }
     table->Recalc(-1);
     const int row = model->FindBlock(QStringLiteral("f(b)"));
-    model->StrGridBlock->SetCells(TBlockRow::dSW, row, state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
+    model->StrGridBlock->SetCells(TBlockRow::dSW, row,
+                                  state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
     TGraphView view;
     view.Model = model.get();
     TBitmap bitmap(793, 1121);

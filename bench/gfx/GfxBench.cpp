@@ -162,13 +162,15 @@ void BM_SavePngPage(benchmark::State& state)
     canvas.Pen.Color = clBlue;
     const std::vector<QPoint> wave = WavePoints(4000);
     for (int half = 0; half < 2; ++half) {
-        canvas.MoveTo(wave[0].x() * 700 / BitmapWidth + 50, wave[0].y() * 400 / BitmapHeight + 60 + half * 540);
+        canvas.MoveTo(wave[0].x() * 700 / BitmapWidth + 50,
+                      wave[0].y() * 400 / BitmapHeight + 60 + half * 540);
         for (const QPoint& p : wave)
             canvas.LineTo(p.x() * 700 / BitmapWidth + 50, p.y() * 400 / BitmapHeight + 60 + half * 540);
     }
     const QString path = QDir::temp().filePath(QStringLiteral("kurvex-bench-png-%1.png").arg(getpid()));
     for (auto _ : state) {
-        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, 6, clWhite) : SavePngFile(bitmap.Image(), path, 6);
+        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, 6, clWhite)
+                                       : SavePngFile(bitmap.Image(), path, 6);
         if (!ok)
             state.SkipWithError("not written");
     }

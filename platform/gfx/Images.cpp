@@ -38,7 +38,8 @@ QImage::Format QtFormat(TPixelFormat format)
 
 std::uint32_t Crc32(const QByteArray& bytes)
 {
-    return std::uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
+    return std::uint32_t(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 void AppendBigEndian32(QByteArray& out, std::uint32_t v)
@@ -122,8 +123,7 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t l
 
 // Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all;
 // false when one of them failed (out of memory) or a thread could not be started.
-template <class Fn>
-bool RunParts(int count, Fn&& fn)
+template <class Fn> bool RunParts(int count, Fn&& fn)
 {
     std::vector<char> failed(std::size_t(count), 0);
     const auto run = [&fn, &failed](int i) {
@@ -154,7 +154,8 @@ class TRgbRows
 {
 public:
     explicit TRgbRows(const QImage& image)
-        : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888)),
+        : m_image(image.format() == QImage::Format_RGB32 ? image
+                                                         : image.convertToFormat(QImage::Format_RGB888)),
           m_direct(m_image.format() == QImage::Format_RGB888)
     {
     }
@@ -181,8 +182,7 @@ private:
 
 // Filters rows first .. last - 1 into consecutive filtered rows (filter byte and row bytes),
 // handing them on in runs of a few dozen rows: fn(bytes, count).
-template <class Fn>
-void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
+template <class Fn> void FilterRows(const TRgbRows& rows, int level, int first, int last, Fn&& fn)
 {
     const std::size_t length = 3 * std::size_t(rows.Width());
     const std::size_t rowBytes = length + 1;
@@ -226,7 +226,8 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     // Every part has a row at least (a short picture of very long rows is one part).
-    const int parts = std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
+    const int parts =
+        std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
     std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
         firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
@@ -244,10 +245,12 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
         const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&z, deflateEnd);
         if (first > 0) {
             // The filtered rows just before the part, as the part before gives them.
-            const int before = int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
+            const int before =
+                int(std::min<std::size_t>(std::size_t(first), (window + rowBytes - 1) / rowBytes));
             std::vector<std::uint8_t> tail;
-            FilterRows(rows, level, first - before, first,
-                       [&](const std::uint8_t* bytes, std::size_t n) { tail.insert(tail.end(), bytes, bytes + n); });
+            FilterRows(rows, level, first - before, first, [&](const std::uint8_t* bytes, std::size_t n) {
+                tail.insert(tail.end(), bytes, bytes + n);
+            });
             const std::size_t n = std::min(window, tail.size());
             deflateSetDictionary(&z, tail.data() + tail.size() - n, uInt(n));
         }
@@ -287,7 +290,8 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     for (int i = 0; i < parts; ++i) {
         stream.append(packed[std::size_t(i)]);
         if (i > 0) {
-            const std::size_t length = std::size_t(firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
+            const std::size_t length =
+                std::size_t(firstRow[std::size_t(i) + 1] - firstRow[std::size_t(i)]) * rowBytes;
             sum = adler32_combine(sum, sums[std::size_t(i)], z_off_t(length));
         }
     }

@@ -100,7 +100,8 @@ bool PaintsWholePixels(const QPainter& p);
 QImage* TPainterDevice::WholePixelImage()
 {
     QPainter* p = m_image != nullptr ? Painter() : nullptr;
-    if (p == nullptr || p->device() != m_image || p->compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (p == nullptr || p->device() != m_image ||
+        p->compositionMode() != QPainter::CompositionMode_SourceOver)
         return nullptr;
     return PaintsWholePixels(*p) ? m_image : nullptr;
 }

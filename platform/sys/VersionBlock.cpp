@@ -104,7 +104,8 @@ bool ReadVersionBlock(const QString& path, TVersionBlock& block)
     const QDateTime modified = info.lastModified();
     {
         const std::lock_guard<std::mutex> lock(guard);
-        if (last.Path == path && last.Size == file.size() && last.Modified == modified && modified.isValid()) {
+        if (last.Path == path && last.Size == file.size() && last.Modified == modified &&
+            modified.isValid()) {
             block = last.Block;
             return last.Found;
         }
@@ -141,5 +142,7 @@ int SelectTranslation(const QList<TVersionTranslation>& translations, quint16 lo
 
 QString TranslationPrefix(const TVersionTranslation& t)
 {
-    return QStringLiteral("%1%2\\").arg(t.Language, 4, 16, QLatin1Char('0')).arg(t.CodePage, 4, 16, QLatin1Char('0'));
+    return QStringLiteral("%1%2\\")
+        .arg(t.Language, 4, 16, QLatin1Char('0'))
+        .arg(t.CodePage, 4, 16, QLatin1Char('0'));
 }

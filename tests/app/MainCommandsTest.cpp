@@ -64,7 +64,8 @@ TEST_F(MainCommands, MenusShowTheStateTheyStandFor)
 TEST_F(MainCommands, ProjectChecksMarkTheProjectModified)
 {
     OpenCsv();
-    for (QAction* a : {Form->Actions.BlockShow, Form->Actions.TagShow, Form->Actions.ActionLastDatafilesOpen}) {
+    for (QAction* a :
+         {Form->Actions.BlockShow, Form->Actions.TagShow, Form->Actions.ActionLastDatafilesOpen}) {
         ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
         const bool before = a->isChecked();
         a->trigger();

@@ -110,12 +110,13 @@ TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
 TEST_F(MainMouse, MovesBesideTheViewSetOrClearTheHintText)
 {
     Draw();
-    QMouseEvent overPage(QEvent::MouseMove, QPointF(5, 5), Form->Image1->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+    QMouseEvent overPage(QEvent::MouseMove, QPointF(5, 5), Form->Image1->mapToGlobal(QPointF(5, 5)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form->Image1, &overPage);
     EXPECT_FALSE(Form->StatusPanels[0]->text().isEmpty()) << "over the page";
-    QMouseEvent overBox(QEvent::MouseMove, QPointF(3, 3), Form->ScrollBox1->viewport()->mapToGlobal(QPointF(3, 3)),
-                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent overBox(QEvent::MouseMove, QPointF(3, 3),
+                        Form->ScrollBox1->viewport()->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(Form->ScrollBox1->viewport(), &overBox);
     EXPECT_EQ(Form->StatusPanels[0]->text(), QStringLiteral("Double Click: ReDraw"));
     QMouseEvent overWindow(QEvent::MouseMove, QPointF(1, 1), Form->mapToGlobal(QPointF(1, 1)), Qt::NoButton,

@@ -43,8 +43,8 @@ TEST_F(MainPopups, RecentListsEnableByTheirEntriesAndTheProject)
     };
     bool bound = false;
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Projects << " projects, " << c.DataFiles << " data files, bound "
-                                        << c.Bound);
+        SCOPED_TRACE(testing::Message()
+                     << c.Projects << " projects, " << c.DataFiles << " data files, bound " << c.Bound);
         if (c.Bound && !bound) {
             OpenCsv();
             bound = true;
@@ -76,7 +76,8 @@ TEST_F(MainPopups, EachListEndsWithItsOwnClearHistory)
         {Form->Actions.KReOpenKvx, Form->Actions.ActionDelDeadlinkKVX, Form->Actions.ActionDelAllKVX},
         {Form->Actions.PopupActionBarKVX, Form->Actions.ActionDelDeadlinkKVX, Form->Actions.ActionDelAllKVX},
         {Form->Actions.KReOpenData, Form->Actions.ActionDelDeadlinkDATA, Form->Actions.ActionDelAllDATA},
-        {Form->Actions.PopupActionBarData, Form->Actions.ActionDelDeadlinkDATA, Form->Actions.ActionDelAllDATA},
+        {Form->Actions.PopupActionBarData, Form->Actions.ActionDelDeadlinkDATA,
+         Form->Actions.ActionDelAllDATA},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.List->objectName().toStdString());
@@ -131,10 +132,10 @@ TEST_F(MainPopups, ViewPopupFollowsTheProjectState)
         return names;
     };
     const QStringList always{QStringLiteral("ActionLegendWindow"), QStringLiteral("ActionBlockRevDraw"),
-                             QStringLiteral("ActionPosEdit"), QStringLiteral("ActionOptionDlg"),
-                             QStringLiteral("BlockShow"), QStringLiteral("TagShow")};
-    const QStringList withData{QStringLiteral("ActionAddArrow"), QStringLiteral("ActionAddText"),
-                               QStringLiteral("ActionAddFile"), QStringLiteral("ActionPrint"),
+                             QStringLiteral("ActionPosEdit"),      QStringLiteral("ActionOptionDlg"),
+                             QStringLiteral("BlockShow"),          QStringLiteral("TagShow")};
+    const QStringList withData{QStringLiteral("ActionAddArrow"),      QStringLiteral("ActionAddText"),
+                               QStringLiteral("ActionAddFile"),       QStringLiteral("ActionPrint"),
                                QStringLiteral("ActionCopy2ClipMeta"), QStringLiteral("ActionCopy2ClipBMP"),
                                QStringLiteral("ActionFileOutput")};
     for (const QString& name : withData)

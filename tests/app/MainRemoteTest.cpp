@@ -75,7 +75,8 @@ int SendOn(int fd, quint32 dwData, const QByteArray& payload)
     std::atomic<int> reply{-2};
     std::thread sender([&] {
         char answer[4] = {0, 0, 0, 0};
-        const bool sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
+        const bool sent =
+            ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
         reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
     });
     QElapsedTimer waited;

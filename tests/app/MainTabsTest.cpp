@@ -216,7 +216,6 @@ TEST_F(MainTabs, TabChangeKeepsABlockThatDrawsNothingOff)
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
 }
 
-
 // A row inserted by the selection window's New moves every tab's later references down; an X
 // axis that is hidden stays hidden.
 TEST_F(MainTabs, SnapshotsFollowInsertedRows)

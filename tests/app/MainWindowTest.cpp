@@ -552,9 +552,9 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
     ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("win/win.kvx")), false, false));
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
-    EXPECT_EQ(
-        Form->Project.File.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"), QString()),
-        QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
+    EXPECT_EQ(Form->Project.File.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"),
+                                                QString()),
+              QStringLiteral("\u6e29\u5ea6\u6e2c\u5b9a"));
     EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
 
     // Saved again, it keeps its text in the ANSI code page.
@@ -826,7 +826,8 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
-    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
+    EXPECT_EQ(Form->Project.DrawOption.Title1,
+              QStringLiteral("Weather stations North and South, 1 - 3 May 2024"));
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     // The tab record names the sample's one tab.
     ASSERT_EQ(Form->TabControl1->TabCount(), 1);
@@ -878,14 +879,15 @@ void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
     QFile file(samples + QStringLiteral("/sample.kvx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
-    const QStringList fixed = {QStringLiteral("6=2,X,Time,1,0,0,"),
-                               QStringLiteral("7=3,Y1,\"Temperature (deg C)\",1,0,0,"),
-                               QStringLiteral("8=4,Y2,\"Humidity (%)\",1,0,0,"), QStringLiteral("Scale0=1,0,0,")};
+    const QStringList fixed = {
+        QStringLiteral("6=2,X,Time,1,0,0,"), QStringLiteral("7=3,Y1,\"Temperature (deg C)\",1,0,0,"),
+        QStringLiteral("8=4,Y2,\"Humidity (%)\",1,0,0,"), QStringLiteral("Scale0=1,0,0,")};
     for (const QString& row : fixed) {
         ASSERT_TRUE(text.contains(row)) << row.toStdString();
         text.replace(row, row.chopped(2) + QStringLiteral("15,"));
     }
-    text.replace(QStringLiteral(",2,0,1,0,0,22,6,2,4,0,0,1,0,0,"), QStringLiteral(",2,0,1,0,15,22,6,2,4,0,0,1,0,15,"));
+    text.replace(QStringLiteral(",2,0,1,0,0,22,6,2,4,0,0,1,0,0,"),
+                 QStringLiteral(",2,0,1,0,15,22,6,2,4,0,0,1,0,15,"));
     dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
 }
 
@@ -1055,5 +1057,6 @@ TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
     DialogSeam::PushAnswer(mrOk);
     Form->Actions.UpdateCheck->trigger();
     EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList{QStringLiteral("No home page address is set: the update check has nowhere to ask for a new version.")});
+              QStringList{QStringLiteral(
+                  "No home page address is set: the update check has nowhere to ask for a new version.")});
 }

@@ -146,8 +146,9 @@ TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
     ASSERT_FALSE(Form->Image1->Picture.isNull());
     ASSERT_FALSE(Form->ImageB->Picture.isNull());
 
-    const QString lost = Dir.Write(QStringLiteral("lost.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
-                                                               "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
+    const QString lost =
+        Dir.Write(QStringLiteral("lost.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                              "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=gone.csv\r\n");
     FileChooserSeam::PushAnswer({lost});
     DialogSeam::PushAnswer(mrOk); // "... is not exist."
     Form->Actions.ActionOpenKVX->trigger();
@@ -209,9 +210,9 @@ TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
     EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 
     // A ".xls" that holds text, as some exports write, is still read as text.
-    const QString textXls = Dir.Write(QStringLiteral("export.xls"),
-                                      "Station,Time,Temperature,Humidity,Pressure\r\n"
-                                      "South,2024-05-01 00:00,7.8,68,1011.0\r\n");
+    const QString textXls =
+        Dir.Write(QStringLiteral("export.xls"), "Station,Time,Temperature,Humidity,Pressure\r\n"
+                                                "South,2024-05-01 00:00,7.8,68,1011.0\r\n");
     DialogSeam::Reset();
     FileChooserSeam::PushAnswer({textXls});
     Form->Actions.ActionOpenData->trigger();
@@ -289,11 +290,11 @@ TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
 TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
 {
     StartWithSample();
-    const QString project = Dir.Write(
-        QStringLiteral("tabs.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
-                                    "[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
-                                    "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
-                                    "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
+    const QString project = Dir.Write(QStringLiteral("tabs.kvx"),
+                                      "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                      "[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
+                                      "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
+                                      "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
     FileChooserSeam::PushAnswer({project});
     Form->Actions.ActionOpenKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - tabs.kvx"));

@@ -78,7 +78,8 @@ TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
     EXPECT_EQ(Form->Timer1->interval(), 1000);
 
     dialog.OKBtnClick();
-    EXPECT_EQ(Form->Project.DrawOption.AxisYdx, (std::array<std::int32_t, 5>{-1500, -1500, -1500, -1500, -1500}));
+    EXPECT_EQ(Form->Project.DrawOption.AxisYdx,
+              (std::array<std::int32_t, 5>{-1500, -1500, -1500, -1500, -1500}));
     EXPECT_TRUE(Form->Project.DrawOption.bBackClear);
     EXPECT_EQ(Form->Timer1->interval(), 3000);
     EXPECT_EQ(Form->Project.DrawOption.InvalidValueCheck, 1e20);

@@ -176,7 +176,8 @@ protected:
     {
         Codes = std::move(codes);
         while (Form->TabControl1->TabCount() < int(Codes.size()))
-            Form->TabControl1->InsertTab(Form->TabControl1->TabCount(), QString::number(Form->TabControl1->TabCount() + 1));
+            Form->TabControl1->InsertTab(Form->TabControl1->TabCount(),
+                                         QString::number(Form->TabControl1->TabCount() + 1));
         Form->ApplyTabForPrint = [this](int index) {
             Applied.append(index);
             CurrentCode = Codes[index];
@@ -209,12 +210,13 @@ protected:
 
 TEST_F(PrintExport, SampleIsDrawn)
 {
-    ASSERT_TRUE(Form->View.GraphValid) << Form->statusBar()->currentMessage().toStdString() << " | "
-                                  << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
-                                  << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count() << " rows "
-                                  << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown " << DialogSeam::Shown().size()
-                                  << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
-                                  << (EvaluateEquation != nullptr);
+    ASSERT_TRUE(Form->View.GraphValid)
+        << Form->statusBar()->currentMessage().toStdString() << " | "
+        << DialogSeam::ShownTexts().join(u'|').toStdString() << " enabled "
+        << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count()
+        << " rows " << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
+        << DialogSeam::Shown().size() << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
+        << (EvaluateEquation != nullptr);
     EXPECT_GT(Form->Image1->width(), 100);
 }
 
@@ -276,8 +278,12 @@ TEST_F(PrintExport, TabChoiceAndJobs)
         QList<int> Applied;
     } cases[] = {
         {"selected, none ticked", 1, {}, false, {}, {}},
-        {"all, separate sheets: a job per run of one paper", 2, {}, false,
-         {"Begin Kurvex", "NewPage", "End", "Begin Kurvex", "End"}, {0, 1, 2}},
+        {"all, separate sheets: a job per run of one paper",
+         2,
+         {},
+         false,
+         {"Begin Kurvex", "NewPage", "End", "Begin Kurvex", "End"},
+         {0, 1, 2}},
         {"all on one sheet", 2, {}, true, {"Begin Kurvex", "End"}, {0, 1, 2}},
         {"selected, two of one paper", 1, {0, 1}, false, {"Begin Kurvex", "NewPage", "End"}, {0, 1}},
     };
@@ -288,7 +294,8 @@ TEST_F(PrintExport, TabChoiceAndJobs)
         Form->PrnSetDlg->SetTabsMode(c.Mode);
         Form->PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
         for (int i = 0; i < 3; ++i)
-            Form->PrnSetDlg->SetTabChecked(i, std::find(c.Ticked.begin(), c.Ticked.end(), i) != c.Ticked.end());
+            Form->PrnSetDlg->SetTabChecked(i,
+                                           std::find(c.Ticked.begin(), c.Ticked.end(), i) != c.Ticked.end());
         Form->PrintTabPages(false, nullptr, 0, 0);
         EXPECT_EQ(Fake.JobLog(), c.Jobs) << c.Name;
         EXPECT_EQ(Applied, c.Applied) << c.Name;
@@ -612,7 +619,8 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
     // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
     const double scale = Form->View.DrawingScale;
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, scale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)));
+    EXPECT_EQ(BlockCalls[0].Position,
+              QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)));
     EXPECT_EQ(QApplication::clipboard()->image().size(), Form->Image1->size());
 }
 
@@ -633,7 +641,8 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
     Form->View.Pass.DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
-    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale), int(Form->Project.File.BlockTop * zoomScale)));
+    EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale),
+                                             int(Form->Project.File.BlockTop * zoomScale)));
     EXPECT_EQ(BlockCalls[0].Origin, QPoint(int(300 / zoomScale), int(120 / zoomScale)));
 }
 

@@ -391,11 +391,16 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
 {
     Run([this](TFormMain& main) {
         const std::pair<const char*, QAction*> buttons[] = {
-            {"ToolButtonNewKVX", main.Actions.ActionNewKVX},       {"ToolButtonPaste", main.Actions.ActionPasteFromClip},
-            {"ToolButtonPrint", main.Actions.ActionPrint},         {"ToolButtonCopy", main.Actions.ActionCopy2ClipMeta},
-            {"ToolButtonDraw", main.Actions.ActionDraw},           {"ToolButtonSelect", main.Actions.ActionSelectWindow},
-            {"ToolButtonOption", main.Actions.ActionOptionDlg},    {"ToolButtonArrow", main.Actions.ActionAddArrow},
-            {"ToolButtonText", main.Actions.ActionAddText},        {"ToolButtonFile", main.Actions.ActionAddFile},
+            {"ToolButtonNewKVX", main.Actions.ActionNewKVX},
+            {"ToolButtonPaste", main.Actions.ActionPasteFromClip},
+            {"ToolButtonPrint", main.Actions.ActionPrint},
+            {"ToolButtonCopy", main.Actions.ActionCopy2ClipMeta},
+            {"ToolButtonDraw", main.Actions.ActionDraw},
+            {"ToolButtonSelect", main.Actions.ActionSelectWindow},
+            {"ToolButtonOption", main.Actions.ActionOptionDlg},
+            {"ToolButtonArrow", main.Actions.ActionAddArrow},
+            {"ToolButtonText", main.Actions.ActionAddText},
+            {"ToolButtonFile", main.Actions.ActionAddFile},
             {"ToolButtonLegend", main.Actions.ActionLegendWindow},
         };
         for (const auto& [name, action] : buttons) {
@@ -482,9 +487,9 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Settings << c.Ends);
-        const QString settingsPath = Dir.Write(QStringLiteral("Kurvex.ini"),
-                                               QStringLiteral("[Kurvex]\r\nVersion=%1\r\n").arg(GetVersionInfoText()).toUtf8() +
-                                                   c.Settings);
+        const QString settingsPath = Dir.Write(
+            QStringLiteral("Kurvex.ini"),
+            QStringLiteral("[Kurvex]\r\nVersion=%1\r\n").arg(GetVersionInfoText()).toUtf8() + c.Settings);
         QFile settingsFile(settingsPath);
         ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
         const QByteArray before = settingsFile.readAll();

@@ -66,7 +66,8 @@ TEST(ProjectSectionTable, NamesAreUniqueAndEveryEntryNamesItsReaderAndWriter)
 {
     EXPECT_EQ(ListedSections().size(), ProjectSections.size());
     for (const TProjectSectionEntry& entry : ProjectSections) {
-        const QString name = QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+        const QString name =
+            QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
         EXPECT_FALSE(entry.Reader.empty()) << name.toStdString();
         EXPECT_FALSE(entry.Writer.empty()) << name.toStdString();
     }
@@ -102,12 +103,13 @@ TEST(ProjectSectionTable, ReadersAndWritersTakeTheNameFromTheTable)
     };
     ASSERT_EQ(constants.size(), ProjectSections.size());
     for (const TProjectSectionEntry& entry : ProjectSections) {
-        const QString name = QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+        const QString name =
+            QString::fromLatin1(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
         ASSERT_TRUE(constants.count(name)) << name.toStdString();
         const QString use = QStringLiteral("ProjectSection::") + QString::fromLatin1(constants.at(name));
-        const QString units = QString::fromLatin1(entry.Reader.data(), static_cast<qsizetype>(entry.Reader.size())) +
-                              u' ' +
-                              QString::fromLatin1(entry.Writer.data(), static_cast<qsizetype>(entry.Writer.size()));
+        const QString units =
+            QString::fromLatin1(entry.Reader.data(), static_cast<qsizetype>(entry.Reader.size())) + u' ' +
+            QString::fromLatin1(entry.Writer.data(), static_cast<qsizetype>(entry.Writer.size()));
         for (const QString& unit : units.split(u' ', Qt::SkipEmptyParts)) {
             QFile file(QStringLiteral(KURVEX_SOURCE_DIR "/") + unit);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << unit.toStdString();
@@ -138,7 +140,8 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
     const TMemIniFile original(Dir.File(project));
     const TMemIniFile written(saved);
     for (const QString& section : SectionsOf(written))
-        EXPECT_TRUE(listed.count(section)) << "section \"" << section.toStdString() << "\" is not in the table";
+        EXPECT_TRUE(listed.count(section))
+            << "section \"" << section.toStdString() << "\" is not in the table";
     // The tab records are held against the second save only: a save adds the annotation switch
     // lists to a record that the sample's older save wrote without them.
     for (const QString& section : SectionsOf(original)) {

@@ -192,9 +192,9 @@ TEST_F(ProjectTabsWithoutWindow, ASavedProjectReopensWithTheSameTabsInOrder)
 TEST_F(ProjectTabsWithoutWindow, ABrokenTabRecordTakesNothingFromTheProjectBefore)
 {
     const QString first = Dir.Write(QStringLiteral("first.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n");
-    const QString second = Dir.Write(QStringLiteral("second.kvx"),
-                                     "[Kurvex]\r\nVersion=4.2.0.0\r\n[Tabs]\r\nlastTab=0\r\n"
-                                     "HistoryCount=1\r\nHistory0=Bee,5\r\n");
+    const QString second =
+        Dir.Write(QStringLiteral("second.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n[Tabs]\r\nlastTab=0\r\n"
+                                                "HistoryCount=1\r\nHistory0=Bee,5\r\n");
     TProject project;
     TTabsHost host;
     Install(project, host);

@@ -119,8 +119,10 @@ TEST_F(ToolWindowRuns, DisabledSitesTakeNoWindow)
     Run([](TRun& r) {
         for (TResizeDockSite* site : {r.Main.ResizeDockSiteR, r.Main.ResizeDockSiteL, r.Main.ResizeDockSiteB})
             site->SetEnabled(false);
-        for (QDockWidget* form : {static_cast<QDockWidget*>(&r.Tools.Legend), static_cast<QDockWidget*>(r.Main.FormLSQ.get())})
-            EXPECT_EQ(form->allowedAreas() & (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea),
+        for (QDockWidget* form :
+             {static_cast<QDockWidget*>(&r.Tools.Legend), static_cast<QDockWidget*>(r.Main.FormLSQ.get())})
+            EXPECT_EQ(form->allowedAreas() &
+                          (Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea),
                       Qt::NoDockWidgetArea);
         r.Main.ResizeDockSiteL->SetEnabled(true);
         EXPECT_EQ(r.Tools.Legend.allowedAreas(), Qt::LeftDockWidgetArea);

@@ -241,7 +241,8 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     WriteImage(Dir.File(u"over.png"_qs), 40, 20);
     SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "6", "500", "500", "1", "0"}));
     SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.png", "6", "600", "600", "1", ""}));
-    SetRow(*Legend.StrGridFile, 3, Cells({"off", "over.png", "6", "600", "600", "1", "1", "", "1", "2", "3", "4"}));
+    SetRow(*Legend.StrGridFile, 3,
+           Cells({"off", "over.png", "6", "600", "600", "1", "1", "", "1", "2", "3", "4"}));
     SetRow(*Legend.StrGridText, 1,
            Cells({"on", "Peak", "0", "9000", "5000", "0", "50", "10", "", "", "", "", "0", "1", "16777215"}));
     SetRow(*Legend.StrGridText, 2,
@@ -483,7 +484,8 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
         axes.SetCells(TAxisRow::AutoFlags, y, u"15"_qs);
         ASSERT_TRUE(Draw(Canvas));
         const TDrawAxis before = c.row == x ? Pass.AxisX : Pass.AxisY[0];
-        const QString minBefore = axes.Cells(TAxisRow::Min, c.row), maxBefore = axes.Cells(TAxisRow::Max, c.row);
+        const QString minBefore = axes.Cells(TAxisRow::Min, c.row),
+                      maxBefore = axes.Cells(TAxisRow::Max, c.row);
         axes.SetCells(TAxisRow::AutoFlags, c.row, QString::fromLatin1(c.flags));
         ASSERT_TRUE(Draw(Canvas, nullptr, {c.row, c.zoomMin, c.zoomMax}));
         const TDrawAxis& after = c.row == x ? Pass.AxisX : Pass.AxisY[0];
@@ -493,7 +495,8 @@ TEST_F(ZoomDrawing, ZoomedRowDrawsTheRequestAndWritesBackOnlyAutomaticEnds)
         EXPECT_EQ(after.PixelLength, before.PixelLength);
         EXPECT_EQ(axes.Cells(TAxisRow::Min, c.row), c.minCell ? QString::fromLatin1(c.minCell) : minBefore);
         EXPECT_EQ(axes.Cells(TAxisRow::Max, c.row), c.maxCell ? QString::fromLatin1(c.maxCell) : maxBefore);
-        EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, c.row), QString::fromLatin1(c.flags)) << "flags stay the user's";
+        EXPECT_EQ(axes.Cells(TAxisRow::AutoFlags, c.row), QString::fromLatin1(c.flags))
+            << "flags stay the user's";
     }
 }
 
@@ -542,8 +545,8 @@ TEST_F(AnnotationPage, GoldenEveryAnnotationKind)
     SetRow(*Legend.StrGridFile, 1, Cells({"on", "under.png", "4", "3000", "26500", "2", "0"}));
     SetRow(*Legend.StrGridFile, 2, Cells({"on", "over.jpg", "8", "18000", "3000", "1", "1"}));
     SetRow(*Legend.StrGridText, 1,
-           Cells({"on", "Peak^2@ value\\nsecond line", "0", "12000", "6000", "1", "50", "10", "", "", "", "", "0", "0",
-                  "65535"}));
+           Cells({"on", "Peak^2@ value\\nsecond line", "0", "12000", "6000", "1", "50", "10", "", "", "", "",
+                  "0", "0", "65535"}));
     SetRow(*Legend.StrGridText, 2,
            Cells({"on", "Rotated", "4", "6000", "12000", "0", "50", "10", "", "", "", "", "45", "1", "0"}));
     Legend.TextFont(2).SetColor(255);
@@ -568,8 +571,8 @@ TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines().mid(zoomedX.size())));
     QString text = Device.Text();
     for (int row : {Model.RowX, Model.RowY[0]})
-        text += u"row "_qs + QString::number(row) + u": "_qs +
-                Model.StrGridAxis->RowCells(row).join(u',') + u'\n';
+        text += u"row "_qs + QString::number(row) + u": "_qs + Model.StrGridAxis->RowCells(row).join(u',') +
+                u'\n';
     EXPECT_GOLDEN("draw", "zoom_page.txt", text);
 }
 

@@ -244,7 +244,8 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
         const char* what;
         const std::vector<std::vector<double>>& rows;
     };
-    for (const TSeries& series : {TSeries{"dense", dense}, TSeries{"sparse", sparse}, TSeries{"rounded", rounded}}) {
+    for (const TSeries& series :
+         {TSeries{"dense", dense}, TSeries{"sparse", sparse}, TSeries{"rounded", rounded}}) {
         const int block = Page.AddBlock(QString::fromLatin1(series.what), series.rows);
         for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
             Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));

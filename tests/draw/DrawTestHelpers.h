@@ -69,7 +69,6 @@ protected:
     TDrawPass Pass;
     TRecordingDevice Device{QSize(2000, 1500)};
     TCanvas Canvas{&Device};
-
 };
 
 } // namespace drawtest

@@ -61,11 +61,13 @@ TEST(ElementHitTest, RectanglesWithoutAreaAreNeverHit)
         TRect rect;
         QPoint point;
     };
-    for (const Case& c : {Case{TRect(), QPoint(0, 0)}, Case{TRect(10, 10, 10, 30), QPoint(10, 20)},
-                          Case{TRect(10, 10, 40, 10), QPoint(20, 10)}, Case{TRect(40, 40, 10, 10), QPoint(20, 20)}}) {
+    for (const Case& c :
+         {Case{TRect(), QPoint(0, 0)}, Case{TRect(10, 10, 10, 30), QPoint(10, 20)},
+          Case{TRect(10, 10, 40, 10), QPoint(20, 10)}, Case{TRect(40, 40, 10, 10), QPoint(20, 20)}}) {
         for (const int angle : {0, 45}) {
             EXPECT_FALSE(ElementHitTest(c.rect, c.point, 20, angle))
-                << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom << " @" << angle;
+                << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom << " @"
+                << angle;
         }
     }
 }

@@ -61,7 +61,8 @@ public:
         Option.Read(ini);
         Scope.Model.ReadSelection(ini, true);
         Legend.ReadLegends(ini);
-        SplitRatio = std::clamp(ini.ReadInteger(QLatin1String(ProjectSection::Main), QStringLiteral("splitRatio"), 0), 0, 100);
+        SplitRatio = std::clamp(
+            ini.ReadInteger(QLatin1String(ProjectSection::Main), QStringLiteral("splitRatio"), 0), 0, 100);
         LoadStringList(ini, DataFiles, QLatin1String(ProjectSection::LastOpen));
         for (int i = 0; i < DataFiles.Count(); ++i)
             ReadDataSource(DataSources::File, nullptr, i, Format().DataDir + DataFiles[i], QString());
@@ -73,7 +74,8 @@ public:
     {
         TMemIniFile ini(path, Ini().Encoding());
         // The version tells a reader how the file stores its values (time ranges in days).
-        ini.WriteString(QLatin1String(ProjectSection::Kurvex), QStringLiteral("Version"), GetVersionInfoText());
+        ini.WriteString(QLatin1String(ProjectSection::Kurvex), QStringLiteral("Version"),
+                        GetVersionInfoText());
         ini.WriteInteger(QLatin1String(ProjectSection::Main), QStringLiteral("splitRatio"), SplitRatio);
         SaveStringList(ini, &DataFiles, QLatin1String(ProjectSection::LastOpen), false);
         Option.Write(ini);

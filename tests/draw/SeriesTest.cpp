@@ -320,7 +320,8 @@ TEST_F(SeriesDrawing, LinesPreparedForEveryPanelInOnePassDrawAsReadFromTheTable)
                 draw(preparedCanvas);
             }
             draw(readCanvas);
-            EXPECT_EQ(prepared.Lines(), read.Lines()) << "split " << splitRatio << (changed ? " changed" : "");
+            EXPECT_EQ(prepared.Lines(), read.Lines())
+                << "split " << splitRatio << (changed ? " changed" : "");
             EXPECT_GT(read.Lines().size(), 500) << "split " << splitRatio;
         }
     }

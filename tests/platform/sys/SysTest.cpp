@@ -29,18 +29,23 @@ std::function<std::optional<QString>(const QString&)> EnvOf(std::map<QString, QS
 
 TEST(SysInfo, JapaneseUiFollowsTheFirstLocaleVariableThatIsSet)
 {
-    struct Case { std::map<QString, QString> env; bool japanese; quint16 localeId; };
+    struct Case
+    {
+        std::map<QString, QString> env;
+        bool japanese;
+        quint16 localeId;
+    };
     const Case cases[] = {
         {{{"LANG", "ja_JP.UTF-8"}}, true, 0x0411},
         {{{"LANG", "ja"}}, true, 0x0411},
         {{{"LANG", "en_US.UTF-8"}}, false, 0x0409},
         {{{"LANG", "en_GB.UTF-8"}}, false, 0x0809},
         {{{"LANG", "de_DE.UTF-8"}}, false, 0x0407},
-        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false, 0x0409},      // LC_ALL decides
+        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false, 0x0409},         // LC_ALL decides
         {{{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "en_US"}}, true, 0x0411}, // before LANG
-        {{{"LC_ALL", ""}, {"LANG", "ja_JP"}}, true, 0x0411},             // empty counts as unset
+        {{{"LC_ALL", ""}, {"LANG", "ja_JP"}}, true, 0x0411},                 // empty counts as unset
         {{}, false, 0x0409},
-        {{{"LANG", "jv_ID"}}, false, 0x0409},                            // Javanese is not "ja"
+        {{{"LANG", "jv_ID"}}, false, 0x0409}, // Javanese is not "ja"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env.empty() ? QString("none").toStdString() : c.env.begin()->second.toStdString());
@@ -52,10 +57,12 @@ TEST(SysInfo, JapaneseUiFollowsTheFirstLocaleVariableThatIsSet)
 
 TEST(SysInfo, OsVersionTextFromOsReleaseAndKernel)
 {
-    const QString release = QStringLiteral("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+    const QString release = QStringLiteral(
+        "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
     EXPECT_EQ(FormatOSVersionText(release, QStringLiteral("6.1.0-18-amd64"), QStringLiteral("x86_64")),
               QStringLiteral("Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"));
-    EXPECT_EQ(FormatOSVersionText(QStringLiteral("NAME=Alpine\n"), QStringLiteral("5.15.143rc1"), QStringLiteral("i686")),
+    EXPECT_EQ(FormatOSVersionText(QStringLiteral("NAME=Alpine\n"), QStringLiteral("5.15.143rc1"),
+                                  QStringLiteral("i686")),
               QStringLiteral("Alpine (Version 5.15, Build 143, 32-bit Edition)"));
     EXPECT_EQ(FormatOSVersionText(QString(), QString(), QString()),
               QStringLiteral("Linux (Version 0.0, Build 0, 32-bit Edition)"));
@@ -64,19 +71,23 @@ TEST(SysInfo, OsVersionTextFromOsReleaseAndKernel)
 
 TEST(SysInfo, NetworkSourceOfPathTakesTheDeepestMount)
 {
-    const QString mountInfo = QStringLiteral(
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "40 22 0:50 / /mnt/share rw shared:20 - nfs4 fileserver:/export/share rw\n"
-        "41 40 8:2 / /mnt/share/local rw - ext4 /dev/sdb1 rw\n"
-        "42 22 0:51 / /home/u/My\\040Drive rw - cifs //srv/My\\040Docs rw\n"
-        "43 22 0:52 / /media/remote rw - fuse.sshfs u@host:/data rw\n"
-        "garbage line\n");
-    struct Case { const char* path; const char* source; };
+    const QString mountInfo =
+        QStringLiteral("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "40 22 0:50 / /mnt/share rw shared:20 - nfs4 fileserver:/export/share rw\n"
+                       "41 40 8:2 / /mnt/share/local rw - ext4 /dev/sdb1 rw\n"
+                       "42 22 0:51 / /home/u/My\\040Drive rw - cifs //srv/My\\040Docs rw\n"
+                       "43 22 0:52 / /media/remote rw - fuse.sshfs u@host:/data rw\n"
+                       "garbage line\n");
+    struct Case
+    {
+        const char* path;
+        const char* source;
+    };
     const Case cases[] = {
         {"/mnt/share/a/b.ini", "fileserver:/export/share"},
         {"/mnt/share", "fileserver:/export/share"},
-        {"/mnt/shared/x", ""},                  // not below the mount point
-        {"/mnt/share/local/x", ""},             // a local file system mounted inside
+        {"/mnt/shared/x", ""},      // not below the mount point
+        {"/mnt/share/local/x", ""}, // a local file system mounted inside
         {"/home/u/My Drive/k.ini", "//srv/My Docs"},
         {"/media/remote/k", "u@host:/data"},
         {"/usr/bin/x", ""},
@@ -95,7 +106,9 @@ TEST(SysInfo, SystemErrorText)
 
 TEST(VersionBlock, ParsesTheBlockOutOfSurroundingBytes)
 {
-    QByteArray bytes("\x7f" "ELF some code\0\0", 16);
+    QByteArray bytes("\x7f"
+                     "ELF some code\0\0",
+                     16);
     bytes += KV_VERSION_BLOCK_TEXT("Test file");
     bytes += QByteArray("\0trailing", 9);
     TVersionBlock block;
@@ -104,7 +117,8 @@ TEST(VersionBlock, ParsesTheBlockOutOfSurroundingBytes)
     EXPECT_EQ(block.Translations[0].Language, 0x0409);
     EXPECT_EQ(block.Translations[0].CodePage, 0x04b0);
     EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")), QStringLiteral("Test file"));
-    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileVersion")), QStringLiteral(KURVEX_FILE_VERSION));
+    EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileVersion")),
+              QStringLiteral(KURVEX_FILE_VERSION));
     EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\CompanyName")), QStringLiteral("VESTRA"));
 
     // A block without its end marker is no block.
@@ -143,12 +157,14 @@ TEST(VersionBlock, AChangedFileIsReadAgain)
         if (step.Touch) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                         QFileDevice::FileModificationTime));
         }
         TVersionBlock block;
         EXPECT_EQ(ReadVersionBlock(path, block), step.Description != nullptr) << step.Bytes.constData();
         if (step.Description != nullptr)
-            EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")), QString::fromLatin1(step.Description));
+            EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")),
+                      QString::fromLatin1(step.Description));
     }
 }
 
@@ -157,14 +173,18 @@ TEST(VersionBlock, TranslationChoice)
     const TVersionTranslation en{0x0409, 0x04b0};
     const TVersionTranslation ja{0x0411, 0x04b0};
     const TVersionTranslation enGb{0x0809, 0x04b0};
-    struct Case { QList<TVersionTranslation> list; quint16 locale; int expected; };
+    struct Case
+    {
+        QList<TVersionTranslation> list;
+        quint16 locale;
+        int expected;
+    };
     const Case cases[] = {
         {{en, ja}, 0x0411, 1},   // exact
         {{en, ja}, 0x0407, 0},   // German: the first
         {{ja}, 0x0409, 0},       // one translation is always taken
         {{en, enGb}, 0x0c09, 1}, // no exact match: the last with the same primary language
-        {{enGb, en, ja}, 0x0409, 1},
-        {{}, 0x0409, -1},
+        {{enGb, en, ja}, 0x0409, 1}, {{}, 0x0409, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -175,7 +195,11 @@ TEST(VersionBlock, TranslationChoice)
 
 TEST(Spawn, SplitsCommandLinesWithDoubledQuotes)
 {
-    struct Case { const char* line; QStringList args; };
+    struct Case
+    {
+        const char* line;
+        QStringList args;
+    };
     const Case cases[] = {
         {"prog a b", {"prog", "a", "b"}},
         {"  prog\t a  ", {"prog", "a"}},
@@ -207,14 +231,16 @@ TEST(Spawn, StartsProgramsWithoutAShell)
 {
     kvtest::TempDir dir;
     const QString out = dir.File(QStringLiteral("out.txt"));
-    const QString script = dir.Write(QStringLiteral("s.sh"), "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$(pwd)\" > \"$2\"\nexit 3\n");
+    const QString script = dir.Write(QStringLiteral("s.sh"),
+                                     "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$(pwd)\" > \"$2\"\nexit 3\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const TSpawnResult ok = SpawnProcess({QStringLiteral("/bin/true")}, QString());
     ASSERT_GT(ok.Pid, 0);
     EXPECT_EQ(WaitExit(ok.Pid), 0);
 
-    const TSpawnResult three = SpawnProcess({script, QStringLiteral("a b; $(touch x) `y`"), out}, QStringLiteral("/"));
+    const TSpawnResult three =
+        SpawnProcess({script, QStringLiteral("a b; $(touch x) `y`"), out}, QStringLiteral("/"));
     ASSERT_GT(three.Pid, 0);
     EXPECT_EQ(WaitExit(three.Pid), 3);
     QFile f(out);
