@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -513,11 +514,17 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
             window = &main;
             main.CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
             main.resize(1100, 720);
-            // Ends the run where the check does not: once the start is over and idle.
+            // Ends the run where the check does not: once the start is over and idle. A check
+            // that ends the program is left to end it (a slow build would otherwise race it),
+            // unless it has not done so long after.
             QTimer ender;
             ender.setInterval(50);
+            QElapsedTimer waited;
+            waited.start();
             QObject::connect(&ender, &QTimer::timeout, [&] {
                 if (!main.View.GraphValid || (c.Calls > 0 && calls == 0))
+                    return;
+                if (c.Ends && c.Calls > 0 && waited.elapsed() < 20000)
                     return;
                 DialogSeam::PushAnswer(mrNo);
                 main.close();
