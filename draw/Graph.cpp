@@ -71,16 +71,19 @@ QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 }
 
 // Ranges the working row over the blocks and loads it; false with the reason in why. The
-// choice stays in the row.
+// choice stays in the row; with keep, a range that could be formed is also kept there even
+// when it cannot be drawn, as the table would show it.
 bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
                      int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis,
-                     QString& why)
+                     QString& why, TDrawResult* keep = nullptr)
 {
     QString reason;
     if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
         why = OnPageAxis(which, reason);
         return false;
     }
+    if (keep)
+        keep->SetChoice(row, work.Chosen);
     if (!ReadAxisRow(axis, work, yAxis)) {
         why = WhyNotLoaded(work, which);
         return false;
@@ -88,23 +91,13 @@ bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QStr
     return true;
 }
 
-// The same for the axis row as this drawing has it; a range that could be formed is kept in
-// the result even when it cannot be drawn, as the table would show it.
+// The same for the axis row as this drawing has it, the choice kept in the result.
 bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis,
                   int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
 {
     TWorkingAxisRow work = WorkingRow(model, result, row);
-    QString reason;
-    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
-        why = OnPageAxis(which, reason);
-        return false;
-    }
-    result.SetChoice(row, work.Chosen);
-    if (!ReadAxisRow(axis, work, yAxis)) {
-        why = WhyNotLoaded(work, which);
-        return false;
-    }
-    return true;
+    return RangeAndLoadRow(model, work, which, axis, row, target, linked, linkedSubCount, yAxis, why,
+                           &result);
 }
 
 // The page layout of the current layout row, page units; false for a cell that is not an

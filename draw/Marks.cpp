@@ -230,9 +230,12 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
                                                     target->format() == QImage::Format_ARGB32 ||
                                                     target->format() == QImage::Format_ARGB32_Premultiplied);
     const int reach = canvas != nullptr ? MarkReach(*canvas, pass.DrawScale, size) : 0;
-    if (!opaqueFormat || points.size() < 16 || reach > 256) {
+    const auto eachOnItsOwn = [&] {
         for (const QPoint& p : points)
             DrawMark(pass, p, kind, size);
+    };
+    if (!opaqueFormat || points.size() < 16 || reach > 256) {
+        eachOnItsOwn();
         return;
     }
     // Drawn once on a clear stamp with the canvas's tools, then its drawn pixels are copied
@@ -249,7 +252,8 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
         DrawMarkAt(pass, stampCanvas, reach, reach, kind, size);
         stampDevice.End();
     }
-    // The drawn pixels of each stamp row as runs: (row, first column, count).
+    // The drawn pixels of each stamp row as runs: (row, first column, count). Only fully drawn
+    // pixels can be copied.
     struct TRun
     {
         int Row, From, Count;
@@ -263,21 +267,15 @@ void DrawMarks(TDrawPass& pass, std::span<const QPoint> points, int kind, int si
                 continue;
             }
             int to = x;
-            while (to < side && qAlpha(line[to]) != 0)
-                ++to;
+            for (; to < side && qAlpha(line[to]) != 0; ++to) {
+                if (qAlpha(line[to]) != 255) {
+                    eachOnItsOwn();
+                    return;
+                }
+            }
             runs.push_back({y, x, to - x});
             x = to;
         }
-    }
-    // Only fully drawn pixels can be copied.
-    for (const TRun& run : runs) {
-        const auto* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(run.Row));
-        for (int x = run.From; x < run.From + run.Count; ++x)
-            if (qAlpha(line[x]) != 255) {
-                for (const QPoint& p : points)
-                    DrawMark(pass, p, kind, size);
-                return;
-            }
     }
     const TRect clip = canvas->ClipRect();
     const int left = std::max(clip.Left, 0), top = std::max(clip.Top, 0);

@@ -325,10 +325,10 @@ double CoarserStep(double pitch, bool time)
         }
         return 0.0L;
     };
-    if (!time || p * 86400 < 0.999L) {
-        if (!time) {
-            return static_cast<double>(decimal(p));
-        }
+    if (!time) {
+        return static_cast<double>(decimal(p));
+    }
+    if (p * 86400 < 0.999L) {
         const long double seconds = decimal(p * 86400);
         return static_cast<double>(seconds < 1 ? seconds / 86400 : 1.0L / 86400);
     }

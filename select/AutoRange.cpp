@@ -85,17 +85,10 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
 bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
                    QString* message)
 {
-    if (message) {
-        message->clear();
-    }
+    // The working form says why a row outside the table cannot be ranged.
     TStringGridModel& axes = *model.StrGridAxis;
-    if (axisRow < 0 || axisRow >= axes.RowCount()) {
-        if (message) {
-            *message = QStringLiteral("Axis row %1 is not in the axis table.").arg(axisRow);
-        }
-        return false;
-    }
-    TWorkingAxisRow work{axes.Rows(axisRow), {}};
+    const bool inTable = axisRow >= 0 && axisRow < axes.RowCount();
+    TWorkingAxisRow work{inTable ? axes.Rows(axisRow) : TStringList(), {}};
     if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message)) {
         return false;
     }

@@ -200,14 +200,8 @@ bool TFormSelect::EndKeptRead(bool failed)
         }
     }
     // The blocks such a read added go with the purge that follows it.
-    if (restore) {
-        for (int row = m_kept.FirstNewRow; row < g.RowCount(); ++row) {
-            if (TDoubleTbl* table = BlockTable(row); table != nullptr && table->GetRowCount() > 0) {
-                delete table;
-                g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount()));
-            }
-        }
-    }
+    if (restore)
+        EmptyBlocks(m_kept.FirstNewRow);
     m_kept = TKeptRead();
     return restore;
 }
