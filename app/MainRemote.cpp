@@ -26,6 +26,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,12 +41,6 @@ constexpr quint32 CmdReadText = 4;
 constexpr quint32 CmdSaveWithoutListThen = 5;
 constexpr quint32 CmdExportFirst = 100;
 constexpr quint32 CmdExportLast = 199;
-// The payload as text (see RemoteMessage.h).
-QString PayloadText(quint32 dwData, const QByteArray& payload)
-{
-    return RemotePayloadText(dwData, payload);
-}
-
 // Whether no operation shows a cursor of its own (the hand over an element counts as none).
 bool CursorIsFree()
 {
@@ -54,40 +49,12 @@ bool CursorIsFree()
            cursor->shape() == Qt::PointingHandCursor;
 }
 
-// Sets a flag for a scope and puts its earlier value back on every way out.
-class TBusyScope
-{
-public:
-    explicit TBusyScope(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
-    ~TBusyScope() { m_flag = m_before; }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_before;
-};
-
 // Whether a payload holds anything but blanks, line ends and zeros.
 bool HoldsText(const QByteArray& payload)
 {
     return std::any_of(payload.begin(), payload.end(),
                        [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
 }
-
-// Gives a variable a value for a scope and puts its earlier value back on every way out.
-template <class T> class TValueScope
-{
-public:
-    TValueScope(T& variable, T value) : m_variable(variable), m_before(variable) { m_variable = value; }
-    ~TValueScope() { m_variable = m_before; }
-    TValueScope(const TValueScope&) = delete;
-    TValueScope& operator=(const TValueScope&) = delete;
-
-private:
-    T& m_variable;
-    T m_before;
-};
 
 // Lends the line drawers' buffers of one pass to another for a scope.
 class TBufferLoan
@@ -149,16 +116,16 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
     bool done = false;
     if (command == CmdOpen) {
         if (!RemoteBusy) {
-            const TBusyScope busy(RemoteBusy);
+            const QScopedValueRollback busy(RemoteBusy, true);
             // Nobody can answer a save question while the window is hidden: a modified project
             // is then left alone and the command refused.
-            done = OpenAnyFile(PayloadText(dwData, payload), true, QuestionMode());
+            done = OpenAnyFile(RemotePayloadText(dwData, payload), true, QuestionMode());
             if (CursorIsFree())
                 RedrawGraph();
         }
     } else if (command == CmdReadText) {
         if (!RemoteBusy) {
-            const TBusyScope busy(RemoteBusy);
+            const QScopedValueRollback busy(RemoteBusy, true);
             TMemoryStream stream;
             stream.Write(payload.constData(), payload.size());
             stream.SetPosition(0);
@@ -169,7 +136,7 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
                 RedrawGraph();
         }
     } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
-        const QString next = PayloadText(dwData, payload);
+        const QString next = RemotePayloadText(dwData, payload);
         bool saved = true;
         if (Project.IsOpen()) {
             if (command == CmdSaveThen) {
@@ -192,11 +159,11 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
         } else if (next.isEmpty()) {
             done = close();
         } else if (!RemoteBusy) {
-            const TBusyScope busy(RemoteBusy);
+            const QScopedValueRollback busy(RemoteBusy, true);
             done = IsProjectFile(next, true) && OpenProject(next, true, false, TSaveQuestion::Refuse);
         }
     } else if (command >= CmdExportFirst && command <= CmdExportLast) {
-        const QString path = PayloadText(dwData, payload);
+        const QString path = RemotePayloadText(dwData, payload);
         if (!IsExportPictureName(path)) {
             // Refused before the view is touched; the sender learns it from the answer and a
             // user at the window from the status bar.
@@ -230,7 +197,7 @@ bool TFormMain::ExportViewPicture(const QString& path)
     const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), logicalDpiX(), Project.PaperWidth,
                                            Project.PageAspect, 0, 0, 0);
     // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
-    const TValueScope<int> unzoomed(View.AxisRowForZoom, -1);
+    const QScopedValueRollback unzoomed(View.AxisRowForZoom, -1);
     // A pass of its own: the view's axis records, hit rectangles and zoom base stay those of
     // the view's picture. It borrows the view pass's point buffers (big ones are costly to
     // make anew) and gives them back.

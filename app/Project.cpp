@@ -30,7 +30,7 @@ int CheckIndex(TMainCheck item)
 class TProjectWriter : public TProjectSections
 {
 public:
-    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TProjectSections& windows)
+    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TProjectHost& windows)
         : m_options(options), m_tabs(tabs), m_windows(windows)
     {
     }
@@ -42,7 +42,7 @@ public:
 private:
     const TDrawOption& m_options;
     const TProjectTabs& m_tabs;
-    TProjectSections& m_windows;
+    TProjectHost& m_windows;
 };
 
 } // namespace

@@ -53,9 +53,11 @@ enum class TProjectChange
 // The window side of the project: what the project tells it and asks of it. The project never
 // touches a widget, a message box or another window itself, so it runs without a window (tests
 // use a small host, or none).
-class TProjectHost : public TProjectSections
+class TProjectHost
 {
 public:
+    virtual ~TProjectHost() = default;
+
     // One call per change of a plain value (never for a value set to what it already was;
     // PageSize at every new page shape asked for); `item` names the switch for
     // TProjectChange::Check.
@@ -107,13 +109,10 @@ public:
     virtual QWidget* MessageOwner() { return nullptr; }
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
 
-    // TProjectSections: nothing of the other windows without a window. The drawing options
-    // and the tabs are written by the project itself; WriteOptions and WriteTabs are never
-    // asked of the host.
-    void WriteTabs(TMemIniFile& ini) override { (void)ini; }
-    void WriteOptions(TMemIniFile& ini) override { (void)ini; }
-    void WriteSelection(TMemIniFile& ini) override { (void)ini; }
-    void WriteLegends(TMemIniFile& ini) override { (void)ini; }
+    // The other windows' sections of a save (the project writes its drawing options and tabs
+    // itself); nothing without a window.
+    virtual void WriteSelection(TMemIniFile& ini) { (void)ini; }
+    virtual void WriteLegends(TMemIniFile& ini) { (void)ini; }
 };
 
 // The open project: the bound project file with its data-file format and loaded files, the

@@ -12,8 +12,8 @@
 #include <vector>
 
 // The sections the other windows keep in a project: the graph tabs, the drawing options, the
-// selection tables and the annotations. The main window implements it over its windows; tests
-// use a fake that records the calls.
+// selection tables and the annotations. The project implements it over its own options and
+// tabs and its host's windows; tests use a fake that records the calls.
 class TProjectSections
 {
 public:

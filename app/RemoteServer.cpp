@@ -4,6 +4,7 @@
 #include "common/unreferenced/HandOver.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -195,12 +196,7 @@ void TRemoteCommandServer::Receive(TConnection* c)
         return Finish(c, false, true);
     bool done = false;
     {
-        struct TServing
-        {
-            bool& Flag;
-            explicit TServing(bool& flag) : Flag(flag) { Flag = true; }
-            ~TServing() { Flag = false; }
-        } serving(m_serving);
+        const QScopedValueRollback serving(m_serving, true);
         done = m_handler(message.DwData, message.Payload);
     }
     Finish(c, done, true);

@@ -74,11 +74,6 @@ bool UpdateCheckWanted(const TMemIniFile& settings)
     return settings.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true);
 }
 
-bool ProgramUpdateCheck(TStartUp& start)
-{
-    return ProgramUpdateCheck(*start.Settings);
-}
-
 bool ProgramUpdateCheck(TMemIniFile& settings)
 {
     ReadUpdateSettings(settings);

@@ -52,9 +52,8 @@ int RunStartUp(TStartUp& start);
 // organisation the file server updates the program, everywhere else the version file on the
 // home page is asked and only a newer version is told (for ten seconds). A failed update that
 // left a report is told first; the update that failed last is kept in the settings. True when
-// the program is to end (an update started, or a browser shows the home page).
-bool ProgramUpdateCheck(TStartUp& start);
-// The same on a settings document (the program's, after the sequence handed it on).
+// the program is to end (an update started, or a browser shows the home page). `settings` is
+// the sequence's document during the start, the program's after the sequence handed it on.
 bool ProgramUpdateCheck(TMemIniFile& settings);
 // Whether the settings ask for the update check at start.
 bool UpdateCheckWanted(const TMemIniFile& settings);

@@ -264,7 +264,7 @@ TEST_F(StartUp, NewVersionEndsTheProgramOnlyWhenABrowserReallyStarted)
         TStartUp start;
         start.SettingsPath = folder.Write(QStringLiteral("Kurvex.ini"), "[option]\r\nHomePageUrl=http://example.invalid/kv/\r\n");
         start.ProgramDir = kvtest::BinDir();
-        start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
+        start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrOk);
         EXPECT_EQ(RunStartUp(start), c.code);
@@ -315,7 +315,7 @@ TEST_F(StartUp, AnUpdateThatCannotWriteTheProgramFolderIsToldOnceAndNotTriedAgai
         TStartUp start;
         start.SettingsPath = settingsPath;
         start.ProgramDir = kvtest::BinDir();
-        start.UpdateCheck = [&start] { return ProgramUpdateCheck(start); };
+        start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
         DialogSeam::Reset();
         ASSERT_EQ(RunStartUp(start), ContinueStart);
         EXPECT_EQ(starts, 0);
