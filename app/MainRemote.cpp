@@ -203,7 +203,6 @@ bool TFormMain::ExportViewPicture(const QString& path)
     // make anew) and gives them back.
     TDrawPass exportPass;
     exportPass.DrawOptionPtr = View.Pass.DrawOptionPtr;
-    exportPass.MeasureCanvasPtr = View.Pass.MeasureCanvasPtr;
     TBufferLoan loan(View.Pass, exportPass);
 
     QImage picture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)), QImage::Format_RGB32);

@@ -16,12 +16,7 @@ constexpr double Pi = 3.141592653589793;
 
 TCanvas& MeasureCanvas(TDrawPass& pass)
 {
-    return pass.MeasureCanvasPtr ? *pass.MeasureCanvasPtr : pass.MeasureFallback;
-}
-
-void SetMeasureCanvas(TDrawPass& pass, TCanvas* canvas)
-{
-    pass.MeasureCanvasPtr = canvas;
+    return pass.TextMeasure;
 }
 
 const TDrawOption& CurrentDrawOption(const TDrawPass& pass)
@@ -45,7 +40,6 @@ TDrawPass PassFollowing(const TDrawPass& last)
     pass.DrawPanelCount = last.DrawPanelCount;
     pass.AxisX = last.AxisX;
     pass.AxisY = last.AxisY;
-    pass.MeasureCanvasPtr = last.MeasureCanvasPtr;
     pass.DrawOptionPtr = last.DrawOptionPtr;
     return pass;
 }

@@ -87,11 +87,11 @@ struct TDrawPass
     TStringList* TagQueue = nullptr;
     // The lines prepared for the drawing under way (Series.h), or null.
     TPreparedLineSet* PreparedLines = nullptr;
-    // The canvas text is measured on and the drawing options (not owned); null: a canvas
-    // without a device (MeasureFallback) and the default options.
-    TCanvas* MeasureCanvasPtr = nullptr;
+    // The drawing options (not owned); null: the default options.
     const TDrawOption* DrawOptionPtr = nullptr;
-    TCanvas MeasureFallback;
+    // The canvas text is measured on: one without a device (text layout is the same on every
+    // device).
+    TCanvas TextMeasure;
     // Elements skipped for a bad cell since the notes were last taken.
     QStringList SkippedElements;
     // Point buffers of the line drawers, kept between drawings: fresh pages for millions of
@@ -101,10 +101,8 @@ struct TDrawPass
     std::vector<double> CurveYs;
 };
 
-// The canvas text is measured on, whatever is being drawn on (the pass's MeasureCanvasPtr).
-// Without one a canvas without a device measures (text layout is the same on every device).
+// The canvas text is measured on, whatever is being drawn on (the pass's TextMeasure).
 TCanvas& MeasureCanvas(TDrawPass& pass);
-void SetMeasureCanvas(TDrawPass& pass, TCanvas* canvas);
 
 // The drawing options of the pass; the main window points its passes at the project's record.
 // Without one the defaults apply.
