@@ -536,9 +536,7 @@ bool ReadTextFileInPlace(TReadState& s)
         s.BlockNaming || s.Table == nullptr || s.DataColumns < 2)
         return false;
     TDataFileFormat& format = *s.Format;
-    const TDataFileType type = format.Type;
-    if (type != DataFileTypes::FixedColumns && type != DataFileTypes::Comma && type != DataFileTypes::Tab &&
-        type != DataFileTypes::Space)
+    if (!IsTextFileType(format.Type))
         return false;
 
     TSourceFile file;
@@ -565,8 +563,8 @@ bool ReadTextFileInPlace(TReadState& s)
     if (text == -1)
         throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 
-    const bool title = type == DataFileTypes::FixedColumns && format.NameRow != 1;
-    const qint64 skip = (title ? 1 : 0) + std::max(format.DummyLine, 0);
+    const bool title = HasTitleLine(format);
+    const qint64 skip = FirstDataLine(format);
     qint64 dataStart = markLength;
     QString firstLine;
     if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr))
@@ -578,7 +576,7 @@ bool ReadTextFileInPlace(TReadState& s)
 
     TLineRule rule;
     rule.Format = &format;
-    rule.Fixed = type == DataFileTypes::FixedColumns;
+    rule.Fixed = format.Type == DataFileTypes::FixedColumns;
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
