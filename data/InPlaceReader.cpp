@@ -152,20 +152,6 @@ private:
     qint64 m_size = 0;
 };
 
-bool AllAscii(const char* data, std::size_t size)
-{
-    std::uint64_t acc = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        acc |= word;
-    }
-    for (; i < size; ++i)
-        acc |= static_cast<unsigned char>(data[i]);
-    return (acc & 0x8080808080808080ULL) == 0;
-}
-
 // The first CR or LF from pos on, or size: eight bytes at a time past the others.
 std::size_t LineEnd(const char* text, std::size_t pos, std::size_t size)
 {
@@ -308,7 +294,7 @@ public:
                 break;
             }
         }
-        if (!AllAscii(bytes.data() + start, end - start)) {
+        if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
             out.NonAscii = true;
             return;
         }
@@ -364,7 +350,7 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
         if (got <= 0)
             break;
-        if (!AllAscii(bytes.data(), bytes.size()))
+        if (!IsAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
             return false;
         qint64 k = 0;
         for (; k < got && (lines < skip || pendingCr); ++k) {
