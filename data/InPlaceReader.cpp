@@ -6,13 +6,12 @@
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
 #include "data/TextFile.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
-#include <QFile>
 #include <QLatin1StringView>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,14 +112,11 @@ public:
     // Only a regular file has an end to read to: a named pipe would wait for a writer.
     bool Open(const QString& path)
     {
-        const QByteArray name = QFile::encodeName(path);
+        m_fd = OpenRegularFile(path);
         struct stat st
         {
         };
-        if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             return false;
         m_size = st.st_size;
         return true;
