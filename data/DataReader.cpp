@@ -216,22 +216,6 @@ bool HoldsNoText(const TTextLines& lines)
     return true;
 }
 
-// A fixed-column file takes its first line as the graph's title unless that line names the
-// columns.
-bool HasTitleLine(const TDataFileFormat& format)
-{
-    return format.Type == DataFileTypes::FixedColumns && format.NameRow != 1;
-}
-
-// The first line that can hold data: after the title line and the dummy lines. A negative
-// count (outside what the format dialog allows) skips nothing.
-int FirstDataLine(const TDataFileFormat& format)
-{
-    const qint64 skipped =
-        (HasTitleLine(format) ? 1 : 0) + static_cast<qint64>(std::max(format.DummyLine, 0));
-    return static_cast<int>(std::min<qint64>(skipped, INT_MAX));
-}
-
 // The text types: the lines of the source, less the title line and the dummy lines.
 void ReadTextSource(TReadState& s)
 {
@@ -289,12 +273,6 @@ void ReadByType(TReadState& s)
         LoadLines(s);
         break;
     }
-}
-
-bool IsTextType(TDataFileType type)
-{
-    return type == DataFileTypes::FixedColumns || type == DataFileTypes::Comma ||
-           type == DataFileTypes::Tab || type == DataFileTypes::Space;
 }
 
 // Whether the read gave no row to any block: a read without block names fills the one table it
@@ -483,7 +461,7 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 RecalcTable(s.Table);
                 // A watched re-read that gives no row keeps its last data and says so below.
                 if (watched == nullptr && source == DataSources::File && selection != nullptr &&
-                    IsTextType(format.Type) && GaveNoRow(s))
+                    IsTextFileType(format.Type) && GaveNoRow(s))
                     noRow = TellNoRow(s, *selection);
             } catch (const Exception& e) {
                 failed = true;

@@ -203,6 +203,24 @@ void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int
     }
 }
 
+bool IsTextFileType(TDataFileType type)
+{
+    return type == DataFileTypes::FixedColumns || type == DataFileTypes::Comma ||
+           type == DataFileTypes::Tab || type == DataFileTypes::Space;
+}
+
+bool HasTitleLine(const TDataFileFormat& format)
+{
+    return format.Type == DataFileTypes::FixedColumns && format.NameRow != 1;
+}
+
+int FirstDataLine(const TDataFileFormat& format)
+{
+    const qint64 skipped =
+        (HasTitleLine(format) ? 1 : 0) + static_cast<qint64>(std::max(format.DummyLine, 0));
+    return static_cast<int>(std::min<qint64>(skipped, INT_MAX));
+}
+
 void NormalizeBlockCols(TDataFileFormat& f)
 {
     TStringList kept;

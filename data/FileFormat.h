@@ -115,6 +115,15 @@ TStringList& SplitDataLine(const TDataFileFormat& format, const QString& line, T
 // the first maxFields are kept.
 void SplitQuotedFields(QStringView line, QChar delimiter, TStringList& list, int maxFields = INT_MAX);
 
+// The text types: fixed columns, comma, tab and space.
+bool IsTextFileType(TDataFileType type);
+// A fixed-column file takes its first line as the graph's title unless that line names the
+// columns.
+bool HasTitleLine(const TDataFileFormat& format);
+// The first line that can hold data: after the title line and the dummy lines. A negative
+// count (outside what the format dialog allows) skips nothing.
+int FirstDataLine(const TDataFileFormat& format);
+
 // Keeps the entries of csvBlockCol that read as positive integers, as plain decimal text.
 void NormalizeBlockCols(TDataFileFormat& format);
 // The block-name columns of csvBlockCol, 0-based; an entry that is no number gives -1.

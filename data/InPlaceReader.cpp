@@ -6,13 +6,12 @@
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
 #include "data/TextFile.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
-#include <QFile>
 #include <QLatin1StringView>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,14 +112,11 @@ public:
     // Only a regular file has an end to read to: a named pipe would wait for a writer.
     bool Open(const QString& path)
     {
-        const QByteArray name = QFile::encodeName(path);
+        m_fd = OpenRegularFile(path);
         struct stat st
         {
         };
-        if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
             return false;
         m_size = st.st_size;
         return true;
@@ -151,20 +147,6 @@ private:
     int m_fd = -1;
     qint64 m_size = 0;
 };
-
-bool AllAscii(const char* data, std::size_t size)
-{
-    std::uint64_t acc = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        acc |= word;
-    }
-    for (; i < size; ++i)
-        acc |= static_cast<unsigned char>(data[i]);
-    return (acc & 0x8080808080808080ULL) == 0;
-}
 
 // The first CR or LF from pos on, or size: eight bytes at a time past the others.
 std::size_t LineEnd(const char* text, std::size_t pos, std::size_t size)
@@ -308,7 +290,7 @@ public:
                 break;
             }
         }
-        if (!AllAscii(bytes.data() + start, end - start)) {
+        if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
             out.NonAscii = true;
             return;
         }
@@ -364,7 +346,7 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
         if (got <= 0)
             break;
-        if (!AllAscii(bytes.data(), bytes.size()))
+        if (!IsAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
             return false;
         qint64 k = 0;
         for (; k < got && (lines < skip || pendingCr); ++k) {
@@ -536,9 +518,7 @@ bool ReadTextFileInPlace(TReadState& s)
         s.BlockNaming || s.Table == nullptr || s.DataColumns < 2)
         return false;
     TDataFileFormat& format = *s.Format;
-    const TDataFileType type = format.Type;
-    if (type != DataFileTypes::FixedColumns && type != DataFileTypes::Comma && type != DataFileTypes::Tab &&
-        type != DataFileTypes::Space)
+    if (!IsTextFileType(format.Type))
         return false;
 
     TSourceFile file;
@@ -565,8 +545,8 @@ bool ReadTextFileInPlace(TReadState& s)
     if (text == -1)
         throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 
-    const bool title = type == DataFileTypes::FixedColumns && format.NameRow != 1;
-    const qint64 skip = (title ? 1 : 0) + std::max(format.DummyLine, 0);
+    const bool title = HasTitleLine(format);
+    const qint64 skip = FirstDataLine(format);
     qint64 dataStart = markLength;
     QString firstLine;
     if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr))
@@ -578,7 +558,7 @@ bool ReadTextFileInPlace(TReadState& s)
 
     TLineRule rule;
     rule.Format = &format;
-    rule.Fixed = type == DataFileTypes::FixedColumns;
+    rule.Fixed = format.Type == DataFileTypes::FixedColumns;
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();

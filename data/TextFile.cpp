@@ -65,21 +65,6 @@ constexpr qsizetype DetectStep = 1024;
 // so the converter's own working buffers stay small next to a large file.
 constexpr qsizetype DecodeChunk = 1 << 20;
 
-bool IsAscii(const char* data, qsizetype size)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    qsizetype i = 0;
-    std::uint64_t acc = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        acc |= word;
-    }
-    for (; i < size; ++i)
-        acc |= p[i];
-    return (acc & 0x8080808080808080ULL) == 0;
-}
-
 // Shift_JIS and EUC-JP never use a line feed byte inside a character, so pieces cut after a
 // line feed decode exactly as the whole would. Pieces of plain ASCII skip the converter.
 QString DecodeMultiByte(const char* data, qsizetype size, int codePage)
@@ -96,7 +81,7 @@ QString DecodeMultiByte(const char* data, qsizetype size, int codePage)
             const void* lf = std::memchr(data + end, '\n', static_cast<size_t>(size - end));
             end = lf ? static_cast<const char*>(lf) - data + 1 : size;
         }
-        if (IsAscii(data + pos, end - pos))
+        if (IsAsciiBytes(data + pos, end - pos))
             out.append(QLatin1StringView(data + pos, end - pos));
         else
             out.append(DecodeBytes(data + pos, end - pos, codePage));
@@ -279,6 +264,21 @@ template <typename Unit> qsizetype ContentLength(const Unit* region, qsizetype l
 }
 
 } // namespace
+
+bool IsAsciiBytes(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    std::uint64_t acc = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        acc |= word;
+    }
+    for (; i < size; ++i)
+        acc |= p[i];
+    return (acc & 0x8080808080808080ULL) == 0;
+}
 
 QAnyStringView TTextLines::Line(int index) const
 {

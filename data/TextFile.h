@@ -79,6 +79,8 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
 // The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
 // bytes), whether a byte-order mark decided it, and the mark's length.
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength);
+// True when every byte is below 0x80 (eight bytes at a time).
+bool IsAsciiBytes(const char* data, qsizetype size);
 // True for the encodings whose 7-bit bytes are ASCII characters: a file of them that holds
 // only such bytes is read as its bytes.
 bool ReadsAsciiAsBytes(std::int32_t encoding);

@@ -51,11 +51,11 @@ double PeakMegabytes()
 
 constexpr int Rows = 1'000'000;
 
-std::unique_ptr<TDoubleTbl> Fill()
+std::unique_ptr<TDoubleTbl> Fill(int rows = Rows)
 {
     auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3);
     std::array<double, 3> values{};
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         values[0] = i * 0.001;
         values[1] = 12345.678 + (i % 1000);
         values[2] = (i % 7) - 3.5;
@@ -123,14 +123,7 @@ void BM_FillTenMillionRowsPeakMemory(benchmark::State& state)
     SetSelectionServices(&selection);
     EvaluateEquation = LoadCalc();
     for (auto _ : state) {
-        auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3);
-        std::array<double, 3> values{};
-        for (int i = 0; i < Big; ++i) {
-            values[0] = i * 0.001;
-            values[1] = 12345.678 + (i % 1000);
-            values[2] = (i % 7) - 3.5;
-            table->AddRow(values.data(), 3);
-        }
+        auto table = Fill(Big);
         table->Recalc(-1);
         benchmark::DoNotOptimize(table->GetMax(0));
         state.PauseTiming();

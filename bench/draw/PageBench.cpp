@@ -19,7 +19,18 @@ namespace {
 
 constexpr int Rows = 1000000;
 
-std::unique_ptr<TFormSelect> PageModel()
+// The drawing needs the toolkit's application; made once, before any model.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_draw";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance())
+        new QGuiApplication(argc, argv);
+}
+
+// Three data columns, the first on X and the others on Y1 and Y2 of two stacked panels.
+std::unique_ptr<TFormSelect> TwoPanelModel()
 {
     auto model = std::make_unique<TFormSelect>();
     for (int c = 0; c < 3; ++c)
@@ -28,11 +39,38 @@ std::unique_ptr<TFormSelect> PageModel()
     TStringGridModel& pos = *model->StrGridPos;
     pos.SetRow(1);
     pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
-    pos.SetCells(TDrawFormatRow::dy1, 1, QStringLiteral("80"));
-    pos.SetCells(TDrawFormatRow::dy2, 1, QStringLiteral("80"));
     model->AssignAxis(5, TAxisId::X);
     model->AssignAxis(6, TAxisId::Y1);
     model->AssignAxis(7, TAxisId::Y2);
+    return model;
+}
+
+// Draws the model's page across a white bitmap of width x height, `pageWidth` (0.01 mm) wide,
+// once per iteration.
+void DrawPage(benchmark::State& state, TFormSelect& model, int width, int height, double pageWidth)
+{
+    TGraphView view;
+    view.Model = &model;
+    TBitmap bitmap(width, height);
+    const double scale = width / pageWidth;
+    TDrawPass pass;
+    bool drawn = false;
+    for (auto _ : state) {
+        bitmap.Canvas().Brush.Color = clWhite;
+        bitmap.Canvas().FillRect(TRect(0, 0, width, height));
+        drawn = DrawGraph(pass, bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
+        benchmark::DoNotOptimize(drawn);
+    }
+    if (!drawn)
+        state.SkipWithError("the page was not drawn");
+}
+
+std::unique_ptr<TFormSelect> PageModel()
+{
+    auto model = TwoPanelModel();
+    TStringGridModel& pos = *model->StrGridPos;
+    pos.SetCells(TDrawFormatRow::dy1, 1, QStringLiteral("80"));
+    pos.SetCells(TDrawFormatRow::dy2, 1, QStringLiteral("80"));
     std::uint32_t seed = 2718;
     for (int b = 0; b < 3; ++b) {
         TDoubleTbl* table = model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(),
@@ -57,27 +95,10 @@ std::unique_ptr<TFormSelect> PageModel()
 
 void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "bench_draw";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);
+    EnsureApplication();
     const std::unique_ptr<TFormSelect> model = PageModel();
-    TGraphView view;
-    view.Model = model.get();
-    TBitmap bitmap(1600, 1000);
     // A4 landscape across the bitmap's width.
-    const double scale = 1600 / 29700.0;
-    TDrawPass pass;
-    bool drawn = false;
-    for (auto _ : state) {
-        bitmap.Canvas().Brush.Color = clWhite;
-        bitmap.Canvas().FillRect(TRect(0, 0, 1600, 1000));
-        drawn = DrawGraph(pass, bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
-        benchmark::DoNotOptimize(drawn);
-    }
-    if (!drawn)
-        state.SkipWithError("the page was not drawn");
+    DrawPage(state, *model, 1600, 1000, 29700.0);
 }
 BENCHMARK(BM_PageTwoPanelsThreeMillionPointBlocks)->Unit(benchmark::kMillisecond);
 
@@ -87,21 +108,8 @@ BENCHMARK(BM_PageTwoPanelsThreeMillionPointBlocks)->Unit(benchmark::kMillisecond
 // Values with few decimals land on whole page units often, which the exact mapping decides.
 void BM_PageLoggerMillionRows(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "bench_draw";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);
-    auto model = std::make_unique<TFormSelect>();
-    for (int c = 0; c < 3; ++c)
-        model->AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
-    model->SetDefaultDrawFormats();
-    TStringGridModel& pos = *model->StrGridPos;
-    pos.SetRow(1);
-    pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
-    model->AssignAxis(5, TAxisId::X);
-    model->AssignAxis(6, TAxisId::Y1);
-    model->AssignAxis(7, TAxisId::Y2);
+    EnsureApplication();
+    const std::unique_ptr<TFormSelect> model = TwoPanelModel();
     TDoubleTbl* table =
         model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
     table->ReserveRows(Rows);
@@ -121,20 +129,7 @@ void BM_PageLoggerMillionRows(benchmark::State& state)
     const int row = model->FindBlock(QStringLiteral("f(b)"));
     model->StrGridBlock->SetCells(TBlockRow::dSW, row,
                                   state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
-    TGraphView view;
-    view.Model = model.get();
-    TBitmap bitmap(793, 1121);
-    const double scale = 793 / 21000.0;
-    TDrawPass pass;
-    bool drawn = false;
-    for (auto _ : state) {
-        bitmap.Canvas().Brush.Color = clWhite;
-        bitmap.Canvas().FillRect(TRect(0, 0, 793, 1121));
-        drawn = DrawGraph(pass, bitmap.Canvas(), view, scale, QPoint(0, 0)).Drawn;
-        benchmark::DoNotOptimize(drawn);
-    }
-    if (!drawn)
-        state.SkipWithError("the page was not drawn");
+    DrawPage(state, *model, 793, 1121, 21000.0);
 }
 BENCHMARK(BM_PageLoggerMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
