@@ -262,8 +262,15 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
             return TCommandEffect{nullptr, [action](TFormMain& m) {
                                       EXPECT_EQ(m.PendingAddAction, m.Actions.*action);
                                       EXPECT_TRUE((m.Actions.*action)->isChecked());
-                                      // The menu bar offers only "Cancel" meanwhile.
+                                      // The menu bar offers only "Cancel" meanwhile, and it
+                                      // ends this placement.
                                       EXPECT_FALSE(m.Actions.FileMenu->menuAction()->isVisible());
+                                      ASSERT_TRUE(m.Actions.CancelAddLegend->isVisible());
+                                      m.Actions.CancelAddLegend->trigger();
+                                      EXPECT_EQ(m.PendingAddAction, nullptr);
+                                      EXPECT_FALSE((m.Actions.*action)->isChecked());
+                                      EXPECT_TRUE(m.Actions.FileMenu->menuAction()->isVisible());
+                                      EXPECT_FALSE(m.Actions.CancelAddLegend->isVisible());
                                   }};
         };
         const auto tabs = [](QStringList names, int current, bool editor = false) {
