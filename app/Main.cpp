@@ -1090,7 +1090,10 @@ void TFormMain::ActionReOpenKvxExecute(int index)
 {
     if (index < 0 || index >= Project.ProjectHistory.Count())
         return;
-    OpenProject(Project.ProjectHistory[index], false, false);
+    // A copy: offering to save the open project puts it at the top of this same list, which
+    // would move another entry under a reference into the list (or free it).
+    const QString path = Project.ProjectHistory[index];
+    OpenProject(path, false, false);
 }
 
 void TFormMain::ActionReOpenDataExecute(int index)

@@ -20,6 +20,8 @@
 #include <QMenuBar>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace kvtest {
 
@@ -44,6 +46,28 @@ inline QAction* MenuItem(const QList<QAction*>& actions, const QStringList& path
 inline QAction* MenuItem(QMenuBar* bar, const QStringList& path)
 {
     return MenuItem(bar->actions(), path);
+}
+
+// The menus a user reaches in the main window: the menu bar's, the view's and the tabs' pop-ups
+// and the open buttons' lists, each with its sub-menus.
+inline std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
+{
+    std::vector<std::pair<QString, QMenu*>> menus;
+    std::function<void(const QString&, QMenu*)> add = [&](const QString& where, QMenu* menu) {
+        emit menu->aboutToShow();
+        menus.emplace_back(where, menu);
+        for (QAction* a : menu->actions())
+            if (a->menu() != nullptr && a->isVisible())
+                add(where + QStringLiteral(" > ") + a->text(), a->menu());
+    };
+    for (QAction* a : main.menuBar()->actions())
+        if (a->menu() != nullptr)
+            add(a->text(), a->menu());
+    add(QStringLiteral("view pop-up"), main.Actions.PopupMenu1);
+    add(QStringLiteral("tab pop-up"), main.Actions.PopupMenu2);
+    add(QStringLiteral("project button list"), main.Actions.PopupActionBarKVX);
+    add(QStringLiteral("data button list"), main.Actions.PopupActionBarData);
+    return menus;
 }
 
 // The program as its entry runs it, from the start-up sequence on, with its settings, the

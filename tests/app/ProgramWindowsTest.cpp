@@ -14,23 +14,15 @@
 #include "select/Select.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QDirIterator>
-#include <QDockWidget>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWidgetAction>
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -162,28 +154,6 @@ TEST_F(ProgramRun, DoubleClickOnAnAxisOpensItsEditor)
 
 // ---- every command of the main window does something --------------------------------------
 
-// The menus a user reaches in the main window: the menu bar's, the view's and the tabs' pop-ups
-// and the open buttons' lists, each with its sub-menus.
-std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
-{
-    std::vector<std::pair<QString, QMenu*>> menus;
-    std::function<void(const QString&, QMenu*)> add = [&](const QString& where, QMenu* menu) {
-        emit menu->aboutToShow();
-        menus.emplace_back(where, menu);
-        for (QAction* a : menu->actions())
-            if (a->menu() != nullptr && a->isVisible())
-                add(where + QStringLiteral(" > ") + a->text(), a->menu());
-    };
-    for (QAction* a : main.menuBar()->actions())
-        if (a->menu() != nullptr)
-            add(a->text(), a->menu());
-    add(QStringLiteral("view pop-up"), main.Actions.PopupMenu1);
-    add(QStringLiteral("tab pop-up"), main.Actions.PopupMenu2);
-    add(QStringLiteral("project button list"), main.Actions.PopupActionBarKVX);
-    add(QStringLiteral("data button list"), main.Actions.PopupActionBarData);
-    return menus;
-}
-
 // The letter a caption's "&" marks, in lower case; none for a caption without one.
 QChar Mnemonic(const QString& text)
 {
@@ -205,7 +175,7 @@ TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
     Run([](TFormMain& main) {
         std::vector<std::pair<QString, QList<QAction*>>> menus;
         menus.emplace_back(QStringLiteral("menu bar"), main.menuBar()->actions());
-        for (const auto& [where, menu] : ReachableMenus(main))
+        for (const auto& [where, menu] : kvtest::ReachableMenus(main))
             menus.emplace_back(where, menu->actions());
         for (const auto& [where, actions] : menus) {
             std::map<QChar, QStringList> items;
@@ -220,169 +190,6 @@ TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
         EXPECT_EQ(kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Help"), QStringLiteral("&Contents")})
                       ->objectName(),
                   QStringLiteral("Contents2"));
-    });
-}
-
-// What a user can see of the program: windows, checks, tabs, files, clipboard, the view.
-QStringList Observe(TFormMain& main, const QString& folder)
-{
-    QStringList seen;
-    seen << QStringLiteral("dialogs %1").arg(DialogSeam::Shown().size())
-         << QStringLiteral("choosers %1").arg(FileChooserSeam::Asked().size());
-    for (const QAction* a : main.findChildren<QAction*>())
-        if (a->isCheckable())
-            seen << a->objectName() + a->text() + (a->isChecked() ? u'+' : u'-');
-    for (const QWidget* w : QApplication::allWidgets())
-        if (w->isWindow() || qobject_cast<const QDockWidget*>(w) != nullptr)
-            seen << w->objectName() + w->windowTitle() + (w->isVisible() ? u'+' : u'-');
-    if (SelectWindow != nullptr)
-        seen << QStringLiteral("select page %1").arg(SelectWindow->PageControl1->currentIndex());
-    seen << main.windowTitle() << QStringLiteral("save %1").arg(main.Actions.ActionSaveKVX->isEnabled())
-         << QStringLiteral("placing %1").arg(main.PendingAddAction != nullptr)
-         << QStringLiteral("size %1 %2")
-                .arg(main.ComboBoxSize->currentIndex())
-                .arg(main.ComboBoxSize->currentText())
-         << QStringLiteral("histories %1 %2")
-                .arg(main.Project.ProjectHistory.Count())
-                .arg(main.Project.File.DataFileHistory.Count())
-         << QStringLiteral("view %1").arg(main.Image1->Picture.isNull() ? 0u
-                                                                        : main.Image1->Picture.pixel(1, 1));
-    for (const std::int32_t age : main.Project.File.DataFileAges)
-        seen << QStringLiteral("data age %1").arg(age);
-    for (const QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
-        seen << QStringLiteral("tab editor %1").arg(edit->isVisible());
-    seen << QStringLiteral("tab %1").arg(main.TabControl1->TabIndex());
-    for (int i = 0; i < main.TabControl1->TabCount(); ++i)
-        seen << main.TabControl1->TabText(i);
-    if (const QMimeData* clip = QGuiApplication::clipboard()->mimeData())
-        seen << clip->formats();
-    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QFileInfo file(files.next());
-        seen << QStringLiteral("%1 %2 %3")
-                    .arg(file.filePath())
-                    .arg(file.size())
-                    .arg(file.lastModified().toMSecsSinceEpoch());
-    }
-    return seen;
-}
-
-// Every command of the menus, the pop-ups and the tool bar either opens its window (through
-// the dialog or the file-chooser seam, answered with Cancel) or changes something the user can
-// see. The few that are disabled in this state or cannot run here are listed with the reason;
-// any other command that is disabled, hidden or does nothing fails, so no command wired to
-// nothing lands unnoticed.
-TEST_F(ProgramRun, EveryCommandDoesSomething)
-{
-    Run([this](TFormMain& main) {
-        // Offered disabled in this state: no home page is set, no project has ended yet, no
-        // recent entry is dead, and the sample assigns X, Y1 and Y2 only.
-        const QStringList disabledHere = {QStringLiteral("Contents2"),
-                                          QStringLiteral("GoWeb"),
-                                          QStringLiteral("ActionHistoryOpen"),
-                                          QStringLiteral("ActionDelDeadlinkKVX"),
-                                          QStringLiteral("ActionDelDeadlinkDATA"),
-                                          QStringLiteral("KY3"),
-                                          QStringLiteral("KY4"),
-                                          QStringLiteral("KY5"),
-                                          QStringLiteral("KR1"),
-                                          QStringLiteral("KR2"),
-                                          QStringLiteral("KR3"),
-                                          QStringLiteral("KR4"),
-                                          QStringLiteral("KR5")};
-        // Not run in the walk: paste is enabled by the timer while the clipboard holds text; the
-        // INI switch moves the settings file into the program's own (shared) folder; Exit ends
-        // the walk.
-        const QStringList notRun = {QStringLiteral("ActionPasteFromClip"), QStringLiteral("MIniSameDir"),
-                                    QStringLiteral("ActionExit")};
-        // Both recent lists hold an entry.
-        main.Project.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
-        main.FileMenuExecute(0);
-        struct TCommand
-        {
-            QString Where;
-            QMenu* Menu;
-            QAction* Action;
-        };
-        std::vector<TCommand> commands;
-        std::set<QAction*> taken;
-        const auto take = [&](const QString& where, QMenu* menu, QAction* a) {
-            if (a->isSeparator() || a->menu() != nullptr || qobject_cast<QWidgetAction*>(a) != nullptr ||
-                !taken.insert(a).second)
-                return;
-            // The recent lists show as many slots as they have entries.
-            if (a->objectName().startsWith(QStringLiteral("ActionReOpen")) && !a->isVisible())
-                return;
-            commands.push_back({where + QStringLiteral(" > ") + a->text(), menu, a});
-        };
-        for (const auto& [where, menu] : ReachableMenus(main))
-            for (QAction* a : menu->actions())
-                take(where, menu, a);
-        for (QAction* a : main.ToolBar1->actions())
-            take(QStringLiteral("tool bar"), nullptr, a);
-
-        int ran = 0;
-        for (const auto& [where, menu, action] : commands) {
-            const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
-            SCOPED_TRACE(where.toStdString() + " (" + name.toStdString() + ")");
-            if (notRun.contains(name))
-                continue;
-            // The menu opens again for each item, as it does for the user.
-            if (menu != nullptr)
-                emit menu->aboutToShow();
-            if (disabledHere.contains(name)) {
-                EXPECT_FALSE(action->isEnabled());
-                continue;
-            }
-            EXPECT_TRUE(action->isVisible() && action->isEnabled()) << "disabled or hidden";
-            if (!action->isEnabled())
-                continue;
-            // A state in which every command has something to do: the project modified (Save
-            // writes), the tool windows closed, the view marked (a drawing repaints it).
-            main.EnableSave();
-            for (QDockWidget* dock : main.findChildren<QDockWidget*>())
-                dock->hide();
-            QGuiApplication::clipboard()->clear();
-            if (!main.Image1->Picture.isNull())
-                main.Image1->Picture.setPixel(1, 1, qRgb(255, 0, 255));
-            // Reading the data file again shows when the file is newer than the one read.
-            if (name.startsWith(QStringLiteral("ActionReOpenData"))) {
-                QFile data(Dir.File(QStringLiteral("weather.csv")));
-                ASSERT_TRUE(data.open(QIODevice::Append));
-                data.write("North,2024-05-04 00:00,9.5,60,1012.0\n");
-                data.close();
-                data.open(QIODevice::ReadOnly);
-                data.setFileTime(QDateTime::currentDateTime().addSecs(60 + ran),
-                                 QFileDevice::FileModificationTime);
-            }
-            DialogSeam::Reset();
-            FileChooserSeam::Reset();
-            DialogSeam::PushAnswers({mrCancel, mrCancel, mrCancel});
-            FileChooserSeam::PushAnswer({});
-            const QStringList before = Observe(main, Dir.Path());
-            action->trigger();
-            QApplication::processEvents();
-            EXPECT_TRUE(Observe(main, Dir.Path()) != before) << "nothing happened";
-            ++ran;
-            if (main.PendingAddAction != nullptr)
-                main.CancelAddLegendClick();
-            for (QLineEdit* edit : main.TabControl1->findChildren<QLineEdit*>())
-                if (edit->isVisible())
-                    QTest::keyClick(edit, Qt::Key_Escape);
-        }
-        EXPECT_GT(ran, 60);
-
-        // The two open buttons stand for their commands.
-        for (QToolButton* button : {main.ToolButtonOpenKVX, main.ToolButtonOpen}) {
-            FileChooserSeam::Reset();
-            FileChooserSeam::PushAnswer({});
-            button->click();
-            EXPECT_EQ(FileChooserSeam::Asked().size(), 1u) << button->objectName().toStdString();
-        }
-        DialogSeam::Reset();
-        DialogSeam::PushAnswer(mrNo);
-        main.Actions.ActionExit->trigger();
-        EXPECT_FALSE(main.isVisible());
     });
 }
 
