@@ -708,9 +708,17 @@ void TFormMain::FormShow()
     }
     // Every argument is made absolute against the folder the program started in: opening a
     // project or data file moves the current folder to the project's.
+    // In an archive reference ("archive|member") only the archive is a path here: the member
+    // is a name inside the archive, and cleaning it as part of one path would let its ".."
+    // levels eat the archive's name and point at a file outside.
     QStringList args;
-    for (const QString& arg : CommandLine)
-        args.append(ExpandFileName(GetLongPathText(arg)));
+    for (const QString& arg : CommandLine) {
+        const qsizetype bar = arg.indexOf(u'|');
+        if (bar < 0)
+            args.append(ExpandFileName(GetLongPathText(arg)));
+        else
+            args.append(ExpandFileName(GetLongPathText(arg.left(bar))) + arg.mid(bar));
+    }
 
     // The splash stays while the arguments are tried as projects; the window owns it and
     // frees it once, before the remaining data files are read. Both are painted first: a big

@@ -299,8 +299,10 @@ public:
     // false, after a message unless quiet, for any other extension or a failed write.
     bool ExportImage(const QString& path, bool quiet = false);
     // The same for a page drawn at `scale` onto a picture of `size` (the raster formats take
-    // the picture, the metafiles are drawn afresh at that scale and size).
-    bool WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size);
+    // the picture, the metafiles are drawn afresh at that scale and size). A failed write
+    // says the system's reason, in the box or, when quiet, in why.
+    bool WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size,
+                      QString* why = nullptr);
     // A picture of the page (blank when null) at `size` with the block list drawn on it.
     QImage ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top);
     // The last export's file name (without folder) and type, for the next export of the run.

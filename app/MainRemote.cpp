@@ -220,9 +220,15 @@ bool TFormMain::ExportViewPicture(const QString& path)
         drawn = result.Drawn;
         message = result.Message;
     }
-    const bool written = drawn && WritePicture(path, true, size.Scale, picture, picture.size());
-    if (!written)
-        SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
+    QString why;
+    const bool written = drawn && WritePicture(path, true, size.Scale, picture, picture.size(), &why);
+    if (!written) {
+        // A failed write says why (the system's reason names the file too).
+        if (drawn && !why.isEmpty())
+            SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
+        else
+            SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
+    }
     return written;
 }
 

@@ -400,8 +400,10 @@ bool TFormMain::ExportImage(const QString& path, bool quiet)
     return WritePicture(path, quiet, View.DrawingScale, Image1->Picture, Image1->size());
 }
 
-bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size)
+bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size,
+                             QString* why)
 {
+    QString error;
     const QString ext = QFileInfo(path.toLower()).suffix();
     const int left = Trunc(Project.File.BlockLeft * scale);
     const int top = Trunc(Project.File.BlockTop * scale);
@@ -411,31 +413,41 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, cons
         RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
                          left, top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
-        written = metafile.SaveToFile(path);
+        written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
                ext == QLatin1String("bmp")) {
         const QImage bitmap = ComposeClipBitmap(picture, size, scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
             written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,
-                                  RGBColor(qRed(corner), qGreen(corner), qBlue(corner)));
+                                  RGBColor(qRed(corner), qGreen(corner), qBlue(corner)), &error);
         } else if (ext == QLatin1String("bmp")) {
             TBitmap file;
             file.Assign(bitmap);
-            written = !bitmap.isNull() && file.SaveToFile(path);
+            written = file.SaveToFile(path, &error);
         } else {
-            written = SaveJpegFile(bitmap, path, Project.DrawOption.JPEGquality);
+            written = SaveJpegFile(bitmap, path, Project.DrawOption.JPEGquality, &error);
         }
     } else {
         // An extension of no known picture type writes nothing, and says so.
+        const QString text =
+            QStringLiteral("Unknown picture type \".%1\": use .emf, .wmf, .jpg, .jpeg, .png or .bmp.\n%2")
+                .arg(ext, path);
+        if (why != nullptr)
+            *why = text;
         if (!quiet)
-            ShowMessageDlg(
-                QStringLiteral("Unknown picture type \".%1\": use .emf, .wmf, .jpg, .jpeg, .png or .bmp.\n%2")
-                    .arg(ext, path),
-                mtError, mbOKOnly, this);
+            ShowMessageDlg(text, mtError, mbOKOnly, this);
         return false;
     }
-    if (!written && !quiet)
-        ShowMessageDlg(QStringLiteral("Cannot write the picture file:\n") + path, mtError, mbOKOnly, this);
-    return written;
+    if (written)
+        return true;
+    // The writer's own text names the file and the system's reason (a full disk, no right to
+    // write there).
+    const QString text =
+        QStringLiteral("Cannot write the picture file:\n") + (error.isEmpty() ? path : error);
+    if (why != nullptr)
+        *why = text;
+    if (!quiet)
+        ShowMessageDlg(text, mtError, mbOKOnly, this);
+    return false;
 }

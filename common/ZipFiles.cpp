@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,18 @@ TZipEntryReader::~TZipEntryReader()
     if (FFile)
         zip_fclose(FFile);
 }
+
+namespace {
+
+QString MiB(quint64 bytes)
+{
+    // Whole MiB where the size is that large, so a huge claim reads as what it is.
+    if (bytes >= (quint64(1) << 20))
+        return QStringLiteral("%1 MiB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+} // namespace
 
 qint64 TZipEntryReader::Read(char* buffer, qint64 count)
 {
@@ -31,8 +44,18 @@ qint64 TZipEntryReader::Read(char* buffer, qint64 count)
     // about its size.
     const qint64 room = FSize - FDelivered + 1;
     const zip_int64_t got = zip_fread(FFile, buffer, zip_uint64_t(std::min(count, room)));
-    if (got < 0 || FDelivered + got > FSize) {
+    if (got < 0) {
         FFailed = true;
+        const char* why = zip_file_strerror(FFile);
+        FError = QStringLiteral("The member's data is damaged (%1).")
+                     .arg(why != nullptr ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
+        return -1;
+    }
+    if (FDelivered + got > FSize) {
+        FFailed = true;
+        FError =
+            QStringLiteral("The member holds more than the %1 the archive declares for it; it is not read.")
+                .arg(MiB(quint64(FSize)));
         return -1;
     }
     FDelivered += got;
@@ -81,23 +104,35 @@ int TZipReader::Find(const QString& name) const
     return -1;
 }
 
-std::unique_ptr<TZipEntryReader> TZipReader::OpenEntry(int index) const
+std::unique_ptr<TZipEntryReader> TZipReader::OpenEntry(int index, QString* reason) const
 {
-    if (!FArchive || index < 0 || index >= FNames.size())
+    const auto refuse = [reason](const QString& text) {
+        if (reason != nullptr)
+            *reason = text;
         return nullptr;
+    };
+    if (!FArchive || index < 0 || index >= FNames.size())
+        return refuse(QStringLiteral("The member is not in the archive."));
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0)
-        return nullptr;
-    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
-        return nullptr;
+    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE))
+        return refuse(QStringLiteral("The archive's directory entry of the member is damaged."));
     const quint64 size = st.size;
     const quint64 packed = st.comp_size;
-    if (size > quint64(MaxZipMemberSize) || size > packed * quint64(MaxZipRatio))
-        return nullptr;
+    if (size > quint64(MaxZipMemberSize))
+        return refuse(QStringLiteral("The member claims %1 unpacked; members of more than %2 are not read.")
+                          .arg(MiB(size), MiB(quint64(MaxZipMemberSize))));
+    if (size > packed * quint64(MaxZipRatio))
+        return refuse(
+            QStringLiteral("The member claims %1 unpacked from %2 packed, more than %3 times its packed "
+                           "size; it is not read.")
+                .arg(MiB(size), MiB(packed))
+                .arg(MaxZipRatio));
     zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
     if (!file)
-        return nullptr;
+        return refuse(QStringLiteral("The member cannot be unpacked (%1).")
+                          .arg(QString::fromLocal8Bit(zip_strerror(FArchive))));
     return std::unique_ptr<TZipEntryReader>(new TZipEntryReader(file, qint64(size)));
 }
 
@@ -149,21 +184,35 @@ bool MakeLevels(const QString& folder, const QStringList& levels, int count, QSt
     return true;
 }
 
-bool WriteMember(const TZipReader& reader, int index, const QString& path)
+bool Fail(QString* reason, const QString& text)
 {
-    std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index);
+    if (reason != nullptr)
+        *reason = text;
+    return false;
+}
+
+QString WriteFailure(const QString& path, int error)
+{
+    return QStringLiteral("Cannot write \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Writes one member to path. A member refused part way (it breaks its bounds, its data is
+// damaged, the disk is full) leaves no file: a half member would read as a shorter file.
+bool WriteMember(const TZipReader& reader, int index, const QString& path, QString* reason)
+{
+    std::unique_ptr<TZipEntryReader> entry = reader.OpenEntry(index, reason);
     if (!entry)
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return Fail(reason, WriteFailure(path, errno));
     bool ok = true;
     char buffer[65536];
     for (;;) {
         const qint64 got = entry->Read(buffer, sizeof buffer);
         if (got < 0) {
-            ok = false;
+            ok = Fail(reason, entry->Error());
             break;
         }
         if (got == 0)
@@ -174,7 +223,7 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path)
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                ok = false;
+                ok = Fail(reason, WriteFailure(path, errno));
                 break;
             }
             done += n;
@@ -182,43 +231,77 @@ bool WriteMember(const TZipReader& reader, int index, const QString& path)
         if (!ok)
             break;
     }
-    if (::close(fd) != 0)
-        ok = false;
+    if (::close(fd) != 0 && ok)
+        ok = Fail(reason, WriteFailure(path, errno));
+    if (!ok)
+        ::unlink(native.constData());
     return ok;
 }
 
 // Extracts member index to folder/levels (the last level the file name).
 bool ExtractTo(const TZipReader& reader, int index, const QString& folder, const QStringList& levels,
-               bool isFolder)
+               bool isFolder, QString* reason)
 {
     QString path;
     if (!MakeLevels(folder, levels, int(levels.size()) - (isFolder ? 0 : 1), path))
-        return false;
+        return Fail(reason, QStringLiteral("The folder \"%1\" cannot be made.").arg(path));
     if (isFolder)
         return true;
-    return WriteMember(reader, index, path + u'/' + levels.last());
+    return WriteMember(reader, index, path + u'/' + levels.last(), reason);
+}
+
+QString UnsafeNameText(const QString& name)
+{
+    return QStringLiteral(
+               "The member name \"%1\" leads out of the folder it is unpacked into; it is not unpacked.")
+        .arg(name);
 }
 
 } // namespace
 
-bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names)
+namespace {
+
+bool PrepareFolder(const QString& folder, QString* reason)
 {
     if (folder.isEmpty())
-        return false;
+        return Fail(reason, QStringLiteral("No folder to unpack into."));
     if (!DirectoryExists(folder))
         ForceDirectories(folder);
     if (!DirectoryExists(folder))
+        return Fail(reason, QStringLiteral("The folder \"%1\" cannot be made.").arg(folder));
+    return true;
+}
+
+bool OpenArchive(TZipReader& reader, const QString& archive, QString* reason)
+{
+    if (reader.Open(archive))
+        return true;
+    return Fail(reason, QStringLiteral("\"%1\" cannot be opened as a zip archive.").arg(archive));
+}
+
+QString MissingMemberText(const QString& name)
+{
+    return QStringLiteral("The archive holds no member \"%1\".").arg(name);
+}
+
+} // namespace
+
+bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names, QString* reason)
+{
+    if (!PrepareFolder(folder, reason))
         return false;
     TZipReader reader;
-    if (!reader.Open(archive))
+    if (!OpenArchive(reader, archive, reason))
         return false;
     if (names) {
         for (const QString& name : *names) {
             const int index = reader.Find(name);
+            if (index < 0)
+                return Fail(reason, MissingMemberText(name));
             const QStringList levels = SafeMemberLevels(name);
-            if (index < 0 || levels.isEmpty() || name.endsWith(u'/'))
-                return false;
-            if (!ExtractTo(reader, index, folder, levels, false))
+            if (levels.isEmpty() || name.endsWith(u'/'))
+                return Fail(reason, UnsafeNameText(name));
+            if (!ExtractTo(reader, index, folder, levels, false, reason))
                 return false;
         }
         return true;
@@ -227,31 +310,29 @@ bool ExtractZipFiles(const QString& archive, const QString& folder, const QStrin
         const QString& name = reader.Names()[i];
         const QStringList levels = SafeMemberLevels(name);
         if (levels.isEmpty())
-            return false;
-        if (!ExtractTo(reader, i, folder, levels, name.endsWith(u'/') || name.endsWith(u'\\')))
+            return Fail(reason, UnsafeNameText(name));
+        if (!ExtractTo(reader, i, folder, levels, name.endsWith(u'/') || name.endsWith(u'\\'), reason))
             return false;
     }
     return true;
 }
 
-bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name)
+bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name, QString* reason)
 {
     QString bare = name;
     bare.replace(u'\\', u'/');
     bare = bare.mid(bare.lastIndexOf(u'/') + 1);
-    if (bare.isEmpty() || bare == u"." || bare == u".." || folder.isEmpty())
-        return false;
-    if (!DirectoryExists(folder))
-        ForceDirectories(folder);
-    if (!DirectoryExists(folder))
+    if (bare.isEmpty() || bare == u"." || bare == u"..")
+        return Fail(reason, UnsafeNameText(name));
+    if (!PrepareFolder(folder, reason))
         return false;
     TZipReader reader;
-    if (!reader.Open(archive))
+    if (!OpenArchive(reader, archive, reason))
         return false;
     const int index = reader.Find(name);
     if (index < 0)
-        return false;
-    return WriteMember(reader, index, ExcludeTrailingPathDelimiter(folder) + u'/' + bare);
+        return Fail(reason, MissingMemberText(name));
+    return WriteMember(reader, index, ExcludeTrailingPathDelimiter(folder) + u'/' + bare, reason);
 }
 
 bool DeleteFolderTree(const QString& folderIn)

@@ -25,10 +25,13 @@ public:
     TZipEntryReader(const TZipEntryReader&) = delete;
     TZipEntryReader& operator=(const TZipEntryReader&) = delete;
 
-    // Up to count bytes; 0 at the end; -1 when the data is damaged or breaks the bounds.
+    // Up to count bytes; 0 at the end; -1 when the data is damaged or breaks the bounds
+    // (Error then says which).
     qint64 Read(char* buffer, qint64 count);
     // The size the archive's directory declares.
     qint64 Size() const { return FSize; }
+    // Why the last Read gave -1, in words for the user; empty while nothing failed.
+    const QString& Error() const { return FError; }
 
 private:
     friend class TZipReader;
@@ -37,6 +40,7 @@ private:
     qint64 FSize;
     qint64 FDelivered = 0;
     bool FFailed = false;
+    QString FError;
 };
 
 class TZipReader
@@ -58,8 +62,8 @@ public:
     // case; -1 when there is none.
     int Find(const QString& name) const;
     // Null when the member cannot be opened (encrypted, unknown method) or its declared sizes
-    // are out of bounds.
-    std::unique_ptr<TZipEntryReader> OpenEntry(int index) const;
+    // are out of bounds; reason, when given, then says which in words for the user.
+    std::unique_ptr<TZipEntryReader> OpenEntry(int index, QString* reason = nullptr) const;
 
 private:
     zip* FArchive = nullptr;
@@ -74,11 +78,15 @@ int GetZipEntryNames(const QString& archive, QStringList& list);
 // their stored paths, or every member when names is null. The folder is created when missing.
 // A member whose name is absolute or climbs out of the folder with ".." is refused, and so is
 // a place on the way that is a symbolic link: nothing is ever written outside the folder.
-// False on any failure; members extracted before it stay.
-bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names);
+// False on any failure (reason, when given, says why); members extracted before it stay.
+bool ExtractZipFiles(const QString& archive, const QString& folder, const QStringList* names,
+                     QString* reason = nullptr);
 
 // Extracts one member into folder itself under the part of its name after the last "/".
-bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name);
+// False on any failure; reason, when given, then says why in words for the user. A member
+// refused part way leaves no file behind.
+bool ExtractZipEntries(const QString& archive, const QString& folder, const QString& name,
+                       QString* reason = nullptr);
 
 // Deletes a folder with everything in it; a trailing separator is ignored. Symbolic links
 // inside are removed, never followed. An empty path, the root, the home folder and the

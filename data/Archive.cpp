@@ -122,6 +122,30 @@ void RemoveExtractionFolder(const QString& folder)
         ExtractionFolders.remove(folder);
 }
 
+// Why the archive library refused an extraction, from its result code.
+QString LhaFailureText(int result)
+{
+    switch (result) {
+    case UNLHA_ERROR_ARCHIVE:
+        return QStringLiteral("The archive is missing, unreadable or damaged.");
+    case UNLHA_ERROR_NOT_FOUND:
+        return QStringLiteral("The archive holds no member of that name.");
+    case UNLHA_ERROR_MEMBER_NAME:
+        return QStringLiteral("The member's name gives no file name to unpack it under.");
+    case UNLHA_ERROR_DATA:
+        return QStringLiteral(
+            "The member's data is damaged: it does not agree with the size or the checksum the "
+            "archive stores for it.");
+    case UNLHA_ERROR_TOO_LARGE:
+        return QStringLiteral("The member is larger than %1 MiB; it is not unpacked.")
+            .arg(UNLHA_MAX_MEMBER_SIZE >> 20);
+    case UNLHA_ERROR_WRITE:
+        return QStringLiteral("The unpacked file cannot be written (is the disk full?).");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 TArchiver SelectArchiver(const QString& archivePath)
@@ -191,7 +215,12 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
 
     bool extracted = false;
     if (archiver.IsZip()) {
-        extracted = ExtractZipEntries(archive, fresh, member);
+        QString reason;
+        extracted = ExtractZipEntries(archive, fresh, member, &reason);
+        // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
+        // leave the view empty and the user guessing.
+        if (!extracted)
+            ShowError(ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
     } else {
         const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
                              QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
@@ -208,16 +237,17 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
             result = library.Command(nullptr, text.c_str(), nullptr, 0);
         }
         extracted = result == 0;
-        if (!extracted)
-            ShowError(ExtractFailedText(member));
+        if (!extracted) {
+            const QString reason = LhaFailureText(result);
+            ShowError(ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+        }
     }
     const QString path = fresh + QLatin1Char('/') + bare;
     // Success also means the file is there: a library that answers 0 without writing it is
     // no success.
     if (extracted && !QFileInfo(path).isFile()) {
         extracted = false;
-        if (!archiver.IsZip())
-            ShowError(ExtractFailedText(member));
+        ShowError(ExtractFailedText(member));
     }
     if (!extracted) {
         RemoveExtractionFolder(fresh);

@@ -55,7 +55,10 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
 {
     reason.clear();
     try {
-        return book.Open(path, visibleOnly);
+        if (book.Open(path, visibleOnly))
+            return true;
+        reason = book.FailReason();
+        return false;
     } catch (const Exception& e) {
         reason = e.Message();
     } catch (const std::bad_alloc&) {

@@ -705,13 +705,22 @@ bool TBiffReader::ReadBiff()
     TCompoundFile compound;
     if (TCompoundFile::HasSignature(fileName)) {
         // A damaged compound document is refused rather than read as garbage.
-        if (!compound.Open(fileName))
+        if (!compound.Open(fileName)) {
+            Book.SetFailReason(compound.ErrorText().isEmpty()
+                                   ? QStringLiteral("The file is a damaged compound document.")
+                                   : compound.ErrorText());
             return false;
+        }
         Stream = compound.OpenStream(QStringLiteral("Workbook"));
         if (!Stream)
             Stream = compound.OpenStream(QStringLiteral("Book"));
-        if (!Stream)
+        if (!Stream) {
+            // Also a stream that claims more bytes than the file holds.
+            Book.SetFailReason(
+                QStringLiteral("The book's record stream is missing, or damaged: its size or its "
+                               "sectors do not agree with the file."));
             return false;
+        }
     } else {
         // Older books are plain record streams. A file that cannot be opened raises the file
         // error to the caller.

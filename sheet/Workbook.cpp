@@ -82,6 +82,7 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     FFileStamp = stamp;
     FVisibleOnlyMode = visibleOnly;
     FDate1904 = false;
+    FFailReason.clear();
     ClearSkippedCells();
     ResetSheets();
 

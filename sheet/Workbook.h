@@ -103,6 +103,10 @@ public:
     void NoteMissingSharedString(const QString& cell, int64_t index);
     const QStringList& SkippedCells() const { return FSkippedCells; }
     int SkippedCellCount() const { return FSkippedCellCount; }
+    // Why the last Open that answered false failed, in words for the user; empty when the
+    // reader gave no reason. A reader sets it where it gives up.
+    const QString& FailReason() const { return FFailReason; }
+    void SetFailReason(const QString& reason) { FFailReason = reason; }
     // The A1-style name of a place counted from 0 (column letters go on past XFD).
     static QString CellName(int col, int row);
 
@@ -148,6 +152,7 @@ public:
     static int32_t FileStampOf(const QString& path);
 
 private:
+    QString FFailReason;
     bool ReadXlsx();
     bool ReadBiff();
     // Forgets the book after a failed reading.

@@ -43,7 +43,7 @@ public:
 class TPackageStore : public TPartStore
 {
 public:
-    explicit TPackageStore(TZipReader& zip) : FZip(zip) {}
+    TPackageStore(TZipReader& zip, TWorkbook& book) : FZip(zip), FBook(book) {}
     bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
               bool& missing) override
     {
@@ -51,17 +51,30 @@ public:
         missing = index < 0;
         if (missing)
             return false;
-        std::unique_ptr<TZipEntryReader> entry = FZip.OpenEntry(index);
-        if (!entry)
+        QString refused;
+        std::unique_ptr<TZipEntryReader> entry = FZip.OpenEntry(index, &refused);
+        if (!entry) {
+            Refuse(name, refused);
             return false;
+        }
         const TXlsxSource source = [&entry](char* buffer, qint64 count) {
             return entry->Read(buffer, count);
         };
-        return reader(source);
+        const bool read = reader(source);
+        // A part the bounds stopped half way is said as that, not as a damaged part.
+        if (!read && !entry->Error().isEmpty())
+            Refuse(name, entry->Error());
+        return read;
     }
 
 private:
+    void Refuse(const QString& name, const QString& why)
+    {
+        if (FBook.FailReason().isEmpty())
+            FBook.SetFailReason(QStringLiteral("The part \"%1\" of the book: %2").arg(name, why));
+    }
     TZipReader& FZip;
+    TWorkbook& FBook;
 };
 
 // The file under folder for a part name, letter case ignored level by level: a package's names
@@ -109,9 +122,40 @@ private:
     QString FFolder;
 };
 
+bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables);
+
 // The reading proper, the same whichever store serves the parts. optionalTables says whether
-// a book without its shared strings or styles part is still a book (an empty table then).
+// a book without its shared strings or styles part is still a book (an empty table then). A
+// failure leaves its reason in the book, naming the part, unless the store gave a closer one.
 bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
+{
+    QString part;
+    const auto named = [&part, &store](const QString& name,
+                                       const std::function<bool(const TXlsxSource&)>& reader, bool& missing) {
+        part = name;
+        return store.Read(name, reader, missing);
+    };
+    struct TNaming : TPartStore
+    {
+        decltype(named)& Inner;
+        explicit TNaming(decltype(named)& inner) : Inner(inner) {}
+        bool Read(const QString& name, const std::function<bool(const TXlsxSource&)>& reader,
+                  bool& missing) override
+        {
+            return Inner(name, reader, missing);
+        }
+    } naming(named);
+    bool missing = false;
+    const bool ok = ReadPartsUnsaid(book, naming, optionalTables);
+    if (!ok && book.FailReason().isEmpty() && !part.isEmpty())
+        book.SetFailReason(QStringLiteral("The part \"%1\" of the book cannot be read: it is missing, or no "
+                                          "well-formed XML, or nested too deeply.")
+                               .arg(part));
+    (void)missing;
+    return ok;
+}
+
+bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
 {
     ResetReadingState(book);
     bool missing = false;
@@ -176,7 +220,7 @@ bool ReadXlsxBook(TWorkbook& book)
         TZipReader zip;
         if (!zip.Open(book.GetFileName()) || zip.Count() == 0)
             return false;
-        TPackageStore store(zip);
+        TPackageStore store(zip, book);
         return ReadParts(book, store, true);
     } catch (...) {
         // Out of memory or a failure deep in a library: the book is unreadable, the program

@@ -3,6 +3,8 @@
 // The archive work behind the library's C interface: reading the member list of an .lzh file
 // and extracting members, both bounded so that no archive can make the library run away.
 
+#include "unlha/Unlha.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +13,8 @@ namespace unlha {
 
 // Listing stops after this many members; an archive claiming more is not a data archive.
 constexpr std::size_t MaxMembers = 100000;
-// Members larger than this are not extracted (1 GiB).
-constexpr std::uint64_t MaxMemberSize = std::uint64_t(1) << 30;
+// Members larger than this are not extracted.
+constexpr std::uint64_t MaxMemberSize = UNLHA_MAX_MEMBER_SIZE;
 
 struct TMember
 {

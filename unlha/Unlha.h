@@ -25,6 +25,9 @@ typedef struct TUnlhaMemberRecord
     char16_t FileName[533]; // stored name with "/" between folder levels
 } TUnlhaMemberRecord;
 
+// The largest member the library extracts (1 GiB).
+#define UNLHA_MAX_MEMBER_SIZE (((uint64_t)1) << 30)
+
 // Open mode the program passes; any mode opens the archive for listing.
 #define UNLHA_MODE_LIST 0x2000
 
@@ -38,7 +41,7 @@ typedef struct TUnlhaMemberRecord
 #define UNLHA_ERROR_NOT_FOUND 0x8005   // a named member is not in the archive
 #define UNLHA_ERROR_MEMBER_NAME 0x8006 // a member whose name gives no safe file name
 #define UNLHA_ERROR_DATA 0x8007        // member data damaged (decoding or checksum)
-#define UNLHA_ERROR_TOO_LARGE 0x8008   // member larger than the library extracts
+#define UNLHA_ERROR_TOO_LARGE 0x8008   // member larger than UNLHA_MAX_MEMBER_SIZE
 #define UNLHA_ERROR_WRITE 0x8009       // the extracted file could not be written
 #define UNLHA_ERROR_EXISTS 0x800A      // target exists and overwriting was not allowed
 

@@ -390,18 +390,29 @@ bool TBitmap::LoadFromFile(const QString& path)
     return !m_image.isNull();
 }
 
-bool TBitmap::SaveToFile(const QString& path)
+namespace {
+
+bool EncodeFailed(QString* error, const QString& text)
+{
+    if (error != nullptr)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool TBitmap::SaveToFile(const QString& path, QString* error)
 {
     const QImage& image = Image();
     if (image.isNull())
-        return false;
+        return EncodeFailed(error, QStringLiteral("The picture is empty."));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
-        return false;
-    return SaveFileBytes(path, bytes);
+        return EncodeFailed(error, writer.errorString());
+    return SaveFileBytes(path, bytes, error);
 }
 
 bool TPicture::LoadFromFile(const QString& path)
@@ -443,10 +454,10 @@ bool TPicture::LoadFromFile(const QString& path)
     return true;
 }
 
-bool SaveJpegFile(const QImage& image, const QString& path, int quality)
+bool SaveJpegFile(const QImage& image, const QString& path, int quality, QString* error)
 {
     if (image.isNull())
-        return false;
+        return EncodeFailed(error, QStringLiteral("The picture is empty."));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -455,19 +466,19 @@ bool SaveJpegFile(const QImage& image, const QString& path, int quality)
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
-        return false;
-    return SaveFileBytes(path, bytes);
+        return EncodeFailed(error, writer.errorString());
+    return SaveFileBytes(path, bytes, error);
 }
 
 bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
-                 std::optional<TColor> transparentColor)
+                 std::optional<TColor> transparentColor, QString* error)
 {
     if (image.isNull())
-        return false;
+        return EncodeFailed(error, QStringLiteral("The picture is empty."));
     const int level = std::clamp(compressionLevel, 0, 9);
     QByteArray stream;
     if (!DeflateRows(image, level, stream))
-        return false;
+        return EncodeFailed(error, QStringLiteral("The picture cannot be compressed."));
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
@@ -497,5 +508,5 @@ bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
     for (qsizetype at = 0; at < stream.size(); at += chunkBytes)
         AppendChunk(png, "IDAT", stream.mid(at, chunkBytes));
     AppendChunk(png, "IEND", QByteArray());
-    return SaveFileBytes(path, png);
+    return SaveFileBytes(path, png, error);
 }

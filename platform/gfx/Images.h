@@ -39,7 +39,8 @@ public:
     // Reads any image file Qt knows; false when it cannot be read.
     bool LoadFromFile(const QString& path);
     // Writes a BMP file of 24 bits per pixel; false when it cannot be written.
-    bool SaveToFile(const QString& path);
+    // False when the file cannot be written; error, when given, then says why.
+    bool SaveToFile(const QString& path, QString* error = nullptr);
 
 private:
     void Rebuild(QImage image);
@@ -69,10 +70,12 @@ private:
     std::unique_ptr<TGraphic> m_graphic;
 };
 
-// JPEG with a quality of 0..100 and no smoothing; false when it cannot be written.
-bool SaveJpegFile(const QImage& image, const QString& path, int quality);
+// JPEG with a quality of 0..100 and no smoothing; false when it cannot be written (error, when
+// given, then says why, with the system's reason for a failed write).
+bool SaveJpegFile(const QImage& image, const QString& path, int quality, QString* error = nullptr);
 
 // PNG with a deflate level of 0..9; with a transparent colour, pixels of exactly that colour
 // are marked transparent by a colour key (the image is written as RGB with a tRNS chunk).
+// False when it cannot be written; error as for SaveJpegFile.
 bool SavePngFile(const QImage& image, const QString& path, int compressionLevel,
-                 std::optional<TColor> transparentColor = std::nullopt);
+                 std::optional<TColor> transparentColor = std::nullopt, QString* error = nullptr);

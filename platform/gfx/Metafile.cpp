@@ -60,12 +60,15 @@ QByteArray TMetafile::WindowsBytes() const
     return device.Finish();
 }
 
-bool TMetafile::SaveToFile(const QString& path) const
+bool TMetafile::SaveToFile(const QString& path, QString* error) const
 {
     const QByteArray bytes = Enhanced ? EnhancedBytes() : WindowsBytes();
-    if (bytes.isEmpty())
+    if (bytes.isEmpty()) {
+        if (error != nullptr)
+            *error = QStringLiteral("The picture is empty.");
         return false;
-    return SaveFileBytes(path, bytes);
+    }
+    return SaveFileBytes(path, bytes, error);
 }
 
 bool TMetafile::DrawOn(TCanvas& canvas, const TRect& rect) const
@@ -74,7 +77,8 @@ bool TMetafile::DrawOn(TCanvas& canvas, const TRect& rect) const
 }
 
 TMetafileCanvas::TMetafileCanvas(TMetafile& metafile)
-    : m_metafile(metafile), m_device(std::make_unique<TEmfWriterDevice>(QSize(metafile.Width(), metafile.Height())))
+    : m_metafile(metafile),
+      m_device(std::make_unique<TEmfWriterDevice>(QSize(metafile.Width(), metafile.Height())))
 {
     SetDevice(m_device.get());
 }

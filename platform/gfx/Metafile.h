@@ -32,7 +32,7 @@ public:
     bool LoadFromFile(const QString& path);
     bool LoadFromBytes(const QByteArray& bytes);
     // False when the picture is empty or the file cannot be written.
-    bool SaveToFile(const QString& path) const;
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
 
     // The picture as an enhanced metafile; empty for a loaded Windows metafile.
     QByteArray EnhancedBytes() const;

@@ -6,6 +6,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -342,6 +344,18 @@ TEST_F(MainRemote, ARefusedExportOpensNoBox)
         EXPECT_EQ(DialogSeam::Shown().size(), boxes) << c.Why;
         EXPECT_TRUE(Form->StatusPanels[0]->text().contains(c.Path)) << c.Why;
         EXPECT_FALSE(QFile::exists(c.Path)) << c.Why;
+    }
+    // A write the disk refuses says the system's reason there too.
+    kvtest::TinyFileSystem disk(64);
+    if (disk.Mounted()) {
+        disk.FillUp();
+        const QString full = disk.File(QStringLiteral("tab.png"));
+        EXPECT_EQ(Send(Socket, 1100, Utf16(full)), 0);
+        const QString status = Form->StatusPanels[0]->text();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Remote export failed: "))) << status.toStdString();
+        EXPECT_TRUE(status.contains(full)) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << status.toStdString();
+        EXPECT_FALSE(QFile::exists(full));
     }
     // Data text with nothing in it reads nothing, whatever the page shows already.
     for (const QByteArray& empty : {QByteArray(), QByteArray("\r\n", 2), QByteArray(1, '\0')})

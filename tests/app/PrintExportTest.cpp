@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -591,10 +594,38 @@ TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
     DialogSeam::Reset();
     EXPECT_FALSE(Form->ExportImage(link));
     EXPECT_EQ(DialogSeam::ShownTexts(),
-              QStringList{QStringLiteral("Cannot write the picture file:\n") + link});
+              QStringList{QStringLiteral("Cannot write the picture file:\nCannot write file \"") + link +
+                          QStringLiteral("\". It is a link of another user in a shared folder.")});
     QFile file(victim);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("mine"));
+}
+
+// On a full disk every picture type says the system's reason and names the file, and leaves
+// nothing half written behind.
+TEST_F(PrintExport, AFailedWriteSaysTheSystemsReason)
+{
+    kvtest::TinyFileSystem disk(64);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    disk.FillUp();
+    for (const char* ext : {"png", "jpg", "bmp", "emf", "wmf"}) {
+        DialogSeam::Reset();
+        const QString path = disk.File(QStringLiteral("page.") + QLatin1String(ext));
+        EXPECT_FALSE(Form->ExportImage(path)) << ext;
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << ext;
+        const QString text = DialogSeam::ShownTexts().front();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot write the picture file:\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(path)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << text.toStdString();
+        EXPECT_FALSE(QFile::exists(path)) << ext;
+    }
+    // With room again the same export goes through.
+    disk.Free();
+    DialogSeam::Reset();
+    EXPECT_TRUE(Form->ExportImage(disk.File(QStringLiteral("page.png"))));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
 TEST_F(PrintExport, PngCornerColourIsTransparent)

@@ -220,11 +220,15 @@ TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
     EXPECT_FALSE(ExtractArchiveMember(member, badCrc, QString()));
     member = "m.csv";
     EXPECT_FALSE(ExtractArchiveMember(member, junk, QString()));
-    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList({"m&n.csv fail expand.", "m.csv fail expand."}));
-    // A zip member that cannot be extracted fails without a message of its own.
+    // A zip member that cannot be extracted is said as well, each with the reason.
     member = "m.csv";
     EXPECT_FALSE(ExtractArchiveMember(member, junkZip, QString()));
-    EXPECT_EQ(DialogSeam::Shown().size(), 2u);
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"m&n.csv fail expand.\nThe member's data is damaged: it does not agree with the size or "
+                     "the checksum the archive stores for it.",
+                     "m.csv fail expand.\nThe archive is missing, unreadable or damaged.",
+                     "m.csv fail expand.\n\"" + junkZip + "\" cannot be opened as a zip archive."}));
     EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
 
     QStringList members = {"stale"};
@@ -233,6 +237,49 @@ TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
     EXPECT_EQ(ListArchiveMembers(junkZip, members), TListResult::Unreadable);
     EXPECT_EQ(ListArchiveMembers(Fixture("members_lh5.lzh"), members), TListResult::Listed);
     EXPECT_EQ(members, QStringList({"run1.csv", "sub/dir/a.csv", "readme.txt"}));
+}
+
+// Zip members the bounds refuse are said, each with its reason, and leave nothing behind: a
+// member that holds far more than its directory entry declares (it would be cut off or fill the
+// disk), one whose declared size is past the member limit (a zip64 entry), one that inflates
+// past the ratio limit.
+TEST_F(ArchiveMembers, RefusedZipMembersSayWhy)
+{
+    kvtest::TZipWriter zip;
+    zip.Add("liar.csv", QByteArray(4 << 20, '1'), true, 1024);
+    zip.Add("huge.csv", "1,2\r\n", false, qint64(4) << 30);
+    zip.Add("bomb.csv", QByteArray(8 << 20, '\0'));
+    zip.Add("fine.csv", "1,2\r\n");
+    const QString archive = work.Write("bounds.zip", zip.Bytes());
+    const struct
+    {
+        const char* Member;
+        const char* Reason;
+    } cases[] = {
+        {"liar.csv",
+         "The member holds more than the 1024 bytes the archive declares for it; it is not read."},
+        {"huge.csv", "The member claims 4096 MiB unpacked; members of more than 1024 MiB are not read."},
+        {"bomb.csv", "more than 200 times its packed size; it is not read."},
+    };
+    for (const auto& c : cases) {
+        DialogSeam::Reset();
+        QString member = QString::fromLatin1(c.Member);
+        EXPECT_FALSE(ExtractArchiveMember(member, archive, QString())) << c.Member;
+        EXPECT_EQ(member, QString::fromLatin1(c.Member));
+        ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Member;
+        EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
+        const QString text = DialogSeam::ShownTexts().front();
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.Member) + " fail expand.\n")) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromLatin1(c.Reason))) << text.toStdString();
+        EXPECT_TRUE(Entries(tmp.Path()).isEmpty()) << c.Member;
+    }
+    // The honest member beside them is unpacked as usual.
+    DialogSeam::Reset();
+    QString member = "fine.csv";
+    ASSERT_TRUE(ExtractArchiveMember(member, archive, QString()));
+    EXPECT_EQ(ReadAll(member), QByteArray("1,2\r\n"));
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    DeleteExtractedMember(member);
 }
 
 // Names that climb out of the folder, absolute names and names that would break the command

@@ -122,7 +122,8 @@ TEST_F(BookSource, EverySheetIsABlockOfItsOwn)
 TEST_F(BookSource, ThreeSheetsOfAnXlsBook)
 {
     Read(kvtest::FixturePath("data", "three_sheets.xls"));
-    EXPECT_EQ(Sel.Keys(), QStringList({"three_sheets[Sheet1]", "three_sheets[Sheet2]", "three_sheets[Sheet3]"}));
+    EXPECT_EQ(Sel.Keys(),
+              QStringList({"three_sheets[Sheet1]", "three_sheets[Sheet2]", "three_sheets[Sheet3]"}));
     EXPECT_EQ(Sel.Column("three_sheets[Sheet1]", 0), TValues({100, 101}));
     EXPECT_EQ(Sel.Column("three_sheets[Sheet2]", 0), TValues({200, 201, 202}));
     EXPECT_EQ(Sel.Column("three_sheets[Sheet3]", 1), TValues({0, 0.5, 1, 1.5}));
@@ -239,6 +240,27 @@ TEST_F(BookSource, UnreadableBookIsReportedOnceAndLeavesTheLoadedFiles)
     ASSERT_EQ(Main.Removals.size(), 1u);
     EXPECT_EQ(Main.Removals[0].first, FileIndex);
     EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A book the reader gives up on says why, naming the part, instead of guessing the book is too
+// big: XML nested without end inside a sheet.
+TEST_F(BookSource, NestedXmlIsSaidForWhatItIs)
+{
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<x>");
+    const QString rows =
+        QStringLiteral("<row r=\"1\"><c r=\"A1\"><v>1</v></c>") + deep + QStringLiteral("</row>");
+    const QString path =
+        xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(rows)}}).Save(Dir, QStringLiteral("nested.xlsx"));
+    Read(path);
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    const QString text = DialogSeam::ShownTexts().front();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Read error!!  nested.xlsx\n\nThe file cannot be read.\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("xl/worksheets/sheet1.xml"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("too big"))) << text.toStdString();
+    EXPECT_EQ(Main.Removals.size(), 1u);
 }
 
 // A 66-byte book whose shared-string record claims 64,767 bytes and 4,278,254,847 strings: the

@@ -20,6 +20,12 @@ void Put32(QByteArray& out, quint32 v)
     Put16(out, v >> 16);
 }
 
+void Put64(QByteArray& out, quint64 v)
+{
+    Put32(out, quint32(v & 0xFFFFFFFFu));
+    Put32(out, quint32(v >> 32));
+}
+
 } // namespace
 
 QByteArray RawDeflate(const QByteArray& data)
@@ -43,7 +49,7 @@ void TZipWriter::Add(const QString& name, const QByteArray& data, bool deflate, 
     m.Name = name.toUtf8();
     m.Packed = deflate ? RawDeflate(data) : data;
     m.Crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
-    m.Size = quint32(declaredSize < 0 ? data.size() : declaredSize);
+    m.Size = quint64(declaredSize < 0 ? data.size() : declaredSize);
     m.Deflate = deflate;
     FMembers.push_back(m);
 }
@@ -54,20 +60,21 @@ QByteArray TZipWriter::Bytes() const
     QByteArray central;
     for (const TMember& m : FMembers) {
         const quint32 offset = quint32(out.size());
-        auto header = [&m](QByteArray& to, bool isCentral, quint32 localOffset) {
+        const bool zip64 = m.Size > 0xFFFFFFFFu;
+        auto header = [&m, zip64](QByteArray& to, bool isCentral, quint32 localOffset) {
             Put32(to, isCentral ? 0x02014b50 : 0x04034b50);
             if (isCentral)
-                Put16(to, 20);
-            Put16(to, 20);
+                Put16(to, zip64 ? 45 : 20);
+            Put16(to, zip64 ? 45 : 20);
             Put16(to, 0x0800); // names are UTF-8
             Put16(to, m.Deflate ? 8 : 0);
             Put16(to, 0);    // time
             Put16(to, 0x21); // date: 1 January 1980
             Put32(to, m.Crc);
-            Put32(to, quint32(m.Packed.size()));
-            Put32(to, m.Size);
+            Put32(to, zip64 ? 0xFFFFFFFFu : quint32(m.Packed.size()));
+            Put32(to, zip64 ? 0xFFFFFFFFu : quint32(m.Size));
             Put16(to, quint32(m.Name.size()));
-            Put16(to, 0);
+            Put16(to, zip64 ? 20 : 0);
             if (isCentral) {
                 Put16(to, 0);
                 Put16(to, 0);
@@ -76,6 +83,12 @@ QByteArray TZipWriter::Bytes() const
                 Put32(to, localOffset);
             }
             to.append(m.Name);
+            if (zip64) {
+                Put16(to, 0x0001);
+                Put16(to, 16);
+                Put64(to, m.Size);
+                Put64(to, quint64(m.Packed.size()));
+            }
         };
         header(out, false, 0);
         out.append(m.Packed);

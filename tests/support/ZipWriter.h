@@ -14,6 +14,7 @@ class TZipWriter
 {
 public:
     // declaredSize: the uncompressed size written into the headers; -1 writes the true size.
+    // A size of 4 GiB or more goes into zip64 extra fields, as large members are written.
     void Add(const QString& name, const QByteArray& data, bool deflate = true, qint64 declaredSize = -1);
     QByteArray Bytes() const;
     // Writes the archive to path; false when the file cannot be written.
@@ -25,7 +26,7 @@ private:
         QByteArray Name;
         QByteArray Packed;
         quint32 Crc;
-        quint32 Size;
+        quint64 Size;
         bool Deflate;
     };
     std::vector<TMember> FMembers;
