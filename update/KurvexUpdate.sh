@@ -71,7 +71,8 @@ check_steps() {
 }
 
 # stage STEP...: each copy as "$dir/.NAME.kvupdate", checked against its SHA-256, with the mode,
-# owner and date it is to have.
+# owner and date it is to have. A source is read only when it is a regular file, and opened
+# without blocking all the same: a pipe put in its place in between must not hold this part.
 stage() {
 	while [ $# -gt 0 ]; do
 		if [ "$1" = --remove ]; then
@@ -81,8 +82,17 @@ stage() {
 		name=$2 sum=$3 source=$4
 		shift 4
 		staged="$dir/.$name.kvupdate"
+		if ! as_user test -f "$source"; then
+			if as_user test -e "$source"; then
+				echo "$source is no regular file." >&2
+			else
+				echo "$source could not be read." >&2
+			fi
+			return 1
+		fi
+		staged_names="$staged_names $name"
 		rm -f -- "$staged"
-		(umask 077 && as_user cat -- "$source" > "$staged") 2>/dev/null ||
+		(umask 077 && as_user dd if="$source" iflag=nonblock bs=64K status=none > "$staged") 2>/dev/null ||
 			{ echo "$source could not be read." >&2; return 1; }
 		[ "$(sha256sum < "$staged" | cut -d' ' -f1)" = "$sum" ] ||
 			{ echo "$source changed after it was looked at." >&2; return 1; }
@@ -114,15 +124,13 @@ put() {
 	done
 }
 
+# unstage: removes every copy staged so far. The names are the program's own (allowed_name), so
+# they split on blanks safely.
 unstage() {
-	while [ $# -gt 0 ]; do
-		if [ "$1" = --remove ]; then
-			shift 2
-		else
-			rm -f -- "$dir/.$2.kvupdate"
-			shift 4
-		fi
+	for name in $staged_names; do
+		rm -f -- "$dir/.$name.kvupdate"
 	done
+	staged_names=
 }
 
 install_steps() {
@@ -140,11 +148,14 @@ install_steps() {
 	# The folder and the helper must be the administrator's alone to change.
 	[ -z "$(find "$dir" "$0" -maxdepth 0 -perm /022 2>/dev/null)" ] ||
 		fail "$dir can be changed by others than its owner."
-	if ! stage "$@"; then
-		unstage "$@"
-		exit 1
-	fi
-	put "$@" || { unstage "$@"; fail "the program's files could not be replaced."; }
+	# Whatever ends this part before the copies are in place, a failure or a signal, takes
+	# the staged copies with it.
+	staged_names=
+	trap unstage EXIT
+	trap 'exit 1' HUP INT TERM
+	stage "$@" || exit 1
+	put "$@" || fail "the program's files could not be replaced."
+	staged_names=
 	exit 0
 }
 
