@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -287,7 +288,7 @@ QString InstalledHelperProblem(const QString& helper, const QString& program)
     return QString();
 }
 
-QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner)
+QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner, QString* resolved)
 {
     const QString top = RealPath(share);
     if (top.isEmpty())
@@ -299,8 +300,18 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
             .arg(copy, QString::fromLocal8Bit(std::strerror(errno)));
     if (!IsPathInFolder(real, top))
         return QStringLiteral("%1 lies outside the update folder %2.").arg(copy, share);
-    // From the copy up to the share itself; the resolved path holds no links, so each entry
-    // looked at is the one the copy is reached through.
+    const auto trusted = [programOwner](const QString& path, const struct stat& st) {
+        if (st.st_uid != 0 && st.st_uid != programOwner)
+            return QStringLiteral("%1 belongs to %2, who is neither root nor the owner of the program.")
+                .arg(path, OwnerName(st.st_uid));
+        if (WritableByOthers(st))
+            return QStringLiteral("%1 (owner %2) can be changed by other users too.")
+                .arg(path, OwnerName(st.st_uid));
+        return QString();
+    };
+    // The copy itself and every folder it really lies in, up to the share. The resolved
+    // path holds no links, and the copy is read through it: a link on the way that someone
+    // changes after this look changes nothing.
     QString path = real;
     for (;;) {
         struct stat st = {};
@@ -309,17 +320,32 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
                 .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         if (path == real && !S_ISREG(st.st_mode))
             return QStringLiteral("%1 is no regular file.").arg(copy);
-        if (st.st_uid != 0 && st.st_uid != programOwner)
-            return QStringLiteral("%1 belongs to %2, who is neither root nor the owner of the program.")
-                .arg(path, OwnerName(st.st_uid));
-        if (WritableByOthers(st))
-            return QStringLiteral("%1 (owner %2) can be changed by other users too.")
-                .arg(path, OwnerName(st.st_uid));
+        const QString problem = trusted(path == real ? copy : path, st);
+        if (!problem.isEmpty())
+            return problem;
         if (path.size() <= top.size())
-            return QString();
+            break;
         const qsizetype cut = path.lastIndexOf(u'/');
         path = cut > 0 ? path.left(cut) : QStringLiteral("/");
     }
+    // Then the folders as named, from the copy's up to the share: the product's folder among
+    // them, even where it is only a link to another folder.
+    const QString named = QDir::cleanPath(copy);
+    const QString namedTop = QDir::cleanPath(share);
+    if (IsPathInFolder(named, namedTop))
+        for (QString folder = ExtractFileDir(named); folder.size() > namedTop.size();
+             folder = ExtractFileDir(folder)) {
+            struct stat st = {};
+            if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+                return QStringLiteral("%1 cannot be read (%2).")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            const QString problem = trusted(folder, st);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    if (resolved)
+        *resolved = real;
+    return QString();
 }
 
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles)
@@ -402,10 +428,10 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     // trusted, and the program's owner's, who could change the program anyway.
     struct stat program = {};
     const uid_t owner = ::stat(QFile::encodeName(exe).constData(), &program) == 0 ? program.st_uid : 0;
-    for (const TUpdateStep& step : plan.Steps) {
+    for (TUpdateStep& step : plan.Steps) {
         if (step.Source.isEmpty())
             continue;
-        const QString problem = ShareCopyProblem(step.Source, share, owner);
+        const QString problem = ShareCopyProblem(step.Source, share, owner, &step.Source);
         if (!problem.isEmpty()) {
             FailBeforeStart(update, problem);
             return false;

@@ -79,11 +79,14 @@ QString InstalledHelperProblem(const QString& helper, const QString& program);
 
 // Why a copy on the update share may not be brought; empty when it may. It must be a regular
 // file inside the share `share`, and it and every folder from its own up to and including the
-// share must belong to root or to `programOwner` and be writable by nobody else: whoever else
-// may write one of them can put a program of his own there, and a sticky folder still lets
-// others add their own files to it. Links are followed first; the folders above the share are
-// the share's mount and are not looked at. The reason names the path and its owner.
-QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner);
+// share, both as named and as the links lead, must belong to root or to `programOwner` and be
+// writable by nobody else: whoever else may write one of them can put a program of his own
+// there, and a sticky folder still lets others add their own files to it. The folders above
+// the share are the share's mount and are not looked at. The reason names the path and its
+// owner. When the copy may be brought, `resolved` gets its path without links, the one to
+// read it through.
+QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner,
+                         QString* resolved = nullptr);
 
 // Brings a newer program, equation library and companion files from the server's folder +
 // productFolder (or its "x86/" sub-folder): the program counts as newer when its copy on the

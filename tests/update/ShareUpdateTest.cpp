@@ -592,6 +592,26 @@ TEST(ShareCopyProblem, TrustsOnlyAChainThatNoOtherUserCanChange)
                  QFile::link(dir.File(u"share/Kurvex/x86/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
          },
          "", ""},
+        {"a product folder that is a link to a sound folder",
+         [](const kvtest::TempDir& dir) {
+             ASSERT_TRUE(QDir(dir.File(u"share/Kurvex"_qs)).removeRecursively());
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real"_qs), dir.File(u"share/Kurvex"_qs)));
+         },
+         "", ""},
+        {"the copy's link leads into a folder everyone may write",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ::chmod(QFile::encodeName(dir.File(u"share/real"_qs)).constData(), 0777);
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "share/real", "others"},
+        {"a product folder everyone may write, holding a link to a sound copy",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ::chmod(QFile::encodeName(dir.File(u"share/Kurvex"_qs)).constData(), 0777);
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "share/Kurvex", "others"},
         {"a copy that is not there",
          [](const kvtest::TempDir& dir) { QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs)); }, "",
          "cannot be read (No such file or directory)."},
@@ -601,11 +621,12 @@ TEST(ShareCopyProblem, TrustsOnlyAChainThatNoOtherUserCanChange)
         if ((c.runs == Case::AsRoot && !root) || (c.runs == Case::AsUser && root))
             continue;
         kvtest::TempDir dir;
-        for (const char* folder : {"share", "share/Kurvex", "share/Kurvex/x86"}) {
+        for (const char* folder : {"share", "share/Kurvex", "share/Kurvex/x86", "share/real"}) {
             ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromUtf8(folder))));
             ::chmod(QFile::encodeName(dir.File(QString::fromUtf8(folder))).constData(), 0755);
         }
-        for (const char* file : {"share/Kurvex/Kurvex", "share/Kurvex/x86/Kurvex", "outside"}) {
+        for (const char* file :
+             {"share/Kurvex/Kurvex", "share/Kurvex/x86/Kurvex", "share/real/Kurvex", "outside"}) {
             dir.Write(QString::fromUtf8(file), "#!/bin/sh\n");
             ::chmod(QFile::encodeName(dir.File(QString::fromUtf8(file))).constData(), 0755);
         }
@@ -613,12 +634,15 @@ TEST(ShareCopyProblem, TrustsOnlyAChainThatNoOtherUserCanChange)
             c.spoil(dir);
         const uid_t programOwner = c.runs == Case::AsUser ? ::geteuid() + 1 : ::geteuid();
         const QString copy = dir.File(u"share/Kurvex/Kurvex"_qs);
-        const QString problem = ShareCopyProblem(copy, dir.File(u"share"_qs), programOwner);
+        QString resolved;
+        const QString problem = ShareCopyProblem(copy, dir.File(u"share"_qs), programOwner, &resolved);
         const QString told = QString::fromUtf8(c.told);
         if (told.isEmpty()) {
             EXPECT_EQ(problem, QString());
+            EXPECT_EQ(resolved, Real(copy)) << "the copy is read where the links lead now";
             continue;
         }
+        EXPECT_EQ(resolved, QString());
         const QString culprit = *c.culprit ? Real(dir.File(QString::fromUtf8(c.culprit))) : copy;
         if (told == u"others"_qs)
             EXPECT_EQ(problem, culprit + u" (owner "_qs + OwnerName(::geteuid()) + u')' + others);
@@ -712,4 +736,28 @@ TEST_F(ShareUpdate, EveryCopyTheUpdateBringsIsLookedAt)
     SetFailedShareUpdate(QString());
     DialogSeam::PushAnswer(mrOk);
     EXPECT_TRUE(Update());
+}
+
+// A copy reached through a link is brought from where the link led when it was looked at, so a
+// link changed afterwards cannot hand the update another file.
+TEST_F(ShareUpdate, ACopyBehindALinkIsBroughtFromWhereTheLinkLed)
+{
+    const QString real = m_dir.File(u"share dir/builds/Kurvex-5"_qs);
+    Put(real, At(12, 0, 0));
+    ASSERT_TRUE(QFile::link(real, Product() + u"Kurvex.ex$"_qs));
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "elevated" : "plain");
+        Starts.clear();
+        m_elevation = elevated;
+        DialogSeam::PushAnswer(mrOk);
+        ASSERT_TRUE(Update());
+        ASSERT_EQ(Starts.size(), 1);
+        if (elevated)
+            EXPECT_EQ(Starts[0].Argv.mid(Starts[0].Argv.indexOf(u"--copy"_qs) + 3, 1),
+                      QStringList{Real(real)});
+        else
+            EXPECT_TRUE(Starts[0].Script.contains(u"\nbring "_qs + ShellQuote(Real(real)) + u' ' +
+                                                  ShellQuote(Program())))
+                << Starts[0].Script.toStdString();
+    }
 }
