@@ -13,8 +13,9 @@
 # A STEP is "--copy NAME SHA256 SOURCE" (SOURCE replaces NAME; its content must have that
 # SHA-256) or "--remove NAME". NAME is one of the program's own file names in this folder,
 # nothing else. The install reads every SOURCE with the rights of the user who asked, never with
-# the administrator's, stages all copies beside their targets, checks each against its SHA-256
-# and puts them in place only when all of them arrived whole.
+# the administrator's, and only when it is a regular file, stages all copies beside their
+# targets, checks each against its SHA-256 and puts them in place only when all of them arrived
+# whole; a failure leaves no staged copy behind.
 
 set -u
 
@@ -90,7 +91,6 @@ stage() {
 			fi
 			return 1
 		fi
-		staged_names="$staged_names $name"
 		rm -f -- "$staged"
 		(umask 077 && as_user dd if="$source" iflag=nonblock bs=64K status=none > "$staged") 2>/dev/null ||
 			{ echo "$source could not be read." >&2; return 1; }
@@ -111,6 +111,18 @@ stage() {
 	done
 }
 
+# copy_names STEP...: the names the copies go to.
+copy_names() {
+	while [ $# -gt 0 ]; do
+		if [ "$1" = --remove ]; then
+			shift 2
+		else
+			echo "$2"
+			shift 4
+		fi
+	done
+}
+
 # put STEP...: replaces each target by its staged copy, removes what is to go.
 put() {
 	while [ $# -gt 0 ]; do
@@ -124,8 +136,9 @@ put() {
 	done
 }
 
-# unstage: removes every copy staged so far. The names are the program's own (allowed_name), so
-# they split on blanks safely.
+# unstage: removes the staged copy of every copy step, whether this run or an earlier one that
+# was killed left it. The names are the program's own (allowed_name), so they split on blanks
+# safely.
 unstage() {
 	for name in $staged_names; do
 		rm -f -- "$dir/.$name.kvupdate"
@@ -150,7 +163,7 @@ install_steps() {
 		fail "$dir can be changed by others than its owner."
 	# Whatever ends this part before the copies are in place, a failure or a signal, takes
 	# the staged copies with it.
-	staged_names=
+	staged_names=$(copy_names "$@")
 	trap unstage EXIT
 	trap 'exit 1' HUP INT TERM
 	stage "$@" || exit 1

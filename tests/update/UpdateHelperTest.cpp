@@ -198,7 +198,8 @@ TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
 }
 
 // A source that is no regular file, given as the second copy after a sound first one: the install
-// part must neither wait on it nor leave anything staged, the first copy's staged file included.
+// part must neither wait on it nor leave anything staged, the first copy's staged file included,
+// nor one an earlier, killed install left.
 TEST_F(UpdateHelper, ReadsNoSourceThatIsNoRegularFileAndLeavesNothingStaged)
 {
     const QString fifo = Server() + u"Kurvex.txt"_qs;
@@ -224,6 +225,8 @@ TEST_F(UpdateHelper, ReadsNoSourceThatIsNoRegularFileAndLeavesNothingStaged)
                                 Sha256(""),
                                 c.source};
         QFile::remove(m_dir.File(u"Kurvex.update"_qs));
+        // What an earlier install that was killed left: it goes as well.
+        Put(Program() + u".Kurvex.txt.kvupdate"_qs, "", kOld, 0600);
         // Started apart, so that a helper that hangs fails the test instead of holding it.
         const TSpawnResult helper =
             SpawnProcess(QStringList{Helper(), u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs,
