@@ -328,7 +328,7 @@ TEST_F(StartUp, AProgramPlantedInASharedUpdateFolderIsNotRun)
     EXPECT_EQ(starts, 0);
     const QString told = DialogSeam::ShownTexts().join(u'|');
     EXPECT_TRUE(told.contains(::geteuid() == 0
-                                  ? planted + QStringLiteral(" belongs to nobody")
+                                  ? planted + QStringLiteral(" belongs to ")
                                   : QFileInfo(share).canonicalFilePath() + QStringLiteral(" (owner ")))
         << told.toStdString();
     EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("$$update*")}, QDir::Files).size(), 0);

@@ -677,7 +677,8 @@ TEST_F(ShareUpdate, AProgramPlantedByAnotherUserInASharedFolderIsNeitherInstalle
         ASSERT_EQ(::chown(QFile::encodeName(Product()).constData(), kNobody, kNobody), 0);
     }
     const QString told =
-        root ? Real(planted) + u" belongs to nobody, who is neither root nor the owner of the program."_qs
+        root ? Real(planted) + u" belongs to "_qs + OwnerName(kNobody) +
+                   u", who is neither root nor the owner of the program."_qs
              : Real(share) + u" (owner "_qs + OwnerName(::geteuid()) +
                    u") can be changed by other users too."_qs;
     for (const bool elevated : {false, true}) {
