@@ -13,8 +13,9 @@
 # A STEP is "--copy NAME SHA256 SOURCE" (SOURCE replaces NAME; its content must have that
 # SHA-256) or "--remove NAME". NAME is one of the program's own file names in this folder,
 # nothing else. The install reads every SOURCE with the rights of the user who asked, never with
-# the administrator's, stages all copies beside their targets, checks each against its SHA-256
-# and puts them in place only when all of them arrived whole.
+# the administrator's, and only when it is a regular file, stages all copies beside their
+# targets, checks each against its SHA-256 and puts them in place only when all of them arrived
+# whole; a failure leaves no staged copy behind.
 
 set -u
 
@@ -71,7 +72,8 @@ check_steps() {
 }
 
 # stage STEP...: each copy as "$dir/.NAME.kvupdate", checked against its SHA-256, with the mode,
-# owner and date it is to have.
+# owner and date it is to have. A source is read only when it is a regular file, and opened
+# without blocking all the same: a pipe put in its place in between must not hold this part.
 stage() {
 	while [ $# -gt 0 ]; do
 		if [ "$1" = --remove ]; then
@@ -81,8 +83,16 @@ stage() {
 		name=$2 sum=$3 source=$4
 		shift 4
 		staged="$dir/.$name.kvupdate"
+		if ! as_user test -f "$source"; then
+			if as_user test -e "$source"; then
+				echo "$source is no regular file." >&2
+			else
+				echo "$source could not be read." >&2
+			fi
+			return 1
+		fi
 		rm -f -- "$staged"
-		(umask 077 && as_user cat -- "$source" > "$staged") 2>/dev/null ||
+		(umask 077 && as_user dd if="$source" iflag=nonblock bs=64K status=none > "$staged") 2>/dev/null ||
 			{ echo "$source could not be read." >&2; return 1; }
 		[ "$(sha256sum < "$staged" | cut -d' ' -f1)" = "$sum" ] ||
 			{ echo "$source changed after it was looked at." >&2; return 1; }
@@ -101,6 +111,18 @@ stage() {
 	done
 }
 
+# copy_names STEP...: the names the copies go to.
+copy_names() {
+	while [ $# -gt 0 ]; do
+		if [ "$1" = --remove ]; then
+			shift 2
+		else
+			echo "$2"
+			shift 4
+		fi
+	done
+}
+
 # put STEP...: replaces each target by its staged copy, removes what is to go.
 put() {
 	while [ $# -gt 0 ]; do
@@ -114,15 +136,14 @@ put() {
 	done
 }
 
+# unstage: removes the staged copy of every copy step, whether this run or an earlier one that
+# was killed left it. The names are the program's own (allowed_name), so they split on blanks
+# safely.
 unstage() {
-	while [ $# -gt 0 ]; do
-		if [ "$1" = --remove ]; then
-			shift 2
-		else
-			rm -f -- "$dir/.$2.kvupdate"
-			shift 4
-		fi
+	for name in $staged_names; do
+		rm -f -- "$dir/.$name.kvupdate"
 	done
+	staged_names=
 }
 
 install_steps() {
@@ -140,11 +161,14 @@ install_steps() {
 	# The folder and the helper must be the administrator's alone to change.
 	[ -z "$(find "$dir" "$0" -maxdepth 0 -perm /022 2>/dev/null)" ] ||
 		fail "$dir can be changed by others than its owner."
-	if ! stage "$@"; then
-		unstage "$@"
-		exit 1
-	fi
-	put "$@" || { unstage "$@"; fail "the program's files could not be replaced."; }
+	# Whatever ends this part before the copies are in place, a failure or a signal, takes
+	# the staged copies with it.
+	staged_names=$(copy_names "$@")
+	trap unstage EXIT
+	trap 'exit 1' HUP INT TERM
+	stage "$@" || exit 1
+	put "$@" || fail "the program's files could not be replaced."
+	staged_names=
 	exit 0
 }
 

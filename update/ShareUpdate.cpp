@@ -12,11 +12,14 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -109,12 +112,22 @@ void FailBeforeStart(const QString& update, const QString& reason)
     ShowUpdateFailure(reason);
 }
 
-// SHA-256 of a file in hexadecimal; empty when it cannot be read.
+// SHA-256 of a regular file in hexadecimal; empty when it cannot be read or is no regular
+// file. Opened without blocking, so that a pipe put in a copy's place cannot hold the start.
 QString FileSha256(const QString& path)
 {
-    QFile file(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st = {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!hash.addData(&file))
         return QString();
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -125,16 +138,26 @@ bool WritableByOthers(const struct stat& st)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// A server copy that every user may write, or replace in its folder, is nobody's in
-// particular: it is not installed with the administrator's rights.
-bool AnyoneCanChange(const QString& path)
+// The user's name of an owner, or the number when the system knows no name for it.
+QString OwnerName(uid_t uid)
 {
-    struct stat file = {};
-    struct stat folder = {};
-    if (::stat(QFile::encodeName(path).constData(), &file) != 0 ||
-        ::stat(QFile::encodeName(ExtractFileDir(path)).constData(), &folder) != 0)
-        return true;
-    return (file.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWOTH) != 0 && (folder.st_mode & S_ISVTX) == 0);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(uid);
+}
+
+// The path without symbolic links, "." or ".."; empty when it does not resolve.
+QString RealPath(const QString& path)
+{
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return QString();
+    const QString result = QFile::decodeName(real);
+    std::free(real);
+    return result;
 }
 
 bool UnderProgramFolders(const QString& programDir)
@@ -265,6 +288,66 @@ QString InstalledHelperProblem(const QString& helper, const QString& program)
     return QString();
 }
 
+QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner, QString* resolved)
+{
+    const QString top = RealPath(share);
+    if (top.isEmpty())
+        return QStringLiteral("the update folder %1 cannot be read (%2).")
+            .arg(share, QString::fromLocal8Bit(std::strerror(errno)));
+    const QString real = RealPath(copy);
+    if (real.isEmpty())
+        return QStringLiteral("%1 cannot be read (%2).")
+            .arg(copy, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!IsPathInFolder(real, top))
+        return QStringLiteral("%1 lies outside the update folder %2.").arg(copy, share);
+    const auto trusted = [programOwner](const QString& path, const struct stat& st) {
+        if (st.st_uid != 0 && st.st_uid != programOwner)
+            return QStringLiteral("%1 belongs to %2, who is neither root nor the owner of the program.")
+                .arg(path, OwnerName(st.st_uid));
+        if (WritableByOthers(st))
+            return QStringLiteral("%1 (owner %2) can be changed by other users too.")
+                .arg(path, OwnerName(st.st_uid));
+        return QString();
+    };
+    // The copy itself and every folder it really lies in, up to the share. The resolved
+    // path holds no links, and the copy is read through it: a link on the way that someone
+    // changes after this look changes nothing.
+    QString path = real;
+    for (;;) {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return QStringLiteral("%1 cannot be read (%2).")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (path == real && !S_ISREG(st.st_mode))
+            return QStringLiteral("%1 is no regular file.").arg(copy);
+        const QString problem = trusted(path == real ? copy : path, st);
+        if (!problem.isEmpty())
+            return problem;
+        if (path.size() <= top.size())
+            break;
+        const qsizetype cut = path.lastIndexOf(u'/');
+        path = cut > 0 ? path.left(cut) : QStringLiteral("/");
+    }
+    // Then the folders as named, from the copy's up to the share: the product's folder among
+    // them, even where it is only a link to another folder.
+    const QString named = QDir::cleanPath(copy);
+    const QString namedTop = QDir::cleanPath(share);
+    if (IsPathInFolder(named, namedTop))
+        for (QString folder = ExtractFileDir(named); folder.size() > namedTop.size();
+             folder = ExtractFileDir(folder)) {
+            struct stat st = {};
+            if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+                return QStringLiteral("%1 cannot be read (%2).")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            const QString problem = trusted(folder, st);
+            if (!problem.isEmpty())
+                return problem;
+        }
+    if (resolved)
+        *resolved = real;
+    return QString();
+}
+
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles)
 {
     // What a failed update left behind is told first, whatever this start does.
@@ -275,9 +358,10 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         qunsetenv(UpdateFailedVariable);
         return false;
     }
-    QString folder = GetLatestProgramFolder();
-    if (folder.isEmpty())
+    const QString share = GetLatestProgramFolder();
+    if (share.isEmpty())
         return false;
+    QString folder = share;
     const QString exe = GetProgramPath();
     // A program started from a network drive is shared with others and never updates itself.
     if (!exe.startsWith(u'/') || !IsOnLocalDrive(exe))
@@ -339,6 +423,21 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     plan.ReportPath = g_reportPath;
     plan.UpdateId = update;
 
+    // Whatever the update brings is run afterwards, as this user or as root: a copy that
+    // another user could have put there or changed is not brought at all. Root's copies are
+    // trusted, and the program's owner's, who could change the program anyway.
+    struct stat program = {};
+    const uid_t owner = ::stat(QFile::encodeName(exe).constData(), &program) == 0 ? program.st_uid : 0;
+    for (TUpdateStep& step : plan.Steps) {
+        if (step.Source.isEmpty())
+            continue;
+        const QString problem = ShareCopyProblem(step.Source, share, owner, &step.Source);
+        if (!problem.isEmpty()) {
+            FailBeforeStart(update, problem);
+            return false;
+        }
+    }
+
     if (elevated) {
         // The administrator's rights go to the helper installed with the program, with the
         // copies as arguments and each copy's SHA-256 as read now: nothing that the user's
@@ -360,8 +459,6 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             const QString sum = FileSha256(step.Source);
             if (sum.isEmpty())
                 problem = QStringLiteral("%1 cannot be read.").arg(step.Source);
-            else if (AnyoneCanChange(step.Source))
-                problem = QStringLiteral("%1 can be changed by anyone.").arg(step.Source);
             argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
         }
         if (!plan.Restart.isEmpty())

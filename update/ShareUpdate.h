@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 // The update from the organisation's file server. The server's folder of the newest program
 // copies is a mounted share named in the settings file; inside the organisation the program
 // brings itself up to date from there at start, by the update script, and then ends.
@@ -75,6 +77,17 @@ inline constexpr char UpdateHelperProgramName[] = "KurvexUpdate";
 // their owner. Empty when it may.
 QString InstalledHelperProblem(const QString& helper, const QString& program);
 
+// Why a copy on the update share may not be brought; empty when it may. It must be a regular
+// file inside the share `share`, and it and every folder from its own up to and including the
+// share, both as named and as the links lead, must belong to root or to `programOwner` and be
+// writable by nobody else: whoever else may write one of them can put a program of his own
+// there, and a sticky folder still lets others add their own files to it. The folders above
+// the share are the share's mount and are not looked at. The reason names the path and its
+// owner. When the copy may be brought, `resolved` gets its path without links, the one to
+// read it through.
+QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner,
+                         QString* resolved = nullptr);
+
 // Brings a newer program, equation library and companion files from the server's folder +
 // productFolder (or its "x86/" sub-folder): the program counts as newer when its copy on the
 // server is dated at least a minute later (30 packed date units), the library likewise. Writes
@@ -83,7 +96,8 @@ QString InstalledHelperProblem(const QString& helper, const QString& program);
 // is no server, the program lies on a network drive, nothing is newer, the user declines, this
 // start follows a failed update, or this update failed before. An update that cannot work
 // (the program's folder cannot be written, the helper is missing) is not started: the user is
-// told why, once, and it counts as failed. With elevated rights the installed helper does the
-// work, never a script from the temporary folder, and a server copy that any user may change
-// (or replace in a folder without the sticky bit) is not installed.
+// told why, once, and it counts as failed. A server copy that another user could have put or
+// changed (ShareCopyProblem, with the program's owner) is neither installed nor run, with or
+// without elevated rights; the user is told which path and owner it was. With elevated rights
+// the installed helper does the work, never a script from the temporary folder.
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles);

@@ -15,9 +15,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -276,6 +280,67 @@ TEST_F(StartUp, NewVersionEndsTheProgramOnlyWhenABrowserReallyStarted)
     SetOrganisationNetworkOverride(std::nullopt);
     SetProgramPathOverride(QString());
     SetHomePageUrl(QString());
+}
+
+// Inside the organisation, the update folder is a share every user may write, and another user
+// put a program of his own in its product folder: the start goes on with the program as it is,
+// starts nothing, and tells which path it was.
+TEST_F(StartUp, AProgramPlantedInASharedUpdateFolderIsNotRun)
+{
+    kvtest::TempDir dir;
+    const QString share = dir.File(QStringLiteral("share"));
+    const QString product = dir.File(QStringLiteral("share/Kurvex/"));
+    ASSERT_TRUE(QDir().mkpath(product));
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("opt"))));
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("config"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 01777), 0);
+    const QString program = dir.Write(QStringLiteral("opt/Kurvex"), "old");
+    const QString planted =
+        dir.Write(QStringLiteral("share/Kurvex/Kurvex"), "#!/bin/sh\nid -u > /tmp/planted\n");
+    ::chmod(QFile::encodeName(planted).constData(), 0755);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(product).constData(), 65534, 65534), 0);
+    }
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    kvtest::ScopedEnv tmp("TMPDIR", dir.Path().toLocal8Bit().constData());
+    SetProgramPathOverride(program);
+    SetMountInfoSource([] { return QString(); });
+    SetOrganisationNetworkOverride(true);
+    int starts = 0;
+    TShareUpdateServices services;
+    services.Start = [&starts](const QStringList&, bool) { return ++starts > 0; };
+    SetShareUpdateServices(services);
+    const QString settingsPath = dir.Write(QStringLiteral("config/Kurvex.ini"),
+                                           "[option]\r\nOrganisationUpdateFolder=" + share.toUtf8() + "\r\n");
+
+    TStartUp start;
+    start.SettingsPath = settingsPath;
+    start.ProgramDir = kvtest::BinDir();
+    start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
+    DialogSeam::Reset();
+    EXPECT_EQ(RunStartUp(start), ContinueStart);
+    EXPECT_EQ(starts, 0);
+    const QString told = DialogSeam::ShownTexts().join(u'|');
+    EXPECT_TRUE(told.contains(::geteuid() == 0
+                                  ? planted + QStringLiteral(" belongs to ")
+                                  : QFileInfo(share).canonicalFilePath() + QStringLiteral(" (owner ")))
+        << told.toStdString();
+    EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("$$update*")}, QDir::Files).size(), 0);
+    ReleaseEquationLibrary(start);
+
+    SetShareUpdateServices({});
+    SetOrganisationNetworkOverride(std::nullopt);
+    SetMountInfoSource({});
+    SetProgramPathOverride(QString());
+    SetUpdateServerFolder(QString());
+    SetFailedShareUpdate(QString());
+    SetShareUpdateReportPath(QString());
 }
 
 // Inside the organisation, with the program in a folder the user cannot write: the start goes

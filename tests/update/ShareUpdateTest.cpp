@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -496,34 +497,268 @@ TEST_F(ShareUpdate, AHelperThatOthersCouldChangeGetsNoElevatedRights)
     }
 }
 
-TEST_F(ShareUpdate, ServerCopiesThatAnyoneCanChangeAreNotInstalledWithElevatedRights)
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+QString OwnerName(uid_t uid)
 {
-    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
-    m_elevation = true;
-    const struct Case {
+    const passwd* entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : u"user "_qs + QString::number(uid);
+}
+
+QString Real(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+// A share holding the product's folder and a program copy, all the program owner's and
+// writable by nobody else. Another owner is made by chown when the test runs as root; otherwise
+// the program is said to belong to another user, so that the test's own files are someone
+// else's.
+TEST(ShareCopyProblem, TrustsOnlyAChainThatNoOtherUserCanChange)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
         const char* what;
-        const char* path;
-        mode_t mode;
-    } cases[] = {
-        {"the copy", "share dir/Kurvex/Kurvex.ex$", 0666},
-        {"its folder", "share dir/Kurvex", 0777},
+        std::function<void(const kvtest::TempDir&)> spoil;
+        const char* culprit; // the path the reason names, relative to the test folder; "" none
+        const char* told;    // the rest of the reason
+        enum
+        {
+            Anyone,
+            AsRoot,
+            AsUser
+        } runs = Anyone;
+    };
+    const auto chmodAt = [](const char* name, mode_t mode) {
+        return [name, mode](const kvtest::TempDir& dir) {
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QString::fromUtf8(name))).constData(), mode), 0);
+        };
+    };
+    const auto chownAt = [](const char* name) {
+        return [name](const kvtest::TempDir& dir) {
+            ASSERT_EQ(
+                ::lchown(QFile::encodeName(dir.File(QString::fromUtf8(name))).constData(), kNobody, kNobody),
+                0);
+        };
+    };
+    const QString others = u" can be changed by other users too."_qs;
+    const Case cases[] = {
+        {"all the owner's", {}, "", ""},
+        {"a copy everyone may write", chmodAt("share/Kurvex/Kurvex", 0757), "share/Kurvex/Kurvex", "others"},
+        {"a copy its group may write", chmodAt("share/Kurvex/Kurvex", 0775), "share/Kurvex/Kurvex", "others"},
+        {"a product folder everyone may write", chmodAt("share/Kurvex", 0777), "share/Kurvex", "others"},
+        {"a sticky product folder everyone may write", chmodAt("share/Kurvex", 01777), "share/Kurvex",
+         "others"},
+        {"a sticky share everyone may write", chmodAt("share", 01777), "share", "others"},
+        {"a copy of another user's", chownAt("share/Kurvex/Kurvex"), "share/Kurvex/Kurvex", "nobody",
+         Case::AsRoot},
+        {"a product folder of another user's", chownAt("share/Kurvex"), "share/Kurvex", "nobody",
+         Case::AsRoot},
+        {"a share of another user's", chownAt("share"), "share", "nobody", Case::AsRoot},
+        {"the test's own files, when the program is another user's",
+         {},
+         "share/Kurvex/Kurvex",
+         "me",
+         Case::AsUser},
+        {"a pipe in the copy's place",
+         [](const kvtest::TempDir& dir) {
+             const QByteArray path = QFile::encodeName(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ASSERT_EQ(::unlink(path.constData()), 0);
+             ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+         },
+         "", "is no regular file."},
+        {"a folder in the copy's place",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ASSERT_TRUE(QDir().mkpath(dir.File(u"share/Kurvex/Kurvex"_qs)));
+             ::chmod(QFile::encodeName(dir.File(u"share/Kurvex/Kurvex"_qs)).constData(), 0755);
+         },
+         "", "is no regular file."},
+        {"a link to a file outside the share",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ASSERT_TRUE(QFile::link(dir.File(u"outside"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "", "lies outside the update folder"},
+        {"a link to a sound file inside the share",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ASSERT_TRUE(
+                 QFile::link(dir.File(u"share/Kurvex/x86/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "", ""},
+        {"a product folder that is a link to a sound folder",
+         [](const kvtest::TempDir& dir) {
+             ASSERT_TRUE(QDir(dir.File(u"share/Kurvex"_qs)).removeRecursively());
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real"_qs), dir.File(u"share/Kurvex"_qs)));
+         },
+         "", ""},
+        {"the copy's link leads into a folder everyone may write",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ::chmod(QFile::encodeName(dir.File(u"share/real"_qs)).constData(), 0777);
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "share/real", "others"},
+        {"a product folder everyone may write, holding a link to a sound copy",
+         [](const kvtest::TempDir& dir) {
+             QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs));
+             ::chmod(QFile::encodeName(dir.File(u"share/Kurvex"_qs)).constData(), 0777);
+             ASSERT_TRUE(QFile::link(dir.File(u"share/real/Kurvex"_qs), dir.File(u"share/Kurvex/Kurvex"_qs)));
+         },
+         "share/Kurvex", "others"},
+        {"a copy that is not there",
+         [](const kvtest::TempDir& dir) { QFile::remove(dir.File(u"share/Kurvex/Kurvex"_qs)); }, "",
+         "cannot be read (No such file or directory)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if ((c.runs == Case::AsRoot && !root) || (c.runs == Case::AsUser && root))
+            continue;
+        kvtest::TempDir dir;
+        for (const char* folder : {"share", "share/Kurvex", "share/Kurvex/x86", "share/real"}) {
+            ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromUtf8(folder))));
+            ::chmod(QFile::encodeName(dir.File(QString::fromUtf8(folder))).constData(), 0755);
+        }
+        for (const char* file :
+             {"share/Kurvex/Kurvex", "share/Kurvex/x86/Kurvex", "share/real/Kurvex", "outside"}) {
+            dir.Write(QString::fromUtf8(file), "#!/bin/sh\n");
+            ::chmod(QFile::encodeName(dir.File(QString::fromUtf8(file))).constData(), 0755);
+        }
+        if (c.spoil)
+            c.spoil(dir);
+        const uid_t programOwner = c.runs == Case::AsUser ? ::geteuid() + 1 : ::geteuid();
+        const QString copy = dir.File(u"share/Kurvex/Kurvex"_qs);
+        QString resolved;
+        const QString problem = ShareCopyProblem(copy, dir.File(u"share"_qs), programOwner, &resolved);
+        const QString told = QString::fromUtf8(c.told);
+        if (told.isEmpty()) {
+            EXPECT_EQ(problem, QString());
+            EXPECT_EQ(resolved, Real(copy)) << "the copy is read where the links lead now";
+            continue;
+        }
+        EXPECT_EQ(resolved, QString());
+        const QString culprit = *c.culprit ? Real(dir.File(QString::fromUtf8(c.culprit))) : copy;
+        if (told == u"others"_qs)
+            EXPECT_EQ(problem, culprit + u" (owner "_qs + OwnerName(::geteuid()) + u')' + others);
+        else if (told == u"nobody"_qs || told == u"me"_qs)
+            EXPECT_EQ(problem, culprit + u" belongs to "_qs +
+                                   OwnerName(told == u"me"_qs ? ::geteuid() : kNobody) +
+                                   u", who is neither root nor the owner of the program."_qs);
+        else
+            EXPECT_TRUE(problem.startsWith(copy + u' ') && problem.contains(told)) << problem.toStdString();
+    }
+}
+
+// Another local user planted a program in the product folder of a share that every user may
+// write. Neither branch brings it, and the user is told which path and whose it is.
+TEST_F(ShareUpdate, AProgramPlantedByAnotherUserInASharedFolderIsNeitherInstalledNorRun)
+{
+    const QString share = m_dir.File(u"share dir"_qs);
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 01777), 0);
+    const QString planted = Product() + u"Kurvex"_qs;
+    {
+        QFile f(planted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nid -u > /tmp/planted-ran\n");
+    }
+    ::chmod(QFile::encodeName(planted).constData(), 0755);
+    Stamp(planted, At(12, 0, 0));
+    // Made by another user where the test may change owners; the world-writable share alone
+    // must be enough otherwise.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(Product()).constData(), kNobody, kNobody), 0);
+    }
+    const QString told =
+        root ? Real(planted) + u" belongs to "_qs + OwnerName(kNobody) +
+                   u", who is neither root nor the owner of the program."_qs
+             : Real(share) + u" (owner "_qs + OwnerName(::geteuid()) +
+                   u") can be changed by other users too."_qs;
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "elevated" : "plain");
         DialogSeam::Reset();
         SetFailedShareUpdate(QString());
-        const QByteArray path = QFile::encodeName(m_dir.File(QString::fromUtf8(c.path)));
-        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        m_elevation = elevated;
+        DialogSeam::PushAnswer(mrOk);
         EXPECT_FALSE(Update());
         EXPECT_TRUE(Starts.isEmpty());
-        EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(Product() + u"Kurvex.ex$ can be changed by anyone."_qs))
-            << DialogSeam::ShownTexts().join(u'|').toStdString();
-        ::chmod(path.constData(), c.mode == 0777 ? 0755 : 0644);
+        EXPECT_TRUE(ScriptsLeft().isEmpty());
+        EXPECT_EQ(DialogSeam::ShownTexts(),
+                  QStringList{
+                      u"The update from the file server failed: "_qs + told +
+                      u"\n\nKurvex goes on with the version it has and does not try this update again."_qs});
+        EXPECT_FALSE(FailedShareUpdate().isEmpty()) << "and it is not tried again";
     }
-    // A shared folder with the sticky bit lets nobody replace another's file.
-    ::chmod(QFile::encodeName(m_dir.File(u"share dir/Kurvex"_qs)).constData(), 01777);
+    // The same share kept as its owner should: the update goes ahead.
+    ::chmod(QFile::encodeName(share).constData(), 0755);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 0, 0), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(Product()).constData(), 0, 0), 0);
+    }
+    DialogSeam::Reset();
+    SetFailedShareUpdate(QString());
+    m_elevation = false;
+    EXPECT_TRUE(Update());
+    EXPECT_EQ(Starts.size(), 1);
+}
+
+// Every server copy the update brings is looked at, not the program alone: the library is
+// loaded and the helper program run as well.
+TEST_F(ShareUpdate, EveryCopyTheUpdateBringsIsLookedAt)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    Put(Product() + u"libZantor.so"_qs, At(12, 0, 0));
+    Put(Product() + u"Hovrin"_qs, At(12, 0, 0));
+    Put(Product() + u"Kurvex.txt"_qs, At(12, 0, 0));
+    for (const char* name : {"libZantor.so", "Hovrin", "Kurvex.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = Product() + QString::fromUtf8(name);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        for (const bool elevated : {false, true}) {
+            DialogSeam::Reset();
+            SetFailedShareUpdate(QString());
+            m_elevation = elevated;
+            DialogSeam::PushAnswer(mrOk);
+            EXPECT_FALSE(Update());
+            EXPECT_TRUE(Starts.isEmpty());
+            EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(path + u" (owner "_qs))
+                << DialogSeam::ShownTexts().join(u'|').toStdString();
+        }
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    }
     DialogSeam::Reset();
     SetFailedShareUpdate(QString());
     DialogSeam::PushAnswer(mrOk);
     EXPECT_TRUE(Update());
+}
+
+// A copy reached through a link is brought from where the link led when it was looked at, so a
+// link changed afterwards cannot hand the update another file.
+TEST_F(ShareUpdate, ACopyBehindALinkIsBroughtFromWhereTheLinkLed)
+{
+    const QString real = m_dir.File(u"share dir/builds/Kurvex-5"_qs);
+    Put(real, At(12, 0, 0));
+    ASSERT_TRUE(QFile::link(real, Product() + u"Kurvex.ex$"_qs));
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "elevated" : "plain");
+        Starts.clear();
+        m_elevation = elevated;
+        DialogSeam::PushAnswer(mrOk);
+        ASSERT_TRUE(Update());
+        ASSERT_EQ(Starts.size(), 1);
+        if (elevated)
+            EXPECT_EQ(Starts[0].Argv.mid(Starts[0].Argv.indexOf(u"--copy"_qs) + 3, 1),
+                      QStringList{Real(real)});
+        else
+            EXPECT_TRUE(Starts[0].Script.contains(u"\nbring "_qs + ShellQuote(Real(real)) + u' ' +
+                                                  ShellQuote(Program())))
+                << Starts[0].Script.toStdString();
+    }
 }

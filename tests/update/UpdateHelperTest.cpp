@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -193,6 +195,66 @@ TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
     EXPECT_EQ(Report(), QStringList({u"one update"_qs, u"the administrator's rights were not given."_qs, QString()}));
     ExpectNothingReplaced();
     EXPECT_EQ(Started(), "mark=1\na b.kvx\n$HOME\nend\n") << "the old program again, told of the failure";
+}
+
+// A source that is no regular file, given as the second copy after a sound first one: the install
+// part must neither wait on it nor leave anything staged, the first copy's staged file included,
+// nor one an earlier, killed install left.
+TEST_F(UpdateHelper, ReadsNoSourceThatIsNoRegularFileAndLeavesNothingStaged)
+{
+    const QString fifo = Server() + u"Kurvex.txt"_qs;
+    const struct Case
+    {
+        const char* what;
+        QString source;
+    } cases[] = {
+        {"a pipe nobody writes to", fifo},
+        {"a device", u"/dev/null"_qs},
+        {"a folder", Server()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        const QStringList steps{u"--copy"_qs,
+                                u"Kurvex"_qs,
+                                Sha256("new program"),
+                                Server() + u"Kurvex.ex$"_qs,
+                                u"--copy"_qs,
+                                u"Kurvex.txt"_qs,
+                                Sha256(""),
+                                c.source};
+        QFile::remove(m_dir.File(u"Kurvex.update"_qs));
+        // What an earlier install that was killed left: it goes as well.
+        Put(Program() + u".Kurvex.txt.kvupdate"_qs, "", kOld, 0600);
+        // Started apart, so that a helper that hangs fails the test instead of holding it.
+        const TSpawnResult helper =
+            SpawnProcess(QStringList{Helper(), u"--report"_qs, m_dir.File(u"Kurvex.update"_qs), u"--id"_qs,
+                                     u"one update"_qs} +
+                             steps,
+                         QString());
+        ASSERT_GT(helper.Pid, 0);
+        std::optional<int> code;
+        for (int i = 0; i < 1000 && !code; ++i) {
+            code = TryReapProcess(helper.Pid);
+            if (!code)
+                QThread::msleep(10);
+        }
+        if (!code) {
+            // Let a reader blocked on the pipe go, so the helper ends and is reaped.
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            int status = 0;
+            ::waitpid(helper.Pid, &status, 0);
+        }
+        ASSERT_TRUE(code.has_value()) << "the helper waited on its source";
+        EXPECT_EQ(*code, 1);
+        ExpectNothingReplaced();
+        EXPECT_EQ(Report(),
+                  QStringList({u"one update"_qs, c.source + u" is no regular file."_qs, QString()}));
+        EXPECT_FALSE(QFileInfo::exists(Program() + u"Kurvex.txt"_qs));
+    }
 }
 
 } // namespace
