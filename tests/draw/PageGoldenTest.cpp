@@ -480,20 +480,22 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         const char* Name;
         int XKind, YKind;
         std::vector<std::vector<double>> Rows;
-        int YLength;    // mm, 0: the layout's
+        int XLength; // mm, 0: the layout's
+        int YLength;
         double Invalid; // the validity limit of the values, 0: the program's default
         int FontSize;   // of the tick labels, 0: the drawing options' default
         std::function<void(const TDrawPass&, const TPageLabels&, const std::vector<QPoint>&)> Check;
     } cases[] = {
         // A month pitch: the maximum goes up to the first of September, not down to 1 August.
         {"a day a row from 1 May to 24 August", akTimeAuto, 0, Series(116, EncodeDate(2024, 5, 1), 1, 0, 1),
-         0, 0, 0,
+         0, 0, 0, 0,
          [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
              EXPECT_EQ(pass.AxisX.Max, EncodeDate(2024, 9, 1));
              EXPECT_EQ(pass.AxisX.Min, EncodeDate(2024, 4, 1));
          }},
-        // Three months by the month rule: 1 December to 1 May, not October to April.
-        {"1 January to 31 March", akTimeAuto, 0, Series(91, t2024, 1, 0, 1), 0, 0, 0,
+        // Three months by the month rule on 100 mm: 1 December to 1 May by a month, not
+        // 1 November to 1 May by two.
+        {"1 January to 31 March", akTimeAuto, 0, Series(91, t2024, 1, 0, 1), 100, 0, 0, 0,
          [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
              EXPECT_EQ(pass.AxisX.Min, EncodeDate(2023, 12, 1));
              EXPECT_EQ(pass.AxisX.Max, EncodeDate(2024, 5, 1));
@@ -502,7 +504,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         // Six readings a microsecond apart (a unit and a half in the last place of the
         // date-time): an axis of microseconds, each reading at its own place (not one vertical
         // line on a three-day axis).
-        {"a five-microsecond burst", akTimeAuto, 0, Series(6, t2024 + 200.5, us, 0, 1), 0, 0, 0,
+        {"a five-microsecond burst", akTimeAuto, 0, Series(6, t2024 + 200.5, us, 0, 1), 0, 0, 0, 0,
          [us](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>& marks) {
              EXPECT_LT(pass.AxisX.Max - pass.AxisX.Min, 20 * us);
              std::vector<int> xs;
@@ -510,7 +512,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
                  xs.push_back(p.x());
              EXPECT_EQ(Distinct(xs), 6u);
          }},
-        {"1e15 to 1e15+2 on Y", 0, 0, Series(11, 0, 1, 1e15, 0.2), 0, 0, 0,
+        {"1e15 to 1e15+2 on Y", 0, 0, Series(11, 0, 1, 1e15, 0.2), 0, 0, 0, 0,
          [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>& marks) {
              EXPECT_LT(pass.AxisY[0].Max - pass.AxisY[0].Min, 10);
              std::vector<int> ys;
@@ -520,7 +522,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
              EXPECT_GE(labels.Y.size(), 3);
          }},
         // One unit either side (999 to 1001), not a hundredth of the value.
-        {"a constant of 1000", 0, 0, Series(5, 0, 1, 1000, 0), 0, 0, 0,
+        {"a constant of 1000", 0, 0, Series(5, 0, 1, 1000, 0), 0, 0, 0, 0,
          [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
              EXPECT_GE(pass.AxisY[0].Min, 998.5);
              EXPECT_LE(pass.AxisY[0].Max, 1001.5);
@@ -528,7 +530,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
          }},
         // Six decades on 45 mm in 10-point labels: each decade has room for its label, and for
         // its minors 2..9.
-        {"six decades on 45 mm", 0, akLog, sixDecades, 45, 0, 10,
+        {"six decades on 45 mm", 0, akLog, sixDecades, 0, 45, 0, 10,
          [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>&) {
              // (The raised decade follows its "10" in the recording.)
              EXPECT_EQ(labels.Y, (QStringList{"100", "101", "102", "103", "104", "105", "106"}))
@@ -539,7 +541,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
          }},
         // In the default 14-point labels a label takes 7.7 mm with its gap: every other decade
         // is labelled, and every decade keeps its minors 2..9.
-        {"six decades on 45 mm in larger labels", 0, akLog, sixDecades, 45, 0, 0,
+        {"six decades on 45 mm in larger labels", 0, akLog, sixDecades, 0, 45, 0, 0,
          [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>&) {
              EXPECT_EQ(labels.Y, (QStringList{"100", "102", "104", "106"}))
                  << labels.Y.join(u'|').toStdString();
@@ -548,8 +550,9 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
              EXPECT_EQ(minors.size(), 6u * 8u + 3u);
          }},
         // Every third decade from 1e-298 to 1e299, the values' limit raised above them: the
-        // axis reaches the largest, and every mark is drawn inside the panel.
-        {"1e-298 to 1e299", 0, akLog, decades, 0, 1e300, 0,
+        // axis reaches the largest, and every mark is drawn inside the panel. (Under the
+        // default limit of 1e20 the larger ones are not valid values and are not drawn.)
+        {"1e-298 to 1e299", 0, akLog, decades, 0, 0, 1e300, 0,
          [n = decades.size()](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>& marks) {
              EXPECT_GE(pass.AxisY[0].Max, 299);
              EXPECT_LE(pass.AxisY[0].Min, -298);
@@ -571,6 +574,8 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
         page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QString::number(c.XKind));
         page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QString::number(c.YKind));
+        if (c.XLength > 0)
+            page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QString::number(c.XLength));
         if (c.YLength > 0)
             page.Model.StrGridPos->SetCells(DrawFormatAxisLengthCol[0], 1, QString::number(c.YLength));
         if (c.Invalid > 0)
