@@ -3,17 +3,13 @@
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
 #include "draw/DrawResult.h"
-#include "draw/RichText.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
-#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
-#include "scale/SubDivision.h"
-#include "scale/Ticks.h"
 #include "select/AutoRange.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
@@ -23,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 namespace {
 
