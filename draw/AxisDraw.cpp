@@ -232,6 +232,19 @@ void DrawGridLines(TDrawPass& pass, bool minor, int width, int pattern, int k)
 
 } // namespace
 
+void MeasureLabelSpacing(TDrawPass& pass, TDrawAxis& axis)
+{
+    axis.LabelSpacing = 0;
+    if (!(pass.DrawScale > 0))
+        return;
+    const TFont& font = CurrentDrawOption(pass).ScaleFont;
+    // A decade label with its raised exponent is the tallest a label of one line gets.
+    const TRect box =
+        RichTextBounds(pass, QPoint(0, 0), RightMiddle, 0, QStringLiteral("10^0"), font, false, 0, -1);
+    const int height = box.Bottom - box.Top + LabelGap(pass, font);
+    axis.LabelSpacing = std::max(1, TruncToInt(std::ceil(height / pass.DrawScale)));
+}
+
 int AxisOrigin(const TDrawAxis& axis)
 {
     return axis.PixelOrigin;

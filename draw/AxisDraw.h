@@ -13,6 +13,11 @@ struct TDrawAxis;
 // DrawAxes the frame, the tick marks on all four edges, the tick labels and the axis titles
 // after them. Tick marks point into the plot area; labels and titles are rich text.
 
+// Sets the page length a tick label of a Y or R axis takes along it with its gap (LabelSpacing),
+// from a label of the axis measured in the scale font; the decades a logarithmic axis labels
+// follow it.
+void MeasureLabelSpacing(TDrawPass& pass, TDrawAxis& axis);
+
 // The first and the last page unit of an axis: its PixelOrigin and PixelOrigin + PixelLength.
 int AxisOrigin(const TDrawAxis& axis);
 int AxisEnd(const TDrawAxis& axis);

@@ -3,17 +3,13 @@
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
 #include "draw/DrawResult.h"
-#include "draw/RichText.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
-#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
-#include "scale/SubDivision.h"
-#include "scale/Ticks.h"
 #include "select/AutoRange.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
@@ -23,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -138,69 +133,6 @@ bool ReadLayout(TDrawPass& pass, const TStringGridModel& grid, int row, TPageLay
     return true;
 }
 
-// The page width of the widest X label of the loaded X axis (the lines of a two-line time label
-// apart), and the number of intervals between its major ticks. The first label of a time axis
-// carries the whole date: it may take its neighbour's room, whose label the axis then leaves
-// out, so it does not make the step coarser.
-int WidestXLabel(TDrawPass& pass, int& intervals)
-{
-    TDrawAxis axis = pass.AxisX;
-    std::vector<int> majors;
-    const double first = TickPositions(axis, majors, 0, true);
-    intervals = majors.size() > 1 ? int(majors.size()) - 1 : 0;
-    if (intervals > 200)
-        return AxisLength(pass.AxisX); // far too many to measure each
-    PrepareTickFormat(axis);
-    const TDrawOption& option = CurrentDrawOption(pass);
-    int widest = 0;
-    for (int i = IsTimeAxis(axis) && intervals > 1 ? 1 : 0; i <= intervals; ++i) {
-        const QString text =
-            FormatTickLabel(axis, first + i * MajorTickStep(axis, true), i == 0, option.TimeFormat);
-        for (const QString& line : text.split(QStringLiteral("\\n"))) {
-            int sup = 0, sub = 0;
-            widest = std::max(widest, MeasureRichText(pass, line, option.ScaleFont, sup, sub, 1.0));
-        }
-    }
-    return widest;
-}
-
-// X labels wider than the room between their ticks were squeezed until they could not be read
-// (the long numbers of epoch times, times to a tenth of a millisecond). While they do not fit,
-// an automatic X pitch is made coarser (the next of 1, 2, 5 or of the calendar's steps) and
-// the ends are chosen again for it; the row's flags stay as the user set them.
-void FitXLabels(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int length, int target)
-{
-    constexpr int Gap = 200; // 2 mm between two labels
-    const int row = model.RowX;
-    const QString flagsCell = model.StrGridAxis->Cells(TAxisRow::AutoFlags, row);
-    int flags = 0;
-    if (!ReadStrictIntCell(flagsCell, flags) || !(flags & TAxisAuto::Pitch) || IsLogAxis(pass.AxisX))
-        return;
-    for (int round = 0; round < 8; ++round) {
-        int intervals = 0;
-        const int widest = WidestXLabel(pass, intervals);
-        const double span = AxisSpan(pass.AxisX);
-        const double room = span != 0 ? std::fabs(MajorTickStep(pass.AxisX, true) * length / span) : 0;
-        if (intervals < 2 || widest + Gap <= room)
-            return;
-        const double coarser = CoarserStep(AxisPitch(pass.AxisX), IsTimeAxis(pass.AxisX));
-        if (!(coarser > 0))
-            return;
-        // The coarser pitch is ranged as if the user had fixed it; the row keeps its flags.
-        TWorkingAxisRow work = WorkingRow(model, result, row);
-        work.Cells.SetStrings(TAxisRow::AutoFlags, QString::number(flags & ~TAxisAuto::Pitch));
-        work.Chosen.Pitch = coarser;
-        QString why;
-        if (!RangeAndLoadRow(model, work, QStringLiteral("X"), pass.AxisX, row, target, false, 0, nullptr,
-                             why)) {
-            // Keep the range that could be drawn.
-            LoadAxis(model, result, pass.AxisX, row, nullptr);
-            return;
-        }
-        result.SetChoice(row, work.Chosen);
-    }
-}
-
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
 bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, QString* message)
@@ -228,8 +160,23 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
         SetMessage(message, why);
         return false;
     }
-    FitXLabels(pass, model, result, layout.XLength, layout.XLength / 2500);
     return true;
+}
+
+// The interval target of the Y axis of panel k: as many intervals as X steps fit its length,
+// plus one, so that the grid comes out near square. An X step too short to measure falls back
+// to one interval per 25 mm, and no target asks for more intervals than the axis has room for
+// labels (an X range that breaks into a hundred steps gave a hundred Y labels).
+int YTarget(TDrawPass& pass, int k)
+{
+    const int yLength = AxisLength(pass.AxisY[k]);
+    const double span = AxisSpan(pass.AxisX);
+    const int step = span != 0 ? TruncToInt(AxisLength(pass.AxisX) * AxisPitch(pass.AxisX) / span) : 0;
+    const int target = step > 0 ? yLength / step + 1 : yLength / 2500 + 1;
+    TDrawAxis probe;
+    MeasureLabelSpacing(pass, probe);
+    const int room = probe.LabelSpacing > 0 ? yLength / probe.LabelSpacing : yLength / 800;
+    return std::min(target, std::max(room, 3));
 }
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
@@ -287,14 +234,13 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
             pass.BorrowedRowY[k] = borrowed;
         else
             borrowed = model.RowY[k];
-        // Each axis asks for about one step per 25 mm of its own length, as X does: a Y target
-        // that followed the X step got a hundred labels from an X range that could not be
-        // measured.
-        const int target = AxisLength(pass.AxisY[k]) / 2500;
+        const int target = YTarget(pass, k);
         QString why;
         ranged[k] = RangePanel(pass, model, result, k, target, zoom, work, why);
         if (!ranged[k] && !why.isEmpty())
             problems.append(why + QStringLiteral(" Panel %1 is not drawn.").arg(k + 1));
+        if (ranged[k])
+            MeasureLabelSpacing(pass, pass.AxisY[k]);
         if (!ranged[k] || model.RowR[k] < 0)
             continue;
         const TDrawAxis& y = pass.AxisY[k];
@@ -302,7 +248,9 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         hasRight[k] =
             RangeAndLoad(model, result, QStringLiteral("R%1").arg(k + 1), pass.AxisR[k], model.RowR[k], n,
                          true, IsLogAxis(y) ? -1 : y.SubCount, &pass.AxisY[k], why);
-        if (!hasRight[k])
+        if (hasRight[k])
+            MeasureLabelSpacing(pass, pass.AxisR[k]);
+        else
             problems.append(why +
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];

@@ -41,6 +41,9 @@ struct TDrawAxis
     int32_t LabelExponent = 0; // engineering exponent of numeric labels, 0 for none
     int32_t PixelOrigin = 0;   // page position of the axis start: left end of X, top of a panel
     int32_t PixelLength = 0;   // page length of the axis
+    // Page length one tick label takes along a Y axis with its gap, measured by the drawing in
+    // the label font; 0 until it is (the tick rules then take 8 mm). Loading leaves it alone.
+    int32_t LabelSpacing = 0;
 };
 
 // The numbers of one axis row as ReadAxisRow takes them, already converted from the cells.

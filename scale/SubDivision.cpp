@@ -271,85 +271,22 @@ bool CandidateFitsSubCount(TTimeUnit unit, int n, int c, int sub)
     }
 }
 
-TTimeStep LongerTimeStep(TTimeUnit unit, const TRoundedStep& r)
+TYearStep LongerYearStep(const TRoundedStep& r)
 {
-    using U = TTimeUnit;
     const long double v = r.Value;
-    switch (unit) {
-    case U::Second:
-        return v >= 60 ? TTimeStep{U::Minute, 1, 6} : TTimeStep{};
-    case U::Minute:
-        return v >= 60 ? TTimeStep{U::Hour, 1, 6} : TTimeStep{};
-    case U::Hour:
-        if (v == 10)
-            return TTimeStep{U::Hour, 12, 6};
-        return v == 20 ? TTimeStep{U::Day, 1, 4} : TTimeStep{};
-    case U::Month:
-        return v == 10 ? TTimeStep{U::Year, 1, 5} : TTimeStep{};
-    case U::Year:
-        if (!(v >= 10))
-            return TTimeStep{};
-        switch (r.M) {
-        case 1:
-        case 5:
-        case 10:
-            return TTimeStep{U::Year, v, 5};
-        case 2:
-            return TTimeStep{U::Year, v, 4};
-        case 3:
-            return TTimeStep{U::Year, static_cast<long double>(DecimalPower(25, r.Exponent - 1)), 5};
-        default:
-            return TTimeStep{};
-        }
+    if (!(v >= 10)) {
+        return TYearStep{};
+    }
+    switch (r.M) {
+    case 1:
+    case 5:
+    case 10:
+        return TYearStep{v, 5};
+    case 2:
+        return TYearStep{v, 4};
+    case 3:
+        return TYearStep{static_cast<long double>(DecimalPower(25, r.Exponent - 1)), 5};
     default:
-        return TTimeStep{};
+        return TYearStep{};
     }
-}
-
-double CoarserStep(double pitch, bool time)
-{
-    const long double p = std::fabs(static_cast<long double>(pitch));
-    if (!(p > 0) || !std::isfinite(p)) {
-        return 0;
-    }
-    const auto decimal = [](long double v) {
-        // The next of 1, 2, 5 x 10^e above v.
-        const long double e = std::floor(std::log10(v));
-        for (int k = 0; k < 3; ++k) {
-            for (const int m : {1, 2, 5}) {
-                const long double c = m * std::pow(10.0L, e + k);
-                if (c > v * 1.001L) {
-                    return c;
-                }
-            }
-        }
-        return 0.0L;
-    };
-    if (!time) {
-        return static_cast<double>(decimal(p));
-    }
-    if (p * 86400 < 0.999L) {
-        const long double seconds = decimal(p * 86400);
-        return static_cast<double>(seconds < 1 ? seconds / 86400 : 1.0L / 86400);
-    }
-    using U = TTimeUnit;
-    const struct
-    {
-        U Unit;
-        int Value;
-    } steps[] = {
-        {U::Second, 1},  {U::Second, 2},  {U::Second, 5}, {U::Second, 10}, {U::Second, 15}, {U::Second, 20},
-        {U::Second, 30}, {U::Minute, 1},  {U::Minute, 2}, {U::Minute, 5},  {U::Minute, 10}, {U::Minute, 15},
-        {U::Minute, 20}, {U::Minute, 30}, {U::Hour, 1},   {U::Hour, 2},    {U::Hour, 3},    {U::Hour, 4},
-        {U::Hour, 6},    {U::Hour, 12},   {U::Day, 1},    {U::Day, 2},     {U::Day, 5},     {U::Day, 10},
-        {U::Day, 20},    {U::Month, 1},   {U::Month, 2},  {U::Month, 3},   {U::Month, 6},
-    };
-    for (const auto& step : steps) {
-        const long double d = FromUnitValue(step.Value, step.Unit);
-        if (d > p * 1.001L) {
-            return static_cast<double>(d);
-        }
-    }
-    const long double years = decimal(std::max(p / DaysPerYear, 0.5L));
-    return static_cast<double>(FromUnitValue(std::max(years, 1.0L), U::Year));
 }

@@ -63,23 +63,14 @@ int SubCountForCandidate(TTimeUnit unit, int n, int leadingDigit);
 // Table B: whether a candidate fits a fixed sub-division count.
 bool CandidateFitsSubCount(TTimeUnit unit, int n, int leadingDigit, int subCount);
 
-// A step of a time axis in its unit, with the sub-division count that suits it.
-struct TTimeStep
+// A step of ten years or more, with the sub-division count that suits it.
+struct TYearStep
 {
-    TTimeUnit Unit = TTimeUnit::None;
-    long double Value = 0; // in Unit
-    int SubCount = 0;
+    long double Years = 0;
+    int SubCount = 0; // 0: none
 };
 
-// A step the unit rules of the search reject but a time axis shows well, or none (SubCount 0):
-// 12 hours for a 10-hour candidate and a day for a 20-hour one, an hour for 60 minutes and a
-// minute for 60 seconds, a year for a 10-month candidate, and from 10 years on 1, 2 and 5
-// times a power of ten (25 for 30, 250 for 300, ...). Without these the search walked on to
-// ever more intervals: 20 hours became 6, 70 years 6, ten months one.
-TTimeStep LongerTimeStep(TTimeUnit unit, const TRoundedStep& r);
-
-// The next step above |pitch| that an axis shows well: 1, 2, 5 times a power of ten on a plain
-// axis and below a second on a time axis; on a time axis from a second on the next of 1, 2, 5,
-// 10, 15, 20, 30 seconds and minutes, 1, 2, 3, 4, 6, 12 hours, 1, 2, 5, 10, 20 days, 1, 2, 3, 6
-// months, 1, 2, 5 years times a power of ten (in days). 0 when there is none.
-double CoarserStep(double pitch, bool time);
+// A year step for a candidate of ten years or more, which the year rule rejects: 1, 2 and 5
+// times a power of ten (25 for 30, 250 for 300, ...), or none (7, 8, 9 years). The range offers
+// these only to spans of centuries, where no year candidate of the rule is found at all.
+TYearStep LongerYearStep(const TRoundedStep& r);

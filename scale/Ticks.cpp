@@ -147,9 +147,13 @@ QString SubMillisecondTime(double t, double pitch)
         .arg(q % scale, decimals, 10, QLatin1Char('0'));
 }
 
-// Page length a labelled decade needs: a Y label its height and a gap, an X label ("10^3",
-// "10^-300") its width, which grows with the characters of the decade.
-constexpr int MinDecadeSpacingY = 800;
+// Page length a labelled decade needs: a Y label its height and a gap (as the drawing measured
+// it in the label font), an X label ("10^3", "10^-300") its width, which grows with the
+// characters of the decade.
+int MinDecadeSpacingY(const TDrawAxis& axis)
+{
+    return axis.LabelSpacing > 0 ? axis.LabelSpacing : 800;
+}
 int MinDecadeSpacingX(const TDrawAxis& axis)
 {
     const double widest = std::max(std::fabs(axis.Min), std::fabs(axis.Max));
@@ -159,13 +163,16 @@ int MinDecadeSpacingX(const TDrawAxis& axis)
 
 } // namespace
 
+// The page length from which a decade shows the minors 2..9 even without a label of its own.
+constexpr double MinMinorDecadeLength = 500;
+
 int LogDecadeStep(const TDrawAxis& axis, bool isX)
 {
     if (!IsLogAxis(axis))
         return 1;
     const double decades = std::fabs(axis.Max - axis.Min);
     const double room = std::fabs(static_cast<double>(axis.PixelLength)) /
-                        (isX ? MinDecadeSpacingX(axis) : MinDecadeSpacingY);
+                        (isX ? MinDecadeSpacingX(axis) : MinDecadeSpacingY(axis));
     if (!(decades <= room * 1e6) || room <= 0)
         return 1;
     // 1, 2, 5, 10, 20, 50, ... decades a step, the first whose labels fit.
@@ -234,7 +241,15 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         linear.Pitch = axis.Pitch * decadeStep;
         const int lead = LeadingDigit(decadeStep);
         linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
-        return TickPositions(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
+        const double first = TickPositions(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
+        // A decade too short for its label may still hold its minors 2..9 (5 mm a decade).
+        const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
+        if (count > 1 && decade >= MinMinorDecadeLength) {
+            std::vector<int> multiples;
+            LogMinorTicks(axis, multiples, isX, tooMany);
+            list.insert(list.end(), multiples.begin(), multiples.end());
+        }
+        return first;
     }
     if (IsLogAxis(axis) && count >= 1) {
         return LogMinorTicks(axis, list, isX, tooMany);

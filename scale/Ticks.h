@@ -12,15 +12,15 @@
 
 // Bits of TDrawAxis::LabelDecimals on a time axis, set by PrepareTickFormat.
 namespace TimeLabelFlags {
-constexpr int PitchYear = 0x1;     // Pitch >= 364 days
-constexpr int PitchMonth = 0x2;    // Pitch >= 27 days
-constexpr int PitchDay = 0x4;      // Pitch >= 1 day
-constexpr int PitchHour = 0x8;     // the time-of-day part of Pitch has an hour
-constexpr int PitchMinute = 0x10;  // ... a minute
-constexpr int PitchSecond = 0x20;  // ... a second
-constexpr int PitchMSecond = 0x40; // ... a millisecond
-constexpr int SameDay = 0x80;      // Min > 1, and Min and Max fall on the same calendar day
-constexpr int SameYear = 0x100;    // Min > 1, and Min and Max fall in the same calendar year
+constexpr int PitchYear = 0x1;         // Pitch >= 364 days
+constexpr int PitchMonth = 0x2;        // Pitch >= 27 days
+constexpr int PitchDay = 0x4;          // Pitch >= 1 day
+constexpr int PitchHour = 0x8;         // the time-of-day part of Pitch has an hour
+constexpr int PitchMinute = 0x10;      // ... a minute
+constexpr int PitchSecond = 0x20;      // ... a second
+constexpr int PitchMSecond = 0x40;     // ... a millisecond
+constexpr int SameDay = 0x80;          // Min > 1, and Min and Max fall on the same calendar day
+constexpr int SameYear = 0x100;        // Min > 1, and Min and Max fall in the same calendar year
 constexpr int PitchSubMSecond = 0x200; // Pitch below a millisecond: labels show the digits it needs
 } // namespace TimeLabelFlags
 
@@ -50,9 +50,11 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
                      bool* tooMany = nullptr);
 
 // Decades per major tick of a logarithmic axis: 1 while every decade has room for its label
-// (8 mm on Y; on X 10 mm, and 3 mm more for each character of the decade beyond two), else 2, 5, 10, 20, 50,
+// (on Y the axis' LabelSpacing, 8 mm when none is set; on X 10 mm, and 3 mm more for each
+// character of the decade beyond two), else 2, 5, 10, 20, 50,
 // ... so that the labels fit; 1 on other axes. TickPositions draws majors and grid lines at that step; the
-// labels follow it through MajorTickStep.
+// labels follow it through MajorTickStep. Minors are the multiples 2..9 of each decade while decades
+// are labelled, and also beside the unlabelled whole decades while a decade is at least 5 mm long.
 int LogDecadeStep(const TDrawAxis& axis, bool isX);
 // The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis.
 double MajorTickStep(const TDrawAxis& axis, bool isX);

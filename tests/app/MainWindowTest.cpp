@@ -847,6 +847,21 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
         EXPECT_GE(device.Lines().filter(QString::fromLatin1(pen)).size(), 2 * 24) << pen;
     // The page takes the project's own drawing options: its title is drawn.
     EXPECT_EQ(device.Lines().filter(QStringLiteral("Weather stations North and South")).size(), 1);
+    // Its axes are automatic and drawn as the ranging rules give them: 30 April 18:00 to 3 May
+    // 06:00 by six hours, temperature 6 to 22 by 2 and humidity 48 to 76 by 2.
+    const struct
+    {
+        int Row;
+        const char* Min;
+        const char* Max;
+        const char* Pitch;
+    } ranges[] = {{6, "45412.75", "45415.25", "0.25"}, {7, "6", "22", "2"}, {8, "48", "76", "2"}};
+    for (const auto& r : ranges) {
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::AutoFlags, r.Row), QStringLiteral("15")) << r.Row;
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Min, r.Row), QString::fromLatin1(r.Min)) << r.Row;
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Max, r.Row), QString::fromLatin1(r.Max)) << r.Row;
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Pitch, r.Row), QString::fromLatin1(r.Pitch)) << r.Row;
+    }
 
     // Drawn on the view: the status bar reads the values under the pointer in the middle of
     // the first panel, and the block list gets an image of its own.
@@ -872,22 +887,16 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_EQ(Form->ImageB->size(), QSize(0, 0));
 }
 
-// The sample project with its X, Y1 and Y2 ranges left to the program (the sample itself keeps
-// the ranges its author chose), for pages over other data.
+// The sample project beside a data file of the test's own (its X, Y1 and Y2 ranges are left
+// to the program).
 void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
 {
     QFile file(samples + QStringLiteral("/sample.kvx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(file.readAll());
-    const QStringList fixed = {
-        QStringLiteral("6=2,X,Time,1,0,0,"), QStringLiteral("7=3,Y1,\"Temperature (deg C)\",1,0,0,"),
-        QStringLiteral("8=4,Y2,\"Humidity (%)\",1,0,0,"), QStringLiteral("Scale0=1,0,0,")};
-    for (const QString& row : fixed) {
-        ASSERT_TRUE(text.contains(row)) << row.toStdString();
-        text.replace(row, row.chopped(2) + QStringLiteral("15,"));
-    }
-    text.replace(QStringLiteral(",2,0,1,0,0,22,6,2,4,0,0,1,0,0,"),
-                 QStringLiteral(",2,0,1,0,15,22,6,2,4,0,0,1,0,15,"));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char* row :
+         {"6=2,X,Time,1,0,15,", "7=3,Y1,\"Temperature (deg C)\",1,0,15,", "8=4,Y2,\"Humidity (%)\",1,0,15,"})
+        ASSERT_TRUE(text.contains(QString::fromLatin1(row))) << row;
     dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
 }
 

@@ -2,6 +2,7 @@
 // panels with borrowed rows and right-hand axes, a logarithmic panel, a time axis, tags of
 // every origin, and fitted curves with their fit text and the block list. With
 // KURVEX_PAGE_PNG set to a folder each page is also drawn there as a PNG to look at.
+#include "data/DataServices.h"
 #include "draw/AxisDraw.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
@@ -10,6 +11,7 @@
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "tests/draw/DrawAndApply.h"
@@ -23,6 +25,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -296,7 +300,8 @@ struct TPageRangeCase
     int XKind;
     int YKind;
     std::vector<std::vector<double>> Rows;
-    // Expected label counts on each axis (inclusive): 140 mm of X, 200 mm of Y.
+    // Expected label counts on each axis (inclusive): 140 mm of X, 200 mm of Y (whose target
+    // follows the X step: about one label per X step).
     int MinXLabels, MaxXLabels, MinYLabels, MaxYLabels;
 };
 
@@ -340,11 +345,21 @@ TPageLabels LabelsOf(const TDrawPass& pass, const QStringList& lines)
             chains.push_back(TChain{m.captured(3), x, y, x + w});
         }
     }
+    std::vector<int> xCentres;
     for (const TChain& c : chains) {
-        if (c.Y >= bottom && c.Y <= bottom + 40)
+        if (c.Y >= bottom && c.Y <= bottom + 40) {
             labels.X.append(c.Text);
-        else if (std::abs(c.End - (left - 10)) <= 2)
+            xCentres.push_back((c.X + c.End) / 2);
+        } else if (std::abs(c.End - (left - 10)) <= 2) {
             labels.Y.append(c.Text);
+        } else if (c.Y > bottom + 40 && c.Y <= bottom + 100) {
+            // The second line of a two-line time label, centred under its first.
+            for (int i = int(xCentres.size()) - 1; i >= 0; --i)
+                if (std::abs(xCentres[i] - (c.X + c.End) / 2) <= 2) {
+                    labels.X[i] += QStringLiteral("\\n") + c.Text;
+                    break;
+                }
+        }
     }
     return labels;
 }
@@ -361,23 +376,23 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
 {
     const double ms = 1 / 86400000.0;
     const TPageRangeCase cases[] = {
-        {"a constant column of microsecond epoch times", 0, 0, Series(10, 1.7e15, 0, 0, 1), 3, 13, 3, 20},
+        {"a constant column of microsecond epoch times", 0, 0, Series(10, 1.7e15, 0, 0, 1), 3, 13, 3, 24},
         // Sixteen-digit labels: three fit on 140 mm.
-        {"microsecond epoch times 1e15 to 1e15+3", 0, 0, Series(4, 1e15, 1, 0, 1), 3, 13, 3, 20},
-        {"nanosecond epoch times 1e18 to 1e18+3", 0, 0, Series(4, 1e18, 1, 0, 1), 3, 13, 3, 20},
-        {"microsecond epoch times a millisecond long", 0, 0, Series(11, 1.7e15, 100, 0, 1), 3, 13, 3, 20},
-        {"a constant Y of epoch times", 0, 0, Series(10, 0, 1, 1.7e15, 0), 3, 13, 3, 20},
-        {"two hundred years", akTimeAuto, 0, Series(21, EncodeDate(1900, 1, 1), 3652.5, 0, 1), 3, 13, 3, 20},
-        {"a thousand years", akTimeAuto, 0, Series(11, EncodeDate(1100, 1, 1), 36525, 0, 1), 3, 13, 3, 20},
+        {"microsecond epoch times 1e15 to 1e15+3", 0, 0, Series(4, 1e15, 1, 0, 1), 3, 13, 3, 24},
+        {"nanosecond epoch times 1e18 to 1e18+3", 0, 0, Series(4, 1e18, 1, 0, 1), 3, 13, 3, 24},
+        {"microsecond epoch times a millisecond long", 0, 0, Series(11, 1.7e15, 100, 0, 1), 3, 13, 3, 24},
+        {"a constant Y of epoch times", 0, 0, Series(10, 0, 1, 1.7e15, 0), 3, 13, 3, 24},
+        {"two hundred years", akTimeAuto, 0, Series(21, EncodeDate(1900, 1, 1), 3652.5, 0, 1), 3, 13, 3, 24},
+        {"a thousand years", akTimeAuto, 0, Series(11, EncodeDate(1100, 1, 1), 36525, 0, 1), 3, 13, 3, 24},
         {"one millisecond", akTimeAuto, 0, Series(11, EncodeDate(2024, 5, 1) + 0.5, ms / 10, 0, 1), 3, 13, 3,
-         20},
+         24},
         {"fifty microseconds", akTimeAuto, 0, Series(11, EncodeDate(2024, 5, 1) + 0.5, ms / 200, 0, 1), 3, 13,
-         3, 20},
+         3, 24},
         {"two days of readings", akTimeAuto, 0, Series(25, EncodeDate(2024, 5, 1), 1 / 12.0, 0, 1), 3, 7, 3,
-         20},
+         24},
         // Up to the validity limit (1e20) of the drawing options.
-        {"three hundred decades", 0, akLog, {{0, 1e-300}, {1, 1e-100}, {2, 1e19}}, 3, 13, 3, 20},
-        {"three hundred decades on X", akLog, 0, {{1e-300, 0}, {1e-100, 1}, {1e19, 2}}, 3, 13, 3, 20},
+        {"three hundred decades", 0, akLog, {{0, 1e-300}, {1, 1e-100}, {2, 1e19}}, 3, 13, 3, 24},
+        {"three hundred decades on X", akLog, 0, {{1e-300, 0}, {1e-100, 1}, {1e19, 2}}, 3, 13, 3, 24},
     };
     for (const TPageRangeCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -397,7 +412,8 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
             << labels.X.join(u'|').toStdString();
         EXPECT_EQ(QSet<QString>(labels.Y.begin(), labels.Y.end()).size(), labels.Y.size())
             << labels.Y.join(u'|').toStdString();
-        EXPECT_LE(labels.GridLines, 60);
+        // Two hundred years in the year rule's 6-year steps: a grid line every 4 mm.
+        EXPECT_LE(labels.GridLines, 90);
         // The marks of the data are drawn inside the plot.
         EXPECT_EQ(text.count(QStringLiteral("Ellipse ")), int(c.Rows.size()));
         // The stored ends read back as the range that was drawn.
@@ -408,6 +424,168 @@ TEST_F(PageGolden, RangesThatUsedToDrawNothingOrWrongNumbers)
             EXPECT_EQ(again.Min, drawn.Min);
             EXPECT_EQ(again.Max, drawn.Max);
         }
+    }
+}
+
+// The marks' page positions of a recording: the centres of the circles drawn.
+std::vector<QPoint> MarkCentres(const QString& text)
+{
+    std::vector<QPoint> centres;
+    const QRegularExpression ellipse(QStringLiteral("^Ellipse (-?\\d+),(-?\\d+),(-?\\d+),(-?\\d+)"));
+    for (const QString& line : text.split(u'\n')) {
+        const QRegularExpressionMatch m = ellipse.match(line);
+        if (m.hasMatch())
+            centres.emplace_back((m.captured(1).toInt() + m.captured(3).toInt()) / 2,
+                                 (m.captured(2).toInt() + m.captured(4).toInt()) / 2);
+    }
+    return centres;
+}
+
+// The program's limit of valid values, raised for one case.
+class TValueLimit : public MainWindowServices
+{
+public:
+    explicit TValueLimit(double limit) : Limit(limit), Before(GetMainWindowServices())
+    {
+        SetMainWindowServices(this);
+    }
+    ~TValueLimit() override { SetMainWindowServices(Before); }
+    double InvalidValueCheck() const override { return Limit; }
+    TDataFileFormat* DataFileFormat() override { return nullptr; }
+
+private:
+    double Limit;
+    MainWindowServices* Before;
+};
+
+std::size_t Distinct(const std::vector<int>& values)
+{
+    return QSet<int>(values.begin(), values.end()).size();
+}
+
+// Automatic axes as the ranging rules draw them, where the drawing used to make steps coarser
+// than the rules, end below the data or flatten a real spread into one value: the data fill
+// their axes and every point lies inside them.
+TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
+{
+    const double t2024 = EncodeDate(2024, 1, 1);
+    const double us = 1 / 86400e6;
+    const std::vector<std::vector<double>> sixDecades = {{0, 1},   {1, 10},  {2, 100}, {3, 1e3},
+                                                         {4, 1e4}, {5, 1e5}, {6, 1e6}};
+    std::vector<std::vector<double>> decades;
+    for (int e = -298; e <= 299; e += 3)
+        decades.push_back({double(decades.size()), std::pow(10.0, e)});
+    const struct
+    {
+        const char* Name;
+        int XKind, YKind;
+        std::vector<std::vector<double>> Rows;
+        int XLength; // mm, 0: the layout's
+        int YLength;
+        double Invalid; // the validity limit of the values, 0: the program's default
+        int FontSize;   // of the tick labels, 0: the drawing options' default
+        std::function<void(const TDrawPass&, const TPageLabels&, const std::vector<QPoint>&)> Check;
+    } cases[] = {
+        // A month pitch: the maximum goes up to the first of September, not down to 1 August.
+        {"a day a row from 1 May to 24 August", akTimeAuto, 0, Series(116, EncodeDate(2024, 5, 1), 1, 0, 1),
+         0, 0, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
+             EXPECT_EQ(pass.AxisX.Max, EncodeDate(2024, 9, 1));
+             EXPECT_EQ(pass.AxisX.Min, EncodeDate(2024, 4, 1));
+         }},
+        // Three months by the month rule on 100 mm: 1 December to 1 May by a month, not
+        // 1 November to 1 May by two.
+        {"1 January to 31 March", akTimeAuto, 0, Series(91, t2024, 1, 0, 1), 100, 0, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
+             EXPECT_EQ(pass.AxisX.Min, EncodeDate(2023, 12, 1));
+             EXPECT_EQ(pass.AxisX.Max, EncodeDate(2024, 5, 1));
+             EXPECT_NEAR(pass.AxisX.Pitch, 30.4368498984375, 1e-9);
+         }},
+        // Six readings a microsecond apart (a unit and a half in the last place of the
+        // date-time): an axis of microseconds, each reading at its own place (not one vertical
+        // line on a three-day axis).
+        {"a five-microsecond burst", akTimeAuto, 0, Series(6, t2024 + 200.5, us, 0, 1), 0, 0, 0, 0,
+         [us](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>& marks) {
+             EXPECT_LT(pass.AxisX.Max - pass.AxisX.Min, 20 * us);
+             std::vector<int> xs;
+             for (const QPoint& p : marks)
+                 xs.push_back(p.x());
+             EXPECT_EQ(Distinct(xs), 6u);
+         }},
+        {"1e15 to 1e15+2 on Y", 0, 0, Series(11, 0, 1, 1e15, 0.2), 0, 0, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>& marks) {
+             EXPECT_LT(pass.AxisY[0].Max - pass.AxisY[0].Min, 10);
+             std::vector<int> ys;
+             for (const QPoint& p : marks)
+                 ys.push_back(p.y());
+             EXPECT_GE(Distinct(ys), 9u);
+             EXPECT_GE(labels.Y.size(), 3);
+         }},
+        // One unit either side (999 to 1001), not a hundredth of the value.
+        {"a constant of 1000", 0, 0, Series(5, 0, 1, 1000, 0), 0, 0, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>&) {
+             EXPECT_GE(pass.AxisY[0].Min, 998.5);
+             EXPECT_LE(pass.AxisY[0].Max, 1001.5);
+             EXPECT_LE(pass.AxisY[0].Pitch, 0.5);
+         }},
+        // Six decades on 45 mm in 10-point labels: each decade has room for its label, and for
+        // its minors 2..9.
+        {"six decades on 45 mm", 0, akLog, sixDecades, 0, 45, 0, 10,
+         [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>&) {
+             // (The raised decade follows its "10" in the recording.)
+             EXPECT_EQ(labels.Y, (QStringList{"100", "101", "102", "103", "104", "105", "106"}))
+                 << labels.Y.join(u'|').toStdString();
+             std::vector<int> minors;
+             TickPositions(pass.AxisY[0], minors, 5, false);
+             EXPECT_EQ(minors.size(), 6u * 8u);
+         }},
+        // In the default 14-point labels a label takes 7.7 mm with its gap: every other decade
+        // is labelled, and every decade keeps its minors 2..9.
+        {"six decades on 45 mm in larger labels", 0, akLog, sixDecades, 0, 45, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>&) {
+             EXPECT_EQ(labels.Y, (QStringList{"100", "102", "104", "106"}))
+                 << labels.Y.join(u'|').toStdString();
+             std::vector<int> minors;
+             TickPositions(pass.AxisY[0], minors, 5, false);
+             EXPECT_EQ(minors.size(), 6u * 8u + 3u);
+         }},
+        // Every third decade from 1e-298 to 1e299, the values' limit raised above them: the
+        // axis reaches the largest, and every mark is drawn inside the panel. (Under the
+        // default limit of 1e20 the larger ones are not valid values and are not drawn.)
+        {"1e-298 to 1e299", 0, akLog, decades, 0, 0, 1e300, 0,
+         [n = decades.size()](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>& marks) {
+             EXPECT_GE(pass.AxisY[0].Max, 299);
+             EXPECT_LE(pass.AxisY[0].Min, -298);
+             EXPECT_EQ(marks.size(), n);
+             for (const QPoint& p : marks) {
+                 EXPECT_GE(p.y() * 10, AxisOrigin(pass.AxisY[0]) - 10);
+                 EXPECT_LE(p.y() * 10, AxisEnd(pass.AxisY[0]) + 10);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<TValueLimit> limit;
+        if (c.Invalid > 0)
+            limit.emplace(c.Invalid);
+        TPageModel page(2);
+        Block(page, QStringLiteral("data"), c.Rows, 3, 0x0000C0, 0);
+        page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
+        page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
+        page.SetAxis(TPageModel::AxisRow(1), TAxisRow::Kind, QString::number(c.XKind));
+        page.SetAxis(TPageModel::AxisRow(2), TAxisRow::Kind, QString::number(c.YKind));
+        if (c.XLength > 0)
+            page.Model.StrGridPos->SetCells(TDrawFormatRow::dx, 1, QString::number(c.XLength));
+        if (c.YLength > 0)
+            page.Model.StrGridPos->SetCells(DrawFormatAxisLengthCol[0], 1, QString::number(c.YLength));
+        if (c.Invalid > 0)
+            page.View.InvalidValueCheck = c.Invalid;
+        const TFont font = Option.ScaleFont;
+        if (c.FontSize > 0)
+            Option.ScaleFont.SetSize(c.FontSize);
+        const QString text = Draw(page, QString::fromLatin1(c.Name).replace(u' ', u'_'));
+        Option.ScaleFont = font;
+        c.Check(Pass, LabelsOf(Pass, text.split(u'\n')), MarkCentres(text));
     }
 }
 

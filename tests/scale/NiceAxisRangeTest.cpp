@@ -127,7 +127,7 @@ TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
     } cases[] = {{0.3, 0.30000000000000004},
                  {1, 1.0000000000000002},
                  {100, 100.00000000000001},
-                 {1, 1 + 2e-15},
+                 {1, 1 + 6e-16},
                  {-2.5e-7, -2.4999999999999998e-7}};
     for (const auto& c : cases) {
         TStringList row = AxisRow(0, 15, "0", "0", "0", "5");
@@ -138,9 +138,13 @@ TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
         TDrawAxis axis;
         EXPECT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
     }
-    // A range that the text tells apart keeps its own ends: a tenth of a millisecond of a
-    // date-time too.
-    const double kept[][2] = {{1, 1 + 1e-12}, {45413.5, 45413.5 + 1 / 864000000.0}};
+    // A range of a few units in the last place more keeps its own ends: a tenth of a
+    // millisecond of a date-time too, and five microseconds of one (eight units).
+    const double kept[][2] = {{1, 1 + 1e-12},
+                              {1, 1 + 2e-15},
+                              {45413.5, 45413.5 + 1 / 864000000.0},
+                              {45413.5, 45413.5 + 5e-6 / 86400},
+                              {1e15, 1e15 + 2}};
     for (const auto& c : kept) {
         TStringList narrow = AxisRow(0, 15, "0", "0", "0", "5");
         ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, c[0], c[1]));
@@ -283,10 +287,8 @@ TEST(NiceAxisRange, TimeWorkedExamples)
         {"10.4 days", 2, 15, 45000.3, 45010.7, 5, false, 0, "45000", "45012", "2", "4"},
         {"3 May 2001 to 20 August 2009", 2, 15, At(2001, 5, 3), At(2009, 8, 20), 8, false, 0, "36526",
          "40179", "730.4843975625", "4"},
-        // A 10-month candidate is taken as a year: 1 January 2020 to 2023 in three steps, where
-        // the search used to walk on to 35 monthly ones.
         {"900 days from 14 March 2020 07:12", 5, 15, At(2020, 3, 14, 7, 12), At(2020, 3, 14, 7, 12) + 900, 5,
-         false, 0, "43831", "44927", "365.24219878125", "5"},
+         false, 0, "43831", "44896", "30.4368498984375", "3"},
     };
     for (const RangeCase& c : cases) {
         ExpectRange(c);
@@ -304,11 +306,11 @@ TEST(NiceAxisRange, TimeRangesAUserMeets)
         {"3 hours", 2, 15, t0, t0 + 3 / 24.0, 7, false, 0, "45446.5833333333", "45446.75",
          "0.0416666666666667", "6"},
         {"3 days", 2, 15, t0, t0 + 3, 7, false, 0, "45446", "45450", "1", "5"},
-        // 1 June to 1 September 2024, monthly.
-        {"3 months", 2, 15, t0, t0 + 91, 7, false, 0, "45444", "45536", "30.4368498984375", "3"},
-        // 1 January 2020 to 1 January 2060 in ten-year steps (six-year ones before decades
-        // were offered).
-        {"30 years", 2, 15, t0, t0 + 30 * 365.25, 7, false, 0, "43831", "58441", "3652.4219878125", "5"},
+        // 1 June to 1 October 2024, monthly: the first of September would lie below the last
+        // reading (2 September), so the maximum goes on to the next first of a month.
+        {"3 months", 2, 15, t0, t0 + 91, 7, false, 0, "45444", "45566", "30.4368498984375", "3"},
+        // 1 January 2020 to 1 January 2056 in six-year steps.
+        {"30 years", 2, 15, t0, t0 + 30 * 365.25, 7, false, 0, "43831", "56980", "2191.4531926875", "6"},
     };
     for (const RangeCase& c : cases) {
         ExpectRange(c);
@@ -392,10 +394,12 @@ TEST(NiceAxisRange, RangesThatDrewNothingOrTooMuch)
         {"microsecond epoch times 1e15 to 1e15+3", 0, 1e15, 1e15 + 3, 6, 3, 12, 0.2, 1},
         {"nanosecond epoch times: one value in a double", 0, 1e18, 1e18 + 3, 6, 3, 12, 1e15, 1e16},
         {"a millisecond of microsecond epoch times", 0, 1.7e15, 1.7e15 + 1000, 6, 3, 12, 100, 200},
-        {"a constant of 1000", 0, 1000, 1000, 6, 3, 12, 1, 5},
-        {"two hundred years", akTimeAuto, At(1900, 1, 1), At(2100, 1, 1), 6, 2, 7, 20 * 365.0, 100 * 366.0},
+        // One unit either side, as for small constants: 998.8 to 1001.2 by 0.2.
+        {"a constant of 1000", 0, 1000, 1000, 6, 3, 12, 0.2, 0.2},
+        // The year rule's own candidates: 6-year steps.
+        {"two hundred years", akTimeAuto, At(1900, 1, 1), At(2100, 1, 1), 6, 30, 40, 6 * 365.0, 6 * 366.0},
         {"a thousand years", akTimeAuto, At(1100, 1, 1), At(2100, 1, 1), 6, 2, 7, 200 * 365.0, 500 * 366.0},
-        {"two days", akTimeAuto, At(2024, 5, 1), At(2024, 5, 3), 6, 2, 6, 0.5, 1},
+        {"two days", akTimeAuto, At(2024, 5, 1), At(2024, 5, 3), 6, 8, 10, 0.25, 0.25},
         {"forty minutes", akTimeAuto, t0, t0 + 40 / 1440.0, 6, 2, 6, 9.9 / 1440.0, 20.1 / 1440.0},
         {"one millisecond", akTimeAuto, t0, t0 + ms, 6, 2, 8, 0.099 * ms, 0.501 * ms},
         {"fifty microseconds", akTimeAuto, t0, t0 + ms / 20, 6, 2, 8, 0.0049 * ms, 0.0501 * ms},
@@ -430,76 +434,21 @@ TEST(NiceAxisRange, RangesThatDrewNothingOrTooMuch)
     }
 }
 
-TEST(NiceAxisRange, LongerTimeStepsForCandidatesTheUnitRulesReject)
+TEST(NiceAxisRange, LongerYearStepsForCandidatesTheYearRuleRejects)
 {
     const struct
     {
-        TTimeUnit unit;
-        double candidate; // in the unit, before rounding
-        TTimeUnit longerUnit;
-        double value; // 0: none, the search walks on
+        double candidate; // in years, before rounding
+        double years;     // 0: none
         int sub;
     } cases[] = {
-        {TTimeUnit::Hour, 14, TTimeUnit::Hour, 12, 6},  // rounds to 10
-        {TTimeUnit::Hour, 19.6, TTimeUnit::Day, 1, 4},  // rounds to 20
-        {TTimeUnit::Hour, 5, TTimeUnit::None, 0, 0},    // walks on to 4
-        {TTimeUnit::Minute, 57, TTimeUnit::Hour, 1, 6}, // rounds to 60
-        {TTimeUnit::Second, 56, TTimeUnit::Minute, 1, 6},
-        {TTimeUnit::Minute, 45, TTimeUnit::None, 0, 0}, // 50: walks on to 30
-        {TTimeUnit::Month, 10.5, TTimeUnit::Year, 1, 5},
-        {TTimeUnit::Year, 12, TTimeUnit::Year, 10, 5},
-        {TTimeUnit::Year, 16, TTimeUnit::Year, 20, 4},
-        {TTimeUnit::Year, 30, TTimeUnit::Year, 25, 5},
-        {TTimeUnit::Year, 66.7, TTimeUnit::None, 0, 0}, // 70: walks on to 50
-        {TTimeUnit::Year, 300, TTimeUnit::Year, 250, 5},
-        {TTimeUnit::Year, 480, TTimeUnit::Year, 500, 5},
-        {TTimeUnit::Year, 6.4, TTimeUnit::None, 0, 0},
+        {12, 10, 5},   {16, 20, 4},   {30, 25, 5}, {66.7, 0, 0}, // 70
+        {300, 250, 5}, {480, 500, 5}, {6.4, 0, 0}, {8, 0, 0},
     };
     for (const auto& c : cases) {
-        const TTimeStep step = LongerTimeStep(c.unit, RoundStep(c.candidate));
-        EXPECT_EQ(step.Unit, c.longerUnit) << c.candidate;
-        EXPECT_NEAR(static_cast<double>(step.Value), c.value, c.value * 1e-12) << c.candidate;
+        const TYearStep step = LongerYearStep(RoundStep(c.candidate));
+        EXPECT_NEAR(static_cast<double>(step.Years), c.years, c.years * 1e-12) << c.candidate;
         EXPECT_EQ(step.SubCount, c.sub) << c.candidate;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// The steps an X axis whose labels do not fit moves to, one after the other.
-TEST(CoarserStep, TheNextStepAnAxisShowsWell)
-{
-    const double s = 1 / 86400.0;
-    const double y = 365.24219878125;
-    const double m = 30.4368498984375;
-    const struct
-    {
-        double pitch;
-        bool time;
-        double next;
-    } cases[] = {
-        {1, false, 2},
-        {2, false, 5},
-        {5, false, 10},
-        {0.2, false, 0.5},
-        {-25, false, 50},
-        {5e12, false, 1e13},
-        {0.2e-3 * s, true, 0.5e-3 * s},
-        {0.5e-3 * s, true, 1e-3 * s},
-        {0.5 * s, true, 1 * s},
-        {1 * s, true, 2 * s},
-        {30 * s, true, 60 * s},
-        {1 / 4.0, true, 1 / 2.0},
-        {1 / 2.0, true, 1},
-        {20, true, m},
-        {6 * m, true, y},
-        {y, true, 2 * y},
-        {50 * y, true, 100 * y},
-        {0, true, 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_NEAR(CoarserStep(c.pitch, c.time), c.next, std::fabs(c.next) * 1e-12) << c.pitch;
     }
 }
 

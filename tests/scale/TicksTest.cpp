@@ -345,9 +345,10 @@ TEST(TickPositions, ManyDecadesAreLabelledEveryNthDecade)
     } cases[] = {
         {-301, 301, 17000, true, 100, 7, 24},  // minors every 20 decades
         {-301, 301, 20000, false, 50, 13, 48}, // every 10
-        {0, 30, 17000, true, 5, 7, 24},        // every decade between the majors
-        {0, 4, 17000, true, 1, 5, 32},         // 2..9 times each decade
-        {0, 4, 2000, false, 2, 3, 2},          // a short Y: every other decade
+        // Every decade between the majors, and 5.7 mm decades keep their minors 2..9.
+        {0, 30, 17000, true, 5, 7, 24 + 30 * 8},
+        {0, 4, 17000, true, 1, 5, 32},        // 2..9 times each decade
+        {0, 4, 2000, false, 2, 3, 2 + 4 * 8}, // a short Y: every other decade, 5 mm decades
     };
     for (const auto& c : cases) {
         TDrawAxis axis;
@@ -368,6 +369,27 @@ TEST(TickPositions, ManyDecadesAreLabelledEveryNthDecade)
         EXPECT_EQ(FormatTickLabel(axis, first + MajorTickStep(axis, c.isX), false),
                   QStringLiteral("10^") + QString::number(first + c.step))
             << c.max;
+    }
+}
+
+// A Y axis labels every decade while a label, measured by the drawing, fits a decade: six
+// decades on 45 mm take labels up to 7.5 mm tall with their gap.
+TEST(TickPositions, DecadesOfAYAxisCountFromTheLabelSpacing)
+{
+    const struct
+    {
+        int spacing;
+        int step;
+    } cases[] = {{550, 1}, {750, 1}, {770, 2}, {0, 2}, {1600, 5}};
+    for (const auto& c : cases) {
+        TDrawAxis axis;
+        axis.Kind = akLog;
+        axis.Min = 0;
+        axis.Max = 6;
+        axis.Pitch = 1;
+        axis.LabelSpacing = c.spacing;
+        SetAxisGeometry(axis, 0, 4500);
+        EXPECT_EQ(LogDecadeStep(axis, false), c.step) << c.spacing;
     }
 }
 
