@@ -45,7 +45,7 @@ TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
     TCanvas canvas(&device);
     ASSERT_TRUE(form->DrawViewGraph(canvas, 0.1)) << project.toStdString();
     ASSERT_GT(kvtest::RecordedTexts(device.Lines()).size(), 10u);
-    EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines())) << project.toStdString();
+    EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines(), kvtest::A4Page())) << project.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleTexts, ::testing::Values("sample.kvx", "sensors.kvx"));

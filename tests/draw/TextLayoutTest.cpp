@@ -46,7 +46,11 @@ TEST(TextLayout, NoGoldenPageHasATextOverAnotherOrOverTheFrame)
             // The block list of the fit page is drawn in its own picture.
             if (drawing.endsWith(QLatin1String("block list")))
                 continue;
-            const QStringList faults = kvtest::TextLayoutFaults(lines);
+            // The axes of the grid listing are drawn alone, wider than a sheet, on no page.
+            const QRect page = QString::fromLatin1(name) == QLatin1String("axes_grid.txt")
+                                   ? QRect(-100000, -100000, 200000, 200000)
+                                   : kvtest::A4Page();
+            const QStringList faults = kvtest::TextLayoutFaults(lines, page);
             EXPECT_TRUE(faults.isEmpty()) << drawing.toStdString() << ":\n"
                                           << faults.join(u'\n').toStdString();
         }
@@ -150,7 +154,7 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
         c.Set(page);
         Device.Clear();
         ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
-        EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
+        EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page())) << c.Name;
     }
 }
 
@@ -166,7 +170,7 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
     page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
     ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)));
-    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
 
     const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
     const auto first = std::find_if(texts.begin(), texts.end(),
@@ -197,7 +201,7 @@ TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
     font.SetSize(14);
     DrawRichText(Pass, QPoint(5000, 5000), 6, 0, QStringLiteral("H_2@O, CO_2@\\nsecond line"), font, false,
                  clWhite, false, 0, 0, -1);
-    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
     // The text is still written as runs on its lines, with the background beneath the block.
     EXPECT_EQ(Calls(QStringLiteral("TextOut")).size(), 5);
     EXPECT_EQ(Calls(QStringLiteral("Polygon")).size(), 1);
