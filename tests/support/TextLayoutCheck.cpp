@@ -112,6 +112,21 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
     return texts;
 }
 
+std::vector<QRect> RecordedFrames(const QStringList& lines)
+{
+    std::vector<QRect> frames;
+    const std::vector<QRect> bands = RecordedFrameLines(lines);
+    // Each frame is four bands in a row: top, right, bottom, left from its starting corner.
+    for (std::size_t i = 0; i + 3 < bands.size(); i += 4) {
+        QRect outer;
+        for (std::size_t j = i; j < i + 4; ++j)
+            outer = outer.united(bands[j]);
+        const int half = (std::min(bands[i].height(), bands[i].width()) - 1) / 2;
+        frames.push_back(outer.adjusted(half, half, -half, -half));
+    }
+    return frames;
+}
+
 std::vector<QRect> RecordedFrameLines(const QStringList& lines)
 {
     static const QRegularExpression lineTo(

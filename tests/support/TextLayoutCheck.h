@@ -31,6 +31,8 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines);
 // The frames of a recording listing: every closed four-sided path along the device axes (a
 // "MoveTo" followed by four "LineTo" lines), as the band each side's pen covers.
 std::vector<QRect> RecordedFrameLines(const QStringList& lines);
+// The frames themselves, each the rectangle along the middle of its lines, in drawing order.
+std::vector<QRect> RecordedFrames(const QStringList& lines);
 
 // The sheet of paper (millimetres) in device pixels, drawn at a scale (pixels per 0.01 mm) with
 // a device origin: where a page drawing must keep every text.
