@@ -225,6 +225,22 @@ TEST_F(TextLayoutPage, PagesThatPutTextsOffTheSheetOrAgainstEachOther)
              WrittenFromAnOffset(lines, texts);
              EXPECT_TRUE(Has(texts, QStringLiteral("count")));
          }},
+        // Whole numbers of sixteen digits are written with the exponent they need.
+        {"whole numbers of 16 digits on Y",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.SetAxis(y, TAxisRow::Kind, QStringLiteral("3"));
+             page.SetAxis(y, TAxisRow::Title, QStringLiteral("count"));
+             Fixed(page, y, QStringLiteral("0"), QStringLiteral("2e15"), QStringLiteral("2e14"));
+         },
+         [&](const QStringList&, const TTexts& texts) {
+             for (const char* label : {"0.0*10", "0.4*10", "2.0*10"})
+                 EXPECT_TRUE(Has(texts, QString::fromLatin1(label))) << label;
+             EXPECT_TRUE(Has(texts, QStringLiteral("count")));
+             for (const auto& t : texts)
+                 EXPECT_FALSE(t.Text.contains(QLatin1String("00000"))) << t.Text.toStdString();
+         }},
         // The raised exponent of a panel's top label came within a pixel of the bottom label of
         // the panel above.
         {"labels with exponents on five panels",
