@@ -321,6 +321,14 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, double first, doubl
             const double start = first - offset;
             for (int i = 0; i < n; ++i)
                 form.Texts.push_back(FormatTickLabel(axis, start + i * step, false, timeFormat));
+            // A power of ten every label carries is written once too, before the offset: labels
+            // 0, 1, 2 ... beside "*10^-6 +10^9".
+            if (axis.LabelExponent != 0) {
+                const QString power = QStringLiteral("*10^") + QString::number(axis.LabelExponent);
+                for (QString& text : form.Texts)
+                    text.chop(power.size());
+                form.Offset = power + QStringLiteral("@ ") + form.Offset;
+            }
             if (WidestLabel(pass, form.Texts, font) + LineThickness(pass, form.Offset, font, -1) + gap <=
                     room &&
                 Distinct(form.Texts))

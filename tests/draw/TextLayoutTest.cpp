@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -224,6 +225,29 @@ TEST_F(TextLayoutPage, PagesThatPutTextsOffTheSheetOrAgainstEachOther)
          [&](const QStringList& lines, const TTexts& texts) {
              WrittenFromAnOffset(lines, texts);
              EXPECT_TRUE(Has(texts, QStringLiteral("count")));
+         }},
+        // Differences that carry an exponent take it out too, before the offset: 0 ... 10 beside
+        // "*10^-6 +10^9" fit the 30 mm right of the panel, title and all.
+        {"10^9 + millionths on the right-hand axis",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(3);
+             const int r = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.Model.AssignAxis(r, TAxisId::R1);
+             Fixed(page, y, QStringLiteral("0"), QStringLiteral("1e-6"), QStringLiteral("1e-7"));
+             page.SetAxis(r, TAxisRow::Title, QStringLiteral("count"));
+             Fixed(page, r, QStringLiteral("1e9"), QStringLiteral("1000000000.00001"),
+                   QStringLiteral("1e-6"));
+         },
+         [&](const QStringList&, const TTexts& texts) {
+             // Right of the panel's frame (X ends at 180 mm).
+             TTexts right;
+             std::copy_if(texts.begin(), texts.end(), std::back_inserter(right),
+                          [](const auto& t) { return t.Box.left() > 1800; });
+             for (const char* text : {"0", "5", "10", "*10", "-6", " +10", "9", "count"})
+                 EXPECT_TRUE(Has(right, QString::fromLatin1(text))) << text;
+             for (const auto& t : texts)
+                 EXPECT_FALSE(t.Text.contains(QLatin1String("00000"))) << t.Text.toStdString();
          }},
         // Whole numbers of sixteen digits are written with the exponent they need.
         {"whole numbers of 16 digits on Y",
