@@ -339,6 +339,11 @@ TEST_F(TextLayoutPage, TagsAtTheEndOfALineStayInsideTheirPanel)
             << tag.toStdString() << " at " << it->Box.left() << "," << it->Box.top() << " " << it->Box.width()
             << "x" << it->Box.height() << " outside " << inside.left() << "," << inside.top() << " "
             << inside.width() << "x" << inside.height();
+        // Moved in no further than needed: it still reaches the edge it ran into, the bottom
+        // or the right one for North, the top or the right one for South.
+        const int bottomOrTop =
+            panel == 0 ? inside.bottom() - it->Box.bottom() : it->Box.top() - inside.top();
+        EXPECT_LE(std::min(inside.right() - it->Box.right(), bottomOrTop), 2) << tag.toStdString();
     }
     EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
 }
