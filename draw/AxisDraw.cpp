@@ -3,11 +3,14 @@
 #include "draw/RichText.h"
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumberText.h"
 #include "select/DrawOption.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -211,6 +214,194 @@ int LabelGap(TDrawPass& pass, const TFont& font)
     return std::max(1, TruncToInt(font.Size() * PageUnitsPerPoint * pass.DrawScale / 4));
 }
 
+// The label texts of an axis and, when they are written as differences, the offset they are
+// taken from ("+10^15"; empty when none).
+struct TLabelForm
+{
+    std::vector<QString> Texts;
+    QString Offset;
+};
+
+// The decimals the text of a step needs, counted after the separator it is written with.
+int DecimalsOf(double step)
+{
+    const QString s = FloatToStr(step);
+    const qsizetype dot = s.indexOf(FormatSettings.DecimalSeparator);
+    return dot >= 0 ? int(s.size() - dot - 1) : 0;
+}
+
+// |o| as rich text, its trailing zeros as a power of ten (10^15, 25*10^9, 300).
+QString OffsetText(double o)
+{
+    double m = std::fabs(o);
+    int k = 0;
+    while (m >= 10 && std::fmod(m, 10) == 0) {
+        m /= 10;
+        ++k;
+    }
+    const QString sign = o < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    if (k < 3)
+        return sign + FloatToStrF(std::fabs(o), ffFixed, 18, 0);
+    const QString power = QStringLiteral("10^") + QString::number(k);
+    return sign + (m == 1 ? power : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power);
+}
+
+// Device pixels across a line of rich text in a font turned upright: what a title or an offset
+// takes beside a label column.
+int LineThickness(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth)
+{
+    if (text.isEmpty())
+        return 0;
+    return RichTextBounds(pass, QPoint(0, 0), CentreBottom, 90, text, font, false, 0, maxWidth).Width();
+}
+
+int WidestLabel(TDrawPass& pass, const std::vector<QString>& texts, const TFont& font)
+{
+    int widest = 0;
+    for (const QString& t : texts) {
+        int sup = 0;
+        int sub = 0;
+        widest = std::max(widest, MeasureRichText(pass, t, font, sup, sub, pass.DrawScale));
+    }
+    return widest;
+}
+
+bool Distinct(const std::vector<QString>& texts)
+{
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        if (texts[i] == texts[i - 1])
+            return false;
+    return true;
+}
+
+// The labels of a numeric axis at first + i * step (i < n) in the widest form that fits in
+// room device pixels and tells every label apart: as the axis writes them; else with the
+// exponent the values need (1.2*10^15 rather than 1200000000000000); else as differences from
+// a round offset that is written once beside the axis, upright and a gap away (10, 20, ... and
+// +10^15 for values just above 10^15). When none fits, the narrowest that tells the
+// labels apart. Logarithmic and time axes keep their form.
+TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, double first, double step, int n,
+                     const TFont& font, int room, int gap, const QString& timeFormat)
+{
+    TLabelForm plain;
+    for (int i = 0; i < n; ++i)
+        plain.Texts.push_back(FormatTickLabel(axis, first + i * step, i == 0, timeFormat));
+    const bool numeric = !IsLogAxis(axis) && !IsTimeAxis(axis);
+    if (!numeric || n == 0 || step == 0 || !std::isfinite(step) ||
+        (WidestLabel(pass, plain.Texts, font) <= room && Distinct(plain.Texts)))
+        return plain;
+
+    std::vector<TLabelForm> forms{plain};
+    const double last = first + (n - 1) * step;
+    const double largest = std::max(std::fabs(first), std::fabs(last));
+    if (largest > 0 && std::isfinite(largest)) {
+        TDrawAxis scaled = axis;
+        scaled.LabelExponent = 3 * int(std::floor(std::log10(largest) / 3));
+        scaled.LabelDecimals = std::min(DecimalsOf(step / std::pow(10.0, scaled.LabelExponent)), 17);
+        TLabelForm form;
+        for (int i = 0; i < n; ++i)
+            form.Texts.push_back(FormatTickLabel(scaled, first + i * step, i == 0, timeFormat));
+        if (WidestLabel(pass, form.Texts, font) <= room && Distinct(form.Texts))
+            return form;
+        forms.push_back(form);
+    }
+    // Offsets rounded to a power of ten above the labels' span, the roundest first.
+    const double span = std::fabs(last - first);
+    if (span > 0 && std::isfinite(span)) {
+        const int k = int(std::ceil(std::log10(span)));
+        const double middle = first + (last - first) / 2;
+        for (int power = k + 3; power >= k; --power) {
+            const double unit = std::pow(10.0, power);
+            const double offset = std::round(middle / unit) * unit;
+            if (offset == 0 || !std::isfinite(offset))
+                continue;
+            TLabelForm form;
+            form.Offset = OffsetText(offset);
+            // The difference of the first label is exact; the others step on from it.
+            const double start = first - offset;
+            for (int i = 0; i < n; ++i)
+                form.Texts.push_back(FormatTickLabel(axis, start + i * step, false, timeFormat));
+            // A power of ten every label carries is written once too, before the offset: labels
+            // 0, 1, 2 ... beside "*10^-6 +10^9".
+            if (axis.LabelExponent != 0) {
+                const QString power = QStringLiteral("*10^") + QString::number(axis.LabelExponent);
+                for (QString& text : form.Texts)
+                    text.chop(power.size());
+                form.Offset = power + QStringLiteral("@ ") + form.Offset;
+            }
+            if (WidestLabel(pass, form.Texts, font) + LineThickness(pass, form.Offset, font, -1) + gap <=
+                    room &&
+                Distinct(form.Texts))
+                return form;
+            forms.push_back(form);
+        }
+    }
+    const TLabelForm* best = nullptr;
+    int narrowest = 0;
+    for (const TLabelForm& form : forms) {
+        const int width = WidestLabel(pass, form.Texts, font) +
+                          (form.Offset.isEmpty() ? 0 : LineThickness(pass, form.Offset, font, -1) + gap);
+        if (Distinct(form.Texts) && (!best || width < narrowest)) {
+            best = &form;
+            narrowest = width;
+        }
+    }
+    return best ? *best : plain;
+}
+
+// Draws the offset of a label column upright, centred at page height y, wholly left (side -1)
+// or right (side 1) of the device column edge; answers its box.
+TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int y, const TFont& font,
+                 int maxWidth)
+{
+    const int origin = side < 0 ? CentreBottom : CentreTop;
+    TAxisText text = AxisText(QPoint(0, y), offset, maxWidth);
+    PlaceAxisText(pass, text, origin, 90, font);
+    const int shift = side < 0 ? edge - text.Box.Right : edge - text.Box.Left;
+    text.At.rx() +=
+        side < 0 ? int(std::floor(shift / pass.DrawScale)) : int(std::ceil(shift / pass.DrawScale));
+    return DrawAxisText(pass, text.At, origin, 90, text.Text, font, maxWidth);
+}
+
+// Leaves out every shown label that would come within a gap of a label of a panel drawn before
+// on this page, or that does not lie whole on the page.
+void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap)
+{
+    const bool page = !pass.PageSize.isEmpty();
+    const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
+                      ToDeviceY(pass, pass.PageSize.height()));
+    for (TAxisText& l : labels) {
+        if (!l.Shown || l.Box.IsEmpty())
+            continue;
+        for (const TRect& other : pass.PageLabelBoxes)
+            if (!Apart(l.Box, other, true, gap) && !Apart(l.Box, other, false, gap))
+                l.Shown = false;
+        if (page && (l.Box.Left < sheet.Left || l.Box.Right > sheet.Right || l.Box.Top < sheet.Top ||
+                     l.Box.Bottom > sheet.Bottom))
+            l.Shown = false;
+    }
+}
+
+// Moves a text across (dx -1: to the left) just far enough to lie on the page's sheet along x.
+void KeepOnPage(TDrawPass& pass, TAxisText& text, int origin, int angle, const TFont& font)
+{
+    if (pass.PageSize.isEmpty() || pass.DrawScale <= 0 || text.Text.isEmpty())
+        return;
+    PlaceAxisText(pass, text, origin, angle, font);
+    const int left = ToDeviceX(pass, 0);
+    const int right = ToDeviceX(pass, pass.PageSize.width());
+    int shift = 0;
+    if (text.Box.Left < left)
+        shift = left - text.Box.Left;
+    else if (text.Box.Right > right)
+        shift = right - text.Box.Right;
+    if (shift == 0)
+        return;
+    text.At.rx() +=
+        shift > 0 ? int(std::ceil(shift / pass.DrawScale)) : int(std::floor(shift / pass.DrawScale));
+    PlaceAxisText(pass, text, origin, angle, font);
+}
+
 void DrawGridLines(TDrawPass& pass, bool minor, int width, int pattern, int k)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
@@ -374,12 +565,22 @@ void DrawAxes(TDrawPass& pass, int k)
     std::vector<int> yMajor;
     const double y0 = TickPositions(y, yMajor, 0, false);
     PrepareTickFormat(y);
+    const int gap = LabelGap(pass, option.ScaleFont);
+    // A label as wide as the margin cannot be cut at the page's edge: the labels then take a
+    // form that fits beside the title, or the offset is written once beside them.
+    const bool onSheet = !pass.PageSize.isEmpty() && pass.DrawScale > 0;
+    const auto roomFor = [&](const QString& title) {
+        return title.isEmpty() ? 0 : LineThickness(pass, title, option.AxisFont, AxisLength(y)) + gap;
+    };
+    int yRoom = std::numeric_limits<int>::max();
+    if (onSheet && ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
+        yRoom = ToDeviceX(pass, xLeft + option.ScaleY0dx) - ToDeviceX(pass, 0) - roomFor(AxisTitle(y));
+    const TLabelForm yForm = FitLabels(pass, y, y0, MajorTickStep(y, false), int(yMajor.size()),
+                                       option.ScaleFont, yRoom, gap, option.TimeFormat);
     std::vector<TAxisText> yTexts;
     for (int i = 0; i < int(yMajor.size()); ++i)
-        yTexts.push_back(
-            AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]),
-                     FormatTickLabel(y, y0 + i * MajorTickStep(y, false), i == 0, option.TimeFormat)));
-    ThinLabels(pass, yTexts, RightMiddle, option.ScaleFont, false, LabelGap(pass, option.ScaleFont), 0);
+        yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), yForm.Texts[i]));
+    ThinLabels(pass, yTexts, RightMiddle, option.ScaleFont, false, gap, 0);
     // The column keeps off the left frame line, on whichever side of it the offset puts it;
     // set inside the plot area, a label at the top or bottom edge is left out.
     if (ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
@@ -389,8 +590,10 @@ void DrawAxes(TDrawPass& pass, int k)
         ShiftLabels(pass, yTexts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(yTexts, frameLines);
+    KeepOffOtherPanelsAndOnPage(pass, yTexts, gap);
 
     TDrawAxis& r = pass.AxisR[k];
+    TLabelForm rForm;
     std::vector<TAxisText> rTexts;
     if (pass.PanelHasRight) {
         // The right-hand axis follows the Y ticks: its labels sit at their heights,
@@ -399,23 +602,23 @@ void DrawAxes(TDrawPass& pass, int k)
         const int n = int(yMajor.size());
         const double rStep = MajorTickStep(r, false);
         const double j0 = rStep != 0 ? std::floor(r.Max / rStep + 0.01) - n + 1 : 0;
-        int widest = 0;
-        for (int i = 0; i < n; ++i) {
-            rTexts.push_back(
-                AxisText(QPoint(), FormatTickLabel(r, (j0 + i) * rStep, i == 0, option.TimeFormat)));
-            int sup = 0;
-            int sub = 0;
-            widest = std::max(widest, MeasureRichText(pass, rTexts.back().Text, option.ScaleFont, sup, sub,
-                                                      pass.DrawScale));
-        }
+        int rRoom = std::numeric_limits<int>::max();
+        if (onSheet && ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
+            rRoom = ToDeviceX(pass, pass.PageSize.width()) - ToDeviceX(pass, xRight + option.ScaleR0dx) -
+                    roomFor(AxisTitle(r));
+        rForm = FitLabels(pass, r, j0 * rStep, rStep, n, option.ScaleFont, rRoom, gap, option.TimeFormat);
+        for (int i = 0; i < n; ++i)
+            rTexts.push_back(AxisText(QPoint(), rForm.Texts[i]));
+        const int widest = WidestLabel(pass, rForm.Texts, option.ScaleFont);
         const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
         for (int i = 0; i < n; ++i)
             rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
-        ThinLabels(pass, rTexts, RightMiddle, option.ScaleFont, false, LabelGap(pass, option.ScaleFont), 0);
+        ThinLabels(pass, rTexts, RightMiddle, option.ScaleFont, false, gap, 0);
         if (ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
             ShiftLabels(pass, rTexts, RightMiddle, option.ScaleFont, 1, 0,
                         [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
         LeaveOutWhereCovering(rTexts, frameLines);
+        KeepOffOtherPanelsAndOnPage(pass, rTexts, gap);
     }
 
     // X labels and title under the bottom panel only.
@@ -486,14 +689,30 @@ void DrawAxes(TDrawPass& pass, int k)
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
+    // The offset of labels written as differences stands once beside their column, upright
+    // like the title.
+    const std::vector<TRect> yShown = ShownBoxes(yTexts);
+    if (!yForm.Offset.isEmpty() && !yShown.empty()) {
+        int left = yShown.front().Left;
+        for (const TRect& b : yShown)
+            left = std::min(left, b.Left);
+        const TRect box =
+            DrawOffset(pass, yForm.Offset, left - gap, -1, AxisCenter(y), option.ScaleFont, AxisLength(y));
+        besideY.push_back(TRect(box.Left - gap, -(1 << 28), box.Right, 1 << 28));
+    }
     TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
                                 AxisTitle(y), AxisLength(y));
     MoveClear(pass, yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
+    KeepOnPage(pass, yTitle, CentreBottom, 90, option.AxisFont);
     const TRect yTitleRect =
         DrawAxisText(pass, yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
     if (onScreen) {
         pass.GraphHitRects->YAxisTitleRect[k] = yTitleRect;
         pass.GraphHitRects->YAxisRect[k] = yLabels;
+    }
+    for (const auto* labels : {&yTexts, &rTexts, &xTexts}) {
+        const std::vector<TRect> boxes = ShownBoxes(*labels);
+        pass.PageLabelBoxes.insert(pass.PageLabelBoxes.end(), boxes.begin(), boxes.end());
     }
 
     if (!pass.PanelHasRight)
@@ -505,9 +724,19 @@ void DrawAxes(TDrawPass& pass, int k)
             Unite(rLabels, anyR, DrawAxisText(pass, l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
+    const std::vector<TRect> rShown = ShownBoxes(rTexts);
+    if (!rForm.Offset.isEmpty() && !rShown.empty()) {
+        int right = rShown.front().Right;
+        for (const TRect& b : rShown)
+            right = std::max(right, b.Right);
+        const TRect box =
+            DrawOffset(pass, rForm.Offset, right + gap, 1, AxisCenter(y), option.ScaleFont, AxisLength(y));
+        besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + gap, 1 << 28));
+    }
     TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
                                 AxisTitle(r), AxisLength(y));
     MoveClear(pass, rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
+    KeepOnPage(pass, rTitle, CentreTop, 90, option.AxisFont);
     const TRect rTitleRect =
         DrawAxisText(pass, rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
     if (onScreen) {

@@ -38,6 +38,7 @@ TDrawPass PassFollowing(const TDrawPass& last)
     pass.DrawScale = last.DrawScale;
     pass.DrawOrigin = last.DrawOrigin;
     pass.DrawPanelCount = last.DrawPanelCount;
+    pass.PageSize = last.PageSize;
     pass.AxisX = last.AxisX;
     pass.AxisY = last.AxisY;
     pass.DrawOptionPtr = last.DrawOptionPtr;

@@ -5,6 +5,7 @@
 #include "scale/AxisRecord.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,12 @@ struct TDrawPass
     // Whether the bottom panel gets the X labels and title; the page drawing takes it from the
     // view.
     bool ShowXAxisTexts = true;
+    // The sheet the page is laid out on, page units (0.01 mm) from the page's origin; empty
+    // while no layout has been read. Axis texts keep on it.
+    QSize PageSize;
+    // The device boxes of the axis labels drawn so far on this page: the labels of the next
+    // panel keep clear of those of the panels above. Emptied at the start of every drawing.
+    std::vector<TRect> PageLabelBoxes;
     // The rectangle of the last text, title or image drawing, device pixels.
     TRect LastTextRect;
     // Vertex list of polygons (device points); filled right before each use.

@@ -151,6 +151,8 @@ bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
     LoadAxis(model, result, pass.AxisX, model.RowX, nullptr);
     SetAxisGeometry(pass.AxisX, layout.XOrigin, layout.XLength);
     pass.DrawPanelCount = layout.Panels;
+    const TPaperSize paper = model.PaperSize(layoutRow);
+    pass.PageSize = QSize(paper.Width * 100, paper.Height * 100);
     for (int k = 0; k < PanelCount; ++k)
         SetAxisGeometry(pass.AxisY[k], layout.YOrigin[k], layout.YLength[k]);
 
@@ -330,6 +332,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     SetScaleAndOrigin(pass, scale, origin);
     const TTagQueueScope queue(pass, &result.Tags);
     pass.LastPenPoint = QPoint(-100, -100);
+    pass.PageLabelBoxes.clear();
     TakeSkippedElements(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)

@@ -10,6 +10,7 @@
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
 #include "scale/rows/AxisRows.h"
+#include "select/DrawOption.h"
 #include "select/Select.h"
 
 #include <algorithm>
@@ -1004,15 +1005,20 @@ void SetLinePen(TDrawPass& pass, const TLineLook& look)
     SetPenWidth(pass, look.Type >= 5 ? look.Width * 2 : look.Width);
 }
 
-// The tag of a block on one axis, after its line or marks were drawn there.
-void QueueBlockTag(TDrawPass& pass, const TBlockRowData& block, int size)
+// The tag of a block on one axis, after its line or marks were drawn there. It stays inside the
+// panel, clear of the frame line and of the tick marks along its edges.
+void QueueBlockTag(TDrawPass& pass, const TBlockRowData& block, int size, const TDrawAxis& axis)
 {
     if (!(block.Flags & TBlockFlags::bfTag))
         return;
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const int inset = option.GridFrameW / 2 + std::max({option.ScaleLL, option.ScaleSL, 0});
+    const TClipArea panel = PanelClipArea(pass, axis);
+    const TClipArea inside{panel.Left + inset, panel.Top + inset, panel.Right - inset, panel.Bottom - inset};
     QueueTag(pass, block.Cells.value(TBlockRow::TagName), size, !(block.Flags & TBlockFlags::bfTagOrigin),
              IntCell(block.Cells, TBlockRow::TagOrigin, DefaultTagOrigin),
              !(block.Flags & TBlockFlags::bfTagAngle), IntCell(block.Cells, TBlockRow::TagAngle, 0),
-             block.Row);
+             block.Row, &inside);
 }
 
 } // namespace
@@ -1073,7 +1079,7 @@ void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
                           ys.data());
         }
         if (any)
-            QueueBlockTag(pass, block, markSize);
+            QueueBlockTag(pass, block, markSize, axis);
     };
     ForEachBlockPass(pass, view, k, false, begin, each);
 }
@@ -1228,7 +1234,7 @@ void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
             bool drawn = false;
             const int last = DrawBubbleMarks(pass, view, block, column, axis, z, bubbleKind, size, drawn);
             if (drawn)
-                QueueBlockTag(pass, block, last);
+                QueueBlockTag(pass, block, last, axis);
             // The R marks keep the block's own kind and size.
             SetMarkBrush(pass, kind, width);
             return;
@@ -1259,7 +1265,7 @@ void DrawBlockMarks(TDrawPass& pass, const TGraphView& view, int k)
         }
         // A block with a line on the axis got its tag from the line.
         if (drawn && !(block.Flags & (right ? TBlockFlags::bfRightLine : TBlockFlags::bfLine)))
-            QueueBlockTag(pass, block, size);
+            QueueBlockTag(pass, block, size, axis);
     };
     ForEachBlockPass(pass, view, k, true, begin, each);
 }

@@ -68,8 +68,35 @@ TTagQueueScope::~TTagQueueScope()
     m_pass.TagQueue = m_saved;
 }
 
+namespace {
+
+// The anchor moved, no further than needed, so that the tag's box lies inside an area of the
+// page (as far as it is large enough: else its left or top edge stays on the area's).
+QPoint KeepInside(TDrawPass& pass, QPoint anchor, const QString& text, const TClipArea& area)
+{
+    if (text.isEmpty() || pass.DrawScale <= 0 || area.Right <= area.Left || area.Bottom <= area.Top)
+        return anchor;
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TRect box = RichTextBounds(pass, anchor, pass.AutoTagOrigin, pass.AutoTagAngle, text,
+                                     option.TagFont, option.FrameTag, option.FrameSpaceTag, -1);
+    const auto shift = [&](int low, int high, int boxLow, int boxHigh) {
+        int d = 0;
+        if (boxHigh > high)
+            d = high - boxHigh;
+        if (boxLow + d < low)
+            d = low - boxLow;
+        // Device pixels to page units, rounded away from zero so that the box ends inside.
+        return d > 0 ? int(std::ceil(d / pass.DrawScale)) : int(std::floor(d / pass.DrawScale));
+    };
+    return anchor +
+           QPoint(shift(ToDeviceX(pass, area.Left), ToDeviceX(pass, area.Right), box.Left, box.Right),
+                  shift(ToDeviceY(pass, area.Top), ToDeviceY(pass, area.Bottom), box.Top, box.Bottom));
+}
+
+} // namespace
+
 void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, int origin, bool autoAngle,
-              int angle, int blockRow)
+              int angle, int blockRow, const TClipArea* inside)
 {
     if (pass.LastPenPoint.x() < 0)
         return;
@@ -112,6 +139,8 @@ void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, i
     default:
         break;
     }
+    if (inside)
+        p = KeepInside(pass, p, shown, *inside);
     pass.LastPenPoint = p;
     if (!pass.TagQueue)
         return;

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct TDrawPass;
+struct TClipArea;
 
 class TStringList;
 
@@ -38,9 +39,11 @@ private:
 // Queues the tag of a block at LastPenPoint, the last mark or the end of the last segment the
 // block drew; nothing when the block drew nothing since LastPenPoint was reset. size is the
 // block's mark size (0 without marks); a fixed origin or angle replaces the automatic one the
-// line left. The anchor lies size + ShiftTag away from the point along the angle.
+// line. The anchor lies size + ShiftTag away from the point along the angle; given an area
+// (page units), the anchor then moves just far enough for the tag to lie inside it, so that a
+// tag at the edge of a panel crosses neither its frame nor its tick marks.
 void QueueTag(TDrawPass& pass, const QString& text, int size, bool autoOrigin, int origin, bool autoAngle,
-              int angle, int blockRow);
+              int angle, int blockRow, const TClipArea* inside = nullptr);
 
 // Draws every entry in the tag font on the current canvas; on the view each entry then holds
 // its rectangle (an empty text: the square of the mark size around the anchor). An entry

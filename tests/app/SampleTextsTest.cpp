@@ -1,6 +1,7 @@
 // Both shipped samples, opened from the command line as the program does: no text of their
-// page wipes out another text or the frame (in the weather sample the "48" of the lowest Y
-// label used to cut the first date, "4/30/2024", and the dates ran into one another).
+// page wipes out another text or the frame, leaves the sheet or crosses out of its panel (in the weather
+// sample the "48" of the lowest Y label used to cut the first date, "4/30/2024", and the dates ran into one
+// another).
 #include "app/Main.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
@@ -15,17 +16,26 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
-class SampleTexts : public ::testing::TestWithParam<const char*>
+struct TSample
+{
+    const char* Project;
+    // The tags at the ends of its series.
+    std::vector<QString> Tags;
+};
+
+class SampleTexts : public ::testing::TestWithParam<TSample>
 {
 };
 
 TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
 {
-    const QString project = QString::fromLatin1(GetParam());
+    const QString project = QString::fromLatin1(GetParam().Project);
     kvtest::TempDir dir;
     // The project with every data file beside it.
     const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
@@ -45,9 +55,27 @@ TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
     TCanvas canvas(&device);
     ASSERT_TRUE(form->DrawViewGraph(canvas, 0.1)) << project.toStdString();
     ASSERT_GT(kvtest::RecordedTexts(device.Lines()).size(), 10u);
-    EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines())) << project.toStdString();
+    EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines(), kvtest::A4Page())) << project.toStdString();
+
+    // Each tag lies inside a panel, clear of its frame line and the 3 mm ticks along it (3.3 mm
+    // in all, 33 pixels here).
+    const std::vector<QRect> frames = kvtest::RecordedFrames(device.Lines());
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(device.Lines());
+    for (const QString& tag : GetParam().Tags) {
+        const auto it =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == tag; });
+        ASSERT_NE(it, texts.end()) << tag.toStdString();
+        EXPECT_TRUE(
+            std::any_of(frames.begin(), frames.end(),
+                        [&](const QRect& f) { return f.adjusted(33, 33, -33, -33).contains(it->Box); }))
+            << tag.toStdString() << " at " << it->Box.left() << "," << it->Box.top() << " " << it->Box.width()
+            << "x" << it->Box.height();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SampleTexts, ::testing::Values("sample.kvx", "sensors.kvx"));
+INSTANTIATE_TEST_SUITE_P(
+    Samples, SampleTexts,
+    ::testing::Values(TSample{"sample.kvx", {QStringLiteral("North"), QStringLiteral("South")}},
+                      TSample{"sensors.kvx", {QStringLiteral("NTC 10k"), QStringLiteral("Pt100")}}));
 
 } // namespace

@@ -567,8 +567,8 @@ TEST_F(ZoomDrawing, GoldenZoomWithWriteBack)
     const QStringList zoomedX = Device.Lines();
     ASSERT_TRUE(Draw(Canvas, nullptr, {Model.RowY[0], 100, 1e20}));
     // Neither zoomed page lets a text wipe out another or the frame.
-    EXPECT_TRUE(kvtest::TextsKeepApart(zoomedX));
-    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines().mid(zoomedX.size())));
+    EXPECT_TRUE(kvtest::TextsKeepApart(zoomedX, kvtest::A4Page()));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines().mid(zoomedX.size()), kvtest::A4Page()));
     QString text = Device.Text();
     for (int row : {Model.RowX, Model.RowY[0]})
         text += u"row "_qs + QString::number(row) + u": "_qs + Model.StrGridAxis->RowCells(row).join(u',') +

@@ -44,6 +44,14 @@ protected:
         Page.SetBlock(Block, TBlockRow::TagName, QStringLiteral("bubbles"));
     }
 
+    // A tag small enough to lie inside the small panel where its anchor rule puts it, beside
+    // the last mark: a larger one would be moved in from the panel's edge.
+    void SmallTag()
+    {
+        Page.SetBlock(Block, TBlockRow::TagName, QStringLiteral("b"));
+        Option.TagFont.SetSize(4);
+    }
+
     void ZRange(int row, const QString& max, const QString& min)
     {
         Page.SetAxis(row, TAxisRow::Max, max);
@@ -126,6 +134,7 @@ TEST_F(BlockMarks, TheTagTakesTheLastBubbleAndTheRightAxisTheBlocksOwnMarks)
     Pass.PanelHasRight = true;
     Page.SetBlock(Block, TBlockRow::Mk, 5);
     Page.SetBlock(Block, TBlockRow::dSW, 0x1 | 0x4000);
+    SmallTag();
     const QString expected = Expected(HollowCircleMark, {100, 200, 240, -1, 0, 50}) +
                              Expected(5, std::vector<int>(Rows.size(), 200));
     EXPECT_EQ(Drawn().toStdString(), expected.toStdString());
@@ -171,6 +180,7 @@ TEST_F(BlockMarks, TagsComeFromTheLineOrTheLastDrawnMarkOnEachAxis)
     Page.SetBlock(Block, TBlockRow::Ln, 0);
     Page.SetBlock(Block, TBlockRow::LnP, 0);
     Page.SetBlock(Block, TBlockRow::Curve, 0);
+    SmallTag();
     for (const TCase& c : cases) {
         TStringList tags;
         const TTagQueueScope scope(Pass, &tags);

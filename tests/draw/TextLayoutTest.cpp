@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -46,7 +47,11 @@ TEST(TextLayout, NoGoldenPageHasATextOverAnotherOrOverTheFrame)
             // The block list of the fit page is drawn in its own picture.
             if (drawing.endsWith(QLatin1String("block list")))
                 continue;
-            const QStringList faults = kvtest::TextLayoutFaults(lines);
+            // The axes of the grid listing are drawn alone, wider than a sheet, on no page.
+            const QRect page = QString::fromLatin1(name) == QLatin1String("axes_grid.txt")
+                                   ? QRect(-100000, -100000, 200000, 200000)
+                                   : kvtest::A4Page();
+            const QStringList faults = kvtest::TextLayoutFaults(lines, page);
             EXPECT_TRUE(faults.isEmpty()) << drawing.toStdString() << ":\n"
                                           << faults.join(u'\n').toStdString();
         }
@@ -150,8 +155,197 @@ TEST_F(TextLayoutPage, PagesThatUsedToWipeOutTheirOwnTexts)
         c.Set(page);
         Device.Clear();
         ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
-        EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines())) << c.Name;
+        EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page())) << c.Name;
     }
+}
+
+// Each page left a text off the A4 sheet, let two texts of neighbouring panels touch, or drew a
+// tag across its panel's frame and ticks; the name says which, and what else is checked.
+TEST_F(TextLayoutPage, PagesThatPutTextsOffTheSheetOrAgainstEachOther)
+{
+    using TTexts = std::vector<kvtest::TRecordedText>;
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(drawtest::TPageModel&)> Set;
+        std::function<void(const QStringList& lines, const TTexts& texts)> Check;
+    };
+    const int xRow = drawtest::TPageModel::AxisRow(1);
+    const auto Fixed = [](drawtest::TPageModel& page, int row, const QString& min, const QString& max,
+                          const QString& pitch) {
+        page.SetAxis(row, TAxisRow::AutoFlags, QStringLiteral("0"));
+        page.SetAxis(row, TAxisRow::Min, min);
+        page.SetAxis(row, TAxisRow::Max, max);
+        page.SetAxis(row, TAxisRow::Pitch, pitch);
+    };
+    // Ten rows over X 0..9: column 2 from 10^15 by 2.5, column 3 by 1e-7 from 0, column 4 and 5
+    // the same times 3 and 7.
+    const auto Rows = [] {
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.push_back({double(i), 1e15 + i * 2.5, i * 1e-7, i * 3e-7, i * 7e-7});
+        return rows;
+    };
+    const auto Has = [](const TTexts& texts, const QString& text) {
+        return std::any_of(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == text; });
+    };
+    // The labels of 10^15 + 0 ... 25 by 2.5 are written as differences from 10^15, which stands
+    // once beside them; every label tells its tick apart, and no label has all the digits.
+    const auto WrittenFromAnOffset = [&](const QStringList&, const TTexts& texts) {
+        EXPECT_TRUE(Has(texts, QStringLiteral("+10")) && Has(texts, QStringLiteral("15")));
+        for (const char* label : {"0.0", "2.5", "12.5", "25.0"})
+            EXPECT_TRUE(Has(texts, QString::fromLatin1(label))) << label;
+        for (const auto& t : texts)
+            EXPECT_FALSE(t.Text.contains(QLatin1String("00000"))) << t.Text.toStdString();
+    };
+    const std::vector<TCase> cases = {
+        {"10^15 + fractions on Y, with its title",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.SetAxis(y, TAxisRow::Title, QStringLiteral("load [N]"));
+             Fixed(page, y, QStringLiteral("1e15"), QStringLiteral("1000000000000025"),
+                   QStringLiteral("2.5"));
+         },
+         [&](const QStringList& lines, const TTexts& texts) {
+             WrittenFromAnOffset(lines, texts);
+             EXPECT_TRUE(Has(texts, QStringLiteral("load [N]")));
+         }},
+        {"10^15 + fractions on the right-hand axis, with its title",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(3);
+             const int r = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.Model.AssignAxis(r, TAxisId::R1);
+             Fixed(page, y, QStringLiteral("0"), QStringLiteral("1e-6"), QStringLiteral("1e-7"));
+             page.SetAxis(r, TAxisRow::Title, QStringLiteral("count"));
+             Fixed(page, r, QStringLiteral("1e15"), QStringLiteral("1000000000000025"),
+                   QStringLiteral("2.5"));
+         },
+         [&](const QStringList& lines, const TTexts& texts) {
+             WrittenFromAnOffset(lines, texts);
+             EXPECT_TRUE(Has(texts, QStringLiteral("count")));
+         }},
+        // Differences that carry an exponent take it out too, before the offset: 0 ... 10 beside
+        // "*10^-6 +10^9" fit the 30 mm right of the panel, title and all.
+        {"10^9 + millionths on the right-hand axis",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(3);
+             const int r = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.Model.AssignAxis(r, TAxisId::R1);
+             Fixed(page, y, QStringLiteral("0"), QStringLiteral("1e-6"), QStringLiteral("1e-7"));
+             page.SetAxis(r, TAxisRow::Title, QStringLiteral("count"));
+             Fixed(page, r, QStringLiteral("1e9"), QStringLiteral("1000000000.00001"),
+                   QStringLiteral("1e-6"));
+         },
+         [&](const QStringList&, const TTexts& texts) {
+             // Right of the panel's frame (X ends at 180 mm).
+             TTexts right;
+             std::copy_if(texts.begin(), texts.end(), std::back_inserter(right),
+                          [](const auto& t) { return t.Box.left() > 1800; });
+             for (const char* text : {"0", "5", "10", "*10", "-6", " +10", "9", "count"})
+                 EXPECT_TRUE(Has(right, QString::fromLatin1(text))) << text;
+             for (const auto& t : texts)
+                 EXPECT_FALSE(t.Text.contains(QLatin1String("00000"))) << t.Text.toStdString();
+         }},
+        // Whole numbers of sixteen digits are written with the exponent they need.
+        {"whole numbers of 16 digits on Y",
+         [&](drawtest::TPageModel& page) {
+             const int y = drawtest::TPageModel::AxisRow(2);
+             page.Model.AssignAxis(y, TAxisId::Y1);
+             page.SetAxis(y, TAxisRow::Kind, QStringLiteral("3"));
+             page.SetAxis(y, TAxisRow::Title, QStringLiteral("count"));
+             Fixed(page, y, QStringLiteral("0"), QStringLiteral("2e15"), QStringLiteral("2e14"));
+         },
+         [&](const QStringList&, const TTexts& texts) {
+             for (const char* label : {"0.0*10", "0.4*10", "2.0*10"})
+                 EXPECT_TRUE(Has(texts, QString::fromLatin1(label))) << label;
+             EXPECT_TRUE(Has(texts, QStringLiteral("count")));
+             for (const auto& t : texts)
+                 EXPECT_FALSE(t.Text.contains(QLatin1String("00000"))) << t.Text.toStdString();
+         }},
+        // The raised exponent of a panel's top label came within a pixel of the bottom label of
+        // the panel above.
+        {"labels with exponents on five panels",
+         [&](drawtest::TPageModel& page) {
+             page.Model.StrGridPos->SetRow(5);
+             page.Model.AssignAxis(drawtest::TPageModel::AxisRow(3), TAxisId::Y1);
+             page.Model.AssignAxis(drawtest::TPageModel::AxisRow(4), TAxisId::Y2);
+             page.Model.AssignAxis(drawtest::TPageModel::AxisRow(5), TAxisId::Y3);
+         },
+         [](const QStringList&, const TTexts&) {}},
+    };
+    for (const TCase& c : cases) {
+        Option = TDrawOption();
+        drawtest::TPageModel page(5);
+        const int row = page.AddBlock(QStringLiteral("b"), Rows());
+        page.SetBlock(row, TBlockRow::dSW, 3);
+        page.Model.AssignAxis(xRow, TAxisId::X);
+        c.Set(page);
+        TRecordingDevice sheet(QSize(2100, 2970));
+        TCanvas canvas(&sheet);
+        ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, canvas, page.View, 0.1, QPoint(0, 0))) << c.Name;
+        EXPECT_TRUE(kvtest::TextsKeepApart(sheet.Lines(), kvtest::A4Page())) << c.Name;
+        SCOPED_TRACE(c.Name);
+        c.Check(sheet.Lines(), kvtest::RecordedTexts(sheet.Lines()));
+    }
+}
+
+// Two stations on two panels, as in the weather sample: each line runs into a corner of its
+// panel, and its tag, turned along the line's end, used to cross the frame and the ticks.
+TEST_F(TextLayoutPage, TagsAtTheEndOfALineStayInsideTheirPanel)
+{
+    drawtest::TPageModel page(3);
+    page.Model.StrGridPos->SetRow(2);
+    page.View.TagShow = true;
+    const auto Line = [&](const QString& name, const std::vector<std::vector<double>>& rows) {
+        const int row = page.AddBlock(name, rows);
+        page.SetBlock(row, TBlockRow::dSW, 0x2 | 0x4000);
+        page.SetBlock(row, TBlockRow::TagName, name);
+        return row;
+    };
+    // North falls into the bottom right corner of the upper panel, South rises into the top
+    // right corner of the lower one.
+    Line(QStringLiteral("North"), {{0, 20, MissingValue}, {8, 12, MissingValue}, {10, 6, MissingValue}});
+    Line(QStringLiteral("South"), {{0, MissingValue, 50}, {8, MissingValue, 60}, {10, MissingValue, 76}});
+    const int xRow = drawtest::TPageModel::AxisRow(1);
+    page.Model.AssignAxis(xRow, TAxisId::X);
+    page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
+    page.Model.AssignAxis(drawtest::TPageModel::AxisRow(3), TAxisId::Y2);
+    const auto Fixed = [&](int row, const char* min, const char* max, const char* pitch) {
+        page.SetAxis(row, TAxisRow::AutoFlags, QStringLiteral("0"));
+        page.SetAxis(row, TAxisRow::Min, QString::fromLatin1(min));
+        page.SetAxis(row, TAxisRow::Max, QString::fromLatin1(max));
+        page.SetAxis(row, TAxisRow::Pitch, QString::fromLatin1(pitch));
+    };
+    Fixed(xRow, "0", "10", "2");
+    Fixed(drawtest::TPageModel::AxisRow(2), "6", "22", "2");
+    Fixed(drawtest::TPageModel::AxisRow(3), "48", "76", "4");
+    ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)));
+
+    const std::vector<QRect> frames = kvtest::RecordedFrames(Device.Lines());
+    ASSERT_EQ(frames.size(), 2u);
+    // Inside the frame line and the 3 mm major ticks along it, at 10 pixels a millimetre.
+    const int ticks = (Option.GridFrameW / 2 + Option.ScaleLL) / 10;
+    const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
+    for (std::size_t panel = 0; panel < 2; ++panel) {
+        const QString tag = panel == 0 ? QStringLiteral("North") : QStringLiteral("South");
+        const auto it =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == tag; });
+        ASSERT_NE(it, texts.end()) << tag.toStdString();
+        const QRect inside = frames[panel].adjusted(ticks, ticks, -ticks, -ticks);
+        EXPECT_TRUE(inside.contains(it->Box))
+            << tag.toStdString() << " at " << it->Box.left() << "," << it->Box.top() << " " << it->Box.width()
+            << "x" << it->Box.height() << " outside " << inside.left() << "," << inside.top() << " "
+            << inside.width() << "x" << inside.height();
+        // Moved in no further than needed: it still reaches the edge it ran into, the bottom
+        // or the right one for North, the top or the right one for South.
+        const int bottomOrTop =
+            panel == 0 ? inside.bottom() - it->Box.bottom() : it->Box.top() - inside.top();
+        EXPECT_LE(std::min(inside.right() - it->Box.right(), bottomOrTop), 2) << tag.toStdString();
+    }
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
 }
 
 TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
@@ -166,7 +360,7 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     page.SetAxis(xRow, TAxisRow::Max, QStringLiteral("45415"));
     page.SetAxis(xRow, TAxisRow::Pitch, QStringLiteral("0.125"));
     ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0)));
-    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
 
     const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
     const auto first = std::find_if(texts.begin(), texts.end(),
@@ -197,7 +391,7 @@ TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
     font.SetSize(14);
     DrawRichText(Pass, QPoint(5000, 5000), 6, 0, QStringLiteral("H_2@O, CO_2@\\nsecond line"), font, false,
                  clWhite, false, 0, 0, -1);
-    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines()));
+    EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::A4Page()));
     // The text is still written as runs on its lines, with the background beneath the block.
     EXPECT_EQ(Calls(QStringLiteral("TextOut")).size(), 5);
     EXPECT_EQ(Calls(QStringLiteral("Polygon")).size(), 1);

@@ -43,7 +43,28 @@ QString Describe(const TRecordedText& text)
         .arg(text.Box.height());
 }
 
+// Whether b is the next run of the line a ends with: it starts where a ends along the row
+// (or, on a line turned upright, along the column) and shares part of a's height.
+bool Continues(const QRect& a, const QRect& b)
+{
+    const bool across = b.left() == a.right() + 1 && b.top() <= a.bottom() && a.top() <= b.bottom();
+    const bool upward = b.bottom() == a.top() - 1 && b.left() <= a.right() && a.left() <= b.right();
+    const bool downward = b.top() == a.bottom() + 1 && b.left() <= a.right() && a.left() <= b.right();
+    return across || upward || downward;
+}
+
 } // namespace
+
+QRect PageRect(QSize paperMm, double scale, QPoint origin)
+{
+    return QRect(origin, QSize(int(std::lround(paperMm.width() * 100 * scale)),
+                               int(std::lround(paperMm.height() * 100 * scale))));
+}
+
+QRect A4Page()
+{
+    return PageRect(QSize(210, 297), 0.1);
+}
 
 std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
 {
@@ -82,9 +103,28 @@ std::vector<TRecordedText> RecordedTexts(const QStringList& lines)
         if (!text.Opaque && lastBackground >= 0 &&
             texts[std::size_t(lastBackground)].Box.adjusted(-1, -1, 1, 1).contains(text.Box))
             text.Group = texts[std::size_t(lastBackground)].Group;
+        // A run written right after another and starting where that one ends (a raised
+        // exponent after its number) is the same label.
+        else if (!texts.empty() && Continues(texts.back().Box, text.Box))
+            text.Group = texts.back().Group;
         texts.push_back(text);
     }
     return texts;
+}
+
+std::vector<QRect> RecordedFrames(const QStringList& lines)
+{
+    std::vector<QRect> frames;
+    const std::vector<QRect> bands = RecordedFrameLines(lines);
+    // Each frame is four bands in a row: top, right, bottom, left from its starting corner.
+    for (std::size_t i = 0; i + 3 < bands.size(); i += 4) {
+        QRect outer;
+        for (std::size_t j = i; j < i + 4; ++j)
+            outer = outer.united(bands[j]);
+        const int half = (std::min(bands[i].height(), bands[i].width()) - 1) / 2;
+        frames.push_back(outer.adjusted(half, half, -half, -half));
+    }
+    return frames;
 }
 
 std::vector<QRect> RecordedFrameLines(const QStringList& lines)
@@ -116,14 +156,28 @@ std::vector<QRect> RecordedFrameLines(const QStringList& lines)
     return bands;
 }
 
-QStringList TextLayoutFaults(const QStringList& lines)
+QStringList TextLayoutFaults(const QStringList& lines, const QRect& page)
 {
     QStringList faults;
     const std::vector<TRecordedText> texts = RecordedTexts(lines);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        for (std::size_t j = i + 1; j < texts.size(); ++j)
-            if (texts[i].Group != texts[j].Group && texts[i].Box.intersects(texts[j].Box))
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            if (texts[i].Group == texts[j].Group)
+                continue;
+            if (texts[i].Box.intersects(texts[j].Box))
                 faults.append(QStringLiteral("%1 overlaps %2").arg(Describe(texts[i]), Describe(texts[j])));
+            // Two pixels of white at least between two texts, else they read as one.
+            else if (texts[i].Box.adjusted(-1, -1, 1, 1).intersects(texts[j].Box))
+                faults.append(QStringLiteral("%1 touches %2").arg(Describe(texts[i]), Describe(texts[j])));
+        }
+    for (const TRecordedText& text : texts)
+        if (text.Text != QLatin1String("(background)") && !page.contains(text.Box))
+            faults.append(QStringLiteral("%1 leaves the page %2,%3 %4x%5")
+                              .arg(Describe(text))
+                              .arg(page.left())
+                              .arg(page.top())
+                              .arg(page.width())
+                              .arg(page.height()));
     for (const QRect& band : RecordedFrameLines(lines))
         for (const TRecordedText& text : texts)
             if (text.Opaque && text.Box.intersects(band))
@@ -136,9 +190,9 @@ QStringList TextLayoutFaults(const QStringList& lines)
     return faults;
 }
 
-::testing::AssertionResult TextsKeepApart(const QStringList& lines)
+::testing::AssertionResult TextsKeepApart(const QStringList& lines, const QRect& page)
 {
-    const QStringList faults = TextLayoutFaults(lines);
+    const QStringList faults = TextLayoutFaults(lines, page);
     if (faults.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << faults.join(QLatin1Char('\n')).toStdString();
