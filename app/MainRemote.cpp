@@ -6,6 +6,7 @@
 #include "app/RemoteMessage.h"
 #include "app/RemoteServer.h"
 
+#include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -114,6 +116,17 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
 {
     const quint32 command = dwData % 1000;
     bool done = false;
+    // Why a command failed (an open, a save) is not put in a box: the sender learns it from the
+    // answer at once, a user at the window from the status bar, whoever started the program
+    // from its error output. A question meant for a person (the format of a new data file,
+    // whether to save) is still asked, and the sender waits for its answer.
+    QString failure;
+    const auto remoteFailure = [&failure](const QString& text) {
+        failure = text.simplified();
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(failure));
+        std::fflush(stderr);
+    };
+    const TMessageRedirect said(remoteFailure);
     if (command == CmdOpen) {
         if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
@@ -161,18 +174,25 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
         } else if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
             done = IsProjectFile(next, true) && OpenProject(next, true, false, TSaveQuestion::Refuse);
+            if (!done && failure.isEmpty()) {
+                const QString notFile = NotAFileReason(next);
+                remoteFailure(next +
+                              (notFile.isEmpty() ? QStringLiteral(" is not Kurvex project file.") : notFile));
+            }
         }
     } else if (command >= CmdExportFirst && command <= CmdExportLast) {
         const QString path = RemotePayloadText(dwData, payload);
-        if (!IsExportPictureName(path)) {
+        const int tab = int(command - CmdExportFirst);
+        // A tab that does not exist is no picture to write: the tab shown is not written in
+        // its place.
+        if (!IsExportPictureName(path) || tab >= TabControl1->TabCount()) {
             // Refused before the view is touched; the sender learns it from the answer and a
             // user at the window from the status bar.
             SetStatusText(RemoteExportFailure(path));
             EnableDataUI();
             return false;
         }
-        const int tab = int(command - CmdExportFirst);
-        if (tab < TabControl1->TabCount() && tab != TabControl1->TabIndex()) {
+        if (tab != TabControl1->TabIndex()) {
             bool allow = true;
             TabControl1Changing(allow);
             TabControl1->SetTabIndex(tab);
@@ -186,6 +206,8 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
             QTimer::singleShot(0, this, [this] { ComboBoxSizeChange(); });
     }
     EnableDataUI();
+    if (!failure.isEmpty())
+        SetStatusText(failure);
     return done;
 }
 

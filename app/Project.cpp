@@ -307,7 +307,7 @@ bool TProject::OpenData(const QString& reference)
     }
     if (!SplitArchivePath(file, archive)) {
         if (m_host != nullptr)
-            m_host->ShowError(reference + QStringLiteral(" is not exist."));
+            m_host->ShowError(reference + NotAFileReason(archive.isEmpty() ? reference : archive));
         return false;
     }
     if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))

@@ -46,12 +46,9 @@ TProjectTest TestProjectFile(const QString& path, QString* reason)
     const QFileInfo info(path);
     if (!info.exists())
         return TProjectTest::Missing;
-    // A folder or a named pipe that bears the name is said to be what it is.
-    if (info.isDir())
-        return refuse(TProjectTest::Unreadable, QStringLiteral(" is a folder, not a file."));
-    if (!info.isFile())
-        return refuse(TProjectTest::Unreadable,
-                      QStringLiteral(" is not a regular file (a named pipe, a socket or a device)."));
+    // A folder, a device or a named pipe that bears the name is said to be what it is.
+    if (const QString notFile = NotAFileReason(path); !notFile.isEmpty())
+        return refuse(TProjectTest::Unreadable, notFile);
     if (ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) != 0)
         return TProjectTest::NotProject;
     // A project document is held whole in memory; a larger file is neither read as one nor,

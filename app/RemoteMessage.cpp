@@ -36,7 +36,7 @@ QString RemotePayloadText(quint32 dwData, const QByteArray& payload)
 {
     if (dwData <= WideTextBase) {
         const qsizetype end = payload.indexOf('\0');
-        return DecodeBytes(payload.left(end < 0 ? payload.size() : end), AnsiCodePage());
+        return DecodeLocaleText(payload.left(end < 0 ? payload.size() : end));
     }
     QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(payload.constData()), payload.size() / 2);

@@ -23,6 +23,7 @@ enum class TRemoteFrame
 // The message at the start of bytes; bytes behind its payload are not looked at.
 TRemoteFrame DecodeRemoteMessage(const QByteArray& bytes, quint32 payloadLimit, TRemoteMessage& message);
 
-// The payload as text: ANSI up to dwData 1000, UTF-16LE above; the length always comes from
+// The payload as text: up to dwData 1000 in the locale's own character set (the system's ANSI
+// text), UTF-16LE above; the length always comes from
 // the message, a terminating zero is optional.
 QString RemotePayloadText(quint32 dwData, const QByteArray& payload);

@@ -3,6 +3,7 @@
 
 #include "common/unreferenced/HandOver.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
@@ -42,12 +43,21 @@ bool SomeoneListens(const sockaddr_un& address)
     return answered;
 }
 
+// Whether the process at the other end has closed its side: it no longer waits for an answer.
+bool SenderLeft(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 } // namespace
 
 struct TRemoteCommandServer::TConnection
 {
     int Fd = -1;
     QByteArray Bytes;
+    // The command, once it is whole.
+    TRemoteMessage Message;
     std::unique_ptr<QSocketNotifier> Notifier;
     std::unique_ptr<QTimer> Deadline;
 };
@@ -75,17 +85,24 @@ TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
     : QObject(parent), ServedUser(::getuid()), ReceiveTimeoutMs(kRemoteSocketTimeoutMs),
       AcceptCall(
           [](int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }),
+      ModalShown([] {
+          return QApplication::activeModalWidget() != nullptr || QGuiApplication::modalWindow() != nullptr;
+      }),
       m_handler(std::move(handler))
 {
     m_backOff = std::make_unique<QTimer>();
     m_backOff->setSingleShot(true);
     connect(m_backOff.get(), &QTimer::timeout, this, [this] { ResumeAccepting(); });
+    m_heldTimer = std::make_unique<QTimer>();
+    connect(m_heldTimer.get(), &QTimer::timeout, this, [this] { ServeHeld(); });
 }
 
 TRemoteCommandServer::~TRemoteCommandServer()
 {
     for (auto& c : m_connections)
         ::close(c->Fd);
+    m_held.clear();
+    m_heldTimer.reset();
     m_connections.clear();
     m_ended.clear();
     m_backOff.reset();
@@ -117,7 +134,7 @@ bool TRemoteCommandServer::Listen(const QString& path, QString* error)
     const mode_t old = ::umask(077);
     const bool bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old);
-    if (!bound || ::listen(m_fd, 8) != 0) {
+    if (!bound || ::listen(m_fd, SOMAXCONN) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         ::close(m_fd);
         m_fd = -1;
@@ -194,12 +211,49 @@ void TRemoteCommandServer::Receive(TConnection* c)
     // was done, rather than a second box opening over the first.
     if (m_serving)
         return Finish(c, false, true);
+    // Nor under a window the user has open (the option dialog, a message box): it would change
+    // what the window shows and edits. It waits until the window closes, behind any command
+    // that waits already.
+    if (!m_held.empty() || (ModalShown && ModalShown())) {
+        c->Message = std::move(message);
+        m_held.push_back(c);
+        if (!m_heldTimer->isActive())
+            m_heldTimer->start(ModalPollMs);
+        return;
+    }
+    Serve(c, message);
+}
+
+void TRemoteCommandServer::Serve(TConnection* c, const TRemoteMessage& message)
+{
     bool done = false;
     {
         const QScopedValueRollback serving(m_serving, true);
         done = m_handler(message.DwData, message.Payload);
     }
     Finish(c, done, true);
+}
+
+void TRemoteCommandServer::ServeHeld()
+{
+    // A sender that gave up waiting is let go; its command is not run behind its back later.
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        TConnection* c = *it;
+        if (SenderLeft(c->Fd)) {
+            it = m_held.erase(it);
+            Finish(c, false, false);
+        } else {
+            ++it;
+        }
+    }
+    while (!m_held.empty() && !m_serving && !(ModalShown && ModalShown())) {
+        TConnection* c = m_held.front();
+        m_held.erase(m_held.begin());
+        const TRemoteMessage message = std::move(c->Message);
+        Serve(c, message);
+    }
+    if (m_held.empty())
+        m_heldTimer->stop();
 }
 
 void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)

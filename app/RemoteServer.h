@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RemoteMessage.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -49,12 +51,21 @@ public:
     bool Waiting() const;
     // The accept call; tests put a failing one in.
     std::function<int(int listenFd)> AcceptCall;
+    // Whether a window of the program is modal (a dialog, a message box, a start-up question).
+    // A command never runs under one: it waits until the window closes, for as long as its
+    // sender waits.
+    std::function<bool()> ModalShown;
+    // How often a waiting command looks whether the modal window has gone.
+    int ModalPollMs = 50;
 
 private:
     struct TConnection;
     void Accept();
     void Receive(TConnection* connection);
     void Finish(TConnection* connection, bool reply, bool done);
+    void Serve(TConnection* connection, const TRemoteMessage& message);
+    // Serves the commands that waited for a modal window, oldest first, once none is shown.
+    void ServeHeld();
     // Listens again once there is room and no back-off runs.
     void ResumeAccepting();
 
@@ -67,6 +78,9 @@ private:
     // A command is running (it may wait in a box for the user): later ones are refused.
     bool m_serving = false;
     std::vector<std::unique_ptr<TConnection>> m_connections;
+    // Commands that arrived while a modal window was shown, oldest first.
+    std::vector<TConnection*> m_held;
+    std::unique_ptr<class QTimer> m_heldTimer;
     // Ended connections wait here until control is back in the event loop, so a notifier or
     // timer of theirs that is still calling is not freed under itself; the server frees them
     // when it goes first.

@@ -27,6 +27,7 @@ namespace {
 std::deque<int> g_answers;
 std::vector<TShownDialog> g_shown;
 int g_unanswered = 0;
+TMessageRedirect* g_redirect = nullptr;
 
 struct TButtonInfo
 {
@@ -370,6 +371,9 @@ int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons bu
     const int def = seconds > 0 ? EffectiveDefaultButton(buttons, defaultButton)
                                 : InitialButton(buttons, defaultButton);
 
+    if (g_redirect != nullptr && g_redirect->Takes(buttons))
+        return g_redirect->Take(text, FirstShownButton(buttons));
+
     TShownDialog record;
     record.Caption = KindCaption(kind);
     record.Text = message;
@@ -385,6 +389,31 @@ int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons bu
         form.exec();
         return form.Result();
     });
+}
+
+TMessageRedirect::TMessageRedirect(std::function<void(const QString& text)> sink)
+    : m_sink(std::move(sink)), m_outer(g_redirect)
+{
+    g_redirect = this;
+}
+
+TMessageRedirect::~TMessageRedirect()
+{
+    g_redirect = m_outer;
+}
+
+bool TMessageRedirect::Takes(TMsgDlgButtons buttons)
+{
+    // No buttons at all shows OK alone.
+    const TMsgDlgButtons goOn = MsgDlgButtons({mbOK, mbYes, mbYesToAll});
+    return (buttons & ~goOn) == 0;
+}
+
+int TMessageRedirect::Take(const QString& text, int button)
+{
+    if (m_sink)
+        m_sink(text);
+    return ModalResultOfButton(button);
 }
 
 int ExecModalDialog(QDialog& dialog)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 #include <climits>
@@ -110,6 +112,29 @@ int ShowMessageDlgAtCursorDef(const QString& text, TMsgDlgType kind, TMsgDlgButt
                               int defaultButton, unsigned seconds = 0);
 int ShowTimedMessageDlg(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons,
                         int defaultButton, QWidget* owner, unsigned seconds, bool atCursor);
+
+// While one lives, a message box that asks nothing (OK alone, or Yes and Yes to All that only
+// say "go on") is not shown: its text goes to the sink and the caller gets the answer of its
+// first button. Work done for another process runs under one: its sender learns of a failure
+// at once from the answer, instead of waiting on a box nobody may be there to close. Boxes
+// that ask a real question are still shown. Redirects nest; the innermost one takes the text.
+class TMessageRedirect
+{
+public:
+    explicit TMessageRedirect(std::function<void(const QString& text)> sink);
+    ~TMessageRedirect();
+    TMessageRedirect(const TMessageRedirect&) = delete;
+    TMessageRedirect& operator=(const TMessageRedirect&) = delete;
+
+    // Whether a box with these buttons asks nothing and so is taken.
+    static bool Takes(TMsgDlgButtons buttons);
+    // Hands the text to the sink; the answer of `button`.
+    int Take(const QString& text, int button);
+
+private:
+    std::function<void(const QString&)> m_sink;
+    TMessageRedirect* m_outer;
+};
 
 // Runs any other modal window of the program through the same seam as the message dialog.
 // Returns the dialog's result (QDialog::exec), or the scripted answer.

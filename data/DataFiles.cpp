@@ -199,8 +199,9 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     if (!exists) {
         if (!(flags & ReadFlags::NoMissingReport)) {
             const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
-            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + path
-                                                  + QStringLiteral(" is not exist."),
+            // A folder or a device at the name is said to be one, not missing.
+            const QString missing = archive.isEmpty() ? path : archive;
+            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + missing + NotAFileReason(missing),
                                               mtError, buttons, nullptr);
             if (severalFollow && answer == mrYesToAll)
                 flags |= ReadFlags::NoMissingReport;
@@ -257,8 +258,10 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     }
 
     TBlockUpdate bracket(*g_services);
-    AddRecentItem(g_services->DataFileHistory(), historyName, HistoryLength);
     ReadSource(index, path, member);
+    // Only a file that was read is offered again: one that failed has left the loaded files.
+    if (FindLoadedEntry(g_services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
+        AddRecentItem(g_services->DataFileHistory(), historyName, HistoryLength);
     return flags;
 }
 

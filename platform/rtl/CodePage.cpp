@@ -3,11 +3,13 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <langinfo.h>
 #include <vector>
 
 namespace {
@@ -69,12 +71,12 @@ bool IsWesternHole(unsigned value)
     return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
 }
 
-QString IconvDecode(const char* data, qsizetype size, int codePage)
+QString IconvDecode(const char* data, qsizetype size, int codePage, const char* name = nullptr)
 {
     QString result;
     if (size <= 0)
         return result;
-    iconv_t cd = t_iconv.Get("UTF-16LE", IconvName(codePage));
+    iconv_t cd = t_iconv.Get("UTF-16LE", name != nullptr ? name : IconvName(codePage));
     if (cd == reinterpret_cast<iconv_t>(-1))
         return result;
     std::vector<char16_t> out(static_cast<size_t>(size) + 16);
@@ -508,6 +510,31 @@ QString DecodeBytes(const char* data, qsizetype size, int codePage)
 QString DecodeBytes(const QByteArray& bytes, int codePage)
 {
     return DecodeBytes(bytes.constData(), bytes.size(), codePage);
+}
+
+QString DecodeLocaleText(const QByteArray& bytes)
+{
+    if (const int forced = g_ansiOverride.load(std::memory_order_relaxed))
+        return DecodeBytes(bytes, forced);
+    // The character set in force for this thread's locale; the program's start sets the
+    // locale from the environment.
+    const char* codeset = nl_langinfo(CODESET);
+    const QByteArray name = QByteArray(codeset != nullptr ? codeset : "").toUpper();
+    // Plain ASCII is what a locale without a character set (C, POSIX) names: the names it
+    // passes are the file system's, and those are UTF-8.
+    if (name.isEmpty() || name == "UTF-8" || name == "UTF8" || name == "ANSI_X3.4-1968" || name == "ASCII" ||
+        name == "US-ASCII")
+        return DecodeBytes(bytes, CodePages::Utf8);
+    // Any other set the system converts (EUC-JP, ISO-8859-15, ...); the name is the one the
+    // locale gave, kept alive in a table for the conversion cache.
+    static thread_local std::vector<QByteArray> names;
+    auto it = std::find(names.begin(), names.end(), QByteArray(codeset));
+    if (it == names.end())
+        it = names.insert(names.end(), QByteArray(codeset));
+    // A set the system cannot convert leaves the text to the ANSI code page rather than empty.
+    if (t_iconv.Get("UTF-16LE", it->constData()) == reinterpret_cast<iconv_t>(-1))
+        return DecodeBytes(bytes, AnsiCodePage());
+    return IconvDecode(bytes.constData(), bytes.size(), 0, it->constData());
 }
 
 bool SurvivesCodePage(const QString& text, int codePage)

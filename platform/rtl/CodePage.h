@@ -29,6 +29,11 @@ bool IsJapaneseLocale();
 int AnsiCodePage();
 void SetAnsiCodePageOverride(int codePage);
 
+// Text another process hands over in the system's 8-bit form (its "ANSI" text), decoded with
+// the character set of the user's locale: UTF-8 under a UTF-8 locale, and under a locale that
+// names none (C, POSIX). An override of the ANSI code page (tests) decides instead.
+QString DecodeLocaleText(const QByteArray& bytes);
+
 // Code pages this build can convert (those listed in CodePages).
 bool IsCodePageSupported(int codePage);
 

@@ -761,6 +761,26 @@ bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* er
     return true;
 }
 
+QString NotAFileReason(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0)
+        return QStringLiteral(" is not exist.");
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral(" is a folder, not a file.");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral(" is a device, not a file.");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral(" is a named pipe, not a file.");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral(" is a socket, not a file.");
+    return QStringLiteral(" is not a regular file.");
+}
+
 int OpenRegularFile(const QString& fileName, QString* error)
 {
     const QByteArray path = Native(fileName);

@@ -67,6 +67,10 @@ void SetLinkFollowerUidForTests(long uid);
 // named pipe would wait for a writer, and a device may never end. Every path that comes from
 // outside (a data file, a book, an image, an ini document) is opened through here.
 int OpenRegularFile(const QString& fileName, QString* error = nullptr);
+// Why there is no file to open at the path, as the end of a sentence that starts with the
+// path: " is not exist.", " is a folder, not a file.", " is a device, not a file.", " is a named
+// pipe, not a file.", " is a socket, not a file."; empty when a regular file is there.
+QString NotAFileReason(const QString& path);
 // The same into a QFile, read-only; the QFile owns the descriptor afterwards.
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr, bool unbuffered = false);
 

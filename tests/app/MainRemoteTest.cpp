@@ -6,6 +6,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "tests/app/MainFixture.h"
+#include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -165,7 +166,7 @@ TEST_F(MainRemote, OpenCommandsReadTheFileInEitherEncoding)
 }
 
 // 102 exports the third tab at 100 % and keeps it selected; the size box shows its setting
-// again. 150 with three tabs exports the tab shown; a format the export does not write is
+// again. 150 with three tabs writes nothing; a format the export does not write is
 // refused and nothing is written.
 TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
 {
@@ -185,10 +186,12 @@ TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
                                                Form->Project.PaperWidth, Form->Project.PageAspect, 0, 0, 0)
                                    .Width);
 
+    // A tab that does not exist is refused: the tab shown is not written in its place.
     const QString current = Dir.File(QStringLiteral("current.bmp"));
-    EXPECT_EQ(Send(Socket, 150, current.toLatin1()), 1);
-    EXPECT_TRUE(QFile::exists(current));
+    EXPECT_EQ(Send(Socket, 150, current.toLatin1()), 0);
+    EXPECT_FALSE(QFile::exists(current));
     EXPECT_EQ(Form->TabControl1->TabIndex(), 2);
+    EXPECT_TRUE(Form->StatusPanels[0]->text().contains(current));
     const QString gif = Dir.File(QStringLiteral("tab.gif"));
     EXPECT_EQ(Send(Socket, 1100, Utf16(gif)), 0);
     EXPECT_FALSE(QFile::exists(gif));
@@ -362,6 +365,46 @@ TEST_F(MainRemote, ARefusedExportOpensNoBox)
         EXPECT_EQ(Send(Socket, 4, empty), 0) << empty.toHex().toStdString();
 }
 
+// An open that fails answers 0 at once and says why on the status bar, with no box for the
+// sender to wait on; what was not read does not enter the history of data files. A folder or
+// a device is named as what it is, not as missing.
+TEST_F(MainRemote, AFailedOpenAnswersAtOnceWithItsReason)
+{
+    OpenCsv();
+    Form->show();
+    const QStringList loaded = Loaded();
+    const struct
+    {
+        QString Path;
+        const char* Says;
+    } cases[] = {
+        {Dir.File(QStringLiteral("none.csv")), "none.csv is not exist."},
+        {Dir.Path(), " is a folder, not a file."},
+        {QStringLiteral("/dev/zero"), "/dev/zero is a device, not a file."},
+        // A file that opens but cannot be read.
+        {QStringLiteral("/proc/self/mem"), "mem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        DialogSeam::Reset();
+        EXPECT_EQ(Send(Socket, 1001, Utf16(c.Path)), 0);
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(Form->StatusPanels[0]->text().contains(QString::fromLatin1(c.Says)))
+            << Form->StatusPanels[0]->text().toStdString();
+        EXPECT_EQ(Loaded(), loaded);
+        EXPECT_FALSE(Form->Project.File.DataFileHistory.Text().contains(ExtractFileName(c.Path)))
+            << Form->Project.File.DataFileHistory.Text().toStdString();
+    }
+    // The same names dropped on the window: the box says what is there.
+    DialogSeam::Reset();
+    DialogSeam::PushAnswers({mrOk, mrOk});
+    Form->JvDragDrop1Drop({QStringLiteral("/dev/zero"), Dir.Path()});
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              (QStringList{QStringLiteral("Open file failed.\n/dev/zero is a device, not a file."),
+                           QStringLiteral("Open file failed.\n") + Dir.Path() +
+                               QStringLiteral(" is a folder, not a file.")}));
+}
+
 // 5 saves without the list of loaded files, then opens the project named; 2 saves with it.
 TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
 {
@@ -454,6 +497,89 @@ TEST(RemoteServer, ACommandArrivingWhileAnotherRunsIsRefused)
     EXPECT_EQ(heard, std::vector<quint32>{3});
     EXPECT_EQ(Send(path, 100, "/x/a.png"), 1);
     EXPECT_EQ(heard, (std::vector<quint32>{3, 100}));
+}
+
+// While a modal window is shown, commands wait instead of running under it, and run in the
+// order they came once it has closed. A sender that gave up meanwhile has its command dropped.
+TEST(RemoteServer, CommandsWaitWhileAModalWindowIsShown)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("s.sock"));
+    std::vector<quint32> heard;
+    bool modal = true;
+    TRemoteCommandServer server([&](quint32 dwData, const QByteArray&) {
+        heard.push_back(dwData);
+        return true;
+    });
+    server.ModalShown = [&modal] { return modal; };
+    ASSERT_TRUE(server.Listen(path));
+    const auto spin = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    std::atomic<int> first{-2}, second{-2};
+    std::thread a([&] { first = kvtest::SendRemoteCommand(path, 101, "/x/a.png", 10000); });
+    spin(200);
+    std::thread b([&] { second = kvtest::SendRemoteCommand(path, 102, "/x/b.png", 10000); });
+    // This sender leaves before the window closes.
+    const int leaver = ConnectTo(path);
+    ASSERT_GE(leaver, 0);
+    QByteArray message(8, '\0');
+    qToLittleEndian<quint32>(103, message.data());
+    ASSERT_EQ(::send(leaver, message.constData(), 8, MSG_NOSIGNAL), 8);
+    spin(300);
+    ::close(leaver);
+    spin(300);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(first, -2);
+    EXPECT_EQ(second, -2);
+    modal = false;
+    QElapsedTimer waited;
+    waited.start();
+    while ((first == -2 || second == -2) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    a.join();
+    b.join();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(heard, (std::vector<quint32>{101, 102}));
+}
+
+// Senders that come all at once while the window is busy all find room in its queue, and all
+// are served.
+TEST(RemoteServer, ABurstOfSendersAllGetIn)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    int heard = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    ASSERT_TRUE(server.Listen(dir.File(QStringLiteral("s.sock"))));
+    constexpr int Senders = 50;
+    std::vector<int> fds;
+    // Connected before the window takes any: they wait in its queue. A sender whose connect
+    // does not wait (scripts/remote with a timeout) is refused when the queue is full.
+    for (int i = 0; i < Senders; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(server.Path());
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << i << ": " << std::strerror(errno);
+        fds.push_back(fd);
+    }
+    for (int fd : fds) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    int answered = 0;
+    for (int fd : fds)
+        answered += SendOn(fd, 7, QByteArray()) == 1 ? 1 : 0;
+    EXPECT_EQ(answered, Senders);
+    EXPECT_EQ(heard, Senders);
 }
 
 // Files dropped on the window open one after the other: the project first, then the data.

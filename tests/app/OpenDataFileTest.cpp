@@ -240,7 +240,7 @@ TEST_F(OpenFromSample, ProjectNamesThatAreNoProjectSayWhy)
         const char* Says;
     } cases[] = {
         {folder, "is a folder, not a file."},
-        {pipe, "is not a regular file"},
+        {pipe, "is a named pipe, not a file."},
         {big, "is too big for a project file (17 MB; a project file holds at most 16 MB)."},
     };
     for (const auto& c : cases) {

@@ -13,9 +13,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSet>
+#include <QThread>
 
+#include <memory>
+#include <vector>
+
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +124,125 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
     EXPECT_TRUE(program.Running());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
+}
+
+// A remote open that fails answers 0 at once and says why on the error output: this platform
+// shows a box to nobody, and one would never be answered. ANSI texts are read in the locale's
+// character set, UTF-8 here. A tab the project does not have is refused, not replaced by the
+// tab shown.
+TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
+{
+    kvtest::TempDir projects;
+    const QString sample = CopySample(projects);
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "minimal", nullptr, {QStringLiteral("LC_ALL=C.UTF-8")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+
+    const QString png = projects.File(QStringLiteral("\u00e4 export.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1);
+    EXPECT_TRUE(QFile::exists(png)) << QDir(projects.Path()).entryList().join(u'|').toStdString();
+
+    const QString tab99 = projects.File(QStringLiteral("tab 99.png"));
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1199, Utf16(tab99)), 0);
+    EXPECT_FALSE(QFile::exists(tab99));
+
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(
+            kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(QString::fromLatin1(device)), 10000), 0)
+            << device;
+        EXPECT_LT(took.elapsed(), 5000) << device;
+        EXPECT_TRUE(program.WaitForStderr(
+            QString::fromLatin1(device) + QStringLiteral(" is a device, not a file."), 5000))
+            << program.Failure().toStdString();
+    }
+    // Nothing was left waiting: the next command is served.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
+    int status = -1;
+    EXPECT_TRUE(program.WaitForEnd(10000, status));
+}
+
+// Fifty scripts/remote started at once while the window exports: every one finds room in the
+// window's queue and has its picture written.
+TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir projects;
+    const QString sample = CopySample(projects);
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    constexpr int Senders = 50;
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (int i = 0; i < Senders; ++i) {
+        auto sender = std::make_unique<QProcess>();
+        sender->start(QStringLiteral("python3"),
+                      {QStringLiteral(KURVEX_SOURCE_DIR "/scripts/remote"), QStringLiteral("--socket"),
+                       program.Socket(), QStringLiteral("export"), QStringLiteral("0"),
+                       projects.File(QStringLiteral("burst %1.png").arg(i))});
+        senders.push_back(std::move(sender));
+    }
+    for (int i = 0; i < Senders; ++i) {
+        QProcess& sender = *senders[size_t(i)];
+        // Waiting on one sender may already have seen another one end.
+        if (sender.state() != QProcess::NotRunning)
+            ASSERT_TRUE(sender.waitForFinished(120000)) << i;
+        EXPECT_EQ(sender.exitCode(), 0) << i << ": " << sender.readAllStandardError().toStdString();
+        EXPECT_EQ(sender.readAllStandardOutput().trimmed(), QByteArray("1")) << i;
+        EXPECT_TRUE(QFile::exists(projects.File(QStringLiteral("burst %1.png").arg(i)))) << i;
+    }
+}
+
+// scripts/remote at a window whose queue is full, and that answers only after a while (a
+// question is open there): it waits for room instead of failing at once, says on its error
+// output what it waits for, and prints the answer when it comes.
+TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("k.sock"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // Room for one waiting sender, and one already takes it.
+    ASSERT_EQ(::listen(listener, 0), 0);
+    const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    QProcess script;
+    script.start(QStringLiteral("python3"),
+                 {QStringLiteral(KURVEX_SOURCE_DIR "/scripts/remote"), QStringLiteral("--socket"), path,
+                  QStringLiteral("--timeout"), QStringLiteral("30"), QStringLiteral("discard")});
+    ASSERT_TRUE(script.waitForStarted(10000));
+    EXPECT_FALSE(script.waitForFinished(1500)) << script.readAllStandardError().toStdString();
+
+    // The window takes the first sender, then the script's.
+    ::close(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    ::close(filler);
+    pollfd incoming{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&incoming, 1, 60000), 1) << script.readAllStandardError().toStdString();
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char header[8];
+    ASSERT_EQ(::recv(fd, header, sizeof header, MSG_WAITALL), 8);
+    EXPECT_EQ(quint8(header[0]) | quint8(header[1]) << 8, 1003);
+    // The user takes a while to answer.
+    EXPECT_FALSE(script.waitForFinished(3000));
+    const char yes[4] = {1, 0, 0, 0};
+    ASSERT_EQ(::send(fd, yes, sizeof yes, MSG_NOSIGNAL), 4);
+    ASSERT_TRUE(script.waitForFinished(10000));
+    ::close(fd);
+    ::close(listener);
+    EXPECT_EQ(script.exitCode(), 0);
+    EXPECT_EQ(script.readAllStandardOutput().trimmed(), QByteArray("1"));
+    const QString said = QString::fromUtf8(script.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("waiting for the window"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("whether to drop the project's changes"))) << said.toStdString();
 }
 
 // A second copy of the program finds the socket taken: it runs without one, and the first

@@ -1,0 +1,129 @@
+// Commands of other processes while the user has a window of the program open: the program is
+// started as its entry starts it and served as the entry serves it (ServeProgram: the window,
+// its socket, the event loop), the option dialog is opened from its menu item and shown for
+// real, and a second thread sends as another process does.
+
+#include "app/RemoteServer.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/RemoteClient.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace kvtest {
+namespace {
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+class RemoteUnderDialog : public ProgramRun
+{
+protected:
+    // The program on the sample project, served by its own event loop; `body` runs inside it.
+    void Serve(const std::function<void(TFormMain&)>& body)
+    {
+        TStartUp start;
+        start.ProgramDir = BinDir();
+        start.SettingsPath = Dir.File(QStringLiteral("Kurvex.ini"));
+        start.SystemSupported = [] { return true; };
+        start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+        ASSERT_EQ(RunStartUp(start), ContinueStart);
+        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
+            main.CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
+            main.resize(1100, 720);
+            QTimer::singleShot(0, &main, [&] {
+                QElapsedTimer waited;
+                waited.start();
+                while (!main.View.GraphValid && waited.elapsed() < 10000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (!main.View.GraphValid)
+                    ADD_FAILURE() << "the sample was not drawn";
+                else
+                    body(main);
+                if (main.isVisible()) {
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswer(mrNo);
+                    main.close();
+                }
+                QCoreApplication::exit(0);
+            });
+            return ServeProgram(start, main);
+        });
+    }
+    QString Socket() const { return Dir.File(QStringLiteral("kurvex.sock")); }
+};
+
+// With the option dialog open, a command waits: it neither opens a project under the dialog,
+// nor ends the program, nor exports. Once the dialog is closed it runs, and the sender has
+// its answer. Opening another project after OK leaves that project as it was read: the dialog
+// wrote into the project it was opened on.
+TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
+{
+    ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("sample.kvx")), Dir.File(QStringLiteral("second.kvx"))));
+    const QString png = Dir.File(QStringLiteral("under dialog.png"));
+    const struct
+    {
+        const char* Name;
+        quint32 DwData;
+        QString Payload;
+        // What the command did, asked while the dialog is up and once it has closed.
+        std::function<bool(TFormMain&)> Done;
+    } cases[] = {
+        {"open", 1001, Dir.File(QStringLiteral("second.kvx")),
+         [](TFormMain& main) { return main.Project.File.Format.ProjectName == QLatin1String("second.kvx"); }},
+        {"save, then end", 1005, QString(), [](TFormMain& main) { return !main.isVisible(); }},
+        {"export", 1100, png, [&png](TFormMain&) { return QFileInfo(png).size() > 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::atomic<int> reply{-2};
+        bool doneUnderDialog = true;
+        bool dialogUp = false;
+        Serve([&](TFormMain& main) {
+            DialogSeam::Reset();
+            std::thread sender;
+            QTimer::singleShot(100, &main, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                dialogUp = dialog != nullptr;
+                if (dialog == nullptr)
+                    return;
+                sender = std::thread(
+                    [&] { reply = SendRemoteCommand(Socket(), c.DwData, Utf16(c.Payload), 20000); });
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 700)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                doneUnderDialog = reply != -2 || c.Done(main);
+                // OK: the options go into the sample; the open that follows asks whether to
+                // save it, and the answer is No.
+                DialogSeam::PushAnswer(mrNo);
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            MenuItem(main.menuBar(), {QStringLiteral("&Option"), QStringLiteral("&Option Dialog...")})
+                ->trigger();
+            QElapsedTimer waited;
+            waited.start();
+            while (reply == -2 && waited.elapsed() < 20000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (sender.joinable())
+                sender.join();
+            EXPECT_TRUE(dialogUp);
+            EXPECT_FALSE(doneUnderDialog);
+            EXPECT_EQ(reply, 1);
+            EXPECT_TRUE(c.Done(main));
+            if (c.DwData == 1001) {
+                EXPECT_FALSE(main.Project.Modified());
+            }
+        });
+    }
+}
+
+} // namespace
+} // namespace kvtest
