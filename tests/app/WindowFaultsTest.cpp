@@ -7,10 +7,12 @@
 #include "controls/KvStrGrid.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/LegendWindow.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 
 #include <QDockWidget>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -87,6 +89,73 @@ TEST_F(ProgramRun, AnAddedAnnotationIsUsableAtOnceOnItsPage)
             EXPECT_EQ(EditDlg().ActivePage(), c.EditorPage);
         }
     });
+}
+
+// The main window's placement as the settings file holds it after a start and its end.
+QRect StoredMainBounds(const QString& iniPath)
+{
+    const TMemIniFile ini(iniPath);
+    const QString main = QStringLiteral("main");
+    return QRect(ini.ReadInteger(main, QStringLiteral("Left"), -99999),
+                 ini.ReadInteger(main, QStringLiteral("Top"), -99999),
+                 ini.ReadInteger(main, QStringLiteral("Width"), 0),
+                 ini.ReadInteger(main, QStringLiteral("Height"), 0));
+}
+
+// The window comes back where it was: what the end stores is what the start restores, the same
+// rectangle of the window (its client area), so start after start it does not move by its
+// frame. A window manager frames the window only a moment after it shows, but every platform
+// that reports a frame at all shows a mix of frame and client as a shift here.
+TEST_F(ProgramRun, TheMainWindowStaysWhereItWasStartAfterStart)
+{
+    const QString iniPath = Dir.File(QStringLiteral("Kurvex.ini"));
+    {
+        TMemIniFile ini(iniPath);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Left"), 130);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Top"), 60);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Width"), 500);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Height"), 480);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const QRect first(130, 60, 500, 480);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        Run([&](TFormMain& main) {
+            if (main.frameGeometry() == main.geometry())
+                ADD_FAILURE() << "this platform reports no frame: the test cannot tell frame from client";
+            EXPECT_EQ(main.geometry(), first);
+        });
+        EXPECT_EQ(StoredMainBounds(iniPath), first);
+    }
+}
+
+// A stored place whose title bar would lie above the screen (as five starts of the climbing
+// window left it) brings the whole frame back onto the screen; one on a monitor that is gone
+// comes to the screen's corner.
+TEST_F(ProgramRun, AStoredPlaceOffTheScreenBringsTheTitleBarBack)
+{
+    const QString iniPath = Dir.File(QStringLiteral("Kurvex.ini"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        int Left, Top;
+    } cases[] = {{130, -20}, {130, -2}, {-5000, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top);
+        {
+            TMemIniFile ini(iniPath);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Left"), c.Left);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Top"), c.Top);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Width"), 500);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Height"), 480);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        Run([&](TFormMain& main) {
+            EXPECT_GE(main.frameGeometry().top(), screen.top());
+            EXPECT_GE(main.frameGeometry().left(), screen.left());
+            EXPECT_LT(main.geometry().top(), screen.top() + 100) << "moved further than needed";
+        });
+    }
 }
 
 } // namespace
