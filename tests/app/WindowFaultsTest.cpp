@@ -9,12 +9,18 @@
 #include "dialogs/LegendWindow.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
+#include "data/CellValue.h"
 #include "select/Legend.h"
+#include "select/Select.h"
 
+#include <QCheckBox>
 #include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -156,6 +162,71 @@ TEST_F(ProgramRun, AStoredPlaceOffTheScreenBringsTheTitleBarBack)
             EXPECT_LT(main.geometry().top(), screen.top() + 100) << "moved further than needed";
         });
     }
+}
+
+// The X axis of the sample is a time axis: in its editor the user types a date and a time as
+// they read, and OK keeps them; a text that is none of a number, a date or a time is refused
+// with a message and the dialog stays open, so nothing of it reaches the graph.
+TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
+{
+    Run([&](TFormMain& main) {
+        QAction* item =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(item, nullptr);
+        const int row = FormSelect->RowX;
+        ASSERT_GE(row, 0);
+        TStringGridModel& axes = *FormSelect->StrGridAxis;
+        ASSERT_EQ(axes.Cells(TAxisRow::Kind, row), QStringLiteral("2"));
+
+        auto type = [](QLineEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+
+        // Typed as they read.
+        QString typedPitch, typedMax;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            type(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
+            type(dialog.MaskEditMax, QStringLiteral("3/3/2026 00:00:00"));
+            typedPitch = dialog.MaskEditPitch->text();
+            typedMax = dialog.MaskEditMax->text();
+            dialog.OKBtn->click();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        item->trigger();
+        EXPECT_EQ(typedPitch, QStringLiteral("12:00:00"));
+        EXPECT_EQ(typedMax, QStringLiteral("3/3/2026 00:00:00"));
+        EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("12:00:00"));
+        EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("3/3/2026 00:00:00"));
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1),
+                         StrToValue(QStringLiteral("2026-03-03"), -2));
+        EXPECT_TRUE(DialogSeam::ShownTexts().join(QString()).isEmpty()) << "a message came";
+
+        // Not a value: refused, the editor stays open and the row keeps what it had.
+        const QString minBefore = axes.Cells(TAxisRow::Min, row);
+        bool stayedOpen = false;
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            type(dialog.MaskEditMin, QStringLiteral("3/3/    :  :  /202"));
+            dialog.OKBtn->click();
+            stayedOpen = dialog.isVisible();
+            dialog.reject();
+        });
+        item->trigger();
+        EXPECT_TRUE(stayedOpen);
+        QStringList messages = DialogSeam::ShownTexts();
+        messages.removeAll(QString());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().contains(QStringLiteral("3/3/    :  :  /202")));
+        EXPECT_EQ(axes.Cells(TAxisRow::Min, row), minBefore);
+    });
 }
 
 } // namespace

@@ -11,8 +11,8 @@ namespace {
 TEST(TimeFormatChooser, EveryExampleGivesThePatternThatWritesIt)
 {
     const char* expected[] = {
-        "yyyy-mm-dd",    "yyyy/m/d",   "yyyy/m/d h:nn AM/PM", "yyyy/m/d h:nn", "m/d",          "mmm. d, yy",
-        "mmmm dd, yyyy", "h:nn",       "h:nn am/pm",          "h:nn:ss",       "AM/PMh:nn:ss", "h:nn:ss.zzz",
+        "yyyy-mm-dd",    "yyyy/m/d", "yyyy/m/d h:nn AM/PM", "yyyy/m/d h:nn", "m/d",          "mmm. d, yy",
+        "mmmm dd, yyyy", "h:nn",     "h:nn am/pm",          "h:nn:ss",       "AM/PMh:nn:ss", "h:nn:ss.zzz",
     };
     for (size_t i = 0; i < TimeFormatExamples.size(); ++i)
         EXPECT_EQ(TimeFormatFromExample(TimeFormatExamples[i]), QString::fromLatin1(expected[i]))
@@ -21,7 +21,8 @@ TEST(TimeFormatChooser, EveryExampleGivesThePatternThatWritesIt)
 
 TEST(TimeFormatChooser, JapaneseWordsAreQuotedAndNeighbouringQuotesJoin)
 {
-    EXPECT_EQ(TimeFormatFromExample(QStringLiteral("平成9年3月4日(火)")), QStringLiteral("ggE'年'm'月'd'日'(aaa)"));
+    EXPECT_EQ(TimeFormatFromExample(QStringLiteral("平成9年3月4日(火)")),
+              QStringLiteral("ggE'年'm'月'd'日'(aaa)"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("13時30分")), QStringLiteral("h'時'nn'分'"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("年月")), QStringLiteral("'年月'"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("1997\\n13:30")), QStringLiteral("yyyy'\\n'h:nn"));
@@ -35,9 +36,8 @@ TEST(StyleCodes, DecodersSplitSignedCodesWithoutClamping)
         TMarkStyle Mark;
     };
     const Case marks[] = {
-        {5012034, {5, 12, 34}},     {0, {0, 0, 0}},          {-5012034, {-5, -12, -34}},
-        {-1, {0, 0, -1}},           {1000000, {1, 0, 0}},    {123000000, {23, 0, 0}},
-        {-989990, {0, -989, -990}},
+        {5012034, {5, 12, 34}}, {0, {0, 0, 0}},          {-5012034, {-5, -12, -34}}, {-1, {0, 0, -1}},
+        {1000000, {1, 0, 0}},   {123000000, {23, 0, 0}}, {-989990, {0, -989, -990}},
     };
     for (const Case& c : marks)
         EXPECT_EQ(DecodeMarkCode(c.Code), c.Mark) << c.Code;
@@ -58,8 +58,6 @@ TEST(TimeEditMask, DigitsBecomeRequiredAndRoomIsLeftForFractions)
 {
     EXPECT_EQ(TimeEditMask(QStringLiteral("10/11/2005 12:00:00")), QStringLiteral("00/00/0000 00:00:00cccc"));
     EXPECT_EQ(TimeEditMask(QStringLiteral("12:00:00.500")), QStringLiteral("00:00:00.000"));
-    // Letters that the line edit reads as mask characters are escaped as literals.
-    EXPECT_EQ(TimeEditInputMask(QStringLiteral("Mar 4 12:00")), QStringLiteral("M\\ar 9 99:99xxxx; "));
 }
 
 TEST(LineLists, SplitAndJoin)
