@@ -4,6 +4,7 @@
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
+#include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/LegendWindow.h"
@@ -15,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QFontDialog>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -226,6 +229,38 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.front().contains(QStringLiteral("3/3/    :  :  /202")));
         EXPECT_EQ(axes.Cells(TAxisRow::Min, row), minBefore);
+    });
+}
+
+// A font button of the option dialog changes the font at once, and Cancel keeps it: the graph
+// shows it and the project counts it as a change to save.
+TEST_F(ProgramRun, AFontChangedInTheOptionDialogSurvivesCancel)
+{
+    Run([&](TFormMain& main) {
+        const int size = main.Project.DrawOption.TagFont.Size();
+        main.Project.SetModified(false);
+        bool fontDialogSeen = false;
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
+        QTimer::singleShot(0, &main, [&] {
+            auto* dialog = dynamic_cast<TOptionDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTimer::singleShot(0, &main, [&] {
+                auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                fontDialogSeen = fonts != nullptr;
+                if (!fonts)
+                    return;
+                QFont chosen = fonts->currentFont();
+                chosen.setPointSize(size + 5);
+                fonts->setCurrentFont(chosen);
+                fonts->accept();
+            });
+            dialog->Control<QToolButton>("SpeedButton6")->click(); // the tag font
+            dialog->CancelBtn->click();
+        });
+        main.Actions.ActionOptionDlg->trigger();
+        EXPECT_TRUE(fontDialogSeen);
+        EXPECT_EQ(main.Project.DrawOption.TagFont.Size(), size + 5);
+        EXPECT_TRUE(main.Project.Modified());
     });
 }
 
