@@ -1097,9 +1097,10 @@ void TFormMain::ActionReOpenDataExecute(int index)
 {
     if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Project.IsOpen())
         return;
+    // A recent entry that is loaded and unchanged is not read again (no force flag).
     TStringList files;
     files.Add(Project.File.DataFileHistory[index]);
-    ReadDataFiles(files, ReadFlags::Force);
+    ReadDataFiles(files, 0);
     EnableDataUI();
     OfferFileAssociation();
 }

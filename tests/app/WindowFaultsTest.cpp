@@ -11,10 +11,12 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "data/CellValue.h"
+#include "data/DoubleTbl.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QToolButton>
@@ -261,6 +263,45 @@ TEST_F(ProgramRun, AFontChangedInTheOptionDialogSurvivesCancel)
         EXPECT_TRUE(fontDialogSeen);
         EXPECT_EQ(main.Project.DrawOption.TagFont.Size(), size + 5);
         EXPECT_TRUE(main.Project.Modified());
+    });
+}
+
+// File > Re-open Data File reads a file again only when it changed since it was read: an entry
+// that is loaded and unchanged keeps the data the project holds. One that changed is read.
+TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
+{
+    Run([&](TFormMain& main) {
+        const QString csv = Dir.File(QStringLiteral("weather.csv"));
+        ASSERT_GT(main.Project.File.DataFileHistory.Count(), 0);
+        int entry = -1;
+        for (int i = 0; i < main.Project.File.DataFileHistory.Count(); ++i)
+            if (main.Project.File.DataFileHistory[i].endsWith(QStringLiteral("weather.csv")))
+                entry = i;
+        ASSERT_GE(entry, 0);
+        TDoubleTbl* table = FormSelect->BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->GetRowCount(), 0);
+        const int col = FormSelect->RowY[0];
+        ASSERT_GE(col, 0);
+        // What the project holds, told apart from what the file holds.
+        table->SetValue(0, col, 12345.0);
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0) << "an unchanged file was read again";
+
+        // A copy put back with an older time is no change either.
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
+
+        // The file is written again: the same entry reads it.
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        EXPECT_NE(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
     });
 }
 
