@@ -377,7 +377,8 @@ void TFormMain::KMetaExecute(int tag)
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
-    choice.Title = (action ? action : Actions.ActionFileOutput)->text();
+    // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
+    choice.Title = (action ? action : Actions.ActionFileOutput)->iconText();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.Folder = QStringLiteral(".");
     Timer1->stop();

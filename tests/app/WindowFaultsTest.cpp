@@ -305,4 +305,40 @@ TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
     });
 }
 
+// The file-output dialog is titled with the command's caption as a title reads, without the
+// menu's key marker.
+TEST_F(ProgramRun, TheFileOutputDialogIsTitledWithoutTheKeyMarker)
+{
+    Run([&](TFormMain& main) {
+        FileChooserSeam::PushAnswer({});
+        main.Actions.ActionFileOutput->trigger();
+        ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+        EXPECT_EQ(FileChooserSeam::Asked().back().Title, QStringLiteral("File Output"));
+    });
+}
+
+// A data file opened without a project asks for its format with Cancel disabled: Escape does
+// not slip past that and end the dialog; OK makes the project.
+TEST_F(ProgramRun, EscapeDoesNotAnswerTheNewProjectsFormatDialog)
+{
+    Run(
+        [&](TFormMain& main) {
+            const QString csv = Dir.Write(QStringLiteral("fresh.csv"), "t,u\r\n1,2\r\n3,4\r\n");
+            bool stayedOpen = false;
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                QApplication::processEvents();
+                stayedOpen = dialog->isVisible();
+                dialog->accept();
+            });
+            EXPECT_TRUE(main.OpenAnyFile(csv, false));
+            EXPECT_TRUE(stayedOpen) << "Escape ended the dialog";
+            EXPECT_TRUE(main.Project.IsOpen());
+        },
+        false);
+}
+
 } // namespace
