@@ -272,6 +272,8 @@ public:
     // Normal mode, or placement mode with only the given add action left enabled.
     void SetPlacementMode(bool normal, QAction* action);
     // The annotation window's page and current row of a picked annotation.
+    // The pointer's values on the status bar (X, Y, right-hand axis), each panel wide enough.
+    void ShowReadout(const QString& x, const QString& y, const QString& r);
     // Brings the annotation window to the page of the kind and makes that page usable.
     void ShowAnnotationPage(TLegendKind kind);
     void SelectAnnotationRow(TPickCode code);

@@ -186,11 +186,8 @@ TCursorSample TMainMouse::Sample(QPoint point)
     sample.Region = ShowCursorValues(m_main.View.Pass, m_main.CurrentGraphView(), point.x(), point.y(), texts,
                                      &sample.XValue, &y);
     sample.YValue = y;
-    if (texts.Changed) {
-        m_main.StatusPanels[2]->setText(texts.X);
-        m_main.StatusPanels[4]->setText(texts.Y);
-        m_main.StatusPanels[6]->setText(texts.R);
-    }
+    if (texts.Changed)
+        m_main.ShowReadout(texts.X, texts.Y, texts.R);
     return sample;
 }
 

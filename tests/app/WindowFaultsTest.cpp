@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFontDialog>
+#include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -339,6 +340,34 @@ TEST_F(ProgramRun, EscapeDoesNotAnswerTheNewProjectsFormatDialog)
             EXPECT_TRUE(main.Project.IsOpen());
         },
         false);
+}
+
+// The status bar's readout of the pointer shows a time axis's date and time whole, and another
+// project opened leaves nothing of the values read off the graph before.
+TEST_F(ProgramRun, TheReadoutShowsWholeValuesAndGoesWithItsGraph)
+{
+    Run([&](TFormMain& main) {
+        QLabel* x = main.StatusPanels[2];
+        QLabel* y = main.StatusPanels[4];
+        const QRect plot = main.Image1->rect();
+        for (const QPoint at : {plot.center(), plot.center() + QPoint(40, 30)}) {
+            QMouseEvent move(QEvent::MouseMove, at, main.Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(main.Image1, &move);
+        }
+        ASSERT_FALSE(x->text().isEmpty());
+        ASSERT_TRUE(x->text().contains(u':')) << x->text().toStdString(); // a time axis
+        EXPECT_LE(x->fontMetrics().horizontalAdvance(x->text()), x->contentsRect().width())
+            << x->text().toStdString();
+        EXPECT_FALSE(y->text().isEmpty());
+
+        const QString other = Dir.File(QStringLiteral("other.kvx"));
+        ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("sample.kvx")), other));
+        DialogSeam::PushAnswer(mrNo);
+        ASSERT_TRUE(main.OpenProject(other, false, false));
+        EXPECT_TRUE(x->text().isEmpty()) << x->text().toStdString();
+        EXPECT_TRUE(y->text().isEmpty()) << y->text().toStdString();
+    });
 }
 
 } // namespace
