@@ -14,10 +14,10 @@ std::int32_t EncodeShownLineCode(int type, int curve, double width, double pitch
 }
 
 const std::array<QString, 12> TimeFormatExamples = {
-    QStringLiteral("1997-03-04"),     QStringLiteral("1997/3/4"),  QStringLiteral("1997/3/4 1:30 PM"),
-    QStringLiteral("1997/3/4 13:30"), QStringLiteral("3/4"),       QStringLiteral("Mar. 4, 97"),
-    QStringLiteral("March 04, 1997"), QStringLiteral("13:30"),     QStringLiteral("1:30 pm"),
-    QStringLiteral("13:30:55"),       QStringLiteral("PM1:30:55"), QStringLiteral("13:30:55.456"),
+    QStringLiteral("1997-03-04"),   QStringLiteral("1997/3/4"),     QStringLiteral("1997/3/4 1:30 PM"),
+    QStringLiteral("1997/3/4 13:30"), QStringLiteral("3/4"),        QStringLiteral("Mar. 4, 97"),
+    QStringLiteral("March 04, 1997"), QStringLiteral("13:30"),      QStringLiteral("1:30 pm"),
+    QStringLiteral("13:30:55"),     QStringLiteral("PM1:30:55"),    QStringLiteral("13:30:55.456"),
 };
 
 namespace {
@@ -32,16 +32,16 @@ struct TTimeToken
 // In this order: longer numbers before the numbers they contain, full names before their
 // short forms, and the quoting of date words before "''" joins neighbouring quoted words.
 constexpr TTimeToken TimeTokens[] = {
-    {u"1997", u"yyyy", false},  {u"97", u"yy", false},       {u"09", u"ee", false},
-    {u"9", u"E", false},        {u"平成", u"gg", false},     {u"平", u"G", false},
+    {u"1997", u"yyyy", false}, {u"97", u"yy", false},        {u"09", u"ee", false},
+    {u"9", u"E", false},       {u"平成", u"gg", false},      {u"平", u"G", false},
     {u"March", u"mmmm", false}, {u"Mar", u"mmm", false},     {u"03", u"mm", false},
-    {u"04", u"dd", false},      {u"13", u"h", false},        {u"30", u"nn", false},
-    {u"55", u"ss", false},      {u"456", u"zzz", false},     {u"3", u"m", false},
-    {u"4", u"d", false},        {u"1", u"h", false},         {u"PM", u"AM/PM", true},
-    {u"pm", u"am/pm", true},    {u"火曜日", u"aaaa", false}, {u"火", u"aaa", false},
-    {u"\\n", u"'\\n'", false},  {u"年", u"'年'", false},     {u"月", u"'月'", false},
-    {u"日", u"'日'", false},    {u"時", u"'時'", false},     {u"分", u"'分'", false},
-    {u"秒", u"'秒'", false},    {u"''", u"", false},
+    {u"04", u"dd", false},     {u"13", u"h", false},         {u"30", u"nn", false},
+    {u"55", u"ss", false},     {u"456", u"zzz", false},      {u"3", u"m", false},
+    {u"4", u"d", false},       {u"1", u"h", false},          {u"PM", u"AM/PM", true},
+    {u"pm", u"am/pm", true},   {u"火曜日", u"aaaa", false},  {u"火", u"aaa", false},
+    {u"\\n", u"'\\n'", false}, {u"年", u"'年'", false},      {u"月", u"'月'", false},
+    {u"日", u"'日'", false},   {u"時", u"'時'", false},      {u"分", u"'分'", false},
+    {u"秒", u"'秒'", false},   {u"''", u"", false},
 };
 
 } // namespace
@@ -97,11 +97,8 @@ QString JoinEscapedLines(const QStringList& lines)
 TLineAlign AlignOfOrigin(int code)
 {
     switch (code % 3) {
-    case 1:
-        return TLineAlign::Centre;
-    case 2:
-        return TLineAlign::Right;
-    default:
-        return TLineAlign::Left;
+    case 1: return TLineAlign::Centre;
+    case 2: return TLineAlign::Right;
+    default: return TLineAlign::Left;
     }
 }

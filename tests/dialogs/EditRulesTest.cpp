@@ -11,8 +11,8 @@ namespace {
 TEST(TimeFormatChooser, EveryExampleGivesThePatternThatWritesIt)
 {
     const char* expected[] = {
-        "yyyy-mm-dd",    "yyyy/m/d", "yyyy/m/d h:nn AM/PM", "yyyy/m/d h:nn", "m/d",          "mmm. d, yy",
-        "mmmm dd, yyyy", "h:nn",     "h:nn am/pm",          "h:nn:ss",       "AM/PMh:nn:ss", "h:nn:ss.zzz",
+        "yyyy-mm-dd",    "yyyy/m/d",   "yyyy/m/d h:nn AM/PM", "yyyy/m/d h:nn", "m/d",          "mmm. d, yy",
+        "mmmm dd, yyyy", "h:nn",       "h:nn am/pm",          "h:nn:ss",       "AM/PMh:nn:ss", "h:nn:ss.zzz",
     };
     for (size_t i = 0; i < TimeFormatExamples.size(); ++i)
         EXPECT_EQ(TimeFormatFromExample(TimeFormatExamples[i]), QString::fromLatin1(expected[i]))
@@ -21,8 +21,7 @@ TEST(TimeFormatChooser, EveryExampleGivesThePatternThatWritesIt)
 
 TEST(TimeFormatChooser, JapaneseWordsAreQuotedAndNeighbouringQuotesJoin)
 {
-    EXPECT_EQ(TimeFormatFromExample(QStringLiteral("平成9年3月4日(火)")),
-              QStringLiteral("ggE'年'm'月'd'日'(aaa)"));
+    EXPECT_EQ(TimeFormatFromExample(QStringLiteral("平成9年3月4日(火)")), QStringLiteral("ggE'年'm'月'd'日'(aaa)"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("13時30分")), QStringLiteral("h'時'nn'分'"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("年月")), QStringLiteral("'年月'"));
     EXPECT_EQ(TimeFormatFromExample(QStringLiteral("1997\\n13:30")), QStringLiteral("yyyy'\\n'h:nn"));
@@ -36,8 +35,9 @@ TEST(StyleCodes, DecodersSplitSignedCodesWithoutClamping)
         TMarkStyle Mark;
     };
     const Case marks[] = {
-        {5012034, {5, 12, 34}}, {0, {0, 0, 0}},          {-5012034, {-5, -12, -34}}, {-1, {0, 0, -1}},
-        {1000000, {1, 0, 0}},   {123000000, {23, 0, 0}}, {-989990, {0, -989, -990}},
+        {5012034, {5, 12, 34}},     {0, {0, 0, 0}},          {-5012034, {-5, -12, -34}},
+        {-1, {0, 0, -1}},           {1000000, {1, 0, 0}},    {123000000, {23, 0, 0}},
+        {-989990, {0, -989, -990}},
     };
     for (const Case& c : marks)
         EXPECT_EQ(DecodeMarkCode(c.Code), c.Mark) << c.Code;
