@@ -977,6 +977,9 @@ bool TFormMain::AskSaveProject(TSaveQuestion mode)
 
 void TFormMain::ClearViewPictures()
 {
+    // The readout belongs to the picture: none is left of a graph no longer shown.
+    for (int i : {2, 4, 6})
+        StatusPanels[i]->clear();
     Image1->EmptyPicture();
     ImageB->EmptyPicture();
     ImageB->resize(0, 0);
@@ -1108,9 +1111,10 @@ void TFormMain::ActionReOpenDataExecute(int index)
 {
     if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Project.IsOpen())
         return;
+    // A recent entry that is loaded and unchanged is not read again (no force flag).
     TStringList files;
     files.Add(Project.File.DataFileHistory[index]);
-    ReadDataFiles(files, ReadFlags::Force);
+    ReadDataFiles(files, 0);
     EnableDataUI();
     OfferFileAssociation();
 }
@@ -1267,9 +1271,26 @@ void TFormMain::Image1MouseMove(QPoint point)
     ShowCursorValues(View.Pass, CurrentGraphView(), point.x(), point.y(), texts);
     if (!texts.Changed)
         return;
-    StatusPanels[2]->setText(texts.X);
-    StatusPanels[4]->setText(texts.Y);
-    StatusPanels[6]->setText(texts.R);
+    ShowReadout(texts.X, texts.Y, texts.R);
+}
+
+void TFormMain::ShowReadout(const QString& x, const QString& y, const QString& r)
+{
+    const std::array<std::pair<QLabel*, const QString*>, 3> panels = {
+        {{StatusPanels[2], &x}, {StatusPanels[4], &y}, {StatusPanels[6], &r}}};
+    bool grown = false;
+    for (const auto& [panel, text] : panels) {
+        panel->setText(*text);
+        // A date and time of a time axis is wider than a plain number: the panel grows to show
+        // it whole (and keeps that width, so the bar does not jump with every move).
+        const int needed = panel->fontMetrics().horizontalAdvance(*text) + 2 * panel->margin() + 6;
+        if (needed > panel->width()) {
+            panel->setFixedWidth(needed);
+            grown = true;
+        }
+    }
+    if (grown)
+        StatusBarMainResize();
 }
 
 void TFormMain::ActionDrawExecute(bool withSender)

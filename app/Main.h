@@ -10,6 +10,7 @@
 #include "data/FormatDetect.h"
 #include "draw/AxisDraw.h"
 #include "draw/HitTest.h"
+#include "model/LegendTables.h"
 #include "select/DrawOption.h"
 #include "select/GraphTables.h"
 
@@ -271,6 +272,10 @@ public:
     // Normal mode, or placement mode with only the given add action left enabled.
     void SetPlacementMode(bool normal, QAction* action);
     // The annotation window's page and current row of a picked annotation.
+    // The pointer's values on the status bar (X, Y, right-hand axis), each panel wide enough.
+    void ShowReadout(const QString& x, const QString& y, const QString& r);
+    // Brings the annotation window to the page of the kind and makes that page usable.
+    void ShowAnnotationPage(TLegendKind kind);
     void SelectAnnotationRow(TPickCode code);
     // The parameter editor on a block row, from the selection window's block page.
     void OpenBlockEditor(int row);

@@ -259,10 +259,10 @@ void TFormMain::ActionOptionDlgExecute(int tag)
     if (ExecModalDialog(dialog) == QDialog::Accepted) {
         dialog.OKBtnClick();
         EnableSave();
-    } else {
-        // Cancel keeps nothing of the dialog, the fonts included: a font changed and then
-        // cancelled would otherwise change the graph without the project counting as modified.
-        dialog.RestoreFonts();
+    } else if (dialog.FontsChanged()) {
+        // A font button changes the font at once and Cancel keeps it; the project then has a
+        // change to save like any other.
+        EnableSave();
     }
     RememberOptionPage(dialog.PageControl1->currentIndex());
     Timer1->start();

@@ -186,11 +186,8 @@ TCursorSample TMainMouse::Sample(QPoint point)
     sample.Region = ShowCursorValues(m_main.View.Pass, m_main.CurrentGraphView(), point.x(), point.y(), texts,
                                      &sample.XValue, &y);
     sample.YValue = y;
-    if (texts.Changed) {
-        m_main.StatusPanels[2]->setText(texts.X);
-        m_main.StatusPanels[4]->setText(texts.Y);
-        m_main.StatusPanels[6]->setText(texts.R);
-    }
+    if (texts.Changed)
+        m_main.ShowReadout(texts.X, texts.Y, texts.R);
     return sample;
 }
 
@@ -421,20 +418,32 @@ void TMainMouse::Redraw()
 
 void TMainMouse::PlaceArrow(QPoint start, QPoint end)
 {
-    if (FormLegend)
-        FormLegend->AddLegendArrow(start.x(), start.y(), end.x(), end.y());
+    if (!FormLegend)
+        return;
+    FormLegend->AddLegendArrow(start.x(), start.y(), end.x(), end.y());
+    // The window's page is enabled and put in row selection only when it is activated: an
+    // added row would otherwise ignore the mouse until the user changes pages.
+    m_main.ShowAnnotationPage(TLegendKind::Arrow);
 }
 
 void TMainMouse::PlaceText(QPoint at)
 {
-    if (FormLegend)
-        FormLegend->AddLegendText(at.x(), at.y());
+    if (!FormLegend)
+        return;
+    FormLegend->AddLegendText(at.x(), at.y());
+    // The window's page is enabled and put in row selection only when it is activated: an
+    // added row would otherwise ignore the mouse until the user changes pages.
+    m_main.ShowAnnotationPage(TLegendKind::Text);
 }
 
 void TMainMouse::PlaceImage(QPoint at)
 {
-    if (FormLegend)
-        FormLegend->AddLegendFile(at.x(), at.y(), QString());
+    if (!FormLegend)
+        return;
+    FormLegend->AddLegendFile(at.x(), at.y(), QString());
+    // The window's page is enabled and put in row selection only when it is activated: an
+    // added row would otherwise ignore the mouse until the user changes pages.
+    m_main.ShowAnnotationPage(TLegendKind::File);
 }
 
 void TMainMouse::EndPlacement()
@@ -583,11 +592,8 @@ void TFormMain::SetPlacementMode(bool normal, QAction* action)
         action->setEnabled(true);
 }
 
-void TFormMain::SelectAnnotationRow(TPickCode code)
+void TFormMain::ShowAnnotationPage(TLegendKind kind)
 {
-    if (!FormLegend)
-        return;
-    const TLegendKind kind = KindOfPick(code);
     // The annotation window declares no meta-object of its own, so a search by its type would
     // take any dock window (the fit results, the selection window): only a real one will do.
     for (QDockWidget* dock : findChildren<QDockWidget*>()) {
@@ -596,6 +602,14 @@ void TFormMain::SelectAnnotationRow(TPickCode code)
             break;
         }
     }
+}
+
+void TFormMain::SelectAnnotationRow(TPickCode code)
+{
+    if (!FormLegend)
+        return;
+    const TLegendKind kind = KindOfPick(code);
+    ShowAnnotationPage(kind);
     TStringGridModel& grid = FormLegend->Grid(kind);
     if (PickRow(code) < grid.RowCount())
         grid.SetRow(PickRow(code));

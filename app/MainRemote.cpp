@@ -286,8 +286,10 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());
             const int x = static_cast<int>(at.x() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.x());
             const int y = static_cast<int>(at.y() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.y());
-            if (FormLegend != nullptr)
+            if (FormLegend != nullptr) {
                 result = FormLegend->AddLegendFile(x, y, path);
+                ShowAnnotationPage(TLegendKind::File);
+            }
         } else {
             ReadDataFile(path, reload ? ReadFlags::Force : 0, false);
             result = IsLoadedDataFile(path);

@@ -424,10 +424,13 @@ void TOptionDlg::OKBtnClick()
     m_main.Timer1->start();
 }
 
-void TOptionDlg::RestoreFonts()
+bool TOptionDlg::FontsChanged()
 {
-    for (int tag = 0; tag < 6; ++tag)
-        FontOfTag(tag)->Assign(m_fontsAtOpen[static_cast<size_t>(tag)]);
+    for (int tag = 0; tag < 6; ++tag) {
+        if (!(*FontOfTag(tag) == m_fontsAtOpen[static_cast<size_t>(tag)]))
+            return true;
+    }
+    return false;
 }
 
 void TOptionDlg::RadioGroupGridTypeClick()

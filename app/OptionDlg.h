@@ -33,8 +33,9 @@ public:
     void FormActivate();
     // The controls into the options, the timer interval and the dock sites.
     void OKBtnClick();
-    // Cancel: the fonts the font buttons changed go back.
-    void RestoreFonts();
+    // Whether a font button changed a font since the dialog opened (the change is made at
+    // once and stays, whatever button closes the dialog).
+    bool FontsChanged();
     void RadioGroupGridTypeClick();
     // Font button `tag`: 0 block, 1 upper title, 2 lower title, 3 scale, 4 axis, 5 tag.
     void SpeedFontSetClick(int tag);

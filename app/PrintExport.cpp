@@ -183,51 +183,58 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
 
     bool jobRunning = false;
     bool failed = false;
-    for (int i = 0; i < TabControl1->TabCount() && !failed; ++i) {
-        const bool take = mode == 2 || (mode == 1 && PrnSetDlg->TabChecked(i)) ||
-                          (mode == 0 && i == TabControl1->TabIndex());
-        if (!take)
-            continue;
-        if (mode != 0) {
-            if (ApplyTabForPrint)
-                ApplyTabForPrint(i);
-            if (!sameSheet && jobRunning && PrnSetDlg->PaperChanged()) {
-                jobRunning = false;
-                if (!printer.EndDoc()) {
-                    failed = true;
-                    break;
+    // Where the output makes no copies itself, every copy is the whole set of pages again.
+    const int copies = copyMode ? 1 : printer.CopiesToDraw();
+    for (int copy = 0; copy < copies && !failed; ++copy) {
+        // A shared sheet starts anew for each copy after the first.
+        bool newCopy = copy > 0;
+        for (int i = 0; i < TabControl1->TabCount() && !failed; ++i) {
+            const bool take = mode == 2 || (mode == 1 && PrnSetDlg->TabChecked(i)) ||
+                              (mode == 0 && i == TabControl1->TabIndex());
+            if (!take)
+                continue;
+            if (mode != 0) {
+                if (ApplyTabForPrint)
+                    ApplyTabForPrint(i);
+                if (!sameSheet && jobRunning && PrnSetDlg->PaperChanged()) {
+                    jobRunning = false;
+                    if (!printer.EndDoc()) {
+                        failed = true;
+                        break;
+                    }
                 }
+                PrnSetDlg->ButtonPropertyClick(false);
             }
-            PrnSetDlg->ButtonPropertyClick(false);
-        }
-        if (!copyMode) {
-            if (!jobRunning)
-                failed = !printer.BeginDoc(QStringLiteral("Kurvex"));
-            else if (!sameSheet)
-                failed = !printer.NewPage();
-            if (failed)
-                break;
-        }
-        jobRunning = true;
-        if (copyMode) {
-            if (!copyCanvas) {
-                metafile.SetWidth(Image1->width());
-                metafile.SetHeight(Image1->height());
-                copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
+            if (!copyMode) {
+                if (!jobRunning)
+                    failed = !printer.BeginDoc(QStringLiteral("Kurvex"));
+                else if (!sameSheet || newCopy)
+                    failed = !printer.NewPage();
+                newCopy = false;
+                if (failed)
+                    break;
             }
-            DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
-            continue;
+            jobRunning = true;
+            if (copyMode) {
+                if (!copyCanvas) {
+                    metafile.SetWidth(Image1->width());
+                    metafile.SetHeight(Image1->height());
+                    copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
+                }
+                DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
+                continue;
+            }
+            const int pageWidth = printer.PageWidth();
+            const int pageHeight = Trunc(pageWidth / Project.PageAspect);
+            const QPoint offset = printer.PhysicalOffset();
+            RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
+                             blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
+            const bool drawn =
+                bitmap ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
+                       : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()),
+                                                      metafile);
+            failed = !drawn;
         }
-        const int pageWidth = printer.PageWidth();
-        const int pageHeight = Trunc(pageWidth / Project.PageAspect);
-        const QPoint offset = printer.PhysicalOffset();
-        RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
-                         blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
-        const bool drawn =
-            bitmap
-                ? printer.Canvas().StretchDraw(TRect(0, 0, pageWidth, pageHeight), *bitmap)
-                : printer.Canvas().StretchDraw(Bounds(0, 0, metafile.Width(), metafile.Height()), metafile);
-        failed = !drawn;
     }
     if (!failed && jobRunning && !copyMode)
         failed = !printer.EndDoc();
@@ -370,7 +377,8 @@ void TFormMain::KMetaExecute(int tag)
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
-    choice.Title = (action ? action : Actions.ActionFileOutput)->text();
+    // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
+    choice.Title = (action ? action : Actions.ActionFileOutput)->iconText();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.Folder = QStringLiteral(".");
     Timer1->stop();

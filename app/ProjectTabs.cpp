@@ -13,17 +13,16 @@ namespace {
 const QString SectionTabs = QLatin1String(ProjectSection::Tabs);
 const QString SectionOlderTabs = QLatin1String(ProjectSection::SelectForm);
 
-// A snapshot's row after axis row (layout row) `row` was deleted: rows above move down, the
-// deleted row is no longer fed.
+// A snapshot's row after an axis row was deleted, `row` being the table's current row
+// afterwards: rows beyond it move up by one, the others keep their number (the hidden-axis
+// marker stays on the lowered value).
 void LowerRow(int& field, int row)
 {
     if (field < 0)
         return;
     const int marker = field >= HiddenAxisMarker ? HiddenAxisMarker : 0;
     const int plain = field - marker;
-    if (plain == row)
-        field = -1;
-    else if (plain > row)
+    if (plain > row)
         field = plain - 1 + marker;
 }
 

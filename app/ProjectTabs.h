@@ -51,8 +51,8 @@ public:
     void SetCount(int count, const TSettingHis& fresh);
 
     // Axis-table and layout rows of the graph model moved: every snapshot's references follow
-    // (a reference to a deleted axis row becomes none; a deleted layout hands its tabs to the
-    // one before it).
+    // (after an axis row went, `row` is the axis table's current row and only references
+    // beyond it move; a deleted layout hands its tabs to the one before it).
     void AxisRowDeleted(int row);
     void AxisRowInserted(int row);
     void LayoutRowDeleted(int row);

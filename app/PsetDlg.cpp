@@ -27,7 +27,9 @@ int CurrentPaperCode()
     if (!FormSelect || !FormSelect->StrGridPos)
         return 0;
     bool ok = false;
-    const int code = FormSelect->StrGridPos->Cells(TDrawFormatRow::size, FormSelect->StrGridPos->Row()).trimmed().toInt(&ok);
+    const int code = FormSelect->StrGridPos->Cells(TDrawFormatRow::size, FormSelect->StrGridPos->Row())
+                         .trimmed()
+                         .toInt(&ok);
     return ok ? code : 0;
 }
 
@@ -56,7 +58,9 @@ void TPrintSet::ApplyPaperToPrinter(int paperIndex, int orientationIndex, int co
     if (!printer.HasSettings())
         return;
     const int paper = paperIndex == 0 ? PaperA4 : paperIndex == 1 ? PaperA3 : 0;
-    const int orientation = orientationIndex == 0 ? OrientPortrait : orientationIndex == 1 ? OrientLandscape : 0;
+    const int orientation = orientationIndex == 0   ? OrientPortrait
+                            : orientationIndex == 1 ? OrientLandscape
+                                                    : 0;
     printer.SetPaper(paper, orientation, copies);
     if (showDialog)
         printer.ShowPropertiesDialog(parent);
@@ -242,9 +246,11 @@ void TPrnSetDlg::ButtonPropertyClick(bool withSender)
         paperIndex = code / 2;
         orientationIndex = code % 2;
     }
-    // The copy count is written every time, so a count changed alone is not lost.
+    // The copy count is written every time, so a count changed alone is not lost; the
+    // driver's dialog opens only when the layout's paper is written (the first click after a
+    // change of layout or printer).
     const int copies = int(std::lround(double(JvSpinEditCopies->value())));
-    PrintSet.ApplyPaperToPrinter(paperIndex, orientationIndex, copies, withSender, this);
+    PrintSet.ApplyPaperToPrinter(paperIndex, orientationIndex, copies, withSender && paperChanged, this);
     m_appliedPaperCode = code;
 }
 

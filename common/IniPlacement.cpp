@@ -7,11 +7,13 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -43,8 +45,22 @@ QString SectionOf(const QWidget& form, const QString& section)
 // Window geometry as the section stores it: the frame's top-left and the window's own size.
 void SetBounds(QWidget& form, int left, int top, int width, int height)
 {
-    form.move(left, top);
-    form.resize(width, height);
+    // A window is placed by its client area, the same rectangle WindowPos reports: a frame
+    // position restored as a client one (or the other way round) moves the window by its
+    // title bar at every start, and the frame is not known until the window manager has
+    // framed the window.
+    if (form.isWindow())
+        form.setGeometry(left, top, width, height);
+    else {
+        form.move(left, top);
+        form.resize(width, height);
+    }
+}
+
+// Where a window stands, as SetBounds takes it: a window's client area, a child's position.
+QPoint WindowPos(const QWidget& form)
+{
+    return form.isWindow() ? form.geometry().topLeft() : form.pos();
 }
 
 // Docked: in one of its main window's dock areas (a dock window that was never added to an
@@ -194,10 +210,52 @@ QPoint FitRectToMonitor(const QRect& r)
 void FitFormToMonitor(QWidget& form, int left, int top)
 {
     if (left == -1 && top == -1) {
-        left = form.x();
-        top = form.y();
+        const QPoint pos = WindowPos(form);
+        left = pos.x();
+        top = pos.y();
     }
-    form.move(FitRectToMonitor(QRect(left, top, form.width(), form.height())));
+    if (!form.isWindow()) {
+        form.move(FitRectToMonitor(QRect(left, top, form.width(), form.height())));
+        return;
+    }
+    // The whole frame, title bar included, is what must land on a monitor; the frame's
+    // margins are those the window manager has reported so far (none before it framed the
+    // window).
+    const QRect client = form.geometry();
+    const QRect frame = form.frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect wanted = QRect(left, top, client.width(), client.height()).marginsAdded(margins);
+    const QPoint fitted = FitRectToMonitor(wanted);
+    form.setGeometry(fitted.x() + margins.left(), fitted.y() + margins.top(), client.width(),
+                     client.height());
+}
+
+void FitAgainWhenFramed(QWidget& form)
+{
+    if (!form.isWindow())
+        return;
+    if (form.frameGeometry() != form.geometry()) {
+        // Framed already, perhaps only since the last fitting looked.
+        FitFormToMonitor(form);
+        return;
+    }
+    // A window manager frames a window a moment after it is shown, and only then is the
+    // title bar's height known: a window restored at the top of the screen may have put its
+    // title bar above it. Look again for a while; a window that never gets a frame (no window
+    // manager) stops being watched.
+    auto* timer = new QTimer(&form);
+    timer->setInterval(50);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &form, [&form, timer, tries] {
+        if (form.frameGeometry() != form.geometry()) {
+            FitFormToMonitor(form);
+            timer->deleteLater();
+        } else if (++*tries >= 60) {
+            timer->deleteLater();
+        }
+    });
+    timer->start();
 }
 
 TDockSiteServices* HostDockSite(const QDockWidget& form)
@@ -236,8 +294,9 @@ void SaveFormBounds(TMemIniFile& ini, const QWidget& form, const QString& sectio
         SaveDockFormBounds(ini, *dock, sec);
         return;
     }
-    ini.WriteInteger(sec, kLeft, form.x());
-    ini.WriteInteger(sec, kTop, form.y());
+    const QPoint pos = WindowPos(form);
+    ini.WriteInteger(sec, kLeft, pos.x());
+    ini.WriteInteger(sec, kTop, pos.y());
     if (IsSizeableBorder(form)) {
         ini.WriteInteger(sec, kWidth, form.width());
         ini.WriteInteger(sec, kHeight, form.height());
@@ -250,8 +309,8 @@ void LoadFormBounds(const TMemIniFile& ini, QWidget& form, const QString& sectio
     QString sec = section;
     if (sec.isEmpty()) {
         sec = form.objectName();
-        defaultLeft = form.x();
-        defaultTop = form.y();
+        defaultLeft = WindowPos(form).x();
+        defaultTop = WindowPos(form).y();
     }
     if (auto* dock = qobject_cast<QDockWidget*>(&form)) {
         LoadDockFormBounds(ini, *dock, sec, dockSite, false, nullptr);
@@ -267,6 +326,7 @@ void LoadFormBounds(const TMemIniFile& ini, QWidget& form, const QString& sectio
     }
     SetBounds(form, l, t, w, h);
     FitFormToMonitor(form);
+    FitAgainWhenFramed(form);
 }
 
 void SaveDockFormBounds(TMemIniFile& ini, const QDockWidget& form, const QString& section)
@@ -274,7 +334,7 @@ void SaveDockFormBounds(TMemIniFile& ini, const QDockWidget& form, const QString
     const QString sec = SectionOf(form, section);
     const TDockSiteServices* site = HostDockSite(form);
     const bool docked = IsDocked(form);
-    const QPoint pos = site ? site->ClientPos(form) : form.pos();
+    const QPoint pos = site ? site->ClientPos(form) : WindowPos(form);
     // Whether the user has it shown, also while its main window is not on screen yet.
     ini.WriteBool(sec, QStringLiteral("Visible"), !form.isHidden());
     ini.WriteInteger(sec, kLeft, pos.x());
@@ -299,8 +359,8 @@ void LoadDockFormBounds(const TMemIniFile& ini, QDockWidget& form, const QString
     const QString sec = SectionOf(form, section);
     const int w = ini.ReadInteger(sec, kWidth, form.width());
     const int h = ini.ReadInteger(sec, kHeight, form.height());
-    const int l = ini.ReadInteger(sec, kLeft, form.x());
-    const int t = ini.ReadInteger(sec, kTop, form.y());
+    const int l = ini.ReadInteger(sec, kLeft, WindowPos(form).x());
+    const int t = ini.ReadInteger(sec, kTop, WindowPos(form).y());
     if (!IsDocked(form))
         SetBounds(form, l, t, w, h);
     SetUndockWidth(form, ini.ReadInteger(sec, QStringLiteral("UndockWidth"), w));

@@ -1,6 +1,7 @@
 #include "dialogs/EditDlg.h"
 
 #include "common/DrawHelpers.h"
+#include "common/MessageDlg.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "draw/Readout.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -116,17 +119,20 @@ QWidget* TEditDlg::BuildAxisPage()
 
     const std::array<QLineEdit*, 3> limits = {MaskEditMin, MaskEditMax, MaskEditPitch};
     for (int tag = 0; tag < 3; ++tag)
-        connect(limits[static_cast<size_t>(tag)], &QLineEdit::textChanged, this, [this, tag] { EditScaleChange(tag); });
+        connect(limits[static_cast<size_t>(tag)], &QLineEdit::textChanged, this,
+                [this, tag] { EditScaleChange(tag); });
     connect(JvSpinEditGrid, &QSpinBox::valueChanged, this, [this] { EditScaleChange(3); });
     const std::array<QCheckBox*, 4> boxes = {JvCheckBoxMin, JvCheckBoxMax, JvCheckBoxPitch, JvCheckBoxGrid};
     for (int tag = 0; tag < 4; ++tag)
-        connect(boxes[static_cast<size_t>(tag)], &QCheckBox::clicked, this, [this, tag] { CheckBoxClick(tag); });
+        connect(boxes[static_cast<size_t>(tag)], &QCheckBox::clicked, this,
+                [this, tag] { CheckBoxClick(tag); });
     connect(ButtonAllAuto, &QPushButton::clicked, this, [this] { ButtonAllAutoClick(); });
     connect(RadioTypeItems, &QButtonGroup::idClicked, this, [this] { RadioGroupTypeClick(); });
     connect(ListBoxTimeFormat, &QListWidget::itemClicked, this, [this] { ListBoxTimeFormatClick(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { FontButtonClick(1); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { FontButtonClick(2); });
-    connect(JvComboEditTitle->Button, &QToolButton::clicked, this, [this] { JvComboEditButtonClick(JvComboEditTitle); });
+    connect(JvComboEditTitle->Button, &QToolButton::clicked, this,
+            [this] { JvComboEditButtonClick(JvComboEditTitle); });
     return page;
 }
 
@@ -161,8 +167,10 @@ QString TEditDlg::EditMaskOf(const QLineEdit* edit) const
 void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask)
 {
     QString& mask = m_limitMasks[edit == MaskEditMin ? 0 : edit == MaskEditMax ? 1 : 2];
+    // The pattern of the shown time is remembered, but the edit takes any text: a mask of the
+    // old text's digits garbles a date or time typed as it reads ("12:00:00" over "06:00:00"
+    // became "12:00:  :00"). What does not convert is refused at OK instead.
     mask = timeMask ? TimeEditMask(text) : QString();
-    edit->setInputMask(timeMask ? TimeEditInputMask(text) : QString());
     edit->setText(text);
 }
 
@@ -197,6 +205,25 @@ void TEditDlg::ShowLimits(int kind)
     JvCheckBoxMin->setChecked(autoMin);
     JvCheckBoxMax->setChecked(autoMax);
     JvCheckBoxPitch->setChecked(autoPitch);
+}
+
+bool TEditDlg::AxisLimitsConvert()
+{
+    const std::array<std::pair<QLineEdit*, QCheckBox*>, 3> limits = {
+        {{MaskEditMin, JvCheckBoxMin}, {MaskEditMax, JvCheckBoxMax}, {MaskEditPitch, JvCheckBoxPitch}}};
+    for (const auto& [edit, autoBox] : limits) {
+        // An automatic limit is computed again at the next drawing, whatever its text.
+        if (autoBox->isChecked())
+            continue;
+        if (!std::isnan(StrToValue(edit->text().trimmed(), std::numeric_limits<double>::quiet_NaN())))
+            continue;
+        ShowMessageDlg(QStringLiteral("\"%1\" is not a number, a date or a time.").arg(edit->text()), mtError,
+                       mbOKOnly, this);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void TEditDlg::RadioGroupTypeClick()

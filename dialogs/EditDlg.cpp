@@ -372,6 +372,8 @@ void TEditDlg::accept()
 {
     if (!m_rowLoaded)
         return;
+    if (ActivePage() == epAxis && !AxisLimitsConvert())
+        return;
     setResult(QDialog::Accepted);
     QDialog::accept();
 }

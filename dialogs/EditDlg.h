@@ -149,6 +149,9 @@ public:
     void ListBoxTimeFormatClick();
     // The mask of a limit edit in the form the page built it (empty when cleared).
     QString EditMaskOf(const QLineEdit* edit) const;
+    // Whether every fixed limit of the axis page reads as a number, a date or a time; the
+    // first that does not is named in a message and gets the focus.
+    bool AxisLimitsConvert();
 
     // ---- block page ----------------------------------------------------------------------
     TComboEdit* JvComboEditBlockName;

@@ -44,12 +44,6 @@ constexpr TTimeToken TimeTokens[] = {
     {u"秒", u"'秒'", false},   {u"''", u"", false},
 };
 
-bool IsInputMaskSpecial(QChar c)
-{
-    static const QString special = QStringLiteral("AaNnXx90DdHhBb#<>![]{}\\;");
-    return special.contains(c);
-}
-
 } // namespace
 
 QString TimeFormatFromExample(const QString& example)
@@ -70,23 +64,6 @@ QString TimeEditMask(const QString& text)
     if (!text.contains(QLatin1Char('.')))
         mask.append(QLatin1String("cccc"));
     return mask;
-}
-
-QString TimeEditInputMask(const QString& text)
-{
-    QString mask;
-    for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            mask.append(QLatin1Char('9'));
-        } else {
-            if (IsInputMaskSpecial(c))
-                mask.append(QLatin1Char('\\'));
-            mask.append(c);
-        }
-    }
-    if (!text.contains(QLatin1Char('.')))
-        mask.append(QLatin1String("xxxx"));
-    return mask + QLatin1String("; ");
 }
 
 QStringList SplitEscapedLines(const QString& text)

@@ -37,9 +37,6 @@ QString TimeFormatFromExample(const QString& example);
 // character itself, and four optional characters "cccc" appended when the text has no ".", room
 // for fractional seconds.
 QString TimeEditMask(const QString& text);
-// The same mask in the masked line edit's own notation (digits "9", optional characters "x",
-// everything else escaped as a literal), ending with ";" and a blank as the fill character.
-QString TimeEditInputMask(const QString& text);
 
 // ---- line lists ------------------------------------------------------------------------------
 

@@ -315,6 +315,13 @@ void TFormatFileDlg::SetMode(bool withSender)
     CheckBoxNextLine->setVisible(!withSender);
 }
 
+void TFormatFileDlg::reject()
+{
+    if (!CancelBtn->isEnabled())
+        return;
+    QDialog::reject();
+}
+
 bool TFormatFileDlg::ConfirmMode() const
 {
     return !CancelBtn->isEnabled();

@@ -88,6 +88,9 @@ public:
     QPushButton* HelpBtn;
 
     void accept() override;
+    // Escape and the window's close button cancel only while Cancel is offered: a new
+    // project's format must be confirmed.
+    void reject() override;
 
 private:
     void BuildControls();

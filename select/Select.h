@@ -84,7 +84,8 @@ public:
         std::function<void(int row)> BlockRowRemoving;
         // All block rows are gone.
         std::function<void()> BlocksCleared;
-        // Axis row `row` (layout row `row`) was deleted: every snapshot lowers its rows above.
+        // An axis row was deleted and `row` is the axis table's current row afterwards (layout
+        // row `row` was deleted): every snapshot lowers its rows beyond it.
         std::function<void(int row)> AxisRowDeleted;
         std::function<void(int row)> LayoutRowDeleted;
         // A row was inserted after axis row `row` (layout row `row`): every snapshot raises its

@@ -312,17 +312,18 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
     if (&g == StrGridAxis) {
         for (int i = a; i < g.RowCount(); ++i)
             g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
-        // An axis fed by the deleted row has lost its column: it is left without one rather
-        // than silently taking the column that moved into the place.
+        // Axes keep their number up to the row that is current now (the deleted one, or the
+        // new last row when the last went); only those beyond it move up with their columns.
+        // An axis that loses its row must not become "none": a tab whose X row reads as none
+        // counts as empty and would take another tab's graph on the next switch.
+        const int r = g.Row();
         for (int i = 0; i < AxisIdCount; ++i) {
             int& field = AxisField(static_cast<TAxisId>(i));
-            if (field == a)
-                field = -1;
-            else if (field > a)
+            if (field > r)
                 --field;
         }
         if (Hooks.AxisRowDeleted)
-            Hooks.AxisRowDeleted(a);
+            Hooks.AxisRowDeleted(r);
         MainWindowServices* main = GetMainWindowServices();
         ShowMessageDlg(QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
                        main != nullptr ? main->MessageOwner() : nullptr, 0);

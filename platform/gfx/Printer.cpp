@@ -99,6 +99,9 @@ void TQtPrinter::SetPrinterIndex(int index)
 
 void TQtPrinter::SetPaper(int paper, int orientation, int copies)
 {
+    // A job under way keeps the settings it began with.
+    if (Printing())
+        return;
     if (paper == PaperA4)
         m_printer->setPageSize(QPageSize(QPageSize::A4));
     else if (paper == PaperA3)
@@ -124,6 +127,12 @@ int TQtPrinter::Orientation() const
 int TQtPrinter::Copies() const
 {
     return m_printer->copyCount();
+}
+
+int TQtPrinter::CopiesToDraw() const
+{
+    // A PDF file (and a print system without copies of its own) gets each copy as pages.
+    return m_printer->supportsMultipleCopies() ? 1 : std::max(1, m_printer->copyCount());
 }
 
 bool TQtPrinter::ShowPropertiesDialog(QWidget* parent)

@@ -42,6 +42,9 @@ public:
     virtual int Paper() const = 0;
     virtual int Orientation() const = 0;
     virtual int Copies() const = 0;
+    // How many times the program itself draws each page: the copy count where the output makes
+    // no copies of its own (a PDF file), else 1.
+    virtual int CopiesToDraw() const { return 1; }
     // The driver's own settings dialog on the current settings; false when cancelled.
     virtual bool ShowPropertiesDialog(QWidget* parent) = 0;
     // The name of the current printer as the list shows it; empty when it is the system's
@@ -103,6 +106,7 @@ public:
     int Paper() const override;
     int Orientation() const override;
     int Copies() const override;
+    int CopiesToDraw() const override;
     bool ShowPropertiesDialog(QWidget* parent) override;
     int PixelsPerInchX() const override;
     int PageWidth() const override;

@@ -627,7 +627,8 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
 }
 
 // A read the user asks for again shows the file as it is now, also when its time did not grow:
-// a file put back from a copy keeps its older time.
+// a file put back from a copy keeps its older time. (Re-open Data File is no such request: it
+// reads a loaded file only when it grew newer.)
 TEST_F(MainRemote, AReadAskedForAgainShowsTheFileAsItIsNow)
 {
     OpenCsv();
@@ -638,7 +639,6 @@ TEST_F(MainRemote, AReadAskedForAgainShowsTheFileAsItIsNow)
         const char* name;
         std::function<void()> ask;
     } requests[] = {
-        {"Re-open Data File", [this] { Form->ActionReOpenDataExecute(0); }},
         {"dropped on the window", [this, &path] { Form->OpenAnyFile(path, true); }},
     };
     int rows = 3;

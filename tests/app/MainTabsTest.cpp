@@ -187,8 +187,9 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
     ASSERT_TRUE(Model->Hooks.AxisRowDeleted);
     Model->Hooks.AxisRowDeleted(6);
     EXPECT_EQ(Form->TabSetting(0)->ScaleY[0].Row, 6);
+    // A reference at the current row keeps its number.
     Model->Hooks.AxisRowDeleted(6);
-    EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, -1);
+    EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, 6);
 
     // Layouts: a tab drawn in the deleted layout takes the one before it; the first layout
     // hands its tabs to the one that moves into its place.
@@ -202,6 +203,47 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
         Model->Hooks.LayoutRowDeleted(c.deleted);
         EXPECT_EQ(Form->TabSetting(1)->DrawFormat, c.after);
     }
+}
+
+// Deleting the axis row a tab's X axis stood on leaves that tab a graph of its own: switching
+// to it shows its own titles and layout, not those of the tab shown at the deletion.
+TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
+{
+    OpenCsv();
+    Model->AssignAxis(5, TAxisId::X);
+    Model->AssignAxis(7, TAxisId::Y1);
+    Form->Project.DrawOption.Title1 = QStringLiteral("first");
+    Form->ActionInsertTabExecute(1);
+    Model->AssignAxis(6, TAxisId::X);
+    Model->AssignAxis(5, TAxisId::Y1);
+    Form->Project.DrawOption.Title1 = QStringLiteral("second");
+    Form->TabSetting(1)->DrawFormat = 1;
+    ClickTab(0);
+    ASSERT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
+
+    // Row 6 goes while the first tab is shown; the second tab's X stood on it.
+    Model->CurrentGrid = Model->StrGridAxis;
+    Model->StrGridAxis->SetRow(6);
+    DialogSeam::PushAnswer(mrOk);
+    Model->KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(Model->RowY[0], 6); // beyond the deleted row: moved up with its column
+    EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 6);
+
+    ClickTab(1);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
+    EXPECT_EQ(Model->RowX, 6);
+    EXPECT_EQ(Model->RowY[0], 5);
+    ClickTab(0);
+    EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
+    EXPECT_EQ(Model->RowX, 5);
+
+    // The last row goes: what stood on it takes the new last row.
+    Model->CurrentGrid = Model->StrGridAxis;
+    Model->StrGridAxis->SetRow(6);
+    DialogSeam::PushAnswer(mrOk);
+    Model->KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    EXPECT_EQ(Model->RowY[0], 5);
+    EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 5);
 }
 
 // A tab that recorded a block on no longer switches it on once the block draws nothing.

@@ -220,8 +220,8 @@ TEST_F(MainWindow, FirstWindowTakesMostOfTheScreenCentred)
     for (const auto& [key, value] : {std::pair{"Left", 10}, {"Top", 20}, {"Width", 500}, {"Height", 450}})
         SettingsIni->WriteInteger(QStringLiteral("main"), QString::fromLatin1(key), value);
     Start();
-    // The position is the frame's, the size the window's own.
-    EXPECT_EQ(Form->pos(), QPoint(10, 20));
+    // Position and size are the client area's, as the end stores them.
+    EXPECT_EQ(Form->geometry().topLeft(), QPoint(10, 20));
     EXPECT_EQ(Form->size(), QSize(500, 450));
 }
 

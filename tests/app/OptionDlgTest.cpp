@@ -172,15 +172,14 @@ TEST_F(OptionDialog, TitleFieldsEditTheirLines)
     EXPECT_EQ(Form->Project.DrawOption.Title2, QStringLiteral("first\\nsecond"));
 }
 
-// A font changed through a font button and then cancelled goes back, so the graph never shows
-// a change the project does not count.
-TEST_F(OptionDialog, CancelPutsChangedFontsBack)
+// A font changed through a font button is told apart from the fonts the dialog opened with.
+TEST_F(OptionDialog, TellsAChangedFont)
 {
     TOptionDlg dialog(*Form);
+    EXPECT_FALSE(dialog.FontsChanged());
     const int size = Form->Project.DrawOption.TagFont.Size();
     Form->Project.DrawOption.TagFont.SetSize(size + 7);
-    dialog.RestoreFonts();
-    EXPECT_EQ(Form->Project.DrawOption.TagFont.Size(), size);
+    EXPECT_TRUE(dialog.FontsChanged());
 }
 
 // Action-bound check boxes run their action at once, whatever the dialog's end.

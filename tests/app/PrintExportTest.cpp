@@ -378,11 +378,15 @@ TEST_F(PrintExport, SetupDialogWritesPaperAndCopies)
     EXPECT_EQ(Fake.Log.last(), QStringLiteral("Paper 0 0 5"));
     EXPECT_EQ(Fake.Copies(), 5);
     EXPECT_EQ(Fake.Paper(), PaperA3);
-    // The properties button opens the driver's dialog every time it is pressed.
+    // The properties button opens the driver's dialog when it writes another layout's paper,
+    // not again while layout and printer stay.
     Fake.Log.clear();
     dlg.ButtonPropertyClick(true);
+    EXPECT_EQ(Fake.Log.filter(QStringLiteral("Dialog")).size(), 0);
+    code = 2;
     dlg.ButtonPropertyClick(true);
-    EXPECT_EQ(Fake.Log.filter(QStringLiteral("Dialog")).size(), 2);
+    dlg.ButtonPropertyClick(true);
+    EXPECT_EQ(Fake.Log.filter(QStringLiteral("Dialog")).size(), 1);
     // "User Defined" keeps the driver's paper and orientation but takes the copies.
     code = 4;
     dlg.ButtonPropertyClick(false);
@@ -519,6 +523,36 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1) << "one page for the current tab";
     EXPECT_GT(bytes.size(), 2000);
+
+    // Two copies: a PDF file makes no copies of its own, so the page is there twice.
+    dlg.JvSpinEditCopies->setValue(2);
+    const QString twice = Dir.File(QStringLiteral("twice.pdf"));
+    DialogSeam::PushAnswer(mrOk);
+    FileChooserSeam::PushAnswer({twice});
+    Form->ActionPrintExecute();
+    EXPECT_EQ(Errors(), 0);
+    auto pages = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = file.readAll();
+        return int(bytes.count("/Type /Page") - bytes.count("/Type /Pages"));
+    };
+    EXPECT_EQ(pages(twice), 2) << "one page for each copy";
+
+    // Every tab, two copies: each copy is the whole set of pages again, and the printer takes
+    // no settings while the job runs (Qt warns of each try).
+    Form->ActionInsertTabExecute(1);
+    dlg.SetTabsMode(2);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.append(text); });
+    Form->PrintTabPages(false, nullptr, 0, 0);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(Errors(), 0);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("QPrinter")).isEmpty()) << warnings.join(u'|').toStdString();
+    EXPECT_EQ(pages(twice), 4) << "two tabs for each copy";
 
     // With system printers the file is the list's last entry, after them.
     TQtPrinter::SystemPrinters = [] { return QStringList{QStringLiteral("Office")}; };

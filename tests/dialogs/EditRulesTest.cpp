@@ -58,8 +58,6 @@ TEST(TimeEditMask, DigitsBecomeRequiredAndRoomIsLeftForFractions)
 {
     EXPECT_EQ(TimeEditMask(QStringLiteral("10/11/2005 12:00:00")), QStringLiteral("00/00/0000 00:00:00cccc"));
     EXPECT_EQ(TimeEditMask(QStringLiteral("12:00:00.500")), QStringLiteral("00:00:00.000"));
-    // Letters that the line edit reads as mask characters are escaped as literals.
-    EXPECT_EQ(TimeEditInputMask(QStringLiteral("Mar 4 12:00")), QStringLiteral("M\\ar 9 99:99xxxx; "));
 }
 
 TEST(LineLists, SplitAndJoin)

@@ -308,8 +308,8 @@ TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
     EXPECT_EQ(g.Cells(TAxisRow::Title, 7), u"c4"_qs);
     EXPECT_EQ(m.RowX, 8);
     EXPECT_EQ(g.Cells(TAxisRow::AxisMark, 8), u"X"_qs);
-    // Y1 fed the deleted row: it is left without a row instead of taking the next column.
-    EXPECT_EQ(m.RowY[0], -1);
+    // Y1 stood on the deleted row, now the current one: it keeps the number.
+    EXPECT_EQ(m.RowY[0], 7);
     EXPECT_EQ(m.RowR[1], 5);
     EXPECT_EQ(deleted, 7);
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{u"You must reload data files."_qs});
@@ -326,7 +326,7 @@ TEST(AxisDelete, LastRowAndEquationRows)
     m.StrGridAxis->SetRow(6);
     m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
     EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
-    EXPECT_EQ(m.RowZ, -1); // not moved onto row 5
+    EXPECT_EQ(m.RowZ, 5); // the last row went: the new last row is current, Z follows it
     // The equation rows are columns 0 to 4 of every data table and stay.
     m.StrGridAxis->SetRow(3);
     m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);

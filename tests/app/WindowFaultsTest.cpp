@@ -1,0 +1,373 @@
+// The program's windows as a user meets them after start-up: what a new annotation, the
+// window's placement and the editor's fields do right after the user's action, without a page
+// change or a restart in between.
+#include "tests/app/ProgramRun.h"
+
+#include "app/Main.h"
+#include "app/OptionDlg.h"
+#include "controls/KvStrGrid.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/LegendWindow.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFontDialog>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+TLegendWindow* LegendWindowOf(TFormMain& main)
+{
+    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
+        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
+            return window;
+    }
+    return nullptr;
+}
+
+// Double click on a data row of the window's page, as the user does it.
+void DoubleClickRow(TKvStrGrid& grid, int row)
+{
+    const TRect cell = grid.CellRect(1, row);
+    const QPoint at((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+// An annotation added on the view can be used in the annotation window at once: the window
+// shows the page of its kind, and that page takes the mouse (a double click opens the editor on
+// the new row) without the user changing pages first.
+TEST_F(ProgramRun, AnAddedAnnotationIsUsableAtOnceOnItsPage)
+{
+    Run([&](TFormMain& main) {
+        main.Actions.ActionLegendWindow->trigger();
+        TLegendWindow* window = LegendWindowOf(main);
+        ASSERT_NE(window, nullptr);
+        // The text page is shown while it has no row: it is disabled until a row comes.
+        window->PageControl1->setCurrentIndex(int(TLegendKind::Text));
+        QApplication::processEvents();
+        ASSERT_FALSE(window->Grids[size_t(TLegendKind::Text)]->isEnabled());
+
+        struct TCase
+        {
+            QAction* Add;
+            TLegendKind Kind;
+            int EditorPage;
+        } cases[] = {
+            {main.Actions.ActionAddText, TLegendKind::Text, epText},
+            {main.Actions.ActionAddArrow, TLegendKind::Arrow, epArrow},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Add->objectName().toStdString());
+            c.Add->trigger();
+            DialogSeam::PushAnswer(mrOk); // the editor of the new annotation
+            if (c.Kind == TLegendKind::Arrow) {
+                QTest::mousePress(main.Image1, Qt::LeftButton, {}, QPoint(200, 200));
+                QMouseEvent move(QEvent::MouseMove, QPoint(320, 260),
+                                 main.Image1->mapToGlobal(QPoint(320, 260)), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(main.Image1, &move);
+                QTest::mouseRelease(main.Image1, Qt::LeftButton, {}, QPoint(320, 260));
+            } else {
+                QTest::mouseClick(main.Image1, Qt::LeftButton, {}, QPoint(200, 200));
+            }
+            QApplication::processEvents();
+            ASSERT_EQ(DialogSeam::PendingAnswers(), 0) << "no annotation was added";
+
+            EXPECT_EQ(window->PageControl1->currentIndex(), int(c.Kind));
+            TKvStrGrid& grid = *window->Grids[size_t(c.Kind)];
+            EXPECT_TRUE(grid.isEnabled());
+            EXPECT_TRUE(grid.Options() & goRowSelect);
+
+            const size_t shown = DialogSeam::Shown().size();
+            DialogSeam::PushAnswer(mrCancel);
+            DoubleClickRow(grid, 1);
+            ASSERT_EQ(DialogSeam::Shown().size(), shown + 1) << "the double click opened no editor";
+            EXPECT_EQ(EditDlg().ActivePage(), c.EditorPage);
+        }
+    });
+}
+
+// The main window's placement as the settings file holds it after a start and its end.
+QRect StoredMainBounds(const QString& iniPath)
+{
+    const TMemIniFile ini(iniPath);
+    const QString main = QStringLiteral("main");
+    return QRect(ini.ReadInteger(main, QStringLiteral("Left"), -99999),
+                 ini.ReadInteger(main, QStringLiteral("Top"), -99999),
+                 ini.ReadInteger(main, QStringLiteral("Width"), 0),
+                 ini.ReadInteger(main, QStringLiteral("Height"), 0));
+}
+
+// The window comes back where it was: what the end stores is what the start restores, the same
+// rectangle of the window (its client area), so start after start it does not move by its
+// frame. A window manager frames the window only a moment after it shows, but every platform
+// that reports a frame at all shows a mix of frame and client as a shift here.
+TEST_F(ProgramRun, TheMainWindowStaysWhereItWasStartAfterStart)
+{
+    const QString iniPath = Dir.File(QStringLiteral("Kurvex.ini"));
+    {
+        TMemIniFile ini(iniPath);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Left"), 130);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Top"), 60);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Width"), 500);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Height"), 480);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const QRect first(130, 60, 500, 480);
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        Run([&](TFormMain& main) {
+            if (main.frameGeometry() == main.geometry())
+                ADD_FAILURE() << "this platform reports no frame: the test cannot tell frame from client";
+            EXPECT_EQ(main.geometry(), first);
+        });
+        EXPECT_EQ(StoredMainBounds(iniPath), first);
+    }
+}
+
+// A stored place whose title bar would lie above the screen (as five starts of the climbing
+// window left it) brings the whole frame back onto the screen; one on a monitor that is gone
+// comes to the screen's corner.
+TEST_F(ProgramRun, AStoredPlaceOffTheScreenBringsTheTitleBarBack)
+{
+    const QString iniPath = Dir.File(QStringLiteral("Kurvex.ini"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        int Left, Top;
+    } cases[] = {{130, -20}, {130, -2}, {-5000, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top);
+        {
+            TMemIniFile ini(iniPath);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Left"), c.Left);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Top"), c.Top);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Width"), 500);
+            ini.WriteInteger(QStringLiteral("main"), QStringLiteral("Height"), 480);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        Run([&](TFormMain& main) {
+            EXPECT_GE(main.frameGeometry().top(), screen.top());
+            EXPECT_GE(main.frameGeometry().left(), screen.left());
+            EXPECT_LT(main.geometry().top(), screen.top() + 100) << "moved further than needed";
+        });
+    }
+}
+
+// The X axis of the sample is a time axis: in its editor the user types a date and a time as
+// they read, and OK keeps them; a text that is none of a number, a date or a time is refused
+// with a message and the dialog stays open, so nothing of it reaches the graph.
+TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
+{
+    Run([&](TFormMain& main) {
+        QAction* item =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(item, nullptr);
+        const int row = FormSelect->RowX;
+        ASSERT_GE(row, 0);
+        TStringGridModel& axes = *FormSelect->StrGridAxis;
+        ASSERT_EQ(axes.Cells(TAxisRow::Kind, row), QStringLiteral("2"));
+
+        auto type = [](QLineEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+
+        // Typed as they read.
+        QString typedPitch, typedMax;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            type(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
+            type(dialog.MaskEditMax, QStringLiteral("3/3/2026 00:00:00"));
+            typedPitch = dialog.MaskEditPitch->text();
+            typedMax = dialog.MaskEditMax->text();
+            dialog.OKBtn->click();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        item->trigger();
+        EXPECT_EQ(typedPitch, QStringLiteral("12:00:00"));
+        EXPECT_EQ(typedMax, QStringLiteral("3/3/2026 00:00:00"));
+        EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("12:00:00"));
+        EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("3/3/2026 00:00:00"));
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1),
+                         StrToValue(QStringLiteral("2026-03-03"), -2));
+        EXPECT_TRUE(DialogSeam::ShownTexts().join(QString()).isEmpty()) << "a message came";
+
+        // Not a value: refused, the editor stays open and the row keeps what it had.
+        const QString minBefore = axes.Cells(TAxisRow::Min, row);
+        bool stayedOpen = false;
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            type(dialog.MaskEditMin, QStringLiteral("3/3/    :  :  /202"));
+            dialog.OKBtn->click();
+            stayedOpen = dialog.isVisible();
+            dialog.reject();
+        });
+        item->trigger();
+        EXPECT_TRUE(stayedOpen);
+        QStringList messages = DialogSeam::ShownTexts();
+        messages.removeAll(QString());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().contains(QStringLiteral("3/3/    :  :  /202")));
+        EXPECT_EQ(axes.Cells(TAxisRow::Min, row), minBefore);
+    });
+}
+
+// A font button of the option dialog changes the font at once, and Cancel keeps it: the graph
+// shows it and the project counts it as a change to save.
+TEST_F(ProgramRun, AFontChangedInTheOptionDialogSurvivesCancel)
+{
+    Run([&](TFormMain& main) {
+        const int size = main.Project.DrawOption.TagFont.Size();
+        main.Project.SetModified(false);
+        bool fontDialogSeen = false;
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
+        QTimer::singleShot(0, &main, [&] {
+            auto* dialog = dynamic_cast<TOptionDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTimer::singleShot(0, &main, [&] {
+                auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                fontDialogSeen = fonts != nullptr;
+                if (!fonts)
+                    return;
+                QFont chosen = fonts->currentFont();
+                chosen.setPointSize(size + 5);
+                fonts->setCurrentFont(chosen);
+                fonts->accept();
+            });
+            dialog->Control<QToolButton>("SpeedButton6")->click(); // the tag font
+            dialog->CancelBtn->click();
+        });
+        main.Actions.ActionOptionDlg->trigger();
+        EXPECT_TRUE(fontDialogSeen);
+        EXPECT_EQ(main.Project.DrawOption.TagFont.Size(), size + 5);
+        EXPECT_TRUE(main.Project.Modified());
+    });
+}
+
+// File > Re-open Data File reads a file again only when it changed since it was read: an entry
+// that is loaded and unchanged keeps the data the project holds. One that changed is read.
+TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
+{
+    Run([&](TFormMain& main) {
+        const QString csv = Dir.File(QStringLiteral("weather.csv"));
+        ASSERT_GT(main.Project.File.DataFileHistory.Count(), 0);
+        int entry = -1;
+        for (int i = 0; i < main.Project.File.DataFileHistory.Count(); ++i)
+            if (main.Project.File.DataFileHistory[i].endsWith(QStringLiteral("weather.csv")))
+                entry = i;
+        ASSERT_GE(entry, 0);
+        TDoubleTbl* table = FormSelect->BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->GetRowCount(), 0);
+        const int col = FormSelect->RowY[0];
+        ASSERT_GE(col, 0);
+        // What the project holds, told apart from what the file holds.
+        table->SetValue(0, col, 12345.0);
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0) << "an unchanged file was read again";
+
+        // A copy put back with an older time is no change either.
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
+
+        // The file is written again: the same entry reads it.
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        file.close();
+        main.Actions.ActionReOpenData[size_t(entry)]->trigger();
+        EXPECT_NE(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
+    });
+}
+
+// The file-output dialog is titled with the command's caption as a title reads, without the
+// menu's key marker.
+TEST_F(ProgramRun, TheFileOutputDialogIsTitledWithoutTheKeyMarker)
+{
+    Run([&](TFormMain& main) {
+        FileChooserSeam::PushAnswer({});
+        main.Actions.ActionFileOutput->trigger();
+        ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
+        EXPECT_EQ(FileChooserSeam::Asked().back().Title, QStringLiteral("File Output"));
+    });
+}
+
+// A data file opened without a project asks for its format with Cancel disabled: Escape does
+// not slip past that and end the dialog; OK makes the project.
+TEST_F(ProgramRun, EscapeDoesNotAnswerTheNewProjectsFormatDialog)
+{
+    Run(
+        [&](TFormMain& main) {
+            const QString csv = Dir.Write(QStringLiteral("fresh.csv"), "t,u\r\n1,2\r\n3,4\r\n");
+            bool stayedOpen = false;
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                QApplication::processEvents();
+                stayedOpen = dialog->isVisible();
+                dialog->accept();
+            });
+            EXPECT_TRUE(main.OpenAnyFile(csv, false));
+            EXPECT_TRUE(stayedOpen) << "Escape ended the dialog";
+            EXPECT_TRUE(main.Project.IsOpen());
+        },
+        false);
+}
+
+// The status bar's readout of the pointer shows a time axis's date and time whole, and another
+// project opened leaves nothing of the values read off the graph before.
+TEST_F(ProgramRun, TheReadoutShowsWholeValuesAndGoesWithItsGraph)
+{
+    Run([&](TFormMain& main) {
+        QLabel* x = main.StatusPanels[2];
+        QLabel* y = main.StatusPanels[4];
+        const QRect plot = main.Image1->rect();
+        for (const QPoint at : {plot.center(), plot.center() + QPoint(40, 30)}) {
+            QMouseEvent move(QEvent::MouseMove, at, main.Image1->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(main.Image1, &move);
+        }
+        ASSERT_FALSE(x->text().isEmpty());
+        ASSERT_TRUE(x->text().contains(u':')) << x->text().toStdString(); // a time axis
+        EXPECT_LE(x->fontMetrics().horizontalAdvance(x->text()), x->contentsRect().width())
+            << x->text().toStdString();
+        EXPECT_FALSE(y->text().isEmpty());
+
+        const QString other = Dir.File(QStringLiteral("other.kvx"));
+        ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("sample.kvx")), other));
+        DialogSeam::PushAnswer(mrNo);
+        ASSERT_TRUE(main.OpenProject(other, false, false));
+        EXPECT_TRUE(x->text().isEmpty()) << x->text().toStdString();
+        EXPECT_TRUE(y->text().isEmpty()) << y->text().toStdString();
+    });
+}
+
+} // namespace
