@@ -277,8 +277,23 @@ void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
         return;
     if (columns == nullptr || count < 0)
         count = 0;
-    if (rows > std::numeric_limits<int>::max() - m_rowCount || count > std::numeric_limits<int>::max() - CalcColumns)
+    std::vector<bool> valued(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        valued[static_cast<std::size_t>(k)] = !std::all_of(columns[k], columns[k] + rows, IsMissingBits);
+    std::vector<TRowsTarget> targets;
+    OpenRows(rows, valued, targets);
+    WriteRows(targets, columns, rows);
+}
+
+void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets)
+{
+    targets.clear();
+    if (rows <= 0)
+        return;
+    if (rows > std::numeric_limits<int>::max() - m_rowCount ||
+        valued.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - CalcColumns))
         throw std::length_error("data table full");
+    const int count = static_cast<int>(valued.size());
     const int width = count + CalcColumns;
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
@@ -287,18 +302,28 @@ void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
     const int first = m_rowCount;
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
         TColumn& column = m_columns[static_cast<std::size_t>(c)];
-        const double* from = c >= CalcColumns && c < width ? columns[c - CalcColumns] : nullptr;
+        const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
         if (column.Cells == nullptr) {
-            if (from == nullptr || std::all_of(from, from + rows, IsMissingBits))
+            if (source < 0 || !valued[static_cast<std::size_t>(source)])
                 continue;
             Materialize(column);
         }
-        if (from != nullptr)
-            std::memcpy(column.Cells + first, from, static_cast<std::size_t>(rows) * sizeof(double));
-        else
-            std::fill(column.Cells + first, column.Cells + first + rows, MissingValue);
+        targets.push_back({column.Cells + first, source});
     }
     m_rowCount += rows;
+}
+
+void TDoubleTbl::WriteRows(const std::vector<TRowsTarget>& targets, const double* const* columns, int rows)
+{
+    if (rows <= 0)
+        return;
+    for (const TRowsTarget& target : targets) {
+        if (target.Source >= 0)
+            std::memcpy(target.Cells, columns[target.Source],
+                        static_cast<std::size_t>(rows) * sizeof(double));
+        else
+            std::fill(target.Cells, target.Cells + rows, MissingValue);
+    }
 }
 
 void TDoubleTbl::DropRows(int row)

@@ -45,6 +45,29 @@ public:
     // columns[k] holds the rows' values of data column k (cell k + 5), one after another.
     void AddRows(const double* const* columns, int count, int rows);
 
+    // Where the cells of rows opened by OpenRows go: a column that holds cells, its first new
+    // cell, and the data column whose values fill it (-1: it takes MissingValue).
+    struct TRowsTarget
+    {
+        double* Cells = nullptr;
+        int Source = -1;
+    };
+    // AddRows in two steps, so that the cells can be written by other threads: appends `rows`
+    // rows of valued.size() data values and answers in `targets` where their cells lie; the
+    // cells hold nothing defined until WriteRows has filled them. valued[k] tells whether data
+    // column k holds any value but MissingValue in these rows (a column kept as a rule stays
+    // one otherwise). The targets stay good while the table only opens rows that fit its room
+    // (HasRoomFor): growing it moves every stored column.
+    void OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets);
+    // Whether `rows` more rows fit the room already laid out, so that opening them moves no cell.
+    bool HasRoomFor(int rows) const
+    {
+        return static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows) <= m_capacity;
+    }
+    // Fills rows opened by OpenRows: columns[k] holds the rows' values of data column k.
+    // Touches nothing but those cells, so any thread may call it.
+    static void WriteRows(const std::vector<TRowsTarget>& targets, const double* const* columns, int rows);
+
     // Takes back the rows from `row` on, as if they had never been added.
     void DropRows(int row);
 

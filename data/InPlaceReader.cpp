@@ -185,8 +185,10 @@ struct TBlockRows
     int Rows = 0;
     bool NonAscii = false;
     std::exception_ptr Error;
+    // Once joined: the rows kept under the line step and where their cells go in the table.
+    int Kept = 0;
+    std::vector<TDoubleTbl::TRowsTarget> Targets;
 };
-
 // One thread's tools, kept from block to block.
 struct TParser
 {
@@ -304,10 +306,14 @@ private:
     int m_count = 0;
 };
 
-// Appends a block's rows to the table under the line step, which counts every kept row in
-// file order.
-void JoinRows(TReadState& s, TBlockRows& rows)
+// Counts a block's rows under the line step, which counts every kept row in file order, moves
+// the kept ones to the front and opens their rows in the table. Their cells are written
+// afterwards (WriteJoinedRows), by whichever thread is free: the table's new pages are touched
+// first there, not by the thread that joins the blocks one after another.
+void OpenJoinedRows(TReadState& s, TBlockRows& rows)
 {
+    rows.Kept = 0;
+    rows.Targets.clear();
     if (rows.Rows == 0)
         return;
     const int step = LineStepSize < 1 ? 1 : LineStepSize;
@@ -325,11 +331,25 @@ void JoinRows(TReadState& s, TBlockRows& rows)
             ++kept;
         }
     }
+    if (kept == 0)
+        return;
+    std::vector<bool> valued(rows.Columns.size());
+    for (std::size_t k = 0; k < rows.Columns.size(); ++k) {
+        const double* cells = rows.Columns[k].data();
+        valued[k] = !std::all_of(cells, cells + kept,
+                                 [](double v) { return std::memcmp(&v, &MissingValue, sizeof v) == 0; });
+    }
+    s.Table->OpenRows(kept, valued, rows.Targets);
+    rows.Kept = kept;
+}
+
+void WriteJoinedRows(const TBlockRows& rows)
+{
     std::vector<const double*> columns;
     columns.reserve(rows.Columns.size());
     for (const auto& column : rows.Columns)
         columns.push_back(column.data());
-    s.Table->AddRows(columns.data(), static_cast<int>(columns.size()), kept);
+    TDoubleTbl::WriteRows(rows.Targets, columns.data(), rows.Kept);
 }
 
 // Where the data lines start: after the first `skip` lines from `from`. The first line's
@@ -397,8 +417,9 @@ qint64 FindText(const TSourceFile& file, qint64 from)
     return -1;
 }
 
-// Drives the blocks: the threads parse them, this thread joins them in order. Answers false
-// when a block is not ASCII; the rows joined so far stay and the caller takes them back.
+// Drives the blocks: the threads parse them, this thread joins them in order, and the threads
+// write the joined rows into the table. Answers false when a block is not ASCII; the rows
+// joined so far stay and the caller takes them back.
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule)
 {
     const TBlockPlan plan(file, dataStart);
@@ -413,7 +434,8 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             plan.Parse(i, parser, rows);
             if (rows.NonAscii)
                 return false;
-            JoinRows(s, rows);
+            OpenJoinedRows(s, rows);
+            WriteJoinedRows(rows);
         }
         return true;
     }
@@ -421,29 +443,46 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::unique_ptr<TBlockRows>> done(static_cast<std::size_t>(count));
-    std::vector<std::unique_ptr<TBlockRows>> spare; // joined records, for the next blocks
+    std::vector<std::unique_ptr<TBlockRows>> writes; // joined, their cells to be written
+    std::vector<std::unique_ptr<TBlockRows>> spare;  // written, for the next blocks
     int next = 0;
-    int joined = 0;
+    int held = 0;    // records out of the spare list: parsed, joined or being written
+    int writing = 0; // records joined whose cells are not written yet
     bool stop = false;
     const int ahead = threads * BlocksAheadPerThread;
     const auto work = [&] {
         TParser parser(rule);
         for (;;) {
-            int i;
+            std::unique_ptr<TBlockRows> rows;
+            int i = -1;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= count || next < joined + ahead; });
-                if (stop || next >= count)
+                // Writing comes first: a joined record holds its room until it is written.
+                changed.wait(lock, [&] { return !writes.empty() || stop || (next < count && held < ahead); });
+                if (!writes.empty()) {
+                    rows = std::move(writes.back());
+                    writes.pop_back();
+                } else if (stop) {
                     return;
-                i = next++;
-            }
-            std::unique_ptr<TBlockRows> rows;
-            {
-                std::lock_guard lock(mutex);
-                if (!spare.empty()) {
-                    rows = std::move(spare.back());
-                    spare.pop_back();
+                } else {
+                    i = next++;
+                    ++held;
+                    if (!spare.empty()) {
+                        rows = std::move(spare.back());
+                        spare.pop_back();
+                    }
                 }
+            }
+            if (i < 0) {
+                WriteJoinedRows(*rows);
+                {
+                    std::lock_guard lock(mutex);
+                    spare.push_back(std::move(rows));
+                    --held;
+                    --writing;
+                }
+                changed.notify_all();
+                continue;
             }
             if (rows == nullptr)
                 rows = std::make_unique<TBlockRows>();
@@ -460,6 +499,8 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
         }
     };
     std::vector<std::thread> pool;
+    // The threads write what was joined before they end, so the rows opened in the table
+    // all hold their values, whatever way the read ends.
     const auto finish = [&] {
         {
             std::lock_guard lock(mutex);
@@ -486,11 +527,21 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 finish();
                 return false;
             }
-            JoinRows(s, *rows);
+            // Growing the table moves its cells: no write may be under way then.
+            if (!s.Table->HasRoomFor(rows->Rows)) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return writing == 0; });
+            }
+            OpenJoinedRows(s, *rows);
             {
                 std::lock_guard lock(mutex);
-                spare.push_back(std::move(rows));
-                joined = i + 1;
+                if (rows->Kept == 0) {
+                    spare.push_back(std::move(rows));
+                    --held;
+                } else {
+                    writes.push_back(std::move(rows));
+                    ++writing;
+                }
             }
             changed.notify_all();
         }

@@ -94,6 +94,9 @@ struct TDrawPass
     TStringList* TagQueue = nullptr;
     // The lines prepared for the drawing under way (Series.h), or null.
     TPreparedLineSet* PreparedLines = nullptr;
+    // How many threads a drawing may spread its longest walks over (the marks of a block's
+    // points); 0 lets it choose by the cores and the work. The picture is the same either way.
+    int Threads = 0;
     // The drawing options (not owned); null: the default options.
     const TDrawOption* DrawOptionPtr = nullptr;
     // The canvas text is measured on: one without a device (text layout is the same on every

@@ -15,11 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -261,53 +264,109 @@ private:
     TDrawPass& m_pass;
 };
 
+// The data rows of a block in drawing order, numbered from 0 in that order, and the point each
+// gives on the axis: values in axis space exactly as MeanValue gives them. Without a moving
+// mean the rows are read in place, without a call per value, and any thread may visit them.
+class TBlockPoints
+{
+public:
+    TBlockPoints(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int yCol,
+                 const TDrawAxis& axis)
+        : m_pass(pass), m_view(view), m_table(*block.Table), m_axis(axis), m_rows(m_table.GetRowCount()),
+          m_reverse((block.Flags & TBlockFlags::bfTagStart) != 0), m_xCol(view.Model->RowX), m_yCol(yCol),
+          m_xs(m_table.ColumnCells(m_xCol)), m_ys(m_table.ColumnCells(yCol)),
+          // A value the table does not hold as valid reads as MissingValue, which the
+          // drawing's own limit then turns away unless that limit lies above it: only then
+          // does the long road differ from one test against the smaller limit.
+          m_limit(std::min(InvalidValueCheck(), view.InvalidValueCheck)),
+          m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && view.InvalidValueCheck <= MissingValue &&
+                    m_rows > 0),
+          m_fx(pass.AxisX.Factor), m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset),
+          m_logX(IsLogAxis(pass.AxisX)), m_logY(IsLogAxis(axis))
+    {
+    }
+
+    int Count() const { return m_rows; }
+    bool InPlace() const { return m_inPlace; }
+
+    // fn(number, x, y) for the rows numbered from..to - 1 that give a point, in order. Only
+    // rows read in place may be visited from several threads at once.
+    template <class Fn> void Visit(int from, int to, Fn&& fn) const
+    {
+        if (from >= to)
+            return;
+        if (!m_inPlace) {
+            for (int c = from; c < to; ++c) {
+                double x = 0, y = 0;
+                if (MeanValue(m_pass, m_view, x, y, m_table, Row(c), m_xCol, m_yCol, m_axis))
+                    fn(c, x, y);
+            }
+            return;
+        }
+        const std::ptrdiff_t step = m_reverse ? -std::ptrdiff_t(m_table.Stride()) : m_table.Stride();
+        const double* xs = m_xs + std::ptrdiff_t(Row(from)) * m_table.Stride();
+        const double* ys = m_ys + std::ptrdiff_t(Row(from)) * m_table.Stride();
+        for (int c = from; c < to; ++c, xs += step, ys += step) {
+            double x = *xs, y = *ys;
+            if (Transform(x, y))
+                fn(c, x, y);
+        }
+    }
+
+    // The point of the row numbered c, as Visit gives it; false when that row gives none.
+    bool At(int c, double& x, double& y) const
+    {
+        if (!m_inPlace)
+            return MeanValue(m_pass, m_view, x, y, m_table, Row(c), m_xCol, m_yCol, m_axis);
+        const std::ptrdiff_t at = std::ptrdiff_t(Row(c)) * m_table.Stride();
+        x = m_xs[at];
+        y = m_ys[at];
+        return Transform(x, y);
+    }
+
+private:
+    int Row(int c) const { return m_reverse ? m_rows - 1 - c : c; }
+
+    bool Transform(double& x, double& y) const
+    {
+        if (!(std::fabs(x) < m_limit && std::fabs(y) < m_limit))
+            return false;
+        x = x * m_fx + m_ox;
+        y = y * m_fy + m_oy;
+        if (m_logX || m_logY) {
+            if ((m_logX && !(x > 0)) || (m_logY && !(y > 0)))
+                return false;
+            if (m_logX)
+                x = std::log10(x);
+            if (m_logY)
+                y = std::log10(y);
+        }
+        return true;
+    }
+
+    TDrawPass& m_pass;
+    const TGraphView& m_view;
+    const TDoubleTbl& m_table;
+    const TDrawAxis& m_axis;
+    int m_rows;
+    bool m_reverse;
+    int m_xCol, m_yCol;
+    const double* m_xs;
+    const double* m_ys;
+    double m_limit;
+    bool m_inPlace;
+    double m_fx, m_ox, m_fy, m_oy;
+    bool m_logX, m_logY;
+};
+
 // Every data row of a block, in drawing order, that gives a point on the axis: fn(x, y) with
-// the values in axis space exactly as MeanValue gives them. Without a moving mean the rows
-// are read in place, without a call per value.
+// the values in axis space exactly as MeanValue gives them.
 template <class Fn>
 void ForEachPoint(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int yCol,
                   const TDrawAxis& axis, Fn&& fn)
 {
-    const TDoubleTbl& table = *block.Table;
-    const int rows = table.GetRowCount();
-    const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
-    const int xCol = view.Model->RowX;
-    const double* xs = table.ColumnCells(xCol);
-    const double* ys = table.ColumnCells(yCol);
-    // A value the table does not hold as valid reads as MissingValue, which the drawing's
-    // own limit then turns away unless that limit lies above it: only then does the long road
-    // differ from one test against the smaller limit.
-    const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
-    if (axis.MeanCount > 0 || !xs || !ys || !(view.InvalidValueCheck <= MissingValue) || rows <= 0) {
-        for (int c = 0; c < rows; ++c) {
-            double x = 0, y = 0;
-            if (MeanValue(pass, view, x, y, table, reverse ? rows - 1 - c : c, xCol, yCol, axis))
-                fn(x, y);
-        }
-        return;
-    }
-    const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
-    const std::ptrdiff_t start = reverse ? std::ptrdiff_t(rows - 1) * table.Stride() : 0;
-    xs += start;
-    ys += start;
-    const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset, fy = axis.Factor, oy = axis.Offset;
-    const bool logX = IsLogAxis(pass.AxisX), logY = IsLogAxis(axis);
-    for (int c = 0; c < rows; ++c, xs += step, ys += step) {
-        double x = *xs, y = *ys;
-        if (!(std::fabs(x) < limit && std::fabs(y) < limit))
-            continue;
-        x = x * fx + ox;
-        y = y * fy + oy;
-        if (logX || logY) {
-            if ((logX && !(x > 0)) || (logY && !(y > 0)))
-                continue;
-            if (logX)
-                x = std::log10(x);
-            if (logY)
-                y = std::log10(y);
-        }
-        fn(x, y);
-    }
+    const TBlockPoints points(pass, view, block, yCol, axis);
+    points.Visit(0, points.Count(), [&](int, double x, double y) { fn(x, y); });
 }
 
 // The points of one block on one axis, in axis space, in drawing order.
@@ -1142,12 +1201,29 @@ std::vector<bool> LastOnEachPixel(const std::vector<QPoint>& points, const TPoin
     return last;
 }
 
+// How many threads note the marks of a block's points: as many as the pass says, else one for
+// each quarter million points up to four as the cores go; one where the points are not read in
+// place.
+int MarkThreads(const TDrawPass& pass, const TBlockPoints& points)
+{
+    constexpr int PointsPerThread = 1 << 18;
+    constexpr int MostThreads = 4;
+    if (!points.InPlace())
+        return 1;
+    if (pass.Threads > 0)
+        return std::clamp(points.Count(), 1, pass.Threads);
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::clamp(points.Count() / PointsPerThread, 1, std::min(cores, MostThreads));
+}
+
 // The marks of the points inside the area, of each device pixel only the last, without a
 // list of the points: a million points would cost megabytes of fresh pages, slower to touch
-// than the grid. One pass notes on a grid of the area's device pixels which point came last
-// and where it lies on the page; the kept points are then drawn in the order they came. False,
-// with nothing drawn, when the grid would be too big or a point falls outside it (a map that
-// does not grow with the page).
+// than the grid. A grid of the area's device pixels notes the number of the last point on
+// each pixel; the kept points are then drawn in the order they came. The points may be noted
+// by several threads, each taking a run of them: a pixel keeps the highest number any thread
+// gave it, which is the number the points noted one after another leave. False, with nothing
+// drawn, when the grid would be too big or a point falls outside it (a map that does not grow
+// with the page).
 bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlockRowData& block, int column,
                            const TDrawAxis& axis, const TPointMap& map, const TClipArea& area, int kind,
                            int size, bool& drawn)
@@ -1162,46 +1238,83 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
         std::uint64_t(block.Table->GetRowCount()) >= std::numeric_limits<std::uint32_t>::max())
         return false;
     const std::size_t cells = std::size_t(width * height);
-    // The number (from 1) of the last point on each pixel, 0 for none, and that point's page
-    // coordinates (defined where the number is not 0).
+    const TBlockPoints points(pass, view, block, column, axis);
+    // The number (from 1) of the last point on each pixel, 0 for none.
     std::vector<std::uint32_t> last(cells, 0);
-    std::unique_ptr<std::int32_t[]> page(new std::int32_t[2 * cells]);
-    std::uint32_t count = 0;
-    bool inside = true;
-    // The grid keeps a page point of each pixel's last mark, which lands where the exact one
-    // does; the very last point's exact page point is the pen's afterwards.
-    double lastX = 0, lastY = 0;
-    ForEachPoint(pass, view, block, column, axis, [&](double x, double y) {
-        const QPoint p = map.PixelPage(x, y, area);
-        if (p.x() < area.Left || p.x() > area.Right || p.y() < area.Top || p.y() > area.Bottom)
-            return;
-        const std::int64_t dx = map.DeviceX(p.x()), dy = map.DeviceY(p.y());
-        if (dx < minX || dx > maxX || dy < minY || dy > maxY) {
-            inside = false;
-            return;
+    std::atomic<bool> outside = false;
+    // Notes the points numbered from..to - 1; keep(at, number) writes a pixel's number. Of a
+    // run of points on one pixel only the last is written.
+    const auto note = [&](int from, int to, auto&& keep) {
+        constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+        std::size_t pending = None;
+        std::uint32_t number = 0;
+        points.Visit(from, to, [&](int c, double x, double y) {
+            const QPoint p = map.PixelPage(x, y, area);
+            if (p.x() < area.Left || p.x() > area.Right || p.y() < area.Top || p.y() > area.Bottom)
+                return;
+            const std::int64_t dx = map.DeviceX(p.x()), dy = map.DeviceY(p.y());
+            if (dx < minX || dx > maxX || dy < minY || dy > maxY) {
+                outside.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::size_t at = std::size_t(std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX));
+            if (at != pending && pending != None)
+                keep(pending, number);
+            pending = at;
+            number = std::uint32_t(c) + 1;
+        });
+        if (pending != None)
+            keep(pending, number);
+    };
+    const int count = points.Count();
+    const int threads = MarkThreads(pass, points);
+    if (threads <= 1) {
+        note(0, count, [&](std::size_t at, std::uint32_t number) { last[at] = number; });
+    } else {
+        const auto keepHighest = [&](std::size_t at, std::uint32_t number) {
+            std::atomic_ref<std::uint32_t> cell(last[at]);
+            std::uint32_t seen = cell.load(std::memory_order_relaxed);
+            while (seen < number && !cell.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
+            }
+        };
+        std::vector<std::thread> helpers;
+        const auto part = [&](int t) { return int(std::int64_t(count) * t / threads); };
+        try {
+            for (int t = 1; t < threads; ++t)
+                helpers.emplace_back([&, t] { note(part(t), part(t + 1), keepHighest); });
+        } catch (const std::system_error&) {
+            // A thread that cannot start leaves its run to this one.
+            const int started = int(helpers.size()) + 1;
+            for (std::thread& helper : helpers)
+                helper.join();
+            note(part(started), count, keepHighest);
+            helpers.clear();
         }
-        const std::size_t at = std::size_t(std::uint64_t(dy - minY) * width + std::uint64_t(dx - minX));
-        last[at] = ++count;
-        page[2 * at] = p.x();
-        page[2 * at + 1] = p.y();
-        lastX = x;
-        lastY = y;
-    });
-    if (!inside)
+        note(0, part(1), keepHighest);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+    if (outside.load(std::memory_order_relaxed))
         return false;
-    drawn = count > 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> kept; // point number, grid cell
     for (std::size_t at = 0; at < cells; ++at)
         if (last[at] != 0)
             kept.emplace_back(last[at], std::uint32_t(at));
     std::sort(kept.begin(), kept.end());
+    drawn = !kept.empty();
+    // Each kept point's page point is found again from its row: the one the grid was given.
     std::vector<QPoint> marks;
     marks.reserve(kept.size());
-    for (const auto& [number, at] : kept)
-        marks.emplace_back(page[2 * std::size_t(at)], page[2 * std::size_t(at) + 1]);
+    double x = 0, y = 0;
+    for (const auto& entry : kept) {
+        points.At(int(entry.first - 1), x, y);
+        marks.push_back(map.PixelPage(x, y, area));
+    }
     DrawMarks(pass, marks, kind, size);
-    if (count > 0)
-        pass.LastPenPoint = map.Page(lastX, lastY);
+    // The grid's page point lands where the exact one does; the very last point's exact page
+    // point is the pen's afterwards.
+    if (drawn)
+        pass.LastPenPoint = map.Page(x, y);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -55,8 +56,49 @@ QString BinaryFile()
     return path;
 }
 
+// Ten million rows of the same kind (about 312 MB), written through a temporary name so that
+// a file cut short by an interrupted run is never taken.
+QString TenMillionRowCsvFile()
+{
+    const QString path = BenchFile("KURVEX_BENCH_CSV_10M", "kurvex_bench_10M_3col.csv");
+    if (QFileInfo::exists(path))
+        return path;
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(part));
+        std::exit(1);
+    }
+    TNumbers numbers;
+    std::string text;
+    char cell[32];
+    for (int r = 0; r < 10 * Rows; ++r) {
+        for (int c = 0; c < DataColumns; ++c) {
+            const std::int64_t v = numbers.Next();
+            const std::int64_t a = v < 0 ? -v : v;
+            const int n = std::snprintf(cell, sizeof cell, "%s%lld.%03lld%c", v < 0 ? "-" : "",
+                                        static_cast<long long>(a / 1000), static_cast<long long>(a % 1000),
+                                        c + 1 < DataColumns ? ',' : '\n');
+            text.append(cell, static_cast<std::size_t>(n));
+        }
+        if (text.size() > (std::size_t(8) << 20) || r + 1 == 10 * Rows) {
+            if (file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(part));
+                std::exit(1);
+            }
+            text.clear();
+        }
+    }
+    file.close();
+    if (!QFile::rename(part, path)) {
+        std::fprintf(stderr, "cannot rename %s\n", qPrintable(part));
+        std::exit(1);
+    }
+    return path;
+}
+
 void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout,
-         const QStringList& blockCols = {})
+         const QStringList& blockCols = {}, int expectedRows = Rows)
 {
     benchmodel::TBenchSelection selection(DataColumns);
     benchmodel::TBenchMain main;
@@ -80,7 +122,7 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
         ClearFormatLines(main.Format);
         state.ResumeTiming();
     }
-    if (rows != Rows)
+    if (rows != expectedRows)
         state.SkipWithError("the block did not receive every row");
     state.counters["rows"] = rows;
     state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -94,6 +136,15 @@ void BM_ReadCsvMillionRows(benchmark::State& state)
     Run(state, DataFileTypes::Comma, CsvFile(TNames::None), {});
 }
 BENCHMARK(BM_ReadCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Ten million rows: the table's columns (240 MB) are fresh pages, which the threads that
+// parse the blocks touch first as they write their rows. The CPU column is the joining
+// thread's own time.
+void BM_ReadCsvTenMillionRows(benchmark::State& state)
+{
+    Run(state, DataFileTypes::Comma, TenMillionRowCsvFile(), {}, {}, 10 * Rows);
+}
+BENCHMARK(BM_ReadCsvTenMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same rows in ten named blocks: block naming on every row, tables that grow as they fill.
 void BM_ReadCsvTenBlocksMillionRows(benchmark::State& state)

@@ -102,27 +102,27 @@ void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_PageTwoPanelsThreeMillionPointBlocks)->Unit(benchmark::kMillisecond);
 
-// A logger's page: one block of 1,000,000 rows (time in tenths, a slow wave with noise in
+// A logger's page: one block of `rows` rows (time in tenths, a slow wave with noise in
 // thousandths, another in hundredths, as a logger writes them) in two panels on A4 portrait at
 // 96 dpi (793 x 1121). Argument: 0 lines, 1 a mark on every point too (what a new block gets).
 // Values with few decimals land on whole page units often, which the exact mapping decides.
-void BM_PageLoggerMillionRows(benchmark::State& state)
+void LoggerPage(benchmark::State& state, int rows)
 {
     EnsureApplication();
     const std::unique_ptr<TFormSelect> model = TwoPanelModel();
     TDoubleTbl* table =
         model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
-    table->ReserveRows(Rows);
+    table->ReserveRows(rows);
     std::vector<double> cells(3);
     std::uint32_t seed = 7;
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double noise = double(seed >> 8) / double(1u << 24) - 0.5;
         cells[0] = std::round(i) / 10;
         cells[1] =
-            std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (Rows / 5)) + noise) * 1000) / 1000;
+            std::round((20 + 5 * std::sin(i * 2 * 3.141592653589793 / (rows / 5)) + noise) * 1000) / 1000;
         cells[2] =
-            std::round((50 + 10 * std::cos(i * 2 * 3.141592653589793 / (Rows / 3)) + 3 * noise) * 100) / 100;
+            std::round((50 + 10 * std::cos(i * 2 * 3.141592653589793 / (rows / 3)) + 3 * noise) * 100) / 100;
         table->AddRow(cells);
     }
     table->Recalc(-1);
@@ -131,6 +131,18 @@ void BM_PageLoggerMillionRows(benchmark::State& state)
                                   state.range(0) ? QStringLiteral("7") : QStringLiteral("6"));
     DrawPage(state, *model, 793, 1121, 21000.0);
 }
+
+void BM_PageLoggerMillionRows(benchmark::State& state)
+{
+    LoggerPage(state, Rows);
+}
 BENCHMARK(BM_PageLoggerMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same at ten million rows, where the marks' walk over the points outweighs the rest.
+void BM_PageLoggerTenMillionRows(benchmark::State& state)
+{
+    LoggerPage(state, 10 * Rows);
+}
+BENCHMARK(BM_PageLoggerTenMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

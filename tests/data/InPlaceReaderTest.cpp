@@ -24,12 +24,14 @@ namespace {
 using kvtest::TReaderScope;
 
 // What a read leaves behind: the single block's cells as bits (all columns, calculated ones
-// included), its extremes, the title, and the messages shown.
+// included), which columns hold cells rather than a rule, its extremes, the title, and the
+// messages shown.
 struct TOutcome
 {
     bool HasBlock = false;
     int Rows = 0;
     std::vector<std::uint64_t> Cells;
+    std::vector<bool> Stored;
     std::vector<std::uint64_t> Extremes;
     QString Title;
     QStringList Messages;
@@ -41,7 +43,11 @@ struct TOutcome
 std::ostream& operator<<(std::ostream& out, const TOutcome& o)
 {
     out << (o.HasBlock ? "block" : "no block") << ", " << o.Rows << " rows, title \"" << o.Title.toStdString()
-        << "\", " << o.Removals << " removals, messages:";
+        << "\", " << o.Removals << " removals, stored columns:";
+    for (std::size_t c = 0; c < o.Stored.size(); ++c)
+        if (o.Stored[c])
+            out << " " << c;
+    out << ", messages:";
     for (const QString& m : o.Messages)
         out << " [" << m.toStdString() << "]";
     for (std::size_t i = 0; i < o.Cells.size() && i < 40; ++i)
@@ -119,6 +125,8 @@ protected:
             for (int r = 0; r < o.Rows; ++r)
                 for (int c = 0; c < table->ColCount; ++c)
                     o.Cells.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
+            for (int c = 0; c < table->ColCount; ++c)
+                o.Stored.push_back(table->IsColumnStored(c));
             for (int c = 0; c < table->ColCount; ++c) {
                 o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMax(c)));
                 o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
@@ -263,6 +271,32 @@ TEST_F(InPlaceRead, ALoggerFileOverManyBlocksReadsAsTheLongWay)
     bool inPlace = false;
     EXPECT_EQ(Read(path, setup, 6, 64 * 1024, &inPlace), expected);
     EXPECT_TRUE(inPlace);
+}
+
+// The room for the rows is laid out from the first lines; a file whose later lines are much
+// shorter outgrows it while the threads still write earlier blocks into the table, and a
+// column that first gets values half-way is laid out then. Neither may lose or move a value.
+TEST_F(InPlaceRead, RowsBeyondTheRoomFirstPromisedAndALateColumnReadAsTheLongWay)
+{
+    std::string text;
+    const std::string padding(300, 'x');
+    for (int i = 0; i < 2000; ++i) // long lines first: the room promised is small
+        text += std::to_string(i) + "," + std::to_string(i % 17) + ",," + padding + "\n";
+    for (int i = 0; i < 120000; ++i) // then short ones, the third column filled from half-way
+        text += std::to_string(i) + "," + std::to_string(i % 13) +
+                (i < 60000 ? "\n" : "," + std::to_string(i % 11) + "\n");
+    const QString path = Dir.Write(QStringLiteral("outgrown.csv"), QByteArray::fromStdString(text));
+    TSetup setup;
+    setup.Sources = {0, 1, 2, 5};
+    const TOutcome expected = Read(path, setup, -1, 0);
+    ASSERT_EQ(expected.Rows, 122000);
+    ASSERT_TRUE(expected.Stored[7]);
+    ASSERT_FALSE(expected.Stored[8]) << "a column no row fills stays a rule";
+    for (const int threads : {1, 4}) {
+        bool inPlace = false;
+        EXPECT_EQ(Read(path, setup, threads, 4096, &inPlace), expected) << threads << " threads";
+        EXPECT_TRUE(inPlace);
+    }
 }
 
 // The in-place read keeps no lines; the format dialog's preview loads those of the file read

@@ -1,6 +1,7 @@
 // The marks of a block series: bubble series (circles without a line whose size follows the
 // Z column, scaled over the Z axis row's range) and the plain marks they fall back to, and
 // which axis pass queues the block's tag where.
+#include "draw/AxisDraw.h"
 #include "draw/Marks.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
@@ -316,6 +317,77 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
                 EXPECT_GE(marks, series.rows.size()) << kind;
         }
         Page.SetBlock(block, TBlockRow::sw, QStringLiteral("off"));
+    }
+}
+
+// The points of a long series are noted on the pixel grid by several threads, each taking a
+// run of them. Runs of points on one pixel straddle the threads' edges, and every pixel is
+// revisited from every run, so a pixel must keep the mark of the point that came last, not the
+// one a thread happened to note last: the picture is the one a single thread draws.
+TEST_F(BlockMarks, MarksNotedOnSeveralThreadsGiveTheOneThreadPicture)
+{
+    Page.Model.RowZ = -1;
+    std::mt19937 random(51);
+    std::vector<std::vector<double>> rows;
+    while (rows.size() < 30000) {
+        // Few places, each hit again and again, in runs of up to nine points on one pixel; a
+        // few points lie beside the plot area.
+        const double x = (random() % 3 == 0) ? 150.0 : (random() % 40) * 2.5;
+        const double y = 50 + (static_cast<int>(random() % 9) - 4) * 3.0;
+        const int run = 1 + static_cast<int>(random() % 9);
+        for (int i = 0; i < run; ++i)
+            rows.push_back({x + i * 1e-4, y});
+    }
+    const int block = Page.AddBlock(QStringLiteral("runs"), rows);
+    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
+        Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));
+    Page.SetBlock(block, TBlockRow::MkSz, 60);
+    Page.SetBlock(block, TBlockRow::MkW, 20);
+    Page.SetBlock(block, TBlockRow::color, 0x0000ff);
+    const auto draw = [&](int threads, TBitmap& bitmap) {
+        bitmap.Canvas().Brush.Color = clWhite;
+        bitmap.Canvas().FillRect(TRect(0, 0, 200, 200));
+        Pass.DrawScale = 0.1;
+        Pass.DrawOrigin = QPoint(0, 0);
+        Pass.DrawCanvas = &bitmap.Canvas();
+        Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+        Pass.Threads = threads;
+        Pass.LastPenPoint = QPoint(-100, -100);
+        DrawBlockMarks(Pass, Page.View, 0);
+        Pass.Threads = 0;
+        return Pass.LastPenPoint;
+    };
+    // Outline circles paint white over the marks before them; a half fill draws twice.
+    for (const int kind : {0, 1, 14}) {
+        for (const int order : {0x1, 0x1 | 0x8000}) { // drawn from the first row, or from the last
+            Page.SetBlock(block, TBlockRow::Mk, kind);
+            Page.SetBlock(block, TBlockRow::dSW, order);
+            TBitmap one(200, 200);
+            const QPoint oneLast = draw(1, one);
+            ASSERT_FALSE(gfxtest::InkBounds(one.Image()).IsEmpty());
+            for (const int threads : {2, 3, 4, 7}) {
+                TBitmap many(200, 200);
+                const QPoint manyLast = draw(threads, many);
+                EXPECT_TRUE(many.Image() == one.Image())
+                    << "kind " << kind << " order " << order << ", " << threads << " threads";
+                EXPECT_EQ(manyLast, oneLast) << "the pen ends on the last point";
+            }
+            // And the one-thread picture is every mark drawn in turn.
+            TBitmap expected(200, 200);
+            expected.Canvas().Brush.Color = clWhite;
+            expected.Canvas().FillRect(TRect(0, 0, 200, 200));
+            Pass.DrawCanvas = &expected.Canvas();
+            Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+            SetMarkBrush(Pass, kind, 20);
+            const TClipArea area = PanelClipArea(Pass, Pass.AxisY[0]);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const auto& r = rows[order & 0x8000 ? rows.size() - 1 - i : i];
+                const QPoint p = DataToPoint(Pass, r[0], r[1], Pass.AxisY[0]);
+                if (OutCode(p, area) == 0)
+                    DrawMark(Pass, p, kind, 60);
+            }
+            EXPECT_TRUE(one.Image() == expected.Image()) << "kind " << kind << " order " << order;
+        }
     }
 }
 
