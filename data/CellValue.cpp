@@ -9,21 +9,37 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 
 namespace {
 
-bool TryTimeValue(QString text, TDateTime& value)
+// A cell that is a date or a time is short; longer texts are no date and take the slow road.
+constexpr qsizetype ShortCell = 96;
+
+bool TryTimeValue(QStringView text, TDateTime& value)
 {
+    // Blanks after the seconds would be taken for digits of their fraction.
+    text = text.trimmed();
     // A fraction of one or two digits (or none) after the seconds means milliseconds, so
     // "56.5" is 500 ms: pad it to three digits before the conversion reads it.
     const qsizetype dot = text.indexOf(u'.');
     if (dot >= 0) {
         const qsizetype after = text.size() - dot - 1;
-        if (after < 3)
-            text.append(QString(3 - after, u'0'));
+        if (after < 3) {
+            if (text.size() + 2 <= ShortCell) {
+                char16_t padded[ShortCell];
+                std::copy(text.utf16(), text.utf16() + text.size(), padded);
+                std::fill(padded + text.size(), padded + text.size() + (3 - after), u'0');
+                return TryStrToDateTime(QStringView(padded, text.size() + (3 - after)), value,
+                                        FormatSettings);
+            }
+            QString longer = text.toString();
+            longer.append(QString(3 - after, u'0'));
+            return TryStrToDateTime(QStringView(longer), value, FormatSettings);
+        }
     }
     return TryStrToDateTime(text, value, FormatSettings);
 }
@@ -168,22 +184,25 @@ double StrToValue(QStringView text, double fallback)
 {
     bool colon, slash;
     FindMarks(text, colon, slash);
+    // A four-digit year in front reads as a month or a day in no locale, so the year-first
+    // forms are tried before the locale's own: the same values, without the locale's rule for
+    // short years (which asks the clock) on every cell of a logger's time column.
     if (colon) {
         if (const std::optional<double> iso = IsoDateTime(text, fallback))
             return *iso;
-        TDateTime value = 0;
-        if (TryTimeValue(text.toString(), value))
-            return value;
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
             return *yearFirst;
+        TDateTime value = 0;
+        if (TryTimeValue(text, value))
+            return value;
         return fallback;
     }
     if (slash) {
-        TDateTime value = 0;
-        if (TryStrToDateTime(text.toString(), value, FormatSettings))
-            return value;
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
             return *yearFirst;
+        TDateTime value = 0;
+        if (TryStrToDateTime(text, value, FormatSettings))
+            return value;
         // A date written in another order than the locale's ("1/31/2024" where dates read
         // year/month/day) is not a value here, and surely not 1 / 31 / 2024.
         if (IsSlashDate(text))
@@ -198,18 +217,34 @@ double StrToValue(QStringView text, double fallback)
     return Evaluate(text.toString(), fallback);
 }
 
+namespace {
+
+// Dates, times and other texts that are not plain numbers are read where they lie, widened on
+// the stack: a logger's time column would otherwise cost a string on the heap for every row.
+double WidenedValue(QLatin1StringView text, double fallback)
+{
+    if (text.size() > ShortCell)
+        return StrToValue(QString(text), fallback);
+    char16_t wide[ShortCell];
+    for (qsizetype i = 0; i < text.size(); ++i)
+        wide[i] = static_cast<unsigned char>(text[i].toLatin1());
+    return StrToValue(QStringView(wide, text.size()), fallback);
+}
+
+} // namespace
+
 double StrToValue(QLatin1StringView text, double fallback)
 {
     bool colon, slash;
     FindMarks(text, colon, slash);
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
     if (colon || slash || separator > 0x7F)
-        return StrToValue(QString(text), fallback);
+        return WidenedValue(text, fallback);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
         return number;
-    return StrToValue(QString(text), fallback);
+    return WidenedValue(text, fallback);
 }
 
 double StrToValue(const QString& text, double fallback)

@@ -56,7 +56,7 @@ QString BinaryFile()
 }
 
 void Run(benchmark::State& state, TDataFileType type, const QString& path, const QStringList& layout,
-         const QStringList& blockCols = {})
+         const QStringList& blockCols = {}, int expectedRows = Rows)
 {
     benchmodel::TBenchSelection selection(DataColumns);
     benchmodel::TBenchMain main;
@@ -80,7 +80,7 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
         ClearFormatLines(main.Format);
         state.ResumeTiming();
     }
-    if (rows != Rows)
+    if (rows != expectedRows)
         state.SkipWithError("the block did not receive every row");
     state.counters["rows"] = rows;
     state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -115,6 +115,17 @@ void BM_ReadBinaryMillionRecords(benchmark::State& state)
         {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
 }
 BENCHMARK(BM_ReadBinaryMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A logger's ten million rows with the time as text and the same file with the time as a day
+// number: what reading a date costs beside reading a number.
+void BM_ReadLoggerTenMillionRows(benchmark::State& state)
+{
+    const bool dateText = state.range(0) != 0;
+    state.SetLabel(dateText ? "time as 2024-05-01 00:00:00" : "time as a day number");
+    constexpr int LoggerRows = 10'000'000;
+    Run(state, DataFileTypes::Comma, benchfiles::LoggerFile(LoggerRows, dateText), {}, {}, LoggerRows);
+}
+BENCHMARK(BM_ReadLoggerTenMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
