@@ -44,15 +44,36 @@ bool TryTimeValue(QStringView text, TDateTime& value)
     return TryStrToDateTime(text, value, FormatSettings);
 }
 
+// The characters of a view, one code unit each: the ISO forms below are read alike from a
+// line's bytes and from UTF-16 text.
+template <typename Ch> struct TChars
+{
+    const Ch* Data;
+    qsizetype Size;
+
+    bool IsDigitAt(qsizetype pos) const { return pos < Size && Data[pos] >= Ch('0') && Data[pos] <= Ch('9'); }
+    bool Is(qsizetype pos, char c) const { return pos < Size && Data[pos] == Ch(c); }
+};
+
+TChars<char16_t> Chars(QStringView text)
+{
+    return {text.utf16(), text.size()};
+}
+
+TChars<char> Chars(QLatin1StringView text)
+{
+    return {text.data(), text.size()};
+}
+
 // Reads `count` digits from pos (count 0: one or two), advancing pos; -1 when they are not there.
-int ReadDigits(QStringView t, qsizetype& pos, int count)
+template <typename Ch> int ReadDigits(const TChars<Ch>& t, qsizetype& pos, int count)
 {
     const int least = count == 0 ? 1 : count;
     const int most = count == 0 ? 2 : count;
     int value = 0;
     int n = 0;
-    while (n < most && pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 0x80) {
-        value = value * 10 + (t[pos].unicode() - u'0');
+    while (n < most && t.IsDigitAt(pos)) {
+        value = value * 10 + (t.Data[pos] - Ch('0'));
         ++pos;
         ++n;
     }
@@ -60,14 +81,15 @@ int ReadDigits(QStringView t, qsizetype& pos, int count)
 }
 
 // Reads `count` digits (see ReadDigits) and then, when `separator` is not 0, that character.
-bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int& value)
+template <typename Ch>
+bool ReadPart(const TChars<Ch>& t, qsizetype& pos, int count, char separator, int& value)
 {
     value = ReadDigits(t, pos, count);
     if (value < 0)
         return false;
     if (separator == 0)
         return true;
-    if (pos >= t.size() || t[pos] != separator)
+    if (!t.Is(pos, separator))
         return false;
     ++pos;
     return true;
@@ -80,9 +102,9 @@ bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int&
 // ("2024/03/15 13:30:00"): a four-digit year in front names no other order in any locale.
 // Nothing when the text is not in that form; the fallback when it is, but names no moment of
 // the calendar (2024-02-30).
-std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t separator = u'-')
+template <typename View> std::optional<double> IsoDateTime(View text, double fallback, char separator = '-')
 {
-    const QStringView t = text.trimmed();
+    const auto t = Chars(text.trimmed());
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
     // The fraction of the second at the resolution written: loggers write microseconds, and a
@@ -91,29 +113,29 @@ std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t se
     if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
         !ReadPart(t, pos, 0, 0, day))
         return std::nullopt;
-    if (pos < t.size()) {
-        if (t[pos] != u'T' && t[pos] != u' ')
+    if (pos < t.Size) {
+        if (!t.Is(pos, 'T') && !t.Is(pos, ' '))
             return std::nullopt;
         ++pos;
-        if (!ReadPart(t, pos, 0, u':', hour) || !ReadPart(t, pos, 2, 0, minute))
+        if (!ReadPart(t, pos, 0, ':', hour) || !ReadPart(t, pos, 2, 0, minute))
             return std::nullopt;
-        if (pos < t.size() && t[pos] == u':') {
+        if (t.Is(pos, ':')) {
             ++pos;
             if (!ReadPart(t, pos, 2, 0, second))
                 return std::nullopt;
-            if (pos < t.size() && (t[pos] == u'.' || t[pos] == u',')) {
+            if (t.Is(pos, '.') || t.Is(pos, ',')) {
                 ++pos;
                 double scale = 0.1;
                 const qsizetype first = pos;
-                for (; pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 0x80; ++pos) {
-                    fraction += (t[pos].unicode() - u'0') * scale;
+                for (; t.IsDigitAt(pos); ++pos) {
+                    fraction += (t.Data[pos] - '0') * scale;
                     scale /= 10;
                 }
                 if (pos == first)
                     return std::nullopt;
             }
         }
-        if (pos != t.size())
+        if (pos != t.Size)
             return std::nullopt;
     }
     TDateTime date = 0;
@@ -190,7 +212,7 @@ double StrToValue(QStringView text, double fallback)
     if (colon) {
         if (const std::optional<double> iso = IsoDateTime(text, fallback))
             return *iso;
-        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
         TDateTime value = 0;
         if (TryTimeValue(text, value))
@@ -198,7 +220,7 @@ double StrToValue(QStringView text, double fallback)
         return fallback;
     }
     if (slash) {
-        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
         TDateTime value = 0;
         if (TryStrToDateTime(text, value, FormatSettings))
@@ -238,12 +260,22 @@ double StrToValue(QLatin1StringView text, double fallback)
     bool colon, slash;
     FindMarks(text, colon, slash);
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
-    if (colon || slash || separator > 0x7F)
+    if (colon || slash) {
+        // A logger's time column: the ISO and year-first forms straight from the bytes.
+        if (const std::optional<double> iso = IsoDateTime(text, fallback))
+            return *iso;
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
+            return *yearFirst;
+        return WidenedValue(text, fallback);
+    }
+    if (separator > 0x7F)
         return WidenedValue(text, fallback);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
         return number;
+    if (const std::optional<double> iso = IsoDateTime(text, fallback))
+        return *iso;
     return WidenedValue(text, fallback);
 }
 
