@@ -296,13 +296,13 @@ def race(args):
         print(f"start: {args.bare} is not built (cmake --build build --target kurvex_bare_window)")
     for rows in args.rows:
         runs = min(args.runs, 3) if rows >= 10000000 else args.runs
-        name = f"logger_time_{rows}.csv"
+        name = f"logger{rows}.csv"  # no "_": a block name shows it as a subscript
         csv = os.path.join(args.work, name)
         if not os.path.exists(csv):
             make_csv(csv, rows)
         projects = {}
         for kind in ("lines", "marks"):
-            projects[kind] = os.path.join(args.work, f"logger_time_{rows}_{kind}.kvx")
+            projects[kind] = os.path.join(args.work, f"logger{rows}_{kind}.kvx")
             make_project(template, name, projects[kind], kind == "marks")
         times = {"lines": [], "marks": [], "gnuplot": []}
         peaks = {"lines": [], "marks": [], "gnuplot": []}
