@@ -9,34 +9,71 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 
 namespace {
 
-bool TryTimeValue(QString text, TDateTime& value)
+// A cell that is a date or a time is short; longer texts are no date and take the slow road.
+constexpr qsizetype ShortCell = 96;
+
+bool TryTimeValue(QStringView text, TDateTime& value)
 {
+    // Blanks after the seconds would be taken for digits of their fraction.
+    text = text.trimmed();
     // A fraction of one or two digits (or none) after the seconds means milliseconds, so
     // "56.5" is 500 ms: pad it to three digits before the conversion reads it.
     const qsizetype dot = text.indexOf(u'.');
     if (dot >= 0) {
         const qsizetype after = text.size() - dot - 1;
-        if (after < 3)
-            text.append(QString(3 - after, u'0'));
+        if (after < 3) {
+            if (text.size() + 2 <= ShortCell) {
+                char16_t padded[ShortCell];
+                std::copy(text.utf16(), text.utf16() + text.size(), padded);
+                std::fill(padded + text.size(), padded + text.size() + (3 - after), u'0');
+                return TryStrToDateTime(QStringView(padded, text.size() + (3 - after)), value,
+                                        FormatSettings);
+            }
+            QString longer = text.toString();
+            longer.append(QString(3 - after, u'0'));
+            return TryStrToDateTime(QStringView(longer), value, FormatSettings);
+        }
     }
     return TryStrToDateTime(text, value, FormatSettings);
 }
 
+// The characters of a view, one code unit each: the ISO forms below are read alike from a
+// line's bytes and from UTF-16 text.
+template <typename Ch> struct TChars
+{
+    const Ch* Data;
+    qsizetype Size;
+
+    bool IsDigitAt(qsizetype pos) const { return pos < Size && Data[pos] >= Ch('0') && Data[pos] <= Ch('9'); }
+    bool Is(qsizetype pos, char c) const { return pos < Size && Data[pos] == Ch(c); }
+};
+
+TChars<char16_t> Chars(QStringView text)
+{
+    return {text.utf16(), text.size()};
+}
+
+TChars<char> Chars(QLatin1StringView text)
+{
+    return {text.data(), text.size()};
+}
+
 // Reads `count` digits from pos (count 0: one or two), advancing pos; -1 when they are not there.
-int ReadDigits(QStringView t, qsizetype& pos, int count)
+template <typename Ch> int ReadDigits(const TChars<Ch>& t, qsizetype& pos, int count)
 {
     const int least = count == 0 ? 1 : count;
     const int most = count == 0 ? 2 : count;
     int value = 0;
     int n = 0;
-    while (n < most && pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 0x80) {
-        value = value * 10 + (t[pos].unicode() - u'0');
+    while (n < most && t.IsDigitAt(pos)) {
+        value = value * 10 + (t.Data[pos] - Ch('0'));
         ++pos;
         ++n;
     }
@@ -44,14 +81,15 @@ int ReadDigits(QStringView t, qsizetype& pos, int count)
 }
 
 // Reads `count` digits (see ReadDigits) and then, when `separator` is not 0, that character.
-bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int& value)
+template <typename Ch>
+bool ReadPart(const TChars<Ch>& t, qsizetype& pos, int count, char separator, int& value)
 {
     value = ReadDigits(t, pos, count);
     if (value < 0)
         return false;
     if (separator == 0)
         return true;
-    if (pos >= t.size() || t[pos] != separator)
+    if (!t.Is(pos, separator))
         return false;
     ++pos;
     return true;
@@ -64,9 +102,9 @@ bool ReadPart(QStringView t, qsizetype& pos, int count, char16_t separator, int&
 // ("2024/03/15 13:30:00"): a four-digit year in front names no other order in any locale.
 // Nothing when the text is not in that form; the fallback when it is, but names no moment of
 // the calendar (2024-02-30).
-std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t separator = u'-')
+template <typename View> std::optional<double> IsoDateTime(View text, double fallback, char separator = '-')
 {
-    const QStringView t = text.trimmed();
+    const auto t = Chars(text.trimmed());
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
     // The fraction of the second at the resolution written: loggers write microseconds, and a
@@ -75,29 +113,29 @@ std::optional<double> IsoDateTime(QStringView text, double fallback, char16_t se
     if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
         !ReadPart(t, pos, 0, 0, day))
         return std::nullopt;
-    if (pos < t.size()) {
-        if (t[pos] != u'T' && t[pos] != u' ')
+    if (pos < t.Size) {
+        if (!t.Is(pos, 'T') && !t.Is(pos, ' '))
             return std::nullopt;
         ++pos;
-        if (!ReadPart(t, pos, 0, u':', hour) || !ReadPart(t, pos, 2, 0, minute))
+        if (!ReadPart(t, pos, 0, ':', hour) || !ReadPart(t, pos, 2, 0, minute))
             return std::nullopt;
-        if (pos < t.size() && t[pos] == u':') {
+        if (t.Is(pos, ':')) {
             ++pos;
             if (!ReadPart(t, pos, 2, 0, second))
                 return std::nullopt;
-            if (pos < t.size() && (t[pos] == u'.' || t[pos] == u',')) {
+            if (t.Is(pos, '.') || t.Is(pos, ',')) {
                 ++pos;
                 double scale = 0.1;
                 const qsizetype first = pos;
-                for (; pos < t.size() && t[pos].isDigit() && t[pos].unicode() < 0x80; ++pos) {
-                    fraction += (t[pos].unicode() - u'0') * scale;
+                for (; t.IsDigitAt(pos); ++pos) {
+                    fraction += (t.Data[pos] - '0') * scale;
                     scale /= 10;
                 }
                 if (pos == first)
                     return std::nullopt;
             }
         }
-        if (pos != t.size())
+        if (pos != t.Size)
             return std::nullopt;
     }
     TDateTime date = 0;
@@ -168,22 +206,25 @@ double StrToValue(QStringView text, double fallback)
 {
     bool colon, slash;
     FindMarks(text, colon, slash);
+    // A four-digit year in front reads as a month or a day in no locale, so the year-first
+    // forms are tried before the locale's own: the same values, without the locale's rule for
+    // short years (which asks the clock) on every cell of a logger's time column.
     if (colon) {
         if (const std::optional<double> iso = IsoDateTime(text, fallback))
             return *iso;
-        TDateTime value = 0;
-        if (TryTimeValue(text.toString(), value))
-            return value;
-        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
+        TDateTime value = 0;
+        if (TryTimeValue(text, value))
+            return value;
         return fallback;
     }
     if (slash) {
-        TDateTime value = 0;
-        if (TryStrToDateTime(text.toString(), value, FormatSettings))
-            return value;
-        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, u'/'))
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
+        TDateTime value = 0;
+        if (TryStrToDateTime(text, value, FormatSettings))
+            return value;
         // A date written in another order than the locale's ("1/31/2024" where dates read
         // year/month/day) is not a value here, and surely not 1 / 31 / 2024.
         if (IsSlashDate(text))
@@ -198,18 +239,44 @@ double StrToValue(QStringView text, double fallback)
     return Evaluate(text.toString(), fallback);
 }
 
+namespace {
+
+// Dates, times and other texts that are not plain numbers are read where they lie, widened on
+// the stack: a logger's time column would otherwise cost a string on the heap for every row.
+double WidenedValue(QLatin1StringView text, double fallback)
+{
+    if (text.size() > ShortCell)
+        return StrToValue(QString(text), fallback);
+    char16_t wide[ShortCell];
+    for (qsizetype i = 0; i < text.size(); ++i)
+        wide[i] = static_cast<unsigned char>(text[i].toLatin1());
+    return StrToValue(QStringView(wide, text.size()), fallback);
+}
+
+} // namespace
+
 double StrToValue(QLatin1StringView text, double fallback)
 {
     bool colon, slash;
     FindMarks(text, colon, slash);
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
-    if (colon || slash || separator > 0x7F)
-        return StrToValue(QString(text), fallback);
+    if (colon || slash) {
+        // A logger's time column: the ISO and year-first forms straight from the bytes.
+        if (const std::optional<double> iso = IsoDateTime(text, fallback))
+            return *iso;
+        if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
+            return *yearFirst;
+        return WidenedValue(text, fallback);
+    }
+    if (separator > 0x7F)
+        return WidenedValue(text, fallback);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
         return number;
-    return StrToValue(QString(text), fallback);
+    if (const std::optional<double> iso = IsoDateTime(text, fallback))
+        return *iso;
+    return WidenedValue(text, fallback);
 }
 
 double StrToValue(const QString& text, double fallback)

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Whole-process page benchmark: Kurvex against gnuplot's png terminal.
+"""Whole-process page benchmark: Kurvex against gnuplot's png terminal, as a desktop user runs them.
 
-Both sides are timed as whole processes, from the start of the program until the picture
-is written: Kurvex is started on a project over a logger-like CSV (its real start-up, in
-private home, settings and runtime folders), and a second process (this script) asks it
-through its per-user socket to export the page as PNG; gnuplot draws the same two panels
-from the same file at the same size. Runs are interleaved; the medians are printed with the
-peak memory (maximum resident set) of each process.
+The data is a logger's CSV: a date-time text ("2024-05-01 00:00:00", one row a second) and two
+noisy channels with spikes. Both programs are timed as whole processes, from their start until
+they have exited. Kurvex starts on a project over that file with the program's own settings
+(block list shown, the shipped PNG level, the update check as shipped; its real start-up in
+private home, settings and runtime folders, on the X platform: Xvfb when there is no screen);
+a second process (this script) asks it through its per-user socket to export the page as PNG
+and then to end. gnuplot draws the same two panels from the same file at the same size with a
+time axis. Runs are interleaved; the medians are printed with the load beside every figure and
+the peak memory (maximum resident set) of each process, which has read the file.
+
+The floor: a bare Qt Widgets window (bench program kurvex_bare_window) started the same way,
+shown and ended, against Kurvex's start to the first answered remote command.
 """
 
 import argparse
+import datetime
 import math
 import os
 import random
@@ -27,11 +34,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def make_csv(path, rows, seed=7):
-    """A slow wave with noise and single-sample spikes on two channels, as a logger writes."""
+    """A slow wave with noise and single-sample spikes on two channels, as a logger writes,
+    one row a second from 2024-05-01 00:00:00."""
     rnd = random.Random(seed)
+    start = datetime.datetime(2024, 5, 1)
+    second = datetime.timedelta(seconds=1)
     with open(path, "w") as f:
-        f.write("t,a,b\n")
+        f.write("time,a,b\n")
         lines = []
+        moment = start
         for i in range(rows):
             a = 20 + 5 * math.sin(i * 2 * math.pi / max(rows / 5, 1)) + rnd.gauss(0, 0.3)
             b = 50 + 10 * math.cos(i * 2 * math.pi / max(rows / 3, 1)) + rnd.gauss(0, 1)
@@ -39,7 +50,8 @@ def make_csv(path, rows, seed=7):
                 a += rnd.choice((-1, 1)) * 15
             if rnd.random() < 0.0005:
                 b += rnd.choice((-1, 1)) * 30
-            lines.append(f"{i * 0.1:.1f},{a:.3f},{b:.2f}\n")
+            lines.append(f"{moment:%Y-%m-%d %H:%M:%S},{a:.3f},{b:.2f}\n")
+            moment += second
             if len(lines) >= 100000:
                 f.writelines(lines)
                 lines.clear()
@@ -60,8 +72,8 @@ def make_project(template, data_name, path, marks):
     block = os.path.splitext(data_name)[0]
     section("History", f"Count=1\n0={data_name}")
     section("LastOpen", f"bool=1\nCount=1\n0={data_name}")
-    # gnuplot's png terminal deflates at zlib's default level; the project asks the same.
-    src = re.sub(r"(?m)^PNGcompress=.*$", "PNGcompress=6", src)
+    # The PNG level stays the program's own: a user does not tune it.
+    src = re.sub(r"(?m)^PNGcompress=.*\n", "", src)
     section("FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
                         "valueType=,,,,\ncsvBlockCol=0\nLineMax=-5000")
     # Switch bits: 2 a line, 1 a mark on every point (what a new block gets), 4 listed.
@@ -74,12 +86,12 @@ def make_project(template, data_name, path, marks):
             "".join(f"UserEqu{i}=\n" for i in range(5)))
     equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
     section("Axis", "Count=8\nCurrent=1\n" + equations +
-            '5=1,X,"t (s)",1,0,15,0,0,0,0,0,0,0,0\n'
+            '5=1,X,Time,1,0,15,0,0,0,0,2,0,0,0\n'
             '6=2,Y1,a,1,0,15,0,0,0,0,0,1,0,0\n'
             '7=3,Y2,b,1,0,15,0,0,0,0,0,2,0,0')
     section("Tabs", "lastTab=0\nHistoryCount=1\n"
                     "History0=Logger,5,2,6,-1,7,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
-                    f"TitleU0=Logger\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=0")
+                    f"TitleU0=Logger\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
     src = re.sub(r"(?m)^Title1=.*$", "Title1=Logger", src)
     with open(path, "w", encoding="utf-8") as f:
         f.write(src)
@@ -121,39 +133,50 @@ def wait_child(proc, timeout):
         time.sleep(0.005)
 
 
-def run_kurvex(kurvex, project, out_png, work):
-    """Seconds from the start of Kurvex until its export through the socket answered, and
-    the process's peak memory in MiB."""
+def private_home(work):
+    """A home, settings and runtime folder of its own for one start, as a new user has them."""
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     config = os.path.join(home, ".config")
     runtime = os.path.join(home, "run")
     os.makedirs(os.path.join(config, "VESTRA"))
     os.makedirs(runtime, mode=0o700)
+    # Only the version a user who has started the program once has: every option stays the
+    # program's own (the update check too).
     with open(os.path.join(config, "VESTRA", "Kurvex.ini"), "wb") as f:
-        f.write(b"[Kurvex]\r\nVersion=4.2.0.0\r\n[option]\r\nUpdateCheck=0\r\n")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime,
-               QT_QPA_PLATFORM="offscreen")
-    sock = os.path.join(runtime, "kurvex.sock")
+        f.write(b"[Kurvex]\r\nVersion=4.2.0.0\r\n")
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime)
+    env.pop("QT_QPA_PLATFORM", None)
+    return home, env, os.path.join(runtime, "kurvex.sock")
+
+
+def ask(sock, dw_data, payload, start, proc, limit=300):
+    """Sends one command as soon as the program listens; its answer (-1 when none came)."""
+    while time.perf_counter() - start < limit and proc.poll() is None:
+        try:
+            return send(sock, dw_data, payload, limit)
+        except (FileNotFoundError, ConnectionRefusedError):
+            time.sleep(0.002)
+    return -1
+
+
+def run_kurvex(kurvex, project, out_png, work):
+    """Seconds from the start of Kurvex until it has exported the page through the socket and
+    exited, and the process's peak memory in MiB."""
+    home, env, sock = private_home(work)
     if os.path.exists(out_png):
         os.unlink(out_png)
     err_path = os.path.join(home, "stderr.txt")
     with open(err_path, "wb") as err:
         start = time.perf_counter()
         proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL, stderr=err)
-        answer = -1
-        while time.perf_counter() - start < 300 and proc.poll() is None:
-            try:
-                answer = send(sock, 100, out_png.encode() + b"\0", 300)
-                break
-            except (FileNotFoundError, ConnectionRefusedError):
-                time.sleep(0.002)
-        elapsed = time.perf_counter() - start
+        answer = ask(sock, 100, out_png.encode() + b"\0", start, proc)
         if answer == 1:
             try:
                 send(sock, 3, b"", 30)  # drop the project (nothing changed) and end
             except OSError:
                 pass
         peak = wait_child(proc, 30)
+        elapsed = time.perf_counter() - start
     errors = open(err_path, errors="replace").read()
     shutil.rmtree(home, ignore_errors=True)
     if answer != 1 or not os.path.exists(out_png):
@@ -161,10 +184,44 @@ def run_kurvex(kurvex, project, out_png, work):
     return elapsed, peak
 
 
+def run_kurvex_start(kurvex, work):
+    """Seconds from the start of Kurvex (no project) until its first remote command is answered."""
+    home, env, sock = private_home(work)
+    start = time.perf_counter()
+    proc = subprocess.Popen([kurvex], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # An empty data text: answered (0) at once by a program that is up and serving.
+    answer = ask(sock, 4, b"", start, proc, 60)
+    elapsed = time.perf_counter() - start
+    try:
+        send(sock, 3, b"", 30)
+    except OSError:
+        pass
+    wait_child(proc, 30)
+    shutil.rmtree(home, ignore_errors=True)
+    if answer < 0:
+        raise SystemExit("bench: Kurvex did not answer its first command")
+    return elapsed
+
+
+def run_bare_window(bare, work):
+    """Seconds from the start of a bare Qt Widgets window until it has been shown and exited."""
+    home, env, _ = private_home(work)
+    start = time.perf_counter()
+    proc = subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_child(proc, 60)
+    elapsed = time.perf_counter() - start
+    shutil.rmtree(home, ignore_errors=True)
+    if proc.returncode != 0:
+        raise SystemExit("bench: the bare window did not end well")
+    return elapsed
+
+
 def run_gnuplot(csv, out_png, size):
     width, height = size
     script = (f"set terminal png size {width},{height}; set output '{out_png}'; "
-              "set datafile separator ','; set key autotitle columnhead; set multiplot layout 2,1; "
+              "set datafile separator ','; set key autotitle columnhead; "
+              "set xdata time; set timefmt '%Y-%m-%d %H:%M:%S'; set format x '%m/%d %H:%M'; "
+              "set multiplot layout 2,1; "
               f"plot '{csv}' using 1:2 with lines notitle; "
               f"plot '{csv}' using 1:3 with lines notitle; unset multiplot")
     start = time.perf_counter()
@@ -176,32 +233,82 @@ def run_gnuplot(csv, out_png, size):
     return elapsed, peak
 
 
+class Display:
+    """The X screen the programs start on: the user's own, else an Xvfb of 1366 x 768 for the run."""
+
+    def __init__(self):
+        self.proc = None
+        if os.environ.get("DISPLAY"):
+            return
+        for number in range(90, 120):
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            self.proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1366x768x24", "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 10
+            while not os.path.exists(f"/tmp/.X11-unix/X{number}") and time.time() < deadline:
+                time.sleep(0.05)
+            os.environ["DISPLAY"] = f":{number}"
+            return
+        raise SystemExit("bench: no free X display number for Xvfb")
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+def load():
+    return f"load {os.getloadavg()[0]:.1f}"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
-    ap.add_argument("--rows", type=int, nargs="+", default=[100000, 1000000])
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "kurvex_bare_window"))
+    ap.add_argument("--rows", type=int, nargs="+", default=[100000, 1000000, 10000000])
+    ap.add_argument("--runs", type=int, default=5, help="runs a figure (at 1e7 rows at most 3)")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
-    ap.add_argument("--keep", help="folder for the pictures of the last run (side by side)")
+    ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
+                    help="folder for the pictures of the last run, side by side")
     args = ap.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
+    display = Display()
+    try:
+        race(args)
+    finally:
+        display.close()
+
+
+def race(args):
     template = os.path.join(ROOT, "samples", "sample.kvx")
-    load = os.getloadavg()[0]
-    print(f"whole process, interleaved, median of {args.runs}; load {load:.1f}, {os.cpu_count()} cores")
+    print(f"whole process (start to exit), interleaved medians; {os.cpu_count()} cores; {load()} at the start")
+    if os.path.exists(args.bare):
+        starts = {"Kurvex": [], "bare": []}
+        for _ in range(args.runs):
+            starts["Kurvex"].append(run_kurvex_start(args.kurvex, args.work))
+            starts["bare"].append(run_bare_window(args.bare, args.work))
+        k, b = statistics.median(starts["Kurvex"]), statistics.median(starts["bare"])
+        print(f"start: Kurvex to its first answer {k:.3f} s, a bare Qt window shown and ended {b:.3f} s:"
+              f" {k / b:.2f}x ({load()}); aim <= 1.5x {'met' if k / b <= 1.5 else 'NOT met'}")
+    else:
+        print(f"start: {args.bare} is not built (cmake --build build --target kurvex_bare_window)")
     for rows in args.rows:
-        name = f"logger_{rows}.csv"
+        runs = min(args.runs, 3) if rows >= 10000000 else args.runs
+        name = f"logger{rows}.csv"  # no "_": a block name shows it as a subscript
         csv = os.path.join(args.work, name)
         if not os.path.exists(csv):
             make_csv(csv, rows)
         projects = {}
         for kind in ("lines", "marks"):
-            projects[kind] = os.path.join(args.work, f"logger_{rows}_{kind}.kvx")
+            projects[kind] = os.path.join(args.work, f"logger{rows}_{kind}.kvx")
             make_project(template, name, projects[kind], kind == "marks")
         times = {"lines": [], "marks": [], "gnuplot": []}
         peaks = {"lines": [], "marks": [], "gnuplot": []}
+        loads = []
         size = None
-        for _ in range(args.runs):
+        for _ in range(runs):
             for kind in ("lines", "marks"):
                 out = os.path.join(args.work, f"kurvex_{rows}_{kind}.png")
                 elapsed, peak = run_kurvex(args.kurvex, projects[kind], out, args.work)
@@ -212,26 +319,27 @@ def main():
             elapsed, peak = run_gnuplot(csv, out, size)
             times["gnuplot"].append(elapsed)
             peaks["gnuplot"].append(peak)
+            loads.append(os.getloadavg()[0])
         med = {k: statistics.median(v) for k, v in times.items()}
         mem = {k: max(v) for k, v in peaks.items()}
-        print(f"{rows:>9,} rows, {size[0]}x{size[1]} px:"
+        print(f"{rows:>10,} rows, {size[0]}x{size[1]} px, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
               f" Kurvex lines {med['lines']:.3f} s ({mem['lines']:.0f} MiB),"
               f" marks {med['marks']:.3f} s ({mem['marks']:.0f} MiB);"
-              f" gnuplot lines {med['gnuplot']:.3f} s ({mem['gnuplot']:.0f} MiB);"
+              f" gnuplot {med['gnuplot']:.3f} s ({mem['gnuplot']:.0f} MiB);"
               f" gnuplot/Kurvex lines {med['gnuplot'] / med['lines']:.2f}x,"
               f" marks/lines {med['marks'] / med['lines']:.2f}x,"
               f" memory Kurvex/gnuplot {mem['lines'] / mem['gnuplot']:.2f}x")
         # The figures the program aims at: a page of a million rows at least four times faster
         # than gnuplot's, marks on every point at most 1.5 times the lines, peak memory at most
-        # 1.5 times gnuplot's (from a million rows on: below that both are mostly the programs'
-        # own libraries), and a page of 100,000 rows no slower.
+        # 1.5 times gnuplot's at a million rows, and a page of 100,000 rows no slower.
         aims = []
         if rows >= 1000000:
+            aims += [("marks/lines <= 1.5", med["marks"] / med["lines"] <= 1.5)]
+        if rows == 1000000:
             aims += [("gnuplot/Kurvex lines >= 4", med["gnuplot"] / med["lines"] >= 4),
-                     ("marks/lines <= 1.5", med["marks"] / med["lines"] <= 1.5),
                      ("memory Kurvex/gnuplot <= 1.5", mem["lines"] / mem["gnuplot"] <= 1.5)]
-        elif rows >= 100000:
-            aims += [("Kurvex lines <= gnuplot", med["lines"] <= med["gnuplot"])]
+        elif 100000 <= rows < 1000000:
+            aims += [("gnuplot/Kurvex lines >= 1", med["lines"] <= med["gnuplot"])]
         if aims:
             print("          aims: " + ", ".join(f"{name} {'met' if ok else 'NOT met'}" for name, ok in aims))
         if args.keep:

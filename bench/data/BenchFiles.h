@@ -89,4 +89,57 @@ inline QString CsvFile(TNames names)
     return path;
 }
 
+// A logger's file: a time column and two channels, `rows` rows a second apart from
+// 2024-05-01 00:00:00. With `dateText` the time is written as loggers write it
+// ("2024-05-01 00:00:00"), else as the same moment's day number ("45413.000011574"), so that the
+// two files differ only in how the time is written.
+inline QString LoggerFile(int rows, bool dateText)
+{
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("kurvex_bench_logger_%1_%2.csv")
+                                  .arg(rows)
+                                  .arg(dateText ? QStringLiteral("datetime") : QStringLiteral("number")));
+    if (QFileInfo::exists(path))
+        return path;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(rows) * 40);
+    text += "time,a,b\n";
+    TNumbers numbers;
+    char cell[64];
+    constexpr std::int64_t FirstDay = 45413; // 2024-05-01
+    for (int r = 0; r < rows; ++r) {
+        int n;
+        if (dateText) {
+            const std::int64_t days = r / 86400, s = r % 86400;
+            // Day of May 2024 onward, as a calendar date (months of 31, 30, 31 ... days).
+            static constexpr int MonthDays[] = {31, 30, 31, 31, 30, 31, 30, 31, 31, 28, 31, 30};
+            int year = 2024, month = 5, day = static_cast<int>(days) + 1, m = 0;
+            while (day > MonthDays[m % 12]) {
+                day -= MonthDays[m % 12];
+                ++m;
+                if (++month > 12) {
+                    month = 1;
+                    ++year;
+                }
+            }
+            n = std::snprintf(cell, sizeof cell, "%04d-%02d-%02d %02lld:%02lld:%02lld,", year, month, day,
+                              static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
+                              static_cast<long long>(s % 60));
+        } else {
+            n = std::snprintf(cell, sizeof cell, "%.9f,", static_cast<double>(FirstDay) + r / 86400.0);
+        }
+        text.append(cell, static_cast<std::size_t>(n));
+        const std::int64_t a = numbers.Next(), b = numbers.Next();
+        n = std::snprintf(cell, sizeof cell, "%.3f,%.2f\n", static_cast<double>(a) / 1e6 + 20,
+                          static_cast<double>(b) / 1e5 + 50);
+        text.append(cell, static_cast<std::size_t>(n));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return path;
+}
+
 } // namespace benchfiles

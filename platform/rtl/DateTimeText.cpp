@@ -679,12 +679,9 @@ bool TryStrToDate(const QString& text, TDateTime& value, const TFormatSettings& 
     return true;
 }
 
-bool TryStrToTime(const QString& text, TDateTime& value)
-{
-    return TryStrToTime(text, value, FormatSettings);
-}
+namespace {
 
-bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings)
+bool ScanTime(QStringView text, TDateTime& value, const TFormatSettings& settings)
 {
     TScanner sc(text, settings);
     TDateTime v = 0;
@@ -695,12 +692,29 @@ bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& 
     return true;
 }
 
+} // namespace
+
+bool TryStrToTime(const QString& text, TDateTime& value)
+{
+    return TryStrToTime(text, value, FormatSettings);
+}
+
+bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings)
+{
+    return ScanTime(text, value, settings);
+}
+
 bool TryStrToDateTime(const QString& text, TDateTime& value)
 {
     return TryStrToDateTime(text, value, FormatSettings);
 }
 
 bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings)
+{
+    return TryStrToDateTime(QStringView(text), value, settings);
+}
+
+bool TryStrToDateTime(QStringView text, TDateTime& value, const TFormatSettings& settings)
 {
     TScanner sc(text, settings);
     TDateTime date = 0;
@@ -715,7 +729,7 @@ bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettin
             return true;
         }
     }
-    return TryStrToTime(text, value, settings);
+    return ScanTime(text, value, settings);
 }
 
 TDateTime Now()

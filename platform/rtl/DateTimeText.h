@@ -66,6 +66,8 @@ bool TryStrToTime(const QString& text, TDateTime& value);
 bool TryStrToTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
 bool TryStrToDateTime(const QString& text, TDateTime& value);
 bool TryStrToDateTime(const QString& text, TDateTime& value, const TFormatSettings& settings);
+// The same on a view of the text, for readers that convert cells where they lie.
+bool TryStrToDateTime(QStringView text, TDateTime& value, const TFormatSettings& settings);
 
 // The local date and time; Date is the date alone.
 TDateTime Now();

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +61,9 @@ TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
         {"12:34:56.5000", Fallback},
         {":", Fallback},
     });
+    // Blanks around a time are allowed, also more of them than a cell usually holds.
+    const std::string padded = std::string(120, ' ') + "12:34:56.5 ";
+    ExpectValues({{padded.c_str(), EncodeTime(12, 34, 56, 500)}});
 }
 
 TEST(StrToValue, DatesNumbersAndExpressions)

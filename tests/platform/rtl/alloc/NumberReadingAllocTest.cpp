@@ -1,7 +1,6 @@
 // The data readers convert every cell of a file, so number reading must not allocate; an ini
-// document is read into room of its own size. This program takes the C allocator's place
-// (glibc lets the executable define malloc and friends) and counts the calls made while a
-// check is armed on the calling thread, with the largest size asked for.
+// document is read into room of its own size.
+#include "tests/support/CountingAllocator.h"
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
@@ -17,95 +16,7 @@
 #include <string>
 #include <vector>
 
-#ifndef KURVEX_SANITIZE
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* p);
-}
-#endif
-
-namespace {
-thread_local bool t_armed = false;
-thread_local long t_allocations = 0;
-thread_local size_t t_largest = 0;
-
-[[maybe_unused]] void Count(size_t size)
-{
-    if (t_armed) {
-        ++t_allocations;
-        t_largest = size > t_largest ? size : t_largest;
-    }
-}
-} // namespace
-
-#ifndef KURVEX_SANITIZE
-extern "C" {
-void* malloc(size_t size)
-{
-    Count(size);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    Count(count * size);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size)
-{
-    Count(size);
-    return __libc_realloc(p, size);
-}
-void* memalign(size_t alignment, size_t size)
-{
-    Count(size);
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size)
-{
-    Count(size);
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size)
-{
-    Count(size);
-    void* p = __libc_memalign(alignment, size);
-    if (!p) {
-        return 12; // ENOMEM
-    }
-    *out = p;
-    return 0;
-}
-void free(void* p)
-{
-    __libc_free(p);
-}
-}
-#endif
-
-namespace {
-
-class TAllocationCount
-{
-public:
-    TAllocationCount()
-    {
-        t_allocations = 0;
-        t_largest = 0;
-        t_armed = true;
-    }
-    ~TAllocationCount() { t_armed = false; }
-    long Stop()
-    {
-        t_armed = false;
-        return t_allocations;
-    }
-    size_t Largest() const { return t_largest; }
-};
-
-} // namespace
+using kvtest::alloc::TAllocationCount;
 
 TEST(NumberReading, AllocatesNothing)
 {
