@@ -40,6 +40,9 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
 {
     setObjectName(SectionLSQ);
     setWindowTitle(QStringLiteral("Result of Liner Square Fit"));
+    // Floating and hidden until asked for: turned floating while visible, it would be shown as
+    // a window of its own at once.
+    hide();
     setFloating(true);
     setGeometry(586, 84, 313, 320);
     auto* client = new QWidget(this);
@@ -50,8 +53,8 @@ TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
     ToolBar1 = new QToolBar(client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setIconSize(QSize(16, 16));
-    ToolButtonVlose =
-        MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"), CommandIcon("close", "window-close"));
+    ToolButtonVlose = MakeButton(ToolBar1, "ToolButtonVlose", QStringLiteral("Close"),
+                                 CommandIcon("close", "window-close"));
     ToolButtonCopy = MakeButton(ToolBar1, "ToolButtonCopy", QStringLiteral("Copy to Clipboard"),
                                 CommandIcon("copy", "edit-copy"));
     ToolBar1->addSeparator();

@@ -1,30 +1,119 @@
 #include "app/Icons.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
-QString OwnIconPath(const char* name)
+// The sizes the pictures were drawn in at build time (":/icons/<name>/<size>.png").
+constexpr std::initializer_list<int> CommandSides = {KURVEX_COMMAND_ICON_SIZES};
+constexpr std::initializer_list<int> ProgramSides = {KURVEX_PROGRAM_ICON_SIZES};
+
+// An icon of square pictures drawn beforehand in a few sizes. A picture is read only when a
+// size is first shown (a start shows few of them), the nearest larger one scaled to sizes in
+// between; the disabled and selected looks come from the style, as for any icon.
+class TPictureIconEngine : public QIconEngine
 {
-    return QStringLiteral(":/icons/") + QString::fromLatin1(name) + QStringLiteral(".svg");
+public:
+    TPictureIconEngine(QString folder, std::vector<int> sides)
+        : m_folder(std::move(folder)), m_sides(std::move(sides))
+    {
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize wanted = actualSize(size, mode, state);
+        if (wanted.isEmpty())
+            return QPixmap();
+        const QString key =
+            QStringLiteral("kv-icon:%1:%2:%3").arg(m_folder).arg(wanted.width()).arg(int(mode));
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap))
+            return pixmap;
+        int side = m_sides.back();
+        for (int s : m_sides)
+            if (s >= wanted.width()) {
+                side = s;
+                break;
+            }
+        QImage image(m_folder + QString::number(side) + QStringLiteral(".png"), "PNG");
+        if (image.isNull())
+            return QPixmap();
+        if (image.size() != wanted)
+            image = image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap = QPixmap::fromImage(std::move(image));
+        if (mode != QIcon::Normal && QApplication::style() != nullptr) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+            if (!generated.isNull())
+                pixmap = generated;
+        }
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int side : m_sides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("KurvexPicture"); }
+    QIconEngine* clone() const override { return new TPictureIconEngine(m_folder, m_sides); }
+
+private:
+    QString m_folder;
+    std::vector<int> m_sides; // ascending
+};
+
+QIcon OwnIcon(const char* name, std::initializer_list<int> sides)
+{
+    return QIcon(new TPictureIconEngine(QStringLiteral(":/icons/") + QString::fromLatin1(name) + u'/',
+                                        std::vector<int>(sides)));
 }
 
 } // namespace
 
 QIcon ProgramIcon()
 {
-    return QIcon(OwnIconPath("kurvex"));
+    return OwnIcon("kurvex", ProgramSides);
 }
 
 QByteArray ProgramIconSvg()
 {
-    QFile file(OwnIconPath("kurvex"));
+    QFile file(QStringLiteral(":/icons/kurvex.svg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QIcon CommandIcon(const char* name, const char* themeName)
 {
-    const QIcon own(OwnIconPath(name));
+    const QIcon own = OwnIcon(name, CommandSides);
     if (themeName == nullptr || *themeName == '\0')
         return own;
     return QIcon::fromTheme(QString::fromLatin1(themeName), own);

@@ -723,9 +723,13 @@ void TFormMain::FormShow()
     // The splash stays while the arguments are tried as projects; the window owns it and
     // frees it once, before the remaining data files are read. Both are painted first: a big
     // project is read without the event loop, and the screen would stay black meanwhile.
+    // Another process already waiting on the socket is answered as soon as the project is
+    // read: it gets no splash, which would only make it wait longer.
     PaintNow(*this);
-    Splash.reset(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
-    PaintNow(*Splash);
+    if (m_remoteServer == nullptr || !m_remoteServer->Waiting()) {
+        Splash.reset(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
+        PaintNow(*Splash);
+    }
     for (const QString& arg : args)
         if (OpenProject(arg, true, false))
             break;

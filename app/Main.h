@@ -305,11 +305,13 @@ public:
     bool ExportImage(const QString& path, bool quiet = false);
     // The same for a page drawn at `scale` onto a picture of `size` (the raster formats take
     // the picture, the metafiles are drawn afresh at that scale and size). A failed write
-    // says the system's reason, in the box or, when quiet, in why.
-    bool WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size,
+    // says the system's reason, in the box or, when quiet, in why. A picture handed over
+    // (moved in) takes the block list on its own pixels; a shared one (the view's) stays as
+    // it is and the block list goes on a copy.
+    bool WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
                       QString* why = nullptr);
     // A picture of the page (blank when null) at `size` with the block list drawn on it.
-    QImage ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top);
+    QImage ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top);
     // The last export's file name (without folder) and type, for the next export of the run.
     QString ExportFileName;
     int ExportFilterIndex = 1;

@@ -243,7 +243,9 @@ bool TFormMain::ExportViewPicture(const QString& path)
         message = result.Message;
     }
     QString why;
-    const bool written = drawn && WritePicture(path, true, size.Scale, picture, picture.size(), &why);
+    // The picture is handed over: the block list goes onto it, with no copy of the page.
+    const QSize pictureSize = picture.size();
+    const bool written = drawn && WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why);
     if (!written) {
         // A failed write says why (the system's reason names the file too).
         if (drawn && !why.isEmpty())

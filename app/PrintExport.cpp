@@ -10,6 +10,7 @@
 #include "select/SettingHis.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/Metafile.h"
+#include "platform/gfx/PainterDevice.h"
 #include "platform/gfx/Printer.h"
 #include "select/Select.h"
 
@@ -336,12 +337,22 @@ void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int b
 // ---------------------------------------------------------------------------------------------
 // Export and the clipboard
 
-QImage TFormMain::ComposeClipBitmap(const QImage& picture, QSize size, double scale, int left, int top)
+QImage TFormMain::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top)
 {
     const bool withBlockList = Actions.BlockShow->isChecked() && BlockListPainter;
-    // Without a block list to draw on it the picture goes as it is, not copied.
-    if (!withBlockList && picture.format() == QImage::Format_RGB32)
+    if (picture.format() == QImage::Format_RGB32) {
+        // Without a block list to draw on it the picture goes as it is, not copied.
+        if (!withBlockList)
+            return picture;
+        // Drawn on these very pixels: a picture handed over is not copied at all, and the
+        // view's picture, still shared with the view, is copied once by the painter.
+        {
+            TPainterDevice device(&picture);
+            TCanvas canvas(&device);
+            BlockListPainter(canvas, scale, QPoint(left, top), QPoint(0, 0));
+        }
         return picture;
+    }
     TBitmap clip;
     clip.Assign(picture.isNull() ? QImage(size, QImage::Format_RGB32) : picture);
     if (clip.Empty())
@@ -408,7 +419,7 @@ bool TFormMain::ExportImage(const QString& path, bool quiet)
     return WritePicture(path, quiet, View.DrawingScale, Image1->Picture, Image1->size());
 }
 
-bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, const QImage& picture, QSize size,
+bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
                              QString* why)
 {
     QString error;
@@ -424,7 +435,7 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, cons
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
                ext == QLatin1String("bmp")) {
-        const QImage bitmap = ComposeClipBitmap(picture, size, scale, left, top);
+        const QImage bitmap = ComposeClipBitmap(std::move(picture), size, scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
             written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,

@@ -14,8 +14,10 @@ TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& le
 {
     SelectWindow = &Select;
     main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);
-    Legend.setFloating(true);
+    // Hidden first: a visible dock widget that turns floating is shown as a window of its own
+    // at once, which costs the start a window on the screen that it hides again.
     Legend.hide();
+    Legend.setFloating(true);
     main.ShowSelectWindow = [this](int page) {
         if (page >= 0 && page < Select.PageControl1->count())
             Select.PageControl1->setCurrentIndex(page);

@@ -9,17 +9,81 @@
 
 #include <zip.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The archive library is loaded when the first archive is opened, not with the program: most
+// runs never open one, and it brings compression and cryptography libraries that would cost
+// every start their loading.
+struct TZipLibrary
+{
+    decltype(&::zip_fclose) Fclose = nullptr;
+    decltype(&::zip_fread) Fread = nullptr;
+    decltype(&::zip_file_strerror) FileStrerror = nullptr;
+    decltype(&::zip_fdopen) Fdopen = nullptr;
+    decltype(&::zip_get_num_entries) GetNumEntries = nullptr;
+    decltype(&::zip_get_name) GetName = nullptr;
+    decltype(&::zip_discard) Discard = nullptr;
+    decltype(&::zip_stat_init) StatInit = nullptr;
+    decltype(&::zip_stat_index) StatIndex = nullptr;
+    decltype(&::zip_fopen_index) FopenIndex = nullptr;
+    decltype(&::zip_strerror) Strerror = nullptr;
+    bool Loaded = false;
+};
+
+template <typename TFunction> void Bind(void* handle, const char* name, TFunction& function)
+{
+    function = reinterpret_cast<TFunction>(::dlsym(handle, name));
+}
+
+const TZipLibrary& Zip()
+{
+    // Made once, by whichever thread opens the first archive; never unloaded.
+    static const TZipLibrary zip = [] {
+        TZipLibrary library;
+        void* handle = ::dlopen(KURVEX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = ::dlerror();
+            std::fprintf(stderr, "Kurvex: .zip archives cannot be read: %s\n",
+                         why != nullptr ? why : KURVEX_LIBZIP_SONAME);
+            return library;
+        }
+        Bind(handle, "zip_fclose", library.Fclose);
+        Bind(handle, "zip_fread", library.Fread);
+        Bind(handle, "zip_file_strerror", library.FileStrerror);
+        Bind(handle, "zip_fdopen", library.Fdopen);
+        Bind(handle, "zip_get_num_entries", library.GetNumEntries);
+        Bind(handle, "zip_get_name", library.GetName);
+        Bind(handle, "zip_discard", library.Discard);
+        Bind(handle, "zip_stat_init", library.StatInit);
+        Bind(handle, "zip_stat_index", library.StatIndex);
+        Bind(handle, "zip_fopen_index", library.FopenIndex);
+        Bind(handle, "zip_strerror", library.Strerror);
+        library.Loaded =
+            library.Fclose != nullptr && library.Fread != nullptr && library.FileStrerror != nullptr &&
+            library.Fdopen != nullptr && library.GetNumEntries != nullptr && library.GetName != nullptr &&
+            library.Discard != nullptr && library.StatInit != nullptr && library.StatIndex != nullptr &&
+            library.FopenIndex != nullptr && library.Strerror != nullptr;
+        return library;
+    }();
+    return zip;
+}
+
+} // namespace
+
 TZipEntryReader::~TZipEntryReader()
 {
     if (FFile)
-        zip_fclose(FFile);
+        Zip().Fclose(FFile);
 }
 
 namespace {
@@ -43,10 +107,10 @@ qint64 TZipEntryReader::Read(char* buffer, qint64 count)
     // Asking for one byte more than declared tells an honest end from a member that lies
     // about its size.
     const qint64 room = FSize - FDelivered + 1;
-    const zip_int64_t got = zip_fread(FFile, buffer, zip_uint64_t(std::min(count, room)));
+    const zip_int64_t got = Zip().Fread(FFile, buffer, zip_uint64_t(std::min(count, room)));
     if (got < 0) {
         FFailed = true;
-        const char* why = zip_file_strerror(FFile);
+        const char* why = Zip().FileStrerror(FFile);
         FError = QStringLiteral("The member's data is damaged (%1).")
                      .arg(why != nullptr ? QString::fromLocal8Bit(why) : QStringLiteral("unknown error"));
         return -1;
@@ -72,17 +136,19 @@ bool TZipReader::Open(const QString& path)
     Close();
     int error = 0;
     // The library would open a named pipe and wait on it; a descriptor of a regular file only.
+    if (!Zip().Loaded)
+        return false;
     const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
-    FArchive = zip_fdopen(fd, 0, &error);
+    FArchive = Zip().Fdopen(fd, 0, &error);
     if (!FArchive) {
         ::close(fd); // left to us when the library refuses it
         return false;
     }
-    const zip_int64_t count = zip_get_num_entries(FArchive, 0);
+    const zip_int64_t count = Zip().GetNumEntries(FArchive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(FArchive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* name = Zip().GetName(FArchive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         FNames.append(name ? QString::fromUtf8(name) : QString());
     }
     return true;
@@ -91,7 +157,7 @@ bool TZipReader::Open(const QString& path)
 void TZipReader::Close()
 {
     if (FArchive)
-        zip_discard(FArchive);
+        Zip().Discard(FArchive);
     FArchive = nullptr;
     FNames.clear();
 }
@@ -114,8 +180,8 @@ std::unique_ptr<TZipEntryReader> TZipReader::OpenEntry(int index, QString* reaso
     if (!FArchive || index < 0 || index >= FNames.size())
         return refuse(QStringLiteral("The member is not in the archive."));
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+    Zip().StatInit(&st);
+    if (Zip().StatIndex(FArchive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
         !(st.valid & ZIP_STAT_COMP_SIZE))
         return refuse(QStringLiteral("The archive's directory entry of the member is damaged."));
     const quint64 size = st.size;
@@ -129,10 +195,10 @@ std::unique_ptr<TZipEntryReader> TZipReader::OpenEntry(int index, QString* reaso
                            "size; it is not read.")
                 .arg(MiB(size), MiB(packed))
                 .arg(MaxZipRatio));
-    zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
+    zip_file_t* file = Zip().FopenIndex(FArchive, zip_uint64_t(index), 0);
     if (!file)
         return refuse(QStringLiteral("The member cannot be unpacked (%1).")
-                          .arg(QString::fromLocal8Bit(zip_strerror(FArchive))));
+                          .arg(QString::fromLocal8Bit(Zip().Strerror(FArchive))));
     return std::unique_ptr<TZipEntryReader>(new TZipEntryReader(file, qint64(size)));
 }
 

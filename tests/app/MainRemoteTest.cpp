@@ -3,6 +3,7 @@
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DoubleTbl.h"
+#include "platform/gfx/Images.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "tests/app/MainFixture.h"
@@ -239,6 +240,51 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
     Form->NSizeChangeClick(3);
     ASSERT_TRUE(Form->ExportImage(shown, true));
     EXPECT_EQ(QImage(whole), QImage(shown));
+}
+
+// The export puts the block list straight onto the page it drew. The picture must be the one
+// the block list drawn on a copy of the page gives, pixel for pixel: the sample project's page
+// with and without its list, the list composed here on a bitmap of the bare page.
+TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(samples + QString::fromLatin1(name), Dir.File(QString::fromLatin1(name))));
+    ASSERT_EQ(Send(Socket, 1, Dir.File(QStringLiteral("sample.kvx")).toLatin1()), 1);
+    ASSERT_GT(Form->BlockRowCount(), 0);
+
+    const auto exported = [this](bool blockList, const char* name) {
+        Form->Actions.BlockShow->setChecked(blockList);
+        const QString path = Dir.File(QString::fromLatin1(name));
+        EXPECT_EQ(Send(Socket, 100, path.toLatin1()), 1) << name;
+        return QImage(path).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage bare = exported(false, "bare.bmp");
+    const QImage withList = exported(true, "list.bmp");
+    ASSERT_FALSE(bare.isNull());
+
+    const double scale = ComputeViewSize(-1, QStringLiteral("100"), Form->logicalDpiX(),
+                                         Form->Project.PaperWidth, Form->Project.PageAspect, 0, 0, 0)
+                             .Scale;
+    TBitmap composed;
+    composed.Assign(bare);
+    Form->BlockListPainter(
+        composed.Canvas(), scale,
+        QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)),
+        QPoint(0, 0));
+    const QImage expected = composed.Image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(expected, bare) << "the sample's block list draws nothing";
+    EXPECT_EQ(withList, expected);
+    // The same page as a PNG (the bench's and the users' usual type) holds the same pixels.
+    const QString png = Dir.File(QStringLiteral("list.png"));
+    ASSERT_EQ(Send(Socket, 100, png.toLatin1()), 1);
+    QImage fromPng = QImage(png).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < fromPng.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(fromPng.scanLine(y));
+        for (int x = 0; x < fromPng.width(); ++x)
+            line[x] |= 0xff000000u; // the page's corner colour is keyed transparent
+    }
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGB32), expected);
 }
 
 // Work left for after the start (the update check) waits while another process is connected

@@ -38,10 +38,15 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +165,21 @@ TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A sender connected to the window's socket that has said nothing yet: it waits in the queue.
+int ConnectTo(const QString& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Counts the paints of each top-level window by its name.
 class TPaintCounter : public QObject
 {
@@ -179,30 +199,42 @@ protected:
 };
 
 // Started on a project, the window and the splash are on screen before anything is read: the
-// reading runs without the event loop, and a big project would leave the screen black.
+// reading runs without the event loop, and a big project would leave the screen black. A
+// process already waiting on the socket gets no splash: it waits for its answer, and the
+// splash would only hold it up.
 TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
 {
     const QString a = Project(QStringLiteral("a.kvx"));
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
-    Form = std::make_unique<TTestFormMain>();
-    Form->CommandLine = {a, b};
-    TPaintCounter counter;
-    std::optional<std::map<QString, int>> atRead;
-    SetSourceRead([&](int, const QString&, const QString&) {
-        if (!atRead)
-            atRead = counter.Paints;
-    });
-    // As the program starts: shown, then the event loop runs the start.
-    Form->show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!atRead && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    SetSourceRead({});
-    ASSERT_TRUE(atRead.has_value());
-    EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
-    EXPECT_GE((*atRead)[QStringLiteral("FormSplash")], 1);
-    EXPECT_EQ(Form->Project.File.Path(), a);
+    for (const bool senderWaits : {false, true}) {
+        SCOPED_TRACE(senderWaits ? "a sender waits" : "no sender");
+        Form = std::make_unique<TTestFormMain>();
+        Form->CommandLine = {a, b};
+        const QString socket = Dir.File(senderWaits ? QStringLiteral("w.sock") : QStringLiteral("n.sock"));
+        ASSERT_TRUE(Form->StartRemoteServer(socket));
+        const int sender = senderWaits ? ConnectTo(socket) : -1;
+        ASSERT_EQ(sender >= 0, senderWaits);
+        TPaintCounter counter;
+        std::optional<std::map<QString, int>> atRead;
+        SetSourceRead([&](int, const QString&, const QString&) {
+            if (!atRead)
+                atRead = counter.Paints;
+        });
+        // As the program starts: shown, then the event loop runs the start.
+        Form->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!atRead && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        SetSourceRead({});
+        if (sender >= 0)
+            ::close(sender);
+        ASSERT_TRUE(atRead.has_value());
+        EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
+        EXPECT_EQ((*atRead)[QStringLiteral("FormSplash")] >= 1, !senderWaits);
+        EXPECT_EQ(Form->Project.File.Path(), a);
+        Form.reset();
+    }
 }
 
 // A first start, with no bounds stored, takes most of the screen, centred; stored bounds are

@@ -14,6 +14,7 @@
 #include "select/Select.h"
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,6 +354,31 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
 }
 
 // The fit-result window shows its "Clear at every drawing" switch at its first width.
+// The floating tool windows that start hidden (the fit result, the annotation window) are
+// made windows of the screen only when first shown: the start does not show each one and hide
+// it again. Asked for, each comes up floating.
+TEST_F(ProgramRun, HiddenFloatingToolWindowsWaitUntilShown)
+{
+    Run([](TFormMain& main) {
+        const std::pair<const char*, QAction*> windows[] = {
+            {"FormLSQ", main.Actions.ActionLSQresult},
+            {"FormLegend", main.Actions.ActionLegendWindow},
+        };
+        for (const auto& [name, action] : windows) {
+            auto* window =
+                main.findChild<QDockWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(window, nullptr) << name;
+            EXPECT_FALSE(window->isVisible()) << name;
+            EXPECT_EQ(window->windowHandle(), nullptr) << name;
+            action->trigger();
+            QApplication::processEvents();
+            EXPECT_TRUE(window->isVisible()) << name;
+            EXPECT_TRUE(window->isFloating()) << name;
+            EXPECT_NE(window->windowHandle(), nullptr) << name;
+        }
+    });
+}
+
 TEST_F(ProgramRun, FitResultShowsItsClearSwitch)
 {
     Run([](TFormMain& main) {

@@ -5,6 +5,7 @@
 #include "common/unreferenced/HandOver.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,9 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
 
     // Another project opens on command; dropping the changes with no project to follow ends
     // the program, and its socket goes with it.
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1, projects.File(QStringLiteral("sensors.kvx")).toUtf8()), 1);
+    EXPECT_EQ(
+        kvtest::SendRemoteCommand(program.Socket(), 1, projects.File(QStringLiteral("sensors.kvx")).toUtf8()),
+        1);
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
     int status = -1;
     ASSERT_TRUE(program.WaitForEnd(10000, status));
@@ -110,7 +113,8 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
         // The limit is inherited: every write of the program past 1 KiB fails. The toolkit's
         // warnings stay out of the error output, so the limit leaves room for the messages.
         kvtest::FileSizeLimit limit(1024);
-        ASSERT_TRUE(program.Start({sample}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        ASSERT_TRUE(program.Start({sample}, "offscreen", nullptr,
+                                  {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
             << program.Failure().toStdString();
     }
     ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
@@ -120,7 +124,8 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
     EXPECT_FALSE(QFile::exists(png));
     // Save, then end: the save fails, so the program stays with its project.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray(), 5000), 0);
-    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("Project save failed"), 5000)) << program.Failure().toStdString();
+    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("Project save failed"), 5000))
+        << program.Failure().toStdString();
     EXPECT_TRUE(program.Running());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
@@ -243,6 +248,68 @@ TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
     const QString said = QString::fromUtf8(script.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("waiting for the window"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("whether to drop the project's changes"))) << said.toStdString();
+// The process behind a program's socket, as the system tells it to a connected peer.
+pid_t ProcessOfSocket(const QString& socket)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool known = fd >= 0 &&
+                       ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? peer.pid : 0;
+}
+
+// The shared libraries a process has loaded whose file names hold one of the names.
+QStringList LoadedLibraries(pid_t pid, const QStringList& names)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no maps)")};
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString file =
+            QFileInfo(QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1))).fileName();
+        for (const QString& name : names)
+            if (file.contains(name) && !found.contains(file))
+                found.append(file);
+    }
+    return found;
+}
+
+// What a start does not need is loaded when first used: up to its first answer the program
+// holds no SVG icon engine (its pictures are drawn beforehand) and no archive library; reading
+// a member of a .zip archive then loads the archive library and reads the member. (The
+// toolkit's own image plugins, which it probes for its standard pictures, are not ours.)
+TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
+{
+    kvtest::TempDir dir;
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    // The first answer: the start is done by then.
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
+    const pid_t pid = ProcessOfSocket(program.Socket());
+    ASSERT_GT(pid, 0);
+    const QStringList lazy = {QStringLiteral("libzip"), QStringLiteral("svgicon")};
+    const QStringList early = LoadedLibraries(pid, lazy);
+    EXPECT_TRUE(early.isEmpty()) << early.join(u' ').toStdString();
+
+    kvtest::TZipWriter zip;
+    zip.Add(QStringLiteral("waves.csv"), "x,sin\r\n0,0\r\n0.5,0.479\r\n1,0.841\r\n");
+    const QString archive = dir.Write(QStringLiteral("waves.zip"), zip.Bytes());
+    EXPECT_EQ(
+        kvtest::SendRemoteCommand(program.Socket(), 1, (archive + QStringLiteral("|waves.csv")).toUtf8()), 1)
+        << program.Stderr().toStdString();
+    const QStringList loaded = LoadedLibraries(pid, {QStringLiteral("libzip")});
+    EXPECT_EQ(loaded.size(), 1) << loaded.join(u' ').toStdString();
 }
 
 // A second copy of the program finds the socket taken: it runs without one, and the first
