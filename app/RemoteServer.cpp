@@ -187,6 +187,9 @@ void TRemoteCommandServer::Receive(TConnection* c)
     }
     if (frame == TRemoteFrame::TooLong)
         return Finish(c, false, true);
+    // The message is whole in `message`: its received bytes go before the command runs, which
+    // may be a read of text as long as the payload limit.
+    c->Bytes = QByteArray();
     // The connection waits quietly while its command runs (a command may show dialogs).
     c->Notifier->setEnabled(false);
     c->Deadline->stop();
