@@ -188,6 +188,11 @@ TEST_F(HostileProject, ADataTextOfSixtyFourMegabytesIsReadWithinTheBound)
         ASSERT_TRUE(program.Start({Dir.File(QStringLiteral("sample.kvx"))}, "offscreen"))
             << program.Failure().toStdString();
         ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+        // Sent once the start is done: until then the window takes no command in, and a sender
+        // that cannot deliver its message within the window's patience is dropped.
+        ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100,
+                                            Dir.File(QStringLiteral("before.png")).toLocal8Bit(), 60000),
+                  1);
         EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text, 120000), c.answer) << c.name;
         ExpectAnswersAnExport(program, c.name);
         EXPECT_LT(program.PeakMemory() - base, 256 * MiB)
