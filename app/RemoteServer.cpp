@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QScopedValueRollback>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -50,6 +51,7 @@ struct TRemoteCommandServer::TConnection
     QByteArray Bytes;
     std::unique_ptr<QSocketNotifier> Notifier;
     std::unique_ptr<QTimer> Deadline;
+    QElapsedTimer Since;
 };
 
 bool PeerIsUser(int fd, uid_t user)
@@ -167,6 +169,7 @@ void TRemoteCommandServer::Accept()
         c->Deadline->setSingleShot(true);
         connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] { Finish(c, false, false); });
         c->Deadline->start(ReceiveTimeoutMs);
+        c->Since.start();
         m_connections.push_back(std::move(connection));
     }
 }
@@ -183,6 +186,10 @@ void TRemoteCommandServer::Receive(TConnection* c)
         if (n < 0)
             return;
         c->Bytes.append(buffer, n);
+        // A long message that keeps coming is given time by what arrives; one that stops, or
+        // drips on past twelve times the patience, is dropped.
+        if (c->Since.elapsed() < 12 * qint64(ReceiveTimeoutMs))
+            c->Deadline->start(ReceiveTimeoutMs);
         frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     }
     if (frame == TRemoteFrame::TooLong)
