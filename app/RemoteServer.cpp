@@ -3,9 +3,9 @@
 
 #include "common/unreferenced/HandOver.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopedValueRollback>
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 
