@@ -139,12 +139,18 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
     } else if (command == CmdReadText) {
         if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
-            TMemoryStream stream;
-            stream.Write(payload.constData(), payload.size());
-            stream.SetPosition(0);
-            ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
+            QString problem;
+            {
+                // The sent bytes are read where they are, not copied once more.
+                TBytesStream stream(payload);
+                // Nobody may be at the window to answer a box: what went wrong goes to the
+                // status bar, and the sender learns it from the answer.
+                ReadDataSource(DataSources::Message, &stream, -1, QString(), QString(), &problem);
+            }
             // Text with nothing in it reads no data, whatever earlier reads left on the page.
-            done = HoldsText(payload) && BlockRowCount() > 1;
+            done = problem.isEmpty() && HoldsText(payload) && BlockRowCount() > 1;
+            if (!problem.isEmpty())
+                SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
             if (CursorIsFree())
                 RedrawGraph();
         }

@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 
+#include "common/MessageDlg.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
 #include "platform/rtl/FileUtils.h"
@@ -136,6 +137,19 @@ void TFormMain::Timer1Timer()
 
 void TFormMain::ActionPasteFromClipExecute()
 {
+    // As much text as another process may send in one command. More is a file's worth, which
+    // reads from a file in a fraction of the memory the clipboard's copy of it takes.
+    constexpr qsizetype MaxPastedChars = qsizetype(64) << 20;
+    const qsizetype size = QGuiApplication::clipboard()->text().size();
+    if (size > MaxPastedChars) {
+        ShowMessageDlg(
+            QStringLiteral("The clipboard holds %1 MB of text, more than the %2 MB a paste reads.\n"
+                           "Save the text as a file and open that instead.")
+                .arg((size + (1 << 20) - 1) >> 20)
+                .arg(MaxPastedChars >> 20),
+            mtError, mbOKOnly, this);
+        return;
+    }
     ReadDataSource(DataSources::Clipboard, nullptr, -1, QString(), QString());
     EnableDataUI();
 }

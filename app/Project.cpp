@@ -149,6 +149,13 @@ bool TProject::IsProjectFile(const QString& path, bool quiet)
     return false;
 }
 
+QString TProject::ProjectRefusal(const QString& path)
+{
+    QString reason;
+    const TProjectTest test = TestProjectFile(path, &reason);
+    return test == TProjectTest::TooBig || test == TProjectTest::OverLimit ? reason : QString();
+}
+
 bool TProject::OfferSave(TSaveQuestion mode)
 {
     const QString path = File.Path();
@@ -300,7 +307,7 @@ bool TProject::OpenData(const QString& reference)
     // taken for data: detecting a format in it would read it whole.
     QString reason;
     const TProjectTest test = TestProjectFile(reference, &reason);
-    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable) {
+    if (test == TProjectTest::TooBig || test == TProjectTest::Unreadable || test == TProjectTest::OverLimit) {
         if (m_host != nullptr)
             m_host->ShowError(reference + reason);
         return false;

@@ -162,6 +162,7 @@ public:
     // ---- operations ----------------------------------------------------------------
     // Whether the path names a project file; unless quiet the reason goes to the host.
     bool IsProjectFile(const QString& path, bool quiet) override;
+    QString ProjectRefusal(const QString& path) override;
     // Offers a modified open project for saving and remembers it among the recent ones; false
     // when the user cancelled, a save failed, or mode refuses and there are changes.
     bool OfferSave(TSaveQuestion mode = TSaveQuestion::Ask);

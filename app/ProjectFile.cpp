@@ -4,6 +4,8 @@
 #include "common/SysFacts.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
+#include "app/ProjectTabs.h"
+#include "data/FileFormat.h"
 #include "data/FormatDetect.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/Exceptions.h"
@@ -32,7 +34,55 @@ bool IsEntryKey(const QString& key, int& number)
     return ok && number >= 0 && key == QString::number(number);
 }
 
+// A count key written as a whole number past the bound; any other text reads as its default.
+bool CountBeyond(const QString& text, qint64 bound)
+{
+    const QString t = text.trimmed();
+    const qsizetype digits = t.startsWith(u'+') ? 1 : 0;
+    if (digits == t.size())
+        return false;
+    qint64 value = 0;
+    for (qsizetype i = digits; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+        value = value * 10 + (t[i].unicode() - u'0');
+        if (value > bound)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+TIniLimits ProjectIniLimits()
+{
+    TIniLimits limits;
+    limits.MaxLineChars = MaxProjectLineChars;
+    limits.MaxSections = MaxProjectSections;
+    return limits;
+}
+
+QString ProjectContentFault(const TMemIniFile& ini)
+{
+    const QString count = QStringLiteral("Count");
+    TStringList sections;
+    ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i) {
+        const QString value = ini.ReadString(sections[i], count, QString());
+        if (CountBeyond(value, MaxProjectListCount))
+            return QStringLiteral(
+                       "The key \"Count\" of section [%1] holds %2; a list holds at most %3 entries.")
+                .arg(sections[i], value.trimmed().left(24))
+                .arg(MaxProjectListCount);
+    }
+    const QString tabs = ini.ReadString(SectionTabs, QStringLiteral("HistoryCount"), QString());
+    if (CountBeyond(tabs, TProjectTabs::Limit))
+        return QStringLiteral(
+                   "The key \"HistoryCount\" of section [%1] holds %2; a project holds at most %3 tabs.")
+            .arg(SectionTabs, tabs.trimmed().left(24))
+            .arg(TProjectTabs::Limit);
+    return FileFormatRecordFault(ini);
+}
 
 TProjectTest TestProjectFile(const QString& path, QString* reason)
 {
@@ -65,13 +115,23 @@ TProjectTest TestProjectFile(const QString& path, QString* reason)
     ::close(fd);
     if (TestBinaryFile(path) != TBinaryTest::Text)
         return TProjectTest::NotProject;
-    try {
-        const TMemIniFile ini(path);
-        return ini.ValueExists(SectionKurvex, QStringLiteral("Version")) ? TProjectTest::Project
-                                                                          : TProjectTest::NotProject;
-    } catch (const Exception&) {
+    TMemIniFile ini;
+    ini.Rename(path, false);
+    QString fault;
+    if (!ini.ReadFile(ProjectIniLimits(), nullptr, &fault)) {
+        // A file that breaks the bounds is not held long enough to see its "Version": it bears
+        // the project's name, and is refused as a project rather than taken for data.
+        if (!fault.isEmpty())
+            return refuse(TProjectTest::OverLimit,
+                          QStringLiteral(" cannot be opened as a project: ") + fault);
         return TProjectTest::NotProject;
     }
+    if (!ini.ValueExists(SectionKurvex, QStringLiteral("Version")))
+        return TProjectTest::NotProject;
+    fault = ProjectContentFault(ini);
+    if (!fault.isEmpty())
+        return refuse(TProjectTest::OverLimit, QStringLiteral(" cannot be opened as a project: ") + fault);
+    return TProjectTest::Project;
 }
 
 TProjectFile::TProjectFile() = default;
@@ -94,12 +154,13 @@ bool TProjectFile::Bind(QString* error)
     DataFileAges.clear();
     Watched.clear();
     Ini.Clear();
-    try {
-        Ini.Rename(Path(), true);
-    } catch (const Exception& e) {
+    Ini.Rename(Path(), false);
+    // The file may have changed since it was tested: the bounds hold for what is read now.
+    QString reason;
+    if (!Ini.ReadFile(ProjectIniLimits(), &reason) || !(reason = ProjectContentFault(Ini)).isEmpty()) {
         Ini.Clear();
         if (error != nullptr)
-            *error = e.Message();
+            *error = reason;
         return false;
     }
     return true;

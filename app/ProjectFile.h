@@ -27,13 +27,35 @@ public:
 };
 
 // What a file is to the project opener.
-enum class TProjectTest { Project, Missing, NotProject, TooBig, Unreadable };
+enum class TProjectTest
+{
+    Project,
+    Missing,
+    NotProject,
+    TooBig,
+    Unreadable,
+    OverLimit
+};
+
+// Bounds of a project document that no real project comes near. A line of megabytes would be
+// measured and drawn as a title or a cell, and every section and list entry costs memory and
+// work on every open and save.
+constexpr qsizetype MaxProjectLineChars = 65536;
+constexpr qsizetype MaxProjectSections = 4096;
+constexpr qint64 MaxProjectListCount = 1000000;
+TIniLimits ProjectIniLimits();
+
+// Why a project document that was read whole cannot be opened, naming the key: a list or tab
+// count past what the program ever keeps, or a data-file format record that cannot be used.
+// Empty when nothing is wrong.
+QString ProjectContentFault(const TMemIniFile& ini);
 
 // A file is a project when it exists, its extension is ".kvx" in any letter case, none of its
 // first 1000 bytes is zero and its section "Kurvex" holds the key "Version" (any value).
 // Something at the path that is no file (a folder, a named pipe), or a file that cannot be
-// opened, is Unreadable; a ".kvx" file larger than a project document may be is TooBig. For
-// those two `reason` receives the text to show after the path.
+// opened, is Unreadable; a ".kvx" file larger than a project document may be is TooBig; one
+// that breaks the bounds above is OverLimit. For those three `reason` receives the text to show
+// after the path.
 TProjectTest TestProjectFile(const QString& path, QString* reason = nullptr);
 
 // The open project: its in-memory document bound to the project file, the data-file format,
@@ -75,7 +97,7 @@ public:
 
     // Empties the document, binds it to the project path and reads the file when one exists
     // there; empties the loaded-file lists. False (with the reason) when a file exists but
-    // cannot be read; the document is then empty and bound.
+    // cannot be read or breaks the project bounds; the document is then empty and bound.
     bool Bind(QString* error = nullptr);
 
     // Reads the frame sections: "main" (BlockLeft, BlockTop, splitRatio), the list "History"

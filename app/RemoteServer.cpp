@@ -4,6 +4,7 @@
 #include "common/unreferenced/HandOver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
@@ -60,6 +61,7 @@ struct TRemoteCommandServer::TConnection
     TRemoteMessage Message;
     std::unique_ptr<QSocketNotifier> Notifier;
     std::unique_ptr<QTimer> Deadline;
+    QElapsedTimer Since;
 };
 
 bool PeerIsUser(int fd, uid_t user)
@@ -184,6 +186,7 @@ void TRemoteCommandServer::Accept()
         c->Deadline->setSingleShot(true);
         connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] { Finish(c, false, false); });
         c->Deadline->start(ReceiveTimeoutMs);
+        c->Since.start();
         m_connections.push_back(std::move(connection));
     }
 }
@@ -200,10 +203,17 @@ void TRemoteCommandServer::Receive(TConnection* c)
         if (n < 0)
             return;
         c->Bytes.append(buffer, n);
+        // A long message that keeps coming is given time by what arrives; one that stops, or
+        // drips on past twelve times the patience, is dropped.
+        if (c->Since.elapsed() < 12 * qint64(ReceiveTimeoutMs))
+            c->Deadline->start(ReceiveTimeoutMs);
         frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     }
     if (frame == TRemoteFrame::TooLong)
         return Finish(c, false, true);
+    // The message is whole in `message`: its received bytes go before the command runs, which
+    // may be a read of text as long as the payload limit.
+    c->Bytes = QByteArray();
     // The connection waits quietly while its command runs (a command may show dialogs).
     c->Notifier->setEnabled(false);
     c->Deadline->stop();

@@ -41,7 +41,8 @@ public:
     // The connections served at once. Further senders wait in the socket's queue until one
     // ends, so a flood of connections costs a bounded number of descriptors.
     int ConnectionLimit = 32;
-    // How long a connection may take to deliver its message.
+    // How long a connection may go without delivering a byte of its message; however it
+    // drips, a message not whole after twelve times this is dropped.
     int ReceiveTimeoutMs;
     // How long the server stops taking connections after the system refused one (out of
     // descriptors or memory): taking again at once would only fail again, spinning the window.

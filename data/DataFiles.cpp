@@ -209,16 +209,13 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
         return flags;
     }
 
-    // A project file too big to be opened as one is no data either: reading it would hold it
-    // whole in memory, several times over, before it failed.
-    if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0
-        && QFileInfo(path).size() > TMemIniFile::MaxFileBytes) {
-        ShowMessageDlg(path + QStringLiteral("\n is too big for a project file (%1 MB; a project file holds at most "
-                                             "%2 MB).")
-                                  .arg(QFileInfo(path).size() >> 20)
-                                  .arg(TMemIniFile::MaxFileBytes >> 20),
-                       mtError, mbOKOnly, nullptr);
-        return flags;
+    // A project file too big or too odd to be opened as one is no data either: reading it
+    // would hold it whole in memory, several times over, before it failed.
+    if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
+        if (const QString refusal = g_services->ProjectRefusal(path); !refusal.isEmpty()) {
+            ShowMessageDlg(path + u'\n' + refusal, mtError, mbOKOnly, nullptr);
+            return flags;
+        }
     }
     // The project reads one format; a book read as text would give nothing and say nothing.
     if (archive.isEmpty() && format.Type != DataFileTypes::Book && IsSpreadsheetBook(path)) {

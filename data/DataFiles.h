@@ -41,6 +41,14 @@ public:
     // Marks the project as modified.
     virtual void EnableSave() = 0;
     virtual bool IsProjectFile(const QString& path, bool quiet) = 0;
+    // Why a file that bears a project's name cannot be opened as one (too big, or over the
+    // bounds of a project), to be said after its path; empty for any other file. Such a file
+    // is no data either.
+    virtual QString ProjectRefusal(const QString& path)
+    {
+        (void)path;
+        return QString();
+    }
     // A read of loaded-file entry `reference` starts, with the file (or archive) as it is now.
     virtual void DataFileReading(const QString& reference, const TFileSignature& signature)
     {

@@ -19,6 +19,9 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -364,6 +367,33 @@ QString TellNoRow(TReadState& s, SelectionServices& selection)
     return reason;
 }
 
+// Why the clipboard's or another process's text gave no row.
+QString SourceNoRowReason(TReadState& s, SelectionServices* selection)
+{
+    const TDataFileFormat& format = *s.Format;
+    if (s.Source == DataSources::Clipboard && format.Type == DataFileTypes::Binary)
+        return QStringLiteral("This project reads binary records, and the clipboard carries text only.");
+    if (format.Type < DataFileTypes::FixedColumns || format.Type > DataFileTypes::Binary)
+        return QStringLiteral("The project's data-file type %1 is none the program reads.").arg(format.Type);
+    // Which columns lacked numbers is looked for in text of a size people paste or send by
+    // hand; in more (a file's worth of junk) a second pass would only say it holds no rows.
+    constexpr qint64 LookedThrough = qint64(1) << 20;
+    qint64 size = s.Stream != nullptr ? s.Stream->Size() : 0;
+    if (s.Source == DataSources::Clipboard) {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            size = app->clipboard()->text().size();
+    }
+    const QString reason = selection != nullptr && IsTextFileType(format.Type) && size <= LookedThrough
+                               ? TellNoRow(s, *selection)
+                               : QString();
+    if (!reason.isEmpty())
+        return reason;
+    if (format.Type == DataFileTypes::Binary)
+        return QStringLiteral("The bytes hold no whole record of the project's binary layout.");
+    return QStringLiteral(
+        "No row of data was read: the text holds no numbers in the project's data columns.");
+}
+
 // The main window's hourglass and status text for the whole read, whatever ends it.
 class TReadFrame
 {
@@ -412,8 +442,10 @@ TWatchedRead::~TWatchedRead()
 }
 
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
-                    const QString& memberName)
+                    const QString& memberName, QString* problem)
 {
+    if (problem != nullptr)
+        problem->clear();
     MainWindowServices* main = GetMainWindowServices();
     SelectionServices* selection = GetSelectionServices();
 
@@ -458,11 +490,17 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 if (!s.BlockNaming)
                     s.Table = RegisterSingleBlock(s);
                 ReadByType(s);
+                s.Unsettled.remove(s.Table);
+                SettleTables(s);
                 RecalcTable(s.Table);
                 // A watched re-read that gives no row keeps its last data and says so below.
                 if (watched == nullptr && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
                     noRow = TellNoRow(s, *selection);
+                // Text handed over gives rows or is told why not, whatever it holds: nobody
+                // waits for it to be written, as for a logger's file.
+                if (source != DataSources::File && GaveNoRow(s))
+                    noRow = SourceNoRowReason(s, selection);
             } catch (const Exception& e) {
                 failed = true;
                 failure = e.Message();
@@ -499,6 +537,12 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
 
     if (failed && watched != nullptr) {
         watched->Fail(failure);
+        return;
+    }
+    if (problem != nullptr) {
+        *problem = failed ? failure : noRow;
+        if (failed && main != nullptr)
+            main->RemoveLoadedDataFile(fileIndex);
         return;
     }
     if (failed) {

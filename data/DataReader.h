@@ -12,8 +12,12 @@ class TStream;
 // fails shows why, names the file, and takes it off the loaded-file lists; rows read before
 // the failure stay. When memberName is given, `path` is a temporary extraction and is deleted
 // afterwards.
+//
+// The clipboard and another process's text are said too when they give no row at all. With
+// `problem` given, what would be shown in a box goes there instead (empty when the read gave
+// rows): a read another process asked for has nobody to answer a box.
 void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
-                    const QString& memberName);
+                    const QString& memberName, QString* problem = nullptr);
 
 // Whether the read under way is a watched re-read (see TWatchedRead below): its readers raise
 // what they would otherwise report in a message box of their own.

@@ -1,6 +1,7 @@
 #include "data/FileFormat.h"
 
 #include "common/Quoting.h"
+#include "data/BinaryRecords.h"
 #include "data/DataServices.h"
 #include "encoding/TextEncoding.h"
 #include "model/ProjectSections.h"
@@ -53,7 +54,96 @@ void ResetStoredFields(TDataFileFormat& f)
     f.valueType->Add(QStringLiteral("0"));
 }
 
+// The value as a whole number, when it is written as one (decimal digits after an optional
+// sign), of whatever size; nullopt for any other text, which the reader takes as the default.
+std::optional<qint64> WrittenInteger(const QString& text, bool& tooLarge)
+{
+    tooLarge = false;
+    const QString t = text.trimmed();
+    qsizetype i = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    if (i == t.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < t.size(); ++i) {
+        if (!t[i].isDigit() || t[i].unicode() > u'9')
+            return std::nullopt;
+        if (value > MaxFormatCount * 10) {
+            tooLarge = true;
+            continue;
+        }
+        value = value * 10 + (t[i].unicode() - u'0');
+    }
+    return t.startsWith(u'-') ? -value : value;
+}
+
+QString RangeFault(const TMemIniFile& ini, const QString& key, qint64 low, qint64 high)
+{
+    const QString text = ini.ReadString(Section, key, QString());
+    bool tooLarge = false;
+    const std::optional<qint64> value = WrittenInteger(text, tooLarge);
+    if (!value)
+        return QString();
+    if (!tooLarge && *value >= low && *value <= high)
+        return QString();
+    const QString shown =
+        text.trimmed().size() > 24 ? text.trimmed().left(24) + QStringLiteral("...") : text.trimmed();
+    return QStringLiteral(
+               "The data-file format key \"%1\" (section [%2]) holds %3; it must lie between %4 and %5.")
+        .arg(key, Section, shown)
+        .arg(low)
+        .arg(high);
+}
+
+QString ListFault(const TMemIniFile& ini, const QString& key, TStringList& list)
+{
+    list.SetCommaText(ini.ReadString(Section, key, QString()), MaxFormatListEntries + 1);
+    if (list.Count() <= MaxFormatListEntries)
+        return QString();
+    return QStringLiteral("The data-file format key \"%1\" (section [%2]) lists more than %3 entries.")
+        .arg(key, Section)
+        .arg(MaxFormatListEntries);
+}
+
 } // namespace
+
+QString FileFormatRecordFault(const TMemIniFile& ini)
+{
+    QString fault = RangeFault(ini, QStringLiteral("Type"), INT_MIN, INT_MAX);
+    if (fault.isEmpty())
+        fault = RangeFault(ini, QStringLiteral("DummyLine"), 0, MaxFormatCount);
+    if (fault.isEmpty())
+        fault = RangeFault(ini, QStringLiteral("LineStep"), 1, MaxFormatCount);
+    if (!fault.isEmpty())
+        return fault;
+    const TDataFileType type = ini.ReadInteger(Section, QStringLiteral("Type"), DataFileTypes::FixedColumns);
+    if (type == DataFileTypes::FixedColumns) {
+        fault = RangeFault(ini, QStringLiteral("BlockMin"), INT_MIN, INT_MAX);
+        if (fault.isEmpty())
+            fault = RangeFault(ini, QStringLiteral("BlockMax"), INT_MIN, INT_MAX);
+        return fault;
+    }
+    if (!HasTypeKeys(type))
+        return QString();
+    fault = RangeFault(ini, QStringLiteral("LineMax"), -MaxFormatCount, MaxFormatCount);
+    TStringList list;
+    if (fault.isEmpty())
+        fault = ListFault(ini, QStringLiteral("csvBlockCol"), list);
+    if (fault.isEmpty())
+        fault = ListFault(ini, QStringLiteral("valueType"), list);
+    if (fault.isEmpty() && type == DataFileTypes::Binary &&
+        ini.ValueExists(Section, QStringLiteral("valueType"))) {
+        std::vector<std::int32_t> codes;
+        int values = 0;
+        try {
+            BinaryRecordSize(list, codes, values);
+        } catch (const Exception& e) {
+            fault = QStringLiteral(
+                        "The data-file format key \"valueType\" (section [%1]) is no record layout: %2")
+                        .arg(Section, e.Message());
+        }
+    }
+    return fault;
+}
 
 TDataFileFormat::TDataFileFormat()
     : csvBlockCol(std::make_unique<TStringList>()), valueType(std::make_unique<TStringList>()),
@@ -286,7 +376,10 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         if (!stream)
             return true;
         try {
-            const QByteArray bytes = stream->ReadBytes(-1);
+            // Bytes the stream shares are taken as they are, not copied again.
+            auto* const shared = dynamic_cast<TBytesStream*>(stream);
+            QByteArray bytes =
+                shared != nullptr ? shared->Bytes().mid(shared->Position()) : stream->ReadBytes(-1);
             int markLength = 0;
             std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
             // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
@@ -295,6 +388,11 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
                 encoding = IsMultiByteUtf8(std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
                                ? TEncoding::UTF8()
                                : TEncoding::ANSI();
+            // Plain ASCII text is held as its bytes, half the memory of the decoded text; the
+            // encodings a stream may have all read those bytes as themselves.
+            const bool unicodeMark = markLength > 0 && encoding->CodePage() != CodePages::Utf8;
+            if (!unicodeMark && f.Lines->SetAsciiText(std::move(bytes), markLength))
+                return true;
             f.Lines->SetText(encoding->GetString(bytes));
         } catch (const Exception&) {
             f.Lines->Clear();

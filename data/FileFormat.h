@@ -96,6 +96,20 @@ void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini);
 // touched. Ends by restoring the block template row.
 void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini);
 
+// Bounds of a stored format record that no real project comes near: the header, step and
+// count keys, and the number of entries of the value-type and block-column lists (as many as
+// a spreadsheet has columns).
+constexpr qint64 MaxFormatCount = 1000000000;
+constexpr int MaxFormatListEntries = 16384;
+
+// Why section "FormFile" of the document cannot be used to read data files, naming the key;
+// empty when it can. A key holding a whole number outside its range (a negative or huge
+// header, a step below 1, a number too large for the field), a value-type or block-column list
+// longer than the bounds, and for binary records a layout that is no layout (an entry that is
+// no number, an unknown value type, a record larger than a record may be) are faults. A key
+// that is missing or holds no number is none: it reads as its default.
+QString FileFormatRecordFault(const TMemIniFile& ini);
+
 // Prepares the record for a new data file: folder, project name (the file's with ".kvx"),
 // a wild card made from the file name, the reading defaults of a new file and the usual
 // comment characters. Type, the block settings and the book flags are the caller's.

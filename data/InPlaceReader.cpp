@@ -8,6 +8,7 @@
 #include "data/TextFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 
 #include <QLatin1StringView>
@@ -109,6 +110,13 @@ public:
     TSourceFile(const TSourceFile&) = delete;
     TSourceFile& operator=(const TSourceFile&) = delete;
 
+    // Bytes held in memory (text another process sent), read where they lie; they must
+    // outlive the read.
+    void OpenMemory(const char* bytes, qint64 size)
+    {
+        m_memory = bytes;
+        m_size = size;
+    }
     // Only a regular file has an end to read to: a named pipe would wait for a writer.
     bool Open(const QString& path)
     {
@@ -132,6 +140,10 @@ public:
             return 0;
         const std::size_t at = to.size();
         to.resize(at + static_cast<std::size_t>(count));
+        if (m_memory != nullptr) {
+            std::memcpy(to.data() + at, m_memory + from, static_cast<std::size_t>(count));
+            return count;
+        }
         qint64 got = 0;
         while (got < count) {
             const ssize_t n = ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
@@ -145,6 +157,7 @@ public:
 
 private:
     int m_fd = -1;
+    const char* m_memory = nullptr;
     qint64 m_size = 0;
 };
 
@@ -565,15 +578,21 @@ bool ReadTextFileInPlace(TReadState& s)
 {
     // An archive member is read from a copy that goes right after the read, so its lines are
     // loaded while the copy is there (the format dialog shows them later).
-    if (g_threadLimit < 0 || s.Format == nullptr || s.Source != DataSources::File || !s.MemberName.isEmpty() ||
-        s.BlockNaming || s.Table == nullptr || s.DataColumns < 2)
+    // Text another process sent is read where it lies in the message's memory.
+    auto* const memory = s.Source == DataSources::Message ? dynamic_cast<TBytesStream*>(s.Stream) : nullptr;
+    if (g_threadLimit < 0 || s.Format == nullptr || !s.MemberName.isEmpty() || s.BlockNaming ||
+        s.Table == nullptr || s.DataColumns < 2 || (s.Source != DataSources::File && memory == nullptr))
         return false;
     TDataFileFormat& format = *s.Format;
     if (!IsTextFileType(format.Type))
         return false;
 
     TSourceFile file;
-    if (!file.Open(s.Path) || file.Size() <= 0)
+    if (memory != nullptr)
+        file.OpenMemory(memory->Bytes().constData(), memory->Size());
+    else if (!file.Open(s.Path))
+        return false;
+    if (file.Size() <= 0)
         return false;
     TBytes head;
     file.ReadAppend(0, 4096, head);
@@ -588,11 +607,18 @@ bool ReadTextFileInPlace(TReadState& s)
     if (text == -2)
         return false;
 
-    // The lines are not loaded: whoever needs them next loads them from this file.
-    if (!(format.Lines && format.LinesSource == s.Path)) {
+    // The lines are not loaded: whoever needs them next loads them from this file. Lines of
+    // sent text are never kept for another read.
+    if (memory != nullptr) {
+        format.Lines.reset();
+        format.LinesSource.clear();
+    } else if (!(format.Lines && format.LinesSource == s.Path)) {
         format.Lines.reset();
         format.LinesSource = s.Path;
     }
+    // Sent text that holds nothing is told by the caller, who knows whom to tell.
+    if (text == -1 && memory != nullptr)
+        return false;
     if (text == -1)
         throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 

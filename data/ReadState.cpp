@@ -89,8 +89,15 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     if (trimmed.isEmpty() ? s.PreviousName == NullString : trimmed == s.PreviousName)
         return;
     const qint64 finishedRows = s.Table != nullptr ? s.Table->GetRowCount() : 0;
-    s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(trimmed), s.BaseName, s.BaseName,
-                         QString(), s.SeenNames);
+    const QString name = NullStringIfEmpty(trimmed);
+    if (s.Table != nullptr)
+        s.Unsettled.insert(s.Table);
+    // A block new to the read may take the place of a table the read filled already (names
+    // that differ only in what a block key drops): every table left is finished before.
+    if (!s.SeenNames.contains(name))
+        SettleTables(s);
+    s.Table =
+        StartBlock(s.Table, s.PreviousName, name, s.BaseName, s.BaseName, QString(), s.SeenNames, false);
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.
@@ -100,13 +107,21 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     }
 }
 
+void SettleTables(TReadState& s)
+{
+    for (TDoubleTbl* table : std::as_const(s.Unsettled))
+        RecalcTable(table);
+    s.Unsettled.clear();
+}
+
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
                        const QString& fileText, const QString& fileName, const QString& sheetName,
-                       QSet<QString>& namesMet)
+                       QSet<QString>& namesMet, bool recalcFinished)
 {
     if (newName == previousName)
         return table;
-    RecalcTable(table);
+    if (recalcFinished)
+        RecalcTable(table);
     const bool isNew = !namesMet.contains(newName);
     SelectionServices* selection = GetSelectionServices();
     TDoubleTbl* next = selection != nullptr

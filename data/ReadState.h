@@ -83,6 +83,9 @@ struct TReadState
     int LargestSourceColumn = 0;
     // Rows carry block names (fixed columns: BlockMax >= BlockMin; others: csvBlockCol set).
     bool BlockNaming = false;
+    // Tables of this read's blocks left by a block switch and not yet recalculated (see
+    // SwitchBlock); SettleTables does it.
+    QSet<TDoubleTbl*> Unsettled;
 };
 
 // Makes room in the single block of a read without block names for the rows that `candidates`
@@ -93,11 +96,19 @@ void ReserveSingleBlock(TReadState& state, qint64 candidates);
 // other than the previous one finishes the current table (recalculation), asks the selection
 // window for the new block's table (replaced afresh when the name is new to this read) and
 // restarts the line step. Answers the table for the following rows.
+// With recalcFinished off the caller recalculates the finished table itself, later.
 TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
                        const QString& fileText, const QString& fileName, const QString& sheetName,
-                       QSet<QString>& namesMet);
+                       QSet<QString>& namesMet, bool recalcFinished = true);
 
 // The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing
 // when the trimmed name is the previous one, which is what StartBlock would decide, without
 // making a string of it; else StartBlock with file and %FILE% BaseName and no sheet.
+//
+// A table left here is recalculated once, when the read ends (or before a block new to the
+// read is registered, which may replace a table), not at every switch: rows of blocks that
+// take turns line by line would otherwise recalculate their whole tables at every line.
 void SwitchBlock(TReadState& state, QStringView rawName);
+
+// Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
+void SettleTables(TReadState& state);

@@ -79,7 +79,9 @@ QString IconvDecode(const char* data, qsizetype size, int codePage, const char* 
     iconv_t cd = t_iconv.Get("UTF-16LE", name != nullptr ? name : IconvName(codePage));
     if (cd == reinterpret_cast<iconv_t>(-1))
         return result;
-    std::vector<char16_t> out(static_cast<size_t>(size) + 16);
+    // Converted in pieces into the result: a buffer for the whole text beside the result would
+    // double what a large text costs.
+    std::vector<char16_t> out(static_cast<size_t>(std::min<qsizetype>(size, 1 << 16)) + 16);
     char* in = const_cast<char*>(data);
     size_t inLeft = static_cast<size_t>(size);
     result.reserve(size);

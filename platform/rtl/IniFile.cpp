@@ -95,6 +95,11 @@ void TMemIniFile::LoadFromFile()
 
 bool TMemIniFile::ReadFile(QString* error)
 {
+    return ReadFile(TIniLimits{}, error);
+}
+
+bool TMemIniFile::ReadFile(const TIniLimits& limits, QString* error, QString* limitFault)
+{
     Clear();
     if (m_fileName.isEmpty())
         return true;
@@ -146,21 +151,76 @@ bool TMemIniFile::ReadFile(QString* error)
         text = m_encoding.GetString(bytes);
     }
     // Lines end at CR LF, a lone CR or a lone LF; each is read in place.
+    const bool limited = limits.MaxLineChars > 0 || limits.MaxSections > 0;
     int current = -1;
     const qsizetype n = text.size();
     qsizetype start = 0;
+    qsizetype lineNumber = 0;
+    const auto take = [&](QStringView line) {
+        ++lineNumber;
+        if (limited) {
+            const QString fault = LimitFault(line, lineNumber, current, limits);
+            if (!fault.isEmpty()) {
+                Clear();
+                if (limitFault)
+                    *limitFault = fault;
+                return fail(QStringLiteral("The file \"%1\" is not read: %2").arg(m_fileName, fault));
+            }
+        }
+        ParseLine(line, current);
+        return true;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        ParseLine(QStringView(text).mid(start, i - start), current);
+        if (!take(QStringView(text).mid(start, i - start)))
+            return false;
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    if (start < n)
-        ParseLine(QStringView(text).mid(start), current);
+    if (start < n && !take(QStringView(text).mid(start)))
+        return false;
     return true;
+}
+
+QString TMemIniFile::LimitFault(QStringView raw, qsizetype lineNumber, int current,
+                                const TIniLimits& limits) const
+{
+    // Names are cut short in the message: a damaged file may hold a "name" of megabytes.
+    const auto shortName = [](QStringView name) {
+        return name.size() > 40 ? name.left(40).toString() + QStringLiteral("...") : name.toString();
+    };
+    if (limits.MaxLineChars > 0 && raw.size() > limits.MaxLineChars) {
+        const QStringView line = TrimView(raw);
+        QString where;
+        if (line.startsWith(u'[')) {
+            where = QStringLiteral("the section header");
+        } else {
+            const qsizetype eq = line.indexOf(u'=');
+            where = QStringLiteral("the key \"%1\"").arg(shortName(TrimView(eq < 0 ? line : line.left(eq))));
+            if (current >= 0)
+                where += QStringLiteral(" of section [%1]")
+                             .arg(shortName(m_sections[static_cast<size_t>(current)].name));
+        }
+        return QStringLiteral("line %1 (%2) holds %3 characters, more than the %4 a line may hold.")
+            .arg(lineNumber)
+            .arg(where)
+            .arg(raw.size())
+            .arg(limits.MaxLineChars);
+    }
+    if (limits.MaxSections > 0 && static_cast<qsizetype>(m_sections.size()) >= limits.MaxSections) {
+        const QStringView line = TrimView(raw);
+        if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']') &&
+            FindSectionIndex(TrimView(line.mid(1, line.size() - 2)).toString()) < 0)
+            return QStringLiteral(
+                       "line %1 starts section [%2], one more than the %3 sections a file may hold.")
+                .arg(lineNumber)
+                .arg(shortName(TrimView(line.mid(1, line.size() - 2))))
+                .arg(limits.MaxSections);
+    }
+    return QString();
 }
 
 void TMemIniFile::SetStrings(const TStringList& lines)

@@ -9,6 +9,17 @@
 
 class TStringList;
 
+// Bounds a document read from a file must keep, for files whose real content never comes near
+// them (a project): a file that breaks one is refused, and the reason names the line, the key
+// and the section. Zero means no bound.
+struct TIniLimits
+{
+    // Characters of one line, its key and value together.
+    qsizetype MaxLineChars = 0;
+    // Sections of the document (a repeated header adds none).
+    qsizetype MaxSections = 0;
+};
+
 // An ini document held in memory and bound to a path. Settings and project files go through
 // it, so it keeps their layout stable: sections and keys stay in the order they were first
 // created, and a key written again keeps its place.
@@ -47,6 +58,11 @@ public:
     // and the content empty, when something there cannot be read: a folder, a named pipe or
     // device, a file without permission to read, one larger than MaxFileBytes.
     bool ReadFile(QString* error = nullptr);
+    // The same, refusing a file that breaks one of the limits: the content is then empty and
+    // *error tells which line broke which limit (*limitFault, when given, receives the same
+    // without the file's name; it stays empty for the other failures). The file is gone
+    // through once, and reading stops at the first line that breaks a limit.
+    bool ReadFile(const TIniLimits& limits, QString* error, QString* limitFault = nullptr);
 
     const TEncoding& Encoding() const { return m_encoding; }
     void SetEncoding(const TEncoding& encoding) { m_encoding = encoding; }
@@ -111,6 +127,8 @@ private:
 
     void LoadFromFile();
     void ParseLine(QStringView line, int& current);
+    // Why the line breaks a limit, or empty.
+    QString LimitFault(QStringView line, qsizetype lineNumber, int current, const TIniLimits& limits) const;
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
     int FindSectionIndex(const QString& name) const;

@@ -171,6 +171,15 @@ bool TFileStream::Flush()
 
 // ---------------------------------------------------------------------------------------------
 
+qint64 TBytesStream::Read(void* buffer, qint64 count)
+{
+    const qint64 n = std::clamp<qint64>(m_size - m_position, 0, std::max<qint64>(0, count));
+    if (n > 0)
+        std::memcpy(buffer, m_bytes.constData() + m_position, static_cast<size_t>(n));
+    m_position += n;
+    return n;
+}
+
 qint64 TMemoryStream::Read(void* buffer, qint64 count)
 {
     qint64 n = std::clamp<qint64>(Size() - m_position, 0, std::max<qint64>(0, count));

@@ -61,6 +61,19 @@ protected:
     qint64 m_position = 0;
 };
 
+// A stream that reads bytes it shares with the caller's array: nothing is copied to make it,
+// and a reader that wants them whole takes the array itself.
+class TBytesStream : public TReadOnlyStream
+{
+public:
+    explicit TBytesStream(const QByteArray& bytes) : TReadOnlyStream(bytes.size()), m_bytes(bytes) {}
+    qint64 Read(void* buffer, qint64 count) override;
+    const QByteArray& Bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
 // File access modes, combinable with a share flag (share flags are accepted and ignored:
 // nothing on this system locks files against other readers).
 enum : unsigned {

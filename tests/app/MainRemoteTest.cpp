@@ -451,6 +451,69 @@ TEST_F(MainRemote, AFailedOpenAnswersAtOnceWithItsReason)
                                QStringLiteral(" is a folder, not a file.")}));
 }
 
+// Data text that gives no row is answered 0 and said in the status bar, without a box: the
+// sender waits for the answer. Text that gives rows is answered 1 and leaves the bar empty.
+TEST_F(MainRemote, DataTextThatGivesNothingIsSaidInTheStatusBar)
+{
+    OpenCsv();
+    Form->show();
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+        int answer;
+        const char* said; // empty: nothing said
+    } cases[] = {
+        {"words", "no,numbers\nat,all\n", 0, "Remote data text: No row of data was read"},
+        {"bytes", QByteArray("\x01\x80\xFF\x7F\xC3", 5), 0, "Remote data text: No row of data was read"},
+        {"one column", "t,u,v\nx,1,y\nz,2,w\n", 0, "column 1"},
+        {"rows", "t,u,v\n1,2,3\n4,5,6\n", 1, ""},
+    };
+    for (const auto& c : cases) {
+        Form->SetStatusText(QStringLiteral("before"));
+        const size_t boxes = DialogSeam::Shown().size();
+        EXPECT_EQ(Send(Socket, 4, c.text), c.answer) << c.what;
+        EXPECT_EQ(DialogSeam::Shown().size(), boxes) << c.what;
+        const QString status = Form->StatusPanels[0]->text();
+        if (*c.said == 0)
+            EXPECT_TRUE(status.isEmpty()) << c.what << ": " << status.toStdString();
+        else
+            EXPECT_TRUE(status.contains(QString::fromLatin1(c.said)))
+                << c.what << ": " << status.toStdString();
+    }
+}
+
+// A paste that gives no row says why; a clipboard holding more text than a paste reads is
+// refused with its size before anything of it is read, and the blocks stay as they were.
+TEST_F(MainRemote, APasteThatGivesNothingOrIsTooLongIsSaid)
+{
+    OpenCsv();
+    const int blocks = Model->BlockRowCount();
+    const int rows = DataRows();
+    const struct
+    {
+        const char* what;
+        QString text;
+        const char* said;
+    } cases[] = {
+        {"words", QStringLiteral("no,numbers\nat,all\n"), "No row of data was read"},
+        {"one long line", QString((qsizetype(64) << 20) + 1, u'1'), "more than the 64 MB a paste reads"},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->setText(c.text);
+        Form->Timer1Timer();
+        DialogSeam::Reset();
+        Form->Actions.ActionPasteFromClip->trigger();
+        const QStringList shown = DialogSeam::ShownTexts();
+        ASSERT_EQ(shown.size(), 1) << c.what;
+        EXPECT_TRUE(shown.front().contains(QString::fromLatin1(c.said)))
+            << c.what << ": " << shown.front().toStdString();
+        EXPECT_EQ(Model->BlockRowCount(), blocks) << c.what;
+        EXPECT_EQ(DataRows(), rows) << c.what;
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
 // 5 saves without the list of loaded files, then opens the project named; 2 saves with it.
 TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
 {

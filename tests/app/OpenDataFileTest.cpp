@@ -285,21 +285,24 @@ TEST_F(OpenFromSample, OversizedProjectIsNoDataEither)
     EXPECT_EQ(Form->Project.LoadedDataFiles(), before);
 }
 
-// A tab count no save writes ("HistoryCount=2147483647") makes only the tabs the file stores,
-// not a thousand empty ones.
-TEST_F(OpenFromSample, DamagedTabCountReadsOnlyTheStoredTabs)
+// A tab count no save writes ("HistoryCount=2147483647") is damage: the project is refused with
+// the key named, and the sample stays open, rather than open with tabs the file never held.
+TEST_F(OpenFromSample, DamagedTabCountIsRefusedNamingTheKey)
 {
     StartWithSample();
+    const QString title = Form->windowTitle();
     const QString project = Dir.Write(QStringLiteral("tabs.kvx"),
                                       "[Kurvex]\r\nVersion=4.2.0.0\r\n"
                                       "[Tabs]\r\nHistoryCount=2147483647\r\nlastTab=1\r\n"
                                       "History0=first,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n"
                                       "History1=second,-1,1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,1500,1500,END\r\n");
+    DialogSeam::Reset();
     FileChooserSeam::PushAnswer({project});
     Form->Actions.ActionOpenKVX->trigger();
-    ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - tabs.kvx"));
-    EXPECT_EQ(Form->TabControl1->TabCount(), 2);
-    EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
+    EXPECT_EQ(Form->windowTitle(), title);
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("\"HistoryCount\" of section [Tabs]")))
+        << DialogSeam::ShownTexts().front().toStdString();
 }
 
 } // namespace

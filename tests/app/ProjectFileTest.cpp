@@ -101,6 +101,55 @@ TEST_F(ProjectFile, IdentifiesProjectsByExtensionBytesAndVersionKey)
     EXPECT_EQ(TestProjectFile(QString()), TProjectTest::Missing);
 }
 
+// A project over the bounds no real project reaches is no project to open and no data either:
+// it is refused with what is too large, before the document of a real project would be touched.
+TEST_F(ProjectFile, AProjectOverTheBoundsIsRefusedNamingWhatIsTooLarge)
+{
+    const QByteArray head = "[Kurvex]\r\nVersion=1.0\r\n[FormFile]\r\nType=1\r\n";
+    QByteArray sections = head;
+    for (int i = 0; i < MaxProjectSections; ++i)
+        sections += "[s" + QByteArray::number(i) + "]\r\nk=v\r\n";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString named; // empty: a project that opens
+    } cases[] = {
+        {"title.kvx", head + "[Tabs]\r\nTitleU0=" + QByteArray(MaxProjectLineChars, 'T') + "\r\n",
+         u"the key \"TitleU0\" of section [Tabs]"_qs},
+        {"title-fits.kvx", head + "[Tabs]\r\nTitleU0=" + QByteArray(MaxProjectLineChars - 8, 'T') + "\r\n",
+         QString()},
+        {"sections.kvx", sections, u"one more than the 4096 sections"_qs},
+        {"count.kvx", head + "[Axis]\r\nCount=4294967295\r\n", u"\"Count\" of section [Axis]"_qs},
+        {"count-fits.kvx", head + "[History]\r\nCount=1000000\r\n", QString()},
+        {"tabs.kvx", head + "[Tabs]\r\nHistoryCount=4294967295\r\n", u"\"HistoryCount\""_qs},
+        {"header.kvx", head + "DummyLine=4294967296\r\n", u"\"DummyLine\""_qs},
+        {"layout.kvx",
+         "[Kurvex]\r\nVersion=1\r\n[FormFile]\r\nType=5\r\nDummyLine=-2147483648\r\nLineStep=-2147483648\r\n",
+         u"\"DummyLine\""_qs},
+    };
+    for (const auto& c : cases) {
+        const QString path = Dir.Write(QString::fromLatin1(c.name), c.bytes);
+        QString reason;
+        const TProjectTest test = TestProjectFile(path, &reason);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(test, TProjectTest::Project) << c.name << ": " << reason.toStdString();
+            continue;
+        }
+        EXPECT_EQ(test, TProjectTest::OverLimit) << c.name;
+        EXPECT_TRUE(reason.startsWith(u" cannot be opened as a project: "_qs)) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.named)) << c.name << ": " << reason.toStdString();
+
+        // Bound all the same (the file changed after its test), the document stays empty.
+        TProjectFile project;
+        project.SetPath(path);
+        QString error;
+        EXPECT_FALSE(project.Bind(&error)) << c.name;
+        EXPECT_TRUE(error.contains(c.named)) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(project.Ini.SectionExists(u"Kurvex"_qs)) << c.name;
+    }
+}
+
 // The frame comes first, then the writers in their order; a file written for the first time
 // holds its sections in that order.
 TEST_F(ProjectFile, SaveWritesTheFrameThenTheWritersInOrder)

@@ -326,7 +326,8 @@ TEST_F(BinaryReader, WhatIsNoRegularFileIsAFailedRead)
     }
 }
 
-// The clipboard carries text only: a paste never opens a file named after it.
+// The clipboard carries text only: a paste never opens a file named after it, and says why it
+// reads nothing.
 TEST_F(BinaryReader, PastingNeverReadsAFileCalledClipboard)
 {
     Layout({"1", "2"});
@@ -337,7 +338,8 @@ TEST_F(BinaryReader, PastingNeverReadsAFileCalledClipboard)
     ReadDataSource(DataSources::Clipboard, nullptr, -1, QString(), QString());
     QDir::setCurrent(before);
     EXPECT_TRUE(Sel.Keys().isEmpty());
-    EXPECT_TRUE(DialogSeam::Shown().empty());
+    ASSERT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("the clipboard carries text only")));
     EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("Clipboard"))));
 }
 

@@ -584,13 +584,86 @@ TEST(LoadFormatLines, StreamFromItsPositionByMark)
         TMemoryStream stream;
         stream.WriteBytes("skip" + c.Bytes);
         stream.SetPosition(4);
-        TDataFileFormat f;
-        EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, &stream));
-        ASSERT_NE(f.Lines, nullptr);
-        EXPECT_EQ(f.Lines->Text(), c.Text);
-        EXPECT_TRUE(f.LinesSource.isEmpty());
+        // A stream sharing the sender's bytes reads the same lines.
+        const QByteArray sent = "skip" + c.Bytes;
+        TBytesStream shared(sent);
+        shared.SetPosition(4);
+        for (TStream* source : {static_cast<TStream*>(&stream), static_cast<TStream*>(&shared)}) {
+            TDataFileFormat f;
+            EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, source));
+            ASSERT_NE(f.Lines, nullptr);
+            EXPECT_EQ(f.Lines->Text(), c.Text);
+            EXPECT_TRUE(f.LinesSource.isEmpty());
+        }
     }
     SetAnsiCodePageOverride(0);
+}
+
+TEST(LoadFormatLines, PlainAsciiFromAStreamIsHeldAsItsBytes)
+{
+    const QByteArray sent = "\xEF\xBB\xBF"
+                            "a,b\r\n1,2\n3,4";
+    TBytesStream stream(sent);
+    TDataFileFormat f;
+    ASSERT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, &stream));
+    ASSERT_NE(f.Lines, nullptr);
+    EXPECT_TRUE(f.Lines->IsAscii());
+    EXPECT_EQ(f.Lines->Text(), QStringLiteral("a,b\r\n1,2\r\n3,4\r\n"));
+    // A UTF-16 mark is never ASCII, whatever the bytes after it look like.
+    const QByteArray wide =
+        TEncoding::Unicode().GetPreamble() + TEncoding::Unicode().GetBytes(QStringLiteral("1,2"));
+    TBytesStream wideStream(wide);
+    ASSERT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, &wideStream));
+    EXPECT_EQ(f.Lines->Text(), QStringLiteral("1,2\r\n"));
+}
+
+// A project's format record that cannot be used is refused, naming the key; a key that holds
+// no number at all is no fault (it reads as its default).
+TEST(FileFormatRecordFault, NamesTheKeyOfAHeaderStepCountOrListOutOfBounds)
+{
+    const QString manyTypes = QStringLiteral("1,").repeated(MaxFormatListEntries) + QStringLiteral("1");
+    const struct
+    {
+        const char* what;
+        QString keys; // lines of section FormFile
+        QString key;  // empty: no fault
+    } cases[] = {
+        {"the stored defaults", u"Type=5\nDummyLine=0\nLineStep=1\nLineMax=-5000\nvalueType=1,-4,0"_qs,
+         QString()},
+        {"nothing stored", QString(), QString()},
+        {"no numbers", u"DummyLine=abc\nLineStep=\nType=x"_qs, QString()},
+        {"the largest header and step", u"DummyLine=1000000000\nLineStep=1000000000"_qs, QString()},
+        {"negative header", u"DummyLine=-2147483648"_qs, u"DummyLine"_qs},
+        {"negative header, text", u"Type=1\nDummyLine=-1"_qs, u"DummyLine"_qs},
+        {"4 GiB header", u"Type=5\nDummyLine=4294967296"_qs, u"DummyLine"_qs},
+        {"step 0", u"LineStep=0"_qs, u"LineStep"_qs},
+        {"negative step", u"Type=5\nLineStep=-2147483648"_qs, u"LineStep"_qs},
+        {"huge step", u"LineStep=99999999999999999999999"_qs, u"LineStep"_qs},
+        {"huge wanted count", u"Type=5\nLineMax=2147483647"_qs, u"LineMax"_qs},
+        {"most negative count", u"Type=1\nLineMax=-2147483648"_qs, u"LineMax"_qs},
+        {"count beyond a type", u"Type=4294967295"_qs, u"Type"_qs},
+        {"long block columns", u"Type=3\ncsvBlockCol="_qs + manyTypes, u"csvBlockCol"_qs},
+        {"long value types", u"Type=1\nvalueType="_qs + manyTypes, u"valueType"_qs},
+        {"a record of two gigabytes", u"Type=5\nvalueType=-2147483648"_qs, u"valueType"_qs},
+        {"an unknown value type", u"Type=5\nvalueType=1,7"_qs, u"valueType"_qs},
+        {"a value type that is no number", u"Type=5\nvalueType=1,x"_qs, u"valueType"_qs},
+        // Keys of other types are not read, so they cannot be at fault.
+        {"binary layout of a text type", u"Type=1\nvalueType=1,x"_qs, QString()},
+        {"LineMax of fixed columns", u"Type=0\nLineMax=2147483647"_qs, QString()},
+    };
+    for (const auto& c : cases) {
+        TMemIniFile ini;
+        TStringList lines;
+        lines.SetText(u"[FormFile]\n"_qs + c.keys);
+        ini.SetStrings(lines);
+        const QString fault = FileFormatRecordFault(ini);
+        if (c.key.isEmpty()) {
+            EXPECT_TRUE(fault.isEmpty()) << c.what << ": " << fault.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(fault.contains(u"\""_qs + c.key + u"\""_qs)) << c.what << ": " << fault.toStdString();
+        EXPECT_TRUE(fault.contains(u"[FormFile]"_qs)) << c.what;
+    }
 }
 
 TEST(LoadFormatLines, UnknownSourceKindGivesNoLines)

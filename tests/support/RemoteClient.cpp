@@ -245,6 +245,20 @@ bool TRunningKurvex::WaitForEnd(int timeoutMs, int& status)
     return false;
 }
 
+qint64 TRunningKurvex::PeakMemory() const
+{
+    if (m_pid <= 0)
+        return -1;
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    }
+    return -1;
+}
+
 QString TRunningKurvex::Stderr() const
 {
     QFile file(m_stderr);

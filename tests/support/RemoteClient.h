@@ -43,6 +43,9 @@ public:
     // Sends a signal to the program; false when it no longer runs.
     bool Signal(int signal);
 
+    // The most memory the program has held at once (VmHWM), in bytes; -1 when it is not known.
+    qint64 PeakMemory() const;
+
     const QString& Socket() const { return m_socket; }
     const QString& SettingsFile() const { return m_settings; }
     QString Stderr() const;

@@ -533,3 +533,65 @@ TEST(MemIniFile, ManySectionsAndKeysAreFoundWhateverTheirCase)
 }
 
 } // namespace
+
+namespace {
+
+// The bounds a project is read under, small here so the fixtures stay small: a file that breaks
+// one is refused as a whole, and the reason names the line, its key and section.
+TEST(MemIniFile, LimitsRefuseALongLineOrOneSectionTooManyAndNameWhere)
+{
+    kvtest::TempDir dir;
+    TIniLimits limits;
+    limits.MaxLineChars = 40;
+    limits.MaxSections = 3;
+    const QByteArray longValue(41 - 8, 'x'); // "TitleU0=" and the value: 41 characters
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        QString fault; // empty: read
+    } cases[] = {
+        {"at the bounds", "[a]\r\nk=" + QByteArray(38, 'x') + "\r\n[b]\r\n[c]\r\n[A]\r\nz=1\r\n", QString()},
+        {"long value", "[a]\r\n[Tabs]\r\nTitleU0=" + longValue + "\r\n[b]\r\n",
+         u"line 3 (the key \"TitleU0\" of section [Tabs]) holds 41 characters, more than the 40"_qs},
+        {"long before any header", QByteArray(50, 'y') + "\r\n[a]\r\n", u"line 1 (the key \""_qs},
+        {"long header", "[" + QByteArray(45, 'h') + "]\n", u"line 1 (the section header) holds 47"_qs},
+        {"fourth section", "[a]\n[b]\n[a]\n[c]\nk=1\n[d]\nk=2\n",
+         u"line 6 starts section [d], one more than the 3 sections"_qs},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.Write(u"limits.ini"_qs, c.text);
+        TMemIniFile ini;
+        ini.WriteString(u"before"_qs, u"k"_qs, u"v"_qs);
+        ini.Rename(path, false);
+        QString error, fault;
+        const bool read = ini.ReadFile(limits, &error, &fault);
+        EXPECT_EQ(read, c.fault.isEmpty()) << c.name;
+        EXPECT_FALSE(ini.SectionExists(u"before"_qs)) << c.name;
+        if (c.fault.isEmpty()) {
+            EXPECT_TRUE(fault.isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(fault.startsWith(c.fault)) << c.name << ": " << fault.toStdString();
+        EXPECT_TRUE(error.contains(path) && error.contains(fault)) << error.toStdString();
+        // Nothing of a refused file is kept.
+        TStringList sections;
+        ini.ReadSections(sections);
+        EXPECT_EQ(sections.Count(), 0) << c.name;
+    }
+
+    // Without limits the same long line reads, and other failures leave the fault empty.
+    const QString path = dir.Write(u"plain.ini"_qs, "[Tabs]\r\nTitleU0=" + longValue + "\r\n");
+    TMemIniFile plain;
+    plain.Rename(path, false);
+    EXPECT_TRUE(plain.ReadFile(TIniLimits{}, nullptr));
+    EXPECT_EQ(plain.ReadString(u"Tabs"_qs, u"TitleU0"_qs, QString()).size(), longValue.size());
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(u"folder.ini"_qs));
+    plain.Rename(dir.File(u"folder.ini"_qs), false);
+    QString error, fault;
+    EXPECT_FALSE(plain.ReadFile(limits, &error, &fault));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+}
+
+} // namespace
