@@ -248,6 +248,8 @@ TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
     const QString said = QString::fromUtf8(script.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("waiting for the window"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("whether to drop the project's changes"))) << said.toStdString();
+}
+
 // The process behind a program's socket, as the system tells it to a connected peer.
 pid_t ProcessOfSocket(const QString& socket)
 {
