@@ -450,7 +450,8 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
             {QStringLiteral("ActionFileOutput"),
              {[&](TFormMain&) { FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("output.png"))}); },
               [&](TFormMain& m) {
-                  const TFileChoice& c = ExpectOneChooser(m.Actions.ActionFileOutput->text());
+                  // The command's name without its key marker and dots.
+                  const TFileChoice& c = ExpectOneChooser(QStringLiteral("File Output"));
                   EXPECT_TRUE(c.Save);
                   const QImage written(Dir.File(QStringLiteral("output.png")));
                   EXPECT_EQ(written.size(), m.Image1->size());
