@@ -123,7 +123,7 @@ bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
             // The second press of a double click comes as the double click; only the left
             // button's is one, other buttons press again.
             if (e->button() == Qt::LeftButton)
-                Mouse.DoubleClick();
+                Mouse.DoubleClick(TViewMouse::TDoubleClickAt::Image);
             Mouse.Press(e->button(), e->modifiers(), p);
         }
         return true;
@@ -148,7 +148,7 @@ bool TMainMouse::eventFilter(QObject* watched, QEvent* event)
         if (type == QEvent::MouseMove)
             Mouse.MoveOutside(true);
         else if (type == QEvent::MouseButtonDblClick)
-            Mouse.DoubleClick();
+            Mouse.DoubleClick(TViewMouse::TDoubleClickAt::OutsideImage);
     }
     return false;
 }

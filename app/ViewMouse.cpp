@@ -446,7 +446,7 @@ void TViewMouse::DropLifted()
     EndDrag();
 }
 
-void TViewMouse::DoubleClick()
+void TViewMouse::DoubleClick(TDoubleClickAt at)
 {
     const TPickCode code = m_pressCode;
     const TPickCode title = PickAxisTitleOf(code);
@@ -464,7 +464,7 @@ void TViewMouse::DoubleClick()
         m_host.EditAnnotation(code);
     }
     ClipVisible = false;
-    IgnoreNextPress = true;
+    IgnoreNextPress = at == TDoubleClickAt::Image;
     m_pressCode = 0;
     SetCursor(TViewCursor::Default);
     m_host.OverlayChanged();

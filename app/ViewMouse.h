@@ -225,7 +225,15 @@ public:
     void Press(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint point);
     void Move(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint point);
     void Release(Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint point);
-    void DoubleClick();
+    // A double click on the image stands for a press that follows it and is swallowed; one on
+    // the scroll box outside the image has no press of the image to swallow, so the user's next
+    // press there (the next drag) goes through.
+    enum class TDoubleClickAt
+    {
+        Image,
+        OutsideImage
+    };
+    void DoubleClick(TDoubleClickAt at);
     // The pointer over the scroll box outside the image, or elsewhere in the window.
     void MoveOutside(bool overScrollBox);
 
@@ -244,7 +252,7 @@ public:
     const TCursorSample& PressSample() const { return m_press; }
     const TCursorSample& DragSample() const { return m_drag; }
     TViewCursor Cursor() const { return m_cursor; }
-    // Set by a double click: the next press belongs to it and is ignored.
+    // Set by a double click on the image: the next press belongs to it and is ignored.
     bool IgnoreNextPress = false;
 
     // What the overlay shows: the zoom frame, the rubber line, the lifted picture.

@@ -124,9 +124,15 @@ void DrawCheckBoxCell(TStringGrid& grid, const TRect& rect, bool checked)
     TCanvas& canvas = grid.Canvas;
     const TPen pen = canvas.Pen;
     const TBrush brush = canvas.Brush;
+    // The cell is the owner's to paint: what an earlier paint left there (the cell's text, a
+    // row that scrolled or moved through it) would show around the box.
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(rect);
     const int size = std::max(0, std::min({rect.Width(), rect.Height(), 17}) - 4);
-    if (size < 5)
+    if (size < 5) {
+        canvas.Brush = brush;
         return;
+    }
     const int left = rect.Left + (rect.Width() - size) / 2;
     const int top = rect.Top + (rect.Height() - size) / 2;
     const TRect box(left, top, left + size, top + size);

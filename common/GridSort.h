@@ -39,8 +39,9 @@ void SortGridRows(TStringGridModel& grid, int keyCol1, bool reverse, bool ignore
 
 // ---- check boxes -----------------------------------------------------------------------------
 
-// A check box centred in a cell rectangle, ticked or not, on the grid's canvas; the box keeps
-// its own colours whatever the cell's state.
+// A check box centred in a cell rectangle, ticked or not, on the grid's canvas. The whole cell
+// is first filled with the canvas's brush (the cell's colour for its state); the box keeps its
+// own colours whatever the cell's state.
 void DrawCheckBoxCell(TStringGrid& grid, const TRect& rect, bool checked);
 
 // ---- hints of clipped cells ------------------------------------------------------------------

@@ -689,7 +689,14 @@ void TSelectWindow::StrGridMouseDown(TStringGrid* grid, TMouseButton, int x, int
 
 void TSelectWindow::StrGridMouseMove(TStringGrid* grid, int x, int y)
 {
-    UpdateGridCellHint(*grid, x, y, -1, -1);
+    const TGridCoord cell = grid->MouseCoord(x, y);
+    if (grid == StrGridBlock && cell.Y > 0 &&
+        (cell.X == TBlockRow::BlockName || cell.X == TBlockRow::TagName))
+        // The hint shows the name as the cell does.
+        SetClippedCellHint(*grid, cell.X, cell.Y, BlockNameAsRead(grid->Cells(cell.X, cell.Y)), QString(), -1,
+                           -1);
+    else
+        UpdateGridCellHint(*grid, x, y, -1, -1);
     // A release tells a drag from a click by this option.
     if (grid == StrGridBlock && IsRowSelect(*grid))
         grid->SetOptions(grid->Options() | goRangeSelect);
@@ -1506,8 +1513,8 @@ bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
     const int section = NameSectionAt(pos.x());
     QString hint;
     if (section > 0) {
-        const QString& name =
-            StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row);
+        const QString name = BlockNameAsRead(
+            StrGridBlock->Cells(section == 1 ? TBlockRow::BlockName : TBlockRow::TagName, row));
         if (TreeView1->fontMetrics().horizontalAdvance(name) > HeaderControl1->sectionSize(section) - 4)
             hint = name;
     }
@@ -1606,12 +1613,12 @@ void TSelectWindow::StrGridBlockDrawCell(TStringGrid* grid, int col, int row, co
             DrawCheckBoxCell(g, rect, IsBlockOn(g.Cells(col, row)));
             return;
         case TBlockRow::BlockName:
-            text = g.Cells(col, row);
+            text = BlockNameAsRead(g.Cells(col, row));
             if (!(flags & TBlockFlags::bfListed))
                 g.Canvas.Font.SetColor(clSilver);
             break;
         case TBlockRow::TagName:
-            text = g.Cells(col, row);
+            text = BlockNameAsRead(g.Cells(col, row));
             if (!(flags & TBlockFlags::bfTag))
                 g.Canvas.Font.SetColor(clSilver);
             break;
@@ -1658,11 +1665,11 @@ void TSelectWindow::PaintNodeColumn(QPainter& painter, const QRect& rect, int co
     const QColor grey = pal.color(QPalette::Disabled, QPalette::Text);
     switch (column) {
     case 1:
-        write(CellOf(g, TBlockRow::BlockName, row),
+        write(BlockNameAsRead(CellOf(g, TBlockRow::BlockName, row)),
               (flags & TBlockFlags::bfListed) ? pal.color(QPalette::Text) : grey);
         break;
     case 2:
-        write(CellOf(g, TBlockRow::TagName, row),
+        write(BlockNameAsRead(CellOf(g, TBlockRow::TagName, row)),
               (flags & TBlockFlags::bfTag) ? pal.color(QPalette::Text) : grey);
         break;
     case 3:

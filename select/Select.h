@@ -290,6 +290,10 @@ int MovedRowIndex(int row, int from, int to);
 QString AxisRowTag(int row);
 // "^", "_" and "@" escaped by a backslash; line feeds, carriage returns and tabs removed.
 QString EscapeBlockName(const QString& text);
+// A stored block name as a person reads it in a list or table that shows plain text: the
+// backslashes that keep "^", "_" and "@" from being read as markup are dropped (any other
+// backslash stays). The stored name keeps them for the drawing.
+QString BlockNameAsRead(const QString& stored);
 // Sets a grid row from comma text: the row is emptied, then filled from column 0; an empty
 // field becomes a single space, fields beyond the last column are dropped.
 void SetRowCommaText(TStringGridModel& grid, int row, const QString& text);

@@ -51,6 +51,19 @@ QString EscapeBlockName(const QString& text)
     return s;
 }
 
+QString BlockNameAsRead(const QString& stored)
+{
+    QString s;
+    s.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored[i] == u'\\' && i + 1 < stored.size() &&
+            (stored[i + 1] == u'^' || stored[i + 1] == u'_' || stored[i + 1] == u'@'))
+            ++i;
+        s += stored[i];
+    }
+    return s;
+}
+
 void SetRowCommaText(TStringGridModel& grid, int row, const QString& text)
 {
     TStringList fields;

@@ -498,7 +498,7 @@ TEST_F(ViewMouseTest, DoubleClickOpensTheEditorOfThePressedElement)
         View.Calls.clear();
         Mouse.Press(Left, NoKeys, {50, 50});
         Mouse.Release(Left, NoKeys, {50, 50});
-        Mouse.DoubleClick();
+        Mouse.DoubleClick(TViewMouse::TDoubleClickAt::Image);
         ASSERT_EQ(View.Calls.size(), 1u) << c.code;
         EXPECT_EQ(View.Calls[0], QString::fromLatin1(c.call));
         EXPECT_EQ(View.Redraws, 0);
@@ -509,23 +509,21 @@ TEST_F(ViewMouseTest, DoubleClickOpensTheEditorOfThePressedElement)
     }
 }
 
-TEST_F(ViewMouseTest, DoubleClickOnEmptyPageRedrawsAndOutsideTheImageSwallowsTheNextPress)
+TEST_F(ViewMouseTest, DoubleClickOnEmptyPageRedrawsAndOutsideTheImageKeepsTheNextPress)
 {
     Mouse.Press(Left, NoKeys, {50, 50});
     Mouse.Release(Left, NoKeys, {50, 50});
-    Mouse.DoubleClick();
+    Mouse.DoubleClick(TViewMouse::TDoubleClickAt::Image);
     EXPECT_EQ(View.Redraws, 1);
     EXPECT_TRUE(View.Calls.empty());
     Mouse.Press(Left, NoKeys, {50, 50});
     Mouse.Release(Left, NoKeys, {50, 50});
 
-    // On the scroll box: no press of its own follows, so the next press on the image goes.
+    // On the scroll box no press of the image follows, so the user's next press on the image
+    // is a press of its own.
     View.Elements = {{-1, TRect(0, 0, 100, 100)}};
-    Mouse.DoubleClick();
+    Mouse.DoubleClick(TViewMouse::TDoubleClickAt::OutsideImage);
     EXPECT_EQ(View.Redraws, 2);
-    Mouse.Press(Left, NoKeys, {50, 50});
-    EXPECT_EQ(Mouse.DragState(), vdIdle);
-    EXPECT_EQ(Mouse.PressPickCode(), 0);
     Mouse.Press(Left, NoKeys, {50, 50});
     EXPECT_EQ(Mouse.PressPickCode(), -1);
 }
@@ -758,7 +756,8 @@ TEST_F(ViewMouseTest, DragsEndOnTheImageWhenThePointerLeavesIt)
     Mouse.Move(Left, NoKeys, {400, -50});
     EXPECT_EQ(Mouse.Rubber(), QLine(100, 100, 400, 0));
     Mouse.Release(Left, NoKeys, {400, -50});
-    EXPECT_EQ(View.Calls, (std::vector<QString>{QStringLiteral("end"), QStringLiteral("arrow 2500 2500 10000 0")}));
+    EXPECT_EQ(View.Calls,
+              (std::vector<QString>{QStringLiteral("end"), QStringLiteral("arrow 2500 2500 10000 0")}));
 }
 
 TEST_F(ViewMouseTest, OnlyDragsUnderWayHoldThePointer)

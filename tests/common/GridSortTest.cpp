@@ -217,11 +217,14 @@ TEST_F(GridOnScreen, HintIsPlacedOverTheCell)
 
 TEST_F(GridOnScreen, CheckBoxTickedOrNot)
 {
+    // The image stands for a cell that still shows what was painted before (red); the cell's
+    // colour for its state is the canvas's brush (green).
     auto draw = [&](bool checked) {
         QImage image(40, 24, QImage::Format_RGB32);
         image.fill(Qt::red);
         TPainterDevice device(&image);
         grid->Canvas.SetDevice(&device);
+        grid->Canvas.Brush.Color = clLime;
         DrawCheckBoxCell(*grid, TRect(0, 0, 40, 24), checked);
         grid->Canvas.SetDevice(nullptr);
         device.End();
@@ -238,7 +241,12 @@ TEST_F(GridOnScreen, CheckBoxTickedOrNot)
     const QImage off = draw(false);
     EXPECT_GT(dark(on), 10);
     EXPECT_EQ(dark(off), 0);
-    EXPECT_EQ(on.pixel(1, 1), QColor(Qt::red).rgb()) << "only the box is drawn";
+    // Nothing of the old paint is left around the box: the whole cell takes its colour.
+    for (const QImage& image : {on, off})
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(39, 0), QPoint(0, 23), QPoint(39, 23), QPoint(2, 12)})
+            EXPECT_EQ(image.pixel(corner), QColor(Qt::green).rgb()) << corner.x() << "," << corner.y();
+    EXPECT_EQ(grid->Canvas.Brush.Color, clLime) << "the brush is the caller's again";
     EXPECT_EQ(off.pixel(20, 12), QColor(Qt::white).rgb());
 }
 
