@@ -490,6 +490,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 if (watched == nullptr && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
                     noRow = TellNoRow(s, *selection);
+                else if (watched == nullptr && source == DataSources::File)
+                    noRow = s.NoRow;
             } catch (const Exception& e) {
                 failed = true;
                 failure = e.Message();

@@ -83,6 +83,9 @@ struct TReadState
     int LargestSourceColumn = 0;
     // Rows carry block names (fixed columns: BlockMax >= BlockMin; others: csvBlockCol set).
     bool BlockNaming = false;
+    // Why a read that went through gave no row at all, when its reader can tell; said to the
+    // user with the file's name.
+    QString NoRow;
 };
 
 // Makes room in the single block of a read without block names for the rows that `candidates`

@@ -277,4 +277,19 @@ TEST_F(BookSource, BookWithARecordPastItsEndIsReportedCutShort)
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
+// A book that gives no row says so, naming the file: no read failed, so it stays loaded.
+TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
+{
+    Read(Save({{"Words", xlsxtest::SheetXml(Row(1, Text(QStringLiteral("A1"), QStringLiteral("time")) +
+                                                       Text(QStringLiteral("B1"), QStringLiteral("volts"))) +
+                                            Row(2, Num(QStringLiteral("A2"), 1)))}},
+              QStringLiteral("words.xlsx")));
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"Read error!!  words.xlsx\n\nNo row of data was read: no row of the book's sheets has "
+                     "numbers in two of the data columns or more."}));
+    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
 } // namespace
