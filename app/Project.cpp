@@ -317,6 +317,7 @@ bool TProject::OpenData(const QString& reference)
             m_host->ShowError(reference + NotAFileReason(archive.isEmpty() ? reference : archive));
         return false;
     }
+    const QString member = file;
     if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
         return false;
 
@@ -333,9 +334,15 @@ bool TProject::OpenData(const QString& reference)
         detected = OpenDataFileAuto(File.Format, file);
     }
     SetStatusText(QString());
-    // The reader extracts the member again; the detection's copy goes now.
-    if (!archive.isEmpty())
-        DeleteExtractedMember(file);
+    // The read below takes over the detection's copy of the member rather than unpacking it
+    // again; a copy it does not take goes once the read is over.
+    const auto dropKept = qScopeGuard([] { DropKeptMember(); });
+    if (!archive.isEmpty()) {
+        if (detected)
+            KeepExtractedMember(file, archive, member);
+        else
+            DeleteExtractedMember(file);
+    }
     if (!detected) {
         if (m_host != nullptr)
             m_host->InvalidateGraph();

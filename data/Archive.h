@@ -41,6 +41,12 @@ bool SplitArchivePath(QString& reference, QString& archive);
 // except a zip member that cannot be extracted, which fails quietly.
 bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder);
 
+// Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
+// the same member from the same, unchanged archive, which takes it instead of unpacking the
+// member again; any other extraction, or DropKeptMember, deletes it. One member is kept at most.
+void KeepExtractedMember(const QString& path, const QString& archive, const QString& member);
+void DropKeptMember();
+
 // Deletes an extracted member and the fresh folder ExtractArchiveMember made for it. Only a
 // folder this run made for an extraction is removed, and only once it is empty.
 void DeleteExtractedMember(const QString& path);

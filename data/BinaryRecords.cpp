@@ -181,11 +181,13 @@ void ReadBinarySource(TReadState& s)
     std::vector<unsigned char> buffer(static_cast<std::size_t>(perPiece * recordSize));
     double* values = s.ValueBuffer.data();
     QString name;
+    std::int64_t records = 0;
     for (;;) {
         const std::int64_t got = ReadFully(*input, buffer.data(), static_cast<std::int64_t>(buffer.size()));
         // A trailing part shorter than a record is not a record: decoding it would mix in
         // the bytes of the record before.
         const std::int64_t whole = got / recordSize;
+        records += whole;
         for (std::int64_t r = 0; r < whole; ++r) {
             if (!LineStepTick())
                 continue;
@@ -210,4 +212,10 @@ void ReadBinarySource(TReadState& s)
         if (got < static_cast<std::int64_t>(buffer.size()))
             break;
     }
+    if (records == 0)
+        s.NoRow =
+            QStringLiteral("No row of data was read: the file holds no whole record of %1 bytes after its "
+                           "first %2 bytes.")
+                .arg(recordSize)
+                .arg(header);
 }

@@ -99,6 +99,7 @@ void ReadBookSource(TReadState& s)
     SelectionServices* selection = GetSelectionServices();
     const int firstRecord = std::max(format.DummyLine, 0);
     QString name;
+    bool anyRow = false;
 
     for (int i = 0; i < book.GetSheetCount(); ++i) {
         const TWorksheet* sheet = book.SelectSheet(i);
@@ -147,8 +148,15 @@ void ReadBookSource(TReadState& s)
                 s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
                                      sheetName, s.SeenNames);
             }
+            anyRow = true;
             if (LineStepTick() && s.Table != nullptr)
                 s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
         }
     }
+    if (!anyRow)
+        s.NoRow =
+            book.GetSheetCount() == 0
+                ? QStringLiteral("No row of data was read: the book holds no sheet to read.")
+                : QStringLiteral("No row of data was read: no row of the book's sheets has numbers in two of "
+                                 "the data columns or more.");
 }

@@ -110,6 +110,16 @@ QString LinePart(QAnyStringView line, qint64 first, qint64 length)
     });
 }
 
+bool HasText(QAnyStringView line);
+
+// The read the long way refuses the lines the in-place read refuses: a line longer than the
+// longest that holds more than blanks and zero bytes.
+void RequireShortLine(QAnyStringView line)
+{
+    if (line.size() > LongestLineBytes() && HasText(line))
+        throw EReadError(LineTooLongText(LongestLineBytes()));
+}
+
 void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
@@ -118,6 +128,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     const int count = lines.Count();
     while (index < count) {
         const QAnyStringView line = lines.Line(index++);
+        RequireShortLine(line);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
                            s.LastChars.data()))
             continue;
@@ -145,6 +156,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
     const int count = lines.Count();
     while (index < count) {
         const QAnyStringView line = lines.Line(index++);
+        RequireShortLine(line);
         if (!fields.Split(line, format.Type, usedFields)) {
             SplitDataLine(format, line.toString(), list, usedFields);
             fields.Adopt(list);
@@ -200,20 +212,25 @@ template <typename Char> bool AnyText(const Char* text, qsizetype size)
     return false;
 }
 
+// True when a character of the line is more than a blank or a control character. Looked at in
+// place: a copy of a very long line would cost more than the read.
+bool HasText(QAnyStringView line)
+{
+    return line.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>)
+            return AnyText(view.utf16(), view.size());
+        else
+            return AnyText(view.data(), view.size()); // UTF-8 and Latin-1 bytes alike
+    });
+}
+
 // True when no line holds a character other than blanks, control characters and zero bytes.
 // Looks no further than the first such character, which a data file has near its start.
 bool HoldsNoText(const TTextLines& lines)
 {
     for (int i = 0; i < lines.Count(); ++i) {
-        // Looked at in place: a copy of a very long first line would cost more than the read.
-        const bool text = lines.Line(i).visit([&](auto view) {
-            using View = decltype(view);
-            if constexpr (std::is_same_v<View, QStringView>)
-                return AnyText(view.utf16(), view.size());
-            else
-                return AnyText(view.data(), view.size()); // UTF-8 and Latin-1 bytes alike
-        });
-        if (text)
+        if (HasText(lines.Line(i)))
             return false;
     }
     return true;
@@ -223,8 +240,13 @@ bool HoldsNoText(const TTextLines& lines)
 void ReadTextSource(TReadState& s)
 {
     // Most data files are plain ASCII and read straight from their bytes.
-    if (ReadTextFileInPlace(s))
+    if (ReadTextFileInPlace(s)) {
+        // An extracted member goes right after the read, and the format dialog shows its lines
+        // later: their start is kept while the copy is there, not the whole member again.
+        if (!s.MemberName.isEmpty())
+            LoadFormatLines(*s.Format, s.Path, LineSources::File, nullptr, true);
         return;
+    }
     TDataFileFormat& format = *s.Format;
     LoadLines(s);
     const TTextLines& lines = *format.Lines;
@@ -237,6 +259,7 @@ void ReadTextSource(TReadState& s)
         if (HasTitleLine(format)) {
             if (lines.IsEmpty())
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
+            RequireShortLine(lines.Line(0));
             if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
                 main->SetTitle1(Trim(lines.Line(0).toString()));
         }
@@ -299,16 +322,23 @@ QString ColumnName(SelectionServices& selection, int dataColumn)
     return title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
 }
 
-// Why a text file whose lines hold numbers gave no row. A row needs numbers in two data
-// columns, so a column whose cells never convert (dates written in a form the reading does not
-// take, words) leaves lines with one number each, and every line is dropped. The lines are gone
-// through again for this, and only after such a read. Empty when no line has a number at all:
-// a file that holds no more than its column names yet (a logger just started) is no fault.
+// How much of a file the look for why it gave no row goes through: a file that gave none holds
+// nothing worth its whole size again.
+constexpr qint64 NoRowLookBytes = qint64(16) << 20;
+
+// Why a text file gave no row. A row needs numbers in two data columns, so a column whose cells
+// never convert (dates written in a form the reading does not take, words) leaves lines with
+// one number each, and every line is dropped. The lines are gone through again for this (the
+// lines the read held, else the start of the file), and only after such a read. A file that
+// holds no more than its column names yet (a logger just started) is said as that.
 QString NoRowReason(TReadState& s, SelectionServices& selection)
 {
-    LoadLines(s);
     const TDataFileFormat& format = *s.Format;
-    const TTextLines& lines = *format.Lines;
+    TTextLines head;
+    const bool held = format.Lines && format.LinesSource == s.Path && !format.LinesCut;
+    if (!held && !LoadTextFile(&head, s.Path, nullptr, NoRowLookBytes))
+        return QString();
+    const TTextLines& lines = held ? *format.Lines : head;
     const bool fixed = format.Type == DataFileTypes::FixedColumns;
     const int usedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
     std::vector<char> hasNumber(static_cast<std::size_t>(s.DataColumns), 0);
@@ -337,7 +367,8 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         }
     }
     if (columnsWithNumbers == 0)
-        return QString();
+        return QStringLiteral(
+            "No row of data was read: no line of the file holds a number in its data columns.");
     QString reason = QStringLiteral("No row of data was read: a row needs numbers in two columns or more");
     if (columnsWithNumbers == s.DataColumns)
         return reason + QStringLiteral(", and no line has numbers in two of them.");
@@ -351,20 +382,16 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
 }
 
 // NoRowReason for a read that has gone through: a file whose lines cannot be held again for
-// the look leaves the reason unsaid rather than the read failed. A file the read took straight
-// from its bytes is left with no lines held, as that read leaves it.
+// the look is still said to have given no row.
 QString TellNoRow(TReadState& s, SelectionServices& selection)
 {
-    const bool held = s.Format->Lines != nullptr;
     QString reason;
     try {
         reason = NoRowReason(s, selection);
     } catch (const Exception&) {
     } catch (const std::bad_alloc&) {
     }
-    if (!held)
-        s.Format->Lines.reset();
-    return reason;
+    return reason.isEmpty() ? QStringLiteral("No row of data was read.") : reason;
 }
 
 // Why the clipboard's or another process's text gave no row.
@@ -497,6 +524,8 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 if (watched == nullptr && source == DataSources::File && selection != nullptr &&
                     IsTextFileType(format.Type) && GaveNoRow(s))
                     noRow = TellNoRow(s, *selection);
+                else if (watched == nullptr && source == DataSources::File)
+                    noRow = s.NoRow;
                 // Text handed over gives rows or is told why not, whatever it holds: nobody
                 // waits for it to be written, as for a logger's file.
                 if (source != DataSources::File && GaveNoRow(s))

@@ -31,6 +31,7 @@ namespace {
 
 int g_threadLimit = 0;
 long long g_blockBytes = 0;
+long long g_longestLine = 0;
 
 // A block of work: big enough that a thread's set-up is nothing next to it, small enough that
 // the blocks in flight (bytes and parsed values alike) stay a few megabytes.
@@ -40,6 +41,15 @@ constexpr qint64 ParallelFromBytes = qint64(4) << 20;
 constexpr int MostThreads = 4;
 // How far the threads may run ahead of the blocks already joined into the table, per thread.
 constexpr int BlocksAheadPerThread = 2;
+
+// Far beyond a line of any data file (a million columns of numbers), and yet a line that the
+// read holds whole costs no more than this.
+constexpr qint64 DefaultLongestLine = qint64(64) << 20;
+
+qint64 LongestLine()
+{
+    return g_longestLine > 0 ? g_longestLine : DefaultLongestLine;
+}
 
 qint64 BlockBytes()
 {
@@ -161,6 +171,16 @@ private:
     qint64 m_size = 0;
 };
 
+// True when no byte is more than a blank or a control character (zero bytes included).
+bool IsBlankBytes(const char* p, std::size_t n)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        if (static_cast<unsigned char>(p[k]) > 32)
+            return false;
+    }
+    return true;
+}
+
 // The first CR or LF from pos on, or size: eight bytes at a time past the others.
 std::size_t LineEnd(const char* text, std::size_t pos, std::size_t size)
 {
@@ -205,7 +225,10 @@ struct TBlockRows
 // One thread's tools, kept from block to block.
 struct TParser
 {
-    explicit TParser(const TLineRule& rule) : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue) {}
+    explicit TParser(const TLineRule& rule)
+        : Rule(rule), Row(static_cast<std::size_t>(rule.Columns) + 1, MissingValue)
+    {
+    }
 
     // Lines cut as the loaded text cuts them: at CR LF, a lone CR or a lone LF; a final break
     // adds no empty line. Every row that gives at least two valid values is kept.
@@ -214,6 +237,8 @@ struct TParser
         std::size_t pos = 0;
         while (pos < size) {
             const std::size_t end = LineEnd(text, pos, size);
+            if (static_cast<qint64>(end - pos) > LongestLine() && !IsBlankBytes(text + pos, end - pos))
+                throw EReadError(LineTooLongText(LongestLine()));
             ParseLine(QLatin1StringView(text + pos, static_cast<qsizetype>(end - pos)), out);
             std::size_t next = end + 1;
             if (end < size && text[end] == '\r' && next < size && text[next] == '\n')
@@ -292,6 +317,12 @@ public:
         // The last line runs to the first line feed from the block's last byte on, or to the end.
         std::size_t end = bytes.size();
         std::size_t searched = static_cast<std::size_t>(std::max<qint64>(nominalEnd - 1 - base, 0));
+        std::size_t lastLine = start;
+        if (searched > start) {
+            const void* lf = ::memrchr(bytes.data() + start, '\n', searched - start);
+            if (lf != nullptr)
+                lastLine = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+        }
         for (;;) {
             const std::size_t lf = bytes.find('\n', searched);
             if (lf != TBytes::npos) {
@@ -299,6 +330,11 @@ public:
                 break;
             }
             searched = bytes.size();
+            // A line without end (a gigabyte of "1,") would be held whole and cut into cells.
+            if (static_cast<qint64>(bytes.size() - lastLine) > LongestLine()) {
+                end = SkipBlankLine(bytes, base, lastLine);
+                break;
+            }
             const qint64 more = std::clamp<qint64>(m_step, 256, 64 * 1024);
             if (m_file.ReadAppend(base + static_cast<qint64>(bytes.size()), more, bytes) <= 0) {
                 end = bytes.size();
@@ -313,6 +349,34 @@ public:
     }
 
 private:
+    // The line from `line` on has grown past the longest a read takes. A file written ahead of
+    // its data (a logger's file laid out in advance, the zero bytes a crash leaves) ends in such
+    // a run of zero bytes and blanks, which holds no row: it is passed over, unheld, to its line
+    // feed, and the lines before it stay. A long line with text in it ends the read. Answers
+    // where the block's lines end.
+    std::size_t SkipBlankLine(TBytes& bytes, qint64 base, std::size_t line) const
+    {
+        if (!IsBlankBytes(bytes.data() + line, bytes.size() - line))
+            throw EReadError(LineTooLongText(LongestLine()));
+        qint64 pos = base + static_cast<qint64>(bytes.size());
+        TBytes chunk;
+        for (;;) {
+            chunk.clear();
+            const qint64 got = m_file.ReadAppend(pos, 64 * 1024, chunk);
+            if (got <= 0)
+                break;
+            const std::size_t lf = chunk.find('\n');
+            const std::size_t upTo = lf == TBytes::npos ? chunk.size() : lf;
+            if (!IsBlankBytes(chunk.data(), upTo))
+                throw EReadError(LineTooLongText(LongestLine()));
+            if (lf != TBytes::npos)
+                break;
+            pos += got;
+        }
+        bytes.resize(line);
+        return line;
+    }
+
     const TSourceFile& m_file;
     qint64 m_first;
     qint64 m_step;
@@ -395,6 +459,8 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
                 ++lines;
                 pendingCr = c == '\r';
             } else if (lines == 0 && firstLine != nullptr) {
+                if (static_cast<qint64>(first.size()) >= LongestLine())
+                    throw EReadError(LineTooLongText(LongestLine()));
                 first.push_back(c);
             }
         }
@@ -574,14 +640,32 @@ void SetInPlaceReadLimits(int threads, long long blockBytes)
     g_blockBytes = std::max(blockBytes, 0LL);
 }
 
+long long LongestLineBytes()
+{
+    return LongestLine();
+}
+
+void SetLongestLine(long long bytes)
+{
+    g_longestLine = std::max(bytes, 0LL);
+}
+
+QString LineTooLongText(long long longest)
+{
+    const QString size = longest >= (1LL << 20) ? QStringLiteral("%1 MiB").arg(longest >> 20)
+                                                : QStringLiteral("%1 bytes").arg(longest);
+    return QStringLiteral(
+               "A line of the file is longer than %1: it is no line of data, and the file is not read.")
+        .arg(size);
+}
+
 bool ReadTextFileInPlace(TReadState& s)
 {
-    // An archive member is read from a copy that goes right after the read, so its lines are
-    // loaded while the copy is there (the format dialog shows them later).
-    // Text another process sent is read where it lies in the message's memory.
+    // Text another process sent is read where it lies in the message's memory; an archive
+    // member from its extracted copy.
     auto* const memory = s.Source == DataSources::Message ? dynamic_cast<TBytesStream*>(s.Stream) : nullptr;
-    if (g_threadLimit < 0 || s.Format == nullptr || !s.MemberName.isEmpty() || s.BlockNaming ||
-        s.Table == nullptr || s.DataColumns < 2 || (s.Source != DataSources::File && memory == nullptr))
+    if (g_threadLimit < 0 || s.Format == nullptr || s.BlockNaming || s.Table == nullptr || s.DataColumns < 2 ||
+        (s.Source != DataSources::File && memory == nullptr))
         return false;
     TDataFileFormat& format = *s.Format;
     if (!IsTextFileType(format.Type))

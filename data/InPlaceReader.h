@@ -2,18 +2,21 @@
 
 #include "data/ReadState.h"
 
+#include <QString>
+
 // Reads a data file of a text type (fixed columns, comma, tab, space) straight from its bytes
 // into the read's single table: the file is mapped, cut into lines and cells where it lies and
 // parsed by several threads at once when it is big, the blocks joined in file order. The
 // table ends exactly as the line-by-line read of the loaded text would leave it.
 //
 // It takes the files that read as their bytes: a file that is plain 7-bit ASCII in an
-// encoding that reads such bytes as ASCII, without block names, not extracted from an archive. For any other file, or one it
-// cannot map, it changes nothing and answers false, and the caller reads the file the long
+// encoding that reads such bytes as ASCII, without block names. For any other file, or one it
+// cannot open, it changes nothing and answers false, and the caller reads the file the long
 // way. Throws EReadError where the long way would (a file without text).
 //
 // The file's lines are not kept: the format record is left without lines, naming the file, so
-// whoever needs them next loads them.
+// whoever needs them next loads them. (A member extracted from an archive goes right after the
+// read: its caller loads the start of its lines while the copy is still there.)
 bool ReadTextFileInPlace(TReadState& state);
 
 // Sets how many threads a read may use and how many bytes one block of work holds; 0 restores
@@ -21,3 +24,9 @@ bool ReadTextFileInPlace(TReadState& state);
 // the long way). For the tests, which compare the long way with reads of one thread and many,
 // cut into small blocks.
 void SetInPlaceReadLimits(int threads, long long blockBytes);
+
+// The longest line a read takes (0 restores the default of 64 MiB): a longer one ends the read
+// with LineTooLongText. For the tests, which show the bound on a small file.
+void SetLongestLine(long long bytes);
+long long LongestLineBytes();
+QString LineTooLongText(long long longest);

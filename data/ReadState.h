@@ -86,6 +86,9 @@ struct TReadState
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
     // SwitchBlock); SettleTables does it.
     QSet<TDoubleTbl*> Unsettled;
+    // Why a read that went through gave no row at all, when its reader can tell; said to the
+    // user with the file's name.
+    QString NoRow;
 };
 
 // Makes room in the single block of a read without block names for the rows that `candidates`

@@ -639,7 +639,10 @@ bool ExecFormatFileDlg(TFormatFileDlg& dialog, TDataFileFormat& format, bool wit
     LoadDeferredFormatLines(format);
     dialog.FormShow(format);
     const int result = ExecModalDialog(dialog);
-    if (result != QDialog::Accepted)
+    // A freshly detected file is read whatever closes the dialog (it has no Cancel): closed by
+    // Escape or its frame, or left unanswered where no screen shows it, it still takes the
+    // columns it shows, else the file would be read with none of them.
+    if (result != QDialog::Accepted && !dialog.ConfirmMode())
         return false;
     // A scripted answer closes the dialog without its OK button, so the record is written here.
     if (!dialog.Written())

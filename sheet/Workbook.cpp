@@ -3,7 +3,10 @@
 
 #include "sheet/Worksheet.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -69,6 +72,41 @@ int32_t TWorkbook::FileStampOf(const QString& path)
     return age == -1 ? 0 : age;
 }
 
+namespace {
+
+qint64 g_cellLimit = 0;
+
+} // namespace
+
+qint64 BookCellLimit(qint64 fileBytes)
+{
+    if (g_cellLimit > 0)
+        return g_cellLimit;
+    // What a stored cell holds for itself: its value with its kind and format, and its place.
+    constexpr qint64 BytesPerCell = 24;
+    return std::max<qint64>(2 * std::max<qint64>(fileBytes, 0), qint64(256) << 20) / BytesPerCell;
+}
+
+void SetBookCellLimit(qint64 cells)
+{
+    g_cellLimit = std::max<qint64>(cells, 0);
+}
+
+void TWorkbook::CountCell()
+{
+    if (++FCellCount <= FCellLimit)
+        return;
+    const qint64 size = QFileInfo(FFileName).size();
+    const QString shown = size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
+                                                    : QStringLiteral("%1 bytes").arg(size);
+    // The readers give up on any failure; the reason is what the user reads.
+    FFailReason = QStringLiteral("The book holds more than %1 cells, more than a book file of %2 may fill "
+                                 "memory with: it is not read.")
+                      .arg(FCellLimit)
+                      .arg(shown);
+    throw Exception(FFailReason);
+}
+
 bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
 {
     const QString name = nameIn.isEmpty() ? FFileName : nameIn;
@@ -85,6 +123,8 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     FFailReason.clear();
     ClearSkippedCells();
     ResetSheets();
+    FCellCount = 0;
+    FCellLimit = BookCellLimit(QFileInfo(FFileName).size());
 
     TBusyCursor busy;
     bool ok = false;
@@ -225,6 +265,7 @@ void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedInd
         // Such a cell is kept (it reads as an empty text), but the user learns of it.
         if (sharedIndex >= SharedStringCount())
             NoteMissingSharedString(CellName(bookCol, bookRow), sharedIndex);
+        CountCell();
         FCurrentSheet->AddText(col, row, text, sharedIndex);
     }
 }
@@ -237,14 +278,17 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
         // so a time axis shows the dates the book shows; plain numbers stay as written.
         if (FDate1904 && !NumberFormatPattern(this, id).isEmpty())
             value += Date1904Offset;
+        CountCell();
         FCurrentSheet->AddNumber(col, row, value, id);
     }
 }
 
 void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
-    if (FCurrentSheet && MapVisibleCell(col, row))
+    if (FCurrentSheet && MapVisibleCell(col, row)) {
+        CountCell();
         FCurrentSheet->AddBool(col, row, value);
+    }
 }
 
 void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)

@@ -52,6 +52,13 @@ bool ReadXlsxBook(TWorkbook& book);
 // Read-only model of one spreadsheet book: its sheets and the book-level tables (shared
 // strings, own number formats, cell-format map, hidden rows and columns of the sheet being
 // read) that the readers fill and the sheets refer to.
+// The most cells a book may hold: its cells are stored in no more memory than twice its file's
+// size or 256 MiB, whichever is larger. A zip package inflates far beyond its size, so a small
+// book could otherwise hold a hundred million cells. A book over it fails with the reason.
+// SetBookCellLimit(0) restores the count by size; the tests set a small one.
+qint64 BookCellLimit(qint64 fileBytes);
+void SetBookCellLimit(qint64 cells);
+
 class TWorkbook
 {
 public:
@@ -179,6 +186,11 @@ private:
     std::vector<int32_t> FHiddenRows;
     QStringList FSkippedCells;
     int FSkippedCellCount = 0;
+    // Cells stored by this reading, and how many the book's file size allows (a book filled
+    // without a file has no such bound).
+    qint64 FCellCount = 0;
+    qint64 FCellLimit = INT64_MAX;
+    void CountCell();
     int FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;
 };

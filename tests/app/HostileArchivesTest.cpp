@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray Utf16(const QString& text)
@@ -107,4 +109,26 @@ TEST(HostileArchives, RefusedZipMembersAreSaidOnTheCommandLine)
                                           5000))
             << program.Stderr().toStdString();
     }
+}
+
+// A big member of an .lzh is read in place from its extracted copy, as a plain file is, instead
+// of being held whole several times (a 900 MiB member cost 5 GB): the program stays within twice
+// the member's size or 256 MiB, draws it and answers. A member of 128 MiB shows the bound.
+TEST(HostileArchives, ABigMemberCostsNoMoreThanItsBound)
+{
+    kvtest::TempDir dir;
+    QByteArray csv = "t,a,b\n";
+    csv.reserve(130 << 20);
+    for (int i = 0; csv.size() < (128 << 20); ++i)
+        csv += QByteArray::number(i) + ".5,0.1234567,-0.7654321\n";
+    const qint64 bound = std::max<qint64>(2 * csv.size(), qint64(256) << 20);
+    const QString lzh = dir.Write(QStringLiteral("big.lzh"), kvtest::LzhArchive({{"", "big.csv", csv}}));
+    csv = QByteArray();
+    kvtest::TRunningKurvex program;
+    StartOn(program, {lzh + QStringLiteral("|big.csv")});
+    ExpectAnExport(program, dir, 1);
+    const qint64 peak = program.PeakBytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, bound) << "peak " << (peak >> 20) << " MiB";
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
 }

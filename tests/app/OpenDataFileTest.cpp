@@ -310,7 +310,7 @@ TEST_F(OpenFromSample, DamagedTabCountIsRefusedNamingTheKey)
 // A data file whose lines never give numbers in two columns (dates the reading does not take,
 // words) reads no row and so no block: the user is told which file and which columns had no
 // numbers, where the view used to stay blank without a word. A file that holds no more than its
-// column names yet (a logger just started) is no fault and says nothing.
+// column names yet (a logger just started) is said as that.
 TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
 {
     const QString noRow =
@@ -319,7 +319,7 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
     {
         const char* Name;
         QByteArray Text;
-        QString Reason; // empty: no message
+        QString Reason;
     } cases[] = {
         {"prices.csv", "Date,Close\r\n19-Sep-03,10.5\r\n20-Sep-03,10.7\r\n",
          noRow + QStringLiteral(".\n\"Date\" (column 1): no line has a number in this column.")},
@@ -329,7 +329,8 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
                                 "\n\"Note\" (column 2): no line has a number in this column.")},
         {"apart.csv", "a,b\r\n1,\r\n,2\r\n",
          noRow + QStringLiteral(", and no line has numbers in two of them.")},
-        {"names.csv", "t,volts\r\n", QString()},
+        {"names.csv", "t,volts\r\n",
+         QStringLiteral("No row of data was read: no line of the file holds a number in its data columns.")},
     };
     StartWithSample();
     for (const auto& c : cases) {
@@ -347,7 +348,7 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
         }
         const QStringList expected{QStringLiteral("Read error!!  ") + name + QStringLiteral("\n\n") +
                                    c.Reason};
-        EXPECT_EQ(errors, c.Reason.isEmpty() ? QStringList() : expected) << c.Name;
+        EXPECT_EQ(errors, expected) << c.Name;
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrNo); // the question to save the project left
     }

@@ -161,14 +161,23 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
     EXPECT_EQ(Sel.Column(QStringLiteral("rec"), 0), TValues({1, 2, 3, 4}));
     EXPECT_EQ(Sel.Column(QStringLiteral("rec"), 1), TValues({10, 20, M, M}));
 
-    // A file that is all header gives no row and no complaint.
-    kvtest::TReaderModel fresh;
-    SetSelectionServices(&fresh);
-    fresh.SetSourceColumns({0, 0});
-    ReadBytes(QByteArray(128, 'h'));
-    EXPECT_TRUE(fresh.Keys().isEmpty());
-    EXPECT_TRUE(DialogSeam::Shown().empty());
-    SetSelectionServices(&Sel);
+    // A file that is all header, or ends inside its first record, gives no row: not a failure
+    // (the file stays loaded), but the user learns why nothing is drawn.
+    for (const int size : {128, 128 + 9}) {
+        kvtest::TReaderModel fresh;
+        SetSelectionServices(&fresh);
+        fresh.SetSourceColumns({0, 0});
+        DialogSeam::Reset();
+        ReadBytes(QByteArray(size, 'h'));
+        EXPECT_TRUE(fresh.Keys().isEmpty());
+        EXPECT_EQ(
+            DialogSeam::ShownTexts(),
+            QStringList({"Read error!!  rec.bin\n\nNo row of data was read: the file holds no whole record "
+                         "of 10 bytes after its first 128 bytes."}))
+            << size;
+        EXPECT_TRUE(Main.Removals.empty());
+        SetSelectionServices(&Sel);
+    }
 }
 
 // LineMax asks for about that many rows per file; 0 or less leaves the line step in force.

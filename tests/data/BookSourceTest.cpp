@@ -4,6 +4,7 @@
 
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
+#include "sheet/Workbook.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
@@ -275,6 +276,44 @@ TEST_F(BookSource, BookWithARecordPastItsEndIsReportedCutShort)
                            "The book ends inside a record: the file is cut short or damaged."}));
     ASSERT_EQ(Main.Removals.size(), 1u);
     EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A book that gives no row says so, naming the file: no read failed, so it stays loaded.
+TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
+{
+    Read(Save({{"Words", xlsxtest::SheetXml(Row(1, Text(QStringLiteral("A1"), QStringLiteral("time")) +
+                                                       Text(QStringLiteral("B1"), QStringLiteral("volts"))) +
+                                            Row(2, Num(QStringLiteral("A2"), 1)))}},
+              QStringLiteral("words.xlsx")));
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"Read error!!  words.xlsx\n\nNo row of data was read: no row of the book's sheets has "
+                     "numbers in two of the data columns or more."}));
+    EXPECT_TRUE(Main.Removals.empty());
+    EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// A book holds no more cells than its file's size allows (a package inflates far beyond it): one
+// past the limit fails the reading with the reason, whichever reader reads it. Shown with a small
+// limit; the limit by size is checked on its own.
+TEST_F(BookSource, ABookOfMoreCellsThanItsSizeAllowsIsRefusedWithTheReason)
+{
+    const QString fits = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 5))}}, QStringLiteral("fits.xlsx"));
+    const QString over = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 6))}}, QStringLiteral("over.xlsx"));
+    SetBookCellLimit(10);
+    Read(fits);
+    EXPECT_TRUE(DialogSeam::ShownTexts().isEmpty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Sel.Column(QStringLiteral("fits[Data]"), 0), TValues({1, 2, 3, 4, 5}));
+    Read(over);
+    SetBookCellLimit(0);
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
+        QStringLiteral("The book holds more than 10 cells, more than a book file of ")))
+        << DialogSeam::ShownTexts().front().toStdString();
+    EXPECT_EQ(Main.Removals.size(), 1u);
+
+    EXPECT_EQ(BookCellLimit(0), (qint64(256) << 20) / 24);
+    EXPECT_EQ(BookCellLimit(qint64(1) << 30), (qint64(2) << 30) / 24);
 }
 
 } // namespace

@@ -409,7 +409,11 @@ TEST_F(Reader, AFixedColumnFileWithoutRowsFailsOnlyWhenItShouldHoldATitle)
     Format.NameRow = 1;
     ReadFile(WriteText(QStringLiteral("words.txt"), "no numbers here\n"));
     EXPECT_TRUE(Main.Removals.empty());
-    EXPECT_TRUE(DialogSeam::Shown().empty());
+    // Not a failure, but the user learns why nothing is drawn.
+    EXPECT_EQ(
+        DialogSeam::ShownTexts(),
+        QStringList({"Read error!!  words.txt\n\n"
+                     "No row of data was read: no line of the file holds a number in its data columns."}));
     EXPECT_TRUE(Sel.Keys().isEmpty()); // the empty block was purged
 
     Format.NameRow = 0;

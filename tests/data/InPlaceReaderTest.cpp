@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -80,7 +82,11 @@ protected:
         Scope.MainWindow.Limit = 1e300;
         Scope.MainWindow.AutoTitle = true;
     }
-    void TearDown() override { SetInPlaceReadLimits(0, 0); }
+    void TearDown() override
+    {
+        SetInPlaceReadLimits(0, 0);
+        SetLongestLine(0);
+    }
 
     // Reads the file once, with the in-place read off (threads < 0) or under these limits.
     // `inPlace` tells whether the read took the file in place (it leaves no lines loaded).
@@ -317,3 +323,86 @@ TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
 }
 
 } // namespace
+// A line that never ends (a gigabyte of "1,") would be held whole and cut into cells: a line
+// longer than the longest a read takes ends the read with the reason, wherever the line stands
+// and however the file is cut. The bound is shown on a small file with a small limit.
+TEST_F(InPlaceRead, ALineLongerThanTheLongestEndsTheReadWithItsReason)
+{
+    constexpr int Longest = 1000;
+    const QByteArray longLine = QByteArray("1,").repeated(1500);
+    const QByteArray shortLine = QByteArray("1,").repeated(Longest / 2 - 1) + "2";
+    struct TCase
+    {
+        const char* What;
+        QByteArray Text;
+        TDataFileType Type;
+        bool Refused;
+        int Rows = 0; // read, the title row too: the markers count here
+    };
+    // Enough data before the zero bytes that the encoding is told from the data alone.
+    const QByteArray data = "t,a,b\n" + QByteArray("1,2,3\n").repeated(1000);
+    const QByteArray zeros(3000, '\0');
+    const TCase cases[] = {
+        {"a data line", "t,a,b\n1,2,3\n" + longLine + "\n4,5,6\n", DataFileTypes::Comma, true},
+        {"the last line, without end", "t,a,b\n1,2,3\n" + longLine, DataFileTypes::Comma, true},
+        {"the title line", longLine + "\n 1 2 3\n", DataFileTypes::FixedColumns, true},
+        {"a line just under the limit", "t,a,b\n" + shortLine + "\n1,2,3\n", DataFileTypes::Comma, false, 3},
+        // A file laid out ahead of its data, or left with zero bytes by a crash: no data there.
+        {"zero bytes after the data", data + zeros, DataFileTypes::Comma, false, 1001},
+        {"zero bytes between the data", data + zeros + " \r\n4,5,6\n", DataFileTypes::Comma, false, 1002},
+    };
+    SetLongestLine(Longest);
+    for (const TCase& c : cases) {
+        const QString path = Dir.Write(QStringLiteral("long.csv"), c.Text);
+        TSetup setup;
+        setup.Type = c.Type;
+        setup.NameRow = 0; // fixed columns: the first line is the title line
+        setup.Fields = {{1, 1}, {3, 3}, {5, 5}};
+        // The long way refuses what the in-place read refuses.
+        const TOutcome longWay = Read(path, setup, -1, 0);
+        for (const int threads : {-1, 1, 4}) {
+            const TOutcome o = Read(path, setup, threads, threads == 4 ? 64 : 0);
+            if (c.Refused) {
+                ASSERT_EQ(o.Messages.size(), 1) << c.What;
+                EXPECT_EQ(o.Messages[0],
+                          QStringLiteral("Read error!!  long.csv\n\n") + LineTooLongText(Longest))
+                    << c.What;
+                EXPECT_EQ(o.Rows, 0) << c.What;
+                EXPECT_EQ(o.Removals, 1u) << c.What;
+            } else {
+                EXPECT_EQ(o.Messages, QStringList()) << c.What;
+                EXPECT_EQ(o, longWay) << c.What;
+                EXPECT_EQ(o.Rows, c.Rows) << c.What;
+            }
+        }
+    }
+    EXPECT_EQ(
+        LineTooLongText(qint64(64) << 20),
+        QStringLiteral(
+            "A line of the file is longer than 64 MiB: it is no line of data, and the file is not read."));
+}
+
+// A member extracted from an archive is read in place like any file; the start of its lines is
+// kept for the format dialog's preview before the extracted copy goes, not the whole member.
+TEST_F(InPlaceRead, AnArchiveMemberKeepsTheStartOfItsLinesForThePreview)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * (1 << 20); ++i)
+        text += QByteArray::number(i) + ",0.25,-1.5\r\n";
+    const QString path = Dir.Write(QStringLiteral("member.csv"), text);
+    Scope.Format.Type = DataFileTypes::Comma;
+    kvtest::TReaderModel model;
+    SetSelectionServices(&model);
+    model.SetSourceColumns({0, 1, 2});
+    ReadDataSource(DataSources::File, nullptr, 0, path, QStringLiteral("member.csv"));
+    SetSelectionServices(&Scope.Selection);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the extracted copy goes after the read";
+    ASSERT_EQ(model.Keys().size(), 1);
+    EXPECT_EQ(model.Table(model.Keys().front())->GetRowCount(), text.count('\n'));
+    ASSERT_NE(Scope.Format.Lines, nullptr);
+    EXPECT_TRUE(Scope.Format.LinesCut) << "only the start is held";
+    EXPECT_LT(Scope.Format.Lines->Count(), text.count('\n'));
+    EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
+    EXPECT_EQ(Scope.Format.Lines->Strings(1), QStringLiteral("1,0.25,-1.5"));
+}
+

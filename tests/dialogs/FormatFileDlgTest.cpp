@@ -346,3 +346,16 @@ TEST_F(FormatFileDlg, SeamAnswerOkWritesTheRecordAndCancelLeavesIt)
     EXPECT_FALSE(Dlg.CancelBtn->isEnabled());
     EXPECT_EQ(DialogSeam::Shown().back().Caption, QStringLiteral("Project File Edit - CSV File(comma)"));
 }
+
+// The dialog that confirms a detected file has no Cancel: however it closes (Escape, its frame,
+// nobody there to answer it), the file is read with the columns it shows.
+TEST_F(FormatFileDlg, ConfirmingADetectedFileTakesItsColumnsHoweverItCloses)
+{
+    for (const int answer : {mrCancel, mrNone}) {
+        TDataFileFormat format;
+        LoadCsv(format, Lines(3, "1,2,3"));
+        DialogSeam::PushAnswer(answer);
+        EXPECT_TRUE(ExecFormatFileDlg(Dlg, format, false)) << answer;
+        EXPECT_EQ(format.valueType->Count(), 3) << answer;
+    }
+}

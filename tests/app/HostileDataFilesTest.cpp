@@ -1,0 +1,137 @@
+// Data files that cost more than they hold, or give nothing, opened by the program started as
+// `main` starts it: each case ends with its reason on the error output of a program nobody sees
+// (where its boxes go), within its memory bound, and with the program still answering a remote
+// export.
+
+#include "tests/support/CompoundFileWriter.h"
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+void StartOn(kvtest::TRunningKurvex& program, const QStringList& args)
+{
+    ASSERT_TRUE(
+        program.Start(args, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+}
+
+// The program answers a remote export: 1 with a page to draw (the file written), 0 without.
+void ExpectAnExport(kvtest::TRunningKurvex& program, const kvtest::TempDir& dir, int answer)
+{
+    const QString png = dir.File(QStringLiteral("probe.png"));
+    QFile::remove(png);
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png), 60000), answer)
+        << program.Stderr().toStdString();
+    EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
+}
+
+// The bound of a file: twice its size or 256 MiB, whichever is larger.
+qint64 Bound(qint64 size)
+{
+    return std::max<qint64>(2 * size, qint64(256) << 20);
+}
+
+// Appends `count` copies of `piece` to the file, a mebibyte at a time.
+void AppendRepeated(const QString& path, const QByteArray& piece, qint64 count)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    const qint64 perChunk = std::max<qint64>(1, (1 << 20) / piece.size());
+    const QByteArray chunk = piece.repeated(static_cast<qsizetype>(perChunk));
+    for (qint64 done = 0; done < count; done += perChunk)
+        ASSERT_EQ(file.write(done + perChunk <= count ? chunk
+                                                      : piece.repeated(static_cast<qsizetype>(count - done))),
+                  std::min(perChunk, count - done) * piece.size());
+}
+
+} // namespace
+
+// A comma-separated file whose second line is a gigabyte of "1,": once held whole and cut into
+// cells for half a minute and 2 GB, with no word; now refused at the longest line a read takes,
+// said, and the program goes on within the bound of a small file.
+TEST(HostileDataFiles, ALineOfAGigabyteIsRefusedWithItsReason)
+{
+    kvtest::TempDir dir;
+    const QString path = dir.Write(QStringLiteral("long.csv"), "a,b\n");
+    AppendRepeated(path, "1,", qint64(1) << 29);
+    AppendRepeated(path, "\n1,2\n", 1);
+    kvtest::TRunningKurvex program;
+    StartOn(program, {path});
+    EXPECT_TRUE(program.WaitForStderr(
+        QStringLiteral("Read error!!  long.csv\n\nA line of the file is longer than 64 MiB"), 60000))
+        << program.Stderr().toStdString();
+    ExpectAnExport(program, dir, 0);
+    EXPECT_LE(program.PeakBytes(), Bound(0));
+    QFile::remove(path);
+}
+
+// A file laid out ahead of its data (a logger's), 256 MiB of zero bytes after the lines written
+// so far: the lines are read and drawn, the zero bytes passed over without being held.
+TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)
+{
+    kvtest::TempDir dir;
+    QByteArray text = "t,volts\n";
+    for (int i = 0; i < 200; ++i)
+        text += QByteArray::number(i) + "," + QByteArray::number(i * 0.5) + "\n";
+    const QString path = dir.Write(QStringLiteral("ahead.csv"), text);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(text.size() + (qint64(256) << 20)));
+    }
+    kvtest::TRunningKurvex program;
+    StartOn(program, {path});
+    ExpectAnExport(program, dir, 1);
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
+    EXPECT_LE(program.PeakBytes(), Bound(QFileInfo(path).size()));
+}
+
+// Every empty result is said: a file that gives no data names itself and the reason.
+TEST(HostileDataFiles, AFileThatGivesNoDataSaysWhy)
+{
+    kvtest::TempDir dir;
+    // A book whose record stream claims 4 GiB: its directory entry is found by its name.
+    QByteArray bof;
+    for (const int v : {0x0809, 16, 0x0600, 0x0010, 0, 0, 0, 0, 0, 0})
+        bof.append(char(v & 0xFF)).append(char(v >> 8));
+    QByteArray stream = bof + QByteArray(4096, '\0') + QByteArray("\x0A\x00\x00\x00", 4);
+    QByteArray xls = kvtest::WriteCompoundFile({{QStringLiteral("Workbook"), stream}});
+    const QByteArray name = Utf16(QStringLiteral("Workbook"));
+    const qsizetype entry = xls.indexOf(name);
+    ASSERT_GT(entry, 0);
+    for (int k = 0; k < 4; ++k)
+        xls[entry + 120 + k] = char(0xFF);
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        const char* Says;
+    } cases[] = {
+        {"names.csv", "t,volts\r\n",
+         "No row of data was read: no line of the file holds a number in its data columns."},
+        {"claims.xls", xls, "record stream is missing, or damaged"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
+        kvtest::TRunningKurvex program;
+        StartOn(program, {path});
+        EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says), 20000))
+            << c.Name << "\n"
+            << program.Stderr().toStdString();
+        EXPECT_TRUE(program.Stderr().contains(QString::fromLatin1(c.Name))) << program.Stderr().toStdString();
+        ExpectAnExport(program, dir, 0);
+    }
+}
