@@ -335,8 +335,15 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
 {
     const TDataFileFormat& format = *s.Format;
     TTextLines head;
-    const bool held = format.Lines && format.LinesSource == s.Path && !format.LinesCut;
+    // Text handed over (pasted or sent) is looked through as it was read; its size is bounded
+    // by the caller. A file is looked at from its start only.
+    const bool handed = s.Source != DataSources::File;
+    if (handed)
+        LoadLines(s);
+    const bool held = handed || (format.Lines && format.LinesSource == s.Path && !format.LinesCut);
     if (!held && !LoadTextFile(&head, s.Path, nullptr, NoRowLookBytes))
+        return QString();
+    if (held && !format.Lines)
         return QString();
     const TTextLines& lines = held ? *format.Lines : head;
     const bool fixed = format.Type == DataFileTypes::FixedColumns;
