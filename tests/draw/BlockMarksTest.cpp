@@ -300,8 +300,9 @@ TEST_F(BlockMarks, ASeriesOfManyMarksOnFewPixelsGivesThePictureOfEveryMarkDrawn)
                     DrawMark(Pass, DataToPoint(Pass, r[0], r[1], Pass.AxisY[0]), kind, 60);
                 EXPECT_TRUE(drawn.Image() == expected.Image())
                     << series.what << " kind " << kind << " scale " << scale;
-                if (series.rows.size() > 1000)
+                if (series.rows.size() > 1000) {
                     EXPECT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty()) << "scale " << scale;
+                }
             }
             // And the dense series is drawn with far fewer marks than it has points.
             Use(0.1, QPoint(0, 0));
