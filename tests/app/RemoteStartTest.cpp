@@ -192,8 +192,9 @@ TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
     for (int i = 0; i < Senders; ++i) {
         QProcess& sender = *senders[size_t(i)];
         // Waiting on one sender may already have seen another one end.
-        if (sender.state() != QProcess::NotRunning)
+        if (sender.state() != QProcess::NotRunning) {
             ASSERT_TRUE(sender.waitForFinished(120000)) << i;
+        }
         EXPECT_EQ(sender.exitCode(), 0) << i << ": " << sender.readAllStandardError().toStdString();
         EXPECT_EQ(sender.readAllStandardOutput().trimmed(), QByteArray("1")) << i;
         EXPECT_TRUE(QFile::exists(projects.File(QStringLiteral("burst %1.png").arg(i)))) << i;

@@ -368,10 +368,12 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     ASSERT_NE(first, texts.end());
     const int height = first->Box.height();
     // No label is squeezed into the tick spacing: every run keeps the font's size.
-    for (const auto& t : texts)
+    for (const auto& t : texts) {
         if (t.Text != QLatin1String("(background)") && t.Text != QLatin1String("c1") &&
-            t.Box.top() >= first->Box.top())
+            t.Box.top() >= first->Box.top()) {
             EXPECT_EQ(t.Box.height(), height) << t.Text.toStdString();
+        }
+    }
     // A quarter of a line at least lies between two neighbouring labels.
     QRect firstBox;
     for (const auto& t : texts)
