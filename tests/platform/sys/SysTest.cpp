@@ -162,9 +162,10 @@ TEST(VersionBlock, AChangedFileIsReadAgain)
         }
         TVersionBlock block;
         EXPECT_EQ(ReadVersionBlock(path, block), step.Description != nullptr) << step.Bytes.constData();
-        if (step.Description != nullptr)
+        if (step.Description != nullptr) {
             EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\FileDescription")),
                       QString::fromLatin1(step.Description));
+        }
     }
 }
 
