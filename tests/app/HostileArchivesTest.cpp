@@ -127,7 +127,7 @@ TEST(HostileArchives, ABigMemberCostsNoMoreThanItsBound)
     kvtest::TRunningKurvex program;
     StartOn(program, {lzh + QStringLiteral("|big.csv")});
     ExpectAnExport(program, dir, 1);
-    const qint64 peak = program.PeakBytes();
+    const qint64 peak = program.PeakMemory();
     EXPECT_GT(peak, 0);
     EXPECT_LE(peak, bound) << "peak " << (peak >> 20) << " MiB";
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();

@@ -75,7 +75,7 @@ TEST(HostileDataFiles, ALineOfAGigabyteIsRefusedWithItsReason)
         QStringLiteral("Read error!!  long.csv\n\nA line of the file is longer than 64 MiB"), 60000))
         << program.Stderr().toStdString();
     ExpectAnExport(program, dir, 0);
-    EXPECT_LE(program.PeakBytes(), Bound(0));
+    EXPECT_LE(program.PeakMemory(), Bound(0));
     QFile::remove(path);
 }
 
@@ -96,7 +96,7 @@ TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)
     StartOn(program, {path});
     ExpectAnExport(program, dir, 1);
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
-    EXPECT_LE(program.PeakBytes(), Bound(QFileInfo(path).size()));
+    EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
 }
 
 // Every empty result is said: a file that gives no data names itself and the reason.

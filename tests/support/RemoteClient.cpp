@@ -265,20 +265,6 @@ QString TRunningKurvex::Stderr() const
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
-qint64 TRunningKurvex::PeakBytes() const
-{
-    if (m_pid <= 0)
-        return -1;
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
-    }
-    return -1;
-}
-
 QString TRunningKurvex::Failure() const
 {
     return m_failure + QStringLiteral("\nprogram output:\n") + Stderr();

@@ -49,9 +49,6 @@ public:
     const QString& Socket() const { return m_socket; }
     const QString& SettingsFile() const { return m_settings; }
     QString Stderr() const;
-    // The most memory the running program has held so far (its peak resident size), in bytes;
-    // -1 when it does not run.
-    qint64 PeakBytes() const;
     // Why the last step failed, with the program's error output.
     QString Failure() const;
 
