@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Main = new TMainWindow();
     SetSelectionServices(Selection);
     SetMainWindowServices(Main);
+    // The path is made before the exit handler is registered, so that it outlives the handler.
+    (void)FilePath();
     std::atexit([] { QFile::remove(FilePath()); });
     return 0;
 }

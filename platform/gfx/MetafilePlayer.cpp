@@ -354,6 +354,14 @@ private:
     // Device pixels one logical unit takes along x (along y).
     double ScaleX() const { return ScaleAlong(1, 0); }
     double ScaleY() const { return ScaleAlong(0, 1); }
+    // A glyph many times taller than the whole picture shows nothing readable, yet costs its
+    // full height squared to rasterise: a hostile file could ask for 8192-pixel text into a
+    // picture of 40 pixels, record after record.
+    int FontPixelLimit() const
+    {
+        const int side = std::max(m_dest.Width(), m_dest.Height());
+        return std::clamp(2 * side, 1024, MaxFontPixels);
+    }
     double ScaleAlong(double dx, double dy) const;
     std::vector<QPoint> MapPoints(const std::vector<QPointF>& pts) const;
 
@@ -788,7 +796,8 @@ void TPlayer::Text(double x, double y, const QString& text, std::uint32_t option
         const QString face = lf.FaceName();
         if (!face.isEmpty())
             font.Name = face;
-        font.Height = std::clamp(ToInt(lf.lfHeight * ScaleY()), -MaxFontPixels, MaxFontPixels);
+        const int limit = FontPixelLimit();
+        font.Height = std::clamp(ToInt(lf.lfHeight * ScaleY()), -limit, limit);
         if (font.Height == 0)
             font.Height = -std::max(1, ToInt(12 * ScaleY()));
         font.Style = TFontStyles((lf.lfWeight >= 600 ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
@@ -796,7 +805,7 @@ void TPlayer::Text(double x, double y, const QString& text, std::uint32_t option
         font.Charset = lf.lfCharSet;
         font.Orientation = int(lf.lfEscapement % 3600);
     } else {
-        font.Height = -std::clamp(ToInt(12 * ScaleY()), 1, MaxFontPixels);
+        font.Height = -std::clamp(ToInt(12 * ScaleY()), 1, FontPixelLimit());
     }
     font.Color = m_dc.TextColor;
     m_canvas.Font.SetName(font.Name);

@@ -332,6 +332,31 @@ TEST_F(Metafile, StretchedPlaybackScalesThePicture)
     EXPECT_EQ(gfxtest::ColorBounds(bitmap.Image(), qRgb(255, 0, 0)), TRect(110, 60, 120, 80));
 }
 
+TEST_F(Metafile, TextFarTallerThanThePictureIsDrawnAtABoundedSize)
+{
+    // A file may ask for text thousands of pixels tall in a picture of a few dozen: each such
+    // glyph would cost its height squared to draw. Beyond 1024 pixels (or twice the picture)
+    // the text is drawn at that bound, so a 3200-pixel and a 1024-pixel "W" cover the same
+    // pixels of a 40 x 30 picture (part of one stroke); below the bound the size is kept.
+    auto played = [](int logicalHeight) {
+        TMetafile mf;
+        mf.SetWidth(100);
+        mf.SetHeight(75);
+        {
+            TMetafileCanvas c(mf);
+            c.Brush.Style = TBrushStyle::bsClear;
+            c.Font.SetHeight(logicalHeight);
+            c.TextOut(-300, -600, QStringLiteral("W"));
+        }
+        return Played(mf, 40, 30);
+    };
+    // The picture is drawn at 0.4 pixels per unit: -2560 units are 1024 pixels.
+    const QImage bound = played(-2560);
+    ASSERT_NE(bound, Played(TMetafile(), 40, 30)) << "the stroke must reach the picture";
+    EXPECT_EQ(played(-8000), bound);
+    EXPECT_NE(played(-2000), bound);
+}
+
 TEST_F(Metafile, PlaybackLeavesTheCanvasAsItWas)
 {
     const TMetafile mf = RecordScene();
