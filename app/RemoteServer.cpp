@@ -87,8 +87,11 @@ TRemoteCommandServer::TRemoteCommandServer(THandler handler, QObject* parent)
     : QObject(parent), ServedUser(::getuid()), ReceiveTimeoutMs(kRemoteSocketTimeoutMs),
       AcceptCall(
           [](int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }),
+      // An open pop-up (a menu, a combo box's list) holds a command too: its items were made
+      // for the project shown when it opened.
       ModalShown([] {
-          return QApplication::activeModalWidget() != nullptr || QGuiApplication::modalWindow() != nullptr;
+          return QApplication::activeModalWidget() != nullptr || QGuiApplication::modalWindow() != nullptr ||
+                 QApplication::activePopupWidget() != nullptr;
       }),
       m_handler(std::move(handler))
 {

@@ -7,6 +7,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/RemoteClient.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -123,6 +124,43 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
             }
         });
     }
+}
+
+// The view's pop-up menu open as a right click opens it: an open command waits until the menu
+// has closed, so no item of the menu acts on a project it was not opened on.
+TEST_F(RemoteUnderDialog, ACommandWaitsUntilThePopupMenuCloses)
+{
+    ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("sample.kvx")), Dir.File(QStringLiteral("second.kvx"))));
+    std::atomic<int> reply{-2};
+    Serve([&](TFormMain& main) {
+        const auto opened = [&main] {
+            return main.Project.File.Format.ProjectName == QLatin1String("second.kvx");
+        };
+        const QPoint at(200, 200);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, main.Image1->mapToGlobal(at));
+        QCoreApplication::sendEvent(main.Image1, &rightClick);
+        QApplication::processEvents();
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_EQ(menu, main.Actions.PopupMenu1) << "the view's menu did not open";
+
+        std::thread sender([&] {
+            reply = SendRemoteCommand(Socket(), 1001, Utf16(Dir.File(QStringLiteral("second.kvx"))), 20000);
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 700)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(reply, -2) << "answered while the menu was open";
+        EXPECT_FALSE(opened()) << "the project was replaced under the open menu";
+
+        menu->close();
+        waited.restart();
+        while (reply == -2 && waited.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        sender.join();
+        EXPECT_EQ(reply, 1);
+        EXPECT_TRUE(opened());
+    });
 }
 
 } // namespace
