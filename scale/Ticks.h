@@ -37,8 +37,9 @@ double SnapTimeTick(const TDrawAxis& axis, double t);
 // to Max. `count` 0 or 1 asks for the major ticks; a negative count means the axis' SubCount; a
 // count above 1 asks for the minor ticks of that many sub-divisions, leaving out the places of
 // the majors. On a Log axis a minor request gives the 2..9 multiples of each decade whatever the
-// count. Time ticks lie on the boundaries of their unit (the first of a month, a whole hour);
-// the label of a tick is FormatTickLabel of its value.
+// count. Time ticks start on a boundary of their unit (the first of a month, a whole hour) and
+// step on by the pitch; the label of a tick is FormatTickLabel of its value, which moves it onto
+// its unit's boundary (SnapTimeTick).
 //
 // The list is empty when there is nothing to tick: a zero or non-finite step, a negative
 // SubCount asked for by a negative count, a time pitch below half a millisecond. When the axis
