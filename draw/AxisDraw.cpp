@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,25 +275,27 @@ bool Distinct(const std::vector<QString>& texts)
     return true;
 }
 
-// The labels of a numeric axis at first + i * step (i < n) in the widest form that fits in
+// The labels of a numeric axis at its tick values, a step apart, in the widest form that fits in
 // room device pixels and tells every label apart: as the axis writes them; else with the
 // exponent the values need (1.2*10^15 rather than 1200000000000000); else as differences from
 // a round offset that is written once beside the axis, upright and a gap away (10, 20, ... and
 // +10^15 for values just above 10^15). When none fits, the narrowest that tells the
 // labels apart. Logarithmic and time axes keep their form.
-TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, double first, double step, int n,
+TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<double>& values, double step,
                      const TFont& font, int room, int gap, const QString& timeFormat)
 {
+    const int n = int(values.size());
     TLabelForm plain;
     for (int i = 0; i < n; ++i)
-        plain.Texts.push_back(FormatTickLabel(axis, first + i * step, i == 0, timeFormat));
+        plain.Texts.push_back(FormatTickLabel(axis, values[i], i == 0, timeFormat));
     const bool numeric = !IsLogAxis(axis) && !IsTimeAxis(axis);
     if (!numeric || n == 0 || step == 0 || !std::isfinite(step) ||
         (WidestLabel(pass, plain.Texts, font) <= room && Distinct(plain.Texts)))
         return plain;
 
     std::vector<TLabelForm> forms{plain};
-    const double last = first + (n - 1) * step;
+    const double first = values.front();
+    const double last = values.back();
     const double largest = std::max(std::fabs(first), std::fabs(last));
     if (largest > 0 && std::isfinite(largest)) {
         TDrawAxis scaled = axis;
@@ -300,7 +303,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, double first, doubl
         scaled.LabelDecimals = std::min(DecimalsOf(step / std::pow(10.0, scaled.LabelExponent)), 17);
         TLabelForm form;
         for (int i = 0; i < n; ++i)
-            form.Texts.push_back(FormatTickLabel(scaled, first + i * step, i == 0, timeFormat));
+            form.Texts.push_back(FormatTickLabel(scaled, values[i], i == 0, timeFormat));
         if (WidestLabel(pass, form.Texts, font) <= room && Distinct(form.Texts))
             return form;
         forms.push_back(form);
@@ -317,7 +320,9 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, double first, doubl
                 continue;
             TLabelForm form;
             form.Offset = OffsetText(offset);
-            // The difference of the first label is exact; the others step on from it.
+            // Ticks this close together at this magnitude are not all apart as numbers (1e15 +
+            // 0.2 is not a double): the difference of the first is exact and the others step on
+            // from it.
             const double start = first - offset;
             for (int i = 0; i < n; ++i)
                 form.Texts.push_back(FormatTickLabel(axis, start + i * step, false, timeFormat));
@@ -402,23 +407,336 @@ void KeepOnPage(TDrawPass& pass, TAxisText& text, int origin, int angle, const T
     PlaceAxisText(pass, text, origin, angle, font);
 }
 
-void DrawGridLines(TDrawPass& pass, bool minor, int width, int pattern, int k)
+// Grid lines across the plot area of panel k at the X and Y tick values given.
+void DrawGridLines(TDrawPass& pass, const std::vector<double>& xValues, const std::vector<double>& yValues,
+                   int width, int pattern, int k)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
-    const int count = minor ? -1 : 0;
     const int inset = width / 2;
     SetPenWidth(pass, width);
-    std::vector<int> list;
-    TickPositions(pass.AxisX, list, count, true);
-    for (int x : list)
+    for (int x : PagePositions(pass.AxisX, xValues, true))
         DrawDashedSegment(pass, QPoint(x, AxisEnd(y) - inset), QPoint(x, AxisOrigin(y) + inset), pattern,
                           option.GridP, static_cast<const TClipArea*>(nullptr), 0, false);
-    TickPositions(y, list, count, false);
-    for (int yy : list)
+    for (int yy : PagePositions(y, yValues, false))
         DrawDashedSegment(pass, QPoint(AxisOrigin(pass.AxisX) + inset, yy),
                           QPoint(AxisEnd(pass.AxisX) - inset, yy), pattern, option.GridP,
                           static_cast<const TClipArea*>(nullptr), 0, false);
+}
+
+// The ticks of panel k: those of the X axis and those of its Y axis. The grid, the tick marks
+// and the labels are all drawn from them.
+struct TPanelTicks
+{
+    TAxisTicks X;
+    TAxisTicks Y;
+};
+
+TPanelTicks PanelTicks(TDrawPass& pass, int k)
+{
+    return TPanelTicks{AxisTicks(pass.AxisX, true), AxisTicks(pass.AxisY[k], false)};
+}
+
+// The frame of a panel as the labels meet it, in device pixels: the plot area, half the frame
+// pen, and the four frame lines as boxes as wide as that pen.
+struct TPanelFrame
+{
+    TRect Plot;
+    int Half = 0;
+    int Pen = 0;
+    std::vector<TRect> Lines;
+};
+
+// Draws the frame of panel k as one closed path.
+TPanelFrame DrawFrame(TDrawPass& pass, int k)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TCanvas& canvas = *pass.DrawCanvas;
+    canvas.Pen.Color = option.FrameColor;
+    SetPenWidth(pass, option.GridFrameW);
+    TPanelFrame frame;
+    frame.Pen = canvas.Pen.Width;
+    frame.Half = frame.Pen / 2;
+    frame.Plot = PlotRect(pass, k);
+    const TRect& plot = frame.Plot;
+    canvas.MoveTo(plot.Left, plot.Top);
+    canvas.LineTo(plot.Right, plot.Top);
+    canvas.LineTo(plot.Right, plot.Bottom);
+    canvas.LineTo(plot.Left, plot.Bottom);
+    canvas.LineTo(plot.Left, plot.Top);
+    const int half = frame.Half;
+    frame.Lines = {TRect(plot.Left - half, plot.Top - half, plot.Right + half + 1, plot.Top + half + 1),
+                   TRect(plot.Left - half, plot.Bottom - half, plot.Right + half + 1, plot.Bottom + half + 1),
+                   TRect(plot.Left - half, plot.Top - half, plot.Left + half + 1, plot.Bottom + half + 1),
+                   TRect(plot.Right - half, plot.Top - half, plot.Right + half + 1, plot.Bottom + half + 1)};
+    return frame;
+}
+
+// The minor tick marks on all four edges of panel k, then the major X tick marks; the major Y
+// tick marks are drawn with their labels.
+void DrawMinorAndXTickMarks(TDrawPass& pass, int k, const TPanelTicks& ticks)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TDrawAxis& y = pass.AxisY[k];
+    SetPenWidth(pass, option.ScaleW);
+    for (int x : PagePositions(pass.AxisX, ticks.X.Minor, true)) {
+        LineByOffset(pass, QPoint(x, AxisEnd(y)), 0, -option.ScaleSL);
+        LineByOffset(pass, QPoint(x, AxisOrigin(y)), 0, option.ScaleSL);
+    }
+    for (int yy : PagePositions(y, ticks.Y.Minor, false)) {
+        LineByOffset(pass, QPoint(AxisEnd(pass.AxisX), yy), -option.ScaleSL, 0);
+        LineByOffset(pass, QPoint(AxisOrigin(pass.AxisX), yy), option.ScaleSL, 0);
+    }
+    for (int x : PagePositions(pass.AxisX, ticks.X.Major, true)) {
+        LineByOffset(pass, QPoint(x, AxisEnd(y)), 0, -option.ScaleLL);
+        LineByOffset(pass, QPoint(x, AxisOrigin(y)), 0, option.ScaleLL);
+    }
+}
+
+// The labels of one axis of a panel as laid out, before any is drawn, and the offset they are
+// written as differences from (empty when none).
+struct TAxisLabels
+{
+    std::vector<TAxisText> Texts;
+    QString Offset;
+};
+
+// What the label layout of a panel shares: where the frame is, the gap between labels, and
+// whether the page has a sheet whose edge the labels must not cross.
+struct TLabelLayout
+{
+    TPanelFrame Frame;
+    int Gap = 0;
+    bool OnSheet = false;
+};
+
+// The room a title takes beside a column of labels of panel k: its upright thickness and a gap.
+int TitleRoom(TDrawPass& pass, int k, const QString& title, const TLabelLayout& layout)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    return title.isEmpty()
+               ? 0
+               : LineThickness(pass, title, option.AxisFont, AxisLength(pass.AxisY[k])) + layout.Gap;
+}
+
+// The Y labels of panel k at the heights of its major ticks. A label as wide as the margin
+// cannot be cut at the page's edge: the labels then take a form that fits beside the title, or
+// the offset is written once beside them.
+TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& values,
+                          const TLabelLayout& layout)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TDrawAxis& y = pass.AxisY[k];
+    PrepareTickFormat(y);
+    const int xLeft = AxisOrigin(pass.AxisX);
+    const TRect& plot = layout.Frame.Plot;
+    const int half = layout.Frame.Half;
+    int room = std::numeric_limits<int>::max();
+    if (layout.OnSheet && ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
+        room = ToDeviceX(pass, xLeft + option.ScaleY0dx) - ToDeviceX(pass, 0) -
+               TitleRoom(pass, k, AxisTitle(y), layout);
+    const TLabelForm form = FitLabels(pass, y, values, MajorTickStep(y, false), option.ScaleFont, room,
+                                      layout.Gap, option.TimeFormat);
+    TAxisLabels labels;
+    labels.Offset = form.Offset;
+    const std::vector<int> heights = PagePositions(y, values, false);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        labels.Texts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, heights[i]), form.Texts[i]));
+    std::vector<TAxisText>& texts = labels.Texts;
+    ThinLabels(pass, texts, RightMiddle, option.ScaleFont, false, layout.Gap, 0);
+    // The column keeps off the left frame line, on whichever side of it the offset puts it;
+    // set inside the plot area, a label at the top or bottom edge is left out.
+    if (ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
+        ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, -1, 0,
+                    [&](const TRect& box) { return box.Right - (plot.Left - half); });
+    else
+        ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
+                    [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
+    LeaveOutWhereCovering(texts, layout.Frame.Lines);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    return labels;
+}
+
+// The right-hand labels of panel k. The right-hand axis follows the Y ticks: its labels sit at
+// their heights, right-aligned on a common edge so that the widest starts ScaleR0dx right of the
+// frame.
+TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yValues,
+                          const TLabelLayout& layout)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TDrawAxis& r = pass.AxisR[k];
+    PrepareTickFormat(r);
+    const int xRight = AxisEnd(pass.AxisX);
+    const TRect& plot = layout.Frame.Plot;
+    const int half = layout.Frame.Half;
+    const std::vector<double> values = FollowingTickValues(r, yValues.size(), false);
+    int room = std::numeric_limits<int>::max();
+    if (layout.OnSheet && ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
+        room = ToDeviceX(pass, pass.PageSize.width()) - ToDeviceX(pass, xRight + option.ScaleR0dx) -
+               TitleRoom(pass, k, AxisTitle(r), layout);
+    const TLabelForm form = FitLabels(pass, r, values, MajorTickStep(r, false), option.ScaleFont, room,
+                                      layout.Gap, option.TimeFormat);
+    TAxisLabels labels;
+    labels.Offset = form.Offset;
+    const int widest = WidestLabel(pass, form.Texts, option.ScaleFont);
+    const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
+    const std::vector<int> heights = PagePositions(pass.AxisY[k], yValues, false);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        labels.Texts.push_back(AxisText(QPoint(xRight + m + option.ScaleR0dx, heights[i]), form.Texts[i]));
+    std::vector<TAxisText>& texts = labels.Texts;
+    ThinLabels(pass, texts, RightMiddle, option.ScaleFont, false, layout.Gap, 0);
+    if (ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
+        ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
+                    [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
+    LeaveOutWhereCovering(texts, layout.Frame.Lines);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    return labels;
+}
+
+// The X labels of the bottom panel k at its major X ticks, laid out clear of the frame and of
+// the labels beside it, then drawn with the X title below them; answers the labels.
+std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::vector<double>& values,
+                                           const TLabelLayout& layout, const TAxisLabels& yLabels,
+                                           const TAxisLabels& rLabels)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TRect& plot = layout.Frame.Plot;
+    const int yBottom = AxisEnd(pass.AxisY[k]);
+    const int n = int(values.size());
+    const int labelWidth = n > 1 ? AxisLength(pass.AxisX) / (n - 1) : AxisLength(pass.AxisX);
+    PrepareTickFormat(pass.AxisX);
+    const std::vector<int> places = PagePositions(pass.AxisX, values, true);
+    std::vector<TAxisText> xTexts;
+    for (int i = 0; i < n; ++i)
+        xTexts.push_back(AxisText(QPoint(places[i], yBottom - option.ScaleXdy),
+                                  FormatTickLabel(pass.AxisX, values[i], i == 0, option.TimeFormat)));
+    ThinLabels(pass, xTexts, CentreTop, option.ScaleFont, true, LabelGap(pass, option.ScaleFont), labelWidth);
+    // A row hung below the frame hangs below the frame line (a raised exponent reaches
+    // above its label's top) and below the lowest Y and right-hand labels at the corners;
+    // a row set inside the plot stays above the line. All of it moves together.
+    if (ToDeviceY(pass, yBottom - option.ScaleXdy) >= plot.Bottom) {
+        const int frameBelow = plot.Bottom + layout.Frame.Pen / 2 + 1;
+        std::vector<TRect> above = ShownBoxes(yLabels.Texts);
+        const std::vector<TRect> right = ShownBoxes(rLabels.Texts);
+        above.insert(above.end(), right.begin(), right.end());
+        ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
+            int needed = frameBelow - box.Top;
+            for (const TRect& a : above)
+                if (Overlap(box, a))
+                    needed = std::max(needed, a.Bottom - box.Top);
+            return needed;
+        });
+    } else {
+        const int frameAbove = plot.Bottom - layout.Frame.Pen / 2;
+        ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, -1,
+                    [&](const TRect& box) { return box.Bottom - frameAbove; });
+    }
+    // What still lies over a frame line or a label of the Y or right-hand axis (a row set
+    // inside the plot area, at its corners) is left out.
+    std::vector<TRect> taken = layout.Frame.Lines;
+    for (const auto* others : {&yLabels.Texts, &rLabels.Texts}) {
+        const std::vector<TRect> boxes = ShownBoxes(*others);
+        taken.insert(taken.end(), boxes.begin(), boxes.end());
+    }
+    LeaveOutWhereCovering(xTexts, taken);
+    TRect labels;
+    bool any = false;
+    for (const TAxisText& l : xTexts)
+        if (l.Shown)
+            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
+    TAxisText title = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                               AxisTitle(pass.AxisX), AxisLength(pass.AxisX));
+    MoveClear(pass, title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
+    const TRect titleRect =
+        DrawAxisText(pass, title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
+    if (IsScreenCanvas(pass) && pass.GraphHitRects) {
+        pass.GraphHitRects->XAxisTitleRect = titleRect;
+        pass.GraphHitRects->XAxisRect = labels;
+    }
+    return xTexts;
+}
+
+// The major Y tick marks of panel k with the labels that are shown, the offset of labels
+// written as differences (once beside their column, upright like the title) and the Y title
+// clear of them and of the X labels below.
+void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const TAxisLabels& yLabels,
+               const std::vector<TAxisText>& xTexts, const TLabelLayout& layout)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TDrawAxis& y = pass.AxisY[k];
+    const int xLeft = AxisOrigin(pass.AxisX);
+    const int xRight = AxisEnd(pass.AxisX);
+    const std::vector<TAxisText>& yTexts = yLabels.Texts;
+    const std::vector<int> heights = PagePositions(y, values, false);
+    TRect shownLabels;
+    bool any = false;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        LineByOffset(pass, QPoint(xRight, heights[i]), -option.ScaleLL, 0);
+        LineByOffset(pass, QPoint(xLeft, heights[i]), option.ScaleLL, 0);
+        if (yTexts[i].Shown)
+            Unite(shownLabels, any,
+                  DrawAxisText(pass, yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
+    }
+    std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
+    const std::vector<TRect> belowX = ShownBoxes(xTexts);
+    besideY.insert(besideY.end(), belowX.begin(), belowX.end());
+    const std::vector<TRect> yShown = ShownBoxes(yTexts);
+    if (!yLabels.Offset.isEmpty() && !yShown.empty()) {
+        int left = yShown.front().Left;
+        for (const TRect& b : yShown)
+            left = std::min(left, b.Left);
+        const TRect box = DrawOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y),
+                                     option.ScaleFont, AxisLength(y));
+        besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
+    }
+    TAxisText title = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
+                               AxisTitle(y), AxisLength(y));
+    MoveClear(pass, title, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
+    KeepOnPage(pass, title, CentreBottom, 90, option.AxisFont);
+    const TRect titleRect =
+        DrawAxisText(pass, title.At, CentreBottom, 90, title.Text, option.AxisFont, title.MaxWidth);
+    if (IsScreenCanvas(pass) && pass.GraphHitRects) {
+        pass.GraphHitRects->YAxisTitleRect[k] = titleRect;
+        pass.GraphHitRects->YAxisRect[k] = shownLabels;
+    }
+}
+
+// The right-hand labels of panel k that are shown, their offset and the right-hand title clear
+// of them and of the X labels below.
+void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::vector<TAxisText>& xTexts,
+               const TLabelLayout& layout)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const TDrawAxis& y = pass.AxisY[k];
+    const int xRight = AxisEnd(pass.AxisX);
+    const std::vector<TAxisText>& rTexts = rLabels.Texts;
+    TRect shownLabels;
+    bool any = false;
+    for (const TAxisText& l : rTexts)
+        if (l.Shown)
+            Unite(shownLabels, any, DrawAxisText(pass, l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
+    std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
+    const std::vector<TRect> belowX = ShownBoxes(xTexts);
+    besideR.insert(besideR.end(), belowX.begin(), belowX.end());
+    const std::vector<TRect> rShown = ShownBoxes(rTexts);
+    if (!rLabels.Offset.isEmpty() && !rShown.empty()) {
+        int right = rShown.front().Right;
+        for (const TRect& b : rShown)
+            right = std::max(right, b.Right);
+        const TRect box = DrawOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y),
+                                     option.ScaleFont, AxisLength(y));
+        besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
+    }
+    TAxisText title = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
+                               AxisTitle(pass.AxisR[k]), AxisLength(y));
+    MoveClear(pass, title, CentreTop, 90, option.AxisFont, besideR, 1, 0);
+    KeepOnPage(pass, title, CentreTop, 90, option.AxisFont);
+    const TRect titleRect =
+        DrawAxisText(pass, title.At, CentreTop, 90, title.Text, option.AxisFont, title.MaxWidth);
+    if (IsScreenCanvas(pass) && pass.GraphHitRects) {
+        pass.GraphHitRects->RAxisTitleRect[k] = titleRect;
+        pass.GraphHitRects->RAxisRect[k] = shownLabels;
+    }
 }
 
 } // namespace
@@ -501,10 +819,13 @@ void DrawGrid(TDrawPass& pass, int k)
     }
     canvas.Pen.Color = option.GridColor;
     const int type = option.GridType;
+    const TPanelTicks ticks = PanelTicks(pass, k);
     if (type == gtLineLine || type == gtLineDot)
-        DrawGridLines(pass, true, option.SubGridW, type == gtLineDot ? DottedPattern : SolidPattern, k);
+        DrawGridLines(pass, ticks.X.Minor, ticks.Y.Minor, option.SubGridW,
+                      type == gtLineDot ? DottedPattern : SolidPattern, k);
     if (type == gtLine || type == gtDot || type == gtLineLine || type == gtLineDot)
-        DrawGridLines(pass, false, option.GridW, type == gtDot ? DottedPattern : SolidPattern, k);
+        DrawGridLines(pass, ticks.X.Major, ticks.Y.Major, option.GridW,
+                      type == gtDot ? DottedPattern : SolidPattern, k);
 }
 
 void DrawAxes(TDrawPass& pass, int k)
@@ -512,235 +833,28 @@ void DrawAxes(TDrawPass& pass, int k)
     const TDrawOption& option = CurrentDrawOption(pass);
     if (!pass.DrawCanvas || k < 0 || k >= int(pass.AxisY.size()) || option.GridType == gtNoFrame)
         return;
-    TCanvas& canvas = *pass.DrawCanvas;
-    TDrawAxis& y = pass.AxisY[k];
-    const int xLeft = AxisOrigin(pass.AxisX);
-    const int xRight = AxisEnd(pass.AxisX);
-    const int yTop = AxisOrigin(y);
-    const int yBottom = AxisEnd(y);
-    const bool onScreen = IsScreenCanvas(pass) && pass.GraphHitRects;
-
-    // The frame as one closed path.
-    canvas.Pen.Color = option.FrameColor;
-    SetPenWidth(pass, option.GridFrameW);
-    const int framePen = canvas.Pen.Width;
-    const TRect plot = PlotRect(pass, k);
-    canvas.MoveTo(plot.Left, plot.Top);
-    canvas.LineTo(plot.Right, plot.Top);
-    canvas.LineTo(plot.Right, plot.Bottom);
-    canvas.LineTo(plot.Left, plot.Bottom);
-    canvas.LineTo(plot.Left, plot.Top);
-
-    // Minor ticks on all four edges, then the major X ticks.
-    SetPenWidth(pass, option.ScaleW);
-    std::vector<int> list;
-    TickPositions(pass.AxisX, list, -1, true);
-    for (int x : list) {
-        LineByOffset(pass, QPoint(x, yBottom), 0, -option.ScaleSL);
-        LineByOffset(pass, QPoint(x, yTop), 0, option.ScaleSL);
-    }
-    TickPositions(y, list, -1, false);
-    for (int yy : list) {
-        LineByOffset(pass, QPoint(xRight, yy), -option.ScaleSL, 0);
-        LineByOffset(pass, QPoint(xLeft, yy), option.ScaleSL, 0);
-    }
-    std::vector<int> xMajor;
-    const double x0 = TickPositions(pass.AxisX, xMajor, 0, true);
-    for (int x : xMajor) {
-        LineByOffset(pass, QPoint(x, yBottom), 0, -option.ScaleLL);
-        LineByOffset(pass, QPoint(x, yTop), 0, option.ScaleLL);
-    }
-    // The frame line's lower edge, in device pixels: no label may reach over it.
-    const int frameBelow = plot.Bottom + framePen / 2 + 1;
-    const int frameAbove = plot.Bottom - framePen / 2;
-    const int half = framePen / 2;
-    const std::vector<TRect> frameLines = {
-        TRect(plot.Left - half, plot.Top - half, plot.Right + half + 1, plot.Top + half + 1),
-        TRect(plot.Left - half, plot.Bottom - half, plot.Right + half + 1, plot.Bottom + half + 1),
-        TRect(plot.Left - half, plot.Top - half, plot.Left + half + 1, plot.Bottom + half + 1),
-        TRect(plot.Right - half, plot.Top - half, plot.Right + half + 1, plot.Bottom + half + 1)};
+    const TPanelTicks ticks = PanelTicks(pass, k);
+    TLabelLayout layout;
+    layout.Frame = DrawFrame(pass, k);
+    DrawMinorAndXTickMarks(pass, k, ticks);
+    layout.Gap = LabelGap(pass, option.ScaleFont);
+    layout.OnSheet = !pass.PageSize.isEmpty() && pass.DrawScale > 0;
 
     // The labels are laid out before any is drawn, so that each is placed clear of the others:
-    // the Y labels of the panel first, the right-hand ones, then the X labels below them.
-    std::vector<int> yMajor;
-    const double y0 = TickPositions(y, yMajor, 0, false);
-    PrepareTickFormat(y);
-    const int gap = LabelGap(pass, option.ScaleFont);
-    // A label as wide as the margin cannot be cut at the page's edge: the labels then take a
-    // form that fits beside the title, or the offset is written once beside them.
-    const bool onSheet = !pass.PageSize.isEmpty() && pass.DrawScale > 0;
-    const auto roomFor = [&](const QString& title) {
-        return title.isEmpty() ? 0 : LineThickness(pass, title, option.AxisFont, AxisLength(y)) + gap;
-    };
-    int yRoom = std::numeric_limits<int>::max();
-    if (onSheet && ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
-        yRoom = ToDeviceX(pass, xLeft + option.ScaleY0dx) - ToDeviceX(pass, 0) - roomFor(AxisTitle(y));
-    const TLabelForm yForm = FitLabels(pass, y, y0, MajorTickStep(y, false), int(yMajor.size()),
-                                       option.ScaleFont, yRoom, gap, option.TimeFormat);
-    std::vector<TAxisText> yTexts;
-    for (int i = 0; i < int(yMajor.size()); ++i)
-        yTexts.push_back(AxisText(QPoint(xLeft + option.ScaleY0dx, yMajor[i]), yForm.Texts[i]));
-    ThinLabels(pass, yTexts, RightMiddle, option.ScaleFont, false, gap, 0);
-    // The column keeps off the left frame line, on whichever side of it the offset puts it;
-    // set inside the plot area, a label at the top or bottom edge is left out.
-    if (ToDeviceX(pass, xLeft + option.ScaleY0dx) <= plot.Left)
-        ShiftLabels(pass, yTexts, RightMiddle, option.ScaleFont, -1, 0,
-                    [&](const TRect& box) { return box.Right - (plot.Left - half); });
-    else
-        ShiftLabels(pass, yTexts, RightMiddle, option.ScaleFont, 1, 0,
-                    [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
-    LeaveOutWhereCovering(yTexts, frameLines);
-    KeepOffOtherPanelsAndOnPage(pass, yTexts, gap);
-
-    TDrawAxis& r = pass.AxisR[k];
-    TLabelForm rForm;
-    std::vector<TAxisText> rTexts;
-    if (pass.PanelHasRight) {
-        // The right-hand axis follows the Y ticks: its labels sit at their heights,
-        // right-aligned on a common edge so that the widest starts ScaleR0dx right of the frame.
-        PrepareTickFormat(r);
-        const int n = int(yMajor.size());
-        const double rStep = MajorTickStep(r, false);
-        const double j0 = rStep != 0 ? std::floor(r.Max / rStep + 0.01) - n + 1 : 0;
-        int rRoom = std::numeric_limits<int>::max();
-        if (onSheet && ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
-            rRoom = ToDeviceX(pass, pass.PageSize.width()) - ToDeviceX(pass, xRight + option.ScaleR0dx) -
-                    roomFor(AxisTitle(r));
-        rForm = FitLabels(pass, r, j0 * rStep, rStep, n, option.ScaleFont, rRoom, gap, option.TimeFormat);
-        for (int i = 0; i < n; ++i)
-            rTexts.push_back(AxisText(QPoint(), rForm.Texts[i]));
-        const int widest = WidestLabel(pass, rForm.Texts, option.ScaleFont);
-        const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
-        for (int i = 0; i < n; ++i)
-            rTexts[i].At = QPoint(xRight + m + option.ScaleR0dx, yMajor[i]);
-        ThinLabels(pass, rTexts, RightMiddle, option.ScaleFont, false, gap, 0);
-        if (ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
-            ShiftLabels(pass, rTexts, RightMiddle, option.ScaleFont, 1, 0,
-                        [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
-        LeaveOutWhereCovering(rTexts, frameLines);
-        KeepOffOtherPanelsAndOnPage(pass, rTexts, gap);
-    }
-
-    // X labels and title under the bottom panel only.
+    // the Y labels of the panel first, the right-hand ones, then the X labels below them (under
+    // the bottom panel only).
+    const TAxisLabels yLabels = LayOutYLabels(pass, k, ticks.Y.Major, layout);
+    const TAxisLabels rLabels =
+        pass.PanelHasRight ? LayOutRLabels(pass, k, ticks.Y.Major, layout) : TAxisLabels();
     std::vector<TAxisText> xTexts;
-    if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts) {
-        const int n = int(xMajor.size());
-        const int labelWidth = n > 1 ? AxisLength(pass.AxisX) / (n - 1) : AxisLength(pass.AxisX);
-        PrepareTickFormat(pass.AxisX);
-        for (int i = 0; i < n; ++i)
-            xTexts.push_back(AxisText(QPoint(xMajor[i], yBottom - option.ScaleXdy),
-                                      FormatTickLabel(pass.AxisX, x0 + i * MajorTickStep(pass.AxisX, true),
-                                                      i == 0, option.TimeFormat)));
-        ThinLabels(pass, xTexts, CentreTop, option.ScaleFont, true, LabelGap(pass, option.ScaleFont),
-                   labelWidth);
-        // A row hung below the frame hangs below the frame line (a raised exponent reaches
-        // above its label's top) and below the lowest Y and right-hand labels at the corners;
-        // a row set inside the plot stays above the line. All of it moves together.
-        if (ToDeviceY(pass, yBottom - option.ScaleXdy) >= plot.Bottom) {
-            std::vector<TRect> above = ShownBoxes(yTexts);
-            const std::vector<TRect> right = ShownBoxes(rTexts);
-            above.insert(above.end(), right.begin(), right.end());
-            ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
-                int needed = frameBelow - box.Top;
-                for (const TRect& a : above)
-                    if (Overlap(box, a))
-                        needed = std::max(needed, a.Bottom - box.Top);
-                return needed;
-            });
-        } else {
-            ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, -1,
-                        [&](const TRect& box) { return box.Bottom - frameAbove; });
-        }
-        // What still lies over a frame line or a label of the Y or right-hand axis (a row set
-        // inside the plot area, at its corners) is left out.
-        std::vector<TRect> taken = frameLines;
-        for (const auto* others : {&yTexts, &rTexts}) {
-            const std::vector<TRect> boxes = ShownBoxes(*others);
-            taken.insert(taken.end(), boxes.begin(), boxes.end());
-        }
-        LeaveOutWhereCovering(xTexts, taken);
-        TRect labels;
-        bool any = false;
-        for (const TAxisText& l : xTexts)
-            if (l.Shown)
-                Unite(labels, any,
-                      DrawAxisText(pass, l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
-        TAxisText title = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
-                                   AxisTitle(pass.AxisX), AxisLength(pass.AxisX));
-        MoveClear(pass, title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
-        const TRect titleRect =
-            DrawAxisText(pass, title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
-        if (onScreen) {
-            pass.GraphHitRects->XAxisTitleRect = titleRect;
-            pass.GraphHitRects->XAxisRect = labels;
-        }
-    }
+    if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
+        xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);
 
-    // The Y axis of the panel: its major ticks with their labels, and its title clear of them.
-    TRect yLabels;
-    bool anyY = false;
-    for (int i = 0; i < int(yMajor.size()); ++i) {
-        LineByOffset(pass, QPoint(xRight, yMajor[i]), -option.ScaleLL, 0);
-        LineByOffset(pass, QPoint(xLeft, yMajor[i]), option.ScaleLL, 0);
-        if (yTexts[i].Shown)
-            Unite(yLabels, anyY,
-                  DrawAxisText(pass, yTexts[i].At, RightMiddle, 0, yTexts[i].Text, option.ScaleFont, -1));
-    }
-    std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
-    const std::vector<TRect> belowX = ShownBoxes(xTexts);
-    besideY.insert(besideY.end(), belowX.begin(), belowX.end());
-    // The offset of labels written as differences stands once beside their column, upright
-    // like the title.
-    const std::vector<TRect> yShown = ShownBoxes(yTexts);
-    if (!yForm.Offset.isEmpty() && !yShown.empty()) {
-        int left = yShown.front().Left;
-        for (const TRect& b : yShown)
-            left = std::min(left, b.Left);
-        const TRect box =
-            DrawOffset(pass, yForm.Offset, left - gap, -1, AxisCenter(y), option.ScaleFont, AxisLength(y));
-        besideY.push_back(TRect(box.Left - gap, -(1 << 28), box.Right, 1 << 28));
-    }
-    TAxisText yTitle = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
-                                AxisTitle(y), AxisLength(y));
-    MoveClear(pass, yTitle, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
-    KeepOnPage(pass, yTitle, CentreBottom, 90, option.AxisFont);
-    const TRect yTitleRect =
-        DrawAxisText(pass, yTitle.At, CentreBottom, 90, yTitle.Text, option.AxisFont, yTitle.MaxWidth);
-    if (onScreen) {
-        pass.GraphHitRects->YAxisTitleRect[k] = yTitleRect;
-        pass.GraphHitRects->YAxisRect[k] = yLabels;
-    }
-    for (const auto* labels : {&yTexts, &rTexts, &xTexts}) {
+    DrawYAxis(pass, k, ticks.Y.Major, yLabels, xTexts, layout);
+    for (const std::vector<TAxisText>* labels : {&yLabels.Texts, &rLabels.Texts, &std::as_const(xTexts)}) {
         const std::vector<TRect> boxes = ShownBoxes(*labels);
         pass.PageLabelBoxes.insert(pass.PageLabelBoxes.end(), boxes.begin(), boxes.end());
     }
-
-    if (!pass.PanelHasRight)
-        return;
-    TRect rLabels;
-    bool anyR = false;
-    for (const TAxisText& l : rTexts)
-        if (l.Shown)
-            Unite(rLabels, anyR, DrawAxisText(pass, l.At, RightMiddle, 0, l.Text, option.ScaleFont, -1));
-    std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
-    besideR.insert(besideR.end(), belowX.begin(), belowX.end());
-    const std::vector<TRect> rShown = ShownBoxes(rTexts);
-    if (!rForm.Offset.isEmpty() && !rShown.empty()) {
-        int right = rShown.front().Right;
-        for (const TRect& b : rShown)
-            right = std::max(right, b.Right);
-        const TRect box =
-            DrawOffset(pass, rForm.Offset, right + gap, 1, AxisCenter(y), option.ScaleFont, AxisLength(y));
-        besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + gap, 1 << 28));
-    }
-    TAxisText rTitle = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
-                                AxisTitle(r), AxisLength(y));
-    MoveClear(pass, rTitle, CentreTop, 90, option.AxisFont, besideR, 1, 0);
-    KeepOnPage(pass, rTitle, CentreTop, 90, option.AxisFont);
-    const TRect rTitleRect =
-        DrawAxisText(pass, rTitle.At, CentreTop, 90, rTitle.Text, option.AxisFont, rTitle.MaxWidth);
-    if (onScreen) {
-        pass.GraphHitRects->RAxisTitleRect[k] = rTitleRect;
-        pass.GraphHitRects->RAxisRect[k] = rLabels;
-    }
+    if (pass.PanelHasRight)
+        DrawRAxis(pass, k, rLabels, xTexts, layout);
 }

@@ -61,20 +61,42 @@ void SetMarkBrush(TDrawPass& pass, int kind, int width)
 
 namespace {
 
-// The mark of DrawMark with its centre at device (cx, cy) on a canvas, at the pass's scale.
-void DrawMarkAt(TDrawPass& pass, TCanvas& canvas, int cx, int cy, int kind, int size)
+// The measures of one mark in device pixels, shared by its outline and its half fill.
+struct TMarkGeometry
 {
-    const int w = canvas.Pen.Width;
-    const int hp = w / 2;
-    const int r = TruncToInt(size * pass.DrawScale - hp);
+    int cx = 0, cy = 0; // the centre
+    int w = 0;          // the pen width
+    int hp = 0;         // half the pen
+    int r = 0;          // the radius of the circle, less half the pen
+    TMarkShape shape = TMarkShape::None;
+    int s = 0; // half the side of the square, or half the diagonal of the diamond
+    int h = 0; // how far a triangle's base lies from the centre (up on an upright one: negative)
+    int b = 0; // half a triangle's base
+    int R = 0; // the star's outer radius
+};
 
-    const TMarkShape shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
-    const int s = TruncToInt(r * (shape == TMarkShape::Diamond ? DiamondHalf : SquareHalf));
-    const int sign = shape == TMarkShape::InvTriangle ? 1 : -1;
-    const int h = TruncToInt(r * TriangleDrop * sign);
-    const int b = TruncToInt(r * TriangleHalfBase);
-    const int R = TruncToInt(r * StarRadius);
+TMarkGeometry MarkGeometry(const TDrawPass& pass, const TCanvas& canvas, int cx, int cy, int kind, int size)
+{
+    TMarkGeometry g;
+    g.cx = cx;
+    g.cy = cy;
+    g.w = canvas.Pen.Width;
+    g.hp = g.w / 2;
+    g.r = TruncToInt(size * pass.DrawScale - g.hp);
+    g.shape = kind == HollowCircleMark ? TMarkShape::Circle : MarkShape(kind);
+    g.s = TruncToInt(g.r * (g.shape == TMarkShape::Diamond ? DiamondHalf : SquareHalf));
+    const int sign = g.shape == TMarkShape::InvTriangle ? 1 : -1;
+    g.h = TruncToInt(g.r * TriangleDrop * sign);
+    g.b = TruncToInt(g.r * TriangleHalfBase);
+    g.R = TruncToInt(g.r * StarRadius);
+    return g;
+}
 
+// The outline of a mark, filled as the brush says (hollow for the hollow circle). A star leaves
+// its vertices in the pass's point buffer, where its half fill finds them.
+void DrawMarkOutline(TDrawPass& pass, TCanvas& canvas, const TMarkGeometry& g, int kind)
+{
+    const auto [cx, cy, w, hp, r, shape, s, h, b, R] = g;
     switch (shape) {
     case TMarkShape::Circle:
     case TMarkShape::CirclePlus:
@@ -113,14 +135,16 @@ void DrawMarkAt(TDrawPass& pass, TCanvas& canvas, int cx, int cy, int kind, int 
         canvas.Polygon(std::span<const QPoint>(pass.PointBuffer.data(), 10));
         break;
     case TMarkShape::None:
-        return;
+        break;
     }
+}
 
-    if (kind <= 13 || kind == HollowCircleMark)
-        return;
-    // The half fills: drawn with the pen, filled in the pen colour, their inner edges kept
-    // inside the centre line and the outline by half the pen (along slanted sides by what half
-    // the pen measures across them).
+// The half fill of the marks that have one (kinds above 13): drawn with the pen, filled in the
+// pen colour, its inner edges kept inside the centre line and the outline by half the pen (along
+// slanted sides by what half the pen measures across them).
+void DrawMarkHalfFill(TDrawPass& pass, TCanvas& canvas, const TMarkGeometry& g, int kind)
+{
+    const auto [cx, cy, w, hp, r, shape, s, h, b, R] = g;
     const TColor brushColour = canvas.Brush.Color;
     canvas.Brush.Color = canvas.Pen.Color;
     const int q1 = TruncToInt(hp * 1.41421356);
@@ -195,6 +219,15 @@ void DrawMarkAt(TDrawPass& pass, TCanvas& canvas, int cx, int cy, int kind, int 
         break;
     }
     canvas.Brush.Color = brushColour;
+}
+
+// The mark of DrawMark with its centre at device (cx, cy) on a canvas, at the pass's scale.
+void DrawMarkAt(TDrawPass& pass, TCanvas& canvas, int cx, int cy, int kind, int size)
+{
+    const TMarkGeometry g = MarkGeometry(pass, canvas, cx, cy, kind, size);
+    DrawMarkOutline(pass, canvas, g, kind);
+    if (g.shape != TMarkShape::None && kind > 13 && kind != HollowCircleMark)
+        DrawMarkHalfFill(pass, canvas, g, kind);
 }
 
 // Whether every mark drawn at a centre with both coordinates at least `reach` lies inside

@@ -124,21 +124,171 @@ int TimeSearchTarget(int target)
     return TruncToInt(static_cast<long double>(target) / X(1.8));
 }
 
+namespace {
+
+// One search for the range of a linear or time axis: what the cells and the request fixed at
+// its start, and the ends, the pitch and the sub-division count as they stand.
+struct TRangeSearch
+{
+    const TNiceRangeCells& Cells;
+    const TNiceRangeRequest& Request;
+    bool Time = false;
+    int Flags = 0;
+    bool PitchGiven = false; // a pitch of the user's: only its sub-division count is chosen
+    bool ChooseSub = false;
+    double DataLo = 0, DataHi = 0; // the ends the passes start from
+    int FirstSub = 0;
+
+    double Lo = 0, Hi = 0;
+    double Pitch = 0;
+    int Sub = 0;
+    int Target = 0; // the interval count the candidate search starts at
+};
+
+// Searches the candidate pitches of the range from its target interval count (down from it on
+// a linked axis, up to a hundred otherwise) for the first whose unit rules accept it, setting
+// Pitch and Sub; answers the unit of the last candidate. Steps of ten years and more are
+// offered (longerYears) where the year rule takes none. gaveUp tells that no year candidate
+// was accepted.
+TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveUp)
+{
+    if (r.Time) {
+        r.Target = TimeSearchTarget(r.Target);
+    }
+    if (r.Target < 3) {
+        r.Target = 3;
+    }
+    if (r.Request.Linked && r.Target > LinkedTargetLimit) {
+        r.Target = LinkedTargetLimit;
+    }
+    const int searchLimit = r.Request.Linked ? 0 : 100;
+    const int step = r.Request.Linked ? -1 : 1;
+    TTimeUnit unit = TTimeUnit::None;
+    for (int k = r.Target; k * step < searchLimit; k += step) {
+        long double s = std::fabs(static_cast<long double>(r.Hi) - r.Lo) / k;
+        const TTimeUnit candidateUnit = r.Time ? SearchTimeUnit(s) : TTimeUnit::None;
+        s = ToUnitValue(s, candidateUnit);
+        const TRoundedStep rounded = RoundStep(s);
+        const int n = TruncToInt(rounded.Value);
+        r.Pitch = static_cast<double>(FromUnitValue(rounded.Value, candidateUnit));
+        unit = candidateUnit;
+        int timeSub = 0;
+        if (longerYears && r.ChooseSub && unit == TTimeUnit::Year &&
+            SubCountForCandidate(unit, n, rounded.LeadingDigit) == 0) {
+            const TYearStep longer = LongerYearStep(rounded);
+            if (longer.SubCount > 0) {
+                r.Pitch = static_cast<double>(FromUnitValue(longer.Years, TTimeUnit::Year));
+                timeSub = longer.SubCount;
+            }
+        }
+        if (!first && (((r.Flags & TAxisAuto::Min) && !OnPitchGrid(r.Lo, r.Pitch)) ||
+                       ((r.Flags & TAxisAuto::Max) && !OnPitchGrid(r.Hi, r.Pitch)))) {
+            continue;
+        }
+        if (r.ChooseSub) {
+            const int chosen = timeSub > 0 ? timeSub : SubCountForCandidate(unit, n, rounded.LeadingDigit);
+            if (chosen == 0) {
+                continue;
+            }
+            r.Sub = chosen;
+            return unit;
+        }
+        if (CandidateFitsSubCount(unit, n, rounded.LeadingDigit, r.Sub)) {
+            return unit;
+        }
+    }
+    if (unit == TTimeUnit::Year) {
+        gaveUp = true;
+    }
+    return unit;
+}
+
+// The pitch of one pass: the user's, with the sub-division count that suits it when that is
+// chosen, or the one the search finds. Answers the unit of the pitch.
+TTimeUnit ChoosePitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveUp)
+{
+    if (!r.PitchGiven) {
+        return SearchPitch(r, first, longerYears, gaveUp);
+    }
+    TTimeUnit unit = TTimeUnit::None;
+    if (r.ChooseSub) {
+        if (r.Time) {
+            unit = GivenTimeUnit(r.Pitch);
+        }
+        r.Sub = SubCountForGivenPitch(r.Pitch, unit, r.Sub);
+    }
+    return unit;
+}
+
+// Moves the automatic ends out to the pitch's grid: the minimum down, the maximum up past the
+// data, year and month ends onto the calendar.
+TNiceRangeStatus WidenToPitch(TRangeSearch& r, TTimeUnit unit)
+{
+    // Steps shorter than a day count from the midnight of their end, as the ticks do: tens
+    // of billions of microsecond steps from the start of the calendar would gather the
+    // pitch's own rounding into a part of a step.
+    const bool fromMidnight = r.Time && r.Pitch < 1;
+    const long double loBase = fromMidnight ? std::floor(static_cast<long double>(r.Lo)) : 0;
+    const long double hiBase = fromMidnight ? std::floor(static_cast<long double>(r.Hi)) : 0;
+    if (r.Flags & TAxisAuto::Min) {
+        r.Lo = static_cast<double>(loBase + std::floor((r.Lo - loBase) / r.Pitch - X(0.1)) * r.Pitch);
+        if (!SnapToCalendar(r.Lo, unit, -HUGE_VAL)) {
+            return TNiceRangeStatus::OutOfCalendar;
+        }
+    }
+    if (r.Flags & TAxisAuto::Max) {
+        const double dataEnd = r.Hi;
+        r.Hi = static_cast<double>(hiBase + std::floor((r.Hi - hiBase) / r.Pitch + 1) * r.Pitch);
+        if (!SnapToCalendar(r.Hi, unit, dataEnd)) {
+            return TNiceRangeStatus::OutOfCalendar;
+        }
+    }
+    return TNiceRangeStatus::Ok;
+}
+
+// The passes of the range from the data's ends: a pitch, the automatic ends widened to it, and
+// once more a pitch that those ends lie on the grid of.
+TNiceRangeStatus RunPasses(TRangeSearch& r, bool longerYears, bool& gaveUp)
+{
+    gaveUp = false;
+    r.Lo = r.DataLo;
+    r.Hi = r.DataHi;
+    r.Pitch = r.Cells.Pitch;
+    r.Sub = r.FirstSub;
+    r.Target = r.Request.Intervals;
+    for (bool first = true;; first = false) {
+        const TTimeUnit unit = ChoosePitch(r, first, longerYears, gaveUp);
+        if (!(r.Pitch != 0 && std::isfinite(r.Pitch))) {
+            // A range too narrow for its magnitude, or no candidate over an empty pitch cell:
+            // there is nothing to divide the ends by.
+            return TNiceRangeStatus::NoPitch;
+        }
+        if (!first || !(r.Flags & (TAxisAuto::Min | TAxisAuto::Max))) {
+            return TNiceRangeStatus::Ok;
+        }
+        const TNiceRangeStatus widened = WidenToPitch(r, unit);
+        if (widened != TNiceRangeStatus::Ok) {
+            return widened;
+        }
+    }
+}
+
+} // namespace
+
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
                            TNiceRangeResult& result)
 {
-    const bool time = IsTimeKind(cells.Kind);
     const bool log = cells.Kind == akLog || request.LinkedSubCount < 0;
-    int flags = cells.AutoFlags;
+    TRangeSearch r{cells, request};
+    r.Time = IsTimeKind(cells.Kind);
+    r.Flags = cells.AutoFlags;
     int sub = cells.SubCount;
     if (request.Linked) {
         sub = request.LinkedSubCount;
-        flags &= ~TAxisAuto::SubCount;
+        r.Flags &= ~TAxisAuto::SubCount;
     }
-    double pitch = cells.Pitch;
-    int target = request.Intervals;
-    double lo = (flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
-    double hi = (flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
+    double lo = (r.Flags & TAxisAuto::Min) ? request.DataMin : cells.Min;
+    double hi = (r.Flags & TAxisAuto::Max) ? request.DataMax : cells.Max;
     const double limit = request.InvalidValueCheck;
     if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
         return TNiceRangeStatus::NoRange;
@@ -155,138 +305,38 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         lo -= half;
     }
     if (log) {
-        return LogRange(cells, flags, lo, hi, result);
+        return LogRange(cells, r.Flags, lo, hi, result);
     }
 
-    const bool pitchGiven = !(flags & TAxisAuto::Pitch) && cells.Pitch != 0;
-    const bool chooseSub = (flags & TAxisAuto::SubCount) || cells.SubCount == 0;
-    const int searchLimit = request.Linked ? 0 : 100;
-    const int step = request.Linked ? -1 : 1;
-    const double dataLo = lo;
-    const double dataHi = hi;
-    const int firstSub = sub;
-
-    // The passes of the range. Steps of ten years and more are offered (longerYears) only where
-    // the unit rules' own year candidates found none: spans of centuries, which would otherwise
-    // end on the last candidate, a hundred steps that no unit rule takes.
-    const auto passes = [&](bool longerYears, bool& gaveUp) {
-        gaveUp = false;
-        lo = dataLo;
-        hi = dataHi;
-        pitch = cells.Pitch;
-        sub = firstSub;
-        target = request.Intervals;
-        bool first = true;
-        for (;;) {
-            TTimeUnit unit = TTimeUnit::None;
-            if (pitchGiven) {
-                if (chooseSub) {
-                    if (time) {
-                        unit = GivenTimeUnit(pitch);
-                    }
-                    sub = SubCountForGivenPitch(pitch, unit, sub);
-                }
-            } else {
-                if (time) {
-                    target = TimeSearchTarget(target);
-                }
-                if (target < 3) {
-                    target = 3;
-                }
-                if (request.Linked && target > LinkedTargetLimit) {
-                    target = LinkedTargetLimit;
-                }
-                bool accepted = false;
-                for (int k = target; k * step < searchLimit; k += step) {
-                    long double s = std::fabs(static_cast<long double>(hi) - lo) / k;
-                    const TTimeUnit candidateUnit = time ? SearchTimeUnit(s) : TTimeUnit::None;
-                    s = ToUnitValue(s, candidateUnit);
-                    const TRoundedStep r = RoundStep(s);
-                    const int n = TruncToInt(r.Value);
-                    pitch = static_cast<double>(FromUnitValue(r.Value, candidateUnit));
-                    unit = candidateUnit;
-                    int timeSub = 0;
-                    if (longerYears && chooseSub && unit == TTimeUnit::Year &&
-                        SubCountForCandidate(unit, n, r.LeadingDigit) == 0) {
-                        const TYearStep longer = LongerYearStep(r);
-                        if (longer.SubCount > 0) {
-                            pitch = static_cast<double>(FromUnitValue(longer.Years, TTimeUnit::Year));
-                            timeSub = longer.SubCount;
-                        }
-                    }
-                    if (!first && (((flags & TAxisAuto::Min) && !OnPitchGrid(lo, pitch)) ||
-                                   ((flags & TAxisAuto::Max) && !OnPitchGrid(hi, pitch)))) {
-                        continue;
-                    }
-                    if (chooseSub) {
-                        const int chosen =
-                            timeSub > 0 ? timeSub : SubCountForCandidate(unit, n, r.LeadingDigit);
-                        if (chosen == 0) {
-                            continue;
-                        }
-                        sub = chosen;
-                        accepted = true;
-                        break;
-                    }
-                    if (CandidateFitsSubCount(unit, n, r.LeadingDigit, sub)) {
-                        accepted = true;
-                        break;
-                    }
-                }
-                if (!accepted && unit == TTimeUnit::Year) {
-                    gaveUp = true;
-                }
-            }
-            if (!(pitch != 0 && std::isfinite(pitch))) {
-                // A range too narrow for its magnitude, or no candidate over an empty pitch cell:
-                // there is nothing to divide the ends by.
-                return TNiceRangeStatus::NoPitch;
-            }
-            if (!first || !(flags & (TAxisAuto::Min | TAxisAuto::Max))) {
-                return TNiceRangeStatus::Ok;
-            }
-            first = false;
-            // Steps shorter than a day count from the midnight of their end, as the ticks do: tens
-            // of billions of microsecond steps from the start of the calendar would gather the
-            // pitch's own rounding into a part of a step.
-            const long double loBase = time && pitch < 1 ? std::floor(static_cast<long double>(lo)) : 0;
-            const long double hiBase = time && pitch < 1 ? std::floor(static_cast<long double>(hi)) : 0;
-            if (flags & TAxisAuto::Min) {
-                lo = static_cast<double>(loBase + std::floor((lo - loBase) / pitch - X(0.1)) * pitch);
-                if (!SnapToCalendar(lo, unit, -HUGE_VAL)) {
-                    return TNiceRangeStatus::OutOfCalendar;
-                }
-            }
-            if (flags & TAxisAuto::Max) {
-                const double dataEnd = hi;
-                hi = static_cast<double>(hiBase + std::floor((hi - hiBase) / pitch + 1) * pitch);
-                if (!SnapToCalendar(hi, unit, dataEnd)) {
-                    return TNiceRangeStatus::OutOfCalendar;
-                }
-            }
-        }
-    };
+    r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
+    r.ChooseSub = (r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0;
+    r.DataLo = lo;
+    r.DataHi = hi;
+    r.FirstSub = sub;
+    // Steps of ten years and more are offered only where the unit rules' own year candidates
+    // found none: spans of centuries, which would otherwise end on the last candidate, a
+    // hundred steps that no unit rule takes.
     bool gaveUp = false;
-    TNiceRangeStatus status = passes(false, gaveUp);
-    if (status == TNiceRangeStatus::Ok && gaveUp && time && chooseSub) {
-        status = passes(true, gaveUp);
+    TNiceRangeStatus status = RunPasses(r, false, gaveUp);
+    if (status == TNiceRangeStatus::Ok && gaveUp && r.Time && r.ChooseSub) {
+        status = RunPasses(r, true, gaveUp);
     }
     if (status != TNiceRangeStatus::Ok) {
         return status;
     }
 
-    if (hi < lo) {
-        pitch = -pitch;
+    if (r.Hi < r.Lo) {
+        r.Pitch = -r.Pitch;
     }
     result = TNiceRangeResult();
-    result.Min = lo;
-    result.Max = hi;
-    result.Pitch = pitch;
-    result.SubCount = sub;
-    result.WriteMin = lo != cells.Min;
-    result.WriteMax = hi != cells.Max;
-    result.WritePitch = pitch != cells.Pitch;
-    result.WriteSubCount = sub != cells.SubCount;
+    result.Min = r.Lo;
+    result.Max = r.Hi;
+    result.Pitch = r.Pitch;
+    result.SubCount = r.Sub;
+    result.WriteMin = r.Lo != cells.Min;
+    result.WriteMax = r.Hi != cells.Max;
+    result.WritePitch = r.Pitch != cells.Pitch;
+    result.WriteSubCount = r.Sub != cells.SubCount;
     return TNiceRangeStatus::Ok;
 }
 

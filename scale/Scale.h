@@ -1,7 +1,7 @@
 #pragma once
 
-// Axis scaling: axis records and value mapping, nice ranges, sub-division rules, tick positions
-// and tick labels.
+// Axis scaling: axis records and value mapping, nice ranges, sub-division rules, tick values and
+// tick labels.
 #include "scale/AxisRecord.h"
 #include "scale/NiceRange.h"
 #include "scale/SubDivision.h"

@@ -90,13 +90,8 @@ bool Midnight(double t, double& out)
     return TryEncodeDate(y, m, d, out);
 }
 
-// Positions along the axis: the page coordinate of every value a sequence visits.
-int Position(const TDrawAxis& axis, double v, bool isX)
-{
-    return isX ? ValueToX(axis, v) : ValueToY(axis, v);
-}
-
-double LogMinorTicks(const TDrawAxis& axis, std::vector<int>& list, bool isX, bool* tooMany)
+// The multiples 2..9 of each decade within the axis, as decades (log10 of the multiple).
+double LogMinorTicks(const TDrawAxis& axis, std::vector<double>& list, bool* tooMany)
 {
     const double lo = std::min(axis.Max, axis.Min);
     const double hi = std::max(axis.Max, axis.Min);
@@ -117,7 +112,7 @@ double LogMinorTicks(const TDrawAxis& axis, std::vector<int>& list, bool isX, bo
             value += base;
             const double d = std::log10(value);
             if ((d - axis.Min) * (d - axis.Max) <= 0) {
-                list.push_back(Position(axis, d, isX));
+                list.push_back(d);
             }
         }
     }
@@ -220,7 +215,33 @@ double SnapTimeTick(const TDrawAxis& axis, double t)
     return day + std::floor((t - day) * units / n + 1 - tolerance) * n / units;
 }
 
-double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX, bool* tooMany)
+namespace {
+
+// The first time tick at or past Min: Min snapped to its unit's boundary, then moved on from
+// boundary to boundary while it lies before Min.
+double FirstTimeTick(const TDrawAxis& axis)
+{
+    double first = SnapTimeTick(axis, axis.Min);
+    const double advance = UnitAdvance(axis.Pitch);
+    // Bounded: after eleven nudges each round moves a whole pitch.
+    // A step of some dozens of units in the last place (microseconds of a date-time) leaves
+    // ends a few of those off the step grid: the hundredth of a step is then too fine.
+    const double lastPlace = std::nextafter(std::fabs(axis.Min), HUGE_VAL) - std::fabs(axis.Min);
+    const double slack = std::copysign(std::max(0.01 * std::fabs(axis.Pitch), 8 * lastPlace), axis.Pitch);
+    for (int round = 0; first < axis.Min - slack && round <= MaxTickCount + 11; ++round) {
+        first = SnapTimeTick(axis, first + (round < 11 ? advance : axis.Pitch));
+    }
+    return first;
+}
+
+} // namespace
+
+namespace {
+
+// The values of a tick request (count as TickPositions takes it) in order from Min to Max, and
+// the value TickPositions answers for it: the first major tick, or Min for the multiples of a
+// logarithmic axis and for a request with nothing to tick.
+double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany)
 {
     list.clear();
     if (tooMany) {
@@ -241,18 +262,18 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         linear.Pitch = axis.Pitch * decadeStep;
         const int lead = LeadingDigit(decadeStep);
         linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
-        const double first = TickPositions(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
+        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
         // A decade too short for its label may still hold its minors 2..9 (5 mm a decade).
         const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
         if (count > 1 && decade >= MinMinorDecadeLength) {
-            std::vector<int> multiples;
-            LogMinorTicks(axis, multiples, isX, tooMany);
+            std::vector<double> multiples;
+            LogMinorTicks(axis, multiples, tooMany);
             list.insert(list.end(), multiples.begin(), multiples.end());
         }
         return first;
     }
     if (IsLogAxis(axis) && count >= 1) {
-        return LogMinorTicks(axis, list, isX, tooMany);
+        return LogMinorTicks(axis, list, tooMany);
     }
     if (count == 0) {
         count = 1;
@@ -282,16 +303,7 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
         if (units != 0 && ClockStep(axis.Pitch, units) == 0) {
             return axis.Min; // below half a millisecond: no boundaries to snap to
         }
-        first = SnapTimeTick(axis, axis.Min);
-        const double advance = UnitAdvance(axis.Pitch);
-        // Bounded: after eleven nudges each round moves a whole pitch.
-        // A step of some dozens of units in the last place (microseconds of a date-time) leaves
-        // ends a few of those off the step grid: the hundredth of a step is then too fine.
-        const double lastPlace = std::nextafter(std::fabs(axis.Min), HUGE_VAL) - std::fabs(axis.Min);
-        const double slack = std::copysign(std::max(0.01 * std::fabs(axis.Pitch), 8 * lastPlace), axis.Pitch);
-        for (int round = 0; first < axis.Min - slack && round <= MaxTickCount + 11; ++round) {
-            first = SnapTimeTick(axis, first + (round < 11 ? advance : axis.Pitch));
-        }
+        first = FirstTimeTick(axis);
         if (count > 1) {
             const double p = std::floor((first - axis.Min) / g + 0.001);
             first -= p * g;
@@ -307,9 +319,60 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
             break;
         }
         if (count == 1 || (phase + i) % count != 0) {
-            list.push_back(Position(axis, v, isX));
+            list.push_back(v);
         }
     }
+    return first;
+}
+
+} // namespace
+
+std::vector<double> TickValues(const TDrawAxis& axis, int count, bool isX, bool* tooMany)
+{
+    std::vector<double> values;
+    TickSequence(axis, values, count, isX, tooMany);
+    return values;
+}
+
+TAxisTicks AxisTicks(const TDrawAxis& axis, bool isX)
+{
+    TAxisTicks ticks;
+    TickSequence(axis, ticks.Major, 0, isX, nullptr);
+    TickSequence(axis, ticks.Minor, -1, isX, nullptr);
+    return ticks;
+}
+
+std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count, bool isX)
+{
+    std::vector<double> values;
+    const double step = MajorTickStep(axis, isX);
+    if (step == 0) {
+        values.assign(count, 0.0);
+        return values;
+    }
+    const double last = std::floor(axis.Max / step + 0.01);
+    const double first = (last - static_cast<double>(count) + 1) * step;
+    for (std::size_t i = 0; i < count; ++i) {
+        values.push_back(first + static_cast<double>(i) * step);
+    }
+    return values;
+}
+
+std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX)
+{
+    std::vector<int> positions;
+    positions.reserve(values.size());
+    for (const double v : values) {
+        positions.push_back(isX ? ValueToX(axis, v) : ValueToY(axis, v));
+    }
+    return positions;
+}
+
+double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX, bool* tooMany)
+{
+    std::vector<double> values;
+    const double first = TickSequence(axis, values, count, isX, tooMany);
+    list = PagePositions(axis, values, isX);
     return first;
 }
 

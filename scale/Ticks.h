@@ -6,9 +6,9 @@
 
 #include <vector>
 
-// Tick positions and tick-label texts of a loaded and placed axis record (AxisRecord.h).
-// The axis drawing asks for the major positions, the minor positions and the label texts;
-// nothing here paints.
+// Tick values and tick-label texts of a loaded and placed axis record (AxisRecord.h).
+// The axis drawing asks for the major and minor tick values, maps them to the page and asks
+// for the label texts; nothing here paints.
 
 // Bits of TDrawAxis::LabelDecimals on a time axis, set by PrepareTickFormat.
 namespace TimeLabelFlags {
@@ -33,27 +33,48 @@ constexpr int MaxTickCount = 10000;
 // lies outside the years 1 to 9999, or a pitch below half a millisecond, gives t unchanged.
 double SnapTimeTick(const TDrawAxis& axis, double t);
 
-// Fills `list` (cleared first) with page positions, x from ValueToX when isX, else y from
-// ValueToY, in order along the axis from Min to Max. `count` 0 or 1 asks for the major ticks;
-// a negative count means the axis' SubCount; a count above 1 asks for the minor ticks of that
-// many sub-divisions, leaving out the places of the majors. On a Log axis a minor request
-// gives the 2..9 multiples of each decade whatever the count.
+// The ticks of an axis as axis values (decades on a Log axis), in order along the axis from Min
+// to Max. `count` 0 or 1 asks for the major ticks; a negative count means the axis' SubCount; a
+// count above 1 asks for the minor ticks of that many sub-divisions, leaving out the places of
+// the majors. On a Log axis a minor request gives the 2..9 multiples of each decade whatever the
+// count. Time ticks start on a boundary of their unit (the first of a month, a whole hour) and
+// step on by the pitch; the label of a tick is FormatTickLabel of its value, which moves it onto
+// its unit's boundary (SnapTimeTick).
 //
-// Answers the axis value of the first position: for majors the value of the first major tick
-// (label i then belongs to first + i * Pitch); for Log minors Min.
-//
-// The list stays empty when there is nothing to tick: a zero or non-finite step, a negative
+// The list is empty when there is nothing to tick: a zero or non-finite step, a negative
 // SubCount asked for by a negative count, a time pitch below half a millisecond. When the axis
-// would have more than MaxTickCount positions the list stays empty and *tooMany (when given)
-// is set, so the drawing can say why the axis has no ticks.
+// would have more than MaxTickCount ticks the list is empty and *tooMany (when given) is set,
+// so that a caller can say why the axis has no ticks.
+std::vector<double> TickValues(const TDrawAxis& axis, int count, bool isX, bool* tooMany = nullptr);
+
+// The major ticks of an axis, which carry the labels and the grid lines, and its minor ticks
+// between them (the axis' SubCount sub-divisions, or the multiples of a Log axis' decades).
+struct TAxisTicks
+{
+    std::vector<double> Major;
+    std::vector<double> Minor;
+};
+TAxisTicks AxisTicks(const TDrawAxis& axis, bool isX);
+
+// The values of an axis whose labels stand at another axis' `count` major ticks (the right-hand
+// axis beside the Y ticks of its panel): steps of its own MajorTickStep, the last of them the
+// last step at or below its Max.
+std::vector<double> FollowingTickValues(const TDrawAxis& axis, std::size_t count, bool isX);
+
+// The page positions of axis values through the axis mapping: x from ValueToX when isX, else y
+// from ValueToY.
+std::vector<int> PagePositions(const TDrawAxis& axis, const std::vector<double>& values, bool isX);
+
+// The page positions of TickValues into `list`, answering the value of the first major tick
+// (for a request of majors), else Min.
 double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, bool isX,
                      bool* tooMany = nullptr);
 
 // Decades per major tick of a logarithmic axis: 1 while every decade has room for its label
 // (on Y the axis' LabelSpacing, 8 mm when none is set; on X 10 mm, and 3 mm more for each
 // character of the decade beyond two), else 2, 5, 10, 20, 50,
-// ... so that the labels fit; 1 on other axes. TickPositions draws majors and grid lines at that step; the
-// labels follow it through MajorTickStep. Minors are the multiples 2..9 of each decade while decades
+// ... so that the labels fit; 1 on other axes. The major ticks, their grid lines and their labels
+// stand at that step. Minors are the multiples 2..9 of each decade while decades
 // are labelled, and also beside the unlabelled whole decades while a decade is at least 5 mm long.
 int LogDecadeStep(const TDrawAxis& axis, bool isX);
 // The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis.

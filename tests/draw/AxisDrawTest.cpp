@@ -3,7 +3,9 @@
 #include "data/DataServices.h"
 #include "draw/RichText.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/DateTimeText.h"
 #include "scale/AxisRecord.h"
+#include "scale/Ticks.h"
 #include "select/DrawOption.h"
 #include "select/ProjectServices.h"
 #include "tests/draw/DrawTestHelpers.h"
@@ -241,6 +243,55 @@ TEST_F(AxisDrawTest, ClippingFollowsThePanelOfTheAxis)
     DrawClippedLine(Pass, QPoint(10000, 10000), QPoint(30000, 10000), &Pass.AxisY[0], true, true);
     EXPECT_EQ(Pass.AutoTagOrigin, 3);
     EXPECT_TRUE(Calls("LineTo").last().startsWith("LineTo 1000,1000 2300,1000 "));
+}
+
+// A month axis: the major grid lines, the long tick marks and the labels of the X axis all stand
+// at its tick values, and each label names the month its tick belongs to.
+TEST_F(AxisDrawTest, GridTicksAndLabelsOfAMonthAxisStandAtTheSameValues)
+{
+    Pass.AxisX =
+        Axis("Date", EncodeDate(2021, 6, 10), EncodeDate(2021, 1, 20), 30.4368498984375, 3, 2, 3000, 20000);
+    Option.GridType = 1;
+    DrawGrid(Pass, 0);
+    DrawAxes(Pass, 0);
+    QList<int> expected;
+    for (const int x : PagePositions(Pass.AxisX, AxisTicks(Pass.AxisX, true).Major, true))
+        expected.append(ToDeviceX(Pass, x));
+    ASSERT_EQ(expected.size(), 5);
+
+    QList<int> grid;
+    QList<int> ticks;
+    const int tickTop = ToDeviceY(Pass, AxisEnd(Pass.AxisY[0]) - Option.ScaleLL);
+    for (const QString& line : Calls("LineTo")) {
+        const QStringList ends = line.section(' ', 1, 2).split(u' ');
+        const QStringList from = ends[0].split(u',');
+        const QStringList to = ends[1].split(u',');
+        if (from[0] != to[0])
+            continue;
+        if (from[1] == QStringLiteral("1699") && to[1] == QStringLiteral("201"))
+            grid.append(from[0].toInt());
+        else if (from[1] == QStringLiteral("1700") && to[1].toInt() == tickTop)
+            ticks.append(from[0].toInt());
+    }
+    EXPECT_EQ(grid, expected);
+    EXPECT_EQ(ticks, expected);
+
+    // The X labels, hung below the bottom edge and centred on their ticks.
+    QList<int> centres;
+    QStringList texts;
+    for (const QString& line : Calls("TextOut")) {
+        const int x = line.section(' ', 1, 1).section(',', 0, 0).toInt();
+        const int y = line.section(' ', 1, 1).section(',', 1, 1).toInt();
+        const int width = line.section("size=", 1).section('x', 0, 0).toInt();
+        if (y > 1700 && !line.contains(QStringLiteral("\"Date\""))) {
+            centres.append(x + width / 2);
+            texts.append(line.section('"', 1, 1));
+        }
+    }
+    EXPECT_EQ(texts.join(u'|').toStdString(), "2/1/2021|3/1|4/1|5/1|6/1");
+    ASSERT_EQ(centres.size(), expected.size());
+    for (int i = 0; i < centres.size(); ++i)
+        EXPECT_NEAR(centres[i], expected[i], 1) << i;
 }
 
 // One panel of each grid type with labels and titles; the X axes take turns being linear,
