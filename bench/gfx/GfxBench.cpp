@@ -151,7 +151,8 @@ void BM_TextLabels10k(benchmark::State& state)
 BENCHMARK(BM_TextLabels10k)->Arg(0)->Arg(900)->Unit(benchmark::kMillisecond);
 
 // A page picture as the export writes it: 793 x 1121 pixels (A4 at 96 dpi), white with a
-// noisy wave in each half, to PNG at deflate level 6 (argument: 1 a white key colour).
+// noisy wave in each half, to PNG (arguments: 1 a white key colour; the deflate level, 9 the
+// program's default).
 void BM_SavePngPage(benchmark::State& state)
 {
     EnsureGuiApp();
@@ -169,14 +170,20 @@ void BM_SavePngPage(benchmark::State& state)
     }
     const QString path = QDir::temp().filePath(QStringLiteral("kurvex-bench-png-%1.png").arg(getpid()));
     for (auto _ : state) {
-        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, 6, clWhite)
-                                       : SavePngFile(bitmap.Image(), path, 6);
+        const int level = int(state.range(1));
+        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, level, clWhite)
+                                       : SavePngFile(bitmap.Image(), path, level);
         if (!ok)
             state.SkipWithError("not written");
     }
     QFile::remove(path);
 }
-BENCHMARK(BM_SavePngPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePngPage)
+    ->Args({0, 6})
+    ->Args({1, 6})
+    ->Args({0, 9})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
