@@ -281,12 +281,17 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     const int height = rows.Height();
     const std::size_t rowBytes = 1 + 3 * std::size_t(rows.Width());
     const std::size_t total = rowBytes * std::size_t(height);
-    constexpr std::size_t partBytes = 512 * 1024;
+    // A part is worth a thread of its own from about half a megabyte at the usual levels. The
+    // highest levels (7 to 9, the program's default 9 among them) search their matches several
+    // times longer a byte, so there a quarter of that is worth one, on up to eight cores.
+    const bool searching = level >= 7;
+    const std::size_t partBytes = searching ? 128 * 1024 : 512 * 1024;
+    const int mostParts = searching ? 8 : 4;
     constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     // Every part has a row at least (a short picture of very long rows is one part).
-    const int parts =
-        std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
+    const int parts = std::min(
+        height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, mostParts)))));
     std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
         firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
