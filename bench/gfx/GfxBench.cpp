@@ -185,6 +185,28 @@ BENCHMARK(BM_SavePngPage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A fresh white page picture of 793 x 1121 pixels, as the first export and the view's first
+// drawing make one: a plain image filled (argument 0) or NewPagePicture (1). Each picture is
+// kept, so none reuses the memory of the one before (a later export may): fresh memory is
+// touched a page at a time, and on some machines that costs more than filling it.
+void BM_NewPagePicture(benchmark::State& state)
+{
+    EnsureGuiApp();
+    const QSize size(793, 1121);
+    std::vector<QImage> kept;
+    for (auto _ : state) {
+        QImage picture;
+        if (state.range(0) == 0) {
+            picture = QImage(size, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+        } else {
+            picture = NewPagePicture(size);
+        }
+        kept.push_back(picture);
+    }
+}
+BENCHMARK(BM_NewPagePicture)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -14,11 +14,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <zlib.h>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -364,6 +368,58 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
 }
 
 } // namespace
+
+namespace {
+
+// A picture's own memory mapping: where it starts and how long it is, for its unmapping.
+struct TPictureMapping
+{
+    void* Start;
+    std::size_t Length;
+};
+
+void UnmapPicture(void* info)
+{
+    const auto* mapping = static_cast<TPictureMapping*>(info);
+    munmap(mapping->Start, mapping->Length);
+    delete mapping;
+}
+
+} // namespace
+
+QImage NewPagePicture(QSize size)
+{
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    QImage picture;
+    const std::size_t rowBytes = 4 * std::size_t(std::max(size.width(), 0));
+    const std::size_t bytes = rowBytes * std::size_t(std::max(size.height(), 0));
+    // Only a block aligned to a huge page gets them: an unaligned mapping one huge page longer
+    // holds such a block.
+    if (bytes >= HugePage / 2 && rowBytes <= std::size_t(std::numeric_limits<qsizetype>::max())) {
+        const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
+        void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start != MAP_FAILED) {
+            const auto aligned = (reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1);
+            auto* pixels = reinterpret_cast<uchar*>(aligned);
+#ifdef MADV_HUGEPAGE
+            madvise(pixels, length - HugePage, MADV_HUGEPAGE);
+#endif
+            auto* mapping = new (std::nothrow) TPictureMapping{start, length};
+            if (mapping != nullptr)
+                picture = QImage(pixels, size.width(), size.height(), qsizetype(rowBytes),
+                                 QImage::Format_RGB32, UnmapPicture, mapping);
+            if (picture.isNull()) {
+                delete mapping;
+                munmap(start, length);
+            }
+        }
+    }
+    if (picture.isNull())
+        picture = QImage(size, QImage::Format_RGB32);
+    if (!picture.isNull())
+        picture.fill(Qt::white);
+    return picture;
+}
 
 TBitmap::TBitmap() : m_device(std::make_unique<TPainterDevice>(&m_image)), m_canvas(m_device.get()) {}
 

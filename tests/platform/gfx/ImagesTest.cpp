@@ -262,6 +262,38 @@ TEST_F(Images, PngRowFilterIsTheOneOfLeastMagnitude)
     }
 }
 
+// A page picture is white 32-bit RGB of the size asked, small or page-sized; what is drawn on
+// it stays on it (no copy is drawn on instead), and a copy keeps its pixels after the picture
+// itself is gone.
+TEST_F(Images, PagePictureIsWhiteAndOutlivesItsCopies)
+{
+    for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(793, 1121), QSize(3000, 700)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        QImage picture = NewPagePicture(size);
+        ASSERT_EQ(picture.size(), size);
+        ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+        QImage white(size, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(picture, white);
+        const uchar* pixels = picture.constBits();
+        {
+            TPainterDevice device(&picture);
+            TCanvas canvas(&device);
+            canvas.Brush.Color = clRed;
+            canvas.Pen.Color = clRed;
+            canvas.Rectangle(0, 0, size.width(), size.height());
+        }
+        EXPECT_EQ(picture.constBits(), pixels);
+        const QRgb last = picture.pixel(size.width() - 1, size.height() - 1);
+        EXPECT_EQ(last, qRgb(255, 0, 0));
+        QImage copy = picture;
+        picture = QImage();
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), last);
+        EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
+    }
+    EXPECT_TRUE(NewPagePicture(QSize(0, 5)).isNull());
+}
+
 TEST_F(Images, PngTransparentColourIsAColourKey)
 {
     kvtest::TempDir dir;
