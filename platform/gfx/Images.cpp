@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <memory>
 #include <thread>
@@ -395,7 +394,7 @@ QImage NewPagePicture(QSize size)
     const std::size_t bytes = rowBytes * std::size_t(std::max(size.height(), 0));
     // Only a block aligned to a huge page gets them: an unaligned mapping one huge page longer
     // holds such a block.
-    if (bytes >= HugePage / 2 && rowBytes <= std::size_t(std::numeric_limits<qsizetype>::max())) {
+    if (bytes >= HugePage / 2) {
         const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
         void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (start != MAP_FAILED) {
