@@ -27,6 +27,7 @@
 #include "draw/Graph.h"
 #include "draw/Readout.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Images.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -127,8 +128,7 @@ void TGraphImage::mouseMoveEvent(QMouseEvent* event)
 
 void TGraphImage::ClearPicture()
 {
-    Picture = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    Picture.fill(Qt::white);
+    Picture = NewPagePicture(size().expandedTo(QSize(1, 1)));
     update();
 }
 

@@ -14,6 +14,7 @@
 #include "draw/DrawResult.h"
 #include "draw/Graph.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Images.h"
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -233,8 +234,7 @@ bool TFormMain::ExportViewPicture(const QString& path)
     exportPass.DrawOptionPtr = View.Pass.DrawOptionPtr;
     TBufferLoan loan(View.Pass, exportPass);
 
-    QImage picture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    picture.fill(Qt::white);
+    QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
     if (FormSelect) {

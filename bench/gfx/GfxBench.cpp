@@ -151,7 +151,8 @@ void BM_TextLabels10k(benchmark::State& state)
 BENCHMARK(BM_TextLabels10k)->Arg(0)->Arg(900)->Unit(benchmark::kMillisecond);
 
 // A page picture as the export writes it: 793 x 1121 pixels (A4 at 96 dpi), white with a
-// noisy wave in each half, to PNG at deflate level 6 (argument: 1 a white key colour).
+// noisy wave in each half, to PNG (arguments: 1 a white key colour; the deflate level, 9 the
+// program's default).
 void BM_SavePngPage(benchmark::State& state)
 {
     EnsureGuiApp();
@@ -169,14 +170,42 @@ void BM_SavePngPage(benchmark::State& state)
     }
     const QString path = QDir::temp().filePath(QStringLiteral("kurvex-bench-png-%1.png").arg(getpid()));
     for (auto _ : state) {
-        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, 6, clWhite)
-                                       : SavePngFile(bitmap.Image(), path, 6);
+        const int level = int(state.range(1));
+        const bool ok = state.range(0) ? SavePngFile(bitmap.Image(), path, level, clWhite)
+                                       : SavePngFile(bitmap.Image(), path, level);
         if (!ok)
             state.SkipWithError("not written");
     }
     QFile::remove(path);
 }
-BENCHMARK(BM_SavePngPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePngPage)
+    ->Args({0, 6})
+    ->Args({1, 6})
+    ->Args({0, 9})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A fresh white page picture of 793 x 1121 pixels, as the first export and the view's first
+// drawing make one: a plain image filled (argument 0) or NewPagePicture (1). Each picture is
+// kept, so none reuses the memory of the one before (a later export may): fresh memory is
+// touched a page at a time, and on some machines that costs more than filling it.
+void BM_NewPagePicture(benchmark::State& state)
+{
+    EnsureGuiApp();
+    const QSize size(793, 1121);
+    std::vector<QImage> kept;
+    for (auto _ : state) {
+        QImage picture;
+        if (state.range(0) == 0) {
+            picture = QImage(size, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+        } else {
+            picture = NewPagePicture(size);
+        }
+        kept.push_back(picture);
+    }
+}
+BENCHMARK(BM_NewPagePicture)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

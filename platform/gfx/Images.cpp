@@ -14,11 +14,18 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <zlib.h>
+
+#include <sys/mman.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -59,28 +66,12 @@ void AppendChunk(QByteArray& png, const char* type, const QByteArray& data)
     AppendBigEndian32(png, Crc32(chunk));
 }
 
-// The five row filters of PNG: fn(filter, i, value) for each byte of the row, `above` the row
-// before (zeros for the first).
+// PNG's Paeth predictor: of the pixel left (a), above (b) and above left (c), the one nearest
+// a + b - c.
 inline int Paeth(int a, int b, int c)
 {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-inline std::uint8_t Filtered(int filter, int x, int a, int b, int c)
-{
-    switch (filter) {
-    case 1:
-        return std::uint8_t(x - a);
-    case 2:
-        return std::uint8_t(x - b);
-    case 3:
-        return std::uint8_t(x - ((a + b) >> 1));
-    case 4:
-        return std::uint8_t(x - Paeth(a, b, c));
-    default:
-        return std::uint8_t(x);
-    }
 }
 
 inline unsigned Magnitude(std::uint8_t v)
@@ -88,37 +79,103 @@ inline unsigned Magnitude(std::uint8_t v)
     return unsigned(std::abs(int(std::int8_t(v))));
 }
 
-// libpng's choice of a row filter: the one whose bytes, read as signed, sum to the least
-// magnitude. Writes the filter's number and the filtered row to `out`.
-void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* out)
+// The four filtered forms of bytes from .. to - 1 of a row, and the sum of magnitudes of each
+// (the unfiltered form's too). `row` and `above` start three zero bytes before the row, so the
+// pixel left of the first one reads as zeros.
+void FilterSpan(const std::uint8_t* row, const std::uint8_t* above, std::size_t from, std::size_t to,
+                std::uint8_t* const* forms, std::uint64_t* sums)
 {
-    constexpr std::size_t bpp = 3;
+    for (std::size_t i = from; i < to; ++i) {
+        const int x = row[i + 3], a = row[i], b = above[i + 3], c = above[i];
+        const std::uint8_t f[4] = {std::uint8_t(x - a), std::uint8_t(x - b), std::uint8_t(x - ((a + b) >> 1)),
+                                   std::uint8_t(x - Paeth(a, b, c))};
+        sums[0] += Magnitude(std::uint8_t(x));
+        for (int k = 0; k < 4; ++k) {
+            forms[k][i] = f[k];
+            sums[k + 1] += Magnitude(f[k]);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// |v| of 16-bit lanes.
+inline __m128i Abs16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+// The Paeth predictor of eight 16-bit lanes: a where it is nearest a + b - c, else b, else c
+// (ties in that order).
+inline __m128i Paeth16(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i pa = Abs16(_mm_sub_epi16(b, c));
+    const __m128i pb = Abs16(_mm_sub_epi16(a, c));
+    const __m128i pc = Abs16(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    // pick a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bc = _mm_or_si128(_mm_and_si128(notB, c), _mm_andnot_si128(notB, b));
+    return _mm_or_si128(_mm_and_si128(notA, bc), _mm_andnot_si128(notA, a));
+}
+
+// Sum of |byte| of sixteen bytes read as signed, added to `acc` (two 64-bit lanes).
+inline __m128i AddMagnitudes(__m128i acc, __m128i v)
+{
+    const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+    return _mm_add_epi64(acc, _mm_sad_epu8(magnitude, _mm_setzero_si128()));
+}
+
+std::uint64_t Lanes(__m128i v)
+{
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return lanes[0] + lanes[1];
+}
+#endif
+
+// libpng's choice of a row filter: the one whose bytes, read as signed, sum to the least
+// magnitude (the first of equal ones). Writes the filter's number and the filtered row to
+// `out`. `row` and `above` start three zero bytes before the row; `scratch` holds four rows.
+void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, std::uint8_t* scratch,
+               std::uint8_t* out)
+{
+    std::uint8_t* const forms[4] = {scratch, scratch + length, scratch + 2 * length, scratch + 3 * length};
     std::uint64_t sums[5] = {0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < std::min(bpp, length); ++i) {
-        const int x = row[i], b = above[i];
-        sums[0] += Magnitude(std::uint8_t(x));
-        sums[1] += Magnitude(std::uint8_t(x));
-        sums[2] += Magnitude(std::uint8_t(x - b));
-        sums[3] += Magnitude(std::uint8_t(x - (b >> 1)));
-        sums[4] += Magnitude(std::uint8_t(x - b));
+    std::size_t done = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each filter on 16-bit lanes.
+    __m128i acc[5] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                      _mm_setzero_si128()};
+    const __m128i zero = _mm_setzero_si128();
+    for (; done + 16 <= length; done += 16) {
+        const auto load = [](const std::uint8_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
+        const __m128i x = load(row + done + 3), a = load(row + done), b = load(above + done + 3),
+                      c = load(above + done);
+        const __m128i avg =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+        const __m128i paeth = _mm_packus_epi16(
+            Paeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)),
+            Paeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)));
+        const __m128i f[4] = {_mm_sub_epi8(x, a), _mm_sub_epi8(x, b), _mm_sub_epi8(x, avg),
+                              _mm_sub_epi8(x, paeth)};
+        acc[0] = AddMagnitudes(acc[0], x);
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(forms[k] + done), f[k]);
+            acc[k + 1] = AddMagnitudes(acc[k + 1], f[k]);
+        }
     }
-    for (std::size_t i = bpp; i < length; ++i) {
-        const int x = row[i], a = row[i - bpp], b = above[i], c = above[i - bpp];
-        sums[0] += Magnitude(std::uint8_t(x));
-        sums[1] += Magnitude(std::uint8_t(x - a));
-        sums[2] += Magnitude(std::uint8_t(x - b));
-        sums[3] += Magnitude(std::uint8_t(x - ((a + b) >> 1)));
-        sums[4] += Magnitude(std::uint8_t(x - Paeth(a, b, c)));
-    }
+    for (int k = 0; k < 5; ++k)
+        sums[k] = Lanes(acc[k]);
+#endif
+    FilterSpan(row, above, done, length, forms, sums);
     int best = 0;
     for (int f = 1; f < 5; ++f)
         if (sums[f] < sums[best])
             best = f;
     out[0] = std::uint8_t(best);
-    for (std::size_t i = 0; i < length; ++i) {
-        const bool left = i >= bpp;
-        out[i + 1] = Filtered(best, row[i], left ? row[i - bpp] : 0, above[i], left ? above[i - bpp] : 0);
-    }
+    std::copy_n(best == 0 ? row + 3 : forms[best - 1], length, out + 1);
 }
 
 // Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all;
@@ -161,18 +218,20 @@ public:
     }
     int Width() const { return m_image.width(); }
     int Height() const { return m_image.height(); }
-    // Row y's bytes: in the image itself, or written to `scratch` (3 bytes a pixel).
-    const std::uint8_t* Row(int y, std::uint8_t* scratch) const
+    // Writes row y's bytes (3 a pixel) to `target`.
+    void Row(int y, std::uint8_t* target) const
     {
-        if (m_direct)
-            return m_image.constScanLine(y);
-        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
-        for (int x = 0; x < m_image.width(); ++x) {
-            scratch[3 * x] = std::uint8_t(qRed(pixels[x]));
-            scratch[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
-            scratch[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+        const int width = m_image.width();
+        if (m_direct) {
+            std::copy_n(m_image.constScanLine(y), 3 * std::size_t(width), target);
+            return;
         }
-        return scratch;
+        const auto* pixels = reinterpret_cast<const QRgb*>(m_image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            target[3 * x] = std::uint8_t(qRed(pixels[x]));
+            target[3 * x + 1] = std::uint8_t(qGreen(pixels[x]));
+            target[3 * x + 2] = std::uint8_t(qBlue(pixels[x]));
+        }
     }
 
 private:
@@ -187,23 +246,26 @@ template <class Fn> void FilterRows(const TRgbRows& rows, int level, int first, 
     const std::size_t length = 3 * std::size_t(rows.Width());
     const std::size_t rowBytes = length + 1;
     constexpr int run = 32;
-    std::vector<std::uint8_t> out(rowBytes * run);
-    std::vector<std::uint8_t> a(length, 0), b(length, 0), zeros(length, 0);
-    const std::uint8_t* above = first > 0 ? rows.Row(first - 1, b.data()) : zeros.data();
+    std::vector<std::uint8_t> out(rowBytes * run), forms(4 * length);
+    // Two rows, this one and the one above, each after three zero bytes: the filters read the
+    // pixel left of the first as zeros. The row above the first is all zeros.
+    std::vector<std::uint8_t> a(length + 3, 0), b(length + 3, 0);
+    std::uint8_t* above = b.data();
+    std::uint8_t* row = a.data();
+    if (first > 0)
+        rows.Row(first - 1, above + 3);
     int filled = 0;
     for (int y = first; y < last; ++y) {
-        // The scratch row not holding `above`.
-        std::uint8_t* scratch = above == a.data() ? b.data() : a.data();
-        const std::uint8_t* row = rows.Row(y, scratch);
+        rows.Row(y, row + 3);
         std::uint8_t* target = out.data() + std::size_t(filled) * rowBytes;
         if (level == 0) {
             // Without packing, filtering gains nothing: the rows go as they are.
             target[0] = 0;
-            std::copy(row, row + length, target + 1);
+            std::copy_n(row + 3, length, target + 1);
         } else {
-            FilterRow(row, above, length, target);
+            FilterRow(row, above, length, forms.data(), target);
         }
-        above = row;
+        std::swap(row, above);
         if (++filled == run || y + 1 == last) {
             fn(out.data(), std::size_t(filled) * rowBytes);
             filled = 0;
@@ -222,12 +284,17 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     const int height = rows.Height();
     const std::size_t rowBytes = 1 + 3 * std::size_t(rows.Width());
     const std::size_t total = rowBytes * std::size_t(height);
-    constexpr std::size_t partBytes = 512 * 1024;
+    // A part is worth a thread of its own from about half a megabyte at the usual levels. The
+    // highest levels (7 to 9, the program's default 9 among them) search their matches several
+    // times longer a byte, so there a quarter of that is worth one, on up to eight cores.
+    const bool searching = level >= 7;
+    const std::size_t partBytes = searching ? 128 * 1024 : 512 * 1024;
+    const int mostParts = searching ? 8 : 4;
     constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     // Every part has a row at least (a short picture of very long rows is one part).
-    const int parts =
-        std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, 4)))));
+    const int parts = std::min(
+        height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, mostParts)))));
     std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
         firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
@@ -300,6 +367,58 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
 }
 
 } // namespace
+
+namespace {
+
+// A picture's own memory mapping: where it starts and how long it is, for its unmapping.
+struct TPictureMapping
+{
+    void* Start;
+    std::size_t Length;
+};
+
+void UnmapPicture(void* info)
+{
+    const auto* mapping = static_cast<TPictureMapping*>(info);
+    munmap(mapping->Start, mapping->Length);
+    delete mapping;
+}
+
+} // namespace
+
+QImage NewPagePicture(QSize size)
+{
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    QImage picture;
+    const std::size_t rowBytes = 4 * std::size_t(std::max(size.width(), 0));
+    const std::size_t bytes = rowBytes * std::size_t(std::max(size.height(), 0));
+    // Only a block aligned to a huge page gets them: an unaligned mapping one huge page longer
+    // holds such a block.
+    if (bytes >= HugePage / 2) {
+        const std::size_t length = (bytes + HugePage - 1) / HugePage * HugePage + HugePage;
+        void* start = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start != MAP_FAILED) {
+            const auto aligned = (reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) & ~(HugePage - 1);
+            auto* pixels = reinterpret_cast<uchar*>(aligned);
+#ifdef MADV_HUGEPAGE
+            madvise(pixels, length - HugePage, MADV_HUGEPAGE);
+#endif
+            auto* mapping = new (std::nothrow) TPictureMapping{start, length};
+            if (mapping != nullptr)
+                picture = QImage(pixels, size.width(), size.height(), qsizetype(rowBytes),
+                                 QImage::Format_RGB32, UnmapPicture, mapping);
+            if (picture.isNull()) {
+                delete mapping;
+                munmap(start, length);
+            }
+        }
+    }
+    if (picture.isNull())
+        picture = QImage(size, QImage::Format_RGB32);
+    if (!picture.isNull())
+        picture.fill(Qt::white);
+    return picture;
+}
 
 TBitmap::TBitmap() : m_device(std::make_unique<TPainterDevice>(&m_image)), m_canvas(m_device.get()) {}
 

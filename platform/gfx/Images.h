@@ -70,6 +70,11 @@ private:
     std::unique_ptr<TGraphic> m_graphic;
 };
 
+// A white 32-bit RGB picture of `size` to draw a page on (a null picture when there is no
+// memory for it). A page is megabytes, and touching fresh memory a small page at a time can
+// cost more than drawing the page: a big picture lies on huge pages where the system has them.
+QImage NewPagePicture(QSize size);
+
 // JPEG with a quality of 0..100 and no smoothing; false when it cannot be written (error, when
 // given, then says why, with the system's reason for a failed write).
 bool SaveJpegFile(const QImage& image, const QString& path, int quality, QString* error = nullptr);

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -41,6 +44,39 @@ protected:
     }
 
     static qint64 FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+    // The image data of a PNG file unpacked: a filter byte and the row's bytes per row (empty
+    // when the data is not one whole zlib stream).
+    static QByteArray FilteredRows(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        QByteArray data;
+        for (qsizetype at = 8; at + 12 <= bytes.size();) {
+            const auto length = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (bytes.mid(at + 4, 4) == "IDAT")
+                data.append(bytes.mid(at + 8, length));
+            at += 12 + qsizetype(length);
+        }
+        QByteArray rows;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK)
+            return {};
+        z.next_in = reinterpret_cast<Bytef*>(data.data());
+        z.avail_in = uInt(data.size());
+        int result = Z_OK;
+        char buffer[1 << 14];
+        while (result == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            result = inflate(&z, Z_NO_FLUSH);
+            rows.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        }
+        inflateEnd(&z);
+        return result == Z_STREAM_END && z.avail_in == 0 ? rows : QByteArray();
+    }
 
     // A bitmap file whose header claims 60000 x 60000 pixels but holds a few bytes: loading it
     // must fail instead of asking for gigabytes.
@@ -155,28 +191,107 @@ TEST_F(Images, BigPngIsOneStreamThatGivesThePictureBack)
         SCOPED_TRACE(level);
         const QString path = dir.File(QStringLiteral("page%1.png").arg(level));
         ASSERT_TRUE(SavePngFile(page, path, level, clWhite));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QByteArray data;
-        for (qsizetype at = 8; at + 12 <= bytes.size();) {
-            const auto length = qFromBigEndian<quint32>(bytes.constData() + at);
-            if (bytes.mid(at + 4, 4) == "IDAT")
-                data.append(bytes.mid(at + 8, length));
-            at += 12 + qsizetype(length);
-        }
         const qsizetype rowBytes = 1 + 3 * page.width();
-        QByteArray rows(rowBytes * page.height() + 1, '\0');
-        uLongf size = uLongf(rows.size());
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())),
-                  Z_OK);
-        ASSERT_EQ(qsizetype(size), rowBytes * page.height());
+        const QByteArray rows = FilteredRows(path);
+        ASSERT_EQ(rows.size(), rowBytes * page.height());
         for (int y = 0; y < page.height(); ++y)
             ASSERT_LE(quint8(rows[y * rowBytes]), 4) << y;
         const QImage back = QImage(path).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(back, page);
     }
+}
+
+// Each row is written with the filter whose bytes, read as signed, sum to the least magnitude
+// (the first of equal ones), whatever the row's width: widths that leave a few bytes over after
+// whole groups of sixteen, rows where each filter is the best, rows of ties.
+TEST_F(Images, PngRowFilterIsTheOneOfLeastMagnitude)
+{
+    const auto paeth = [](int a, int b, int c) {
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    kvtest::TempDir dir;
+    for (int width : {1, 5, 16, 37, 250}) {
+        SCOPED_TRACE(width);
+        QImage picture(width, 60, QImage::Format_RGB32);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Bands of rows: noise, ramps across and down, a row repeated, and one colour.
+                const int band = (y / 6) % 5;
+                const QRgb colour = band == 0   ? QRgb(seed >> 8)
+                                    : band == 1 ? qRgb(x * 7 % 256, 40, 200 - x % 200)
+                                    : band == 2 ? qRgb(y * 9 % 256, x * 3 % 256, (x * y) % 256)
+                                    : band == 3 ? qRgb((x * x + y) % 256, 128, x % 2 ? 255 : 0)
+                                                : qRgb(250, 250, 250);
+                picture.setPixel(x, y, colour);
+            }
+        const QString path = dir.File(QStringLiteral("rows%1.png").arg(width));
+        ASSERT_TRUE(SavePngFile(picture, path, 9));
+        const QByteArray rows = FilteredRows(path);
+        const qsizetype length = 3 * width;
+        ASSERT_EQ(rows.size(), (length + 1) * picture.height());
+        std::vector<int> row(static_cast<std::size_t>(length), 0), above(row);
+        std::set<int> chosen;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb p = picture.pixel(x, y);
+                row[std::size_t(3 * x)] = qRed(p);
+                row[std::size_t(3 * x + 1)] = qGreen(p);
+                row[std::size_t(3 * x + 2)] = qBlue(p);
+            }
+            long sums[5] = {0, 0, 0, 0, 0};
+            for (qsizetype i = 0; i < length; ++i) {
+                const int x = row[std::size_t(i)], b = above[std::size_t(i)];
+                const int a = i >= 3 ? row[std::size_t(i - 3)] : 0,
+                          c = i >= 3 ? above[std::size_t(i - 3)] : 0;
+                const int predicted[5] = {0, a, b, (a + b) / 2, paeth(a, b, c)};
+                for (int f = 0; f < 5; ++f)
+                    sums[f] += std::abs(int(std::int8_t(std::uint8_t(x - predicted[f]))));
+            }
+            const int best = int(std::min_element(sums, sums + 5) - sums);
+            ASSERT_EQ(int(rows[y * (length + 1)]), best) << "row " << y;
+            chosen.insert(best);
+            above = row;
+        }
+        if (width >= 37) {
+            EXPECT_GE(chosen.size(), 4u);
+        }
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
+
+// A page picture is white 32-bit RGB of the size asked, small or page-sized; what is drawn on
+// it stays on it (no copy is drawn on instead), and a copy keeps its pixels after the picture
+// itself is gone.
+TEST_F(Images, PagePictureIsWhiteAndOutlivesItsCopies)
+{
+    for (const QSize size : {QSize(1, 1), QSize(40, 30), QSize(793, 1121), QSize(3000, 700)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        QImage picture = NewPagePicture(size);
+        ASSERT_EQ(picture.size(), size);
+        ASSERT_EQ(picture.format(), QImage::Format_RGB32);
+        QImage white(size, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(picture, white);
+        const uchar* pixels = picture.constBits();
+        {
+            TPainterDevice device(&picture);
+            TCanvas canvas(&device);
+            canvas.Brush.Color = clRed;
+            canvas.Pen.Color = clRed;
+            canvas.Rectangle(0, 0, size.width(), size.height());
+        }
+        EXPECT_EQ(picture.constBits(), pixels);
+        const QRgb last = picture.pixel(size.width() - 1, size.height() - 1);
+        EXPECT_EQ(last, qRgb(255, 0, 0));
+        QImage copy = picture;
+        picture = QImage();
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), last);
+        EXPECT_EQ(copy.pixel(0, 0), qRgb(255, 0, 0));
+    }
+    EXPECT_TRUE(NewPagePicture(QSize(0, 5)).isNull());
 }
 
 TEST_F(Images, PngTransparentColourIsAColourKey)
