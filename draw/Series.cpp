@@ -1090,7 +1090,8 @@ int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k)
 
 void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
 {
-    // The point buffers of curves that need every point are kept between drawings.
+    // The point buffers of curves that need every point: the caller's set when it keeps one between
+    // drawings.
     TDrawScratch& buffers = LineBuffers(pass);
     std::vector<double>& xs = buffers.CurveXs;
     std::vector<double>& ys = buffers.CurveYs;
