@@ -175,6 +175,13 @@ int ViewSide(double pixels)
 }
 } // namespace
 
+TDrawPass ViewPass(TViewState& view, const TDrawOption& option)
+{
+    TDrawPass pass = PassFollowing(view.Axes, &option);
+    pass.Scratch = &view.Scratch;
+    return pass;
+}
+
 TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch, int paperWidth,
                           double pageAspect, int clientWidth, int clientHeight, int scrollBarWidth)
 {
@@ -245,9 +252,6 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetDataFileServices(&Project);
     SetAxisTableServices(&Project);
     SetFormatDialogServices(m_projectHost.get());
-    // Every drawing of the page takes its fonts, colours, titles and offsets from the
-    // project's drawing options.
-    SetCurrentDrawOption(View.Pass, &Project.DrawOption);
 }
 
 TFormMain::~TFormMain()
@@ -1225,17 +1229,15 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
 {
     if (!FormSelect)
         return false;
-    TGraphView view = CurrentGraphView();
-    QStringList fitText;
-    view.FitText = &fitText;
-    // The view's canvas lives for this drawing only: the view's pass keeps the view's scale and
-    // origin for the cursor readout, but not the canvas.
-    View.Pass.ScreenCanvas = &canvas;
-    const TDrawResult result =
-        DrawGraph(View.Pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
-                  TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
-    View.Pass.ScreenCanvas = nullptr;
-    View.Pass.DrawCanvas = nullptr;
+    const TGraphView view = CurrentGraphView();
+    // Every drawing of the page takes its fonts, colours, titles and offsets from the project's
+    // drawing options; a zoom builds on the view's last drawing.
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
+    pass.ScreenCanvas = &canvas;
+    const TDrawResult result = DrawGraph(pass, canvas, view, scale != 0.0 ? scale : View.DrawingScale, origin,
+                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    // The view keeps the page's geometry for its readout and picking, not the pass.
+    View.Axes = result.Axes;
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
@@ -1251,8 +1253,8 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     } else {
         View.LastDrawMessage.clear();
     }
-    if (!fitText.isEmpty())
-        FormLSQ->AppendText(fitText.join(u'\n'));
+    if (!result.FitText.isEmpty())
+        FormLSQ->AppendText(result.FitText.join(u'\n'));
     return drawn;
 }
 
@@ -1272,7 +1274,7 @@ void TFormMain::Image1MouseMove(QPoint point)
     if (!FormSelect || !View.GraphValid)
         return;
     TCursorTexts texts;
-    ShowCursorValues(View.Pass, CurrentGraphView(), point.x(), point.y(), texts);
+    ShowCursorValues(View.Axes, CurrentGraphView(), point.x(), point.y(), texts);
     if (!texts.Changed)
         return;
     ShowReadout(texts.X, texts.Y, texts.R);
@@ -1344,12 +1346,13 @@ void TFormMain::DrawBlockImage()
     if (!FormSelect || !Project.Checked(TMainCheck::BlockShow))
         return;
     const TGraphView view = CurrentGraphView();
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
     int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
     {
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
+        if (!GetBlockListSize(pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
@@ -1361,8 +1364,7 @@ void TFormMain::DrawBlockImage()
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(View.Pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0,
-                      0);
+        DrawBlockList(pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
     }
     ImageB->update();
 }

@@ -55,17 +55,19 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         const QStringList cells = grid.RowCells(row);
         TPainterDevice device(&main.Image1->Picture);
         TCanvas canvas(&device);
+        // On the view's picture as its last drawing placed the page.
+        TDrawPass pass = ViewPass(main.View, main.Project.DrawOption);
         TRect rect;
         switch (kind) {
         case TLegendKind::Arrow:
-            DrawArrowRowOn(main.View.Pass, canvas, main.View.Zoom, cells);
+            DrawArrowRowOn(pass, canvas, main.View.Zoom, cells);
             break;
         case TLegendKind::Text:
-            rect = DrawTextRowOn(main.View.Pass, canvas, main.View.Zoom, cells, legend.TextFont(row));
+            rect = DrawTextRowOn(pass, canvas, main.View.Zoom, cells, legend.TextFont(row));
             break;
         case TLegendKind::File:
-            rect = DrawImageRowOn(main.View.Pass, canvas, main.View.Zoom, cells,
-                                  main.Project.File.Format.DataDir, main.logicalDpiY());
+            rect = DrawImageRowOn(pass, canvas, main.View.Zoom, cells, main.Project.File.Format.DataDir,
+                                  main.logicalDpiY(), &legend.Images);
             break;
         }
         if (kind != TLegendKind::Arrow) {
@@ -82,11 +84,12 @@ void JoinLegendModel(TFormMain& main, TFormLegend& legend)
         TPainterDevice device(&main.Image1->Picture);
         TCanvas canvas(&device);
         if (kind == TLegendKind::Arrow) {
+            TDrawPass pass = ViewPass(main.View, main.Project.DrawOption);
             QStringList white = cells;
             while (white.size() <= TLegendArrowRow::color)
                 white.append(QString());
             white[TLegendArrowRow::color] = QString::number(0xFFFFFF);
-            DrawArrowRowOn(main.View.Pass, canvas, main.View.Zoom, white);
+            DrawArrowRowOn(pass, canvas, main.View.Zoom, white);
         } else {
             TRect rect;
             ReadRectCells(cells, rect, 0);

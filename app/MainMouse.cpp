@@ -160,18 +160,14 @@ bool TMainMouse::GraphValid()
 
 TPickCode TMainMouse::PickAt(QPoint point, TRect& rect)
 {
+    TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
     if (m_main.Image1->Picture.isNull())
-        return HitTest(m_main.View.Pass, m_main.PickSources(), point, rect);
+        return HitTest(pass, m_main.PickSources(), point, rect);
     // Tags are picked on the view's own canvas.
     TPainterDevice device(&m_main.Image1->Picture);
     TCanvas canvas(&device);
-    TCanvas* const screen = m_main.View.Pass.ScreenCanvas;
-    TCanvas* const drawing = m_main.View.Pass.DrawCanvas;
-    m_main.View.Pass.ScreenCanvas = m_main.View.Pass.DrawCanvas = &canvas;
-    const TPickCode code = HitTest(m_main.View.Pass, m_main.PickSources(), point, rect);
-    m_main.View.Pass.ScreenCanvas = screen;
-    m_main.View.Pass.DrawCanvas = drawing;
-    return code;
+    pass.ScreenCanvas = pass.DrawCanvas = &canvas;
+    return HitTest(pass, m_main.PickSources(), point, rect);
 }
 
 TCursorSample TMainMouse::Sample(QPoint point)
@@ -183,7 +179,7 @@ TCursorSample TMainMouse::Sample(QPoint point)
         return sample;
     TCursorTexts texts;
     double y = 0.0;
-    sample.Region = ShowCursorValues(m_main.View.Pass, m_main.CurrentGraphView(), point.x(), point.y(), texts,
+    sample.Region = ShowCursorValues(m_main.View.Axes, m_main.CurrentGraphView(), point.x(), point.y(), texts,
                                      &sample.XValue, &y);
     sample.YValue = y;
     if (texts.Changed)
@@ -510,12 +506,13 @@ int TMainMouse::BlockListRowAt(int y)
     const TStringGridModel& grid = *FormSelect->StrGridBlock;
     const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
+    TDrawPass pass = ViewPass(m_main.View, option);
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
             !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
             continue;
-        entries.push_back({r, MeasureTextBlock(m_main.View.Pass, grid.Cells(TBlockRow::BlockName, r),
-                                               option.BlockFont, m_main.View.DrawingScale)
+        entries.push_back({r, MeasureTextBlock(pass, grid.Cells(TBlockRow::BlockName, r), option.BlockFont,
+                                               m_main.View.DrawingScale)
                                   .height()});
     }
     return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.View.DrawingScale, y);

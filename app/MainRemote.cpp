@@ -59,26 +59,6 @@ bool HoldsText(const QByteArray& payload)
                        [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
 }
 
-// Lends the line drawers' buffers of one pass to another for a scope.
-class TBufferLoan
-{
-public:
-    TBufferLoan(TDrawPass& owner, TDrawPass& borrower) : m_owner(owner), m_borrower(borrower) { Swap(); }
-    ~TBufferLoan() { Swap(); }
-    TBufferLoan(const TBufferLoan&) = delete;
-    TBufferLoan& operator=(const TBufferLoan&) = delete;
-
-private:
-    void Swap()
-    {
-        std::swap(m_owner.PolylinePoints, m_borrower.PolylinePoints);
-        std::swap(m_owner.CurveXs, m_borrower.CurveXs);
-        std::swap(m_owner.CurveYs, m_borrower.CurveYs);
-    }
-    TDrawPass& m_owner;
-    TDrawPass& m_borrower;
-};
-
 QString RemoteExportFailure(const QString& path)
 {
     return QStringLiteral("Remote export failed: ") + path;
@@ -227,12 +207,12 @@ bool TFormMain::ExportViewPicture(const QString& path)
                                            Project.PageAspect, 0, 0, 0);
     // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
     const QScopedValueRollback unzoomed(View.AxisRowForZoom, -1);
-    // A pass of its own: the view's axis records, hit rectangles and zoom base stay those of
-    // the view's picture. It borrows the view pass's point buffers (big ones are costly to
-    // make anew) and gives them back.
+    // A fresh page, not one built on the view's last drawing; the view's axes, hit rectangles
+    // and zoom base stay those of the view's picture. It draws with the view's point buffers
+    // (big ones are costly to make anew).
     TDrawPass exportPass;
-    exportPass.DrawOptionPtr = View.Pass.DrawOptionPtr;
-    TBufferLoan loan(View.Pass, exportPass);
+    exportPass.DrawOptionPtr = &Project.DrawOption;
+    exportPass.Scratch = &View.Scratch;
 
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;

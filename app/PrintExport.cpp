@@ -101,10 +101,11 @@ void TFormMain::BuildPrintExport()
     ReapplyCurrentTab = [this] { TabControl1Change(); };
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
         const TGraphView view = CurrentGraphView();
+        TDrawPass pass = ViewPass(View, Project.DrawOption);
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
         if (FormSelect &&
-            GetBlockListSize(View.Pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
-            DrawBlockList(View.Pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
+            GetBlockListSize(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
+            DrawBlockList(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
                           position.x(), position.y(), origin.x(), origin.y());
     };
     connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
@@ -286,15 +287,15 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && View.Pass.DrawScale > 0) {
+        if (useScreenState && View.Axes.DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = View.Pass.DrawScale;
-            blockOrigin = QPoint(Trunc(View.Pass.DrawOrigin.x() / View.Pass.DrawScale),
-                                 Trunc(View.Pass.DrawOrigin.y() / View.Pass.DrawScale));
-            blockPosition = QPoint(Trunc(Project.File.BlockLeft * View.Pass.DrawScale),
-                                   Trunc(Project.File.BlockTop * View.Pass.DrawScale));
+            blockScale = View.Axes.DrawScale;
+            blockOrigin = QPoint(Trunc(View.Axes.DrawOrigin.x() / View.Axes.DrawScale),
+                                 Trunc(View.Axes.DrawOrigin.y() / View.Axes.DrawScale));
+            blockPosition = QPoint(Trunc(Project.File.BlockLeft * View.Axes.DrawScale),
+                                   Trunc(Project.File.BlockTop * View.Axes.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -313,9 +314,9 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
 bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     const TGraphView view = CurrentGraphView();
-    // A pass of its own, so that the view's pass keeps what the view's picking reads; it starts
-    // from the view's last drawing, which a relative scale and a zoom build on.
-    TDrawPass pass = PassFollowing(View.Pass);
+    // It starts from the view's last drawing, which a relative scale and a zoom build on; the
+    // view keeps the axes of its own picture.
+    TDrawPass pass = ViewPass(View, Project.DrawOption);
     const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the

@@ -33,10 +33,16 @@ struct TViewState
     QString LastDrawMessage;
     // Titles and axes as the last drawing on the view left them, for picking.
     TGraphHitRects HitRects;
-    // The drawing pass of the view: its scale, origin and axes as the last drawing on the view
-    // left them, which the cursor readout and picking read.
-    TDrawPass Pass;
+    // The scale, origin and axes the last drawing on the view returned, which the cursor
+    // readout, picking and the next zoom read.
+    TViewAxes Axes;
+    // The line drawers' point buffers, kept from one drawing of the page to the next.
+    TDrawScratch Scratch;
 };
+
+// A pass for one drawing (or measuring) that builds on the view's last drawing, with the given
+// drawing options and the view's point buffers.
+TDrawPass ViewPass(TViewState& view, const TDrawOption& option);
 
 // The width of the view image for a size text ("Fit Width" is index 0): 0 when the text is
 // refused (a number above 300 or below 10).

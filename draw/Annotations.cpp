@@ -14,6 +14,7 @@
 #include "select/Legend.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -88,7 +89,8 @@ bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, T
     return true;
 }
 
-TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi)
+TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi,
+                   const TAnnotationImages* images)
 {
     int x = 0, y = 0;
     double scale = 0;
@@ -99,9 +101,18 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     const QString path = Cell(cells, TLegendFileRow::path);
     if (path.trimmed().isEmpty())
         return {};
-    TPicture picture;
-    if (!picture.LoadFromFile(ExpandPathFrom(path, dataDir)) || picture.Graphic() == nullptr)
+    const QString file = ExpandPathFrom(path, dataDir);
+    std::shared_ptr<const TPicture> kept;
+    if (images) {
+        kept = images->Picture(file);
+    } else {
+        auto read = std::make_shared<TPicture>();
+        if (read->LoadFromFile(file))
+            kept = std::move(read);
+    }
+    if (!kept || kept->Graphic() == nullptr)
         return {};
+    const TPicture& picture = *kept;
     // At scale 1 the image has the size it has on the screen: 2540 / ppi page units per pixel.
     // The page size is formed first, so whole sizes (96 pixels at 96 ppi: 2540) stay whole.
     const int w = TruncToInt(picture.Width() * scale * 2540 / screenPpi * pass.DrawScale);
@@ -226,13 +237,27 @@ void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::ve
             continue;
         TRect rect;
         if (IsOn(grid, r)) {
-            rect = DrawImageRow(pass, cells, view.DataDir, view.ScreenPixelsPerInch);
+            rect = DrawImageRow(pass, cells, view.DataDir, view.ScreenPixelsPerInch, &view.Legend->Images);
             if (!rect.IsEmpty())
                 pass.LastTextRect = rect;
         }
         if (screen && rects)
             rects->push_back(TAnnotationRect{true, r, !rect.IsEmpty(), rect.IsEmpty() ? TRect() : rect});
     }
+}
+
+void KeepRowImages(const TGraphView& view)
+{
+    if (!view.Legend)
+        return;
+    const TStringGridModel& grid = *view.Legend->StrGridFile;
+    QStringList files;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        const QString path = grid.Cells(TLegendFileRow::path, r);
+        if (!path.trimmed().isEmpty())
+            files.append(ExpandPathFrom(path, view.DataDir));
+    }
+    view.Legend->Images.KeepOnly(files);
 }
 
 void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects)
@@ -301,8 +326,8 @@ TRect DrawTextRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStrin
 }
 
 TRect DrawImageRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
-                     const QString& dataDir, int screenPpi)
+                     const QString& dataDir, int screenPpi, const TAnnotationImages* images)
 {
     TCanvasSwap swap(pass, canvas, scale);
-    return DrawImageRow(pass, cells, dataDir, screenPpi);
+    return DrawImageRow(pass, cells, dataDir, screenPpi, images);
 }

@@ -12,6 +12,7 @@ struct TDrawPass;
 
 class TCanvas;
 class TFont;
+class TAnnotationImages;
 class TFormLegend;
 struct TGraphView;
 
@@ -44,10 +45,12 @@ bool DrawArrowRow(TDrawPass& pass, const QStringList& cells);
 // false.
 bool DrawTextRow(TDrawPass& pass, const QStringList& cells, const TFont& font, TRect& rect);
 // One image row: the file resolved against dataDir, one image pixel 2540 / screenPpi page
-// units at scale 1, stretched on the canvas with its origin point on the anchor. The
-// rectangle it covers, (0, 0, 0, 0) when nothing was drawn (a file that cannot be read, a
+// units at scale 1, stretched on the canvas with its origin point on the anchor. The picture
+// is the one the annotations keep for the file (images), or without them read from the file.
+// The rectangle it covers, (0, 0, 0, 0) when nothing was drawn (a file that cannot be read, a
 // scale that is no number, a position that is not an integer).
-TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi);
+TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dataDir, int screenPpi,
+                   const TAnnotationImages* images = nullptr);
 
 // The enabled titles (drawing options Title1 and Title2) above panel 1 and at the foot of the
 // last panel.
@@ -60,6 +63,8 @@ void DrawTextRows(TDrawPass& pass, const TGraphView& view, std::vector<TAnnotati
 // The image rows of one layer: atLast the rows drawn over the graph (cell 6 not "0"),
 // otherwise those beneath it.
 void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::vector<TAnnotationRect>* rects);
+// The annotations' kept pictures trimmed to the files the image rows name now.
+void KeepRowImages(const TGraphView& view);
 // On the view, all annotation rectangles emptied: the page draws no annotation.
 void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects);
 
@@ -72,4 +77,4 @@ bool DrawArrowRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStrin
 TRect DrawTextRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
                     const TFont& font);
 TRect DrawImageRowOn(TDrawPass& pass, TCanvas& canvas, double scale, const QStringList& cells,
-                     const QString& dataDir, int screenPpi);
+                     const QString& dataDir, int screenPpi, const TAnnotationImages* images = nullptr);

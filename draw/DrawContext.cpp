@@ -32,16 +32,16 @@ void SetCurrentDrawOption(TDrawPass& pass, const TDrawOption* option)
     pass.DrawOptionPtr = option;
 }
 
-TDrawPass PassFollowing(const TDrawPass& last)
+TDrawScratch& LineBuffers(TDrawPass& pass)
+{
+    return pass.Scratch ? *pass.Scratch : pass.OwnScratch;
+}
+
+TDrawPass PassFollowing(const TViewAxes& last, const TDrawOption* option)
 {
     TDrawPass pass;
-    pass.DrawScale = last.DrawScale;
-    pass.DrawOrigin = last.DrawOrigin;
-    pass.DrawPanelCount = last.DrawPanelCount;
-    pass.PageSize = last.PageSize;
-    pass.AxisX = last.AxisX;
-    pass.AxisY = last.AxisY;
-    pass.DrawOptionPtr = last.DrawOptionPtr;
+    static_cast<TViewAxes&>(pass) = last;
+    pass.DrawOptionPtr = option;
     return pass;
 }
 

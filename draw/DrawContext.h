@@ -22,28 +22,58 @@
 // trunc(page x DrawScale - DrawOrigin). Every conversion of a computed length or position to
 // an integer truncates towards zero unless a function says otherwise.
 //
-// Everything one drawing works through lives in a TDrawPass: the canvas, scale and origin, the
-// pen state, the facts of the page being drawn, the axis records, where the hit rectangles and
-// tags of the drawing go, the notes on skipped elements and the scratch buffers of the line
-// drawers. What a page drawing chose for the model comes back in its result (DrawResult.h).
-// Every drawing function takes the pass it works in as its first parameter; a caller makes one
-// pass per drawing target (the window keeps the view's, which the cursor readout and picking
-// read between drawings). Nothing mutable is shared between passes, so two threads can draw two
-// pages at once, each in a pass of its own.
+// Everything one drawing works through lives in a TDrawPass, made for that drawing and gone
+// with it: the canvas, scale and origin, the pen state, the facts of the page being drawn, the
+// axis records, where the hit rectangles, tags and fit text of the drawing go and the notes on
+// skipped elements. What a page drawing chose for the model comes back in its result
+// (DrawResult.h), and so does the page's geometry (TViewAxes), which is all the view keeps of a
+// drawing for its cursor readout, its picking and the next zoom. Every drawing function takes
+// the pass it works in as its first parameter. Nothing mutable is shared between passes, so two
+// threads can draw two pages at once, each in a pass of its own.
 
 struct TDrawOption;
 struct TGraphHitRects;
 struct TPreparedLineSet;
 class TStringList;
 
-struct TDrawPass
+// Where the page stands on the canvas of a drawing and how its axes are laid out: what the
+// cursor readout turns pixels back into values with, what picking measures against, and what
+// a zoom drawing or a drawing at a relative scale builds on. A pass is laid out in one; the
+// drawing hands a copy back in its result.
+struct TViewAxes
 {
-    // The current canvas (not owned); null draws nothing.
-    TCanvas* DrawCanvas = nullptr;
     // Device pixels per page unit.
     double DrawScale = 0;
     // Device offset, itself a scaled page position.
     QPoint DrawOrigin{0, 0};
+    // The number of Y panels of the page (1 to 5; PanelCount of the graph tables is the most
+    // there can be), and whether any panel had a right-hand axis with a valid range.
+    int DrawPanelCount = 0;
+    bool AnyPanelHasRight = false;
+    // The sheet the page is laid out on, page units (0.01 mm) from the page's origin; empty
+    // while no layout has been read. Axis texts keep on it.
+    QSize PageSize;
+    // The eleven axis records: X, the Y axis of each stacked panel and the right-hand axis of
+    // each panel.
+    TDrawAxis AxisX;
+    std::array<TDrawAxis, 5> AxisY{};
+    std::array<TDrawAxis, 5> AxisR{};
+};
+
+// The point buffers of the line drawers. Whoever draws the same large pages again and again
+// (the main window) keeps a set and hands it to each pass: fresh pages for millions of points
+// cost more than drawing them. One set serves one drawing at a time.
+struct TDrawScratch
+{
+    std::vector<QPoint> PolylinePoints;
+    std::vector<double> CurveXs;
+    std::vector<double> CurveYs;
+};
+
+struct TDrawPass : TViewAxes
+{
+    // The current canvas (not owned); null draws nothing.
+    TCanvas* DrawCanvas = nullptr;
     // Smallest distance in page units between successive pen points LineToTracked draws; set
     // with the pen width.
     int MinPenStep = 0;
@@ -52,21 +82,14 @@ struct TDrawPass
     // Tag origin code (0..8) and angle (degrees) left by the last drawn segment of a block line.
     int AutoTagOrigin = 0;
     int AutoTagAngle = 0;
-    // Facts of the page being drawn, written by the page drawing: the number of its Y panels
-    // (1 to 5; PanelCount of the graph tables is the most there can be), whether the panel
-    // being drawn has a right-hand axis with a valid range, and whether any panel had one.
-    int DrawPanelCount = 0;
+    // Whether the panel being drawn has a right-hand axis with a valid range.
     bool PanelHasRight = false;
-    bool AnyPanelHasRight = false;
     // The Y row a panel without one of its own shows while the panels are drawn: the row of the
     // nearest panel above; -1 outside that time. The model's own assignment stays as it is.
     std::array<int, 5> BorrowedRowY{-1, -1, -1, -1, -1};
     // Whether the bottom panel gets the X labels and title; the page drawing takes it from the
     // view.
     bool ShowXAxisTexts = true;
-    // The sheet the page is laid out on, page units (0.01 mm) from the page's origin; empty
-    // while no layout has been read. Axis texts keep on it.
-    QSize PageSize;
     // The device boxes of the axis labels drawn so far on this page: the labels of the next
     // panel keep clear of those of the panels above. Emptied at the start of every drawing.
     std::vector<TRect> PageLabelBoxes;
@@ -75,15 +98,8 @@ struct TDrawPass
     // Vertex list of polygons (device points); filled right before each use.
     std::array<QPoint, 10> PointBuffer{};
 
-    // The eleven axis records: X, the Y axis of each stacked panel and the right-hand axis of
-    // each panel. A drawing reloads those it draws; between drawings they keep the values of
-    // the last one, which the cursor readout and the mouse editing of the view rely on.
-    TDrawAxis AxisX;
-    std::array<TDrawAxis, 5> AxisY{};
-    std::array<TDrawAxis, 5> AxisR{};
-
-    // The canvas of the graph view; drawers record hit rectangles only while they draw on it.
-    // The main window sets it when it creates the view.
+    // The canvas of the graph view when this drawing is on it; drawers record hit rectangles
+    // only while they draw on it.
     TCanvas* ScreenCanvas = nullptr;
     // Where the hit rectangles of a drawing on the view are recorded (AxisDraw.h): the page
     // drawing points it at its result's for the length of the drawing; without them nothing is
@@ -92,6 +108,9 @@ struct TDrawPass
     // The list QueueTag appends to while a page is drawn (Tags.h; the page drawing's result);
     // null queues nothing.
     TStringList* TagQueue = nullptr;
+    // The text least-squares curves append their coefficients to (the page drawing's result);
+    // null writes none.
+    QStringList* FitText = nullptr;
     // The lines prepared for the drawing under way (Series.h), or null.
     TPreparedLineSet* PreparedLines = nullptr;
     // How many threads a drawing may spread its longest walks over (the marks of a block's
@@ -104,12 +123,13 @@ struct TDrawPass
     TCanvas TextMeasure;
     // Elements skipped for a bad cell since the notes were last taken.
     QStringList SkippedElements;
-    // Point buffers of the line drawers, kept between drawings: fresh pages for millions of
-    // points cost more than drawing them.
-    std::vector<QPoint> PolylinePoints;
-    std::vector<double> CurveXs;
-    std::vector<double> CurveYs;
+    // The caller's point buffers (not owned), or null for the pass's own.
+    TDrawScratch* Scratch = nullptr;
+    TDrawScratch OwnScratch;
 };
+
+// The point buffers a pass's line drawers fill.
+TDrawScratch& LineBuffers(TDrawPass& pass);
 
 // The canvas text is measured on, whatever is being drawn on (the pass's TextMeasure).
 TCanvas& MeasureCanvas(TDrawPass& pass);
@@ -119,12 +139,11 @@ TCanvas& MeasureCanvas(TDrawPass& pass);
 const TDrawOption& CurrentDrawOption(const TDrawPass& pass);
 void SetCurrentDrawOption(TDrawPass& pass, const TDrawOption* option);
 
-// A pass for a drawing on another canvas (printing, export) that builds on the last drawing of
-// another pass: it starts with that pass's scale and origin (a relative scale multiplies them),
-// its panel count and X and Y axis records (a zoom drawing keeps the last layout), its options
-// and its measuring canvas. Nothing else is carried over (canvases, hit rectangles, tags,
-// scratch buffers), and what the new drawing leaves stays in the new pass.
-TDrawPass PassFollowing(const TDrawPass& last);
+// A pass for a drawing that builds on an earlier one (the view's next drawing, printing,
+// export): it starts with that drawing's scale and origin (a relative scale multiplies them),
+// its panel facts and its axis records (a zoom drawing keeps the last layout), and draws with
+// the given options (null: the defaults).
+TDrawPass PassFollowing(const TViewAxes& last, const TDrawOption* option);
 
 // Saves canvas, scale and origin of a pass and puts them back when it goes.
 class TDrawContextSaver

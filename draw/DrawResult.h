@@ -2,10 +2,12 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/DrawContext.h"
 #include "platform/rtl/StringList.h"
 #include "scale/rows/AxisRows.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -45,6 +47,11 @@ struct TDrawResult
     TStringList Tags;
     // The rectangles of the text and image annotation rows the drawing visited.
     std::vector<TAnnotationRect> AnnotationRects;
+    // Where the page stood and how its axes were laid out when the drawing ended: on the view
+    // what its cursor readout, picking and next zoom read, until the next drawing on the view.
+    TViewAxes Axes;
+    // The coefficients of the least-squares curves drawn, line by line.
+    QStringList FitText;
 
     // The choice made so far for an axis row, or null.
     const TAxisRowChoice* ChoiceFor(int row) const;

@@ -305,6 +305,8 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
                       const TZoomRequest& zoom)
 {
     TDrawResult result;
+    // A drawing that stops before the layout leaves the geometry it started from.
+    result.Axes = pass;
     if (!view.Model)
         return result;
     const TFormSelect& model = *view.Model;
@@ -327,6 +329,8 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     // On the view the drawers leave their hit rectangles in the result.
     TGraphHitRects* const savedRects = pass.GraphHitRects;
     pass.GraphHitRects = screen ? &result.HitRects : nullptr;
+    QStringList* const savedFitText = pass.FitText;
+    pass.FitText = &result.FitText;
     pass.DrawCanvas = &canvas;
     pass.ShowXAxisTexts = view.ShowXAxisTexts;
     SetScaleAndOrigin(pass, scale, origin);
@@ -341,9 +345,12 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
             ClearAnnotationRects(*view.Legend, result.AnnotationRects);
     }
     result.Drawn = DrawPage(pass, view, zoom, work ? &*work : nullptr, result);
+    KeepRowImages(view);
     result.TitlesDrawn = result.Drawn;
     if (work)
         result.Zoom = TChosenAxisRange{zoom.Row, ZoomWriteBack(model, zoom, *work, view.InvalidValueCheck)};
     pass.GraphHitRects = savedRects;
+    pass.FitText = savedFitText;
+    result.Axes = pass;
     return result;
 }

@@ -31,9 +31,9 @@ class TCanvas;
 // layout cell that is not an integer, no X range (no block switched on, a column without
 // numbers, a cell that is not an integer, ...); Message then says why, naming the axis and its
 // column. After a drawing that succeeded Message lists what was left out: panels and right-hand
-// axes without a range (each with its reason) and elements skipped for a bad cell. The drawing
-// context is restored on every exit unless the canvas is the view's (ScreenCanvas), which stays
-// current for the view's picking.
+// axes without a range (each with its reason) and elements skipped for a bad cell. The
+// coefficients of least-squares curves come back in FitText, and the page's geometry as the
+// drawing left it in Axes: the view keeps that for its readout, picking and next zoom.
 struct TZoomRequest
 {
     // Below 0: a full drawing.
@@ -41,8 +41,9 @@ struct TZoomRequest
     double Min = 0;
     double Max = 0;
 };
-// The drawing runs in the caller's pass (DrawContext.h), on whichever thread calls it: what it
-// leaves (axis records, panel facts) stays in that pass.
+// The drawing runs in a pass the caller makes for it (DrawContext.h; PassFollowing the last
+// drawing's axes for a zoom or a relative scale), on whichever thread calls it. Scale, origin and
+// canvas of the pass are put back afterwards unless the canvas is the view's (ScreenCanvas).
 struct TDrawPass;
 TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, double scale, QPoint origin,
                       const TZoomRequest& zoom = {});

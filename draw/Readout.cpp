@@ -35,8 +35,8 @@ void Put(double* out, double value)
 
 } // namespace
 
-int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCursorTexts& texts, double* xOut,
-                     double* yOut, double* rOut)
+int ShowCursorValues(const TViewAxes& axes, const TGraphView& view, int x, int y, TCursorTexts& texts,
+                     double* xOut, double* yOut, double* rOut)
 {
     Put(xOut, MissingValue);
     Put(yOut, MissingValue);
@@ -45,28 +45,28 @@ int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCur
     if (!view.Model || view.Model->StrGridPos->Row() < 1)
         return RegionNone;
     texts.Changed = true;
-    const double s = pass.DrawScale;
-    const double u = x + pass.DrawOrigin.x() - s * pass.AxisX.PixelOrigin;
-    const int horizontal = u > s * AxisLength(pass.AxisX) ? RegionRightOfX
+    const double s = axes.DrawScale;
+    const double u = x + axes.DrawOrigin.x() - s * axes.AxisX.PixelOrigin;
+    const int horizontal = u > s * AxisLength(axes.AxisX) ? RegionRightOfX
                            : u < 0                        ? RegionLeftOfX
                                                           : RegionInsideX;
-    if (AxisLength(pass.AxisX) == 0 || s <= 0)
+    if (AxisLength(axes.AxisX) == 0 || s <= 0)
         return RegionNone;
-    double vx = AxisMin(pass.AxisX) + u * (AxisSpan(pass.AxisX) / (s * AxisLength(pass.AxisX)));
-    if (IsLogAxis(pass.AxisX))
+    double vx = AxisMin(axes.AxisX) + u * (AxisSpan(axes.AxisX) / (s * AxisLength(axes.AxisX)));
+    if (IsLogAxis(axes.AxisX))
         vx = std::pow(10.0, vx);
-    texts.X = AxisValueText(pass.AxisX, vx);
+    texts.X = AxisValueText(axes.AxisX, vx);
     Put(xOut, vx);
-    for (int k = 0; k < pass.DrawPanelCount && k < static_cast<int>(pass.AxisY.size()); ++k) {
-        const TDrawAxis& axisY = pass.AxisY[k];
-        const double v = y + pass.DrawOrigin.y() - s * axisY.PixelOrigin;
+    for (int k = 0; k < axes.DrawPanelCount && k < static_cast<int>(axes.AxisY.size()); ++k) {
+        const TDrawAxis& axisY = axes.AxisY[k];
+        const double v = y + axes.DrawOrigin.y() - s * axisY.PixelOrigin;
         if (v < 0)
             return horizontal + 2 * k + 1;
         if (v <= s * AxisLength(axisY) && AxisLength(axisY) > 0) {
             const double vy = ValueDown(axisY, v, s);
             texts.Y = AxisValueText(axisY, vy);
             Put(yOut, vy);
-            const TDrawAxis& axisR = pass.AxisR[k];
+            const TDrawAxis& axisR = axes.AxisR[k];
             if (view.Model->RowR[k] != -1 && AxisLength(axisR) != 0) {
                 const double vr = ValueDown(axisR, v, s);
                 texts.R = AxisValueText(axisR, vr);
@@ -75,7 +75,7 @@ int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCur
             return horizontal + 2 * k + 2;
         }
     }
-    return horizontal + 2 * pass.DrawPanelCount + 1;
+    return horizontal + 2 * axes.DrawPanelCount + 1;
 }
 
 QString TimeToAxisText(double value, double span)

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-struct TDrawPass;
+struct TViewAxes;
 
 struct TGraphView;
 
-// The axis values under the mouse on the view, read from the axis records and the drawing
-// context of the last drawing; nothing is drawn.
+// The axis values under the mouse on the view, read from the axes the last drawing on the view
+// returned (TDrawResult::Axes); nothing is drawn.
 
 // Region codes of ShowCursorValues: a horizontal part plus a vertical part.
 inline constexpr int RegionInsideX = 100;
@@ -29,7 +29,7 @@ struct TCursorTexts
 // values not found stay MissingValue. Answers the region: horizontal part (RegionInsideX,
 // RegionLeftOfX, RegionRightOfX) plus 2k + 1 above panel k (or in the gap above it), 2k + 2
 // inside panel k, 2 x panel count + 1 below the last; or RegionNone.
-int ShowCursorValues(TDrawPass& pass, const TGraphView& view, int x, int y, TCursorTexts& texts,
+int ShowCursorValues(const TViewAxes& axes, const TGraphView& view, int x, int y, TCursorTexts& texts,
                      double* xOut = nullptr, double* yOut = nullptr, double* rOut = nullptr);
 
 // A date-time value (days since 30 December 1899) as text precise enough for a span of days:

@@ -988,7 +988,7 @@ void DrawFitCurve(TDrawPass& pass, int lineType, int curveKind, int pitch, QStri
     }
     if (count < 2)
         return;
-    std::vector<QPoint>& points = pass.PolylinePoints;
+    std::vector<QPoint>& points = LineBuffers(pass).PolylinePoints;
     points.clear();
     points.reserve(static_cast<std::size_t>(count) + 1);
     // A closed polyline starts with its closing segment, so its dash pattern starts there.
@@ -1006,7 +1006,7 @@ void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int cu
 {
     const bool closed = curveKind == ckPolyClose || curveKind == ckSplineClose || curveKind == ckBSplineClose;
     if (closed || count <= 2 || view.SplitRatio <= 0) {
-        DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, count, xs, ys);
+        DrawFitCurve(pass, lineType, curveKind, pitch, pass.FitText, axis, count, xs, ys);
         return;
     }
     TRunSplit runs(pass, view, axis);
@@ -1015,13 +1015,13 @@ void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int cu
     for (int i = 1; i < count; ++i) {
         const QPoint p = DataToPoint(pass, xs[i], ys[i], axis);
         if (runs.BreaksAt(previous, p)) {
-            DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, i - start, xs + start,
+            DrawFitCurve(pass, lineType, curveKind, pitch, pass.FitText, axis, i - start, xs + start,
                          ys + start);
             start = i;
         }
         previous = p;
     }
-    DrawFitCurve(pass, lineType, curveKind, pitch, view.FitText, axis, count - start, xs + start, ys + start);
+    DrawFitCurve(pass, lineType, curveKind, pitch, pass.FitText, axis, count - start, xs + start, ys + start);
 }
 
 namespace {
@@ -1090,9 +1090,11 @@ int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k)
 
 void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
 {
-    // The point buffers of curves that need every point are kept between drawings.
-    std::vector<double>& xs = pass.CurveXs;
-    std::vector<double>& ys = pass.CurveYs;
+    // The point buffers of curves that need every point: the caller's set when it keeps one between
+    // drawings.
+    TDrawScratch& buffers = LineBuffers(pass);
+    std::vector<double>& xs = buffers.CurveXs;
+    std::vector<double>& ys = buffers.CurveYs;
     TLineLook look;
     int markSize = 0;
     const auto begin = [&](const TBlockRowData& block) {
@@ -1108,9 +1110,9 @@ void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
         return true;
     };
     const auto each = [&](const TBlockRowData& block, int column, const TDrawAxis& axis, bool right) {
-        if (!right && view.FitText && IsLsqKind(look.Curve)) {
-            view.FitText->append(QString(44, u'-'));
-            view.FitText->append(QStringLiteral("BlockName =\t") + block.Cells.value(TBlockRow::BlockName));
+        if (!right && pass.FitText && IsLsqKind(look.Curve)) {
+            pass.FitText->append(QString(44, u'-'));
+            pass.FitText->append(QStringLiteral("BlockName =\t") + block.Cells.value(TBlockRow::BlockName));
         }
         // The R axis' own style takes over once the block has a point there.
         const bool ownStyle = right && (block.Flags & TBlockFlags::bfRightStyle);
@@ -1133,7 +1135,7 @@ void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k)
         } else if (GatherPoints(pass, view, block, column, axis, xs, ys) > 0) {
             any = true;
             started();
-            WriteLsqHeader(pass, look.Curve, right ? u'R' : u'Y', axis, view.FitText);
+            WriteLsqHeader(pass, look.Curve, right ? u'R' : u'Y', axis, pass.FitText);
             DrawBlockRuns(pass, view, look.Type, look.Curve, look.Pitch, axis, int(xs.size()), xs.data(),
                           ys.data());
         }

@@ -41,8 +41,6 @@ struct TGraphView
     // Pixels per inch of the main window: an annotation image at scale 1 shows at its screen
     // size.
     int ScreenPixelsPerInch = 96;
-    // The fit-result text least-squares curves append to; null writes none.
-    QStringList* FitText = nullptr;
     // The view's tag list: applying a drawing on the view refills it, one on another canvas
     // leaves it as it is. Null keeps the tags of each drawing to itself.
     TStringList* TagList = nullptr;

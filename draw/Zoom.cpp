@@ -35,7 +35,7 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
 
 } // namespace
 
-TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, const TZoomRequest& zoom,
+TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TFormSelect& model, const TZoomRequest& zoom,
                                double invalidValueCheck)
 {
     TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}};
@@ -43,12 +43,12 @@ TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, 
     while (cells.Count() < TAxisRow::ColCount)
         cells.Add(QString());
     if (zoom.Row == model.RowX) {
-        SetRange(work.Chosen, pass.AxisX);
+        SetRange(work.Chosen, last.AxisX);
     } else {
-        const int panels = std::clamp(pass.DrawPanelCount, 1, PanelCount);
+        const int panels = std::clamp(last.DrawPanelCount, 1, PanelCount);
         for (int k = 0; k < panels; ++k) {
             if (model.RowY[k] == zoom.Row)
-                SetRange(work.Chosen, pass.AxisY[k]);
+                SetRange(work.Chosen, last.AxisY[k]);
         }
     }
     const int flags = StrToIntDef(cells[TAxisRow::AutoFlags], 0);

@@ -6,12 +6,12 @@
 class TFormSelect;
 
 // The working row of a zoom drawing: a copy of the zoomed axis row whose maximum and minimum
-// are those the axis showed in the pass's last drawing (the X axis, or the last panel of the last
+// are those the axis showed in the last drawing (the X axis, or the last panel of the last
 // drawing's panels whose Y row it is), replaced by the requested bounds that lie below the
 // validity limit; the automatic bits of the two ends are cleared and those of step and
 // sub-divisions set, so the bounds stay as given and the step is chosen anew.
 // The ends are chosen numbers of the working row; the flags are changed in its cells only.
-TWorkingAxisRow ZoomWorkingRow(const TDrawPass& pass, const TFormSelect& model, const TZoomRequest& zoom,
+TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TFormSelect& model, const TZoomRequest& zoom,
                                double invalidValueCheck);
 
 // After a zoom drawing, what the zoomed row's maximum and minimum cells take: the working

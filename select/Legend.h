@@ -2,6 +2,7 @@
 
 #include "model/LegendTables.h"
 #include "platform/gfx/GraphicsTypes.h"
+#include "select/AnnotationImages.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,9 @@ public:
 
     // "NoShow All": while set no annotation is drawn, whatever the rows' switches say.
     bool NoShow = false;
+
+    // The pictures of the image rows' files, read once and again only when a file changes.
+    TAnnotationImages Images;
 
     // The font of a text row. Every text row has one: a row that came without (a grid filled
     // by other means) is given a default font the moment it is asked for.

@@ -161,8 +161,8 @@ TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
     LeftDrag({250, 300}, {430, 303});
     ASSERT_EQ(Form->View.AxisRowForZoom, row);
     ASSERT_LT(Form->View.ZoomMin, Form->View.ZoomMax);
-    EXPECT_EQ(AxisMin(Form->View.Pass.AxisX), Form->View.ZoomMin);
-    EXPECT_EQ(AxisMax(Form->View.Pass.AxisX), Form->View.ZoomMax);
+    EXPECT_EQ(AxisMin(Form->View.Axes.AxisX), Form->View.ZoomMin);
+    EXPECT_EQ(AxisMax(Form->View.Axes.AxisX), Form->View.ZoomMax);
     EXPECT_NE(axes.Cells(TAxisRow::Min, row), minBefore);
     EXPECT_NE(axes.Cells(TAxisRow::Max, row), maxBefore);
     const double step = (Form->View.ZoomMax - Form->View.ZoomMin) / 1000;
@@ -172,6 +172,30 @@ TEST_F(MainMouse, AnXBandZoomsToTheDraggedValuesAndTheCellsShowThem)
     EXPECT_NEAR(min, Form->View.ZoomMin, step);
     EXPECT_NEAR(max, Form->View.ZoomMax, step);
     EXPECT_FALSE(Form->View.HitRects.XAxisRect.IsEmpty());
+}
+
+// The status bar reads values off the axes the view's own last drawing returned: a picture
+// exported at another scale in between leaves them, and a zoom drawing on the view replaces them.
+TEST_F(MainMouse, TheReadoutFollowsTheViewsDrawingsAndNoOther)
+{
+    Draw();
+    const QPoint inside(340, 300);
+    const auto readout = [&] {
+        Form->Image1MouseMove(inside);
+        return std::make_pair(Form->StatusPanels[2]->text(), Form->StatusPanels[4]->text());
+    };
+    const auto drawn = readout();
+    ASSERT_FALSE(drawn.first.isEmpty());
+    ASSERT_FALSE(drawn.second.isEmpty());
+
+    kvtest::TempDir dir;
+    ASSERT_TRUE(Form->ExportViewPicture(dir.File(QStringLiteral("page.png"))));
+    EXPECT_EQ(readout(), drawn);
+
+    // A band over the X axis zooms it: the same pixel now lies elsewhere on the axis.
+    LeftDrag({250, 300}, {430, 303});
+    ASSERT_EQ(Form->View.AxisRowForZoom, Model->RowX);
+    EXPECT_NE(readout().first, drawn.first);
 }
 
 TEST_F(MainMouse, ZoomFrameZoomsAndTheDrawActionRestoresTheView)

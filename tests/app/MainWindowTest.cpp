@@ -900,11 +900,11 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);
     const QPoint middle(
-        TruncToInt(AxisCenter(Form->View.Pass.AxisX) * Form->View.Pass.DrawScale) -
-            Form->View.Pass.DrawOrigin.x(),
-        TruncToInt((Form->View.Pass.AxisY[0].PixelOrigin + AxisLength(Form->View.Pass.AxisY[0]) / 2) *
-                   Form->View.Pass.DrawScale) -
-            Form->View.Pass.DrawOrigin.y());
+        TruncToInt(AxisCenter(Form->View.Axes.AxisX) * Form->View.Axes.DrawScale) -
+            Form->View.Axes.DrawOrigin.x(),
+        TruncToInt((Form->View.Axes.AxisY[0].PixelOrigin + AxisLength(Form->View.Axes.AxisY[0]) / 2) *
+                   Form->View.Axes.DrawScale) -
+            Form->View.Axes.DrawOrigin.y());
     Form->Image1MouseMove(middle);
     EXPECT_FALSE(Form->StatusPanels[2]->text().isEmpty());
     EXPECT_FALSE(Form->StatusPanels[4]->text().isEmpty());
@@ -991,11 +991,11 @@ TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid) << Form->statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
-    EXPECT_TRUE(IsTimeAxis(Form->View.Pass.AxisX));
-    EXPECT_LE(Form->View.Pass.AxisX.Pitch * 86400000, 1.0001);
-    EXPECT_GE(Form->View.Pass.AxisX.Pitch * 86400000, 0.0999);
+    EXPECT_TRUE(IsTimeAxis(Form->View.Axes.AxisX));
+    EXPECT_LE(Form->View.Axes.AxisX.Pitch * 86400000, 1.0001);
+    EXPECT_GE(Form->View.Axes.AxisX.Pitch * 86400000, 0.0999);
     std::vector<int> ticks;
-    TickPositions(Form->View.Pass.AxisX, ticks, 0, true);
+    TickPositions(Form->View.Axes.AxisX, ticks, 0, true);
     EXPECT_GE(ticks.size(), 3u);
     EXPECT_LE(ticks.size(), 8u);
 }

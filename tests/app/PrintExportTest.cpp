@@ -693,17 +693,17 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
 // origin, not the unzoomed ones.
 TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
 {
-    const double savedScale = Form->View.Pass.DrawScale;
-    const QPoint savedOrigin = Form->View.Pass.DrawOrigin;
-    Form->View.Pass.DrawScale = Form->View.DrawingScale * 2;
-    Form->View.Pass.DrawOrigin = QPoint(300, 120);
+    const double savedScale = Form->View.Axes.DrawScale;
+    const QPoint savedOrigin = Form->View.Axes.DrawOrigin;
+    Form->View.Axes.DrawScale = Form->View.DrawingScale * 2;
+    Form->View.Axes.DrawOrigin = QPoint(300, 120);
     Form->View.AxisRowForZoom = 6;
     Form->View.ZoomMin = 0;
     Form->View.ZoomMax = 1;
     Form->KMetaExecute(0);
-    const double zoomScale = Form->View.Pass.DrawScale;
-    Form->View.Pass.DrawScale = savedScale;
-    Form->View.Pass.DrawOrigin = savedOrigin;
+    const double zoomScale = Form->View.Axes.DrawScale;
+    Form->View.Axes.DrawScale = savedScale;
+    Form->View.Axes.DrawOrigin = savedOrigin;
     ASSERT_EQ(BlockCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(BlockCalls[0].Scale, zoomScale);
     EXPECT_EQ(BlockCalls[0].Position, QPoint(int(Form->Project.File.BlockLeft * zoomScale),
@@ -716,7 +716,7 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
 TEST_F(PrintExport, CopyingAZoomedViewLeavesTheViewsAxes)
 {
     const auto axes = [this] {
-        const TDrawPass& pass = Form->View.Pass;
+        const TViewAxes& pass = Form->View.Axes;
         return std::vector<double>{AxisMin(pass.AxisX), AxisMax(pass.AxisX), AxisMin(pass.AxisY[0]),
                                    AxisMax(pass.AxisY[0]), double(pass.AxisY[0].PixelLength)};
     };
@@ -727,7 +727,6 @@ TEST_F(PrintExport, CopyingAZoomedViewLeavesTheViewsAxes)
     Form->View.ZoomMax = 1;
     Form->KMetaExecute(0);
     EXPECT_EQ(axes(), before);
-    EXPECT_EQ(Form->View.Pass.DrawCanvas, nullptr);
 }
 
 TEST_F(PrintExport, SaveDialogRemembersNameAndType)

@@ -23,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QImage>
 
@@ -297,6 +299,51 @@ TEST_F(AnnotationPage, LayersDrawInPageOrderAndOnlyTheViewKeepsRectangles)
     EXPECT_FALSE(Device.Text().contains(u"\"Peak\""_qs));
     EXPECT_TRUE(RowRect(*Legend.StrGridFile, 1).IsEmpty());
     EXPECT_TRUE(RowRect(*Legend.StrGridText, 1).IsEmpty());
+}
+
+// An image row's picture is read from its file once and kept with the annotations; the file is
+// read again when it changes on disk, so an edited picture shows at the next drawing.
+TEST_F(AnnotationPage, AnImageIsReadOnceAndAgainWhenItsFileChanges)
+{
+    const QString path = WriteImage(Dir.File(u"pic.png"_qs), 20, 10);
+    SetRow(*Legend.StrGridFile, 1, Cells({"on", "pic.png", "6", "1000", "1000", "1", "1"}));
+    Pass.ScreenCanvas = &Canvas;
+    const auto drawnWidth = [&] {
+        EXPECT_TRUE(Draw(Canvas));
+        return RowRect(*Legend.StrGridFile, 1).Width();
+    };
+    const auto setModified = [&](const QDateTime& when) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    // 20 pixels of 2540 / 96 page units at a tenth of a pixel each.
+    const int wide = drawnWidth();
+    EXPECT_EQ(wide, 52);
+
+    // The bytes are spoilt but the file looks as it did (size and time): the kept picture is
+    // drawn, where reading the file again would draw nothing.
+    const QDateTime stamp = QFileInfo(path).lastModified();
+    const qint64 size = QFileInfo(path).size();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(size, 'x'));
+    }
+    setModified(stamp);
+    EXPECT_EQ(drawnWidth(), wide);
+
+    // A picture of twice the width saved over it, later: the next drawing shows the new one.
+    WriteImage(path, 40, 10);
+    setModified(stamp.addSecs(5));
+    EXPECT_EQ(drawnWidth(), 105);
+
+    // A row whose file has gone draws nothing.
+    ASSERT_TRUE(QFile::remove(path));
+    Device.Clear();
+    EXPECT_TRUE(Draw(Canvas));
+    EXPECT_TRUE(RowRect(*Legend.StrGridFile, 1).IsEmpty());
+    EXPECT_TRUE(Calls(u"DrawImage"_qs).isEmpty());
 }
 
 TEST_F(AnnotationPage, ABadRowIsSkippedAndReportedAndTheRestIsDrawn)

@@ -2,6 +2,7 @@
 
 #include "draw/DrawResult.h"
 #include "draw/Graph.h"
+#include "draw/Readout.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -234,6 +235,47 @@ TEST_F(DrawResultPage, ZoomBoundsStayNumbersUntilWritten)
     }
 }
 
+// The page's geometry comes back with the drawing, as the drawing placed it (at its own scale and
+// origin, whatever the pass held before): the readout turns the drawing's pixels into the values
+// its axes show, with no pass kept.
+TEST_F(DrawResultPage, TheReadoutReadsTheAxesTheDrawingReturned)
+{
+    Pass.ScreenCanvas = &Canvas;
+    ASSERT_TRUE(drawtest::DrawAndApply(Page.Model, Pass, Canvas, Page.View, 0.1, QPoint(0, 0)));
+    // On paper at twice the scale and shifted: the pass is put back afterwards, the result is not.
+    TRecordingDevice paper(QSize(4000, 6000));
+    TCanvas paperCanvas(&paper);
+    const QPoint origin(-500, 300);
+    const double scale = 0.2;
+    TViewAxes axes;
+    {
+        TDrawPass pass = PassFollowing(Pass, nullptr);
+        const TDrawResult result = DrawGraph(pass, paperCanvas, Page.View, scale, origin);
+        ASSERT_TRUE(result.Drawn);
+        axes = result.Axes;
+    }
+    EXPECT_EQ(axes.DrawScale, scale);
+    // The middle of the X axis of the layout (x0 and dx in mm), on the paper's pixels: 50 on the
+    // automatic range 0 .. 100.
+    const TStringGridModel& layout = *Page.Model.StrGridPos;
+    const int row = layout.Row();
+    const int middle = (layout.Cells(TDrawFormatRow::x0, row).toInt() * 100 +
+                        layout.Cells(TDrawFormatRow::dx, row).toInt() * 100 / 2);
+    const int top = layout.Cells(TDrawFormatRow::y0, row).toInt() * 100;
+    const int height = layout.Cells(TDrawFormatRow::dy1, row).toInt() * 100;
+    const QPoint at(TruncToInt(middle * scale) - TruncToInt(origin.x() * scale),
+                    TruncToInt((top + height / 2) * scale) - TruncToInt(origin.y() * scale));
+    TCursorTexts texts;
+    double x = 0, y = 0;
+    EXPECT_EQ(ShowCursorValues(axes, Page.View, at.x(), at.y(), texts, &x, &y), RegionInsideX + 2);
+    EXPECT_NEAR(x, 50, 0.5);
+    // The Y value in the middle of the panel is the middle of the range the drawings chose.
+    const double min = Page.Model.StrGridAxis->Cells(TAxisRow::Min, YRow).toDouble();
+    const double max = Page.Model.StrGridAxis->Cells(TAxisRow::Max, YRow).toDouble();
+    ASSERT_LT(min, max);
+    EXPECT_NEAR(y, (min + max) / 2, (max - min) / 100);
+}
+
 // Printing draws in a pass that follows the view's: a relative scale and a zoom build on the view's
 // last drawing as they would in the view's own pass, and the view's pass keeps what picking reads.
 TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
@@ -257,7 +299,7 @@ TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
     ASSERT_FALSE(expected.isEmpty());
 
     const TDrawPass before = Pass;
-    TDrawPass following = PassFollowing(Pass);
+    TDrawPass following = PassFollowing(Pass, &option);
     EXPECT_EQ(print(following), expected);
     EXPECT_EQ(following.DrawCanvas, nullptr);
     EXPECT_EQ(following.GraphHitRects, nullptr);

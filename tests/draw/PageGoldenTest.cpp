@@ -59,7 +59,8 @@ protected:
     {
         Device.Clear();
         QString message;
-        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message))
+        EXPECT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, 0.1, QPoint(0, 0), &message,
+                                           {}, nullptr, &FitText))
             << message.toStdString();
         EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         const QString text = Device.Text();
@@ -67,8 +68,7 @@ protected:
         if (!folder.isEmpty()) {
             TBitmap bitmap(2100, 2970);
             bitmap.Canvas().FillRect(TRect(0, 0, 2100, 2970));
-            TGraphView view = page.View;
-            view.FitText = nullptr;
+            const TGraphView& view = page.View;
             drawtest::DrawAndApply(page.Model, Pass, bitmap.Canvas(), view, 0.1, QPoint(0, 0));
             int a = 0, b = 0, c = 0, d = 0;
             if (GetBlockListSize(Pass, view, bitmap.Canvas(), 0.1, a, b, c, d))
@@ -87,6 +87,8 @@ protected:
     }
 
     TDrawOption Option;
+    // The fit text of the drawings made by Draw.
+    QStringList FitText;
 };
 
 TEST_F(PageGolden, OnePanel)
@@ -263,8 +265,7 @@ TEST_F(PageGolden, TagsOfEveryOrigin)
 TEST_F(PageGolden, FittedCurvesWithTheirFitTextAndTheBlockList)
 {
     TPageModel page(2);
-    QStringList fit;
-    page.View.FitText = &fit;
+    const QStringList& fit = FitText;
     std::vector<std::vector<double>> points = {{5, 22},  {15, 48}, {25, 61}, {35, 55}, {45, 70},
                                                {55, 66}, {65, 83}, {75, 80}, {85, 96}, {95, 92}};
     Block(page, QStringLiteral("spline through"), points, 0x7, 0xC00000, 0, ckSplineOpen);
