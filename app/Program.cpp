@@ -7,6 +7,7 @@
 #include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
+#include "platform/gfx/Printer.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
@@ -88,6 +89,8 @@ int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormS
     // Helpers that store layouts by themselves write through it, so the end of the run keeps
     // what they wrote.
     SetProgramSettings(SettingsIni);
+    // The printer comes from the program's folder when it first prints.
+    SetPrinterLibraryDir(start.ProgramDir);
     int result = 0;
     {
         TFormMain formMain;

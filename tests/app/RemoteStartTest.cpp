@@ -287,10 +287,11 @@ QStringList LoadedLibraries(pid_t pid, const QStringList& names)
 }
 
 // What a start does not need is loaded when first used: up to its first answer the program
-// holds no SVG icon engine (its pictures are drawn beforehand) and no archive library; reading
+// holds no SVG icon engine (its pictures are drawn beforehand), no printing support (the
+// printing library brings it when the program first prints) and no archive library; reading
 // a member of a .zip archive then loads the archive library and reads the member. (The
 // toolkit's own image plugins, which it probes for its standard pictures, are not ours.)
-TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
+TEST(RemoteStart, SvgIconsPrintingAndTheArchiveLibraryWaitForTheirFirstUse)
 {
     kvtest::TempDir dir;
     kvtest::TRunningKurvex program;
@@ -301,7 +302,8 @@ TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
     const pid_t pid = ProcessOfSocket(program.Socket());
     ASSERT_GT(pid, 0);
-    const QStringList lazy = {QStringLiteral("libzip"), QStringLiteral("svgicon")};
+    const QStringList lazy = {QStringLiteral("libzip"), QStringLiteral("svgicon"),
+                              QStringLiteral("PrintSupport"), QStringLiteral("KurvexPrint")};
     const QStringList early = LoadedLibraries(pid, lazy);
     EXPECT_TRUE(early.isEmpty()) << early.join(u' ').toStdString();
 
