@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 
 #include <cstdio>
+#include <cstdlib>
 
 int RunKurvex(int argc, char** argv)
 {
@@ -39,8 +41,19 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    return RunProgramWindows(
+    const int result = RunProgramWindows(
         start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+    // Everything the end must keep is kept by now: the project's questions are answered, the
+    // windows are gone and the settings file is written. What the application object and the
+    // static objects would still do is give memory back, close the display connection and
+    // join idle worker threads, which the system does at once when the process goes. Only a
+    // picture or text the program holds on the clipboard needs the application's own end: it
+    // hands that over to the desktop's clipboard keeper so it can still be pasted.
+    if (!QGuiApplication::clipboard()->ownsClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 int ServeProgram(TStartUp& start, TFormMain& formMain)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -315,6 +316,47 @@ TEST(RemoteStart, SvgIconsPrintingAndTheArchiveLibraryWaitForTheirFirstUse)
         << program.Stderr().toStdString();
     const QStringList loaded = LoadedLibraries(pid, {QStringLiteral("libzip")});
     EXPECT_EQ(loaded.size(), 1) << loaded.join(u' ').toStdString();
+}
+
+// Asked to end, the program ends the process itself once its windows are gone: what the end
+// must keep is kept all the same. Saving first (2) rewrites the project; dropping the changes
+// (3) leaves it alone. Either way the settings file takes the window's layout and the project
+// that was open, the socket goes, and the exit code is 0.
+TEST(RemoteStart, AnEndOnCommandKeepsTheProjectAndTheSettings)
+{
+    struct TCase
+    {
+        quint32 Command;
+        bool Saves;
+    };
+    for (const TCase c : {TCase{2, true}, TCase{3, false}}) {
+        SCOPED_TRACE(c.Command);
+        kvtest::TempDir projects;
+        const QString sample = CopySample(projects);
+        QFile project(sample);
+        ASSERT_TRUE(project.open(QIODevice::ReadWrite));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+        ASSERT_TRUE(project.setFileTime(old, QFileDevice::FileModificationTime));
+        project.close();
+        kvtest::TRunningKurvex program;
+        ASSERT_TRUE(program.Start({sample}, "offscreen")) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+        // Served once the project is open.
+        EXPECT_EQ(
+            kvtest::SendRemoteCommand(program.Socket(), 100, projects.File(QStringLiteral("a.png")).toUtf8()),
+            1);
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.Command, QByteArray()), 1);
+        int status = -1;
+        ASSERT_TRUE(program.WaitForEnd(10000, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(QFile::exists(program.Socket()));
+        EXPECT_EQ(QFileInfo(sample).lastModified() > old.addSecs(60), c.Saves);
+        QFile settings(program.SettingsFile());
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray written = settings.readAll();
+        EXPECT_TRUE(written.contains("KVX=" + sample.toUtf8())) << written.toStdString();
+        EXPECT_TRUE(written.contains("CanvasSize=")) << written.toStdString();
+    }
 }
 
 // A second copy of the program finds the socket taken: it runs without one, and the first
