@@ -6,17 +6,39 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOption>
+#include <QtEndian>
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 namespace {
 
-// The sizes the pictures were drawn in at build time (":/icons/<name>/<size>.png").
+// The sizes the pictures were drawn in at build time (":/icons/<name>/<size>.argb": width and
+// height as little-endian 32-bit numbers, then ARGB scan lines).
 constexpr std::initializer_list<int> CommandSides = {KURVEX_COMMAND_ICON_SIZES};
 constexpr std::initializer_list<int> ProgramSides = {KURVEX_PROGRAM_ICON_SIZES};
+
+// A picture stored as plain pixels; null when the resource is missing or short.
+QImage ReadPicture(const QString& path)
+{
+    const QResource resource(path);
+    const QByteArray bytes = resource.uncompressedData();
+    if (bytes.size() < 8)
+        return QImage();
+    const qint32 width = qFromLittleEndian<qint32>(bytes.constData());
+    const qint32 height = qFromLittleEndian<qint32>(bytes.constData() + 4);
+    if (width <= 0 || height <= 0 || (bytes.size() - 8) / 4 / width < height)
+        return QImage();
+    // Copied into an image of its own: the stored bytes need not be aligned as scan lines are.
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), bytes.constData() + 8 + qsizetype(y) * width * 4, size_t(width) * 4);
+    return image;
+}
 
 // An icon of square pictures drawn beforehand in a few sizes. A picture is read only when a
 // size is first shown (a start shows few of them), the nearest larger one scaled to sizes in
@@ -51,7 +73,7 @@ public:
                 side = s;
                 break;
             }
-        QImage image(m_folder + QString::number(side) + QStringLiteral(".png"), "PNG");
+        QImage image = ReadPicture(m_folder + QString::number(side) + QStringLiteral(".argb"));
         if (image.isNull())
             return QPixmap();
         if (image.size() != wanted)

@@ -93,7 +93,7 @@ void TFormMain::BuildPrintExport()
         };
         return dialog;
     };
-    TQtPrinter::RunDialog = [](QDialog& dialog) { return ExecModalDialog(dialog); };
+    PrinterDialogRunner = [](QDialog& dialog) { return ExecModalDialog(dialog); };
     ApplyTabForPrint = [this](int index) {
         if (TSettingHis* his = TabSetting(index))
             ApplyTab(*his, false, true);

@@ -7,14 +7,17 @@
 #include "app/ToolWindows.h"
 #include "common/IniPlacement.h"
 #include "common/unreferenced/SettingsLayout.h"
+#include "platform/gfx/Printer.h"
 #include "platform/rtl/FormatSettings.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 
 #include <cstdio>
+#include <cstdlib>
 
 int RunKurvex(int argc, char** argv)
 {
@@ -38,8 +41,19 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    return RunProgramWindows(
+    const int result = RunProgramWindows(
         start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+    // Everything the end must keep is kept by now: the project's questions are answered, the
+    // windows are gone and the settings file is written. What the application object and the
+    // static objects would still do is give memory back, close the display connection and
+    // join idle worker threads, which the system does at once when the process goes. Only a
+    // picture or text the program holds on the clipboard needs the application's own end: it
+    // hands that over to the desktop's clipboard keeper so it can still be pasted.
+    if (!QGuiApplication::clipboard()->ownsClipboard()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 int ServeProgram(TStartUp& start, TFormMain& formMain)
@@ -88,6 +102,8 @@ int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormS
     // Helpers that store layouts by themselves write through it, so the end of the run keeps
     // what they wrote.
     SetProgramSettings(SettingsIni);
+    // The printer comes from the program's folder when it first prints.
+    SetPrinterLibraryDir(start.ProgramDir);
     int result = 0;
     {
         TFormMain formMain;

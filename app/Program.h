@@ -9,7 +9,9 @@ class TToolWindows;
 struct TStartUp;
 
 // The program entry: builds the application object, runs the start-up sequence and the
-// message loop, and returns the process exit code.
+// message loop, and returns the process exit code. Once the windows are gone and the settings
+// written, it ends the process itself with that code, without tearing the application down,
+// unless the program holds the clipboard.
 int RunKurvex(int argc, char** argv);
 
 // The main window's run: shows it (which opens the command line's files), serves other

@@ -1,9 +1,13 @@
-// Draws one of the program's SVG pictures as PNG files of the given sizes, at build time:
+// Draws one of the program's SVG pictures in the given sizes, at build time:
 //   kv_render_icons <picture.svg> <folder> <size> [<size> ...]
-// writes <folder>/<size>.png for each size. The program then shows plain pictures and needs no
-// SVG support to start; a size the desktop asks for between two of them is scaled from the
-// nearest.
+// writes <folder>/<size>.argb for each size: the width and the height (little-endian 32-bit
+// numbers), then the pixels as 32-bit ARGB scan lines (not premultiplied). The program then
+// shows plain pictures and needs no SVG support, nor any picture decoding, to start; a size the
+// desktop asks for between two of them is scaled from the nearest.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QtEndian>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -43,8 +47,25 @@ int main(int argc, char** argv)
             QPainter painter(&image);
             renderer.render(&painter);
         }
-        const QString path = folder.filePath(QString::number(side) + QStringLiteral(".png"));
-        if (!image.save(path, "PNG")) {
+        // The pixels as a lossless picture file gives them back: the premultiplied drawing
+        // turned to plain ARGB the way the toolkit does it when it writes and reads one.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage plain;
+        if (!image.save(&buffer, "PNG") || !plain.loadFromData(png, "PNG")) {
+            std::fprintf(stderr, "kv_render_icons: cannot convert the %d picture\n", side);
+            return 1;
+        }
+        plain = plain.convertToFormat(QImage::Format_ARGB32);
+        QByteArray bytes(8, '\0');
+        qToLittleEndian<qint32>(plain.width(), bytes.data());
+        qToLittleEndian<qint32>(plain.height(), bytes.data() + 4);
+        for (int y = 0; y < plain.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(plain.constScanLine(y)), qsizetype(plain.width()) * 4);
+        const QString path = folder.filePath(QString::number(side) + QStringLiteral(".argb"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
             std::fprintf(stderr, "kv_render_icons: cannot write %s\n", qPrintable(path));
             return 1;
         }

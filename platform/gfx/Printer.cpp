@@ -1,229 +1,74 @@
 #include "platform/gfx/Printer.h"
 
-#include "platform/gfx/PainterDevice.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
-#include <QPageSetupDialog>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <cstdio>
+
+#include <dlfcn.h>
 
 namespace {
 
+// Where the printing library could not be loaded: no printers, and no job begins.
+class TNoPrinter : public TPrinter
+{
+public:
+    QStringList Printers() const override { return {}; }
+    int PrinterIndex() const override { return -1; }
+    void SetPrinterIndex(int) override {}
+    bool HasSettings() const override { return false; }
+    void SetPaper(int, int, int) override {}
+    int Paper() const override { return 0; }
+    int Orientation() const override { return OrientPortrait; }
+    int Copies() const override { return 1; }
+    bool ShowPropertiesDialog(QWidget*) override { return false; }
+    int PixelsPerInchX() const override { return 96; }
+    int PageWidth() const override { return 0; }
+    int PageHeight() const override { return 0; }
+    QPoint PhysicalOffset() const override { return {}; }
+    bool Monochrome() const override { return false; }
+    bool BeginDoc(const QString&) override { return false; }
+    bool NewPage() override { return false; }
+    bool EndDoc() override { return false; }
+    void Abort() override {}
+    bool Printing() const override { return false; }
+    TCanvas& Canvas() override { return m_canvas; }
+
+private:
+    TCanvas m_canvas;
+};
+
 std::unique_ptr<TPrinter> OwnPrinter;
 TPrinter* CurrentPrinter = nullptr;
+QString LibraryDir;
 
-QStringList SystemPrinterNames()
+std::unique_ptr<TPrinter> LoadPrinter()
 {
-    return TQtPrinter::SystemPrinters ? TQtPrinter::SystemPrinters() : QPrinterInfo::availablePrinterNames();
+    const QString dir = LibraryDir.isEmpty() ? QCoreApplication::applicationDirPath() : LibraryDir;
+    const QString path = QDir(dir).absoluteFilePath(QString::fromLatin1(PrinterLibraryName));
+    // Never unloaded: the printer lives until the program ends.
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    auto make =
+        handle != nullptr ? reinterpret_cast<TPrinterFactory>(::dlsym(handle, PrinterFactoryName)) : nullptr;
+    if (make != nullptr)
+        if (TPrinter* printer = make(&PrinterDialogRunner))
+            return std::unique_ptr<TPrinter>(printer);
+    std::fprintf(stderr, "Kurvex: printing is off: %s\n",
+                 handle == nullptr ? ::dlerror() : "the printing library has no printer");
+    return std::make_unique<TNoPrinter>();
 }
 
 } // namespace
 
 const QString PdfPrinterName = QStringLiteral("Print to File (PDF)");
 
-TQtPrinter::TQtPrinter(const QString& pdfPath) : m_pdfPath(pdfPath)
-{
-    MakePrinter();
-}
-
-TQtPrinter::~TQtPrinter()
-{
-    if (Printing())
-        Abort();
-}
-
-void TQtPrinter::MakePrinter()
-{
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!m_pdfPath.isEmpty()) {
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(m_pdfPath);
-        return;
-    }
-    if (PrintsToFile()) {
-        // The file is named before each job; until then the pages would go nowhere.
-        m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-        return;
-    }
-    const QStringList names = SystemPrinterNames();
-    if (m_index >= 0 && m_index < names.size())
-        m_printer->setPrinterName(names[m_index]);
-}
-
-QStringList TQtPrinter::Printers() const
-{
-    return SystemPrinterNames() << PdfPrinterName;
-}
-
-QString TQtPrinter::PrinterName() const
-{
-    if (PrintsToFile())
-        return PdfPrinterName;
-    if (m_index >= 0)
-        return TPrinter::PrinterName();
-    // The system's default, which Qt knows by name.
-    return m_printer->printerName();
-}
-
-int TQtPrinter::PrinterIndex() const
-{
-    if (m_index < 0 && m_pdfPath.isEmpty() && SystemPrinterNames().isEmpty())
-        return 0;
-    return m_index;
-}
-
-bool TQtPrinter::PrintsToFile() const
-{
-    if (!m_pdfPath.isEmpty())
-        return false;
-    const int systemCount = int(SystemPrinterNames().size());
-    // Without any printer installed the file is the only place the pages can go.
-    return m_index == systemCount || (m_index < 0 && systemCount == 0);
-}
-
-void TQtPrinter::SetOutputFile(const QString& path)
-{
-    if (PrintsToFile() && !Printing())
-        m_printer->setOutputFileName(path);
-}
-
-void TQtPrinter::SetPrinterIndex(int index)
-{
-    if (Printing())
-        return;
-    m_index = index >= 0 && index < Printers().size() ? index : -1;
-    // A fresh printer object holds the driver's defaults.
-    MakePrinter();
-}
-
-void TQtPrinter::SetPaper(int paper, int orientation, int copies)
-{
-    // A job under way keeps the settings it began with.
-    if (Printing())
-        return;
-    if (paper == PaperA4)
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-    else if (paper == PaperA3)
-        m_printer->setPageSize(QPageSize(QPageSize::A3));
-    if (orientation == OrientPortrait)
-        m_printer->setPageOrientation(QPageLayout::Portrait);
-    else if (orientation == OrientLandscape)
-        m_printer->setPageOrientation(QPageLayout::Landscape);
-    m_printer->setCopyCount(std::max(1, copies));
-}
-
-int TQtPrinter::Paper() const
-{
-    const QPageSize::PageSizeId id = m_printer->pageLayout().pageSize().id();
-    return id == QPageSize::A4 ? PaperA4 : id == QPageSize::A3 ? PaperA3 : 0;
-}
-
-int TQtPrinter::Orientation() const
-{
-    return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? OrientLandscape : OrientPortrait;
-}
-
-int TQtPrinter::Copies() const
-{
-    return m_printer->copyCount();
-}
-
-int TQtPrinter::CopiesToDraw() const
-{
-    // A PDF file (and a print system without copies of its own) gets each copy as pages.
-    return m_printer->supportsMultipleCopies() ? 1 : std::max(1, m_printer->copyCount());
-}
-
-bool TQtPrinter::ShowPropertiesDialog(QWidget* parent)
-{
-    QPageSetupDialog dialog(m_printer.get(), parent);
-    return (RunDialog ? RunDialog(dialog) : dialog.exec()) == QDialog::Accepted;
-}
-
-int TQtPrinter::PixelsPerInchX() const
-{
-    return m_printer->logicalDpiX();
-}
-
-int TQtPrinter::PageWidth() const
-{
-    return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).width();
-}
-
-int TQtPrinter::PageHeight() const
-{
-    return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).height();
-}
-
-QPoint TQtPrinter::PhysicalOffset() const
-{
-    return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).topLeft();
-}
-
-bool TQtPrinter::Monochrome() const
-{
-    return m_printer->colorMode() == QPrinter::GrayScale;
-}
-
-bool TQtPrinter::BeginDoc(const QString& title)
-{
-    if (Printing())
-        return false;
-    // A file printer with no file named has nowhere to write.
-    if (m_printer->outputFormat() == QPrinter::PdfFormat && m_printer->outputFileName().isEmpty())
-        return false;
-    m_printer->setDocName(title);
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_printer.get())) {
-        m_painter.reset();
-        return false;
-    }
-    m_device = std::make_unique<TPainterDevice>(m_painter.get());
-    m_canvas.SetDevice(m_device.get());
-    return true;
-}
-
-bool TQtPrinter::NewPage()
-{
-    if (!Printing())
-        return false;
-    m_canvas.Refresh();
-    return m_printer->newPage();
-}
-
-bool TQtPrinter::EndDoc()
-{
-    if (!Printing())
-        return false;
-    m_canvas.SetDevice(nullptr);
-    m_device.reset();
-    const bool ended = m_painter->end();
-    m_painter.reset();
-    return ended;
-}
-
-void TQtPrinter::Abort()
-{
-    if (!Printing())
-        return;
-    m_printer->abort();
-    m_canvas.SetDevice(nullptr);
-    m_device.reset();
-    if (m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
-}
-
-bool TQtPrinter::Printing() const
-{
-    return m_painter != nullptr;
-}
+std::function<int(QDialog&)> PrinterDialogRunner;
 
 TPrinter& ProgramPrinter()
 {
     if (!CurrentPrinter) {
-        OwnPrinter = std::make_unique<TQtPrinter>();
+        OwnPrinter = LoadPrinter();
         CurrentPrinter = OwnPrinter.get();
     }
     return *CurrentPrinter;
@@ -232,4 +77,9 @@ TPrinter& ProgramPrinter()
 void SetProgramPrinter(TPrinter* printer)
 {
     CurrentPrinter = printer;
+}
+
+void SetPrinterLibraryDir(const QString& dir)
+{
+    LibraryDir = dir;
 }

@@ -82,60 +82,21 @@ public:
 // after the system's printers, so printing works on a desktop without any printer installed.
 extern const QString PdfPrinterName;
 
-// The program's printer on Qt's printing support. With an output file name it writes a PDF
-// file instead of printing (used by tests); the list's last entry does the same with a file
-// named before each job.
-class TQtPrinter : public TPrinter
-{
-public:
-    explicit TQtPrinter(const QString& pdfPath = QString());
-    ~TQtPrinter() override;
+// How the program runs a printer's settings dialog modally (through its dialog seam); empty
+// runs it with exec().
+extern std::function<int(QDialog&)> PrinterDialogRunner;
 
-    // The system's printers followed by the PDF entry.
-    QStringList Printers() const override;
-    // The system's printers; tests put their own list here.
-    static inline std::function<QStringList()> SystemPrinters;
-    QString PrinterName() const override;
-    bool PrintsToFile() const override;
-    void SetOutputFile(const QString& path) override;
-    // Without a system printer the default is the PDF entry, and the list shows it chosen.
-    int PrinterIndex() const override;
-    void SetPrinterIndex(int index) override;
-    bool HasSettings() const override { return true; }
-    void SetPaper(int paper, int orientation, int copies) override;
-    int Paper() const override;
-    int Orientation() const override;
-    int Copies() const override;
-    int CopiesToDraw() const override;
-    bool ShowPropertiesDialog(QWidget* parent) override;
-    int PixelsPerInchX() const override;
-    int PageWidth() const override;
-    int PageHeight() const override;
-    QPoint PhysicalOffset() const override;
-    bool Monochrome() const override;
-    bool BeginDoc(const QString& title) override;
-    bool NewPage() override;
-    bool EndDoc() override;
-    void Abort() override;
-    bool Printing() const override;
-    TCanvas& Canvas() override { return m_canvas; }
-
-    QPrinter& Device() { return *m_printer; }
-    // Runs the properties dialog modally; the program routes it through its dialog seam.
-    static inline std::function<int(QDialog&)> RunDialog;
-
-private:
-    void MakePrinter();
-
-    QString m_pdfPath;
-    int m_index = -1;
-    std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<class QPainter> m_painter;
-    std::unique_ptr<class TPainterDevice> m_device;
-    TCanvas m_canvas;
-};
-
-// The program-wide printer (a TQtPrinter made on first use); tests may set their own, which
-// stays theirs.
+// The program-wide printer, made on first use by the printing library beside the program
+// (PrinterLibraryName), so that a start that prints nothing loads no printing support. Without
+// that library the program has a printer that lists none and begins no job. Tests may set
+// their own printer, which stays theirs.
 TPrinter& ProgramPrinter();
 void SetProgramPrinter(TPrinter* printer);
+// The folder the printing library is loaded from; empty: the program's own folder.
+void SetPrinterLibraryDir(const QString& dir);
+
+inline constexpr const char* PrinterLibraryName = "libKurvexPrint.so";
+// The library's one entry: a new printer on Qt's printing support whose settings dialog runs
+// through `runDialog` (which must outlive the printer).
+inline constexpr const char* PrinterFactoryName = "KurvexMakePrinter";
+using TPrinterFactory = TPrinter* (*)(const std::function<int(QDialog&)>* runDialog);

@@ -8,6 +8,7 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Printer.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "platform/print/QtPrinter.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "tests/app/MainFixture.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -287,10 +288,11 @@ QStringList LoadedLibraries(pid_t pid, const QStringList& names)
 }
 
 // What a start does not need is loaded when first used: up to its first answer the program
-// holds no SVG icon engine (its pictures are drawn beforehand) and no archive library; reading
+// holds no SVG icon engine (its pictures are drawn beforehand), no printing support (the
+// printing library brings it when the program first prints) and no archive library; reading
 // a member of a .zip archive then loads the archive library and reads the member. (The
 // toolkit's own image plugins, which it probes for its standard pictures, are not ours.)
-TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
+TEST(RemoteStart, SvgIconsPrintingAndTheArchiveLibraryWaitForTheirFirstUse)
 {
     kvtest::TempDir dir;
     kvtest::TRunningKurvex program;
@@ -301,7 +303,8 @@ TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
     const pid_t pid = ProcessOfSocket(program.Socket());
     ASSERT_GT(pid, 0);
-    const QStringList lazy = {QStringLiteral("libzip"), QStringLiteral("svgicon")};
+    const QStringList lazy = {QStringLiteral("libzip"), QStringLiteral("svgicon"),
+                              QStringLiteral("PrintSupport"), QStringLiteral("KurvexPrint")};
     const QStringList early = LoadedLibraries(pid, lazy);
     EXPECT_TRUE(early.isEmpty()) << early.join(u' ').toStdString();
 
@@ -313,6 +316,47 @@ TEST(RemoteStart, SvgIconsAndTheArchiveLibraryWaitForTheirFirstUse)
         << program.Stderr().toStdString();
     const QStringList loaded = LoadedLibraries(pid, {QStringLiteral("libzip")});
     EXPECT_EQ(loaded.size(), 1) << loaded.join(u' ').toStdString();
+}
+
+// Asked to end, the program ends the process itself once its windows are gone: what the end
+// must keep is kept all the same. Saving first (2) rewrites the project; dropping the changes
+// (3) leaves it alone. Either way the settings file takes the window's layout and the project
+// that was open, the socket goes, and the exit code is 0.
+TEST(RemoteStart, AnEndOnCommandKeepsTheProjectAndTheSettings)
+{
+    struct TCase
+    {
+        quint32 Command;
+        bool Saves;
+    };
+    for (const TCase c : {TCase{2, true}, TCase{3, false}}) {
+        SCOPED_TRACE(c.Command);
+        kvtest::TempDir projects;
+        const QString sample = CopySample(projects);
+        QFile project(sample);
+        ASSERT_TRUE(project.open(QIODevice::ReadWrite));
+        const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+        ASSERT_TRUE(project.setFileTime(old, QFileDevice::FileModificationTime));
+        project.close();
+        kvtest::TRunningKurvex program;
+        ASSERT_TRUE(program.Start({sample}, "offscreen")) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+        // Served once the project is open.
+        EXPECT_EQ(
+            kvtest::SendRemoteCommand(program.Socket(), 100, projects.File(QStringLiteral("a.png")).toUtf8()),
+            1);
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.Command, QByteArray()), 1);
+        int status = -1;
+        ASSERT_TRUE(program.WaitForEnd(10000, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_FALSE(QFile::exists(program.Socket()));
+        EXPECT_EQ(QFileInfo(sample).lastModified() > old.addSecs(60), c.Saves);
+        QFile settings(program.SettingsFile());
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        const QByteArray written = settings.readAll();
+        EXPECT_TRUE(written.contains("KVX=" + sample.toUtf8())) << written.toStdString();
+        EXPECT_TRUE(written.contains("CanvasSize=")) << written.toStdString();
+    }
 }
 
 // A second copy of the program finds the socket taken: it runs without one, and the first

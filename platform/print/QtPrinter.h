@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/gfx/Printer.h"
+
+class QPrinter;
+
+// The program's printer on Qt's printing support. With an output file name it writes a PDF
+// file instead of printing (used by tests); the list's last entry does the same with a file
+// named before each job.
+class TQtPrinter : public TPrinter
+{
+public:
+    // The settings dialog runs through `runDialog` when it is given and not empty, else with
+    // exec().
+    explicit TQtPrinter(const QString& pdfPath = QString(),
+                        const std::function<int(QDialog&)>* runDialog = nullptr);
+    ~TQtPrinter() override;
+
+    // The system's printers followed by the PDF entry.
+    QStringList Printers() const override;
+    // The system's printers; tests put their own list here.
+    static inline std::function<QStringList()> SystemPrinters;
+    QString PrinterName() const override;
+    bool PrintsToFile() const override;
+    void SetOutputFile(const QString& path) override;
+    // Without a system printer the default is the PDF entry, and the list shows it chosen.
+    int PrinterIndex() const override;
+    void SetPrinterIndex(int index) override;
+    bool HasSettings() const override { return true; }
+    void SetPaper(int paper, int orientation, int copies) override;
+    int Paper() const override;
+    int Orientation() const override;
+    int Copies() const override;
+    int CopiesToDraw() const override;
+    bool ShowPropertiesDialog(QWidget* parent) override;
+    int PixelsPerInchX() const override;
+    int PageWidth() const override;
+    int PageHeight() const override;
+    QPoint PhysicalOffset() const override;
+    bool Monochrome() const override;
+    bool BeginDoc(const QString& title) override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    void Abort() override;
+    bool Printing() const override;
+    TCanvas& Canvas() override { return m_canvas; }
+
+    QPrinter& Device() { return *m_printer; }
+
+private:
+    void MakePrinter();
+
+    QString m_pdfPath;
+    const std::function<int(QDialog&)>* m_runDialog = nullptr;
+    int m_index = -1;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<class QPainter> m_painter;
+    std::unique_ptr<class TPainterDevice> m_device;
+    TCanvas m_canvas;
+};
+
+// The printing library's entry (PrinterFactoryName).
+extern "C" TPrinter* KurvexMakePrinter(const std::function<int(QDialog&)>* runDialog);
