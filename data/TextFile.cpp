@@ -118,6 +118,78 @@ bool CutsAtByteBreaks(int codePage)
            codePage == CodePages::Western;
 }
 
+// Shift_JIS through a table that the converter itself filled, once: what it gives for every
+// byte alone and for every pair of bytes. The text comes out exactly as the converter gives it,
+// without its cost per call, which bytes that are no character multiply (it stops at each and
+// starts again).
+struct TShiftJisTable
+{
+    bool Usable = true;
+    std::array<char16_t, 256> Single{};
+    std::array<bool, 256> Lead{};
+    std::vector<char16_t> Pair = std::vector<char16_t>(256 * 256, 0); // 0: no character
+};
+
+const TShiftJisTable& ShiftJisTable()
+{
+    static const TShiftJisTable table = [] {
+        TShiftJisTable t;
+        for (int b = 0; b < 256; ++b) {
+            const char one = static_cast<char>(b);
+            const QString single = DecodeBytes(&one, 1, CodePages::ShiftJis);
+            if (single.size() != 1)
+                t.Usable = false;
+            else
+                t.Single[static_cast<size_t>(b)] = single.at(0).unicode();
+            bool failedOtherwise = false; // a pair that is no character gave more than U+FFFD
+            for (int u = 0; u < 256; ++u) {
+                const char two[2] = {one, static_cast<char>(u)};
+                // One unit: the pair is a character. Otherwise the first byte was no character
+                // and the converter went on from the second.
+                const QString pair = DecodeBytes(two, 2, CodePages::ShiftJis);
+                if (pair.size() == 1 && pair.at(0).unicode() != 0) {
+                    t.Pair[static_cast<size_t>(b * 256 + u)] = pair.at(0).unicode();
+                    t.Lead[static_cast<size_t>(b)] = true;
+                } else if (pair.size() != 2 || pair.at(0).unicode() != 0xFFFD) {
+                    failedOtherwise = true;
+                }
+            }
+            if (t.Lead[static_cast<size_t>(b)] && failedOtherwise)
+                t.Usable = false;
+        }
+        return t;
+    }();
+    return table;
+}
+
+QString DecodeShiftJis(const char* data, qsizetype size)
+{
+    const TShiftJisTable& t = ShiftJisTable();
+    if (!t.Usable)
+        return DecodeBytes(data, size, CodePages::ShiftJis);
+    QString out(size, Qt::Uninitialized);
+    auto* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (t.Lead[b] && i + 1 < size) {
+            const char16_t c = t.Pair[static_cast<size_t>(b) * 256 + p[i + 1]];
+            if (c != 0) {
+                *o++ = c;
+                i += 2;
+                continue;
+            }
+            *o++ = u'\uFFFD';
+            ++i;
+            continue;
+        }
+        *o++ = t.Single[b]; // a lead byte at the end gives what it gives alone
+        ++i;
+    }
+    out.truncate(o - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
+
 // Bytes of such a code page; plain ASCII skips the converter.
 QString DecodeRegion(const char* data, qsizetype size, int codePage)
 {
@@ -125,6 +197,8 @@ QString DecodeRegion(const char* data, qsizetype size, int codePage)
         return QString::fromLatin1(data, size);
     if (codePage == CodePages::Utf8)
         return DecodeUtf8(data, size);
+    if (codePage == CodePages::ShiftJis)
+        return DecodeShiftJis(data, size);
     return DecodeBytes(data, size, codePage);
 }
 

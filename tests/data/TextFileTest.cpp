@@ -326,6 +326,35 @@ TEST(TextLines, EncodedLinesReadAsTheWholeTextDecoded)
     }
 }
 
+TEST(TextLines, ShiftJisLinesReadAsTheConverterGivesThem)
+{
+    // Every pair of bytes, each followed by a third byte that tells where the converter went on
+    // after it, and random bytes: the lines held as Shift_JIS bytes read as the whole text
+    // decoded by the converter at once.
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b) {
+        for (int u = 0; u < 256; ++u)
+            bytes.append(char(b)).append(char(u)).append(char(0x80 + (b + u) % 0x60));
+    }
+    quint32 seed = 77;
+    for (int i = 0; i < (1 << 20); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += char(seed >> 24);
+    }
+    bytes += '\x83'; // a lead byte at the very end
+    TTextLines expected;
+    expected.SetText(DecodeBytes(bytes, CodePages::ShiftJis));
+    TTextLines lines;
+    QByteArray input = bytes;
+    ASSERT_TRUE(lines.SetEncodedText(std::move(input), 0, CodePages::ShiftJis));
+    ASSERT_EQ(lines.Count(), expected.Count());
+    int differing = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Line(i).toString() != expected.Strings(i) && ++differing <= 3)
+            ADD_FAILURE() << "line " << i << " differs";
+    }
+}
+
 TEST(LoadTextFile, DataFollowedByJunkKeepsItsBytesAndReadsAsBefore)
 {
     // A fixed-column file with random bytes after it: the lines are cut on the bytes, and each
