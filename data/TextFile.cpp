@@ -103,6 +103,105 @@ QString DecodeUtf8(const char* data, qsizetype size)
     return out;
 }
 
+// Lines held encoded are decoded in windows of at least this many bytes: big enough that the
+// converter's set-up is nothing next to the work, small enough that the decoded window is
+// nothing next to the file.
+constexpr qsizetype DefaultDecodeWindow = qsizetype(1) << 20;
+qsizetype g_decodeWindow = 0;
+
+// The code pages whose line breaks are the bytes CR and LF, never part of another character,
+// and whose decoding starts afresh after each of them: text cut after any break decodes as the
+// whole would.
+bool CutsAtByteBreaks(int codePage)
+{
+    return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8 ||
+           codePage == CodePages::Western;
+}
+
+// Shift_JIS through a table that the converter itself filled, once: what it gives for every
+// byte alone and for every pair of bytes. The text comes out exactly as the converter gives it,
+// without its cost per call, which bytes that are no character multiply (it stops at each and
+// starts again).
+struct TShiftJisTable
+{
+    bool Usable = true;
+    std::array<char16_t, 256> Single{};
+    std::array<bool, 256> Lead{};
+    std::vector<char16_t> Pair = std::vector<char16_t>(256 * 256, 0); // 0: no character
+};
+
+const TShiftJisTable& ShiftJisTable()
+{
+    static const TShiftJisTable table = [] {
+        TShiftJisTable t;
+        for (int b = 0; b < 256; ++b) {
+            const char one = static_cast<char>(b);
+            const QString single = DecodeBytes(&one, 1, CodePages::ShiftJis);
+            if (single.size() != 1)
+                t.Usable = false;
+            else
+                t.Single[static_cast<size_t>(b)] = single.at(0).unicode();
+            bool failedOtherwise = false; // a pair that is no character gave more than U+FFFD
+            for (int u = 0; u < 256; ++u) {
+                const char two[2] = {one, static_cast<char>(u)};
+                // One unit: the pair is a character. Otherwise the first byte was no character
+                // and the converter went on from the second.
+                const QString pair = DecodeBytes(two, 2, CodePages::ShiftJis);
+                if (pair.size() == 1 && pair.at(0).unicode() != 0) {
+                    t.Pair[static_cast<size_t>(b * 256 + u)] = pair.at(0).unicode();
+                    t.Lead[static_cast<size_t>(b)] = true;
+                } else if (pair.size() != 2 || pair.at(0).unicode() != 0xFFFD) {
+                    failedOtherwise = true;
+                }
+            }
+            if (t.Lead[static_cast<size_t>(b)] && failedOtherwise)
+                t.Usable = false;
+        }
+        return t;
+    }();
+    return table;
+}
+
+QString DecodeShiftJis(const char* data, qsizetype size)
+{
+    const TShiftJisTable& t = ShiftJisTable();
+    if (!t.Usable)
+        return DecodeBytes(data, size, CodePages::ShiftJis);
+    QString out(size, Qt::Uninitialized);
+    auto* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (t.Lead[b] && i + 1 < size) {
+            const char16_t c = t.Pair[static_cast<size_t>(b) * 256 + p[i + 1]];
+            if (c != 0) {
+                *o++ = c;
+                i += 2;
+                continue;
+            }
+            *o++ = u'\uFFFD';
+            ++i;
+            continue;
+        }
+        *o++ = t.Single[b]; // a lead byte at the end gives what it gives alone
+        ++i;
+    }
+    out.truncate(o - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
+}
+
+// Bytes of such a code page; plain ASCII skips the converter.
+QString DecodeRegion(const char* data, qsizetype size, int codePage)
+{
+    if (IsAsciiBytes(data, size))
+        return QString::fromLatin1(data, size);
+    if (codePage == CodePages::Utf8)
+        return DecodeUtf8(data, size);
+    if (codePage == CodePages::ShiftJis)
+        return DecodeShiftJis(data, size);
+    return DecodeBytes(data, size, codePage);
+}
+
 // The whole file in one read into a buffer of its size; a file that shrinks meanwhile gives
 // what was there, one that grows gives its size at the start.
 bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit = 0)
@@ -291,16 +390,62 @@ QAnyStringView TTextLines::Line(int index) const
         const char* region = m_bytes.constData() + start;
         return QLatin1StringView(region, ContentLength(region, end - start));
     }
+    if (m_codePage != 0) {
+        // A line of plain ASCII reads as its bytes in every code page held this way.
+        const char* region = m_bytes.constData() + start;
+        const qsizetype length = ContentLength(region, end - start);
+        if (IsAsciiBytes(region, length))
+            return QLatin1StringView(region, length);
+        return DecodedLine(index);
+    }
     const char16_t* region = reinterpret_cast<const char16_t*>(m_buffer.constData()) + start;
+    return QStringView(region, ContentLength(region, end - start));
+}
+
+QStringView TTextLines::DecodedLine(int index) const
+{
+    const auto lineCount = m_starts.size();
+    const auto first = static_cast<size_t>(index);
+    if (index < m_windowFirst || first - static_cast<size_t>(m_windowFirst) >= m_windowStarts.size()) {
+        // The window moves on to this line and the lines after it, whole lines only: they end
+        // in a break (or the text's end), after which decoding starts afresh.
+        const qsizetype want = g_decodeWindow > 0 ? g_decodeWindow : DefaultDecodeWindow;
+        const qsizetype from = m_starts[first];
+        auto last =
+            static_cast<size_t>(std::lower_bound(m_starts.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                                 m_starts.end(), from + want) -
+                                m_starts.begin());
+        const qsizetype to = last < lineCount ? m_starts[last] : m_bytes.size();
+        m_window = QString(); // the old window goes before the next one is made
+        m_windowStarts.clear();
+        m_window = DecodeRegion(m_bytes.constData() + from, to - from, m_codePage);
+        SplitUnits(reinterpret_cast<const char16_t*>(m_window.constData()), m_window.size(), m_windowStarts);
+        if (m_windowStarts.size() != last - first) {
+            // Decoding that took a break into a character would shift every line after it;
+            // then the line is decoded alone.
+            const qsizetype end = first + 1 < lineCount ? m_starts[first + 1] : m_bytes.size();
+            m_window = DecodeRegion(m_bytes.constData() + from, end - from, m_codePage);
+            m_windowStarts.assign(1, 0);
+        }
+        m_windowFirst = index;
+    }
+    const auto k = first - static_cast<size_t>(m_windowFirst);
+    const qsizetype start = m_windowStarts[k];
+    const qsizetype end = k + 1 < m_windowStarts.size() ? m_windowStarts[k + 1] : m_window.size();
+    const char16_t* region = reinterpret_cast<const char16_t*>(m_window.constData()) + start;
     return QStringView(region, ContentLength(region, end - start));
 }
 
 void TTextLines::Clear()
 {
     m_ascii = false;
+    m_codePage = 0;
     m_bytes = QByteArray();
     m_buffer = QString();
     m_starts = {};
+    m_window = QString();
+    m_windowStarts = {};
+    m_windowFirst = 0;
 }
 
 void TTextLines::SetText(QString text)
@@ -331,8 +476,40 @@ bool TTextLines::SetAsciiText(QByteArray&& bytes, qsizetype start)
     return true;
 }
 
+bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage)
+{
+    if (!CutsAtByteBreaks(codePage))
+        return false;
+    start = std::clamp<qsizetype>(start, 0, bytes.size());
+    const char* data = bytes.constData() + start;
+    const qsizetype n = bytes.size() - start;
+    const TScan scan = ScanUnits(data, n);
+    Clear();
+    if (scan.Or & TWordTraits<char>::Highs)
+        m_codePage = codePage;
+    else
+        m_ascii = true;
+    BuildStarts(data, n, m_starts, scan.Breaks);
+    if (start > 0) {
+        for (qsizetype& s : m_starts)
+            s += start;
+    }
+    m_bytes = std::move(bytes);
+    return true;
+}
+
+void TTextLines::SetDecodeWindow(qsizetype bytes)
+{
+    g_decodeWindow = std::max<qsizetype>(bytes, 0);
+}
+
 void TTextLines::MakeUtf16()
 {
+    if (m_codePage != 0) {
+        const qsizetype from = m_starts.empty() ? m_bytes.size() : m_starts.front();
+        SetText(DecodeRegion(m_bytes.constData() + from, m_bytes.size() - from, m_codePage));
+        return;
+    }
     if (!m_ascii)
         return;
     // ASCII maps one byte to one code unit, so every line starts where it did.
@@ -477,8 +654,8 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         const bool head = headBytes > 0 && QFileInfo(path).size() > bytes.size();
 
         qsizetype markLength = 0;
-        rec.Encoding = ClassifyTextBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                                         rec.HasBom, markLength);
+        rec.Encoding = ClassifyTextBytes(
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), rec.HasBom, markLength);
         lines.Clear();
         if (rec.Encoding == 0)
             return true;
@@ -496,12 +673,13 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
                 *cut = true;
         }
 
-        // These encodings read 7-bit bytes as ASCII, so plain ASCII text keeps its bytes.
+        // These encodings read 7-bit bytes as ASCII and break lines on the bytes CR and LF, so
+        // the text keeps its bytes and a line is decoded only when it is asked for.
         if (ReadsAsciiAsBytes(rec.Encoding)) {
             rec.LineBreak =
                 NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
                                   .substr(static_cast<size_t>(markLength)));
-            if (lines.SetAsciiText(std::move(bytes), markLength))
+            if (lines.SetEncodedText(std::move(bytes), markLength, CodePageOfTextEncoding(rec.Encoding)))
                 return true;
         }
         QString text = DecodeTextBytes(bytes.constData(), bytes.size(), rec.Encoding, rec.HasBom);

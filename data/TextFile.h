@@ -12,8 +12,12 @@
 // The lines of one text source. A data file of a million lines would cost a million separate
 // strings, so the lines share one buffer and the list keeps where each one starts and ends.
 // Text that is plain 7-bit ASCII is kept as its bytes (half the memory, and the readers can
-// scan them in place); any other text is kept decoded as UTF-16. A view handed out stays
-// valid until the list is changed or destroyed.
+// scan them in place). Text in a byte code page (Shift_JIS, EUC-JP, UTF-8) is kept as its bytes
+// too, cut into lines on them, and a line is decoded only when asked for, a window of lines at a
+// time: a file costs its size, not its decoded copy beside it. Any other text is kept decoded as
+// UTF-16. A view handed out stays valid until the list is changed or destroyed, except a view of
+// a line that needed decoding: that one lasts until a line outside its window is asked for (the
+// readers take the lines one after another).
 class TTextLines
 {
 public:
@@ -36,6 +40,17 @@ public:
     // The same for bytes from `start` on, when all of them are 7-bit ASCII: the lines then
     // keep the bytes. Bytes that are not all ASCII are left alone and give false.
     bool SetAsciiText(QByteArray&& bytes, qsizetype start = 0);
+    // The same for bytes from `start` on in a code page whose line breaks are the bytes CR and LF
+    // and that carries no state from one character to the next (Shift_JIS, EUC-JP, UTF-8,
+    // Western). Any other code page leaves the bytes alone and gives false.
+    bool SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage);
+    // True while the lines are held as bytes of such a code page.
+    bool IsEncoded() const { return m_codePage != 0; }
+    // How many bytes of text one window of decoded lines covers at least (a longer line is
+    // decoded whole); 0 restores the default of 1 MiB. For the tests, which show the bound with
+    // small files.
+    static void SetDecodeWindow(qsizetype bytes);
+
     // Appends one line as given (a line break inside it is kept as a character).
     void Add(QStringView line);
     // All lines joined by CR LF, each followed by one.
@@ -43,15 +58,22 @@ public:
 
 private:
     void MakeUtf16();
-    qsizetype Units() const { return m_ascii ? m_bytes.size() : m_buffer.size(); }
+    qsizetype Units() const { return m_ascii || m_codePage != 0 ? m_bytes.size() : m_buffer.size(); }
+    QStringView DecodedLine(int index) const;
 
     bool m_ascii = false;
-    QByteArray m_bytes; // the ASCII text while m_ascii
+    int m_codePage = 0; // the code page of m_bytes while the lines are held encoded
+    QByteArray m_bytes; // the ASCII or encoded text
     QString m_buffer;   // the UTF-16 text otherwise
     // Where each line starts. A line runs to the next one's start (or the end of the text)
     // less its line break; lines added one by one are stored followed by CR LF, so their
     // own contents never decide where they end.
     std::vector<qsizetype> m_starts;
+    // The decoded window of encoded lines: lines m_windowFirst and on, where each starts in
+    // m_window.
+    mutable QString m_window;
+    mutable std::vector<qsizetype> m_windowStarts;
+    mutable int m_windowFirst = 0;
 };
 
 // The working record of one load of a text file.

@@ -6,6 +6,7 @@ extern "C" {
 #include <lhasa.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@ extern "C" {
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <endian.h>
 #include <unistd.h>
 
 namespace unlha {
@@ -149,6 +151,10 @@ public:
             ++headersSeen;
             if (lha_reader_current_is_fake(FReader))
                 continue;
+            // Headers and data follow each other without a gap, so the place of each is known
+            // from the ones before. StoredDataAt checks it before anything is read from there.
+            FHeaderAt = FNextHeaderAt;
+            FNextHeaderAt = FHeaderAt + header->raw_data_len + header->compressed_length;
             if (std::strcmp(header->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 ||
                 header->filename == nullptr)
                 continue;
@@ -159,12 +165,34 @@ public:
 
     std::size_t Read(void* buffer, std::size_t size) { return lha_reader_read(FReader, buffer, size); }
 
+    // Where the data of the current member starts in the file, for reading it directly: only
+    // when the header the reader decoded is found byte for byte where it should lie, and its
+    // data lies inside the file. -1 otherwise (a self-extracting stub before the first header,
+    // say), and the member is read through the decoder.
+    off_t StoredDataAt(const LHAFileHeader& header)
+    {
+        const std::size_t length = header.raw_data_len;
+        if (header.raw_data == nullptr || length == 0 || header.compressed_length != header.length)
+            return -1;
+        const std::uint64_t dataAt = FHeaderAt + length;
+        if (dataAt > std::uint64_t(FSize) || header.length > std::uint64_t(FSize) - dataAt)
+            return -1;
+        std::vector<unsigned char> stored(length);
+        if (pread(fileno(FFile), stored.data(), length, off_t(FHeaderAt)) != ssize_t(length) ||
+            std::memcmp(stored.data(), header.raw_data, length) != 0)
+            return -1;
+        return off_t(dataAt);
+    }
+    int Descriptor() const { return fileno(FFile); }
+
 private:
     std::FILE* FFile = nullptr;
     LHAInputStream* FStream = nullptr;
     LHAReader* FReader = nullptr;
     off_t FSize = 0;
     bool FOnlyEndMark = false;
+    std::uint64_t FHeaderAt = 0;
+    std::uint64_t FNextHeaderAt = 0;
 };
 
 TMember MemberOf(const LHAFileHeader& header)
@@ -187,28 +215,36 @@ TMember MemberOf(const LHAFileHeader& header)
     return member;
 }
 
-// CRC-16 with the reflected polynomial 0xA001, the checksum .lzh archives store.
-const std::array<std::uint16_t, 256>& CrcTable()
+// CRC-16 with the reflected polynomial 0xA001, the checksum .lzh archives store. Eight tables
+// take eight bytes a step: table k gives the checksum of a byte followed by k zero bytes, so the
+// eight lookups of one step are independent of each other.
+using TCrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+const TCrcTables& CrcTables()
 {
-    static const std::array<std::uint16_t, 256> table = [] {
-        std::array<std::uint16_t, 256> t{};
+    static const TCrcTables tables = [] {
+        TCrcTables t{};
         for (unsigned n = 0; n < 256; ++n) {
             std::uint16_t c = std::uint16_t(n);
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? std::uint16_t((c >> 1) ^ 0xA001) : std::uint16_t(c >> 1);
-            t[n] = c;
+            t[0][n] = c;
+        }
+        for (std::size_t k = 1; k < t.size(); ++k) {
+            for (unsigned n = 0; n < 256; ++n)
+                t[k][n] = std::uint16_t((t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF]);
         }
         return t;
     }();
-    return table;
+    return tables;
 }
 
-std::uint16_t UpdateCrc(std::uint16_t crc, const unsigned char* data, std::size_t size)
+// Large blocks: a member of a gigabyte is then a thousand reads and writes, not hundreds of
+// thousands of calls.
+constexpr std::size_t CopyBlock = std::size_t(1) << 20;
+
+bool IsStoredMethod(const char* method)
 {
-    const auto& table = CrcTable();
-    for (std::size_t i = 0; i < size; ++i)
-        crc = std::uint16_t((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
-    return crc;
+    return std::strcmp(method, "-lh0-") == 0 || std::strcmp(method, "-lz4-") == 0;
 }
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size)
@@ -226,7 +262,66 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
+// Writes the current member's data to fd and checks it against the stored size and checksum.
+// A stored member is a plain copy, read straight from the archive in large blocks; any other
+// goes through the decoder. Returns a UNLHA_ result code.
+int CopyMemberData(TArchiveReader& reader, const LHAFileHeader& header, int fd)
+{
+    std::vector<unsigned char> buffer(CopyBlock);
+    std::uint16_t crc = 0;
+    const off_t dataAt = IsStoredMethod(header.compress_method) ? reader.StoredDataAt(header) : -1;
+    if (dataAt >= 0) {
+        std::uint64_t left = header.length;
+        off_t at = dataAt;
+        while (left > 0) {
+            const ssize_t n = pread(reader.Descriptor(), buffer.data(),
+                                    std::size_t(std::min<std::uint64_t>(left, CopyBlock)), at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return UNLHA_ERROR_DATA; // the archive got shorter meanwhile
+            crc = UpdateCrc16(crc, buffer.data(), std::size_t(n));
+            if (!WriteAll(fd, buffer.data(), std::size_t(n)))
+                return UNLHA_ERROR_WRITE;
+            at += n;
+            left -= std::uint64_t(n);
+        }
+        return crc == header.crc ? UNLHA_OK : UNLHA_ERROR_DATA;
+    }
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t n = reader.Read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        total += n;
+        if (total > header.length)
+            return UNLHA_ERROR_DATA;
+        crc = UpdateCrc16(crc, buffer.data(), n);
+        if (!WriteAll(fd, buffer.data(), n))
+            return UNLHA_ERROR_WRITE;
+    }
+    return total == header.length && crc == header.crc ? UNLHA_OK : UNLHA_ERROR_DATA;
+}
+
 } // namespace
+
+std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t size)
+{
+    const TCrcTables& t = CrcTables();
+    while (size >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data, 8);
+        w = le64toh(w) ^ crc;
+        crc = std::uint16_t(t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^
+                            t[4][(w >> 24) & 0xFF] ^ t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^
+                            t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56]);
+        data += 8;
+        size -= 8;
+    }
+    for (; size > 0; --size, ++data)
+        crc = std::uint16_t((crc >> 8) ^ t[0][(crc ^ *data) & 0xFF]);
+    return crc;
+}
 
 std::u16string DecodeStoredName(const std::string& bytes)
 {
@@ -325,27 +420,7 @@ int ExtractMember(const std::string& archivePath, const std::u16string& memberNa
     if (fd < 0)
         return UNLHA_ERROR_WRITE;
 
-    int result = UNLHA_OK;
-    std::uint64_t total = 0;
-    std::uint16_t crc = 0;
-    std::vector<unsigned char> buffer(64 * 1024);
-    for (;;) {
-        const std::size_t n = reader.Read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        total += n;
-        if (total > header->length) {
-            result = UNLHA_ERROR_DATA;
-            break;
-        }
-        crc = UpdateCrc(crc, buffer.data(), n);
-        if (!WriteAll(fd, buffer.data(), n)) {
-            result = UNLHA_ERROR_WRITE;
-            break;
-        }
-    }
-    if (result == UNLHA_OK && (total != header->length || crc != header->crc))
-        result = UNLHA_ERROR_DATA;
+    int result = CopyMemberData(reader, *header, fd);
     if (close(fd) != 0 && result == UNLHA_OK)
         result = UNLHA_ERROR_WRITE;
 

@@ -51,6 +51,10 @@ int ExtractMember(const std::string& archivePath, const std::u16string& memberNa
 // pattern match every name.
 bool MatchesPattern(const std::u16string& name, const std::u16string& pattern);
 
+// CRC-16 (reflected polynomial 0xA001, the checksum .lzh archives store) of size bytes, carried
+// on from crc (0 for a fresh start).
+std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t size);
+
 // UTF-16 to UTF-8 for file system paths; invalid surrogates become U+FFFD.
 std::string ToUtf8(const std::u16string& text);
 

@@ -175,6 +175,60 @@ void BM_ParseFixedRowsUtf16(benchmark::State& state)
 }
 BENCHMARK(BM_ParseFixedRowsUtf16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// A fixed-column file of 1,000 lines followed by 64 MiB of random bytes (a logger's file that
+// ends in junk): loaded, and every line parsed as the fixed-column read does. The junk is held
+// as its bytes and decoded a window of lines at a time, once.
+void BM_ReadJunkAfterFixedColumns(benchmark::State& state)
+{
+    static const QString path = [] {
+        const QString p = QDir::temp().filePath(QStringLiteral("kv_bench_textload_junk.dat"));
+        QFile file(p);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::exit(1);
+        QByteArray block;
+        for (int i = 0; i < 1000; ++i)
+            block += QByteArray::number(i).rightJustified(9) +
+                     QByteArray::number(i * 0.5).rightJustified(11) +
+                     QByteArray::number(i % 97).rightJustified(8) + "\r\n";
+        quint32 seed = 1;
+        for (int chunk = 0; chunk < 64; ++chunk) {
+            const qsizetype at = block.size();
+            block.resize(at + (1 << 20));
+            for (qsizetype k = at; k < block.size(); ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                block[k] = char(seed >> 24);
+            }
+            file.write(block);
+            block.clear();
+        }
+        Generated.Paths.append(p);
+        return p;
+    }();
+    const int starts[] = {0, 10, 21};
+    const int ends[] = {8, 20, 28};
+    double row[3];
+    std::int64_t kept = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetPeak();
+        state.ResumeTiming();
+        TDataFileFormat format;
+        LoadFormatLines(format, path, LineSources::File);
+        kept = 0;
+        for (int i = 0; i < format.Lines->Count(); ++i)
+            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends);
+        benchmark::DoNotOptimize(row);
+        state.PauseTiming();
+        peak = std::max(peak, StatusMegabytes("VmHWM:"));
+        state.ResumeTiming();
+    }
+    state.counters["rows_kept"] = static_cast<double>(kept);
+    state.counters["peak_MB"] = peak;
+    state.SetBytesProcessed(state.iterations() * QFile(path).size());
+}
+BENCHMARK(BM_ReadJunkAfterFixedColumns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();

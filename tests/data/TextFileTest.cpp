@@ -252,6 +252,140 @@ TEST(LoadTextFile, AnsiFileWithJapaneseAfterTheDetectedStart)
     EXPECT_EQ(lines.Strings(1), QStringLiteral("温度"));
 }
 
+// Lines of every kind a byte code page holds: plain ASCII, characters of two and three bytes,
+// bytes that are no character (a lead byte right before each kind of break, a lone trail byte),
+// empty lines, every break, and a last line without one.
+QByteArray MixedLines(int codePage)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        switch (i % 6) {
+        case 0:
+            bytes += number + ",1.5";
+            break;
+        case 1:
+            bytes += EncodeText(QStringLiteral("温度%1,ｶﾅ").arg(i), codePage);
+            break;
+        case 2:
+            bytes += number + "\x81";
+            break;
+        case 3:
+            bytes += "\xE3\x81" + number;
+            break;
+        case 4:
+            break;
+        default:
+            bytes += "\x8F\xA1" + number + "\xFF";
+            break;
+        }
+        bytes += i % 4 == 0 ? "\r\n" : i % 4 == 1 ? "\n" : i % 4 == 2 ? "\r" : "\r\n";
+    }
+    bytes += EncodeText(QStringLiteral("最後"), codePage) + "\x82";
+    return bytes;
+}
+
+TEST(TextLines, EncodedLinesReadAsTheWholeTextDecoded)
+{
+    for (const int codePage : {CodePages::ShiftJis, CodePages::EucJp, CodePages::Utf8}) {
+        const QByteArray bytes = "\xEF\xBB\xBF" + MixedLines(codePage);
+        TTextLines expected;
+        expected.SetText(DecodeBytes(bytes.mid(3), codePage));
+        // Windows of one line, of a few, and of the whole text; the lines asked for in order,
+        // backwards, and jumping about, so the window moves every way.
+        for (const qsizetype window : {qsizetype(1), qsizetype(40), qsizetype(0)}) {
+            SCOPED_TRACE(testing::Message() << "code page " << codePage << ", window " << window);
+            TTextLines::SetDecodeWindow(window);
+            TTextLines lines;
+            QByteArray input = bytes;
+            ASSERT_TRUE(lines.SetEncodedText(std::move(input), 3, codePage));
+            EXPECT_TRUE(lines.IsEncoded());
+            ASSERT_EQ(lines.Count(), expected.Count());
+            for (int i = 0; i < lines.Count(); ++i)
+                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+            for (int i = lines.Count() - 1; i >= 0; i -= 3)
+                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+            for (int i = 0; i < lines.Count(); i += 7)
+                EXPECT_EQ(lines.Line((i * 13) % lines.Count()).toString(),
+                          expected.Strings((i * 13) % lines.Count()));
+            // Appending decodes the rest once; every line stays where it was.
+            lines.Add(u"añadido");
+            EXPECT_FALSE(lines.IsEncoded());
+            ASSERT_EQ(lines.Count(), expected.Count() + 1);
+            EXPECT_EQ(lines.Text(), expected.Text() + QStringLiteral("añadido\r\n"));
+        }
+        TTextLines::SetDecodeWindow(0);
+    }
+    // Code pages that carry state past a break, or whose breaks are not single bytes, are not
+    // held this way.
+    TTextLines lines;
+    for (const int codePage : {CodePages::Iso2022Jp, CodePages::Utf16Le, CodePages::Utf32Be}) {
+        QByteArray input = "1,2";
+        EXPECT_FALSE(lines.SetEncodedText(std::move(input), 0, codePage));
+        EXPECT_EQ(input, "1,2");
+    }
+}
+
+TEST(TextLines, ShiftJisLinesReadAsTheConverterGivesThem)
+{
+    // Every pair of bytes, each followed by a third byte that tells where the converter went on
+    // after it, and random bytes: the lines held as Shift_JIS bytes read as the whole text
+    // decoded by the converter at once.
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b) {
+        for (int u = 0; u < 256; ++u)
+            bytes.append(char(b)).append(char(u)).append(char(0x80 + (b + u) % 0x60));
+    }
+    quint32 seed = 77;
+    for (int i = 0; i < (1 << 20); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += char(seed >> 24);
+    }
+    bytes += '\x83'; // a lead byte at the very end
+    TTextLines expected;
+    expected.SetText(DecodeBytes(bytes, CodePages::ShiftJis));
+    TTextLines lines;
+    QByteArray input = bytes;
+    ASSERT_TRUE(lines.SetEncodedText(std::move(input), 0, CodePages::ShiftJis));
+    ASSERT_EQ(lines.Count(), expected.Count());
+    int differing = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Line(i).toString() != expected.Strings(i) && ++differing <= 3)
+            ADD_FAILURE() << "line " << i << " differs";
+    }
+}
+
+TEST(LoadTextFile, DataFollowedByJunkKeepsItsBytesAndReadsAsBefore)
+{
+    // A fixed-column file with random bytes after it: the lines are cut on the bytes, and each
+    // decodes as the whole file decoded at once did.
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes +=
+            QByteArray::number(i).rightJustified(6) + QByteArray::number(i * 0.5).rightJustified(8) + "\r\n";
+    quint32 seed = 12345;
+    for (int i = 0; i < 3 << 20; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += char(seed >> 24);
+    }
+    kvtest::TempDir dir;
+    TTextLines lines;
+    TTextFileInfo info;
+    ASSERT_TRUE(LoadTextFile(&lines, dir.Write(QStringLiteral("junk.dat"), bytes), &info));
+    EXPECT_EQ(info.Encoding, static_cast<int>(TextEncoding::Ansi));
+    EXPECT_TRUE(lines.IsEncoded());
+    TTextLines expected;
+    expected.SetText(DecodeTextBytes(bytes.constData(), bytes.size(), info.Encoding, info.HasBom));
+    ASSERT_EQ(lines.Count(), expected.Count());
+    EXPECT_EQ(lines.Line(299).toString(), QStringLiteral("   299   149.5"));
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Line(i).toString() != expected.Strings(i)) {
+            ADD_FAILURE() << "line " << i << " differs";
+            break;
+        }
+    }
+}
+
 TEST(TextLines, ViewsAndAppends)
 {
     TTextLines lines;

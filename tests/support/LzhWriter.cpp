@@ -41,10 +41,65 @@ quint16 LzhCrc(const QByteArray& data)
     return crc;
 }
 
+namespace {
+
+// Levels 0 and 1: a one-byte size of the base header (from its third byte on) and a one-byte sum
+// of those bytes lead it.
+QByteArray OldLevelHeader(const TLzhMember& m, quint16 crc)
+{
+    QByteArray name = m.Name;
+    if (m.Level == 0 && !m.Folder.isEmpty()) {
+        QByteArray folder = m.Folder;
+        folder.replace('/', '\\');
+        name = folder + (folder.endsWith('\\') ? "" : "\\") + name;
+    }
+    QByteArray extensions;
+    if (m.Level == 1 && !m.Folder.isEmpty()) {
+        QByteArray folder = m.Folder;
+        folder.replace('/', char(0xFF));
+        if (!folder.endsWith(char(0xFF)))
+            folder.append(char(0xFF));
+        extensions.append(char(0x02));
+        extensions.append(folder);
+        Put16(extensions, 0);
+    }
+    QByteArray base;
+    base.append("-lh0-");
+    Put32(base, quint32(m.Data.size() + extensions.size()));
+    Put32(base, quint32(m.Data.size()));
+    Put32(base, 0x5A8C6B21u); // an MS-DOS date and time
+    base.append(char(0x20));
+    base.append(char(m.Level));
+    base.append(char(name.size()));
+    base.append(name);
+    Put16(base, crc);
+    if (m.Level == 1) {
+        base.append('U');
+        Put16(base, quint16(extensions.size()));
+    }
+    quint8 sum = 0;
+    for (char c : base)
+        sum = quint8(sum + quint8(c));
+    QByteArray header;
+    header.append(char(base.size()));
+    header.append(char(sum));
+    header.append(base);
+    header.append(extensions);
+    return header;
+}
+
+} // namespace
+
 QByteArray LzhArchive(const QList<TLzhMember>& members)
 {
     QByteArray out;
     for (const TLzhMember& m : members) {
+        if (m.Level < 2) {
+            const quint16 crc = quint16(LzhCrc(m.Data) ^ (m.BadCrc ? 0x5A5A : 0));
+            out.append(OldLevelHeader(m, crc));
+            out.append(m.Data);
+            continue;
+        }
         QByteArray header;
         Put16(header, 0); // total header size, patched below
         header.append("-lh0-");

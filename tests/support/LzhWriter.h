@@ -12,9 +12,12 @@ struct TLzhMember
     QByteArray Name;   // stored file name bytes, as they go into the archive
     QByteArray Data;
     bool BadCrc = false; // store a checksum that does not match the data
+    // Header level 0, 1 or 2. Level 0 joins the folder to the name with "\\"; level 1 keeps it in
+    // an extended header, which the stored compressed size counts as that level demands.
+    int Level = 2;
 };
 
-// The bytes of an archive with level-2 headers and the end mark. Names go in exactly as
+// The bytes of an archive with the members' headers and the end mark. Names go in exactly as
 // given, so tests can make names no archiver would write.
 QByteArray LzhArchive(const QList<TLzhMember>& members);
 

@@ -1,5 +1,6 @@
 // The library as the program sees it: loaded from the program's folder, entry points found by
 // name, archives listed and members extracted through the C interface.
+#include "unlha/LhaArchive.h"
 #include "unlha/Unlha.h"
 
 #include "tests/support/LzhWriter.h"
@@ -144,6 +145,69 @@ TEST_F(UnlhaLibrary, ExtractsOneMemberWithoutItsFolders)
                   QStringList({"a.csv", "run1.csv"}))
             << fixture;
     }
+}
+
+// Bytes no run of which repeats soon, so a block copied twice or out of place shows.
+QByteArray Scrambled(int size, quint32 seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (char& c : out) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return out;
+}
+
+TEST(UnlhaChecksum, EightBytesAStepAgreesWithTheBitwiseSum)
+{
+    const QByteArray data = Scrambled(200, 7);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    // Every length up to a few steps, from aligned and unaligned starts, and carried on in two
+    // pieces of which the first ends mid-step.
+    for (int start : {0, 1, 3}) {
+        for (int size = 0; size + start <= 40; ++size) {
+            const QByteArray piece = data.mid(start, size);
+            EXPECT_EQ(unlha::UpdateCrc16(0, bytes + start, std::size_t(size)), kvtest::LzhCrc(piece))
+                << start << "+" << size;
+        }
+    }
+    const std::uint16_t first = unlha::UpdateCrc16(0, bytes, 13);
+    EXPECT_EQ(unlha::UpdateCrc16(first, bytes + 13, 187), kvtest::LzhCrc(data));
+}
+
+TEST_F(UnlhaLibrary, StoredMembersOfEveryHeaderLevelExtractWhole)
+{
+    // Members larger than the block a copy takes at once, among small and empty ones, behind
+    // headers of every level: each must come out as it went in, wherever its data lies.
+    const QList<TLzhMember> members = {
+        {"", "zero.csv", "1,2\r\n", false, 0},   {"day1", "one.bin", Scrambled((1 << 20) + 77, 1), false, 1},
+        {"", "plain1.csv", "3,4\r\n", false, 1}, {"day/2", "two.bin", Scrambled((2 << 20) + 5, 2), false, 2},
+        {"", "empty.csv", "", false, 2},         {"old", "three.bin", Scrambled(70000, 3), false, 0},
+    };
+    const QByteArray archive = kvtest::LzhArchive(members);
+    // A self-extracting archive carries a program before its first header.
+    const QByteArray stub = "#!/bin/sh\necho this is the unpacking program\nexit 0\n" + QByteArray(200, '\0');
+    for (const QByteArray& lead : {QByteArray(), stub}) {
+        const QString path = dir.Write("levels.lzh", lead + archive);
+        const QStringList names = lib.List(path);
+        ASSERT_EQ(names.size(), members.size()) << names.join(' ').toStdString();
+        for (int i = 0; i < members.size(); ++i) {
+            kvtest::TempDir out;
+            ASSERT_EQ(lib.Extract(path, out.Path(), names[i]), 0) << names[i].toStdString();
+            const QByteArray got = ReadAll(out.File(QString::fromLatin1(members[i].Name)));
+            EXPECT_TRUE(got == members[i].Data)
+                << names[i].toStdString() << " with a stub: " << !lead.isEmpty();
+        }
+    }
+    // A stored member whose data the archive no longer holds whole is damaged, however it is
+    // read.
+    const QString cut = dir.Write("cut.lzh", archive.left(archive.indexOf("two.bin") + 4000));
+    kvtest::TempDir out;
+    EXPECT_EQ(lib.Extract(cut, out.Path(), "day/2/two.bin"), UNLHA_ERROR_DATA);
+    QByteArray flipped = archive;
+    flipped[flipped.indexOf("two.bin") + 300000] ^= 0x10;
+    EXPECT_EQ(lib.Extract(dir.Write("flipped.lzh", flipped), out.Path(), "day/2/two.bin"), UNLHA_ERROR_DATA);
+    EXPECT_TRUE(QDir(out.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(UnlhaLibrary, NamesThatClimbOutStayInsideTheFolder)
