@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -61,7 +64,10 @@ public:
         QByteArray message(8, '\0');
         qToLittleEndian<quint32>(dwData, message.data());
         qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
-        message += payload;
+        return SendBytes(message + payload);
+    }
+    bool SendBytes(const QByteArray& message)
+    {
         qsizetype sent = 0;
         while (m_fd >= 0 && sent < message.size()) {
             const ssize_t n =
@@ -92,33 +98,54 @@ private:
     int m_fd = -1;
 };
 
-// Two columns; `wave` picks the shape, so two files draw two different pages.
+// Two columns of plain ASCII numbers, read straight from the file, which the program holds
+// open for as long as the read lasts. `wave` picks the shape, so two files draw two different
+// pages.
 void WriteData(const QString& path, qint64 lines, bool wave)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // A column name that is not ASCII: the file is read line by line, the longer way.
-    file.write("t,v\xC3\xA4\n");
-    QByteArray chunk;
+    file.write("t,v\n");
+    std::vector<char> chunk(1 << 20);
+    std::size_t used = 0;
     for (qint64 i = 0; i < lines; ++i) {
-        chunk += QByteArray::number(i) + ',' + QByteArray::number(wave ? (i % 1000) * (i % 7) : i) + '\n';
-        if (chunk.size() > (1 << 20)) {
-            ASSERT_EQ(file.write(chunk), chunk.size());
-            chunk.clear();
+        if (chunk.size() - used < 64) {
+            ASSERT_EQ(file.write(chunk.data(), qint64(used)), qint64(used));
+            used = 0;
         }
+        char* at = chunk.data() + used;
+        char* const end = chunk.data() + chunk.size();
+        at = std::to_chars(at, end, i).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, end, wave ? (i % 1000) * (i % 7) : i).ptr;
+        *at++ = '\n';
+        used = std::size_t(at - chunk.data());
     }
-    ASSERT_EQ(file.write(chunk), chunk.size());
+    ASSERT_EQ(file.write(chunk.data(), qint64(used)), qint64(used));
 }
 
 // Whether the program holds the file open: it is reading it.
 bool HoldsOpen(pid_t pid, const QString& path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System)) {
-        if (fd.symLinkTarget() == target)
+    const QByteArray target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(folder + u'/' + fd).constData(), link, sizeof link);
+        if (n > 0 && QByteArray(link, n) == target)
             return true;
     }
     return false;
+}
+
+// A message whose header asks for more than the window ever takes: the window answers 0 as soon
+// as its thread reads the header, without running anything, read or no read.
+QByteArray RefusedHeader()
+{
+    QByteArray header(8, '\0');
+    qToLittleEndian<quint32>(1100, header.data());
+    qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 4);
+    return header;
 }
 
 class ReadWhileServing : public ::testing::Test
@@ -134,18 +161,21 @@ protected:
         WriteData(small, 200, false);
         // Large enough that its read lasts a while, small enough to be written in a moment.
         Big = Dir.File(QStringLiteral("big.csv"));
-        WriteData(Big, 3000000, true);
+        WriteData(Big, BigLines, true);
         ASSERT_TRUE(Program.Start({small}, "offscreen", nullptr,
                                   {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
             << Program.Failure().toStdString();
         ASSERT_TRUE(Program.WaitForSocket(30000)) << Program.Failure().toStdString();
     }
 
+    static constexpr qint64 BigLines = 4000000;
+
     int Export(const QString& name, int tab = 0)
     {
         return kvtest::SendRemoteCommand(Program.Socket(), 1100 + tab, Utf16(Dir.File(name)), 60000);
     }
     QImage Picture(const QString& name) const { return QImage(Dir.File(name)); }
+    bool Reading() const { return HoldsOpen(Program.Pid(), Big); }
 
     // Sends the open of the big file and waits until the program is seen reading it.
     void StartTheRead(TSender& opener)
@@ -153,19 +183,21 @@ protected:
         ASSERT_TRUE(opener.Send(1001, Utf16(Big)));
         QElapsedTimer waited;
         waited.start();
-        while (!HoldsOpen(Program.Pid(), Big) && !opener.Answered() && waited.elapsed() < 30000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_FALSE(opener.Answered()) << "the read ended before it was seen";
-        ASSERT_TRUE(HoldsOpen(Program.Pid(), Big)) << Program.Stderr().toStdString();
+        while (!Reading() && !opener.Answered() && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(Reading()) << "the read was not seen: "
+                               << (opener.Answered() ? "it ended first" : "it never began")
+                               << Program.Stderr().toStdString();
     }
 };
 
 } // namespace
 
 // An export sent while the file is read waits for the read and draws what it read: its picture
-// is the page drawn after everything, not the page before. A sender with a long message is
-// taken in meanwhile: the window's thread turns during the read.
-TEST_F(ReadWhileServing, DISABLED_ACommandSentDuringTheReadRunsAfterItOnItsData)
+// is the page drawn after everything, not the page before. Meanwhile the window's thread keeps
+// turning: a sender it refuses on sight is answered while the file is still being read, and
+// the export is still waiting then.
+TEST_F(ReadWhileServing, ACommandSentDuringTheReadRunsAfterItOnItsData)
 {
     ASSERT_EQ(Export(QStringLiteral("before.png")), 1);
 
@@ -173,23 +205,23 @@ TEST_F(ReadWhileServing, DISABLED_ACommandSentDuringTheReadRunsAfterItOnItsData)
     StartTheRead(opener);
     TSender exporter(Program.Socket());
     ASSERT_TRUE(exporter.Send(1100, Utf16(Dir.File(QStringLiteral("during.png")))));
-    // Far more than the socket holds: the send ends only when the window has read most of it.
-    // A tab the project lacks: answered 0, and nothing changes.
-    TSender longMessage(Program.Socket());
-    ASSERT_TRUE(longMessage.Send(1199, QByteArray(1 << 20, 'x')));
-    EXPECT_FALSE(opener.Answered()) << "the long message was taken in only after the read";
 
-    // The read's own answer comes first, then the commands that waited for it.
-    QElapsedTimer waited;
-    waited.start();
-    while (!opener.Answered() && !exporter.Answered() && waited.elapsed() < 60000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(opener.Answered());
-    EXPECT_FALSE(exporter.Answered()) << "the export ran before the read had ended";
+    bool servedDuringRead = false;
+    while (!servedDuringRead && Reading()) {
+        TSender heartbeat(Program.Socket());
+        ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
+        ASSERT_EQ(heartbeat.Answer(), 0);
+        // Still holding the file open: the answer came while the read ran.
+        if (Reading()) {
+            servedDuringRead = true;
+            EXPECT_FALSE(opener.Answered());
+            EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
+        }
+    }
+    EXPECT_TRUE(servedDuringRead) << "nothing was answered while the file was read";
+
     EXPECT_EQ(opener.Answer(), 1) << Program.Stderr().toStdString();
     EXPECT_EQ(exporter.Answer(), 1) << Program.Stderr().toStdString();
-    EXPECT_EQ(longMessage.Answer(), 0);
-
     ASSERT_EQ(Export(QStringLiteral("after.png")), 1);
     const QImage during = Picture(QStringLiteral("during.png"));
     ASSERT_FALSE(during.isNull());
@@ -199,7 +231,7 @@ TEST_F(ReadWhileServing, DISABLED_ACommandSentDuringTheReadRunsAfterItOnItsData)
 
 // Many senders while the file is read, each sending again as soon as it is answered: every one
 // is answered, and the program is still there and draws the file it read.
-TEST_F(ReadWhileServing, DISABLED_ACrowdOfCommandsDuringTheReadIsServedAfterIt)
+TEST_F(ReadWhileServing, ACrowdOfCommandsDuringTheReadIsServedAfterIt)
 {
     TSender opener(Program.Socket());
     StartTheRead(opener);
