@@ -22,6 +22,7 @@
 #include "data/Archive.h"
 #include "data/ArcOpenDlg.h"
 #include "data/DataReader.h"
+#include "data/ReadYield.h"
 #include "dialogs/FormatFileDlg.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
@@ -252,10 +253,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     SetDataFileServices(&Project);
     SetAxisTableServices(&Project);
     SetFormatDialogServices(m_projectHost.get());
+    KeepPaintingWhileReading();
 }
 
 TFormMain::~TFormMain()
 {
+    SetReadYield({});
     // Mouse editing filters the events of the view's widgets and reads this window's members
     // in them; the base class hides (a shown window) and destroys those widgets after this
     // body, so it must be gone before.
@@ -837,6 +840,12 @@ void TFormMain::FileMenuExecute(int which)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // Not in the middle of a read: the window closes once it has ended.
+    if (ReadUnderWay()) {
+        m_closeAfterRead = true;
+        event->ignore();
+        return;
+    }
     if (FormCloseQuery())
         event->accept();
     else
@@ -1303,6 +1312,12 @@ void TFormMain::ActionDrawExecute(bool withSender)
 {
     if (!Actions.ActionDraw->isEnabled())
         return;
+    // The tables are being filled: the view keeps its picture until the read has ended.
+    if (ReadUnderWay()) {
+        m_drawAfterRead = true;
+        m_drawAfterReadWithSender = m_drawAfterReadWithSender || withSender;
+        return;
+    }
     // Another process already waits while the start opens the command line's files: it is
     // answered first (an exported picture is drawn apart from the view), and the view is drawn
     // right after.

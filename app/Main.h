@@ -190,6 +190,10 @@ public:
     void WhenRemoteIdle(std::function<void()> fn);
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
+    // A long read of data gives the window its turn now and then: it paints (its last picture)
+    // and takes in other processes' commands, which wait until the read ends; the user's input
+    // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
+    void KeepPaintingWhileReading();
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
     // The fit-result window, made hidden with the main window.
@@ -384,6 +388,12 @@ private:
     void StartDone();
     // The start left the view's drawing until the commands already waiting are answered.
     bool m_viewDrawingDeferred = false;
+    // Asked for while a read ran: drawn (with the sender's resets when one asked) or closed
+    // once it has ended.
+    bool m_drawAfterRead = false;
+    bool m_drawAfterReadWithSender = false;
+    bool m_closeAfterRead = false;
+    void ReadEnded();
     // Puts a window on screen now: the work that follows runs without the event loop.
     static void PaintNow(QWidget& window);
     // The bounds of the first window on a fresh settings file.

@@ -10,6 +10,7 @@
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "data/DataReader.h"
+#include "data/ReadYield.h"
 #include "draw/DrawContext.h"
 #include "draw/DrawResult.h"
 #include "draw/Graph.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -87,6 +89,9 @@ bool TFormMain::StartRemoteServer(const QString& path, QString* error)
         [this](quint32 dwData, const QByteArray& payload) { return HandleCopyData(dwData, payload); });
     // Until the start is done (the command-line files are read), senders wait in the queue.
     server->SetPaused(!m_startDone);
+    // A command that arrives while data is read waits until the read has ended, then runs on
+    // what it read (an export draws the new data); it never runs in the middle of it.
+    server->HoldCommands = [] { return ReadUnderWay(); };
     if (!server->Listen(where, error))
         return false;
     m_remoteServer = std::move(server);
@@ -255,6 +260,34 @@ void TFormMain::WhenRemoteIdle(std::function<void()> fn)
     });
 }
 
+void TFormMain::KeepPaintingWhileReading()
+{
+    // The window's paints, the window system's events and the commands that come in (held
+    // until the read ends) are served; the user's input and the timers (the automatic re-read
+    // among them) wait for the read's end, so nothing starts another read or changes the
+    // project under it.
+    SetReadYield(
+        [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::X11ExcludeTimers);
+        },
+        40, [this] { ReadEnded(); });
+}
+
+void TFormMain::ReadEnded()
+{
+    // From the event loop: the read's caller finishes its work (and its own drawing) first.
+    if (m_drawAfterRead) {
+        m_drawAfterRead = false;
+        const bool withSender = std::exchange(m_drawAfterReadWithSender, false);
+        QTimer::singleShot(0, this, [this, withSender] { ActionDrawExecute(withSender); });
+    }
+    if (m_closeAfterRead) {
+        m_closeAfterRead = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
 TSaveQuestion TFormMain::QuestionMode() const
 {
     return isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
@@ -305,6 +338,9 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 
 void TFormMain::dropEvent(QDropEvent* event)
 {
+    // Files dropped while a read runs would start another read inside it.
+    if (ReadUnderWay())
+        return;
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

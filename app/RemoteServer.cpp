@@ -220,14 +220,17 @@ void TRemoteCommandServer::Receive(TConnection* c)
     // The connection waits quietly while its command runs (a command may show dialogs).
     c->Notifier->setEnabled(false);
     c->Deadline->stop();
+    // A command that comes while data is read waits for the read's end, whoever asked for the
+    // read: the read ends by itself, and nobody has to answer anything first.
+    const bool reading = HoldCommands && HoldCommands();
     // A command never runs inside another one's box: the sender learns at once that nothing
     // was done, rather than a second box opening over the first.
-    if (m_serving)
+    if (m_serving && !reading)
         return Finish(c, false, true);
     // Nor under a window the user has open (the option dialog, a message box): it would change
     // what the window shows and edits. It waits until the window closes, behind any command
     // that waits already.
-    if (!m_held.empty() || (ModalShown && ModalShown())) {
+    if (reading || !m_held.empty() || (ModalShown && ModalShown())) {
         c->Message = std::move(message);
         m_held.push_back(c);
         if (!m_heldTimer->isActive())
@@ -259,7 +262,8 @@ void TRemoteCommandServer::ServeHeld()
             ++it;
         }
     }
-    while (!m_held.empty() && !m_serving && !(ModalShown && ModalShown())) {
+    while (!m_held.empty() && !m_serving && !(ModalShown && ModalShown()) &&
+           !(HoldCommands && HoldCommands())) {
         TConnection* c = m_held.front();
         m_held.erase(m_held.begin());
         const TRemoteMessage message = std::move(c->Message);

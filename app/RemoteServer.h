@@ -58,6 +58,10 @@ public:
     std::function<bool()> ModalShown;
     // How often a waiting command looks whether the modal window has gone.
     int ModalPollMs = 50;
+    // Whether commands wait now, even while another command runs: data is being read (for a
+    // command too), and the window only takes in what arrives meanwhile. They run in order,
+    // once the read has ended.
+    std::function<bool()> HoldCommands;
 
 private:
     struct TConnection;

@@ -9,6 +9,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/sys/LibraryLoader.h"
 #include "unlha/Unlha.h"
+#include "data/ReadYield.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -266,7 +267,12 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     bool extracted = false;
     if (archiver.IsZip()) {
         QString reason;
-        extracted = ExtractZipEntries(archive, fresh, member, &reason);
+        {
+            // A big member takes a while to inflate: the window paints and takes in commands
+            // meanwhile, and what would touch the project waits.
+            TReadUnderWay reading;
+            RunYielding([&] { extracted = ExtractZipEntries(archive, fresh, member, &reason); });
+        }
         // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
         // leave the view empty and the user guessing.
         if (!extracted)
@@ -284,7 +290,8 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
                 return false;
             }
             const std::u16string text = line.toStdU16String();
-            result = library.Command(nullptr, text.c_str(), nullptr, 0);
+            TReadUnderWay reading;
+            RunYielding([&] { result = library.Command(nullptr, text.c_str(), nullptr, 0); });
         }
         extracted = result == 0;
         if (!extracted) {

@@ -1,4 +1,5 @@
 #include "data/BinaryRecords.h"
+#include "data/ReadYield.h"
 
 #include "data/ReadState.h"
 #include "data/DataServices.h"
@@ -211,6 +212,7 @@ void ReadBinarySource(TReadState& s)
         }
         if (got < static_cast<std::int64_t>(buffer.size()))
             break;
+        ReadProgress();
     }
     if (records == 0)
         s.NoRow =

@@ -11,6 +11,7 @@
 #include "data/FileFormat.h"
 #include "data/InPlaceReader.h"
 #include "data/LineFields.h"
+#include "data/ReadYield.h"
 #include "data/TextFile.h"
 #include "model/AxisTable.h"
 #include "platform/rtl/FileUtils.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -120,6 +122,10 @@ void RequireShortLine(QAnyStringView line)
         throw EReadError(LineTooLongText(LongestLineBytes()));
 }
 
+// How often the line-by-line read looks whether the window is due a turn (a mask: every
+// 4096 lines, a few milliseconds of work).
+constexpr int LinesBetweenProgress = 4095;
+
 void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
 {
     const TDataFileFormat& format = *s.Format;
@@ -127,6 +133,8 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     const qint64 nameLength = static_cast<qint64>(format.BlockMax) - format.BlockMin + 1;
     const int count = lines.Count();
     while (index < count) {
+        if ((index & LinesBetweenProgress) == 0)
+            ReadProgress();
         const QAnyStringView line = lines.Line(index++);
         RequireShortLine(line);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
@@ -155,6 +163,8 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
     QString name;
     const int count = lines.Count();
     while (index < count) {
+        if ((index & LinesBetweenProgress) == 0)
+            ReadProgress();
         const QAnyStringView line = lines.Line(index++);
         RequireShortLine(line);
         if (!fields.Split(line, format.Type, usedFields)) {
@@ -185,9 +195,11 @@ void LoadLines(TReadState& s)
 {
     TDataFileFormat& format = *s.Format;
     bool loaded = true;
+    // A file or the bytes sent are loaded whole in one step, off the window's thread, which
+    // meanwhile paints and takes in commands; the clipboard belongs to the window's thread.
     switch (s.Source) {
     case DataSources::File:
-        loaded = LoadFormatLines(format, s.Path, LineSources::File);
+        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File); });
         break;
     case DataSources::Clipboard:
         loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard);
@@ -195,7 +207,7 @@ void LoadLines(TReadState& s)
     default:
         if (s.Stream != nullptr)
             s.Stream->SetPosition(0);
-        loaded = LoadFormatLines(format, s.Path, LineSources::Stream, s.Stream);
+        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::Stream, s.Stream); });
         break;
     }
     if (!loaded || !format.Lines)
@@ -436,6 +448,7 @@ public:
     {
         if (m_main == nullptr)
             return;
+        // Said while the read runs: the window paints meanwhile.
         if (source == DataSources::File)
             m_main->SetStatusText(QStringLiteral("Now DataFile reading - ") + path);
         m_main->BeginHourglass();
@@ -501,6 +514,9 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
     TWatchedRead* const watched = source == DataSources::File ? g_watchedRead : nullptr;
     {
         TReadFrame frame(main, source, s.Path);
+        // The window keeps painting while the read runs, and what would touch the project or
+        // the tables (a command of another process, a drawing) waits until it ends.
+        std::optional<TReadUnderWay> reading(std::in_place);
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
         s.BaseName = ChangeFileExt(ExtractFileName(s.Path), QString());
         if (source == DataSources::File && main != nullptr && main->Title1Auto())
@@ -565,6 +581,7 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
                 selection->EmptyBlocks(firstRow);
             selection->PurgeBlocks(firstRow);
         }
+        reading.reset();
         frame.Close();
         // An extracted member goes together with the private folder it was extracted into.
         if (!memberName.isEmpty())

@@ -5,6 +5,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
+#include "data/ReadYield.h"
 #include "data/TextFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +43,9 @@ constexpr qint64 ParallelFromBytes = qint64(4) << 20;
 constexpr int MostThreads = 4;
 // How far the threads may run ahead of the blocks already joined into the table, per thread.
 constexpr int BlocksAheadPerThread = 2;
+// How long the joining thread waits for the next block before it looks whether the window is
+// due a turn.
+constexpr std::chrono::milliseconds ProgressWait(20);
 
 // Far beyond a line of any data file (a million columns of numbers), and yet a line that the
 // read holds whole costs no more than this.
@@ -515,6 +520,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 return false;
             OpenJoinedRows(s, rows);
             WriteJoinedRows(rows);
+            ReadProgress();
         }
         return true;
     }
@@ -595,10 +601,18 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             pool.emplace_back(work);
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<TBlockRows> rows;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return done[static_cast<std::size_t>(i)] != nullptr; });
-                rows = std::move(done[static_cast<std::size_t>(i)]);
+            for (;;) {
+                {
+                    std::unique_lock lock(mutex);
+                    // The window is given its turn while the block is parsed; the threads go on
+                    // meanwhile, and the window reads none of what they write.
+                    if (changed.wait_for(lock, ProgressWait,
+                                         [&] { return done[static_cast<std::size_t>(i)] != nullptr; })) {
+                        rows = std::move(done[static_cast<std::size_t>(i)]);
+                        break;
+                    }
+                }
+                ReadProgress();
             }
             if (rows->Error)
                 std::rethrow_exception(rows->Error);
@@ -623,6 +637,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 }
             }
             changed.notify_all();
+            ReadProgress();
         }
     } catch (...) {
         finish();

@@ -608,6 +608,47 @@ TEST(RemoteServer, ACommandArrivingWhileAnotherRunsIsRefused)
     EXPECT_EQ(heard, (std::vector<quint32>{3, 100}));
 }
 
+// While data is read, a command that comes waits for the read's end and then runs, even when
+// the read is another command's (an open): it is not refused as one arriving inside another
+// command's box is, and it is not run in the middle of the read.
+TEST(RemoteServer, ACommandArrivingDuringAReadRunsOnceTheReadHasEnded)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("s.sock"));
+    std::vector<quint32> heard;
+    bool reading = false;
+    std::atomic<int> inner{-2};
+    int innerDuringRead = -3;
+    std::thread sender;
+    TRemoteCommandServer server([&](quint32 dwData, const QByteArray&) {
+        heard.push_back(dwData);
+        if (dwData == 1001) {
+            // The read of the open: the window's loop turns as a long read lets it.
+            reading = true;
+            sender = std::thread([&] { inner = kvtest::SendRemoteCommand(path, 100, "/x/a.png", 10000); });
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            innerDuringRead = inner;
+            reading = false;
+        }
+        return true;
+    });
+    server.HoldCommands = [&reading] { return reading; };
+    ASSERT_TRUE(server.Listen(path));
+    EXPECT_EQ(Send(path, 1001, QByteArray()), 1);
+    EXPECT_EQ(innerDuringRead, -2);
+    QElapsedTimer waited;
+    waited.start();
+    while (inner == -2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    sender.join();
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(heard, (std::vector<quint32>{1001, 100}));
+}
+
 // While a modal window is shown, commands wait instead of running under it, and run in the
 // order they came once it has closed. A sender that gave up meanwhile has its command dropped.
 TEST(RemoteServer, CommandsWaitWhileAModalWindowIsShown)

@@ -47,6 +47,8 @@ public:
     qint64 PeakMemory() const;
 
     const QString& Socket() const { return m_socket; }
+    // The program's process; 0 before it started.
+    pid_t Pid() const { return m_pid; }
     const QString& SettingsFile() const { return m_settings; }
     QString Stderr() const;
     // Why the last step failed, with the program's error output.

@@ -1,0 +1,262 @@
+// A long read of data, opened by another process in the program started as `main` starts it:
+// the window's thread keeps taking in what arrives while the file is read, the commands sent
+// meanwhile wait for the read's end and then run on what it read, and a crowd of them during
+// a read leaves the program well.
+
+#include "tests/support/RemoteClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QtEndian>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A sender as another process is one: connected, its whole message sent (blocking until the
+// window has taken in what does not fit the socket's buffer), its answer read later.
+class TSender
+{
+public:
+    explicit TSender(const QString& socket)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socket);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~TSender()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TSender(const TSender&) = delete;
+    TSender& operator=(const TSender&) = delete;
+
+    bool Send(quint32 dwData, const QByteArray& payload)
+    {
+        QByteArray message(8, '\0');
+        qToLittleEndian<quint32>(dwData, message.data());
+        qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
+        return SendBytes(message + payload);
+    }
+    bool SendBytes(const QByteArray& message)
+    {
+        qsizetype sent = 0;
+        while (m_fd >= 0 && sent < message.size()) {
+            const ssize_t n =
+                ::send(m_fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return m_fd >= 0;
+    }
+    // Whether the answer has come (or the window closed the connection).
+    bool Answered() const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    // The answer, waiting up to `timeoutMs`; -1 without one.
+    int Answer(int timeoutMs = 60000) const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0)
+            return -1;
+        char bytes[4];
+        return ::recv(m_fd, bytes, sizeof bytes, MSG_WAITALL) == 4 ? qFromLittleEndian<qint32>(bytes) : -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Two columns of plain ASCII numbers, read straight from the file, which the program holds
+// open for as long as the read lasts. `wave` picks the shape, so two files draw two different
+// pages.
+void WriteData(const QString& path, qint64 lines, bool wave)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("t,v\n");
+    std::vector<char> chunk(1 << 20);
+    std::size_t used = 0;
+    for (qint64 i = 0; i < lines; ++i) {
+        if (chunk.size() - used < 64) {
+            ASSERT_EQ(file.write(chunk.data(), qint64(used)), qint64(used));
+            used = 0;
+        }
+        char* at = chunk.data() + used;
+        char* const end = chunk.data() + chunk.size();
+        at = std::to_chars(at, end, i).ptr;
+        *at++ = ',';
+        at = std::to_chars(at, end, wave ? (i % 1000) * (i % 7) : i).ptr;
+        *at++ = '\n';
+        used = std::size_t(at - chunk.data());
+    }
+    ASSERT_EQ(file.write(chunk.data(), qint64(used)), qint64(used));
+}
+
+// Whether the program holds the file open: it is reading it.
+bool HoldsOpen(pid_t pid, const QString& path)
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(folder + u'/' + fd).constData(), link, sizeof link);
+        if (n > 0 && QByteArray(link, n) == target)
+            return true;
+    }
+    return false;
+}
+
+// A message whose header asks for more than the window ever takes: the window answers 0 as soon
+// as its thread reads the header, without running anything, read or no read.
+QByteArray RefusedHeader()
+{
+    QByteArray header(8, '\0');
+    qToLittleEndian<quint32>(1100, header.data());
+    qToLittleEndian<quint32>(0xFFFFFFFFu, header.data() + 4);
+    return header;
+}
+
+class ReadWhileServing : public ::testing::Test
+{
+protected:
+    kvtest::TempDir Dir;
+    kvtest::TRunningKurvex Program;
+    QString Big;
+
+    void SetUp() override
+    {
+        const QString small = Dir.File(QStringLiteral("small.csv"));
+        WriteData(small, 200, false);
+        // Large enough that its read lasts a while, small enough to be written in a moment.
+        Big = Dir.File(QStringLiteral("big.csv"));
+        WriteData(Big, BigLines, true);
+        ASSERT_TRUE(Program.Start({small}, "offscreen", nullptr,
+                                  {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+            << Program.Failure().toStdString();
+        ASSERT_TRUE(Program.WaitForSocket(30000)) << Program.Failure().toStdString();
+    }
+
+    static constexpr qint64 BigLines = 4000000;
+
+    int Export(const QString& name, int tab = 0)
+    {
+        return kvtest::SendRemoteCommand(Program.Socket(), 1100 + tab, Utf16(Dir.File(name)), 60000);
+    }
+    QImage Picture(const QString& name) const { return QImage(Dir.File(name)); }
+    bool Reading() const { return HoldsOpen(Program.Pid(), Big); }
+
+    // Sends the open of the big file and waits until the program is seen reading it.
+    void StartTheRead(TSender& opener)
+    {
+        ASSERT_TRUE(opener.Send(1001, Utf16(Big)));
+        QElapsedTimer waited;
+        waited.start();
+        while (!Reading() && !opener.Answered() && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(Reading()) << "the read was not seen: "
+                               << (opener.Answered() ? "it ended first" : "it never began")
+                               << Program.Stderr().toStdString();
+    }
+};
+
+} // namespace
+
+// An export sent while the file is read waits for the read and draws what it read: its picture
+// is the page drawn after everything, not the page before. Meanwhile the window's thread keeps
+// turning: a sender it refuses on sight is answered while the file is still being read, and
+// the export is still waiting then.
+TEST_F(ReadWhileServing, ACommandSentDuringTheReadRunsAfterItOnItsData)
+{
+    ASSERT_EQ(Export(QStringLiteral("before.png")), 1);
+
+    TSender opener(Program.Socket());
+    StartTheRead(opener);
+    TSender exporter(Program.Socket());
+    ASSERT_TRUE(exporter.Send(1100, Utf16(Dir.File(QStringLiteral("during.png")))));
+
+    bool servedDuringRead = false;
+    while (!servedDuringRead && Reading()) {
+        TSender heartbeat(Program.Socket());
+        ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
+        ASSERT_EQ(heartbeat.Answer(), 0);
+        // Still holding the file open: the answer came while the read ran.
+        if (Reading()) {
+            servedDuringRead = true;
+            EXPECT_FALSE(opener.Answered());
+            EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
+        }
+    }
+    EXPECT_TRUE(servedDuringRead) << "nothing was answered while the file was read";
+
+    EXPECT_EQ(opener.Answer(), 1) << Program.Stderr().toStdString();
+    EXPECT_EQ(exporter.Answer(), 1) << Program.Stderr().toStdString();
+    ASSERT_EQ(Export(QStringLiteral("after.png")), 1);
+    const QImage during = Picture(QStringLiteral("during.png"));
+    ASSERT_FALSE(during.isNull());
+    EXPECT_EQ(during, Picture(QStringLiteral("after.png")));
+    EXPECT_NE(during, Picture(QStringLiteral("before.png")));
+}
+
+// Many senders while the file is read, each sending again as soon as it is answered: every one
+// is answered, and the program is still there and draws the file it read.
+TEST_F(ReadWhileServing, ACrowdOfCommandsDuringTheReadIsServedAfterIt)
+{
+    TSender opener(Program.Socket());
+    StartTheRead(opener);
+    std::vector<std::thread> senders;
+    std::atomic<int> unanswered{0};
+    for (int k = 0; k < 12; ++k) {
+        senders.emplace_back([&, k] {
+            for (int round = 0; round < 3; ++round) {
+                TSender sender(Program.Socket());
+                const QString png = Dir.File(QStringLiteral("crowd %1.png").arg(k));
+                // Exports, data text, a tab the project lacks, an open of a file that is not there.
+                const bool sent = k % 4 == 0   ? sender.Send(1100, Utf16(png))
+                                  : k % 4 == 1 ? sender.Send(4, "t,v\n1,2\n2,3\n")
+                                  : k % 4 == 2
+                                      ? sender.Send(1150, Utf16(png))
+                                      : sender.Send(1001, Utf16(Dir.File(QStringLiteral("missing.csv"))));
+                if (!sent || sender.Answer() < 0)
+                    ++unanswered;
+            }
+        });
+    }
+    for (std::thread& t : senders)
+        t.join();
+    EXPECT_EQ(opener.Answer(), 1);
+    EXPECT_EQ(unanswered, 0) << Program.Stderr().toStdString();
+    EXPECT_TRUE(Program.Running());
+    EXPECT_EQ(Export(QStringLiteral("last.png")), 1) << Program.Stderr().toStdString();
+}
