@@ -489,7 +489,7 @@ void TFormatFileDlg::CheckBoxVisibleOnlyClick()
     if (!m_format || m_filling)
         return;
     TWorkbook& book = *m_format->Workbook;
-    book.Open(QString(), CheckBoxVisibleOnly->isChecked());
+    book.OpenLean(QString(), CheckBoxVisibleOnly->isChecked());
     if (TabControl1->count() != book.GetSheetCount())
         RebuildSheetTabs();
     TabControl1Change();

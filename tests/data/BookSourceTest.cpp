@@ -293,27 +293,38 @@ TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
-// A book holds no more cells than its file's size allows (a package inflates far beyond it): one
-// past the limit fails the reading with the reason, whichever reader reads it. Shown with a small
-// limit; the limit by size is checked on its own.
-TEST_F(BookSource, ABookOfMoreCellsThanItsSizeAllowsIsRefusedWithTheReason)
+// A book's reading fills no more memory than its file's size allows (a package inflates far
+// beyond it). The stream keeps only a sheet's first rows besides the blocks' numbers, so a
+// sheet that would not fit as stored cells reads; one whose numbers alone pass the limit fails
+// with the reason, whichever reader reads it. Shown with a small limit; the limit by size is
+// checked on its own.
+TEST_F(BookSource, ABookReadsWithinItsMemoryLimitAndOneBeyondItIsRefusedWithTheReason)
 {
-    const QString fits = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 5))}}, QStringLiteral("fits.xlsx"));
-    const QString over = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 6))}}, QStringLiteral("over.xlsx"));
-    SetBookCellLimit(10);
+    // 2000 rows of two numbers: 48 000 bytes as stored cells, 32 000 as the block's numbers
+    // and 1 440 for the 30 rows kept for the preview.
+    const QString fits =
+        Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 2000))}}, QStringLiteral("fits.xlsx"));
+    const QString over =
+        Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 3000))}}, QStringLiteral("over.xlsx"));
+    SetBookMemoryLimit(40000);
     Read(fits);
     EXPECT_TRUE(DialogSeam::ShownTexts().isEmpty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
-    EXPECT_EQ(Sel.Column(QStringLiteral("fits[Data]"), 0), TValues({1, 2, 3, 4, 5}));
+    const TValues column = Sel.Column(QStringLiteral("fits[Data]"), 1);
+    ASSERT_EQ(column.size(), 2000u);
+    EXPECT_EQ(column.front(), 10);
+    EXPECT_EQ(column.back(), 20000);
     Read(over);
-    SetBookCellLimit(0);
+    SetBookMemoryLimit(0);
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
-        QStringLiteral("The book holds more than 10 cells, more than a book file of ")))
+        QStringLiteral("The book needs more than 40000 bytes of memory, more than a book file of ")))
         << DialogSeam::ShownTexts().front().toStdString();
     EXPECT_EQ(Main.Removals.size(), 1u);
+    // The rows read before the limit stopped the book do not stay behind.
+    EXPECT_FALSE(Sel.Keys().contains(QStringLiteral("over[Data]")));
 
-    EXPECT_EQ(BookCellLimit(0), (qint64(256) << 20) / 24);
-    EXPECT_EQ(BookCellLimit(qint64(1) << 30), (qint64(2) << 30) / 24);
+    EXPECT_EQ(BookMemoryLimit(0), qint64(256) << 20);
+    EXPECT_EQ(BookMemoryLimit(qint64(1) << 30), qint64(2) << 30);
 }
 
 } // namespace
