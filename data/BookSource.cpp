@@ -372,6 +372,8 @@ void ReadBookSource(TReadState& s)
     QString reason;
 
     if (!format.ReverseCell) {
+        SelectionServices* selection = GetSelectionServices();
+        const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
         // Whatever an earlier reading held goes first: the stream needs none of it.
         format.Workbook = std::make_unique<TWorkbook>();
         TBookRowStream stream(s, *format.Workbook);
@@ -394,8 +396,11 @@ void ReadBookSource(TReadState& s)
             return;
         }
         if (stream.IsBroken()) {
-            // The rows of this book need the whole of it: read it again, every cell kept.
+            // The rows of this book need the whole of it: read it again, every cell kept. The
+            // blocks the stream began go, so that the blocks stand in the order the rows give.
             stream.Undo();
+            if (selection != nullptr)
+                selection->PurgeBlocks(firstRow);
             RestartRead(s, tableBefore);
             read = false;
             format.Workbook = std::make_unique<TWorkbook>();

@@ -5,6 +5,8 @@
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "sheet/Workbook.h"
+#include "sheet/Worksheet.h"
+#include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
@@ -291,6 +293,59 @@ TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
                      "numbers in two of the data columns or more."}));
     EXPECT_TRUE(Main.Removals.empty());
     EXPECT_TRUE(Sel.Keys().isEmpty());
+}
+
+// The rows of a sheet reach the blocks as the whole sheet holds them, also where they cannot be
+// taken as they stream by: rows written out of order, and a naming column that no row before
+// had reached (an empty cell inside the sheet names with an empty text, a column past the
+// sheet not at all).
+TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
+{
+    struct TCase
+    {
+        const char* Name;
+        QString Rows;
+        std::vector<int> Sources;
+        TValues First, Last;
+    };
+    const TCase cases[] = {
+        {"in order",
+         Row(1, Num("A1", 1) + Num("B1", 10)) + Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1},
+         {1, 2},
+         {10, 20}},
+        {"out of order",
+         Row(3, Num("A3", 3) + Num("B3", 30)) + Row(1, Num("A1", 1) + Num("B1", 10)) +
+             Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1},
+         {1, 2, 3},
+         {10, 20, 30}},
+        {"a column never reached",
+         Row(1, Num("A1", 1) + Num("B1", 10)) + Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1, 3},
+         {1, 2},
+         {MissingValue, MissingValue}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        Sel.SetSourceColumns(c.Sources);
+        Read(Save({{"S", xlsxtest::SheetXml(c.Rows)}, {"T", xlsxtest::SheetXml(NumberRows(7, 2))}}));
+        EXPECT_EQ(Sel.Keys(), QStringList({"base[S]", "base[T]"}));
+        EXPECT_EQ(Sel.Column("base[S]", 0), c.First);
+        EXPECT_EQ(Sel.Column("base[S]", int(c.Sources.size()) - 1), c.Last);
+        EXPECT_EQ(Sel.Column("base[T]", 1), TValues({70, 80}));
+        EXPECT_TRUE(DialogSeam::Shown().empty());
+    }
+
+    Sel.ClearBlocks();
+    Sel.SetSourceColumns({0, 1, 2});
+    SetList(*Format.csvBlockCol, {"1", "3"});
+    Read(Save({{"S", xlsxtest::SheetXml(Row(1, Num("A1", 1) + Num("B1", 10)) +
+                                        Row(2, Num("A2", 2) + Num("B2", 20)) +
+                                        Row(3, Num("A3", 3) + Num("B3", 30) + Text("C3", "x")))}}));
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[S](1,)", "base[S](2,)", "base[S](3,x)"}));
+    EXPECT_EQ(Sel.Column("base[S](2,)", 1), TValues({20}));
 }
 
 // A book's reading fills no more memory than its file's size allows (a package inflates far
