@@ -352,6 +352,34 @@ private:
     std::exception_ptr TableError;
 };
 
+// The stream begins a sheet's block, and so replaces what the block held, before it knows that
+// the book reads to its end. Until the read ends the replaced tables are set aside, so that a
+// book that fails gives the user back the rows of its last read. A watched re-read keeps them
+// already, for the whole read.
+class TKeptBookRead
+{
+public:
+    explicit TKeptBookRead(SelectionServices* selection) : Selection(InWatchedRead() ? nullptr : selection)
+    {
+        if (Selection != nullptr)
+            Selection->BeginKeptRead();
+    }
+    ~TKeptBookRead() { End(true); }
+    TKeptBookRead(const TKeptBookRead&) = delete;
+    TKeptBookRead& operator=(const TKeptBookRead&) = delete;
+
+    // A book that read stands, rows or none, as a read of the whole book would leave it.
+    void End(bool failed)
+    {
+        if (Selection != nullptr)
+            Selection->EndKeptRead(failed, false);
+        Selection = nullptr;
+    }
+
+private:
+    SelectionServices* Selection;
+};
+
 // Puts the read back where it stood before the book's first sheet.
 void RestartRead(TReadState& s, TDoubleTbl* table)
 {
@@ -371,8 +399,9 @@ void ReadBookSource(TReadState& s)
     bool read = false;
     QString reason;
 
+    SelectionServices* selection = GetSelectionServices();
+    TKeptBookRead kept(selection);
     if (!format.ReverseCell) {
-        SelectionServices* selection = GetSelectionServices();
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
         // Whatever an earlier reading held goes first: the stream needs none of it.
         format.Workbook = std::make_unique<TWorkbook>();
@@ -392,6 +421,7 @@ void ReadBookSource(TReadState& s)
             // A book caught while its program saves it is tried again, without a box in between.
             if (InWatchedRead())
                 throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+            kept.End(true);
             ReportUnreadableBook(s, reason);
             return;
         }
@@ -419,12 +449,14 @@ void ReadBookSource(TReadState& s)
             // A book caught while its program saves it is tried again, without a box in between.
             if (InWatchedRead())
                 throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+            kept.End(true);
             ReportUnreadableBook(s, reason);
             return;
         }
         ReportSkippedCells(s, book);
         anyRow = ReadWholeBook(s, book);
     }
+    kept.End(false);
     if (!anyRow)
         s.NoRow =
             format.Workbook->GetSheetCount() == 0

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <vector>
@@ -346,6 +347,57 @@ TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
                                         Row(3, Num("A3", 3) + Num("B3", 30) + Text("C3", "x")))}}));
     EXPECT_EQ(Sel.Keys(), QStringList({"base[S](1,)", "base[S](2,)", "base[S](3,x)"}));
     EXPECT_EQ(Sel.Column("base[S](2,)", 1), TValues({20}));
+}
+
+// A book that read once keeps its blocks' rows when the book in its place cannot be read, also
+// where the failure comes after some of its rows had gone by: the user still has the data.
+TEST_F(BookSource, ABookThatFailsKeepsTheRowsOfItsLastRead)
+{
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<x>");
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        qint64 Limit;
+    };
+    const auto bookBytes = [](const QString& data, const QString& more) {
+        const xlsxtest::TBook book =
+            xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(data)}, {"More", xlsxtest::SheetXml(more)}});
+        kvtest::TempDir scratch;
+        QFile file(book.Save(scratch, QStringLiteral("x.xlsx")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const TCase cases[] = {
+        {"not a book", QByteArray("this is not a book"), 0},
+        // The first sheet streams whole into its block before the second one breaks.
+        {"a sheet broken after rows",
+         bookBytes(NumberRows(100, 3), NumberRows(200, 2) + Row(3, Num("A3", 1) + deep)), 0},
+        {"over the memory limit half way", bookBytes(NumberRows(100, 3000), NumberRows(200, 2)), 40000},
+    };
+    ASSERT_TRUE(QDir(Dir.Path()).mkpath(QStringLiteral("good")));
+    ASSERT_TRUE(QDir(Dir.Path()).mkpath(QStringLiteral("bad")));
+    const QString good = Save(
+        {{"Data", xlsxtest::SheetXml(NumberRows(1, 3))}, {"More", xlsxtest::SheetXml(NumberRows(10, 2))}},
+        QStringLiteral("good/base.xlsx"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        DialogSeam::Reset();
+        Read(good);
+        ASSERT_EQ(Sel.Keys(), QStringList({"base[Data]", "base[More]"}));
+        ASSERT_TRUE(DialogSeam::Shown().empty());
+
+        SetBookMemoryLimit(c.Limit);
+        Read(Dir.Write(QStringLiteral("bad/base.xlsx"), c.Bytes));
+        SetBookMemoryLimit(0);
+        EXPECT_EQ(DialogSeam::ShownTexts().size(), 1);
+        EXPECT_EQ(Sel.Keys(), QStringList({"base[Data]", "base[More]"}));
+        EXPECT_EQ(Sel.Column("base[Data]", 0), TValues({1, 2, 3}));
+        EXPECT_EQ(Sel.Column("base[Data]", 1), TValues({10, 20, 30}));
+        EXPECT_EQ(Sel.Column("base[More]", 0), TValues({10, 11}));
+    }
 }
 
 // A book's reading fills no more memory than its file's size allows (a package inflates far
