@@ -16,6 +16,7 @@
 #include "sheet/Worksheet.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <memory>
 #include <new>
@@ -51,11 +52,13 @@ void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
 
 } // namespace
 
-bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason)
+bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& reason, TBookOpening how,
+              TSheetCellSink* sink)
 {
     reason.clear();
     try {
-        if (book.Open(path, visibleOnly))
+        if (how == TBookOpening::Whole ? book.Open(path, visibleOnly)
+                                       : book.OpenLean(path, visibleOnly, sink))
             return true;
         reason = book.FailReason();
         return false;
@@ -71,24 +74,46 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
     return false;
 }
 
-void ReadBookSource(TReadState& s)
-{
-    TDataFileFormat& format = *s.Format;
-    // The book held from the last read counts as unchanged within one two-second step of its
-    // file date; a watched book, saved again by its program within that step, is read anew.
-    if (!format.Workbook || InWatchedRead())
-        format.Workbook = std::make_unique<TWorkbook>();
-    TWorkbook& book = *format.Workbook;
-    QString reason;
-    if (!OpenBook(book, s.Path, format.VisibleOnly, reason)) {
-        // A book caught while its program saves it is tried again, without a box in between.
-        if (InWatchedRead())
-            throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
-        ReportUnreadableBook(s, reason);
-        return;
-    }
-    ReportSkippedCells(s, book);
+namespace {
 
+// What a read does when a sheet begins: its block (unless cells name the blocks), and block
+// names and the line step start afresh.
+void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstRecord)
+{
+    s.SeenNames.clear();
+    LineStepCount = 0;
+    if (!s.BlockNaming) {
+        RecalcTable(s.Table);
+        SelectionServices* selection = GetSelectionServices();
+        s.Table = selection != nullptr ? selection->RegisterBlock(s.BaseName + u'[' + sheetName + u']',
+                                                                  s.BaseName, sheetName, QString(), true)
+                                       : nullptr;
+        if (s.Table != nullptr && records > firstRecord) {
+            const qint64 step = std::max(LineStepSize, 1);
+            s.Table->ReserveRows(static_cast<int>((records - firstRecord + step - 1) / step));
+        }
+    }
+    s.PreviousName = QStringLiteral(" ");
+}
+
+// One record that has its values picked into s.ValueBuffer: the block it starts when cells name
+// the blocks, and the row on the line step. Answers the table that took the row, if any.
+TDoubleTbl* TakeRecord(TReadState& s, const QString& sheetKey, const QString& sheetName, const QString& name)
+{
+    if (s.BlockNaming)
+        s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
+                             sheetName, s.SeenNames);
+    if (LineStepTick() && s.Table != nullptr) {
+        s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
+        return s.Table;
+    }
+    return nullptr;
+}
+
+// The read of a book that holds every cell: rows or, reversed, columns of every sheet.
+bool ReadWholeBook(TReadState& s, TWorkbook& book)
+{
+    const TDataFileFormat& format = *s.Format;
     const bool reverse = format.ReverseCell;
     // One record of any sheet fits: a row is at most the widest sheet, a column at most the
     // longest one.
@@ -96,7 +121,6 @@ void ReadBookSource(TReadState& s)
         static_cast<std::size_t>(std::max(1, reverse ? book.MaxRowCount() : book.MaxColCount())),
         SheetNoValue);
     const std::vector<int> nameCells = s.BlockNaming ? BlockNameColumns(format) : std::vector<int>();
-    SelectionServices* selection = GetSelectionServices();
     const int firstRecord = std::max(format.DummyLine, 0);
     QString name;
     bool anyRow = false;
@@ -107,26 +131,11 @@ void ReadBookSource(TReadState& s)
             continue;
         const QString sheetName = sheet->GetName();
         const QString sheetKey = s.BaseName + u'[' + sheetName + u']';
-        // Block names and the line step start afresh in every sheet.
-        s.SeenNames.clear();
-        LineStepCount = 0;
-
         const int records = reverse ? sheet->GetColCount() : sheet->GetRowCount();
         // Cells past the largest source column in use are never picked.
         const int perRecord =
             std::min(reverse ? sheet->GetRowCount() : sheet->GetColCount(), s.LargestSourceColumn + 1);
-
-        if (!s.BlockNaming) {
-            RecalcTable(s.Table);
-            s.Table = selection != nullptr
-                          ? selection->RegisterBlock(sheetKey, s.BaseName, sheetName, QString(), true)
-                          : nullptr;
-            if (s.Table != nullptr && records > firstRecord) {
-                const qint64 step = std::max(LineStepSize, 1);
-                s.Table->ReserveRows(static_cast<int>((records - firstRecord + step - 1) / step));
-            }
-        }
-        s.PreviousName = QStringLiteral(" ");
+        BeginSheet(s, sheetName, records, firstRecord);
 
         for (int r = firstRecord; r < records; ++r) {
             if (reverse)
@@ -145,17 +154,312 @@ void ReadBookSource(TReadState& s)
                         name += u',';
                     name += reverse ? sheet->GetCellString(r, k) : sheet->GetCellString(k, r);
                 }
-                s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
-                                     sheetName, s.SeenNames);
             }
             anyRow = true;
-            if (LineStepTick() && s.Table != nullptr)
-                s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
+            TakeRecord(s, sheetKey, sheetName, name);
         }
     }
+    return anyRow;
+}
+
+// The read of a book as it streams by: each row goes into its block as soon as the next one
+// begins, so the book stores no more than its first rows. The row gives what the read of a
+// whole book gives as long as the rows come in order, and as long as no picked or naming
+// column lay past every cell the sheet had shown when a row was taken but within the sheet's
+// final width (such a column gives "no value" rather than "missing", and names differently).
+// Where either fails the stream says so, and the read is done again from the whole book.
+class TBookRowStream : public TSheetCellSink
+{
+public:
+    TBookRowStream(TReadState& s, TWorkbook& book)
+        : S(s), Book(book), FirstRecord(std::max(s.Format->DummyLine, 0)),
+          Width(std::max(0, s.LargestSourceColumn + 1)), Record(static_cast<std::size_t>(Width), SheetNoValue)
+    {
+        if (s.BlockNaming)
+            for (const int k : BlockNameColumns(*s.Format))
+                if (k >= 0 && k < Width)
+                    NameCells.push_back(k);
+        NameTexts.resize(NameCells.size());
+        for (int i = 0; i < s.DataColumns; ++i) {
+            const int p = s.SourceColumns[static_cast<std::size_t>(i)];
+            if (p >= 0 && p < Width)
+                Picks.push_back(p);
+        }
+    }
+
+    void SheetCell(const TWorksheet& sheet, int col, int row, const TSheetCell& cell,
+                   const QString* text) override
+    {
+        if (Broken)
+            return;
+        if (&sheet != Current)
+            Enter(sheet);
+        if (row != Row) {
+            if (row < Row) {
+                Broken = true;
+                return;
+            }
+            Flush(sheet);
+            Row = row;
+        }
+        if (row < FirstRecord || col >= Width)
+            return;
+        Record[static_cast<std::size_t>(col)] = TWorksheet::CellValue(cell);
+        for (std::size_t i = 0; i < NameCells.size(); ++i)
+            if (NameCells[i] == col)
+                NameTexts[i] = sheet.CellText(cell, text);
+    }
+
+    void SheetEnd(const TWorksheet& sheet) override
+    {
+        if (Broken)
+            return;
+        if (&sheet != Current)
+            Enter(sheet);
+        Flush(sheet);
+        if (UncertainFrom < sheet.GetColCount())
+            Broken = true;
+        Current = nullptr;
+    }
+
+    // After the reading: the sheets that never showed a cell begin too, as blocks of their own.
+    void Finish()
+    {
+        if (!Broken)
+            BeginUpTo(Book.GetSheetCount());
+    }
+
+    // Takes back the rows this stream gave to the blocks.
+    void Undo()
+    {
+        for (TDoubleTbl* table : Filled)
+            table->DropRows(0);
+        Filled.clear();
+    }
+
+    bool IsBroken() const { return Broken; }
+    // A failure of a block's table while the book was read passes on to the read.
+    void RethrowTableError() const
+    {
+        if (TableError)
+            std::rethrow_exception(TableError);
+    }
+    bool AnyRow() const { return Taken; }
+
+private:
+    void BeginUpTo(int end)
+    {
+        for (; Begun < end; ++Begun) {
+            const TWorksheet* sheet = Book.Sheet(Begun);
+            SheetName = sheet != nullptr ? sheet->GetName() : QString();
+            SheetKey = S.BaseName + u'[' + SheetName + u']';
+            // The number of rows is not known yet: the block grows as they come.
+            BeginSheet(S, SheetName, 0, FirstRecord);
+            Remember(S.Table);
+        }
+    }
+
+    void Enter(const TWorksheet& sheet)
+    {
+        int index = Begun;
+        while (index < Book.GetSheetCount() && Book.Sheet(index) != &sheet)
+            ++index;
+        if (index >= Book.GetSheetCount() || index < Begun - 1) {
+            Broken = true;
+            return;
+        }
+        BeginUpTo(index + 1);
+        Current = &sheet;
+        Row = -1;
+        UncertainFrom = INT_MAX;
+        Clear();
+    }
+
+    void Clear()
+    {
+        std::fill(Record.begin(), Record.end(), SheetNoValue);
+        for (QString& text : NameTexts)
+            text.clear();
+    }
+
+    void Flush(const TWorksheet& sheet)
+    {
+        if (Row < FirstRecord || Broken)
+            return;
+        // What the sheet has shown of its width so far; its final width is at least this.
+        const int perRecord = std::min(sheet.GetColCount(), Width);
+        if (PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns,
+                        S.SourceColumns.data())) {
+            for (const int p : Picks)
+                if (p >= perRecord)
+                    UncertainFrom = std::min(UncertainFrom, p);
+            Name.clear();
+            for (std::size_t i = 0; i < NameCells.size(); ++i) {
+                const int k = NameCells[i];
+                if (k >= perRecord) {
+                    UncertainFrom = std::min(UncertainFrom, k);
+                    continue;
+                }
+                if (!Name.isEmpty())
+                    Name += u',';
+                Name += NameTexts[i];
+            }
+            Taken = true;
+            TDoubleTbl* table = nullptr;
+            try {
+                table = TakeRecord(S, SheetKey, SheetName, Name);
+            } catch (...) {
+                // The reader would take any failure for a damaged book; the read says what it was.
+                TableError = std::current_exception();
+                Broken = true;
+                throw;
+            }
+            if (table != nullptr) {
+                Remember(table);
+                Book.ChargeBytes(qint64(S.DataColumns) * qint64(sizeof(double)));
+            }
+        }
+        Clear();
+    }
+
+    void Remember(TDoubleTbl* table)
+    {
+        if (table != nullptr && (Filled.empty() || Filled.back() != table) &&
+            std::find(Filled.begin(), Filled.end(), table) == Filled.end())
+            Filled.push_back(table);
+    }
+
+    TReadState& S;
+    TWorkbook& Book;
+    const int FirstRecord;
+    // Columns a record can pick from: up to the largest source column in use.
+    const int Width;
+    std::vector<double> Record;
+    std::vector<int> Picks;
+    std::vector<int> NameCells;
+    std::vector<QString> NameTexts;
+    QString Name;
+    QString SheetName;
+    QString SheetKey;
+    const TWorksheet* Current = nullptr;
+    int Begun = 0;
+    int Row = -1;
+    // The first picked or naming column that lay past the sheet's width when a row was taken.
+    int UncertainFrom = INT_MAX;
+    bool Broken = false;
+    bool Taken = false;
+    std::vector<TDoubleTbl*> Filled;
+    std::exception_ptr TableError;
+};
+
+// The stream begins a sheet's block, and so replaces what the block held, before it knows that
+// the book reads to its end. Until the read ends the replaced tables are set aside, so that a
+// book that fails gives the user back the rows of its last read. A watched re-read keeps them
+// already, for the whole read.
+class TKeptBookRead
+{
+public:
+    explicit TKeptBookRead(SelectionServices* selection) : Selection(InWatchedRead() ? nullptr : selection)
+    {
+        if (Selection != nullptr)
+            Selection->BeginKeptRead();
+    }
+    ~TKeptBookRead() { End(true); }
+    TKeptBookRead(const TKeptBookRead&) = delete;
+    TKeptBookRead& operator=(const TKeptBookRead&) = delete;
+
+    // A book that read stands, rows or none, as a read of the whole book would leave it.
+    void End(bool failed)
+    {
+        if (Selection != nullptr)
+            Selection->EndKeptRead(failed, false);
+        Selection = nullptr;
+    }
+
+private:
+    SelectionServices* Selection;
+};
+
+// Puts the read back where it stood before the book's first sheet.
+void RestartRead(TReadState& s, TDoubleTbl* table)
+{
+    s.Table = table;
+    s.SeenNames.clear();
+    s.PreviousName = QStringLiteral(" ");
+    LineStepCount = 0;
+}
+
+} // namespace
+
+void ReadBookSource(TReadState& s)
+{
+    TDataFileFormat& format = *s.Format;
+    TDoubleTbl* const tableBefore = s.Table;
+    bool anyRow = false;
+    bool read = false;
+    QString reason;
+
+    SelectionServices* selection = GetSelectionServices();
+    TKeptBookRead kept(selection);
+    if (!format.ReverseCell) {
+        const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
+        // Whatever an earlier reading held goes first: the stream needs none of it.
+        format.Workbook = std::make_unique<TWorkbook>();
+        TBookRowStream stream(s, *format.Workbook);
+        try {
+            read =
+                OpenBook(*format.Workbook, s.Path, format.VisibleOnly, reason, TBookOpening::Lean, &stream);
+            stream.RethrowTableError();
+            if (read)
+                stream.Finish();
+        } catch (...) {
+            stream.Undo();
+            throw;
+        }
+        if (!read) {
+            stream.Undo();
+            // A book caught while its program saves it is tried again, without a box in between.
+            if (InWatchedRead())
+                throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+            kept.End(true);
+            ReportUnreadableBook(s, reason);
+            return;
+        }
+        if (stream.IsBroken()) {
+            // The rows of this book need the whole of it: read it again, every cell kept. The
+            // blocks the stream began go, so that the blocks stand in the order the rows give.
+            stream.Undo();
+            if (selection != nullptr)
+                selection->PurgeBlocks(firstRow);
+            RestartRead(s, tableBefore);
+            read = false;
+            format.Workbook = std::make_unique<TWorkbook>();
+        } else {
+            ReportSkippedCells(s, *format.Workbook);
+            anyRow = stream.AnyRow();
+        }
+    }
+    if (!read) {
+        // The book held from the last read counts as unchanged within one two-second step of its
+        // file date; a watched book, saved again by its program within that step, is read anew.
+        if (!format.Workbook || InWatchedRead())
+            format.Workbook = std::make_unique<TWorkbook>();
+        TWorkbook& book = *format.Workbook;
+        if (!OpenBook(book, s.Path, format.VisibleOnly, reason, TBookOpening::Whole)) {
+            // A book caught while its program saves it is tried again, without a box in between.
+            if (InWatchedRead())
+                throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+            kept.End(true);
+            ReportUnreadableBook(s, reason);
+            return;
+        }
+        ReportSkippedCells(s, book);
+        anyRow = ReadWholeBook(s, book);
+    }
+    kept.End(false);
     if (!anyRow)
         s.NoRow =
-            book.GetSheetCount() == 0
+            format.Workbook->GetSheetCount() == 0
                 ? QStringLiteral("No row of data was read: the book holds no sheet to read.")
                 : QStringLiteral("No row of data was read: no row of the book's sheets has numbers in two of "
                                  "the data columns or more.");

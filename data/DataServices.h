@@ -45,9 +45,14 @@ public:
     // A re-read that must not lose what is shown: between the two calls the tables that
     // RegisterBlock replaces are set aside. EndKeptRead puts them back, and empties the tables
     // of blocks the read added, when the read failed or gave no row to any block, and answers
-    // whether it did; otherwise it frees them.
+    // whether it did; otherwise it frees them. A read that ends with noRowRestores false gives
+    // its blocks back only when it failed: a read that went through and found no row stands.
     virtual void BeginKeptRead() {}
-    virtual bool EndKeptRead(bool failed) { return failed; }
+    virtual bool EndKeptRead(bool failed, bool noRowRestores = true)
+    {
+        (void)noRowRestores;
+        return failed;
+    }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.

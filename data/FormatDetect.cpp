@@ -224,7 +224,7 @@ bool OpenBookFormat(TDataFileFormat& f, const QString& path)
     f.VisibleOnly = false;
     f.ReverseCell = false;
     QString reason;
-    if (!OpenBook(*f.Workbook, path, false, reason)) {
+    if (!OpenBook(*f.Workbook, path, false, reason, TBookOpening::Lean)) {
         ShowMessageDlg(BookReadErrorText(path, reason), mtError, mbOKOnly, nullptr);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "common/GridHelpers.h"
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
+#include "data/BookSource.h"
 #include "data/FileFormat.h"
 #include "data/FormatDetect.h"
 #include "data/FormatPreview.h"
@@ -472,11 +473,34 @@ void TFormatFileDlg::RebuildSheetTabs()
     m_filling = false;
 }
 
+void TFormatFileDlg::HoldPreviewBook(bool visibleOnly)
+{
+    TWorkbook& book = *m_format->Workbook;
+    const QString path = book.GetFileName();
+    if (path.isEmpty())
+        return;
+    // Rows shown as columns show every row of a sheet; else its first rows are all it shows,
+    // and a long book is not held whole for them. A book that cannot be held whole any more
+    // shows its first rows again.
+    QString reason;
+    if (CheckBoxReverseCell->isChecked() && OpenBook(book, path, visibleOnly, reason, TBookOpening::Whole))
+        return;
+    OpenBook(book, path, visibleOnly, reason, TBookOpening::Lean);
+}
+
 void TFormatFileDlg::TabControl1Change()
 {
     if (!m_format || m_filling)
         return;
     TWorkbook& book = *m_format->Workbook;
+    if (CheckBoxReverseCell->isChecked() && !book.IsWhole()) {
+        const int index = TabControl1->currentIndex();
+        HoldPreviewBook(book.GetVisibleOnlyMode());
+        if (TabControl1->count() != book.GetSheetCount())
+            RebuildSheetTabs();
+        else
+            TabControl1->setCurrentIndex(index);
+    }
     book.SelectSheet(TabControl1->currentIndex());
     if (TWorksheet* sheet = book.GetCurrentSheet())
         ShowSheetInGrid(*sheet, *StrGrid1, 100, SheetPreviewRows, CheckBoxReverseCell->isChecked(),
@@ -489,7 +513,7 @@ void TFormatFileDlg::CheckBoxVisibleOnlyClick()
     if (!m_format || m_filling)
         return;
     TWorkbook& book = *m_format->Workbook;
-    book.Open(QString(), CheckBoxVisibleOnly->isChecked());
+    HoldPreviewBook(CheckBoxVisibleOnly->isChecked());
     if (TabControl1->count() != book.GetSheetCount())
         RebuildSheetTabs();
     TabControl1Change();

@@ -95,6 +95,8 @@ public:
 private:
     void BuildControls();
     void RebuildSheetTabs();
+    // Reads the book again in that mode, as much of it as the preview shows.
+    void HoldPreviewBook(bool visibleOnly);
     int RadioItemIndex() const;
     void SetRadioItemIndex(int index);
 

@@ -158,7 +158,7 @@ public:
     void PurgeBlocks(int firstRow) override;
     void EmptyBlocks(int firstRow) override;
     void BeginKeptRead() override;
-    bool EndKeptRead(bool failed) override;
+    bool EndKeptRead(bool failed, bool noRowRestores = true) override;
     int BlockRowCount() const override;
     int AxisRowCount() const override;
     QString AxisCell(int col, int row) const override;

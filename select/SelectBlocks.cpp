@@ -193,7 +193,7 @@ void TFormSelect::BeginKeptRead()
     m_kept.FirstNewRow = StrGridBlock->RowCount();
 }
 
-bool TFormSelect::EndKeptRead(bool failed)
+bool TFormSelect::EndKeptRead(bool failed, bool noRowRestores)
 {
     if (!m_kept.Active)
         return failed;
@@ -203,7 +203,7 @@ bool TFormSelect::EndKeptRead(bool failed)
         const TDoubleTbl* table = row < g.RowCount() ? BlockTable(row) : nullptr;
         rows = rows || (table != nullptr && table->GetRowCount() > 0);
     }
-    const bool restore = failed || !rows;
+    const bool restore = failed || (noRowRestores && !rows);
     for (const auto& [row, former] : m_kept.Replaced) {
         if (restore && row < g.RowCount()) {
             delete BlockTable(row);

@@ -74,46 +74,59 @@ int32_t TWorkbook::FileStampOf(const QString& path)
 
 namespace {
 
-qint64 g_cellLimit = 0;
+qint64 g_memoryLimit = 0;
+
+QString ByteSizeText(qint64 size)
+{
+    return size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
+                                     : QStringLiteral("%1 bytes").arg(size);
+}
 
 } // namespace
 
-qint64 BookCellLimit(qint64 fileBytes)
+qint64 BookMemoryLimit(qint64 fileBytes)
 {
-    if (g_cellLimit > 0)
-        return g_cellLimit;
-    // What a stored cell holds for itself: its value with its kind and format, and its place.
-    constexpr qint64 BytesPerCell = 24;
-    return std::max<qint64>(2 * std::max<qint64>(fileBytes, 0), qint64(256) << 20) / BytesPerCell;
+    if (g_memoryLimit > 0)
+        return g_memoryLimit;
+    return std::max<qint64>(2 * std::max<qint64>(fileBytes, 0), qint64(256) << 20);
 }
 
-void SetBookCellLimit(qint64 cells)
+void SetBookMemoryLimit(qint64 bytes)
 {
-    g_cellLimit = std::max<qint64>(cells, 0);
+    g_memoryLimit = std::max<qint64>(bytes, 0);
 }
 
-void TWorkbook::CountCell()
+void TWorkbook::ChargeBytes(qint64 bytes)
 {
-    if (++FCellCount <= FCellLimit)
+    FBytesHeld += bytes;
+    if (FBytesHeld <= FByteLimit)
         return;
-    const qint64 size = QFileInfo(FFileName).size();
-    const QString shown = size >= (qint64(1) << 20) ? QStringLiteral("%1 MiB").arg((size + (1 << 19)) >> 20)
-                                                    : QStringLiteral("%1 bytes").arg(size);
     // The readers give up on any failure; the reason is what the user reads.
-    FFailReason = QStringLiteral("The book holds more than %1 cells, more than a book file of %2 may fill "
-                                 "memory with: it is not read.")
-                      .arg(FCellLimit)
-                      .arg(shown);
+    FFailReason = QStringLiteral("The book needs more than %1 of memory, more than a book file of %2 may "
+                                 "fill memory with: it is not read.")
+                      .arg(ByteSizeText(FByteLimit), ByteSizeText(QFileInfo(FFileName).size()));
     throw Exception(FFailReason);
 }
 
-bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
+bool TWorkbook::Open(const QString& name, bool visibleOnly)
+{
+    return ReadBook(name, visibleOnly, INT_MAX, nullptr);
+}
+
+bool TWorkbook::OpenLean(const QString& name, bool visibleOnly, TSheetCellSink* sink)
+{
+    return ReadBook(name, visibleOnly, BookKeptRows, sink);
+}
+
+bool TWorkbook::ReadBook(const QString& nameIn, bool visibleOnly, int keptRows, TSheetCellSink* sink)
 {
     const QString name = nameIn.isEmpty() ? FFileName : nameIn;
     const int32_t stamp = FileStampOf(name);
     // Only a book that is actually held can be "unchanged": after a failed reading nothing is
-    // held, and the next call must read again.
-    if (FSheets && FFileName == name && FVisibleOnlyMode == visibleOnly && FFileStamp == stamp)
+    // held, and the next call must read again. A receiver of cells gets them only by a reading,
+    // and a lean book cannot answer for the whole one.
+    if (FSheets && FFileName == name && FVisibleOnlyMode == visibleOnly && FFileStamp == stamp && !sink &&
+        FKeptRows >= keptRows)
         return true;
 
     FFileName = name;
@@ -123,8 +136,11 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
     FFailReason.clear();
     ClearSkippedCells();
     ResetSheets();
-    FCellCount = 0;
-    FCellLimit = BookCellLimit(QFileInfo(FFileName).size());
+    ClearSharedStrings();
+    FKeptRows = keptRows;
+    FSink = sink;
+    FBytesHeld = 0;
+    FByteLimit = BookMemoryLimit(QFileInfo(FFileName).size());
 
     TBusyCursor busy;
     bool ok = false;
@@ -136,9 +152,15 @@ bool TWorkbook::Open(const QString& nameIn, bool visibleOnly)
         else
             ok = ReadBiff();
     } catch (...) {
+        FSink = nullptr;
         Close();
         throw;
     }
+    // The receiver lives for this reading only.
+    FSink = nullptr;
+    if (FSheets)
+        for (const auto& sheet : *FSheets)
+            sheet->SetKeptRows(FKeptRows, nullptr);
     if (!ok)
         Close();
     return ok;
@@ -226,6 +248,7 @@ TWorksheet* TWorkbook::AddSheet(const QString& name)
     if (!FSheets)
         FSheets = std::make_unique<std::vector<std::unique_ptr<TWorksheet>>>();
     FSheets->push_back(std::make_unique<TWorksheet>(name, this));
+    FSheets->back()->SetKeptRows(FKeptRows, FSink);
     return FSheets->back().get();
 }
 
@@ -265,7 +288,8 @@ void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedInd
         // Such a cell is kept (it reads as an empty text), but the user learns of it.
         if (sharedIndex >= SharedStringCount())
             NoteMissingSharedString(CellName(bookCol, bookRow), sharedIndex);
-        CountCell();
+        if (FCurrentSheet->KeepsRow(row))
+            ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddText(col, row, text, sharedIndex);
     }
 }
@@ -278,7 +302,8 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
         // so a time axis shows the dates the book shows; plain numbers stay as written.
         if (FDate1904 && !NumberFormatPattern(this, id).isEmpty())
             value += Date1904Offset;
-        CountCell();
+        if (FCurrentSheet->KeepsRow(row))
+            ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddNumber(col, row, value, id);
     }
 }
@@ -286,7 +311,8 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
 void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
     if (FCurrentSheet && MapVisibleCell(col, row)) {
-        CountCell();
+        if (FCurrentSheet->KeepsRow(row))
+            ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddBool(col, row, value);
     }
 }
@@ -327,29 +353,45 @@ QString TWorkbook::CellName(int col, int row)
 
 void TWorkbook::ClearSharedStrings()
 {
-    FSharedStrings.clear();
+    FSharedText = QString();
+    std::vector<qsizetype>().swap(FSharedEnds);
     FSharedLookup.clear();
     FSharedLookupBuilt = false;
 }
 
 int TWorkbook::AddSharedString(const QString& text)
 {
-    const int index = int(FSharedStrings.size());
-    FSharedStrings.append(text);
+    // Its characters and where it ends; the buffer grows by doubling, so count what it holds.
+    const qsizetype before = FSharedText.capacity();
+    const size_t endsBefore = FSharedEnds.capacity();
+    const int index = int(FSharedEnds.size());
+    FSharedText.append(text);
+    FSharedEnds.push_back(FSharedText.size());
+    ChargeBytes(qint64(FSharedText.capacity() - before) * qint64(sizeof(QChar)) +
+                qint64(FSharedEnds.capacity() - endsBefore) * qint64(sizeof(qsizetype)));
     // The search finds the first equal entry, so a later duplicate does not replace it.
     if (FSharedLookupBuilt && !FSharedLookup.contains(text))
         FSharedLookup.insert(text, index);
     return index;
 }
 
+QString TWorkbook::SharedString(int index) const
+{
+    if (index < 0 || index >= int(FSharedEnds.size()))
+        return QString();
+    const qsizetype start = index == 0 ? 0 : FSharedEnds[size_t(index) - 1];
+    return FSharedText.mid(start, FSharedEnds[size_t(index)] - start);
+}
+
 int TWorkbook::FindSharedString(const QString& text) const
 {
     // Books that number their texts never search; only build the lookup for the ones that do.
     if (!FSharedLookupBuilt) {
-        FSharedLookup.reserve(FSharedStrings.size());
-        for (int i = 0; i < int(FSharedStrings.size()); ++i) {
-            if (!FSharedLookup.contains(FSharedStrings[i]))
-                FSharedLookup.insert(FSharedStrings[i], i);
+        FSharedLookup.reserve(qsizetype(FSharedEnds.size()));
+        for (int i = 0; i < int(FSharedEnds.size()); ++i) {
+            const QString text = SharedString(i);
+            if (!FSharedLookup.contains(text))
+                FSharedLookup.insert(text, i);
         }
         FSharedLookupBuilt = true;
     }

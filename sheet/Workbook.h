@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 class TWorkbook;
 class TWorksheet;
+class TSheetCellSink;
 
 // Screen cursor ids as the rest of the program knows them.
 constexpr int crDefault = 0;
@@ -49,16 +51,23 @@ TBookReaders& BookReaders();
 bool ReadBiffBook(TWorkbook& book);
 bool ReadXlsxBook(TWorkbook& book);
 
+// The most memory the reading of a book may fill: twice its file's size or 256 MiB, whichever
+// is larger. A zip package inflates far beyond its size, so a small book could otherwise fill
+// gigabytes. What counts is what the reading holds: the cells it stores, its shared strings and
+// what a receiver of its cells keeps of them (ChargeBytes). A book over it fails with the
+// reason. SetBookMemoryLimit(0) restores the limit by size; the tests set a small one.
+qint64 BookMemoryLimit(qint64 fileBytes);
+void SetBookMemoryLimit(qint64 bytes);
+
+// What one stored cell costs: its value, kind and format, and its place.
+constexpr qint64 BookStoredCellBytes = 24;
+// The rows of every sheet that a lean reading keeps: what the format preview shows, its name
+// row among them.
+constexpr int BookKeptRows = 30;
+
 // Read-only model of one spreadsheet book: its sheets and the book-level tables (shared
 // strings, own number formats, cell-format map, hidden rows and columns of the sheet being
 // read) that the readers fill and the sheets refer to.
-// The most cells a book may hold: its cells are stored in no more memory than twice its file's
-// size or 256 MiB, whichever is larger. A zip package inflates far beyond its size, so a small
-// book could otherwise hold a hundred million cells. A book over it fails with the reason.
-// SetBookCellLimit(0) restores the count by size; the tests set a small one.
-qint64 BookCellLimit(qint64 fileBytes);
-void SetBookCellLimit(qint64 cells);
-
 class TWorkbook
 {
 public:
@@ -72,10 +81,26 @@ public:
     // reading. A reading that fails (false or an exception, which passes on) leaves the
     // workbook closed: no sheets and no remembered file, so the next Open reads again.
     bool Open(const QString& name, bool visibleOnly);
+    // The same, but every sheet keeps only its first BookKeptRows rows; the counts of rows and
+    // columns are the whole sheet's. With a sink, every cell read also goes to it, and the book
+    // is read whatever it held before. A whole book already held serves a reading without sink.
+    bool OpenLean(const QString& name, bool visibleOnly, TSheetCellSink* sink = nullptr);
+    // Whether the sheets hold all their cells (not a lean reading).
+    bool IsWhole() const { return FKeptRows == INT_MAX; }
+
+    // Adds what a receiver of the cells keeps of them to the memory of the reading; over the
+    // limit the reading fails with the reason (thrown).
+    void ChargeBytes(qint64 bytes);
 
     // Sheet queries of the callers.
     int GetSheetCount() const;
     TWorksheet* SelectSheet(int index);
+    // The sheet at index without selecting it; null outside the list.
+    TWorksheet* Sheet(int index) const
+    {
+        return FSheets && index >= 0 && index < int(FSheets->size()) ? (*FSheets)[size_t(index)].get()
+                                                                     : nullptr;
+    }
     QString GetSheetName(int index);
     int MaxColCount() const;
     int MaxRowCount() const;
@@ -129,8 +154,8 @@ public:
     // Position of the first entry equal to text, letter case included (a cell's text is shown
     // as the book wrote it); -1 when none.
     int FindSharedString(const QString& text) const;
-    int SharedStringCount() const { return int(FSharedStrings.size()); }
-    const QString& SharedString(int index) const { return FSharedStrings[index]; }
+    int SharedStringCount() const { return int(FSharedEnds.size()); }
+    QString SharedString(int index) const;
 
     // The book's own number formats, converted to date/time patterns.
     std::vector<TNumberFormat>& NumberFormats() { return FNumberFormats; }
@@ -175,7 +200,10 @@ private:
     TWorksheet* FCurrentSheet = nullptr;
     // Null until the first reading: a book that was never opened has no sheet list.
     std::unique_ptr<std::vector<std::unique_ptr<TWorksheet>>> FSheets;
-    QStringList FSharedStrings;
+    // All shared strings one after the other in one buffer, and where each ends: a book of
+    // millions of short texts costs their characters and one number each.
+    QString FSharedText;
+    std::vector<qsizetype> FSharedEnds;
     // Case-folded text -> first position, so that a text cell added by its text finds its
     // entry without a walk over the whole list. Built at the first search.
     mutable QHash<QString, int> FSharedLookup;
@@ -186,11 +214,13 @@ private:
     std::vector<int32_t> FHiddenRows;
     QStringList FSkippedCells;
     int FSkippedCellCount = 0;
-    // Cells stored by this reading, and how many the book's file size allows (a book filled
+    // Memory held by this reading, and how much the book's file size allows (a book filled
     // without a file has no such bound).
-    qint64 FCellCount = 0;
-    qint64 FCellLimit = INT64_MAX;
-    void CountCell();
+    qint64 FBytesHeld = 0;
+    qint64 FByteLimit = INT64_MAX;
+    bool ReadBook(const QString& name, bool visibleOnly, int keptRows, TSheetCellSink* sink);
+    int FKeptRows = INT_MAX;
+    TSheetCellSink* FSink = nullptr;
     int FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;
 };

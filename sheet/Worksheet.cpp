@@ -20,27 +20,32 @@ TWorksheet::~TWorksheet()
     FreeCellIndex();
 }
 
-bool TWorksheet::AddCellPos(int col, int row)
+void TWorksheet::Place(int col, int row, const TCell& cell, const QString* text)
 {
     // A place that no lookup can reach is not worth storing: negative positions are never
     // found, and INT_MAX would overflow the counts.
     if (FIndexed || col < 0 || row < 0 || col == INT_MAX || row == INT_MAX)
-        return false;
-    FKeys.PushBack(KeyOf(col, row));
+        return;
     FRowCount = std::max(FRowCount, row + 1);
     FColCount = std::max(FColCount, col + 1);
-    return true;
+    if (FSink)
+        FSink->SheetCell(*this, col, row, cell, text);
+    if (row < FKeptRows) {
+        FKeys.PushBack(KeyOf(col, row));
+        FCells.PushBack(cell);
+    }
 }
 
 void TWorksheet::AddText(int col, int row, const QString& text, int sharedIndex)
 {
-    if (sharedIndex < 0 && FOwner) {
+    // A text of its own joins the shared strings only when the cell is stored: the texts of
+    // rows that are not kept would fill the list for nothing.
+    if (sharedIndex < 0 && FOwner && row < FKeptRows) {
         sharedIndex = FOwner->FindSharedString(text);
         if (sharedIndex < 0)
             sharedIndex = FOwner->AddSharedString(text);
     }
-    if (AddCellPos(col, row))
-        FCells.PushBack({0.0, sharedIndex, TCellKind::Text});
+    Place(col, row, {0.0, sharedIndex, TCellKind::Text}, sharedIndex < 0 ? &text : nullptr);
 }
 
 void TWorksheet::AddNumber(int col, int row, double value, int formatId)
@@ -50,14 +55,12 @@ void TWorksheet::AddNumber(int col, int row, double value, int formatId)
     // into a text or a boolean.
     if (uint32_t(formatId) >= 164 && !(FOwner && FOwner->FindNumberFormat(formatId)))
         formatId = 0;
-    if (AddCellPos(col, row))
-        FCells.PushBack({value, formatId, TCellKind::Number});
+    Place(col, row, {value, formatId, TCellKind::Number}, nullptr);
 }
 
 void TWorksheet::AddBool(int col, int row, bool value)
 {
-    if (AddCellPos(col, row))
-        FCells.PushBack({value ? 1.0 : 0.0, 0, TCellKind::Bool});
+    Place(col, row, {value ? 1.0 : 0.0, 0, TCellKind::Bool}, nullptr);
 }
 
 void TWorksheet::BuildCellIndex()
@@ -95,6 +98,8 @@ void TWorksheet::BuildCellIndex()
         FCells.Swap(cells);
     }
     FIndexed = true;
+    if (FSink)
+        FSink->SheetEnd(*this);
 }
 
 void TWorksheet::FreeCellIndex()
@@ -140,17 +145,14 @@ const TWorksheet::TCell* TWorksheet::FindCell(int col, int row) const
     return &FCells[i];
 }
 
-double TWorksheet::CellValue(const TCell& cell)
-{
-    return cell.Kind == TCellKind::Text ? SheetNoValue : cell.Value;
-}
-
-QString TWorksheet::CellText(const TCell& cell) const
+QString TWorksheet::CellText(const TCell& cell, const QString* text) const
 {
     switch (cell.Kind) {
     case TCellKind::Bool:
         return int64_t(cell.Value) != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case TCellKind::Text:
+        if (text)
+            return *text;
         if (FOwner && cell.Ref >= 0 && cell.Ref < FOwner->SharedStringCount())
             return FOwner->SharedString(cell.Ref);
         return QString();

@@ -5,13 +5,43 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
 class TWorkbook;
+class TWorksheet;
 
 // What the value getters give for a place without a number: no cell, or a text cell.
 constexpr double SheetNoValue = 1e308;
+
+// One cell as a sheet holds it.
+enum class TSheetCellKind : uint8_t
+{
+    Number,
+    Text,
+    Bool
+};
+struct TSheetCell
+{
+    double Value; // number, or 1.0/0.0 for a boolean
+    int32_t Ref;  // number: its format id; text: its shared-string position, -1 for its own text
+    TSheetCellKind Kind;
+};
+
+// Takes the cells of a book as they are read, for a reading that keeps only the first rows of
+// every sheet: what the rest holds reaches the receiver once and is not stored.
+class TSheetCellSink
+{
+public:
+    virtual ~TSheetCellSink() = default;
+    // A cell in file order, at its place in the sheet. `text` is the cell's own text when it
+    // refers to no shared string (it lives only for this call).
+    virtual void SheetCell(const TWorksheet& sheet, int col, int row, const TSheetCell& cell,
+                           const QString* text) = 0;
+    // The sheet has been read to its end (also when its reading broke off).
+    virtual void SheetEnd(const TWorksheet& sheet) = 0;
+};
 
 // The cells and column widths of one sheet. Readers add cells in file order and then build the
 // index once; from then on the sheet is only read. Memory grows with the number of cells, not
@@ -24,7 +54,16 @@ public:
     TWorksheet(const TWorksheet&) = delete;
     TWorksheet& operator=(const TWorksheet&) = delete;
 
-    // Filling (readers, before BuildCellIndex).
+    // Filling (readers, before BuildCellIndex). Only rows below the kept-row count are stored;
+    // with a sink every cell also goes to it.
+    void SetKeptRows(int rows, TSheetCellSink* sink)
+    {
+        FKeptRows = rows;
+        FSink = sink;
+    }
+    bool KeepsRow(int row) const { return row < FKeptRows; }
+    // Whether every cell read is stored, so that the getters answer for the whole sheet.
+    bool IsWhole() const { return FKeptRows == INT_MAX; }
     void AddText(int col, int row, const QString& text, int sharedIndex);
     void AddNumber(int col, int row, double value, int formatId);
     void AddBool(int col, int row, bool value);
@@ -55,33 +94,28 @@ public:
 
     // The display text of a number under a number-format id.
     QString FormatNumber(double value, int formatId) const;
+    // What a cell shows, and its number (SheetNoValue for a text); `text` is a text cell's own
+    // text when it refers to no shared string.
+    QString CellText(const TSheetCell& cell, const QString* text = nullptr) const;
+    static double CellValue(const TSheetCell& cell)
+    {
+        return cell.Kind == TSheetCellKind::Text ? SheetNoValue : cell.Value;
+    }
 
     // Bytes held for the cells and their index; lets the benchmark show what a sheet costs.
     size_t MemoryUsed() const;
 
 private:
-    enum class TCellKind : uint8_t
-    {
-        Number,
-        Text,
-        Bool
-    };
-    struct TCell
-    {
-        double Value; // number, or 1.0/0.0 for a boolean
-        int32_t Ref;  // number: its format id; text: its shared-string position
-        TCellKind Kind;
-    };
+    using TCell = TSheetCell;
+    using TCellKind = TSheetCellKind;
 
     static uint64_t KeyOf(int col, int row) { return (uint64_t(uint32_t(row)) << 32) | uint32_t(col); }
-    bool AddCellPos(int col, int row);
+    void Place(int col, int row, const TCell& cell, const QString* text);
     const TCell* FindCell(int col, int row) const;
     // Position of the first cell whose key is not below key.
     size_t LowerBound(uint64_t key) const;
     // Position of the first cell of a row, or of the row after it when it has none.
     size_t RowStart(int row) const;
-    QString CellText(const TCell& cell) const;
-    static double CellValue(const TCell& cell);
 
     TWorkbook* FOwner;
     QString FName;
@@ -95,5 +129,7 @@ private:
     int FRowCount = 0;
     int FColCount = 0;
     int FDefColWidth = 0;
+    int FKeptRows = INT_MAX;
+    TSheetCellSink* FSink = nullptr;
     std::vector<int32_t> FColWidths;
 };

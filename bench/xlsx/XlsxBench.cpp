@@ -157,6 +157,45 @@ void BM_OpenBook100kx10(benchmark::State& state)
         benchmark::Counter(double(kRows) * kCols, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The same book read lean, as a data read takes it: the first rows kept, every number handed on
+// into one column per sheet column, as the blocks keep them. The peak against the one above is
+// what keeping every cell besides the blocks costs.
+void BM_OpenBookLean100kx10(benchmark::State& state)
+{
+    static const bool written = WriteBook(BookPath());
+    if (!written) {
+        state.SkipWithError("cannot write the book");
+        return;
+    }
+    struct TColumns : TSheetCellSink
+    {
+        std::vector<std::vector<double>> Values = std::vector<std::vector<double>>(kCols);
+        void SheetCell(const TWorksheet&, int col, int, const TSheetCell& cell, const QString*) override
+        {
+            if (col < kCols)
+                Values[size_t(col)].push_back(TWorksheet::CellValue(cell));
+        }
+        void SheetEnd(const TWorksheet&) override {}
+    };
+    double peak = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        ResetPeakRss();
+        TColumns columns;
+        TWorkbook book;
+        if (!book.OpenLean(BookPath(), false, &columns) ||
+            columns.Values[kCols - 1].size() != size_t(kRows)) {
+            state.SkipWithError("the book did not read");
+            return;
+        }
+        sum += columns.Values[kCols - 1].back();
+        peak = std::max(peak, PeakRssMb());
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["cells"] = double(kRows) * kCols;
+}
+
 // The sheet part alone, inflated and parsed without storing its cells: what the reading costs
 // before the cell store.
 void BM_ParseSheetPartOnly(benchmark::State& state)
@@ -200,6 +239,7 @@ void BM_InflateSheetPartOnly(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_OpenBookLean100kx10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSheetPartOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateSheetPartOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBook100kx10)->Unit(benchmark::kMillisecond)->MinTime(3.0);

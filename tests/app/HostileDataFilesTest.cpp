@@ -3,6 +3,7 @@
 // (where its boxes go), within its memory bound, and with the program still answering a remote
 // export.
 
+#include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/CompoundFileWriter.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
@@ -134,4 +135,40 @@ TEST(HostileDataFiles, AFileThatGivesNoDataSaysWhy)
         EXPECT_TRUE(program.Stderr().contains(QString::fromLatin1(c.Name))) << program.Stderr().toStdString();
         ExpectAnExport(program, dir, 0);
     }
+}
+
+// A book of some megabytes whose one sheet inflates, within what a member may, to some 750 MB
+// of rows of numbers: once held cell by cell (687 MiB for a 20 MiB book); now its rows stream
+// into the block, and the program reads it and draws it within the bound of its file.
+TEST(HostileDataFiles, ABookWhoseSheetInflatesIsReadWithinItsBound)
+{
+    kvtest::TempDir dir;
+    const QByteArray row = "<row><c><v>1.5</v></c><c><v>2</v></c></row>";
+    // 16 bytes of numbers a row: 17 Mi rows pass the 256 MiB bound.
+    const qint64 rows = qint64(17) << 20;
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<sheetData><row><c t=\"inlineStr\"><is><t>t</t></is></c>"
+                       "<c t=\"inlineStr\"><is><t>volts</t></is></c></row>";
+    // Every 16th row holds numbers that differ, so that the sheet packs about fifty to one,
+    // within what a member may inflate to.
+    quint64 seed = 12345;
+    sheet.reserve(static_cast<qsizetype>(rows * (row.size() + 2)));
+    for (qint64 i = 0; i < rows; i += 16) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        sheet += "<row><c><v>" + QByteArray::number(seed >> 20) + "</v></c><c><v>" +
+                 QByteArray::number(seed & 0xFFFFFFFFFFULL) + "</v></c></row>";
+        sheet += row.repeated(15);
+    }
+    sheet += "</sheetData></worksheet>";
+    const QString path = xlsxtest::MakeBook({{"Data", sheet}}).Save(dir, QStringLiteral("inflates.xlsx"));
+    sheet.clear();
+    sheet.squeeze();
+    ASSERT_LT(QFileInfo(path).size(), qint64(64) << 20);
+
+    kvtest::TRunningKurvex program;
+    StartOn(program, {path});
+    ExpectAnExport(program, dir, 1);
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
+    EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
 }

@@ -5,12 +5,15 @@
 #include "common/MessageDlg.h"
 #include "platform/rtl/StringList.h"
 #include "sheet/Workbook.h"
+#include "sheet/Worksheet.h"
+#include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <vector>
@@ -293,27 +296,142 @@ TEST_F(BookSource, ABookWithoutRowsOfNumbersSaysWhy)
     EXPECT_TRUE(Sel.Keys().isEmpty());
 }
 
-// A book holds no more cells than its file's size allows (a package inflates far beyond it): one
-// past the limit fails the reading with the reason, whichever reader reads it. Shown with a small
-// limit; the limit by size is checked on its own.
-TEST_F(BookSource, ABookOfMoreCellsThanItsSizeAllowsIsRefusedWithTheReason)
+// The rows of a sheet reach the blocks as the whole sheet holds them, also where they cannot be
+// taken as they stream by: rows written out of order, and a naming column that no row before
+// had reached (an empty cell inside the sheet names with an empty text, a column past the
+// sheet not at all).
+TEST_F(BookSource, RowsReadAsTheWholeSheetHoldsThem)
 {
-    const QString fits = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 5))}}, QStringLiteral("fits.xlsx"));
-    const QString over = Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 6))}}, QStringLiteral("over.xlsx"));
-    SetBookCellLimit(10);
+    struct TCase
+    {
+        const char* Name;
+        QString Rows;
+        std::vector<int> Sources;
+        TValues First, Last;
+    };
+    const TCase cases[] = {
+        {"in order",
+         Row(1, Num("A1", 1) + Num("B1", 10)) + Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1},
+         {1, 2},
+         {10, 20}},
+        {"out of order",
+         Row(3, Num("A3", 3) + Num("B3", 30)) + Row(1, Num("A1", 1) + Num("B1", 10)) +
+             Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1},
+         {1, 2, 3},
+         {10, 20, 30}},
+        {"a column never reached",
+         Row(1, Num("A1", 1) + Num("B1", 10)) + Row(2, Num("A2", 2) + Num("B2", 20)),
+         {0, 1, 3},
+         {1, 2},
+         {MissingValue, MissingValue}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        Sel.SetSourceColumns(c.Sources);
+        Read(Save({{"S", xlsxtest::SheetXml(c.Rows)}, {"T", xlsxtest::SheetXml(NumberRows(7, 2))}}));
+        EXPECT_EQ(Sel.Keys(), QStringList({"base[S]", "base[T]"}));
+        EXPECT_EQ(Sel.Column("base[S]", 0), c.First);
+        EXPECT_EQ(Sel.Column("base[S]", int(c.Sources.size()) - 1), c.Last);
+        EXPECT_EQ(Sel.Column("base[T]", 1), TValues({70, 80}));
+        EXPECT_TRUE(DialogSeam::Shown().empty());
+    }
+
+    Sel.ClearBlocks();
+    Sel.SetSourceColumns({0, 1, 2});
+    SetList(*Format.csvBlockCol, {"1", "3"});
+    Read(Save({{"S", xlsxtest::SheetXml(Row(1, Num("A1", 1) + Num("B1", 10)) +
+                                        Row(2, Num("A2", 2) + Num("B2", 20)) +
+                                        Row(3, Num("A3", 3) + Num("B3", 30) + Text("C3", "x")))}}));
+    EXPECT_EQ(Sel.Keys(), QStringList({"base[S](1,)", "base[S](2,)", "base[S](3,x)"}));
+    EXPECT_EQ(Sel.Column("base[S](2,)", 1), TValues({20}));
+}
+
+// A book that read once keeps its blocks' rows when the book in its place cannot be read, also
+// where the failure comes after some of its rows had gone by: the user still has the data.
+TEST_F(BookSource, ABookThatFailsKeepsTheRowsOfItsLastRead)
+{
+    QString deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += QStringLiteral("<x>");
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        qint64 Limit;
+    };
+    const auto bookBytes = [](const QString& data, const QString& more) {
+        const xlsxtest::TBook book =
+            xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(data)}, {"More", xlsxtest::SheetXml(more)}});
+        kvtest::TempDir scratch;
+        QFile file(book.Save(scratch, QStringLiteral("x.xlsx")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const TCase cases[] = {
+        {"not a book", QByteArray("this is not a book"), 0},
+        // The first sheet streams whole into its block before the second one breaks.
+        {"a sheet broken after rows",
+         bookBytes(NumberRows(100, 3), NumberRows(200, 2) + Row(3, Num("A3", 1) + deep)), 0},
+        {"over the memory limit half way", bookBytes(NumberRows(100, 3000), NumberRows(200, 2)), 40000},
+    };
+    ASSERT_TRUE(QDir(Dir.Path()).mkpath(QStringLiteral("good")));
+    ASSERT_TRUE(QDir(Dir.Path()).mkpath(QStringLiteral("bad")));
+    const QString good = Save(
+        {{"Data", xlsxtest::SheetXml(NumberRows(1, 3))}, {"More", xlsxtest::SheetXml(NumberRows(10, 2))}},
+        QStringLiteral("good/base.xlsx"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sel.ClearBlocks();
+        DialogSeam::Reset();
+        Read(good);
+        ASSERT_EQ(Sel.Keys(), QStringList({"base[Data]", "base[More]"}));
+        ASSERT_TRUE(DialogSeam::Shown().empty());
+
+        SetBookMemoryLimit(c.Limit);
+        Read(Dir.Write(QStringLiteral("bad/base.xlsx"), c.Bytes));
+        SetBookMemoryLimit(0);
+        EXPECT_EQ(DialogSeam::ShownTexts().size(), 1);
+        EXPECT_EQ(Sel.Keys(), QStringList({"base[Data]", "base[More]"}));
+        EXPECT_EQ(Sel.Column("base[Data]", 0), TValues({1, 2, 3}));
+        EXPECT_EQ(Sel.Column("base[Data]", 1), TValues({10, 20, 30}));
+        EXPECT_EQ(Sel.Column("base[More]", 0), TValues({10, 11}));
+    }
+}
+
+// A book's reading fills no more memory than its file's size allows (a package inflates far
+// beyond it). The stream keeps only a sheet's first rows besides the blocks' numbers, so a
+// sheet that would not fit as stored cells reads; one whose numbers alone pass the limit fails
+// with the reason, whichever reader reads it. Shown with a small limit; the limit by size is
+// checked on its own.
+TEST_F(BookSource, ABookReadsWithinItsMemoryLimitAndOneBeyondItIsRefusedWithTheReason)
+{
+    // 2000 rows of two numbers: 48 000 bytes as stored cells, 32 000 as the block's numbers
+    // and 1 440 for the 30 rows kept for the preview.
+    const QString fits =
+        Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 2000))}}, QStringLiteral("fits.xlsx"));
+    const QString over =
+        Save({{"Data", xlsxtest::SheetXml(NumberRows(1, 3000))}}, QStringLiteral("over.xlsx"));
+    SetBookMemoryLimit(40000);
     Read(fits);
     EXPECT_TRUE(DialogSeam::ShownTexts().isEmpty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
-    EXPECT_EQ(Sel.Column(QStringLiteral("fits[Data]"), 0), TValues({1, 2, 3, 4, 5}));
+    const TValues column = Sel.Column(QStringLiteral("fits[Data]"), 1);
+    ASSERT_EQ(column.size(), 2000u);
+    EXPECT_EQ(column.front(), 10);
+    EXPECT_EQ(column.back(), 20000);
     Read(over);
-    SetBookCellLimit(0);
+    SetBookMemoryLimit(0);
     ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
     EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
-        QStringLiteral("The book holds more than 10 cells, more than a book file of ")))
+        QStringLiteral("The book needs more than 40000 bytes of memory, more than a book file of ")))
         << DialogSeam::ShownTexts().front().toStdString();
     EXPECT_EQ(Main.Removals.size(), 1u);
+    // The rows read before the limit stopped the book do not stay behind.
+    EXPECT_FALSE(Sel.Keys().contains(QStringLiteral("over[Data]")));
 
-    EXPECT_EQ(BookCellLimit(0), (qint64(256) << 20) / 24);
-    EXPECT_EQ(BookCellLimit(qint64(1) << 30), (qint64(2) << 30) / 24);
+    EXPECT_EQ(BookMemoryLimit(0), qint64(256) << 20);
+    EXPECT_EQ(BookMemoryLimit(qint64(1) << 30), qint64(2) << 30);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include "common/MessageDlg.h"
 #include "controls/KvStrGrid.h"
+#include "data/BookSource.h"
 #include "data/FileFormat.h"
 #include "data/FormatDetect.h"
 #include "platform/rtl/StringList.h"
 #include "sheet/Workbook.h"
+#include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,8 @@ protected:
     void TearDown() override { DialogSeam::Reset(); }
 
     // A delimited file loaded into the record as the detection leaves it.
-    void LoadCsv(TDataFileFormat& format, const QByteArray& text, const QString& name = QStringLiteral("d.csv"))
+    void LoadCsv(TDataFileFormat& format, const QByteArray& text,
+                 const QString& name = QStringLiteral("d.csv"))
     {
         const QString path = Dir.Write(name, text);
         ASSERT_TRUE(LoadFormatLines(format, path, LineSources::File));
@@ -153,9 +156,11 @@ TEST_F(FormatFileDlg, MouseOnThePreviewTogglesFlagsAndCtrlClickPicksBlockColumn)
         const TRect r = Dlg.StrGrid1->CellRect(col, row);
         const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
         QWidget* view = Dlg.StrGrid1->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          keys);
         QApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, keys);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, keys);
         QApplication::sendEvent(view, &release);
     };
     click(3, 0, Qt::NoModifier);
@@ -182,7 +187,8 @@ TEST_F(FormatFileDlg, BinaryPageShowsCodesTitlesAndDecodedRecords)
     EXPECT_EQ(Dlg.JvSpinEditCount->value(), 3);
     EXPECT_EQ(Dlg.StrGrid2->RowCount(), 10);
     const QStringList titles{Dlg.StrGrid2->Cells(0, 0), Dlg.StrGrid2->Cells(1, 0), Dlg.StrGrid2->Cells(2, 0)};
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Value1"), QStringLiteral("dummy"), QStringLiteral("Value2")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Value1"), QStringLiteral("dummy"), QStringLiteral("Value2")}));
     EXPECT_EQ(Dlg.StrGrid2->Cells(0, 3), QStringLiteral("0.5"));
     EXPECT_EQ(Dlg.StrGrid2->Cells(1, 3), QString());
     EXPECT_EQ(Dlg.StrGrid2->Cells(2, 9), QStringLiteral("17"));
@@ -212,7 +218,11 @@ TEST_F(FormatFileDlg, RaisingTheFieldCountGivesNewFieldsAFloatAfterASkip)
 
 TEST_F(FormatFileDlg, BinaryWriteBackStoresLayoutAndSignedLineMax)
 {
-    struct TCase { bool autoStep; int lineMax; };
+    struct TCase
+    {
+        bool autoStep;
+        int lineMax;
+    };
     for (const TCase c : {TCase{false, -5000}, TCase{true, 5000}}) {
         TDataFileFormat format;
         SetupBinary(format, QStringLiteral("0,0"));
@@ -328,6 +338,47 @@ TEST_F(FormatFileDlg, BookShowsOneTabPerSheetAndTheChosenSheet)
     EXPECT_EQ(Dlg.StrGrid1->Cells(1, 3), QStringLiteral("Temp3"));
     ASSERT_TRUE(Dlg.WriteBack());
     EXPECT_TRUE(format.ReverseCell);
+}
+
+// A book opened for the preview holds only its first rows; rows shown as columns show every
+// row of the sheet all the same, whether the box is ticked in the dialog or was ticked before.
+TEST_F(FormatFileDlg, ABookShownTransposedShowsEveryRowOfALongSheet)
+{
+    QString rows;
+    for (int r = 1; r <= 40; ++r)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c><c r=\"B%1\"><v>%2</v></c></row>")
+                    .arg(r)
+                    .arg(10 * r);
+    const QString path =
+        xlsxtest::MakeBook({{"Long", xlsxtest::SheetXml(rows)}}).Save(Dir, QStringLiteral("long.xlsx"));
+    for (const bool tickedBefore : {false, true}) {
+        SCOPED_TRACE(tickedBefore);
+        TDataFileFormat format;
+        QString reason;
+        ASSERT_TRUE(OpenBook(*format.Workbook, path, false, reason, TBookOpening::Lean));
+        InitFileFormatFromPath(format, path);
+        format.Type = DataFileTypes::Book;
+        format.ReverseCell = tickedBefore;
+        format.valueType->Add(QString());
+        TFormatFileDlg dlg;
+        dlg.SetMode(false);
+        dlg.FormShow(format);
+        if (!tickedBefore) {
+            // Unturned, the preview shows the sheet's first rows.
+            EXPECT_EQ(dlg.StrGrid1->RowCount(), 30);
+            EXPECT_EQ(dlg.StrGrid1->Cells(2, 29), QStringLiteral("280"));
+            dlg.CheckBoxReverseCell->setChecked(true);
+        }
+        ASSERT_EQ(dlg.StrGrid1->ColCount(), 1 + 40);
+        EXPECT_EQ(dlg.StrGrid1->RowCount(), 2 + 2);
+        for (const int r : {1, 30, 31, 40}) {
+            EXPECT_EQ(dlg.StrGrid1->Cells(r, 2), QString::number(r)) << r;
+            EXPECT_EQ(dlg.StrGrid1->Cells(r, 3), QString::number(10 * r)) << r;
+        }
+        // Turned with hidden rows left out, it still shows them all (none is hidden here).
+        dlg.CheckBoxVisibleOnly->setChecked(true);
+        EXPECT_EQ(dlg.StrGrid1->Cells(40, 3), QStringLiteral("400"));
+    }
 }
 
 TEST_F(FormatFileDlg, SeamAnswerOkWritesTheRecordAndCancelLeavesIt)

@@ -161,7 +161,7 @@ TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
 
 // A kept read (a watched file re-read) that fails, or gives no row to any block, puts the
 // replaced tables back and leaves its own new blocks to the purge; one that gives rows keeps
-// what it read.
+// what it read. A read that asks for it stands without rows when it went through.
 TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
 {
     const struct
@@ -169,11 +169,14 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
         const char* Case;
         bool Failed;
         bool RowsRead;
+        bool NoRowRestores;
         bool Restored;
     } cases[] = {
-        {"read failed half-way", true, true, true},
-        {"no rows at all", false, false, true},
-        {"good read", false, true, false},
+        {"read failed half-way", true, true, true, true},
+        {"no rows at all", false, false, true, true},
+        {"good read", false, true, true, false},
+        {"failed, no row standing", true, true, false, true},
+        {"no rows, standing", false, false, false, false},
     };
     for (const auto& c : cases) {
         TModelScope s;
@@ -190,16 +193,17 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
             Fill(again);
             Fill(added);
         }
-        EXPECT_EQ(m.EndKeptRead(c.Failed), c.Restored) << c.Case;
+        EXPECT_EQ(m.EndKeptRead(c.Failed, c.NoRowRestores), c.Restored) << c.Case;
         m.PurgeBlocks(firstRow);
         ASSERT_NE(m.BlockTable(1), nullptr) << c.Case;
-        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), c.Restored ? 2 : 1) << c.Case;
-        EXPECT_EQ(m.FindBlock(u"f(new)"_qs), c.Restored ? -1 : 2) << c.Case;
+        const int rows = c.Restored ? 2 : c.RowsRead ? 1 : 0;
+        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), rows) << c.Case;
+        EXPECT_EQ(m.FindBlock(u"f(new)"_qs), c.Restored || !c.RowsRead ? -1 : 2) << c.Case;
         // Nothing is held back for the next read.
         m.BeginKeptRead();
         Register(m, u"f"_qs, u"a"_qs);
         EXPECT_TRUE(m.EndKeptRead(true)) << c.Case;
-        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), c.Restored ? 2 : 1) << c.Case;
+        EXPECT_EQ(m.BlockTable(1)->GetRowCount(), rows) << c.Case;
     }
 }
 
