@@ -569,6 +569,10 @@ void TSelectWindow::InstallHooks()
     // A read or a tab change brings its own layout: the axes it has no panel for are offered
     // at once, not only when the user next changes page.
     Model.Hooks.SelectionRead = [this] {
+        // A project brings the page it was saved on: the window shows it, and the commands
+        // work on that page's grid (with the page and the grid at odds a paste does nothing).
+        if (PageControl1->currentIndex() != Model.ActivePage)
+            FormActivate();
         FollowPanelCount();
         ShowUserEquation();
         StrGridPos->InvalidateGrid();

@@ -8,7 +8,9 @@
 #include "controls/KvStrGrid.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/LegendWindow.h"
+#include "dialogs/SelectWindow.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
@@ -367,6 +369,44 @@ TEST_F(ProgramRun, TheReadoutShowsWholeValuesAndGoesWithItsGraph)
         ASSERT_TRUE(main.OpenProject(other, false, false));
         EXPECT_TRUE(x->text().isEmpty()) << x->text().toStdString();
         EXPECT_TRUE(y->text().isEmpty()) << y->text().toStdString();
+    });
+}
+
+// A project saved with the selection window on its Position page opens on that page, whichever
+// page the window showed before, and the keys of that page work on it at once: a layout row
+// copied with Ctrl+C goes onto another with Ctrl+V, without a page change in between.
+TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NE(SelectWindow, nullptr);
+        TSelectWindow& window = *SelectWindow;
+        window.PageControl1->setCurrentIndex(1); // the Block page
+        QApplication::processEvents();
+        ASSERT_EQ(FormSelect->ActivePage, 1);
+
+        QFile sample(Dir.File(QStringLiteral("sample.kvx")));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        QByteArray text = sample.readAll();
+        ASSERT_TRUE(text.contains("[Select Form]\r\nActivePage=0"));
+        text.replace("[Select Form]\r\nActivePage=0", "[Select Form]\r\nActivePage=2");
+        const QString onPosition = Dir.Write(QStringLiteral("position.kvx"), text);
+        DialogSeam::PushAnswer(mrNo);
+        ASSERT_TRUE(main.OpenProject(onPosition, false, false));
+        QApplication::processEvents();
+
+        EXPECT_EQ(FormSelect->ActivePage, 2);
+        EXPECT_EQ(window.PageControl1->currentIndex(), 2);
+        EXPECT_EQ(FormSelect->CurrentGrid, window.StrGridPos);
+
+        TKvStrGrid& layouts = *window.StrGridPos;
+        ASSERT_GE(layouts.RowCount(), 4);
+        const QString from = layouts.Rows(2).CommaText();
+        ASSERT_NE(from, layouts.Rows(3).CommaText()) << "the two rows must differ for the paste to show";
+        layouts.SetRow(2);
+        window.KCopy->trigger();
+        layouts.SetRow(3);
+        window.KPaste->trigger();
+        EXPECT_EQ(layouts.Rows(3).CommaText().toStdString(), from.toStdString()) << "the paste did nothing";
     });
 }
 
