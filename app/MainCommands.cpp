@@ -169,6 +169,7 @@ void TFormMain::BuildCommands()
     connect(about, &QAction::triggered, this, [this] { About2Click(); });
 
     TabControl1->installEventFilter(this);
+    ScrollBox1->installEventFilter(this);
     ScrollBox1->viewport()->installEventFilter(this);
     FormLSQ = std::make_unique<TFormLSQ>(this);
     FormLSQ->hide();
@@ -322,6 +323,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
         ScrollViewByWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     }
+    // The view changes width without the window doing so when a docked tool window is shown,
+    // closed or taken out: a page fitted to the width follows it like a window resize.
+    if (event->type() == QEvent::Resize && watched == ScrollBox1)
+        TabControl1Resize();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -6,9 +6,9 @@
 #include "app/Main.h"
 #include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
+#include "dialogs/SelectWindow.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/LegendWindow.h"
-#include "dialogs/SelectWindow.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -407,6 +409,86 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         layouts.SetRow(3);
         window.KPaste->trigger();
         EXPECT_EQ(layouts.Rows(3).CommaText().toStdString(), from.toStdString()) << "the paste did nothing";
+    });
+}
+
+// With the size "Fit Width" the page follows the view's width whatever changes it: the docked
+// selection window closed, taken out or shown again leaves the window as it is, yet the page
+// widens into the room it left (no grey band beside it) or narrows to the room that remains
+// (not cut on the right). The drawing scale follows the page.
+TEST_F(ProgramRun, AFitWidthPageFollowsTheViewWhenTheDockedWindowComesAndGoes)
+{
+    enum class TWidth
+    {
+        Wider,
+        Narrower
+    };
+    struct TStep
+    {
+        const char* What;
+        std::function<void(TFormMain&)> Do;
+        TWidth Page;
+    };
+    const auto expectFitted = [](TFormMain& main) {
+        const int client = main.ScrollBox1->viewport()->width();
+        EXPECT_LE(main.Image1->width(), client);
+        EXPECT_GE(main.Image1->width(), client - main.ScrollBox1->verticalScrollBar()->width() - 2);
+        EXPECT_EQ(main.ScrollBox1->widget()->width(), main.Image1->width());
+    };
+    const auto runSteps = [&](TFormMain& main, const std::vector<TStep>& steps) {
+        ASSERT_EQ(main.ComboBoxSize->currentIndex(), 0);
+        ASSERT_NE(SelectWindow, nullptr);
+        QTest::qWait(200);
+        const QSize window = main.size();
+        expectFitted(main);
+        for (const TStep& step : steps) {
+            SCOPED_TRACE(step.What);
+            const int before = main.Image1->width();
+            const double scaleBefore = main.View.DrawingScale;
+            step.Do(main);
+            // The dock area settles its room in more than one pass of the event loop.
+            QTest::qWait(200);
+            EXPECT_EQ(main.size(), window) << "the window itself changed size";
+            expectFitted(main);
+            if (step.Page == TWidth::Wider) {
+                EXPECT_GT(main.Image1->width(), before);
+                EXPECT_GT(main.View.DrawingScale, scaleBefore);
+            } else {
+                EXPECT_LT(main.Image1->width(), before);
+                EXPECT_LT(main.View.DrawingScale, scaleBefore);
+            }
+        }
+    };
+    const QString iniPath = Dir.File(QStringLiteral("Kurvex.ini"));
+    const auto startWith = [&](bool selectShown) {
+        TMemIniFile ini(iniPath);
+        ini.WriteInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0);
+        ini.WriteBool(QStringLiteral("FormSelect"), QStringLiteral("Visible"), selectShown);
+        ASSERT_TRUE(ini.UpdateFile());
+    };
+
+    startWith(true);
+    Run([&](TFormMain& main) {
+        ASSERT_TRUE(SelectWindow->isVisible());
+        // A first start shows the window apart from the main window; docking it is the first step.
+        ASSERT_TRUE(SelectWindow->isFloating());
+        runSteps(main,
+                 {
+                     {"docked", [](TFormMain&) { SelectWindow->setFloating(false); }, TWidth::Narrower},
+                     {"closed", [](TFormMain&) { SelectWindow->close(); }, TWidth::Wider},
+                     {"shown again", [](TFormMain& m) { m.Actions.ActionSelectWindow->trigger(); },
+                      TWidth::Narrower},
+                     {"taken out", [](TFormMain&) { SelectWindow->setFloating(true); }, TWidth::Wider},
+                     {"docked again", [](TFormMain&) { SelectWindow->setFloating(false); }, TWidth::Narrower},
+                 });
+    });
+
+    startWith(false);
+    Run([&](TFormMain& main) {
+        ASSERT_FALSE(SelectWindow->isVisible());
+        ASSERT_FALSE(SelectWindow->isFloating());
+        runSteps(main, {{"shown after a start without it",
+                         [](TFormMain& m) { m.Actions.ActionSelectWindow->trigger(); }, TWidth::Narrower}});
     });
 }
 
