@@ -3,6 +3,7 @@
 #include "data/DataServices.h"
 #include "select/GraphTables.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -276,6 +277,8 @@ private:
         bool Active = false;
         int FirstNewRow = 0;
         std::vector<std::pair<int, TDoubleTbl*>> Replaced;
+        // The rows of Replaced, so that a re-read of many blocks does not search that list.
+        QSet<int> ReplacedRows;
         std::vector<int> Handed;
     } m_kept;
 };

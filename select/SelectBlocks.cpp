@@ -89,11 +89,8 @@ TDoubleTbl* TFormSelect::BlockTable(int row) const
 
 int TFormSelect::FindBlock(const QString& key) const
 {
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        if (StrGridBlock->Cells(TBlockRow::defaultName, r) == key)
-            return r;
-    }
-    return -1;
+    // A file may bring a new block on every line: the grid's index keeps this from a scan.
+    return StrGridBlock->FindInColumn(TBlockRow::defaultName, key, 1);
 }
 
 void TFormSelect::OrderLoadedFiles(const QStringList& fileNames)
@@ -146,12 +143,13 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
         TDoubleTbl* table = BlockTable(found);
         if (fresh || table == nullptr) {
             const bool keep = m_kept.Active && found < m_kept.FirstNewRow && table != nullptr &&
-                              std::none_of(m_kept.Replaced.begin(), m_kept.Replaced.end(),
-                                           [found](const auto& kept) { return kept.first == found; });
-            if (keep)
+                              !m_kept.ReplacedRows.contains(found);
+            if (keep) {
                 m_kept.Replaced.emplace_back(found, table);
-            else
+                m_kept.ReplacedRows.insert(found);
+            } else {
                 delete table;
+            }
             table = new TDoubleTbl(AxisRowCount());
             g.SetObjects(TBlockRow::defaultName, found, table);
         }

@@ -83,6 +83,11 @@ void TStringGridModel::SetRowCount(int value)
     if (value == m_rowCount)
         return;
     const int old = m_rowCount;
+    // Rows dropped from the end leave the look-up index; rows added are empty and not in it.
+    if (m_keyIndexValid && m_keyCol < m_colCount) {
+        for (int r = old - 1; r >= value; --r)
+            KeyRemoved(m_texts[static_cast<size_t>(r) * m_colCount + m_keyCol], r);
+    }
     m_rowCount = value;
     const size_t cells = static_cast<size_t>(value) * static_cast<size_t>(m_colCount);
     m_texts.resize(cells);
@@ -102,6 +107,7 @@ void TStringGridModel::SetColCount(int value)
     if (value == m_colCount)
         return;
     const int old = m_colCount;
+    DropKeyIndex();
     m_colCount = value;
     ReshapeColumns(old, value);
     m_colWidths.resize(static_cast<size_t>(value), m_defaultColWidth);
@@ -176,6 +182,7 @@ void TStringGridModel::SetCells(int col, int row, const QString& text)
     const std::ptrdiff_t i = CellIndex(col, row);
     if (i < 0)
         return;
+    KeyChanged(col, row, text);
     m_texts[static_cast<size_t>(i)] = text;
     InvalidateCell(col, row);
 }
@@ -224,6 +231,7 @@ void TStringGridModel::SetRows(int row, const TStringList& list)
         return;
     const int n = std::min(list.Count(), m_colCount);
     for (int c = 0; c < n; ++c) {
+        KeyChanged(c, row, list[c]);
         m_texts[static_cast<size_t>(CellIndex(c, row))] = list[c];
         SetObjects(c, row, list.Objects(c));
         InvalidateCell(c, row);
@@ -244,6 +252,8 @@ void TStringGridModel::SetCols(int col, const TStringList& list)
 {
     if (col < 0 || col >= m_colCount)
         return;
+    if (col == m_keyCol)
+        DropKeyIndex();
     const int n = std::min(list.Count(), m_rowCount);
     for (int r = 0; r < n; ++r) {
         m_texts[static_cast<size_t>(CellIndex(col, r))] = list[r];
@@ -256,6 +266,7 @@ void TStringGridModel::ClearRowCells(int row)
 {
     if (row < 0 || row >= m_rowCount)
         return;
+    KeyChanged(m_keyCol, row, QString());
     for (int c = 0; c < m_colCount; ++c) {
         const auto i = static_cast<size_t>(CellIndex(c, row));
         m_texts[i].clear();
@@ -263,6 +274,93 @@ void TStringGridModel::ClearRowCells(int row)
             m_objects[i] = nullptr;
         InvalidateCell(c, row);
     }
+}
+
+int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) const
+{
+    if (col < 0 || col >= m_colCount)
+        return -1;
+    fromRow = std::max(fromRow, 0);
+    const auto scan = [&]() {
+        for (int r = fromRow; r < m_rowCount; ++r) {
+            if (m_texts[static_cast<size_t>(r) * m_colCount + col] == text)
+                return r;
+        }
+        return -1;
+    };
+    if (text.isEmpty())
+        return scan();
+    if (col != m_keyCol) {
+        m_keyCol = col;
+        m_keyIndexValid = false;
+    }
+    if (!m_keyIndexValid)
+        BuildKeyIndex();
+    const auto it = m_keyIndex.constFind(text);
+    if (it == m_keyIndex.cend())
+        return -1;
+    if (it->FirstRow >= fromRow)
+        return it->FirstRow;
+    // The first one lies before the rows asked about (a template row above the table, say).
+    return it->Count == 1 ? -1 : scan();
+}
+
+void TStringGridModel::BuildKeyIndex() const
+{
+    m_keyIndex.clear();
+    m_keyIndex.reserve(m_rowCount);
+    for (int r = 0; r < m_rowCount; ++r) {
+        const QString& text = m_texts[static_cast<size_t>(r) * m_colCount + m_keyCol];
+        if (text.isEmpty())
+            continue;
+        TKeyEntry& e = m_keyIndex[text];
+        if (e.Count++ == 0)
+            e.FirstRow = r;
+    }
+    m_keyIndexValid = true;
+}
+
+void TStringGridModel::DropKeyIndex()
+{
+    m_keyIndexValid = false;
+    m_keyIndex.clear();
+}
+
+void TStringGridModel::KeyAdded(const QString& text, int row)
+{
+    if (text.isEmpty())
+        return;
+    TKeyEntry& e = m_keyIndex[text];
+    e.FirstRow = e.Count == 0 ? row : std::min(e.FirstRow, row);
+    ++e.Count;
+}
+
+void TStringGridModel::KeyRemoved(const QString& text, int row)
+{
+    if (text.isEmpty())
+        return;
+    const auto it = m_keyIndex.find(text);
+    if (it == m_keyIndex.end()) {
+        DropKeyIndex();
+        return;
+    }
+    if (--it->Count == 0)
+        m_keyIndex.erase(it);
+    else if (it->FirstRow == row)
+        // Which of the others comes first is not known without a scan.
+        DropKeyIndex();
+}
+
+void TStringGridModel::KeyChanged(int col, int row, const QString& text)
+{
+    if (!m_keyIndexValid || col != m_keyCol)
+        return;
+    const QString& old = m_texts[static_cast<size_t>(row) * m_colCount + col];
+    if (old == text)
+        return;
+    KeyRemoved(old, row);
+    if (m_keyIndexValid)
+        KeyAdded(text, row);
 }
 
 int TStringGridModel::ColWidths(int col) const
@@ -629,6 +727,7 @@ void TStringGridModel::MoveRow(int fromIndex, int toIndex)
     if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount ||
         fromIndex == toIndex)
         return;
+    DropKeyIndex();
     auto rotate = [&](auto& v, size_t width) {
         auto from = v.begin() + static_cast<std::ptrdiff_t>(fromIndex * width);
         auto to = v.begin() + static_cast<std::ptrdiff_t>(toIndex * width);
@@ -651,6 +750,7 @@ void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
     if (fromIndex < 0 || fromIndex >= m_colCount || toIndex < 0 || toIndex >= m_colCount ||
         fromIndex == toIndex)
         return;
+    DropKeyIndex();
     auto rotateRows = [&](auto& v) {
         for (int r = 0; r < m_rowCount; ++r) {
             auto row = v.begin() + static_cast<std::ptrdiff_t>(r) * m_colCount;
@@ -679,6 +779,8 @@ void TStringGridModel::DeleteRow(int row)
 {
     if (row < 0 || row >= m_rowCount || m_rowCount <= m_fixedRows + 1)
         return;
+    // The rows below move up: cheaper to index again at the next look-up than to renumber.
+    DropKeyIndex();
     auto eraseRow = [&](auto& v) {
         const auto first = v.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
         v.erase(first, first + m_colCount);
@@ -697,6 +799,7 @@ void TStringGridModel::DeleteColumn(int col)
 {
     if (col < 0 || col >= m_colCount || m_colCount <= m_fixedCols + 1)
         return;
+    DropKeyIndex();
     // Shift the cells right of the column left by one in every row; the freed last column
     // is cut off by the count change below.
     auto shift = [&](auto& v) {

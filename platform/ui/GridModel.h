@@ -3,6 +3,7 @@
 #include "platform/gfx/GraphicsTypes.h"
 #include "platform/ui/GridTypes.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +75,11 @@ public:
     QStringList RowCells(int row) const;
     // Empties texts and objects of a whole row.
     void ClearRowCells(int row);
+    // The first row from `fromRow` on whose cell in column `col` is `text`, -1 for none. The
+    // grid keeps a hash of the column searched last, in step with every change of its cells
+    // and rows, so a long table looked up row after row (a block per line of a data file) is
+    // not scanned at every look-up. An empty text is looked for by a scan.
+    int FindInColumn(int col, const QString& text, int fromRow = 0) const;
 
     int ColWidths(int col) const;
     void SetColWidths(int col, int width);
@@ -176,6 +182,19 @@ private:
     void ClampCurrentAndSelection();
     void ClampTopLeft();
     int VisibleCount(bool vertical) const;
+    // The look-up index of FindInColumn: for each non-empty text of the column its first row
+    // and how many rows hold it. Dropped by changes it cannot follow cheaply (rows moved or
+    // deleted in the middle, columns changed) and built again by the next look-up.
+    struct TKeyEntry
+    {
+        int FirstRow = 0;
+        int Count = 0;
+    };
+    void BuildKeyIndex() const;
+    void DropKeyIndex();
+    void KeyAdded(const QString& text, int row);
+    void KeyRemoved(const QString& text, int row);
+    void KeyChanged(int col, int row, const QString& text);
 
     // All cell texts row by row in one block: a long table costs one allocation, not one per
     // row. Objects sit in a parallel block made only when the first object is set, so tables
@@ -199,4 +218,7 @@ private:
     TGridCoord m_anchor{1, 1};
     TGridRect m_selection{1, 1, 1, 1};
     TGridOptions m_options = kDefaultGridOptions;
+    mutable int m_keyCol = -1;
+    mutable bool m_keyIndexValid = false;
+    mutable QHash<QString, TKeyEntry> m_keyIndex;
 };

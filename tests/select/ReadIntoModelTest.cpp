@@ -95,4 +95,47 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
     EvaluateEquation = nullptr;
 }
 
+// A file that names a new block on every line: each line looks its block up among all those
+// read before, which must not cost a walk over them (this size took minutes that way). A
+// name met again goes back to its own block, and a second read finds every row in place.
+TEST(ReadIntoModel, BlockOnEveryLine)
+{
+    kvtest::TModelScope s;
+    constexpr int Blocks = 200000;
+    kvtest::TempDir dir;
+    QByteArray text;
+    text.reserve(Blocks * 16);
+    for (int i = 0; i < Blocks; ++i)
+        text += QByteArray::number(i) + ",b" + QByteArray::number(i) + ',' + QByteArray::number(i * 2) + '\n';
+    text += "-1,b7,5\n";
+    const QString path = dir.Write(u"many.csv"_qs, text);
+    TDataFileFormat& format = s.Main.Format;
+    format.Type = DataFileTypes::Comma;
+    format.DummyLine = 0;
+    format.valueType->Clear();
+    format.csvBlockCol->Clear();
+    format.csvBlockCol->Add(u"2"_qs);
+    format.iniBlockName = u"%FILE%"_qs;
+
+    TFormSelect& m = s.Model;
+    m.InitAxisGrid();
+    m.AddAxisColumn(u"n"_qs, 0, 0);
+    m.AddAxisColumn(u"v"_qs, 2, 0);
+
+    for (int read = 0; read < 2; ++read) {
+        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+        ASSERT_EQ(m.BlockRowCount(), Blocks + 1) << read;
+        for (const int i : {0, 1, 7, 123456, Blocks - 1}) {
+            const int row = m.FindBlock(QStringLiteral("many(b%1)").arg(i));
+            ASSERT_EQ(row, i + 1) << i;
+            EXPECT_EQ(m.StrGridBlock->Cells(TBlockRow::SourceName, row), QStringLiteral("b%1").arg(i));
+            const TDoubleTbl* table = m.BlockTable(row);
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(Column(*table, 6),
+                      i == 7 ? std::vector<double>({14, 5}) : std::vector<double>({i * 2.0}));
+        }
+    }
+    EXPECT_EQ(m.FindBlock(u"many(b200000)"_qs), -1);
+}
+
 } // namespace

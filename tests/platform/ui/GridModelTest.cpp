@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void* Obj(std::uintptr_t n)
@@ -264,6 +266,128 @@ TEST(GridModel, SetSelectionKeepsACurrentCellInsideIt)
     g.SetRowCount(4);
     EXPECT_EQ(g.Selection().Bottom, 3);
     EXPECT_LE(g.Row(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// What FindInColumn must answer, found the slow way.
+int ScanColumn(const TStringGridModel& g, int col, const QString& text, int fromRow)
+{
+    for (int r = fromRow; r < g.RowCount(); ++r) {
+        if (g.Cells(col, r) == text)
+            return r;
+    }
+    return -1;
+}
+
+// Every change of the cells or rows keeps look-ups by column text right: each case starts
+// from a table whose index is built (so the change has to be followed, not just indexed
+// afresh), changes it, and then every text once in the table, and some never in it, are
+// looked up from row 0 and from row 1 and compared with a scan.
+TEST(GridModel, FindInColumnFollowsEveryChange)
+{
+    constexpr int Key = 2;
+    struct Case
+    {
+        const char* Name;
+        std::function<void(TStringGridModel&)> Change;
+    };
+    const Case cases[] = {
+        {"rename a row", [](TStringGridModel& g) { g.SetCells(Key, 3, u"new"_qs); }},
+        {"rename onto an earlier name", [](TStringGridModel& g) { g.SetCells(Key, 6, u"a"_qs); }},
+        {"rename onto a later name", [](TStringGridModel& g) { g.SetCells(Key, 1, u"e"_qs); }},
+        {"rename the first of two", [](TStringGridModel& g) { g.SetCells(Key, 2, u"x"_qs); }},
+        {"rename the second of two", [](TStringGridModel& g) { g.SetCells(Key, 5, u"x"_qs); }},
+        {"empty a name", [](TStringGridModel& g) { g.SetCells(Key, 4, QString()); }},
+        {"another column", [](TStringGridModel& g) { g.SetCells(Key + 1, 4, u"b"_qs); }},
+        {"clear a row", [](TStringGridModel& g) { g.ClearRowCells(2); }},
+        {"row set from a list",
+         [](TStringGridModel& g) {
+             TStringList list;
+             list.SetCommaText(u"p,q,e,s"_qs);
+             g.SetRows(1, list);
+         }},
+        {"column set from a list",
+         [](TStringGridModel& g) {
+             TStringList list;
+             list.SetCommaText(u"t,e,d,c,b,a"_qs);
+             g.SetCols(Key, list);
+         }},
+        {"rows added and named",
+         [](TStringGridModel& g) {
+             for (const QString& name : {u"g"_qs, u"b"_qs, u"h"_qs}) {
+                 const int row = g.RowCount();
+                 g.SetRowCount(row + 1);
+                 g.SetCells(Key, row, name);
+             }
+         }},
+        {"rows dropped at the end", [](TStringGridModel& g) { g.SetRowCount(4); }},
+        {"first of two dropped at the end",
+         [](TStringGridModel& g) {
+             g.SetCells(Key, 7, u"y"_qs);
+             g.SetCells(Key, 8, u"y"_qs);
+             g.FindInColumn(Key, u"y"_qs);
+             g.SetRowCount(8);
+         }},
+        {"row deleted", [](TStringGridModel& g) { g.DeleteRow(2); }},
+        {"row moved down", [](TStringGridModel& g) { g.MoveRow(1, 7); }},
+        {"row moved up", [](TStringGridModel& g) { g.MoveRow(7, 1); }},
+        {"column moved over the key", [](TStringGridModel& g) { g.MoveColumn(1, Key); }},
+        {"column deleted before the key", [](TStringGridModel& g) { g.DeleteColumn(0); }},
+        {"columns cut", [](TStringGridModel& g) { g.SetColCount(Key); }},
+        {"columns grown", [](TStringGridModel& g) { g.SetColCount(9); }},
+        {"everything emptied",
+         [](TStringGridModel& g) {
+             g.SetFixedRows(0);
+             g.SetRowCount(1);
+             g.ClearRowCells(0);
+         }},
+    };
+    // Names with duplicates: "x" in rows 2 and 5, "t" (a template) in row 0 and row 7.
+    const QStringList names = {u"t"_qs, u"a"_qs, u"x"_qs, u"b"_qs, u"c"_qs,
+                               u"x"_qs, u"d"_qs, u"t"_qs, u"e"_qs};
+    QStringList probes = names;
+    probes << u"new"_qs << u"g"_qs << u"h"_qs << u"p"_qs << u"q"_qs << u"s"_qs << u"y"_qs << u"absent"_qs
+           << u"2:3"_qs;
+    for (const Case& c : cases) {
+        TStringGridModel g;
+        g.SetColCount(5);
+        g.SetRowCount(static_cast<int>(names.size()));
+        for (int r = 0; r < g.RowCount(); ++r) {
+            for (int col = 0; col < g.ColCount(); ++col)
+                g.SetCells(col, r, col == Key ? names[r] : QStringLiteral("%1:%2").arg(col).arg(r));
+        }
+        for (const QString& name : probes)
+            ASSERT_EQ(g.FindInColumn(Key, name), ScanColumn(g, Key, name, 0)) << c.Name;
+        c.Change(g);
+        for (int col : {Key, Key + 1}) {
+            for (const QString& name : probes) {
+                for (int from : {0, 1}) {
+                    EXPECT_EQ(g.FindInColumn(col, name, from), ScanColumn(g, col, name, from))
+                        << c.Name << ": " << name.toStdString() << " in column " << col << " from " << from;
+                }
+            }
+            // Back to the key column after looking in another.
+            for (const QString& name : probes)
+                EXPECT_EQ(g.FindInColumn(Key, name), ScanColumn(g, Key, name, 0)) << c.Name;
+        }
+    }
+}
+
+TEST(GridModel, FindInColumnOutsideTheGridAndEmptyText)
+{
+    TStringGridModel g;
+    g.SetColCount(3);
+    g.SetRowCount(4);
+    g.SetCells(1, 2, u"a"_qs);
+    EXPECT_EQ(g.FindInColumn(-1, u"a"_qs), -1);
+    EXPECT_EQ(g.FindInColumn(3, u"a"_qs), -1);
+    EXPECT_EQ(g.FindInColumn(1, u"a"_qs, -5), 2);
+    EXPECT_EQ(g.FindInColumn(1, u"a"_qs, 3), -1);
+    // Empty cells are found too, by a scan.
+    EXPECT_EQ(g.FindInColumn(1, QString(), 2), 3);
 }
 
 } // namespace
