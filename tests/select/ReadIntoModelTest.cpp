@@ -20,6 +20,17 @@ std::vector<double> Column(const TDoubleTbl& table, int col)
     return values;
 }
 
+// Comma-separated lines after `dummyLines` of title; the second column names each line's block.
+void FormatWithBlockNamesInColumnTwo(TDataFileFormat& format, int dummyLines)
+{
+    format.Type = DataFileTypes::Comma;
+    format.DummyLine = dummyLines;
+    format.valueType->Clear();
+    format.csvBlockCol->Clear();
+    format.csvBlockCol->Add(u"2"_qs);
+    format.iniBlockName = u"%FILE%"_qs;
+}
+
 // A comma-separated file with a title line and two named blocks read through the data
 // reader into the model, as a user would see the tables afterwards.
 TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
@@ -34,13 +45,7 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
                                                   "3,beta,30\n"
                                                   "4,beta,40\n"
                                                   "5,alpha,50\n");
-    TDataFileFormat& format = s.Main.Format;
-    format.Type = DataFileTypes::Comma;
-    format.DummyLine = 1;
-    format.valueType->Clear();
-    format.csvBlockCol->Clear();
-    format.csvBlockCol->Add(u"2"_qs);
-    format.iniBlockName = u"%FILE%"_qs;
+    FormatWithBlockNamesInColumnTwo(s.Main.Format, 1);
 
     TFormSelect& m = s.Model;
     m.InitAxisGrid();
@@ -109,13 +114,7 @@ TEST(ReadIntoModel, BlockOnEveryLine)
         text += QByteArray::number(i) + ",b" + QByteArray::number(i) + ',' + QByteArray::number(i * 2) + '\n';
     text += "-1,b7,5\n";
     const QString path = dir.Write(u"many.csv"_qs, text);
-    TDataFileFormat& format = s.Main.Format;
-    format.Type = DataFileTypes::Comma;
-    format.DummyLine = 0;
-    format.valueType->Clear();
-    format.csvBlockCol->Clear();
-    format.csvBlockCol->Add(u"2"_qs);
-    format.iniBlockName = u"%FILE%"_qs;
+    FormatWithBlockNamesInColumnTwo(s.Main.Format, 0);
 
     TFormSelect& m = s.Model;
     m.InitAxisGrid();
