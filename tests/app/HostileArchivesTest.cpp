@@ -4,6 +4,7 @@
 // export.
 
 #include "tests/support/LzhWriter.h"
+#include "tests/app/HostileRun.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
@@ -19,30 +20,11 @@
 
 namespace {
 
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using kvtest::ExpectAnExport;
+using kvtest::StartOn;
+using kvtest::Utf16;
 
 const QByteArray Waves = "x,sin,cos\r\n0,0,1\r\n0.5,0.479,0.878\r\n1,0.841,0.540\r\n";
-
-// Starts the program on args and waits until it serves its socket.
-void StartOn(kvtest::TRunningKurvex& program, const QStringList& args)
-{
-    ASSERT_TRUE(
-        program.Start(args, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
-        << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
-}
-
-// The program answers a remote export: 1 with a page to draw (the file written), 0 without.
-void ExpectAnExport(kvtest::TRunningKurvex& program, const kvtest::TempDir& dir, int answer)
-{
-    const QString png = dir.File(QStringLiteral("probe.png"));
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png), 20000), answer)
-        << program.Stderr().toStdString();
-    EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
-}
 
 } // namespace
 

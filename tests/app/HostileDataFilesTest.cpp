@@ -5,6 +5,7 @@
 
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/CompoundFileWriter.h"
+#include "tests/app/HostileRun.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,28 +18,9 @@
 
 namespace {
 
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
-void StartOn(kvtest::TRunningKurvex& program, const QStringList& args)
-{
-    ASSERT_TRUE(
-        program.Start(args, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
-        << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
-}
-
-// The program answers a remote export: 1 with a page to draw (the file written), 0 without.
-void ExpectAnExport(kvtest::TRunningKurvex& program, const kvtest::TempDir& dir, int answer)
-{
-    const QString png = dir.File(QStringLiteral("probe.png"));
-    QFile::remove(png);
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png), 60000), answer)
-        << program.Stderr().toStdString();
-    EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
-}
+using kvtest::ExpectAnExport;
+using kvtest::StartOn;
+using kvtest::Utf16;
 
 // The bound of a file: twice its size or 256 MiB, whichever is larger.
 qint64 Bound(qint64 size)

@@ -15,10 +15,7 @@
 
 namespace {
 
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using kvtest::Utf16;
 
 } // namespace
 

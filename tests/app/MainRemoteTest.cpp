@@ -41,6 +41,8 @@
 
 namespace {
 
+using kvtest::Utf16;
+
 // A command sent over the socket from another thread, as another process sends it, while the
 // window serves it here; the reply, or -1 when it could not be delivered.
 int Send(const QString& socket, quint32 dwData, const QByteArray& payload)
@@ -90,11 +92,6 @@ int SendOn(int fd, quint32 dwData, const QByteArray& payload)
     sender.join();
     ::close(fd);
     return reply;
-}
-
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 // Moves a file's modification time by `seconds` from now.

@@ -29,10 +29,7 @@
 
 namespace {
 
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using kvtest::Utf16;
 
 // A sender as another process is one: connected, its whole message sent (blocking until the
 // window has taken in what does not fit the socket's buffer), its answer read later.

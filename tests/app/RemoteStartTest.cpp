@@ -31,10 +31,7 @@
 
 namespace {
 
-QByteArray Utf16(const QString& text)
-{
-    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using kvtest::Utf16;
 
 // A copy of the sample project beside its data, so the program may write next to it.
 QString CopySample(const kvtest::TempDir& dir)

@@ -10,6 +10,12 @@
 
 namespace kvtest {
 
+// A text as the wide-character commands carry it: UTF-16 code units in the machine's order.
+inline QByteArray Utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
 // Sends one remote command to the main window listening on `socket`, as any other process
 // does: dwData and cbData as little-endian 32-bit numbers, then the payload. Answers the
 // window's reply (1 done, 0 not), or -1 when nothing answered within `timeoutMs`.
