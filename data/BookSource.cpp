@@ -389,6 +389,19 @@ void RestartRead(TReadState& s, TDoubleTbl* table)
     LineStepCount = 0;
 }
 
+// A book that cannot be read leaves the blocks as its last read left them and says why. The
+// tables the read had begun went with that restore, so the read goes on from the table it
+// started with, not from one that no longer exists.
+void GiveUp(TReadState& s, TKeptBookRead& kept, TDoubleTbl* tableBefore, const QString& reason)
+{
+    // A book caught while its program saves it is tried again, without a box in between.
+    if (InWatchedRead())
+        throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
+    kept.End(true);
+    RestartRead(s, tableBefore);
+    ReportUnreadableBook(s, reason);
+}
+
 } // namespace
 
 void ReadBookSource(TReadState& s)
@@ -418,11 +431,7 @@ void ReadBookSource(TReadState& s)
         }
         if (!read) {
             stream.Undo();
-            // A book caught while its program saves it is tried again, without a box in between.
-            if (InWatchedRead())
-                throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
-            kept.End(true);
-            ReportUnreadableBook(s, reason);
+            GiveUp(s, kept, tableBefore, reason);
             return;
         }
         if (stream.IsBroken()) {
@@ -446,11 +455,7 @@ void ReadBookSource(TReadState& s)
             format.Workbook = std::make_unique<TWorkbook>();
         TWorkbook& book = *format.Workbook;
         if (!OpenBook(book, s.Path, format.VisibleOnly, reason, TBookOpening::Whole)) {
-            // A book caught while its program saves it is tried again, without a box in between.
-            if (InWatchedRead())
-                throw EReadError(reason.isEmpty() ? QStringLiteral("The book cannot be read.") : reason);
-            kept.End(true);
-            ReportUnreadableBook(s, reason);
+            GiveUp(s, kept, tableBefore, reason);
             return;
         }
         ReportSkippedCells(s, book);
