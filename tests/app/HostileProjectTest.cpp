@@ -154,7 +154,7 @@ TEST_F(HostileProject, IsRefusedWithWhatIsTooLargeWithinTheBound)
         ExpectAnswersAnExport(program, c.name);
         const qint64 bound = std::max(2 * QFileInfo(path).size(), 256 * MiB);
         EXPECT_LT(program.PeakMemory() - base, bound)
-            << c.name << ": " << program.PeakMemory() << " bytes at most";
+            << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
     }
 }
 
@@ -193,9 +193,10 @@ TEST_F(HostileProject, ADataTextOfSixtyFourMegabytesIsReadWithinTheBound)
         ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100,
                                             Dir.File(QStringLiteral("before.png")).toLocal8Bit(), 60000),
                   1);
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text, 120000), c.answer) << c.name;
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text, 120000), c.answer)
+            << c.name << ": " << program.Stderr().toStdString();
         ExpectAnswersAnExport(program, c.name);
         EXPECT_LT(program.PeakMemory() - base, 256 * MiB)
-            << c.name << ": " << program.PeakMemory() << " bytes at most";
+            << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
     }
 }

@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStringList>
 #include <QtEndian>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -172,20 +174,22 @@ protected:
         return kvtest::SendRemoteCommand(Program.Socket(), 1100 + tab, Utf16(Dir.File(name)), 60000);
     }
     QImage Picture(const QString& name) const { return QImage(Dir.File(name)); }
-    bool Reading() const { return HoldsOpen(Program.Pid(), Big); }
+    bool Reading(const QString& file) const { return HoldsOpen(Program.Pid(), file); }
+    bool Reading() const { return Reading(Big); }
 
-    // Sends the open of the big file and waits until the program is seen reading it.
-    void StartTheRead(TSender& opener)
+    // Sends the open of `file` and waits until the program is seen reading it.
+    void StartTheRead(TSender& opener, const QString& file)
     {
-        ASSERT_TRUE(opener.Send(1001, Utf16(Big)));
+        ASSERT_TRUE(opener.Send(1001, Utf16(file)));
         QElapsedTimer waited;
         waited.start();
-        while (!Reading() && !opener.Answered() && waited.elapsed() < 30000)
+        while (!Reading(file) && !opener.Answered() && waited.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(Reading()) << "the read was not seen: "
-                               << (opener.Answered() ? "it ended first" : "it never began")
-                               << Program.Stderr().toStdString();
+        ASSERT_TRUE(Reading(file)) << "the read was not seen: "
+                                   << (opener.Answered() ? "it ended first" : "it never began")
+                                   << Program.Stderr().toStdString();
     }
+    void StartTheRead(TSender& opener) { StartTheRead(opener, Big); }
 };
 
 } // namespace
@@ -196,34 +200,44 @@ protected:
 // the export is still waiting then.
 TEST_F(ReadWhileServing, ACommandSentDuringTheReadRunsAfterItOnItsData)
 {
-    ASSERT_EQ(Export(QStringLiteral("before.png")), 1);
-
-    TSender opener(Program.Socket());
-    StartTheRead(opener);
-    TSender exporter(Program.Socket());
-    ASSERT_TRUE(exporter.Send(1100, Utf16(Dir.File(QStringLiteral("during.png")))));
-
+    // A heartbeat answered while the file is still held open is the sign that the window's
+    // thread kept turning. On a busy machine a read can end before the first heartbeat's round
+    // trip: then a file twice as long is opened, until the read outlasts one.
     bool servedDuringRead = false;
-    while (!servedDuringRead && Reading()) {
-        TSender heartbeat(Program.Socket());
-        ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
-        ASSERT_EQ(heartbeat.Answer(), 0);
-        // Still holding the file open: the answer came while the read ran.
-        if (Reading()) {
-            servedDuringRead = true;
-            EXPECT_FALSE(opener.Answered());
-            EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
+    qint64 lines = BigLines;
+    for (int attempt = 0; attempt < 3 && !servedDuringRead; ++attempt, lines *= 2) {
+        SCOPED_TRACE(lines);
+        const QString file = attempt == 0 ? Big : Dir.File(QStringLiteral("big %1.csv").arg(attempt));
+        if (attempt > 0)
+            WriteData(file, lines, attempt % 2 == 0);
+        ASSERT_EQ(Export(QStringLiteral("before.png")), 1);
+
+        TSender opener(Program.Socket());
+        StartTheRead(opener, file);
+        TSender exporter(Program.Socket());
+        ASSERT_TRUE(exporter.Send(1100, Utf16(Dir.File(QStringLiteral("during.png")))));
+
+        while (!servedDuringRead && Reading(file)) {
+            TSender heartbeat(Program.Socket());
+            ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
+            ASSERT_EQ(heartbeat.Answer(), 0);
+            // Still holding the file open: the answer came while the read ran.
+            if (Reading(file)) {
+                servedDuringRead = true;
+                EXPECT_FALSE(opener.Answered());
+                EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
+            }
         }
+
+        EXPECT_EQ(opener.Answer(), 1) << Program.Stderr().toStdString();
+        EXPECT_EQ(exporter.Answer(), 1) << Program.Stderr().toStdString();
+        ASSERT_EQ(Export(QStringLiteral("after.png")), 1);
+        const QImage during = Picture(QStringLiteral("during.png"));
+        ASSERT_FALSE(during.isNull());
+        EXPECT_EQ(during, Picture(QStringLiteral("after.png")));
+        EXPECT_NE(during, Picture(QStringLiteral("before.png")));
     }
     EXPECT_TRUE(servedDuringRead) << "nothing was answered while the file was read";
-
-    EXPECT_EQ(opener.Answer(), 1) << Program.Stderr().toStdString();
-    EXPECT_EQ(exporter.Answer(), 1) << Program.Stderr().toStdString();
-    ASSERT_EQ(Export(QStringLiteral("after.png")), 1);
-    const QImage during = Picture(QStringLiteral("during.png"));
-    ASSERT_FALSE(during.isNull());
-    EXPECT_EQ(during, Picture(QStringLiteral("after.png")));
-    EXPECT_NE(during, Picture(QStringLiteral("before.png")));
 }
 
 // Many senders while the file is read, each sending again as soon as it is answered: every one
@@ -234,9 +248,14 @@ TEST_F(ReadWhileServing, ACrowdOfCommandsDuringTheReadIsServedAfterIt)
     StartTheRead(opener);
     std::vector<std::thread> senders;
     std::atomic<int> unanswered{0};
+    std::mutex lost;
+    QStringList failures;
+    QElapsedTimer clock;
+    clock.start();
     for (int k = 0; k < 12; ++k) {
         senders.emplace_back([&, k] {
             for (int round = 0; round < 3; ++round) {
+                const qint64 began = clock.elapsed();
                 TSender sender(Program.Socket());
                 const QString png = Dir.File(QStringLiteral("crowd %1.png").arg(k));
                 // Exports, data text, a tab the project lacks, an open of a file that is not there.
@@ -245,15 +264,25 @@ TEST_F(ReadWhileServing, ACrowdOfCommandsDuringTheReadIsServedAfterIt)
                                   : k % 4 == 2
                                       ? sender.Send(1150, Utf16(png))
                                       : sender.Send(1001, Utf16(Dir.File(QStringLiteral("missing.csv"))));
-                if (!sent || sender.Answer() < 0)
+                // Answered is what counts, not how soon: a busy machine may take long.
+                const int answer = sent ? sender.Answer(180000) : -1;
+                if (answer < 0) {
                     ++unanswered;
+                    const std::lock_guard lock(lost);
+                    failures += QStringLiteral("sender %1 round %2: %3 after %4 ms (sent at %5 ms)")
+                                    .arg(k)
+                                    .arg(round)
+                                    .arg(sent ? "no answer" : "not sent")
+                                    .arg(clock.elapsed() - began)
+                                    .arg(began);
+                }
             }
         });
     }
     for (std::thread& t : senders)
         t.join();
     EXPECT_EQ(opener.Answer(), 1);
-    EXPECT_EQ(unanswered, 0) << Program.Stderr().toStdString();
+    EXPECT_EQ(unanswered, 0) << failures.join(u'\n').toStdString() << '\n' << Program.Stderr().toStdString();
     EXPECT_TRUE(Program.Running());
     EXPECT_EQ(Export(QStringLiteral("last.png")), 1) << Program.Stderr().toStdString();
 }
