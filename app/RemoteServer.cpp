@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -187,7 +188,10 @@ void TRemoteCommandServer::Accept()
         // A sender that stops half-way is dropped.
         c->Deadline = std::make_unique<QTimer>();
         c->Deadline->setSingleShot(true);
-        connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] { Finish(c, false, false); });
+        connect(c->Deadline.get(), &QTimer::timeout, this, [this, c] {
+            Drop(c, c->Since.elapsed() < 12 * qint64(ReceiveTimeoutMs) ? "no byte came for too long"
+                                                                         : "the message took too long");
+        });
         c->Deadline->start(ReceiveTimeoutMs);
         c->Since.start();
         m_connections.push_back(std::move(connection));
@@ -201,8 +205,10 @@ void TRemoteCommandServer::Receive(TConnection* c)
     TRemoteFrame frame = DecodeRemoteMessage(c->Bytes, PayloadLimit, message);
     while (frame == TRemoteFrame::Incomplete) {
         const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-            return Finish(c, false, false);
+        if (n == 0)
+            return Drop(c, "the sender closed its end");
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Drop(c, std::strerror(errno));
         if (n < 0)
             return;
         c->Bytes.append(buffer, n);
@@ -257,7 +263,7 @@ void TRemoteCommandServer::ServeHeld()
         TConnection* c = *it;
         if (SenderLeft(c->Fd)) {
             it = m_held.erase(it);
-            Finish(c, false, false);
+            Drop(c, "the sender stopped waiting");
         } else {
             ++it;
         }
@@ -271,6 +277,16 @@ void TRemoteCommandServer::ServeHeld()
     }
     if (m_held.empty())
         m_heldTimer->stop();
+}
+
+void TRemoteCommandServer::Drop(TConnection* c, const char* why)
+{
+    // Whoever started the program learns why a sender got no answer: the sender itself only
+    // sees its connection closed.
+    std::fprintf(stderr, "Kurvex: a remote sender was let go without an answer (%s; %lld bytes after %lld ms)\n",
+                 why, static_cast<long long>(c->Bytes.size()), static_cast<long long>(c->Since.elapsed()));
+    std::fflush(stderr);
+    Finish(c, false, false);
 }
 
 void TRemoteCommandServer::Finish(TConnection* c, bool reply, bool answer)

@@ -68,6 +68,8 @@ private:
     void Accept();
     void Receive(TConnection* connection);
     void Finish(TConnection* connection, bool reply, bool done);
+    // Closes a connection without an answer, saying why on the error output.
+    void Drop(TConnection* connection, const char* why);
     void Serve(TConnection* connection, const TRemoteMessage& message);
     // Serves the commands that waited for a modal window, oldest first, once none is shown.
     void ServeHeld();
