@@ -266,8 +266,6 @@ TFormMain::~TFormMain()
     WriteSettingsFile(true);
     if (FormMain == this)
         FormMain = nullptr;
-    if (FormSelect != nullptr && FormSelect->Messages == this)
-        FormSelect->Messages = nullptr;
     if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
     if (GetProjectServices() == &Project)
