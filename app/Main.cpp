@@ -250,9 +250,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     FollowProject();
     SetMainWindowServices(&Project);
     SetProjectServices(&Project);
-    SetDataFileServices(&Project);
     SetAxisTableServices(&Project);
-    SetFormatDialogServices(m_projectHost.get());
     KeepPaintingWhileReading();
 }
 
@@ -272,12 +270,8 @@ TFormMain::~TFormMain()
         SetMainWindowServices(nullptr);
     if (GetProjectServices() == &Project)
         SetProjectServices(nullptr);
-    if (GetDataFileServices() == &Project)
-        SetDataFileServices(nullptr);
     if (GetAxisTableServices() == &Project)
         SetAxisTableServices(nullptr);
-    if (GetFormatDialogServices() == m_projectHost.get())
-        SetFormatDialogServices(nullptr);
     Project.SetHost(nullptr);
 }
 
@@ -752,7 +746,7 @@ void TFormMain::FormShow()
         else
             OpenDataFile(arg);
     }
-    ReadDataFiles(files, ReadFlags::Force);
+    ReadDataFiles(Project.ReadContext(), files, ReadFlags::Force);
     EnableDataUI();
     StartDone();
 }
@@ -1062,6 +1056,7 @@ void TFormMain::ActionOpenKVXExecute(int tag)
             OpenProject(path, false, false);
         } else if (IsArchiveName(path)) {
             TArcOpenDlg dialog(this);
+            dialog.Messages = this;
             dialog.ArchiveName = path;
             dialog.MultiSelect = false;
             if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.FileName.isEmpty())
@@ -1089,6 +1084,7 @@ void TFormMain::ActionOpenDataExecute()
         TStringList files;
         if (chosen.size() == 1 && IsArchiveName(chosen.front())) {
             TArcOpenDlg dialog(this);
+            dialog.Messages = this;
             dialog.ArchiveName = chosen.front();
             dialog.Filter = choice.Filter;
             dialog.MultiSelect = true;
@@ -1102,7 +1098,7 @@ void TFormMain::ActionOpenDataExecute()
                 return QString::localeAwareCompare(list[a].toLower(), list[b].toLower());
             });
         }
-        ReadDataFiles(files, 0);
+        ReadDataFiles(Project.ReadContext(), files, 0);
         EnableDataUI();
     }
     Timer1->start();
@@ -1131,7 +1127,7 @@ void TFormMain::ActionReOpenDataExecute(int index)
     // A recent entry that is loaded and unchanged is not read again (no force flag).
     TStringList files;
     files.Add(Project.File.DataFileHistory[index]);
-    ReadDataFiles(files, 0);
+    ReadDataFiles(Project.ReadContext(), files, 0);
     EnableDataUI();
     OfferFileAssociation();
 }
@@ -1254,10 +1250,10 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // (once for the same words: a resize or a timed re-read redraws the page many times) and
     // stays in the status bar.
     if (!message.isEmpty()) {
-        statusBar()->showMessage(message);
+        Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
         if (message != View.LastDrawMessage) {
             View.LastDrawMessage = message;
-            ShowMessageDlg(message, mtError, mbOKOnly, this);
+            Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
         }
     } else {
         View.LastDrawMessage.clear();
@@ -1386,6 +1382,16 @@ void TFormMain::DrawBlockImage()
 
 // ---------------------------------------------------------------------------------------------
 // Services for data reading
+
+int TFormMain::Tell(const TUserMessage& message)
+{
+    if (message.Way == TMessageWay::StatusBar) {
+        statusBar()->showMessage(message.Text);
+        return mrNone;
+    }
+    return ShowMessageDlg(message.Text, message.Kind, message.Buttons,
+                          message.Owner == TMessageOwner::Main ? this : nullptr);
+}
 
 void TFormMain::SetStatusText(const QString& text)
 {

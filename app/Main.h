@@ -5,6 +5,7 @@
 #include "app/Project.h"
 #include "app/ViewState.h"
 #include "common/LazyWindow.h"
+#include "common/MessageSink.h"
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
@@ -59,7 +60,7 @@ class TMainProjectHost;
 // project, its plain values and its operations live in Project; the window owns widgets and
 // commands, shows the project's values and answers the project's questions (through its host,
 // MainProject.cpp).
-class TFormMain : public QMainWindow
+class TFormMain : public QMainWindow, public TMessageSink
 {
     Q_OBJECT
 
@@ -325,6 +326,10 @@ public:
     std::function<void(int index)> ApplyTabForPrint;
     std::function<void()> ReapplyCurrentTab;
     std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin)> BlockListPainter;
+
+    // The one way messages of data reading, the model, the project and the drawing reach the
+    // user: a box over this window (or the active one), or the status bar.
+    int Tell(const TUserMessage& message) override;
 
     // What data reading and the project ask of the window.
     void SetStatusText(const QString& text);

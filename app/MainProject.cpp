@@ -75,20 +75,26 @@ void TMainProjectHost::ProjectChanged(TProjectChange change, TMainCheck item)
     m_main.ShowProjectValue(change, item);
 }
 
+TMessageSink* TMainProjectHost::Messages()
+{
+    return &m_main;
+}
+
 void TMainProjectHost::ShowError(const QString& text)
 {
-    ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
+    m_main.Tell(TUserMessage{text, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
 }
 
 void TMainProjectHost::ShowWarning(const QString& text)
 {
-    ShowMessageDlg(text, mtWarning, mbOKOnly, &m_main);
+    m_main.Tell(TUserMessage{text, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
 }
 
 TSaveAnswer TMainProjectHost::AskSaveChanges(const QString& projectName)
 {
-    const int answer = ShowMessageDlg(projectName + QStringLiteral(" is changed.\nSave?"), mtInformation,
-                                      mbYesNoCancel, nullptr);
+    const int answer =
+        m_main.Tell(TUserMessage{projectName + QStringLiteral(" is changed.\nSave?"), mtInformation,
+                                 mbYesNoCancel, TMessageOwner::Active, TMessageWay::Box});
     return answer == mrCancel ? TSaveAnswer::Cancel : answer == mrYes ? TSaveAnswer::Yes : TSaveAnswer::No;
 }
 
@@ -180,11 +186,6 @@ void TMainProjectHost::BeginHourglass()
 void TMainProjectHost::EndHourglass()
 {
     m_main.EndHourglass();
-}
-
-QWidget* TMainProjectHost::MessageOwner()
-{
-    return &m_main;
 }
 
 void TMainProjectHost::SetTimerEnabled(bool enabled)

@@ -14,6 +14,7 @@ public:
     explicit TMainProjectHost(TFormMain& main) : m_main(main) {}
 
     void ProjectChanged(TProjectChange change, TMainCheck item) override;
+    TMessageSink* Messages() override;
     void ShowError(const QString& text) override;
     void ShowWarning(const QString& text) override;
     TSaveAnswer AskSaveChanges(const QString& projectName) override;
@@ -34,8 +35,8 @@ public:
     void SetSplashPath(const QString& path) override;
     void BeginHourglass() override;
     void EndHourglass() override;
-    QWidget* MessageOwner() override;
     void SetTimerEnabled(bool enabled) override;
+    FormatDialogServices* FormatDialog() override { return this; }
     void ShowFormatDialog() override;
     const TStringGridModel* FormatPreviewGrid() override;
     bool FormatNextLineChecked() override;

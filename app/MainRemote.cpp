@@ -131,7 +131,8 @@ bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
                 TBytesStream stream(payload);
                 // Nobody may be at the window to answer a box: what went wrong goes to the
                 // status bar, and the sender learns it from the answer.
-                ReadDataSource(DataSources::Message, &stream, -1, QString(), QString(), &problem);
+                ReadDataSource(Project.ReadContext(), DataSources::Message, &stream, -1, QString(), QString(),
+                               &problem);
             }
             // Text with nothing in it reads no data, whatever earlier reads left on the page.
             done = problem.isEmpty() && HoldsText(payload) && BlockRowCount() > 1;
@@ -312,7 +313,7 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
                 ShowAnnotationPage(TLegendKind::File);
             }
         } else {
-            ReadDataFile(path, reload ? ReadFlags::Force : 0, false);
+            ReadDataFile(Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
             result = IsLoadedDataFile(path);
         }
     } else {

@@ -223,11 +223,13 @@ void TFormMain::ActionTabExecute()
     Actions.ActionBackwardTab->setEnabled(index >= 0 && index < TabControl1->TabCount() - 1);
 }
 
-// Rows of the model's tables that move take the snapshots' references along.
+// Rows of the model's tables that move take the snapshots' references along; the model's
+// messages come to this window.
 void TFormMain::FollowModelRows()
 {
     if (FormSelect == nullptr)
         return;
+    FormSelect->Messages = this;
     FormSelect->Hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
     FormSelect->Hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
     FormSelect->Hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };

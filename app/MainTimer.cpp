@@ -44,7 +44,7 @@ bool TFormMain::IsLoadedDataFile(const QString& path) const
 {
     const QString full = ExpandFileName(path);
     for (int i = 0; i < Project.File.DataFiles.Count(); ++i)
-        if (ResolveDataPath(Project.File.DataFiles[i], false) == full)
+        if (ResolveDataPath(&Project.File.Format, Project.File.DataFiles[i], false) == full)
             return true;
     return false;
 }
@@ -73,7 +73,7 @@ void TFormMain::Timer1Timer()
         const int before = Project.File.DataFiles.IndexOf(reference);
         if (before < 0 || before >= static_cast<int>(Project.File.DataFileAges.size()))
             continue;
-        const QString path = ResolveDataPath(reference, true);
+        const QString path = ResolveDataPath(&Project.File.Format, reference, true);
         const TFileSignature now = FileSignature(path);
         const auto seen = Project.File.Watched.find(reference);
         const bool known = seen != Project.File.Watched.end();
@@ -117,7 +117,7 @@ void TFormMain::Timer1Timer()
             continue;
 
         TWatchedRead watch;
-        ReadDataFile(reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
+        ReadDataFile(Project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
         const int after = Project.File.DataFiles.IndexOf(reference);
         if (after >= 0 && after < static_cast<int>(Project.File.DataFileAges.size()) && age != -1)
             Project.File.DataFileAges[static_cast<size_t>(after)] = age;
@@ -150,6 +150,6 @@ void TFormMain::ActionPasteFromClipExecute()
             mtError, mbOKOnly, this);
         return;
     }
-    ReadDataSource(DataSources::Clipboard, nullptr, -1, QString(), QString());
+    ReadDataSource(Project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
     EnableDataUI();
 }

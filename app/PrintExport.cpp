@@ -323,7 +323,7 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
-        ShowMessageDlg(result.Message, mtError, mbOKOnly, this);
+        Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
 }
 

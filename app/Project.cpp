@@ -283,7 +283,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
         LoadTabs(true);
         const TStringList files = File.LastOpenFiles();
         if ((File.LastOpen || reread) && files.Count() > 0) {
-            ReadDataFiles(files, 0);
+            ReadDataFiles(ReadContext(), files, 0);
             if (m_host != nullptr)
                 m_host->DataRead(true);
         }
@@ -318,7 +318,7 @@ bool TProject::OpenData(const QString& reference)
         return false;
     }
     const QString member = file;
-    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString()))
+    if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString(), ReadContext().Messages))
         return false;
 
     SetStatusText(Str143 + QStringLiteral(" - ") + file);
@@ -331,7 +331,7 @@ bool TProject::OpenData(const QString& reference)
             m_newProjectFolder.clear();
             m_newProjectIni.reset();
         });
-        detected = OpenDataFileAuto(File.Format, file);
+        detected = OpenDataFileAuto(ReadContext(), File.Format, file);
     }
     SetStatusText(QString());
     // The read below takes over the detection's copy of the member rather than unpacking it
@@ -361,7 +361,7 @@ bool TProject::OpenData(const QString& reference)
         ReadSections(fromProject);
         LoadTabs(fromProject);
         BeginHourglass();
-        ReadDataFile(reference, 0, false);
+        ReadDataFile(ReadContext(), reference, 0, false);
         if (m_host != nullptr)
             m_host->DataRead(false);
         EndHourglass();
@@ -485,9 +485,18 @@ void TProject::EndHourglass()
         m_host->EndHourglass();
 }
 
-QWidget* TProject::MessageOwner()
+TReadContext TProject::ReadContext()
 {
-    return m_host != nullptr ? m_host->MessageOwner() : nullptr;
+    TReadContext context;
+    context.Main = this;
+    context.Selection = GetSelectionServices();
+    context.Files = this;
+    context.AxisTable = this;
+    if (m_host != nullptr) {
+        context.FormatDialog = m_host->FormatDialog();
+        context.Messages = m_host->Messages();
+    }
+    return context;
 }
 
 void TProject::SetTimerEnabled(bool enabled)

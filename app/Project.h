@@ -5,6 +5,7 @@
 #include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
+#include "data/ReadContext.h"
 #include "select/DrawOption.h"
 #include "select/ProjectServices.h"
 
@@ -63,7 +64,9 @@ public:
     // TProjectChange::Check.
     virtual void ProjectChanged(TProjectChange change, TMainCheck item) { (void)change, (void)item; }
 
-    // Messages and the save question.
+    // Messages and the save question. The window shows the messages through its one message
+    // sink, which it also lends to the reads the project starts (Messages); none shows nothing.
+    virtual TMessageSink* Messages() { return nullptr; }
     virtual void ShowError(const QString& text) { (void)text; }
     virtual void ShowWarning(const QString& text) { (void)text; }
     virtual TSaveAnswer AskSaveChanges(const QString& projectName)
@@ -106,8 +109,9 @@ public:
     virtual void SetSplashPath(const QString& path) { (void)path; }
     virtual void BeginHourglass() {}
     virtual void EndHourglass() {}
-    virtual QWidget* MessageOwner() { return nullptr; }
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
+    // The format dialog a new data file's detected format is confirmed in; none takes the guess.
+    virtual FormatDialogServices* FormatDialog() { return nullptr; }
 
     // The other windows' sections of a save (the project writes its drawing options and tabs
     // itself); nothing without a window.
@@ -158,6 +162,9 @@ public:
     void SetLastOpen(bool lastOpen);
     // A project is open: bound, its data commands live.
     bool IsOpen() const { return m_open; }
+    // What a read of this project's data needs: the project, the graph model, and the host's
+    // format dialog and message sink.
+    TReadContext ReadContext();
 
     // ---- operations ----------------------------------------------------------------
     // Whether the path names a project file; unless quiet the reason goes to the host.
@@ -194,7 +201,6 @@ public:
     void SetSplashPath(const QString& path) override;
     void BeginHourglass() override;
     void EndHourglass() override;
-    QWidget* MessageOwner() override;
 
     // ---- ProjectServices: the graph model's questions ------------------------------------
     void MarkProjectModified() override { SetModified(true); }

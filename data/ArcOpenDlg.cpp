@@ -1,6 +1,6 @@
 #include "data/ArcOpenDlg.h"
 
-#include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/Quoting.h"
 #include "data/Archive.h"
 #include "platform/rtl/FileUtils.h"
@@ -112,7 +112,7 @@ void TArcOpenDlg::FilterComboBox1Click()
         const QString text = listed == TListResult::NoLibrary
                                  ? LibraryNotFoundText(SelectArchiver(ArchiveName))
                                  : ArchiveUnreadableText(ArchiveName);
-        ShowMessageDlg(text, mtError, mbOKOnly, parentWidget(), 0);
+        TellUser(Messages, TUserMessage{text, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
         done(mrCancel);
         return;
     }

@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QWidget;
+class TMessageSink;
 
 // The archive member dialog: lists the members of one archive that match the chosen file
 // type so the user can pick one or several. The caller sets ArchiveName (and may set Filter,
@@ -32,6 +33,8 @@ public:
     bool MultiSelect;
     int FilterIndex;   // from 0
     QStringList Files; // the selected members when the dialog closed, sorted
+    // Where an archive that cannot be listed is said (over the dialog's owner, the main window).
+    TMessageSink* Messages = nullptr;
 
     // Loads the filter, applies the selection mode, takes the archive as caption and lists.
     void FormActivate();

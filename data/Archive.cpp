@@ -1,10 +1,9 @@
 #include "data/Archive.h"
 
-#include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/ZipFiles.h"
-#include "data/DataServices.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/sys/LibraryLoader.h"
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QWidget>
 
 #include <stdlib.h>
 
@@ -33,16 +31,10 @@ TLibraryLoader& LoaderInUse()
     return Loader != nullptr ? *Loader : SystemLibraryLoader();
 }
 
-// The owner of the messages: the main window, as for every message of data reading.
-QWidget* MainForm()
+// Over the main window, as every message of data reading.
+void ShowError(TMessageSink* messages, const QString& text)
 {
-    MainWindowServices* main = GetMainWindowServices();
-    return main != nullptr ? main->MessageOwner() : nullptr;
-}
-
-void ShowError(const QString& text)
-{
-    ShowMessageDlg(text, mtError, mbOKOnly, MainForm(), 0);
+    TellUser(messages, TUserMessage{text, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
 }
 
 // The archive library for one operation: loaded with every entry point checked, freed when
@@ -236,7 +228,8 @@ void DropKeptMember()
     KeptMember = {};
 }
 
-bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder)
+bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
+                          TMessageSink* messages)
 {
     // The copy kept from a look just before is taken when it is of this member and the archive
     // has not changed since; any other extraction lets it go.
@@ -255,12 +248,12 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     const QString bare = BareName(member);
     // A name whose last level is no file name could only land on the folder itself or above.
     if (bare.isEmpty() || bare == QLatin1String(".") || bare == QLatin1String("..")) {
-        ShowError(ExtractFailedText(member));
+        ShowError(messages, ExtractFailedText(member));
         return false;
     }
     const QString fresh = MakeExtractionFolder(folder.isEmpty() ? GetTempDir() : folder);
     if (fresh.isEmpty()) {
-        ShowError(ExtractFailedText(member));
+        ShowError(messages, ExtractFailedText(member));
         return false;
     }
 
@@ -276,7 +269,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         // Said like the .lzh route, with the reason: a member the bounds refuse would otherwise
         // leave the view empty and the user guessing.
         if (!extracted)
-            ShowError(ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
     } else {
         const QString line = QStringLiteral("e -mny ") + QuotedArgument(archive) + QLatin1Char(' ') +
                              QuotedArgument(fresh + QLatin1Char('/')) + QLatin1Char(' ') +
@@ -286,7 +279,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
             TLhaLibrary library(archiver.EntryPrefix);
             if (!library.Complete()) {
                 RemoveExtractionFolder(fresh);
-                ShowError(LibraryNotFoundText(archiver));
+                ShowError(messages, LibraryNotFoundText(archiver));
                 return false;
             }
             const std::u16string text = line.toStdU16String();
@@ -296,7 +289,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
         extracted = result == 0;
         if (!extracted) {
             const QString reason = LhaFailureText(result);
-            ShowError(ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
+            ShowError(messages, ExtractFailedText(member) + (reason.isEmpty() ? QString() : u'\n' + reason));
         }
     }
     const QString path = fresh + QLatin1Char('/') + bare;
@@ -304,7 +297,7 @@ bool ExtractArchiveMember(QString& member, const QString& archive, const QString
     // no success.
     if (extracted && !QFileInfo(path).isFile()) {
         extracted = false;
-        ShowError(ExtractFailedText(member));
+        ShowError(messages, ExtractFailedText(member));
     }
     if (!extracted) {
         RemoveExtractionFolder(fresh);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class TLibraryLoader;
+class TMessageSink;
 
 // Members of .lzh and .zip archives as data files. A member is referred to as the archive's
 // path, "|" and the member's name. The .lzh route goes through the archive library in the
@@ -37,9 +38,9 @@ bool SplitArchivePath(QString& reference, QString& archive);
 // Extracts one member into a fresh folder of its own, made inside folder (empty: the
 // temporary folder), so the extraction can neither replace a file already there nor be
 // removed later together with somebody else's file. On success member becomes the full path
-// of the extracted file. Failures show their message (missing library, failed extraction),
-// except a zip member that cannot be extracted, which fails quietly.
-bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder);
+// of the extracted file. Failures tell `messages` why (missing library, failed extraction).
+bool ExtractArchiveMember(QString& member, const QString& archive, const QString& folder,
+                          TMessageSink* messages);
 
 // Keeps an extracted member (path, as ExtractArchiveMember gave it) for the next extraction of
 // the same member from the same, unchanged archive, which takes it instead of unpacking the

@@ -1,6 +1,5 @@
 #include "data/BookSource.h"
 
-#include "common/MessageDlg.h"
 #include "common/TempPaths.h"
 #include "data/CellValue.h"
 #include "data/DataReader.h"
@@ -26,9 +25,8 @@ namespace {
 
 void ReportUnreadableBook(const TReadState& s, const QString& reason)
 {
-    MainWindowServices* main = GetMainWindowServices();
-    ShowMessageDlg(BookReadErrorText(s.Path, reason), mtError, mbOKOnly,
-                   main != nullptr ? main->MessageOwner() : nullptr);
+    MainWindowServices* main = s.Context.Main;
+    s.Context.Tell(BookReadErrorText(s.Path, reason), mtError);
     if (main != nullptr)
         main->RemoveLoadedDataFile(s.FileIndex);
 }
@@ -45,9 +43,7 @@ void ReportSkippedCells(const TReadState& s, const TWorkbook& book)
         text += u'\n' + note;
     if (const int rest = count - static_cast<int>(book.SkippedCells().size()); rest > 0)
         text += QStringLiteral("\n... and %1 more.").arg(rest);
-    MainWindowServices* main = GetMainWindowServices();
-    ShowMessageDlg(ReadErrorText(ExtractFileName(s.Path), text), mtWarning, mbOKOnly,
-                   main != nullptr ? main->MessageOwner() : nullptr);
+    s.Context.Tell(ReadErrorText(ExtractFileName(s.Path), text), mtWarning);
 }
 
 } // namespace
@@ -84,7 +80,7 @@ void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstR
     LineStepCount = 0;
     if (!s.BlockNaming) {
         RecalcTable(s.Table);
-        SelectionServices* selection = GetSelectionServices();
+        SelectionServices* selection = s.Context.Selection;
         s.Table = selection != nullptr ? selection->RegisterBlock(s.BaseName + u'[' + sheetName + u']',
                                                                   s.BaseName, sheetName, QString(), true)
                                        : nullptr;
@@ -101,8 +97,8 @@ void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstR
 TDoubleTbl* TakeRecord(TReadState& s, const QString& sheetKey, const QString& sheetName, const QString& name)
 {
     if (s.BlockNaming)
-        s.Table = StartBlock(s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey, s.BaseName,
-                             sheetName, s.SeenNames);
+        s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey,
+                             s.BaseName, sheetName, s.SeenNames);
     if (LineStepTick() && s.Table != nullptr) {
         s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
         return s.Table;
@@ -412,7 +408,7 @@ void ReadBookSource(TReadState& s)
     bool read = false;
     QString reason;
 
-    SelectionServices* selection = GetSelectionServices();
+    SelectionServices* selection = s.Context.Selection;
     TKeptBookRead kept(selection);
     if (!format.ReverseCell) {
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;

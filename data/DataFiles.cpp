@@ -2,13 +2,13 @@
 
 #include "data/Archive.h"
 
-#include "common/MessageDlg.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "common/TextHelpers.h"
 #include "data/DataReader.h"
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
+#include "data/ReadContext.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
@@ -20,15 +20,14 @@
 
 namespace {
 
-DataFileServices* g_services = nullptr;
 TSourceRead g_sourceRead;
 
-void ReadSource(int index, const QString& path, const QString& member)
+void ReadSource(const TReadContext& context, int index, const QString& path, const QString& member)
 {
     if (g_sourceRead)
         g_sourceRead(index, path, member);
     else
-        ReadDataSource(DataSources::File, nullptr, index, path, member);
+        ReadDataSource(context, DataSources::File, nullptr, index, path, member);
 }
 
 constexpr int HistoryLength = 10;
@@ -53,7 +52,10 @@ bool SplitReference(const QString& reference, QString& archive, QString& path)
 class TBlockUpdate
 {
 public:
-    explicit TBlockUpdate(DataFileServices& services) : m_services(services) { m_services.BeginBlockUpdate(); }
+    explicit TBlockUpdate(DataFileServices& services) : m_services(services)
+    {
+        m_services.BeginBlockUpdate();
+    }
     ~TBlockUpdate() { m_services.EndBlockUpdate(); }
     TBlockUpdate(const TBlockUpdate&) = delete;
     TBlockUpdate& operator=(const TBlockUpdate&) = delete;
@@ -64,26 +66,15 @@ private:
 
 } // namespace
 
-void SetDataFileServices(DataFileServices* services)
-{
-    g_services = services;
-}
-
-DataFileServices* GetDataFileServices()
-{
-    return g_services;
-}
-
 void SetSourceRead(TSourceRead read)
 {
     g_sourceRead = std::move(read);
 }
 
-QString ResolveDataPath(const QString& reference, bool pathOnly)
+QString ResolveDataPath(const TDataFileFormat* format, const QString& reference, bool pathOnly)
 {
     TStringList parts;
     SplitDelimited(reference, parts, QStringLiteral("|"), QChar());
-    const TDataFileFormat* format = ProjectDataFileFormat();
     const QString dataDir = format != nullptr ? format->DataDir : QString();
     QString resolved = ExpandPathFrom(parts.Count() > 0 ? parts[0] : QString(), dataDir);
     if (parts.Count() > 1 && !pathOnly)
@@ -94,7 +85,9 @@ QString ResolveDataPath(const QString& reference, bool pathOnly)
 TFileSignature FileSignature(const QString& path)
 {
     TFileSignature signature;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return signature;
     signature.Exists = true;
@@ -107,12 +100,13 @@ TFileSignature FileSignature(const QString& path)
 namespace {
 
 // The loaded-file entry of a file (or an archive member); -1 when it has none.
-int FindLoadedEntry(const TStringList& files, const QString& path, const QString& archive)
+int FindLoadedEntry(const TDataFileFormat& format, const TStringList& files, const QString& path,
+                    const QString& archive)
 {
     const QString key = ComparedKey(path, archive);
     for (int i = 0; i < files.Count(); ++i) {
         QString storedArchive, storedPath;
-        SplitReference(ResolveDataPath(files[i], false), storedArchive, storedPath);
+        SplitReference(ResolveDataPath(&format, files[i], false), storedArchive, storedPath);
         if (ComparedKey(storedPath, storedArchive) == key)
             return i;
     }
@@ -124,8 +118,8 @@ int FindLoadedEntry(const TStringList& files, const QString& path, const QString
 bool IsSpreadsheetBook(const QString& path)
 {
     const QString ext = ExtractFileExt(path).toLower();
-    if (ext != QStringLiteral(".xls") && ext != QStringLiteral(".xlsx") && ext != QStringLiteral(".xlsm")
-        && ext != QStringLiteral(".ods"))
+    if (ext != QStringLiteral(".xls") && ext != QStringLiteral(".xlsx") && ext != QStringLiteral(".xlsm") &&
+        ext != QStringLiteral(".ods"))
         return false;
     QFile file;
     if (!OpenRegularFile(file, path))
@@ -137,32 +131,38 @@ bool IsSpreadsheetBook(const QString& path)
 QString FormatTypeText(TDataFileType type)
 {
     switch (type) {
-    case DataFileTypes::FixedColumns: return QStringLiteral("text in fixed columns");
-    case DataFileTypes::Comma: return QStringLiteral("comma-separated text");
-    case DataFileTypes::Tab: return QStringLiteral("tab-separated text");
-    case DataFileTypes::Space: return QStringLiteral("space-separated text");
-    case DataFileTypes::Binary: return QStringLiteral("binary records");
-    default: return QStringLiteral("another format");
+    case DataFileTypes::FixedColumns:
+        return QStringLiteral("text in fixed columns");
+    case DataFileTypes::Comma:
+        return QStringLiteral("comma-separated text");
+    case DataFileTypes::Tab:
+        return QStringLiteral("tab-separated text");
+    case DataFileTypes::Space:
+        return QStringLiteral("space-separated text");
+    case DataFileTypes::Binary:
+        return QStringLiteral("binary records");
+    default:
+        return QStringLiteral("another format");
     }
 }
 
 } // namespace
 
-int RegisterDataFile(const QString& path, const QString& archive)
+int RegisterDataFile(const TReadContext& context, const QString& path, const QString& archive)
 {
-    TDataFileFormat* project = ProjectDataFileFormat();
-    if (!g_services || project == nullptr)
+    TDataFileFormat* project = context.Format();
+    if (context.Files == nullptr || project == nullptr)
         return -1;
     TDataFileFormat& format = *project;
-    TStringList& files = g_services->DataFiles();
-    std::vector<std::int32_t>& ages = g_services->DataFileAges();
+    TStringList& files = context.Files->DataFiles();
+    std::vector<std::int32_t>& ages = context.Files->DataFileAges();
 
     const QString measured = archive.isEmpty() ? path : archive;
     std::int32_t stamp = FileAge(measured);
     if (stamp == -1)
         stamp = 0;
 
-    if (const int i = FindLoadedEntry(files, path, archive); i >= 0) {
+    if (const int i = FindLoadedEntry(format, files, path, archive); i >= 0) {
         if (i >= static_cast<int>(ages.size()))
             ages.resize(static_cast<std::size_t>(i) + 1, 0);
         if (ages[static_cast<std::size_t>(i)] < stamp) {
@@ -179,17 +179,19 @@ int RegisterDataFile(const QString& path, const QString& archive)
     files.Add(reference);
     ages.resize(static_cast<std::size_t>(files.Count()) - 1, 0);
     ages.push_back(stamp);
-    g_services->EnableSave();
+    context.Files->EnableSave();
     return files.Count() - 1;
 }
 
-std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow)
+std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference, std::uint16_t flags,
+                           bool severalFollow)
 {
-    TDataFileFormat* project = ProjectDataFileFormat();
-    if (!g_services || project == nullptr)
+    TDataFileFormat* project = context.Format();
+    DataFileServices* const services = context.Files;
+    if (services == nullptr || project == nullptr)
         return flags;
     TDataFileFormat& format = *project;
-    const QString resolved = ResolveDataPath(reference, false);
+    const QString resolved = ResolveDataPath(&format, reference, false);
 
     QString archive, path;
     const bool exists = SplitReference(resolved, archive, path);
@@ -201,8 +203,9 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
             const TMsgDlgButtons buttons = severalFollow ? MsgDlgButtons({mbYes, mbYesToAll}) : mbOKOnly;
             // A folder or a device at the name is said to be one, not missing.
             const QString missing = archive.isEmpty() ? path : archive;
-            const int answer = ShowMessageDlg(QStringLiteral("Open file failed.\n") + missing + NotAFileReason(missing),
-                                              mtError, buttons, nullptr);
+            const int answer =
+                context.Tell(QStringLiteral("Open file failed.\n") + missing + NotAFileReason(missing),
+                             mtError, buttons, TMessageOwner::Active);
             if (severalFollow && answer == mrYesToAll)
                 flags |= ReadFlags::NoMissingReport;
         }
@@ -212,28 +215,28 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
     // A project file too big or too odd to be opened as one is no data either: reading it
     // would hold it whole in memory, several times over, before it failed.
     if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
-        if (const QString refusal = g_services->ProjectRefusal(path); !refusal.isEmpty()) {
-            ShowMessageDlg(path + u'\n' + refusal, mtError, mbOKOnly, nullptr);
+        if (const QString refusal = services->ProjectRefusal(path); !refusal.isEmpty()) {
+            context.Tell(path + u'\n' + refusal, mtError, mbOKOnly, TMessageOwner::Active);
             return flags;
         }
     }
     // The project reads one format; a book read as text would give nothing and say nothing.
     if (archive.isEmpty() && format.Type != DataFileTypes::Book && IsSpreadsheetBook(path)) {
-        ShowMessageDlg(ReadErrorText(ExtractFileName(path),
-                                     QStringLiteral("The file is a spreadsheet book, and this project reads ")
-                                         + FormatTypeText(format.Type)
-                                         + QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make "
-                                                          "a project of its own for it.")),
-                       mtError, mbOKOnly, nullptr);
+        context.Tell(ReadErrorText(ExtractFileName(path),
+                                   QStringLiteral("The file is a spreadsheet book, and this project reads ") +
+                                       FormatTypeText(format.Type) +
+                                       QStringLiteral(".\nOpen the book with \"New Project(KVX)...\" to make "
+                                                      "a project of its own for it.")),
+                     mtError, mbOKOnly, TMessageOwner::Active);
         return flags;
     }
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
-    const int index = RegisterDataFile(path, archive);
+    const int index = RegisterDataFile(context, path, archive);
     if (index == -1 && !(flags & ReadFlags::Force))
         return flags;
-    if (const int entry = FindLoadedEntry(g_services->DataFiles(), path, archive); entry >= 0)
-        g_services->DataFileReading(g_services->DataFiles()[entry], signature);
+    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
+        services->DataFileReading(services->DataFiles()[entry], signature);
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)
@@ -241,33 +244,33 @@ std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool s
 
     const QString member = archive.isEmpty() ? QString() : path;
     if (!archive.isEmpty()) {
-        if (!ExtractArchiveMember(path, archive, QString()))
+        if (!ExtractArchiveMember(path, archive, QString(), context.Messages))
             return flags;
     } else {
         format.DataFileName = path;
     }
 
-    if (g_services->IsProjectFile(path, true)) {
+    if (services->IsProjectFile(path, true)) {
         // The extracted copy goes together with the private folder it was extracted into.
         if (!archive.isEmpty())
             DeleteExtractedMember(path);
         return flags;
     }
 
-    TBlockUpdate bracket(*g_services);
-    ReadSource(index, path, member);
+    TBlockUpdate bracket(*services);
+    ReadSource(context, index, path, member);
     // Only a file that was read is offered again: one that failed has left the loaded files.
-    if (FindLoadedEntry(g_services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
-        AddRecentItem(g_services->DataFileHistory(), historyName, HistoryLength);
+    if (FindLoadedEntry(format, services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
+        AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);
     return flags;
 }
 
-std::uint16_t ReadDataFiles(const TStringList& references, std::uint16_t flags)
+std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags)
 {
-    if (!g_services)
+    if (context.Files == nullptr)
         return flags;
-    TBlockUpdate bracket(*g_services);
+    TBlockUpdate bracket(*context.Files);
     for (int i = 0; i < references.Count(); ++i)
-        flags = ReadDataFile(references[i], flags, i + 1 < references.Count());
+        flags = ReadDataFile(context, references[i], flags, i + 1 < references.Count());
     return flags;
 }

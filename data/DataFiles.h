@@ -8,6 +8,7 @@
 
 class TDataFileFormat;
 class TStringList;
+struct TReadContext;
 
 // What a data file looked like when it was last looked at. The packed file age steps in two
 // seconds, so a file that grows twice within one slot is told apart by its size and its exact
@@ -24,11 +25,10 @@ struct TFileSignature
 // The signature of whatever the path names now (links followed); Exists is false when nothing is there.
 TFileSignature FileSignature(const QString& path);
 
-// What opening data files asks of the main window and the selection window: the loaded-file
-// lists, the save action, the project-file test and the update bracket of the block tree and
-// grid. The main window implements it and sets the instance at start; tests set a fake. The
-// data-file format is the main window's (ProjectDataFileFormat); archive members are extracted
-// and sources read here, by data reading itself.
+// What opening data files asks of the project and the graph model: the loaded-file lists, the
+// save action, the project-file test and the update bracket of the block tree and grid. The
+// project implements it and hands it in with the read's context (TReadContext::Files); tests
+// hand in a fake. Archive members are extracted and sources read here, by data reading itself.
 class DataFileServices
 {
 public:
@@ -59,22 +59,19 @@ public:
     virtual void EndBlockUpdate() {}
 };
 
-void SetDataFileServices(DataFileServices* services);
-DataFileServices* GetDataFileServices();
-
 // Read flags, threaded from one ReadDataFile call to the next.
 namespace ReadFlags {
-constexpr std::uint16_t Force = 1;          // read even when loaded and unchanged
+constexpr std::uint16_t Force = 1;           // read even when loaded and unchanged
 constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
 } // namespace ReadFlags
 
-// A reference made absolute against the data folder; the member part of an archive reference
-// is kept unless `pathOnly`.
-QString ResolveDataPath(const QString& reference, bool pathOnly);
+// A reference made absolute against the format's data folder (the working folder without a
+// format); the member part of an archive reference is kept unless `pathOnly`.
+QString ResolveDataPath(const TDataFileFormat* format, const QString& reference, bool pathOnly);
 
 // Records a file (or an archive member) with its file date. Returns the entry to read: a new
 // entry, or a known one whose file has grown newer; -1 when it is loaded and unchanged.
-int RegisterDataFile(const QString& path, const QString& archive);
+int RegisterDataFile(const TReadContext& context, const QString& path, const QString& archive);
 
 // Reads one file into blocks: `index` is its loaded-file entry (-1 for a forced re-read),
 // `member` the archive member's name when `path` is its extracted copy. Data reading's own
@@ -82,5 +79,8 @@ int RegisterDataFile(const QString& path, const QString& archive);
 using TSourceRead = std::function<void(int index, const QString& path, const QString& member)>;
 void SetSourceRead(TSourceRead read);
 
-std::uint16_t ReadDataFile(const QString& reference, std::uint16_t flags, bool severalFollow);
-std::uint16_t ReadDataFiles(const TStringList& references, std::uint16_t flags);
+// Messages (a missing file, a file this project cannot read, a failed read) go to the context's
+// sink; a missing file among several asks whether to go on saying so (Yes to All).
+std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference, std::uint16_t flags,
+                           bool severalFollow);
+std::uint16_t ReadDataFiles(const TReadContext& context, const TStringList& references, std::uint16_t flags);

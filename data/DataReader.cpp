@@ -1,6 +1,5 @@
 #include "data/DataReader.h"
 
-#include "common/MessageDlg.h"
 #include "common/TempPaths.h"
 #include "data/Archive.h"
 #include "data/BinaryRecords.h"
@@ -75,7 +74,7 @@ void SetUpColumns(TReadState& s, SelectionServices* selection)
 
 TDoubleTbl* RegisterSingleBlock(const TReadState& s)
 {
-    SelectionServices* selection = GetSelectionServices();
+    SelectionServices* selection = s.Context.Selection;
     return selection != nullptr ? selection->RegisterBlock(s.BaseName, s.BaseName, QString(), QString(), true)
                                 : nullptr;
 }
@@ -264,7 +263,8 @@ void ReadTextSource(TReadState& s)
     const TTextLines& lines = *format.Lines;
     // A file that holds nothing would otherwise read as a file without rows and no word said.
     if (s.Source == DataSources::File && HoldsNoText(lines))
-        throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
+        throw EReadError(
+            QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 
     int index = 0;
     if (format.Type != DataFileTypes::Book) {
@@ -272,7 +272,7 @@ void ReadTextSource(TReadState& s)
             if (lines.IsEmpty())
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
             RequireShortLine(lines.Line(0));
-            if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
+            if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
                 main->SetTitle1(Trim(lines.Line(0).toString()));
         }
         index = FirstDataLine(format);
@@ -488,16 +488,17 @@ TWatchedRead::~TWatchedRead()
     g_watchedRead = m_outer;
 }
 
-void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
-                    const QString& memberName, QString* problem)
+void ReadDataSource(const TReadContext& context, int source, TStream* stream, int fileIndex,
+                    const QString& path, const QString& memberName, QString* problem)
 {
     if (problem != nullptr)
         problem->clear();
-    MainWindowServices* main = GetMainWindowServices();
-    SelectionServices* selection = GetSelectionServices();
+    MainWindowServices* main = context.Main;
+    SelectionServices* selection = context.Selection;
 
     TReadState s;
-    s.Format = ProjectDataFileFormat();
+    s.Context = context;
+    s.Format = context.Format();
     s.Source = source;
     s.Stream = source == DataSources::Message ? stream : nullptr;
     s.FileIndex = fileIndex;
@@ -601,13 +602,11 @@ void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& p
     if (failed) {
         // The user learns which file failed and why before it leaves the loaded files.
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        ShowMessageDlg(ReadErrorText(shown, failure), mtError, mbOKOnly,
-                       main != nullptr ? main->MessageOwner() : nullptr);
+        context.Tell(ReadErrorText(shown, failure), mtError);
         if (main != nullptr)
             main->RemoveLoadedDataFile(fileIndex);
     } else if (!noRow.isEmpty()) {
         const QString shown = memberName.isEmpty() ? ExtractFileName(s.Path) : memberName;
-        ShowMessageDlg(ReadErrorText(shown, noRow), mtError, mbOKOnly,
-                       main != nullptr ? main->MessageOwner() : nullptr);
+        context.Tell(ReadErrorText(shown, noRow), mtError);
     }
 }

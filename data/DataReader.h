@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ReadContext.h"
 #include "data/ReadState.h"
 
 #include <QString>
@@ -9,15 +10,15 @@ class TStream;
 // Reads one source into the tables of its blocks by the project's data-file format: a data
 // file (fileIndex its entry in the loaded-file lists), the clipboard text or the bytes of
 // `stream`. Blocks that this read added and left empty are dropped at the end. A read that
-// fails shows why, names the file, and takes it off the loaded-file lists; rows read before
-// the failure stay. When memberName is given, `path` is a temporary extraction and is deleted
-// afterwards.
+// fails tells the context's sink why, names the file, and takes it off the loaded-file lists;
+// rows read before the failure stay. When memberName is given, `path` is a temporary extraction and is
+// deleted afterwards.
 //
 // The clipboard and another process's text are said too when they give no row at all. With
 // `problem` given, what would be shown in a box goes there instead (empty when the read gave
 // rows): a read another process asked for has nobody to answer a box.
-void ReadDataSource(int source, TStream* stream, int fileIndex, const QString& path,
-                    const QString& memberName, QString* problem = nullptr);
+void ReadDataSource(const TReadContext& context, int source, TStream* stream, int fileIndex,
+                    const QString& path, const QString& memberName, QString* problem = nullptr);
 
 // Whether the read under way is a watched re-read (see TWatchedRead below): its readers raise
 // what they would otherwise report in a message box of their own.

@@ -1,14 +1,28 @@
 #include "data/DataServices.h"
 
+#include "data/ReadContext.h"
+
 namespace {
 SelectionServices* g_selection = nullptr;
 MainWindowServices* g_mainWindow = nullptr;
 } // namespace
 
-void SetSelectionServices(SelectionServices* services) { g_selection = services; }
-SelectionServices* GetSelectionServices() { return g_selection; }
-void SetMainWindowServices(MainWindowServices* services) { g_mainWindow = services; }
-MainWindowServices* GetMainWindowServices() { return g_mainWindow; }
+void SetSelectionServices(SelectionServices* services)
+{
+    g_selection = services;
+}
+SelectionServices* GetSelectionServices()
+{
+    return g_selection;
+}
+void SetMainWindowServices(MainWindowServices* services)
+{
+    g_mainWindow = services;
+}
+MainWindowServices* GetMainWindowServices()
+{
+    return g_mainWindow;
+}
 
 double InvalidValueCheck()
 {
@@ -35,4 +49,9 @@ void ResetBlockTemplate(TMemIniFile& ini)
 {
     if (g_selection != nullptr)
         g_selection->ResetBlockTemplate(ini);
+}
+
+TDataFileFormat* TReadContext::Format() const
+{
+    return Main != nullptr ? Main->DataFileFormat() : nullptr;
 }

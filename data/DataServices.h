@@ -92,8 +92,6 @@ public:
     // End puts the remembered cursor back.
     virtual void BeginHourglass() {}
     virtual void EndHourglass() {}
-    // The owner window of data reading's messages.
-    virtual QWidget* MessageOwner() { return nullptr; }
 };
 
 void SetSelectionServices(SelectionServices* services);

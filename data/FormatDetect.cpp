@@ -1,6 +1,5 @@
 #include "data/FormatDetect.h"
 
-#include "common/MessageDlg.h"
 #include "common/Quoting.h"
 #include "common/TempPaths.h"
 #include "data/BookSource.h"
@@ -8,6 +7,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
+#include "data/ReadContext.h"
 #include "data/ReadState.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -25,7 +25,6 @@
 namespace {
 
 AxisTableServices* g_axisTable = nullptr;
-FormatDialogServices* g_dialog = nullptr;
 
 // Header lines are looked for only near the top; a file with a longer preamble is read as
 // delimited text.
@@ -35,22 +34,22 @@ constexpr int CountedLines = 100;
 // Fields of a line looked at for a name row; a row of names is never longer.
 constexpr int CountedFieldsLimit = 10000;
 
-void InitAxisGrid()
+void InitAxisGrid(const TReadContext& context)
 {
-    if (g_axisTable)
-        g_axisTable->InitAxisGrid();
+    if (context.AxisTable != nullptr)
+        context.AxisTable->InitAxisGrid();
 }
 
-void AddAxisColumn(const QString& title, int a, int b)
+void AddAxisColumn(const TReadContext& context, const QString& title, int a, int b)
 {
-    if (g_axisTable)
-        g_axisTable->AddAxisColumn(title, a, b);
+    if (context.AxisTable != nullptr)
+        context.AxisTable->AddAxisColumn(title, a, b);
 }
 
-void ShowFormatDialog()
+void ShowFormatDialog(const TReadContext& context)
 {
-    if (g_dialog)
-        g_dialog->ShowFormatDialog();
+    if (context.FormatDialog != nullptr)
+        context.FormatDialog->ShowFormatDialog();
 }
 
 // Positions in a header line count bytes of its ANSI form, as the user reads them off a
@@ -61,15 +60,15 @@ QString DecodeAnsi(const QByteArray& bytes)
     return DecodeBytes(bytes, AnsiCodePage());
 }
 
-void ReportUnreadable(const QString& path, const QString& reason)
+void ReportUnreadable(const TReadContext& context, const QString& path, const QString& reason)
 {
     // A missing file keeps its own message; anything else at the path says why it is refused.
     if (!QFileInfo::exists(path)) {
-        ShowMessageDlg(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."),
-                       mtError, mbOKOnly, nullptr);
+        context.Tell(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."), mtError,
+                     mbOKOnly, TMessageOwner::Active);
         return;
     }
-    ShowMessageDlg(UnreadableFileText(path, reason), mtError, mbOKOnly, nullptr);
+    context.Tell(UnreadableFileText(path, reason), mtError, mbOKOnly, TMessageOwner::Active);
 }
 
 } // namespace
@@ -82,22 +81,6 @@ void SetAxisTableServices(AxisTableServices* services)
 AxisTableServices* GetAxisTableServices()
 {
     return g_axisTable;
-}
-
-void SetFormatDialogServices(FormatDialogServices* services)
-{
-    g_dialog = services;
-}
-
-FormatDialogServices* GetFormatDialogServices()
-{
-    return g_dialog;
-}
-
-void SetFormatDetectServices(FormatDetectServices* services)
-{
-    g_axisTable = services;
-    g_dialog = services;
 }
 
 TBinaryTest TestBinaryFile(const QString& path, QString* reason)
@@ -219,33 +202,34 @@ std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& n
     return columns;
 }
 
-bool OpenBookFormat(TDataFileFormat& f, const QString& path)
+bool OpenBookFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     f.VisibleOnly = false;
     f.ReverseCell = false;
     QString reason;
     if (!OpenBook(*f.Workbook, path, false, reason, TBookOpening::Lean)) {
-        ShowMessageDlg(BookReadErrorText(path, reason), mtError, mbOKOnly, nullptr);
+        context.Tell(BookReadErrorText(path, reason), mtError, mbOKOnly, TMessageOwner::Active);
         return false;
     }
     f.Type = DataFileTypes::Book;
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QString());
-    ShowFormatDialog();
-    BuildColumnNames(f);
+    ShowFormatDialog(context);
+    BuildColumnNames(context, f);
     return true;
 }
 
-bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
+bool SetBinaryFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
+    AxisTableServices* const axisTable = context.AxisTable;
     const std::vector<QStringList> axisBefore =
-        g_axisTable ? g_axisTable->AxisRows() : std::vector<QStringList>();
+        axisTable != nullptr ? axisTable->AxisRows() : std::vector<QStringList>();
     f.Type = DataFileTypes::Binary;
     InitFileFormatFromPath(f, path);
     f.valueType->Add(QStringLiteral("0"));
-    InitAxisGrid();
+    InitAxisGrid(context);
     f.DataFileName = path;
-    ShowFormatDialog();
+    ShowFormatDialog(context);
 
     std::vector<std::pair<QString, int>> columns;
     for (int i = 0; i < f.valueType->Count(); ++i) {
@@ -256,12 +240,12 @@ bool SetBinaryFormat(TDataFileFormat& f, const QString& path)
             columns.emplace_back(QStringLiteral("Value") + QString::number(columns.size() + 1), code);
     }
     if (columns.size() < 2) {
-        if (g_axisTable)
-            g_axisTable->SetAxisRows(axisBefore);
+        if (axisTable != nullptr)
+            axisTable->SetAxisRows(axisBefore);
         return false;
     }
     for (const auto& [title, code] : columns)
-        AddAxisColumn(title, code, 0);
+        AddAxisColumn(context, title, code, 0);
     return true;
 }
 
@@ -315,7 +299,7 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line)
 
 } // namespace
 
-bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
+bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     const TDataFileType typeBefore = f.Type;
     const int dummyBefore = f.DummyLine;
@@ -340,8 +324,8 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
         if (startsWithData)
             f.NameRow = 0;
         f.valueType->Add(QString());
-        ShowFormatDialog();
-        BuildColumnNames(f);
+        ShowFormatDialog(context);
+        BuildColumnNames(context, f);
         // Delimited text uses the name row for the names above only; the record keeps it, and a
         // fixed-column project read next would take its first line for a title line.
         if (startsWithData && f.NameRow == 0)
@@ -350,19 +334,20 @@ bool DetectCsvFormat(TDataFileFormat& f, const QString& path)
     }
     f.Type = typeBefore;
     f.DummyLine = dummyBefore;
-    const int answer = ShowMessageDlg(QStringLiteral("Can't create Project file.\nBinary file?"), mtWarning,
-                                      mbYesNo, nullptr);
+    const int answer = context.Tell(QStringLiteral("Can't create Project file.\nBinary file?"), mtWarning,
+                                    mbYesNo, TMessageOwner::Active);
     if (answer == mrYes)
-        return SetBinaryFormat(f, path);
+        return SetBinaryFormat(context, f, path);
     return false;
 }
 
-void BuildColumnNames(TDataFileFormat& f)
+void BuildColumnNames(const TReadContext& context, TDataFileFormat& f)
 {
     QStringList names;
-    const TStringGridModel* grid = g_dialog ? g_dialog->FormatPreviewGrid() : nullptr;
+    FormatDialogServices* const dialog = context.FormatDialog;
+    const TStringGridModel* grid = dialog != nullptr ? dialog->FormatPreviewGrid() : nullptr;
     if (f.NameRow >= 1 && grid) {
-        const bool nextLine = g_dialog->FormatNextLineChecked();
+        const bool nextLine = dialog->FormatNextLineChecked();
         const int row = f.NameRow + grid->FixedRows() - 1;
         for (int c = grid->FixedCols(); c < grid->ColCount(); ++c) {
             QString name = row < grid->RowCount() ? Trim(grid->Cells(c, row)) : QString();
@@ -374,43 +359,43 @@ void BuildColumnNames(TDataFileFormat& f)
     }
     while (names.size() < f.valueType->Count())
         names.append(QString());
-    InitAxisGrid();
+    InitAxisGrid(context);
     for (int i = 0; i < f.valueType->Count(); ++i) {
         if (StrToIntDef(Trim(f.valueType->Strings(i)), 0) == 0)
-            AddAxisColumn(names[i], i, 0);
+            AddAxisColumn(context, names[i], i, 0);
     }
 }
 
-bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
+bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QString& path)
 {
     const QString ext = ExtractFileExt(path).toLower();
     if (ext == QStringLiteral(".xls") || ext == QStringLiteral(".xlsx") || ext == QStringLiteral(".xlsm") ||
         ext == QStringLiteral(".ods"))
-        return OpenBookFormat(f, path);
+        return OpenBookFormat(context, f, path);
 
     if (ext == QStringLiteral(".bin"))
-        return SetBinaryFormat(f, path);
+        return SetBinaryFormat(context, f, path);
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary:
-        return SetBinaryFormat(f, path);
+        return SetBinaryFormat(context, f, path);
     case TBinaryTest::Unreadable:
-        ReportUnreadable(path, reason);
+        ReportUnreadable(context, path, reason);
         return false;
     case TBinaryTest::Text:
         break;
     }
 
     if (!LoadFormatLines(f, path, LineSources::File, nullptr, true)) {
-        ReportUnreadable(path, QString());
+        ReportUnreadable(context, path, QString());
         return false;
     }
     if (ext == QStringLiteral(".csv"))
-        return DetectCsvFormat(f, path);
+        return DetectCsvFormat(context, f, path);
 
     const THeaderLine header = FindHeaderLine(f);
     if (header.Number == 0 || header.HasTab)
-        return DetectCsvFormat(f, path);
+        return DetectCsvFormat(context, f, path);
 
     f.Type = DataFileTypes::FixedColumns;
     InitFileFormatFromPath(f, path);
@@ -418,11 +403,11 @@ bool OpenDataFileAuto(TDataFileFormat& f, const QString& path)
     f.BlockMax = std::max(header.NameEnd, 0);
     f.DummyLine = header.Number;
     f.NameRow = header.Number;
-    InitAxisGrid();
+    InitAxisGrid(context);
     for (const THeaderColumn& column : HeaderColumns(
              f.Lines->Strings(header.Number - 1), f.Lines->Strings(header.Number), header.Open, header.Close))
-        AddAxisColumn(column.Title, column.First, column.Last);
+        AddAxisColumn(context, column.Title, column.First, column.Last);
     f.DataFileName = path;
-    ShowFormatDialog();
+    ShowFormatDialog(context);
     return true;
 }

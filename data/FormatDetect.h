@@ -7,11 +7,13 @@
 
 class TDataFileFormat;
 class TStringGridModel;
+struct TReadContext;
 
 // What the format detection asks of the layers above data reading: the axis table of the graph
 // model (kept by the project until the selection window holds it), and the format dialog, a
-// window. The program sets the two instances at start; tests set one fake for both. Without an
-// instance the detection works on the record alone.
+// window. Both come in with the read's context (TReadContext); without them the detection works
+// on the record alone. The format dialog itself still finds the axis table through
+// GetAxisTableServices, which the program sets at start.
 class AxisTableServices
 {
 public:
@@ -46,14 +48,12 @@ class FormatDetectServices : public AxisTableServices, public FormatDialogServic
 
 void SetAxisTableServices(AxisTableServices* services);
 AxisTableServices* GetAxisTableServices();
-void SetFormatDialogServices(FormatDialogServices* services);
-FormatDialogServices* GetFormatDialogServices();
-// Sets both to the one host (null clears both).
-void SetFormatDetectServices(FormatDetectServices* services);
 
 // Works out how to read a data file opened without a project, fills the record and the axis
-// table and lets the user confirm the guess in the format dialog. True when the format is set.
-bool OpenDataFileAuto(TDataFileFormat& format, const QString& path);
+// table and lets the user confirm the guess in the format dialog. True when the format is set;
+// a file that cannot be read is said to the context's sink, and a file that is neither
+// delimited nor fixed-column text asks it whether to read it as binary records.
+bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& format, const QString& path);
 
 enum class TBinaryTest
 {
@@ -66,17 +66,17 @@ TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
 bool IsBinaryFile(const QString& path);
 
-bool OpenBookFormat(TDataFileFormat& format, const QString& path);
+bool OpenBookFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // True when the user defined at least two value fields.
-bool SetBinaryFormat(TDataFileFormat& format, const QString& path);
+bool SetBinaryFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // True when comma, tab or space gives at least two cells, or the user took the file for binary
 // records and that setup succeeded.
-bool DetectCsvFormat(TDataFileFormat& format, const QString& path);
+bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // The largest cell count of the first 100 loaded lines cut by the delimiter (" " cuts at runs
 // of spaces, tabs and commas).
 int CountColumns(const TDataFileFormat& format, const QString& delimiter);
 // One axis-table row per used column, named from the preview grid's name row.
-void BuildColumnNames(TDataFileFormat& format);
+void BuildColumnNames(const TReadContext& context, TDataFileFormat& format);
 
 // The header line of a fixed-column text file: the 1-based line number (0 when there is none),
 // whether it holds a tab, the bracket kind and the byte position just before the first bracket.

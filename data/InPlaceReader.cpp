@@ -728,7 +728,7 @@ bool ReadTextFileInPlace(TReadState& s)
     if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr))
         return false;
     if (title) {
-        if (MainWindowServices* main = GetMainWindowServices(); main != nullptr && main->Title1Auto())
+        if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
             main->SetTitle1(Trim(firstLine));
     }
 

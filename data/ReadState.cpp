@@ -62,8 +62,9 @@ QString BookReadErrorText(const QString& path, const QString& reason)
 {
     if (!reason.isEmpty())
         return UnreadableFileText(path, reason);
-    return ReadErrorText(ExtractFileName(path), QStringLiteral("Can't read Excel book.\nIf the book is too big,\n"
-                                                               "Delete the unnecessary sheet, or Divide some books."));
+    return ReadErrorText(ExtractFileName(path),
+                         QStringLiteral("Can't read Excel book.\nIf the book is too big,\n"
+                                        "Delete the unnecessary sheet, or Divide some books."));
 }
 
 QString UnreadableFileText(const QString& path, const QString& reason)
@@ -96,8 +97,8 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     // that differ only in what a block key drops): every table left is finished before.
     if (!s.SeenNames.contains(name))
         SettleTables(s);
-    s.Table =
-        StartBlock(s.Table, s.PreviousName, name, s.BaseName, s.BaseName, QString(), s.SeenNames, false);
+    s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,
+                         QString(), s.SeenNames, false);
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.
@@ -114,16 +115,15 @@ void SettleTables(TReadState& s)
     s.Unsettled.clear();
 }
 
-TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
-                       const QString& fileText, const QString& fileName, const QString& sheetName,
-                       QSet<QString>& namesMet, bool recalcFinished)
+TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
+                       const QString& newName, const QString& fileText, const QString& fileName,
+                       const QString& sheetName, QSet<QString>& namesMet, bool recalcFinished)
 {
     if (newName == previousName)
         return table;
     if (recalcFinished)
         RecalcTable(table);
     const bool isNew = !namesMet.contains(newName);
-    SelectionServices* selection = GetSelectionServices();
     TDoubleTbl* next = selection != nullptr
                            ? selection->RegisterBlock(fileText, fileName, sheetName, newName, isNew)
                            : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ReadContext.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <QSet>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class SelectionServices;
 class TDataFileFormat;
 class TDoubleTbl;
 class TStream;
@@ -57,6 +59,8 @@ QString UnreadableFileText(const QString& path, const QString& reason);
 // The working state of one read, shared by the readers of every source type.
 struct TReadState
 {
+    // What the read needs of the project, the model and the user, as its starter handed it in.
+    TReadContext Context;
     TDataFileFormat* Format = nullptr;
     int Source = DataSources::File;
     TStream* Stream = nullptr;
@@ -96,13 +100,13 @@ struct TReadState
 void ReserveSingleBlock(TReadState& state, qint64 candidates);
 
 // The block switch every reader calls for each kept row while block naming is on. A name
-// other than the previous one finishes the current table (recalculation), asks the selection
-// window for the new block's table (replaced afresh when the name is new to this read) and
-// restarts the line step. Answers the table for the following rows.
-// With recalcFinished off the caller recalculates the finished table itself, later.
-TDoubleTbl* StartBlock(TDoubleTbl* table, QString& previousName, const QString& newName,
-                       const QString& fileText, const QString& fileName, const QString& sheetName,
-                       QSet<QString>& namesMet, bool recalcFinished = true);
+// other than the previous one finishes the current table (recalculation), asks the graph
+// model (`selection`, none: no table) for the new block's table (replaced afresh when the name is new to this
+// read) and restarts the line step. Answers the table for the following rows. With recalcFinished off the
+// caller recalculates the finished table itself, later.
+TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
+                       const QString& newName, const QString& fileText, const QString& fileName,
+                       const QString& sheetName, QSet<QString>& namesMet, bool recalcFinished = true);
 
 // The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing
 // when the trimmed name is the previous one, which is what StartBlock would decide, without

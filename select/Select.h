@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MessageSink.h"
 #include "data/DataServices.h"
 #include "select/GraphTables.h"
 
@@ -106,6 +107,8 @@ public:
         std::function<void()> SelectionRead;
     };
     THooks Hooks;
+    // Where the model's messages to the user go (the main window); none shows nothing.
+    TMessageSink* Messages = nullptr;
 
     // ---- axis table ----------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 #include "select/Select.h"
 
-#include "common/MessageDlg.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "model/ProjectSections.h"
@@ -335,9 +334,8 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
         }
         if (Hooks.AxisRowDeleted)
             Hooks.AxisRowDeleted(r);
-        MainWindowServices* main = GetMainWindowServices();
-        ShowMessageDlg(QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
-                       main != nullptr ? main->MessageOwner() : nullptr, 0);
+        TellUser(Messages, TUserMessage{QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
+                                        TMessageOwner::Main, TMessageWay::Box});
     }
 }
 

@@ -1,7 +1,6 @@
 #include "select/Select.h"
 
 #include "common/GridHelpers.h"
-#include "common/MessageDlg.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
@@ -16,9 +15,9 @@ constexpr int BlockPage = 1;
 constexpr int PosPage = 2;
 
 // Axis-row columns a row paste carries: the scale, not the label, marker, title or source.
-constexpr int AxisPasteColumns[] = {TAxisRow::Factor,  TAxisRow::Offset, TAxisRow::AutoFlags,
-                                    TAxisRow::Max,     TAxisRow::Min,    TAxisRow::Pitch,
-                                    TAxisRow::SubCount, TAxisRow::Kind,  TAxisRow::MeanCount};
+constexpr int AxisPasteColumns[] = {TAxisRow::Factor,   TAxisRow::Offset, TAxisRow::AutoFlags,
+                                    TAxisRow::Max,      TAxisRow::Min,    TAxisRow::Pitch,
+                                    TAxisRow::SubCount, TAxisRow::Kind,   TAxisRow::MeanCount};
 
 // The columns that name a block rather than style it.
 constexpr int IdentityColumns[] = {TBlockRow::defaultName, TBlockRow::FileName, TBlockRow::SheetName,
@@ -242,8 +241,8 @@ bool TFormSelect::KNewClick()
         }
         if (Hooks.AxisRowInserted)
             Hooks.AxisRowInserted(r);
-        MainWindowServices* main = GetMainWindowServices();
-        ShowMessageDlg(ReloadMessage, mtWarning, mbOKOnly, main != nullptr ? main->MessageOwner() : nullptr, 0);
+        TellUser(Messages,
+                 TUserMessage{ReloadMessage, mtWarning, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     } else {
         if (Hooks.LayoutRowInserted)
             Hooks.LayoutRowInserted(r);

@@ -8,6 +8,7 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "data/ReadContext.h"
 #include "platform/rtl/StringList.h"
 #include "select/Select.h"
 
@@ -114,7 +115,8 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
     int rows = 0;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
+                       nullptr, 0, path, QString());
         rows = selection.Rows();
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();

@@ -7,6 +7,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/LineFields.h"
+#include "data/ReadContext.h"
 #include "platform/rtl/StringList.h"
 #include "select/Select.h"
 
@@ -69,7 +70,8 @@ void BM_ReadWideLineFile(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
+                       nullptr, 0, path, QString());
         rows = selection.Rows();
         state.PauseTiming();
         selection.ClearBlocks();

@@ -9,6 +9,7 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
+#include "data/ReadContext.h"
 #include "draw/Graph.h"
 #include "platform/gfx/Images.h"
 #include "platform/ui/GridModel.h"
@@ -83,7 +84,8 @@ void BM_CsvFileToPng(benchmark::State& state)
     bool done = false;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(DataSources::File, nullptr, 0, csv, QString());
+        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
+                       nullptr, 0, csv, QString());
         SetUpPage(model);
         // The whole A4 portrait page: 210 mm across the bitmap's width, 297 mm down its height.
         TBitmap bitmap(PageWidthPx, PageHeightPx);

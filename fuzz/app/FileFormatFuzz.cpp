@@ -10,6 +10,7 @@
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "data/ReadState.h"
+#include "data/ReadContext.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Streams.h"
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const QByteArray source = SourceBytes();
     TBytesStream stream(source);
     QString problem;
-    ReadDataSource(DataSources::Message, &stream, -1, QString(), QString(), &problem);
+    ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::Message,
+                   &stream, -1, QString(), QString(), &problem);
     Selection->Tables.clear();
     return 0;
 }

@@ -807,7 +807,7 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     OpenCsv();
     for (const char* name : {"b.csv", "c.csv"}) {
         Dir.Write(QString::fromLatin1(name), "t,u,v\r\n1,2,3\r\n");
-        ReadDataFile(Dir.File(QString::fromLatin1(name)), 0, false);
+        ReadDataFile(Form->Project.ReadContext(), Dir.File(QString::fromLatin1(name)), 0, false);
     }
     ASSERT_EQ(Loaded(),
               (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("c.csv")}));

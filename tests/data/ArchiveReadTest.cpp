@@ -5,6 +5,7 @@
 
 #include "common/MessageDlg.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -48,9 +49,10 @@ protected:
     {
         QString member = reference;
         QString archive;
-        if (!SplitArchivePath(member, archive) || !ExtractArchiveMember(member, archive, QString()))
+        if (!SplitArchivePath(member, archive) ||
+            !ExtractArchiveMember(member, archive, QString(), kvtest::InstalledReadContext().Messages))
             return false;
-        ReadDataSource(DataSources::File, nullptr, 0, member, archive);
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, member, archive);
         return true;
     }
     QStringList TmpEntries() const

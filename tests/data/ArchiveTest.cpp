@@ -4,6 +4,7 @@
 #include "common/MessageDlg.h"
 #include "platform/sys/LibraryLoader.h"
 #include "tests/support/LzhWriter.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -68,6 +69,8 @@ private:
 class ArchiveMembers : public ::testing::Test
 {
 protected:
+    // Messages go through the dialog seam, as the main window shows them.
+    kvtest::TSeamSink Seam;
     void SetUp() override
     {
         kvtest::EnsureApp();
@@ -161,7 +164,7 @@ TEST_F(ArchiveMembers, ExtractsIntoAFreshFolderAndRemovesOnlyThat)
                            TCase{Fixture("members_lh5.lzh"), "sub/dir/a.csv", "a,b\r\n10,1.5\r\n"},
                            TCase{Fixture("members_lh5.lzh"), "run1.csv", "x,y\r\n1,1\r\n2,4\r\n"}}) {
         QString member = c.Member;
-        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString())) << c.Archive.toStdString();
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString(), &Seam)) << c.Archive.toStdString();
         const QFileInfo extracted(member);
         EXPECT_EQ(extracted.fileName(), QFileInfo(c.Member).fileName());
         EXPECT_EQ(QFileInfo(extracted.absolutePath()).absolutePath(), QDir(tmp.Path()).absolutePath());
@@ -195,7 +198,7 @@ TEST_F(ArchiveMembers, AKeptMemberIsTakenByTheNextExtractionOfItAlone)
     for (const TNext next : {TNext::SameMember, TNext::OtherMember, TNext::ArchiveChanged, TNext::Dropped}) {
         loader.Loads = 0;
         QString kept = "run1.csv";
-        ASSERT_TRUE(ExtractArchiveMember(kept, archive, QString()));
+        ASSERT_TRUE(ExtractArchiveMember(kept, archive, QString(), &Seam));
         KeepExtractedMember(kept, archive, "run1.csv");
         QString again = next == TNext::OtherMember ? "sub/dir/a.csv" : "run1.csv";
         if (next == TNext::ArchiveChanged) {
@@ -210,7 +213,7 @@ TEST_F(ArchiveMembers, AKeptMemberIsTakenByTheNextExtractionOfItAlone)
             EXPECT_EQ(Entries(tmp.Path()), QStringList());
             continue;
         }
-        ASSERT_TRUE(ExtractArchiveMember(again, archive, QString())) << int(next);
+        ASSERT_TRUE(ExtractArchiveMember(again, archive, QString(), &Seam)) << int(next);
         const bool taken = next == TNext::SameMember;
         EXPECT_EQ(again == kept, taken) << int(next);
         EXPECT_EQ(QFileInfo::exists(kept), taken) << int(next);
@@ -244,7 +247,7 @@ TEST_F(ArchiveMembers, MissingOrIncompleteLibraryIsReported)
             loader.Missing = {"UnlhaFindNextW"};
         }
         QString member = "run1.csv";
-        EXPECT_FALSE(ExtractArchiveMember(member, Fixture("members_lh0.lzh"), QString()));
+        EXPECT_FALSE(ExtractArchiveMember(member, Fixture("members_lh0.lzh"), QString(), &Seam));
         EXPECT_EQ(member, "run1.csv");
         QStringList members;
         EXPECT_EQ(ListArchiveMembers(Fixture("members_lh0.lzh"), members), TListResult::NoLibrary);
@@ -262,12 +265,12 @@ TEST_F(ArchiveMembers, DamagedArchivesFailWithTheirMessage)
     const QString junkZip = work.Write("junk.zip", "no archive here");
 
     QString member = "m&n.csv";
-    EXPECT_FALSE(ExtractArchiveMember(member, badCrc, QString()));
+    EXPECT_FALSE(ExtractArchiveMember(member, badCrc, QString(), &Seam));
     member = "m.csv";
-    EXPECT_FALSE(ExtractArchiveMember(member, junk, QString()));
+    EXPECT_FALSE(ExtractArchiveMember(member, junk, QString(), &Seam));
     // A zip member that cannot be extracted is said as well, each with the reason.
     member = "m.csv";
-    EXPECT_FALSE(ExtractArchiveMember(member, junkZip, QString()));
+    EXPECT_FALSE(ExtractArchiveMember(member, junkZip, QString(), &Seam));
     EXPECT_EQ(
         DialogSeam::ShownTexts(),
         QStringList({"m&n.csv fail expand.\nThe member's data is damaged: it does not agree with the size or "
@@ -309,7 +312,7 @@ TEST_F(ArchiveMembers, RefusedZipMembersSayWhy)
     for (const auto& c : cases) {
         DialogSeam::Reset();
         QString member = QString::fromLatin1(c.Member);
-        EXPECT_FALSE(ExtractArchiveMember(member, archive, QString())) << c.Member;
+        EXPECT_FALSE(ExtractArchiveMember(member, archive, QString(), &Seam)) << c.Member;
         EXPECT_EQ(member, QString::fromLatin1(c.Member));
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Member;
         EXPECT_EQ(DialogSeam::Shown().front().Kind, mtError);
@@ -321,7 +324,7 @@ TEST_F(ArchiveMembers, RefusedZipMembersSayWhy)
     // The honest member beside them is unpacked as usual.
     DialogSeam::Reset();
     QString member = "fine.csv";
-    ASSERT_TRUE(ExtractArchiveMember(member, archive, QString()));
+    ASSERT_TRUE(ExtractArchiveMember(member, archive, QString(), &Seam));
     EXPECT_EQ(ReadAll(member), QByteArray("1,2\r\n"));
     EXPECT_TRUE(DialogSeam::Shown().empty());
     DeleteExtractedMember(member);
@@ -360,7 +363,7 @@ TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
           TCase{lzh, "-r.csv", "-r.csv", "7,8\r\n"}, TCase{zipPath, "../../up.csv", "up.csv", "1,2\r\n"},
           TCase{zipPath, "/etc/abs.csv", "abs.csv", "3,4\r\n"}}) {
         QString member = c.Member;
-        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString())) << c.Member.toStdString();
+        ASSERT_TRUE(ExtractArchiveMember(member, c.Archive, QString(), &Seam)) << c.Member.toStdString();
         EXPECT_EQ(QFileInfo(member).fileName(), c.File);
         EXPECT_EQ(ReadAll(member), c.Data);
         EXPECT_EQ(QFileInfo(QFileInfo(member).absolutePath()).absolutePath(),
@@ -373,7 +376,7 @@ TEST_F(ArchiveMembers, HostileMemberNamesNeverWriteOutside)
 
     for (const QString& bad : {QString("sub/.."), QString("sub/"), QString("..")}) {
         QString member = bad;
-        EXPECT_FALSE(ExtractArchiveMember(member, lzh, QString()));
+        EXPECT_FALSE(ExtractArchiveMember(member, lzh, QString(), &Seam));
     }
     EXPECT_EQ(DialogSeam::Shown().size(), 3u);
     EXPECT_TRUE(Entries(tmp.Path()).isEmpty());
@@ -394,6 +397,7 @@ protected:
 TEST_F(ArchiveDialog, ListsMembersOncePerMatchingMask)
 {
     TArcOpenDlg dlg(nullptr);
+    dlg.Messages = &Seam;
     dlg.ArchiveName = Fixture("members_lh5.lzh");
     dlg.Filter = "Data|*.csv;*.*|Archive Files(*.LZH;*.ZIP)|*.lzh;*.ZIP|Text|*.txt";
     struct TCase
@@ -422,6 +426,8 @@ TEST_F(ArchiveDialog, CapturesTheChoiceWhenItCloses)
     ASSERT_TRUE(zip.Save(path));
 
     TArcOpenDlg dlg(nullptr);
+
+    dlg.Messages = &Seam;
     dlg.ArchiveName = path;
     dlg.FormActivate();
     ASSERT_EQ(dlg.ListBox1->count(), 3);
@@ -441,6 +447,7 @@ TEST_F(ArchiveDialog, MissingLibraryOrUnreadableArchiveCancels)
     kvtest::TempDir empty;
     SetArchiveLibrarySite(empty.Path(), &loader);
     TArcOpenDlg dlg(nullptr);
+    dlg.Messages = &Seam;
     dlg.ArchiveName = Fixture("members_lh0.lzh");
     dlg.FormActivate();
     EXPECT_EQ(dlg.result(), mrCancel);
@@ -448,6 +455,7 @@ TEST_F(ArchiveDialog, MissingLibraryOrUnreadableArchiveCancels)
 
     SetArchiveLibrarySite(kvtest::BinDir(), &loader);
     TArcOpenDlg junk(nullptr);
+    junk.Messages = &Seam;
     junk.ArchiveName = work.Write("junk.lzh", "no archive");
     junk.FormActivate();
     EXPECT_EQ(junk.result(), mrCancel);
@@ -463,6 +471,7 @@ TEST_F(ArchiveDialog, ShownForRealAFailedListingEndsItCancelled)
     ASSERT_TRUE(QDir().mkpath(empty));
     SetArchiveLibrarySite(empty, &loader);
     TArcOpenDlg dlg(nullptr);
+    dlg.Messages = &Seam;
     dlg.ArchiveName = Fixture("members_lh0.lzh");
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
     EXPECT_EQ(ExecModalDialog(dlg), mrCancel);
@@ -473,6 +482,7 @@ TEST_F(ArchiveDialog, ShownForRealAFailedListingEndsItCancelled)
 TEST_F(ArchiveDialog, SingleChoiceStartsOnTheFirstMember)
 {
     TArcOpenDlg dlg(nullptr);
+    dlg.Messages = &Seam;
     dlg.ArchiveName = Fixture("members_lh0.lzh");
     dlg.MultiSelect = false;
     dlg.FormActivate();
@@ -490,6 +500,7 @@ TEST_F(ArchiveDialog, CaptionsFollowTheLanguage)
         qputenv("LC_ALL", japanese ? "ja_JP.UTF-8" : "C");
         qputenv("LANG", japanese ? "ja_JP.UTF-8" : "C");
         TArcOpenDlg dlg(nullptr);
+        dlg.Messages = &Seam;
         EXPECT_EQ(dlg.windowTitle(), "ArcOpenDlg");
         EXPECT_EQ(dlg.Label2->text(),
                   japanese ? QStringLiteral("ファイルの種類(&T):") : QStringLiteral("File &Type"));

@@ -5,6 +5,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ protected:
     QString ReadBytes(const QByteArray& bytes)
     {
         const QString path = Dir.Write(QStringLiteral("rec.bin"), bytes);
-        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
         return QStringLiteral("rec");
     }
 };
@@ -327,7 +328,7 @@ TEST_F(BinaryReader, WhatIsNoRegularFileIsAFailedRead)
         SCOPED_TRACE(path.toStdString());
         DialogSeam::Reset();
         Main.Removals.clear();
-        ReadDataSource(DataSources::File, nullptr, 4, path, QString());
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 4, path, QString());
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("cannot be opened")));
         ASSERT_EQ(Main.Removals.size(), 1u);
@@ -344,7 +345,7 @@ TEST_F(BinaryReader, PastingNeverReadsAFileCalledClipboard)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(Dir.Path()));
     QApplication::clipboard()->setText(QStringLiteral("1,2\n"));
-    ReadDataSource(DataSources::Clipboard, nullptr, -1, QString(), QString());
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
     QDir::setCurrent(before);
     EXPECT_TRUE(Sel.Keys().isEmpty());
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -359,7 +360,7 @@ TEST_F(BinaryReader, SentBytesAreRecordsAfterTheHeader)
     const QByteArray bytes = Records(2, 3);
     TMemoryStream stream;
     stream.Write(bytes.constData(), bytes.size());
-    ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Message, &stream, -1, QString(), QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("COPYDATAmessage"), 1), TValues({10, 20}));
 }
 

@@ -9,6 +9,7 @@
 #include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,11 @@ protected:
     {
         return xlsxtest::MakeBook(sheets).Save(Dir, name);
     }
-    void Read(const QString& path) { ReadDataSource(DataSources::File, nullptr, FileIndex, path, QString()); }
+    void Read(const QString& path)
+    {
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, FileIndex, path,
+                       QString());
+    }
 };
 
 // A book kept in the 1904 date system: its date cells reach the block as the dates the book

@@ -4,7 +4,9 @@
 #include "data/Archive.h"
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
+#include "data/ReadContext.h"
 #include "platform/rtl/StringList.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -79,20 +81,30 @@ protected:
     void SetUp() override
     {
         DialogSeam::Reset();
-        SetDataFileServices(&Main);
         SetMainWindowServices(&Main);
-        SetSourceRead([this](int index, const QString& path, const QString& member) { Main.Read(index, path, member); });
+        SetSourceRead([this](int index, const QString& path, const QString& member) {
+            Main.Read(index, path, member);
+        });
         Main.Record.DataDir = Dir.Path() + u'/';
         QDir(Dir.Path()).mkpath(QStringLiteral("one"));
         QDir(Dir.Path()).mkpath(QStringLiteral("two"));
     }
     void TearDown() override
     {
-        SetDataFileServices(nullptr);
         SetMainWindowServices(nullptr);
         SetSourceRead(nullptr);
         DialogSeam::Reset();
     }
+    // The read as the project starts it: the fake's lists and format, messages through the seam.
+    TReadContext Context()
+    {
+        TReadContext context;
+        context.Main = &Main;
+        context.Files = &Main;
+        context.Messages = &Seam;
+        return context;
+    }
+    kvtest::TSeamSink Seam;
     QString Make(const QString& name, std::time_t when)
     {
         const QString path = Dir.Write(name, "1,2\r\n");
@@ -108,18 +120,21 @@ protected:
 
 TEST_F(DataFiles, ResolvesRelativeReferencesAgainstTheDataFolder)
 {
-    EXPECT_EQ(ResolveDataPath(QStringLiteral("one/a.csv"), false), Dir.Path() + QStringLiteral("/one/a.csv"));
-    EXPECT_EQ(ResolveDataPath(QStringLiteral("/abs/b.csv"), false), QStringLiteral("/abs/b.csv"));
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("one/a.csv"), false),
+              Dir.Path() + QStringLiteral("/one/a.csv"));
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("/abs/b.csv"), false),
+              QStringLiteral("/abs/b.csv"));
     // Only the archive part is a path; the member name passes unchanged.
-    EXPECT_EQ(ResolveDataPath(QStringLiteral("arc/z.zip|sub/m.csv"), false),
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("arc/z.zip|sub/m.csv"), false),
               Dir.Path() + QStringLiteral("/arc/z.zip|sub/m.csv"));
-    EXPECT_EQ(ResolveDataPath(QStringLiteral("arc/z.zip|sub/m.csv"), true), Dir.Path() + QStringLiteral("/arc/z.zip"));
+    EXPECT_EQ(ResolveDataPath(&Main.Record, QStringLiteral("arc/z.zip|sub/m.csv"), true),
+              Dir.Path() + QStringLiteral("/arc/z.zip"));
 }
 
 TEST_F(DataFiles, RegistersRelativeReferenceWithStampAndMarksTheProjectModified)
 {
     const QString path = Make(QStringLiteral("one/data.csv"), Base);
-    EXPECT_EQ(RegisterDataFile(path, QString()), 0);
+    EXPECT_EQ(RegisterDataFile(Context(), path, QString()), 0);
     EXPECT_EQ(Main.Files.CommaText(), QStringLiteral("one/data.csv"));
     ASSERT_EQ(Main.Ages.size(), 1u);
     EXPECT_GT(Main.Ages[0], 0);
@@ -130,28 +145,28 @@ TEST_F(DataFiles, SameNameInAnotherFolderIsADifferentFile)
 {
     const QString first = Make(QStringLiteral("one/data.csv"), Base);
     const QString second = Make(QStringLiteral("two/data.csv"), Base - 3600); // older
-    EXPECT_EQ(RegisterDataFile(first, QString()), 0);
-    EXPECT_EQ(RegisterDataFile(second, QString()), 1);
+    EXPECT_EQ(RegisterDataFile(Context(), first, QString()), 0);
+    EXPECT_EQ(RegisterDataFile(Context(), second, QString()), 1);
     EXPECT_EQ(Main.Files.Count(), 2);
 }
 
 TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
 {
     const QString path = Make(QStringLiteral("one/data.csv"), Base);
-    EXPECT_EQ(ReadDataFile(QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false), 0);
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0], (TReadCall{0, path, QString()}));
     EXPECT_EQ(Main.Record.DataFileName, path);
     EXPECT_EQ(Main.History.CommaText(), QStringLiteral("one/data.csv"));
 
     // Unchanged: nothing registered, read or shown.
-    EXPECT_EQ(ReadDataFile(QStringLiteral("one/data.csv"), 0, false), 0);
+    EXPECT_EQ(ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false), 0);
     EXPECT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Files.Count(), 1);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 
     // Forced: read with no entry.
-    ReadDataFile(QStringLiteral("one/data.csv"), ReadFlags::Force, false);
+    ReadDataFile(Context(), QStringLiteral("one/data.csv"), ReadFlags::Force, false);
     ASSERT_EQ(Main.Reads.size(), 2u);
     EXPECT_EQ(Main.Reads[1].Index, -1);
 
@@ -159,7 +174,7 @@ TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
     Main.Record.Lines = std::make_unique<TTextLines>();
     const std::int32_t oldStamp = Main.Ages[0];
     SetModified(path, Base + 600);
-    ReadDataFile(QStringLiteral("one/data.csv"), 0, false);
+    ReadDataFile(Context(), QStringLiteral("one/data.csv"), 0, false);
     ASSERT_EQ(Main.Reads.size(), 3u);
     EXPECT_EQ(Main.Reads[2].Index, 0);
     EXPECT_GT(Main.Ages[0], oldStamp);
@@ -175,14 +190,16 @@ TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
     ASSERT_TRUE(writer.Save(zip));
     SetModified(zip, Base);
     Make(QStringLiteral("two/pack.zip"), Base);
-    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), zip), 0);
+    EXPECT_EQ(RegisterDataFile(Context(), QStringLiteral("m.csv"), zip), 0);
     EXPECT_EQ(Main.Files.CommaText(), QStringLiteral("one/pack.zip|m.csv"));
-    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), zip), -1);
-    EXPECT_EQ(RegisterDataFile(QStringLiteral("n.csv"), zip), 1);
-    EXPECT_EQ(RegisterDataFile(QStringLiteral("m.csv"), Dir.Path() + QStringLiteral("/two/pack.zip")), 2);
+    EXPECT_EQ(RegisterDataFile(Context(), QStringLiteral("m.csv"), zip), -1);
+    EXPECT_EQ(RegisterDataFile(Context(), QStringLiteral("n.csv"), zip), 1);
+    EXPECT_EQ(
+        RegisterDataFile(Context(), QStringLiteral("m.csv"), Dir.Path() + QStringLiteral("/two/pack.zip")),
+        2);
     EXPECT_EQ(Main.Files.Count(), 3);
 
-    ReadDataFile(QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
+    ReadDataFile(Context(), QStringLiteral("one/pack.zip|m.csv"), ReadFlags::Force, false);
     // The reader gets the extracted copy and the member's name.
     ASSERT_EQ(Main.Reads.size(), 1u);
     EXPECT_EQ(Main.Reads[0].Index, -1);
@@ -199,28 +216,54 @@ TEST_F(DataFiles, MissingFilesAskYesOrYesToAllAndTheLastOnlyOK)
 
     // Yes goes on asking; the last file has only OK.
     DialogSeam::PushAnswers({mrYes, mrYes, mrOk});
-    EXPECT_EQ(ReadDataFiles(list, 0), 0);
+    EXPECT_EQ(ReadDataFiles(Context(), list, 0), 0);
     const auto& shown = DialogSeam::Shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].Buttons, MsgDlgButtons({mbYes, mbYesToAll}));
     EXPECT_EQ(shown[0].Kind, mtError);
-    EXPECT_EQ(shown[1].Text, QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/b&c.csv is not exist."));
+    EXPECT_EQ(shown[1].Text,
+              QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/b&c.csv is not exist."));
     EXPECT_EQ(shown[2].Buttons, mbOKOnly);
 
     // Yes to All silences the rest of the list.
     DialogSeam::Reset();
     DialogSeam::PushAnswer(mrYesToAll);
-    EXPECT_EQ(ReadDataFiles(list, 0), ReadFlags::NoMissingReport);
+    EXPECT_EQ(ReadDataFiles(Context(), list, 0), ReadFlags::NoMissingReport);
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(Main.Files.IsEmpty());
     EXPECT_TRUE(Main.Reads.empty());
     EXPECT_EQ(Main.UpdateDepth, 0);
 }
 
+// The question goes to the sink of the read's context, and its answer steers the read: Yes to
+// All there silences the rest of the list, and no box opens.
+TEST_F(DataFiles, TheMissingFileQuestionIsAnsweredByTheContextsSink)
+{
+    TStringList list;
+    list.SetCommaText(QStringLiteral("a.csv,b.csv,c.csv"));
+    kvtest::TRecordingSink sink;
+    sink.Answers = {mrYesToAll};
+    TReadContext context = Context();
+    context.Messages = &sink;
+    EXPECT_EQ(ReadDataFiles(context, list, 0), ReadFlags::NoMissingReport);
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    EXPECT_EQ(sink.Messages[0].Text,
+              QStringLiteral("Open file failed.\n") + Dir.Path() + QStringLiteral("/a.csv is not exist."));
+    EXPECT_EQ(sink.Messages[0].Buttons, MsgDlgButtons({mbYes, mbYesToAll}));
+    EXPECT_EQ(sink.Messages[0].Kind, mtError);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+
+    // Without a sink nothing is said, and a read never waits for an answer.
+    context.Messages = nullptr;
+    EXPECT_EQ(ReadDataFiles(context, list, 0), 0);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_TRUE(Main.Reads.empty());
+}
+
 TEST_F(DataFiles, ProjectFileIsSkippedSilently)
 {
     Make(QStringLiteral("proj.kvx"), Base);
-    ReadDataFile(QStringLiteral("proj.kvx"), 0, false);
+    ReadDataFile(Context(), QStringLiteral("proj.kvx"), 0, false);
     EXPECT_TRUE(Main.Reads.empty());
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(Main.History.IsEmpty());
@@ -234,7 +277,7 @@ TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
     kvtest::TempDir extractInto;
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(extractInto.Path()));
-    ReadDataFile(QStringLiteral("pack.zip|proj.kvx"), 0, false);
+    ReadDataFile(Context(), QStringLiteral("pack.zip|proj.kvx"), 0, false);
     qputenv("TMPDIR", tmp);
     EXPECT_TRUE(Main.Reads.empty());
     // Neither the copy nor the folder made for it stays.
@@ -246,7 +289,7 @@ TEST_F(DataFiles, HistoryKeepsTheTenNewest)
     for (int i = 0; i < 12; ++i)
         Make(QStringLiteral("f%1.csv").arg(i), Base);
     for (int i = 0; i < 12; ++i)
-        ReadDataFile(QStringLiteral("f%1.csv").arg(i), 0, false);
+        ReadDataFile(Context(), QStringLiteral("f%1.csv").arg(i), 0, false);
     ASSERT_EQ(Main.History.Count(), 10);
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("f11.csv"));
     EXPECT_EQ(Main.History.Strings(9), QStringLiteral("f2.csv"));

@@ -6,6 +6,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ protected:
 
     void ReadFile(const QString& path, const QString& member = QString())
     {
-        ReadDataSource(DataSources::File, nullptr, FileIndex, path, member);
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, FileIndex, path, member);
     }
     // A comma-separated file with block names from `blockCols`, data columns 0 and 2.
     void UseCsv(const QStringList& blockCols)
@@ -217,7 +218,7 @@ TEST_F(Reader, WideLinesReadOnlyTheFieldsTheColumnsAndNamesTake)
         wide.replace(',', c.Delimiter);
         const QByteArray d(1, c.Delimiter);
         // x, name, y, then the wide tail; the last line ends in a quoted field.
-        const QByteArray text = "1" + d + "a" + d + "10" + d + wide + "\n" +       //
+        const QByteArray text = "1" + d + "a" + d + "10" + d + wide + "\n" +     //
                                 "2" + d + "\"a\"" + d + "20" + d + wide + "\n" + // quote in a used field
                                 "3" + d + "b" + d + "30" + d + wide + "\"q\"\n";
         kvtest::TReaderModel fresh;
@@ -453,13 +454,41 @@ TEST_F(Reader, AFileThatHoldsNothingIsReported)
     }
 }
 
+// A read tells the sink of its own context what went wrong, and nothing else: no box opens
+// whatever the window would do. A read that goes through says nothing.
+TEST_F(Reader, AReadTellsItsOwnSinkAndOpensNoBox)
+{
+    Format.Type = DataFileTypes::Comma;
+    Sel.SetAxisKeys({{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("0")}});
+    kvtest::TRecordingSink sink;
+    ReadDataSource(kvtest::InstalledReadContext(&sink), DataSources::File, nullptr, FileIndex,
+                   WriteText(QStringLiteral("empty.csv"), QByteArray()), QString());
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    const TUserMessage& told = sink.Messages[0];
+    EXPECT_TRUE(told.Text.startsWith(QStringLiteral("Read error!!  empty.csv\n\n")))
+        << told.Text.toStdString();
+    EXPECT_EQ(told.Kind, mtError);
+    EXPECT_EQ(told.Buttons, mbOKOnly);
+    EXPECT_EQ(told.Owner, TMessageOwner::Main);
+    EXPECT_EQ(told.Way, TMessageWay::Box);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_EQ(Main.Removals.size(), 1u);
+
+    sink.Messages.clear();
+    ReadDataSource(kvtest::InstalledReadContext(&sink), DataSources::File, nullptr, FileIndex,
+                   WriteText(QStringLiteral("rows.csv"), "1,2\r\n3,4\r\n"), QString());
+    EXPECT_TRUE(sink.Messages.empty()) << sink.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(Sel.Keys().isEmpty());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+}
+
 // A failed read tells the user which file failed and why, then drops the file from the
 // loaded-file lists; rows read before stay, and empty blocks of the read are purged.
 TEST_F(Reader, AFailedReadShowsTheFileAndTheReasonThenRemovesTheFile)
 {
     Format.Type = DataFileTypes::Comma;
-    Sel.SetAxisKeys({{QStringLiteral("0"), QStringLiteral("0")},
-                        {QStringLiteral("two"), QStringLiteral("0")}});
+    Sel.SetAxisKeys(
+        {{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("two"), QStringLiteral("0")}});
     ReadFile(Fixture("blocks_a_a_b_a.csv"));
 
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -605,7 +634,8 @@ TEST_F(Reader, PastedTextOfABookFormatIsReadAsCommaTextWithoutSkippingLines)
     Format.DummyLine = 2;
     Sel.SetSourceColumns({0, 1});
     QApplication::clipboard()->setText(QStringLiteral("1 2\r\n3,4\r\n5  6\r\n"));
-    ReadDataSource(DataSources::Clipboard, nullptr, -1, QStringLiteral("ignored"), QString());
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Clipboard, nullptr, -1,
+                   QStringLiteral("ignored"), QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 0), TValues({1, 3, 5}));
     EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 1), TValues({2, 4, 6}));
     // No status text for a paste, only the emptying at the end.
@@ -620,7 +650,7 @@ TEST_F(Reader, SentBytesAreReadFromTheirStartWhereverTheStreamStands)
     TMemoryStream stream;
     const QByteArray bytes = "1\t2\n3\t4\n";
     stream.Write(bytes.constData(), bytes.size());
-    ReadDataSource(DataSources::Message, &stream, -1, QString(), QString());
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Message, &stream, -1, QString(), QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("COPYDATAmessage"), 0), TValues({2, 4}));
 }
 

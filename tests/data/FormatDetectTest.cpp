@@ -1,10 +1,12 @@
 #include "data/FormatDetect.h"
+#include "data/ReadContext.h"
 
 #include "common/MessageDlg.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,16 +88,19 @@ public:
 class FormatDetect : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The detection as a new project starts it: the host's axis table and format dialog,
+    // messages through the seam.
+    TReadContext Context()
     {
-        DialogSeam::Reset();
-        SetFormatDetectServices(&Host);
+        TReadContext context;
+        context.AxisTable = &Host;
+        context.FormatDialog = &Host;
+        context.Messages = &Seam;
+        return context;
     }
-    void TearDown() override
-    {
-        SetFormatDetectServices(nullptr);
-        DialogSeam::Reset();
-    }
+    kvtest::TSeamSink Seam;
+    void SetUp() override { DialogSeam::Reset(); }
+    void TearDown() override { DialogSeam::Reset(); }
     QString Write(const QString& name, const QByteArray& bytes) { return Dir.Write(name, bytes); }
     static QByteArray Lines(int count, const QByteArray& line)
     {
@@ -130,7 +135,7 @@ TEST_F(FormatDetect, UnreadableFileIsReportedNotThrown)
 {
     const QString path = Dir.File(QStringLiteral("gone.dat"));
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(OpenDataFileAuto(Format, path));
+    EXPECT_FALSE(OpenDataFileAuto(Context(), Format, path));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(QStringLiteral("Open file failed.\n")));
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
@@ -143,7 +148,7 @@ TEST_F(FormatDetect, BracketHeaderGivesFixedColumnsWithBlockNameAndUnits)
     const QString path = Write(QStringLiteral("run.txt"), "Blk [Time] [Temp]\r\n"
                                                           "      s      C\r\n"
                                                           "A     1      20\r\n");
-    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
     EXPECT_EQ(Format.Type, DataFileTypes::FixedColumns);
     EXPECT_EQ(Format.BlockMin, 1);
     EXPECT_EQ(Format.BlockMax, 4);
@@ -152,18 +157,23 @@ TEST_F(FormatDetect, BracketHeaderGivesFixedColumnsWithBlockNameAndUnits)
     EXPECT_EQ(Format.DataFileName, path);
     EXPECT_EQ(Format.ProjectName, QStringLiteral("run.kvx"));
     EXPECT_EQ(Host.DialogCount, 1);
-    const std::vector<TAxisColumn> expected{{QStringLiteral("Times"), 4, 9}, {QStringLiteral("TempC"), 11, 16}};
+    const std::vector<TAxisColumn> expected{{QStringLiteral("Times"), 4, 9},
+                                            {QStringLiteral("TempC"), 11, 16}};
     EXPECT_EQ(Host.DataColumns(), expected);
 }
 
 TEST_F(FormatDetect, HeaderIsLookedForInTheFirstTwoHundredLines)
 {
-    struct TCase { int header; bool found; };
+    struct TCase
+    {
+        int header;
+        bool found;
+    };
     for (const TCase c : {TCase{200, true}, TCase{201, false}}) {
         const QByteArray text = Lines(c.header - 1, "1 2") + "[a] [b]\r\n" + Lines(3, "1 2");
         const QString path = Write(QStringLiteral("h%1.txt").arg(c.header), text);
         TDataFileFormat format;
-        ASSERT_TRUE(OpenDataFileAuto(format, path)) << c.header;
+        ASSERT_TRUE(OpenDataFileAuto(Context(), format, path)) << c.header;
         EXPECT_EQ(format.Type, c.found ? DataFileTypes::FixedColumns : DataFileTypes::Space) << c.header;
         if (c.found) {
             EXPECT_EQ(format.DummyLine, 200);
@@ -174,19 +184,22 @@ TEST_F(FormatDetect, HeaderIsLookedForInTheFirstTwoHundredLines)
 TEST_F(FormatDetect, LastLineIsNeverAHeader)
 {
     const QString path = Write(QStringLiteral("last.txt"), "1 2\r\n[a] [b]\r\n");
-    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
     EXPECT_EQ(Format.Type, DataFileTypes::Space);
 }
 
 TEST_F(FormatDetect, HeaderLineNeedsTwoMatchedPairsOfOneKind)
 {
-    struct TCase { const char* line; int number; char open; int columns; };
+    struct TCase
+    {
+        const char* line;
+        int number;
+        char open;
+        int columns;
+    };
     const TCase cases[] = {
-        {"x [a] y", 0, '[', 0},
-        {"[a] [b] [c", 0, '[', 0},
-        {"<a> <b> [c]", 1, '<', 2},
-        {"<a> <b> [c] [d]", 1, '[', 2},
-        {"n<a>[b]<c>", 1, '<', 2},
+        {"x [a] y", 0, '[', 0},         {"[a] [b] [c", 0, '[', 0}, {"<a> <b> [c]", 1, '<', 2},
+        {"<a> <b> [c] [d]", 1, '[', 2}, {"n<a>[b]<c>", 1, '<', 2},
     };
     for (const TCase& c : cases) {
         TDataFileFormat format;
@@ -229,20 +242,25 @@ TEST_F(FormatDetect, DoubleByteCharactersCountTwoAndTheirTrailBytesAreNoBrackets
 TEST_F(FormatDetect, HeaderWithATabTurnsToDelimiterDetection)
 {
     const QString path = Write(QStringLiteral("tab.txt"), "[a]\t[b]\r\n1\t2\r\n3\t4\r\n");
-    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
     EXPECT_EQ(Format.Type, DataFileTypes::Tab);
 }
 
 TEST_F(FormatDetect, CsvFileSkipsTheHeaderSearch)
 {
     const QString path = Write(QStringLiteral("data.CSV"), "[a] [b],x\r\n1,2\r\n");
-    ASSERT_TRUE(OpenDataFileAuto(Format, path));
+    ASSERT_TRUE(OpenDataFileAuto(Context(), Format, path));
     EXPECT_EQ(Format.Type, DataFileTypes::Comma);
 }
 
 TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
 {
-    struct TCase { const char* name; QByteArray text; TDataFileType type; };
+    struct TCase
+    {
+        const char* name;
+        QByteArray text;
+        TDataFileType type;
+    };
     const TCase cases[] = {
         {"comma.txt", "1,2,3\r\n4,5,6\r\n", DataFileTypes::Comma},
         {"tab.txt", "1\t2\r\n4\t5\r\n", DataFileTypes::Tab},
@@ -256,7 +274,8 @@ TEST_F(FormatDetect, DelimiterIsTriedCommaThenTabThenSpace)
     };
     for (const TCase& c : cases) {
         TDataFileFormat format;
-        ASSERT_TRUE(OpenDataFileAuto(format, Write(QString::fromLatin1(c.name), c.text))) << c.name;
+        ASSERT_TRUE(OpenDataFileAuto(Context(), format, Write(QString::fromLatin1(c.name), c.text)))
+            << c.name;
         EXPECT_EQ(format.Type, c.type) << c.name;
         ASSERT_EQ(format.valueType->Count(), 1) << c.name;
         EXPECT_EQ(format.valueType->Strings(0), QString()) << c.name;
@@ -282,7 +301,7 @@ TEST_F(FormatDetect, NoDelimiterAsksForBinaryAndNoRestoresTheRecord)
     Format.DummyLine = 7;
     const QString path = Write(QStringLiteral("one.txt"), "single\r\n");
     DialogSeam::PushAnswer(mrNo);
-    EXPECT_FALSE(OpenDataFileAuto(Format, path));
+    EXPECT_FALSE(OpenDataFileAuto(Context(), Format, path));
     EXPECT_EQ(Format.Type, DataFileTypes::Book);
     EXPECT_EQ(Format.DummyLine, 7);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -294,14 +313,16 @@ TEST_F(FormatDetect, NoDelimiterAsksForBinaryAndNoRestoresTheRecord)
 TEST_F(FormatDetect, BinaryByExtensionOrContent)
 {
     Host.OnDialog = [this] { Format.valueType->SetCommaText(QStringLiteral("1,-4,1")); };
-    ASSERT_TRUE(OpenDataFileAuto(Format, Write(QStringLiteral("x.bin"), "plain text, really\r\n")));
+    ASSERT_TRUE(
+        OpenDataFileAuto(Context(), Format, Write(QStringLiteral("x.bin"), "plain text, really\r\n")));
     EXPECT_EQ(Format.Type, DataFileTypes::Binary);
-    const std::vector<TAxisColumn> expected{{QStringLiteral("Value1"), 1, 0}, {QStringLiteral("Value2"), 1, 0}};
+    const std::vector<TAxisColumn> expected{{QStringLiteral("Value1"), 1, 0},
+                                            {QStringLiteral("Value2"), 1, 0}};
     EXPECT_EQ(Host.DataColumns(), expected);
 
     TDataFileFormat other;
     Host.OnDialog = [&other] { other.valueType->SetCommaText(QStringLiteral("0,0")); };
-    ASSERT_TRUE(OpenDataFileAuto(other, Write(QStringLiteral("x.dat"), QByteArray("ab\0cd", 5))));
+    ASSERT_TRUE(OpenDataFileAuto(Context(), other, Write(QStringLiteral("x.dat"), QByteArray("ab\0cd", 5))));
     EXPECT_EQ(other.Type, DataFileTypes::Binary);
 }
 
@@ -311,7 +332,7 @@ TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)
     Host.AddAxisColumn(QStringLiteral("kept"), 3, 0);
     const std::vector<QStringList> before = Host.Rows;
     // The dialog's default single float field is one value field: not enough.
-    EXPECT_FALSE(SetBinaryFormat(Format, Write(QStringLiteral("y.bin"), "x")));
+    EXPECT_FALSE(SetBinaryFormat(Context(), Format, Write(QStringLiteral("y.bin"), "x")));
     EXPECT_EQ(Host.Rows, before);
     EXPECT_EQ(Format.valueType->CommaText(), QStringLiteral("0"));
 }
@@ -326,14 +347,14 @@ TEST_F(FormatDetect, BookThatCannotBeReadIsReported)
         format.Type = DataFileTypes::Comma;
         const QString path = Write(QString::fromLatin1(name), QByteArray("not a book\0\0", 12));
         DialogSeam::PushAnswer(mrOk);
-        EXPECT_FALSE(OpenDataFileAuto(format, path)) << name;
+        EXPECT_FALSE(OpenDataFileAuto(Context(), format, path)) << name;
         EXPECT_EQ(format.Type, DataFileTypes::Comma) << name;
         EXPECT_FALSE(format.VisibleOnly) << name;
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << name;
         EXPECT_EQ(DialogSeam::Shown()[0].Text,
-                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name)
-                      + QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
-                                       "Delete the unnecessary sheet, or Divide some books."))
+                  QStringLiteral("Read error!!  ") + QString::fromLatin1(name) +
+                      QStringLiteral("\n\nCan't read Excel book.\nIf the book is too big,\n"
+                                     "Delete the unnecessary sheet, or Divide some books."))
             << name;
     }
     EXPECT_EQ(Host.DialogCount, 0);
@@ -352,7 +373,12 @@ TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
     }
     Format.valueType->SetCommaText(QStringLiteral("0,1,0"));
 
-    struct TCase { int nameRow; bool nextLine; std::vector<TAxisColumn> columns; };
+    struct TCase
+    {
+        int nameRow;
+        bool nextLine;
+        std::vector<TAxisColumn> columns;
+    };
     const TCase cases[] = {
         {1, false, {{QStringLiteral("t"), 0, 0}, {QStringLiteral("y"), 2, 0}}},
         {1, true, {{QStringLiteral("t\\ns"), 0, 0}, {QStringLiteral("y\\nkg"), 2, 0}}},
@@ -361,7 +387,7 @@ TEST_F(FormatDetect, ColumnNamesComeFromTheNameRowOfTheUsedColumns)
     for (const TCase& c : cases) {
         Format.NameRow = c.nameRow;
         Host.NextLine = c.nextLine;
-        BuildColumnNames(Format);
+        BuildColumnNames(Context(), Format);
         EXPECT_EQ(Host.DataColumns(), c.columns) << c.nameRow << c.nextLine;
     }
 }
@@ -380,19 +406,20 @@ TEST_F(FormatDetect, PipesFoldersAndLinksToNothingAreRefusedWithTheirReason)
         const char* Name;
         const char* Reason;
     } cases[] = {
-        {"pipe.xls", "It is not a regular file."},     {"pipe.xlsx", ""},
-        {"pipe.csv", "It is not a regular file."},     {"pipe.txt", "It is not a regular file."},
-        {"folder.xls", std::strerror(EISDIR)},         {"folder.dat", std::strerror(EISDIR)},
+        {"pipe.xls", "It is not a regular file."}, {"pipe.xlsx", ""},
+        {"pipe.csv", "It is not a regular file."}, {"pipe.txt", "It is not a regular file."},
+        {"folder.xls", std::strerror(EISDIR)},     {"folder.dat", std::strerror(EISDIR)},
         {"dangling.xls", std::strerror(ENOENT)},
     };
     for (const auto& c : cases) {
         DialogSeam::Reset();
         TDataFileFormat format;
         DialogSeam::PushAnswer(mrOk);
-        EXPECT_FALSE(OpenDataFileAuto(format, Dir.File(QString::fromLatin1(c.Name)))) << c.Name;
+        EXPECT_FALSE(OpenDataFileAuto(Context(), format, Dir.File(QString::fromLatin1(c.Name)))) << c.Name;
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << c.Name;
         const QString text = DialogSeam::Shown()[0].Text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Read error!!  ") + QString::fromLatin1(c.Name))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Read error!!  ") + QString::fromLatin1(c.Name)))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLocal8Bit(c.Reason))) << text.toStdString();
         // An .xlsx package that is no zip file is a book the reader refuses: the book text.
         EXPECT_EQ(text.contains(QStringLiteral("too big")), *c.Reason == '\0') << text.toStdString();

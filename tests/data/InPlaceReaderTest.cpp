@@ -4,6 +4,7 @@
 #include "platform/rtl/StringList.h"
 #include "data/DataReader.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,8 @@ protected:
 
     // Reads the file once, with the in-place read off (threads < 0) or under these limits.
     // `inPlace` tells whether the read took the file in place (it leaves no lines loaded).
-    TOutcome Read(const QString& path, const TSetup& setup, int threads, long long blockBytes, bool* inPlace = nullptr)
+    TOutcome Read(const QString& path, const TSetup& setup, int threads, long long blockBytes,
+                  bool* inPlace = nullptr)
     {
         kvtest::TReaderModel model;
         SetSelectionServices(&model);
@@ -114,7 +116,7 @@ protected:
         DialogSeam::Reset();
         SetInPlaceReadLimits(threads, blockBytes);
 
-        ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
 
         TOutcome o;
         if (inPlace != nullptr)
@@ -208,21 +210,38 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
         {"quotes, blanks, missing and extra fields",
          "\"1\",2,3\n 4 , 5 ,6\n7,,9\n10\n11,12\n13,14,15,16,17\n\"1,5\",2,\"3\"\"\"\n", csv, true},
         {"numbers of every form",
-         "-0,+5,.5\n5.,1e400,1e-400\n12345678901234567890123,0.1e1,-1E-3\n1e,--1,1.2.3\n0x10,$10,1_0\n", csv, true},
+         "-0,+5,.5\n5.,1e400,1e-400\n12345678901234567890123,0.1e1,-1E-3\n1e,--1,1.2.3\n0x10,$10,1_0\n", csv,
+         true},
         {"times, dates and equations",
          "12:30:00,2024-03-15,1+2\n2024/03/15 13:30,1/31/2024,sqrt(16)\n13:30:00.5,x,pi\n", csv, true},
-        {"zero bytes and control characters", QByteArray("1,2,3\n4,\0,6\n\x01""7,8,9\x7f\n", 20), csv, false},
+        {"zero bytes and control characters",
+         QByteArray("1,2,3\n4,\0,6\n\x01"
+                    "7,8,9\x7f\n",
+                    20),
+         csv, false},
         {"only one valid value per line", "1,x,y\n,2,\n3,,\n", csv, true},
         {"a far column", "1,2,3\n4,5,6\n", farColumn, true},
         {"tabs", "1\t2\t3\n4\t\t6\n\"7\"\t8\t9\n", tab, true},
         {"space text", "  1  2   3\n4,5 , 6\n7 8,\n 9, ,10,11\n\"12\" 13 14\n", space, true},
-        {"fixed columns with comments", "  1  2   3\n#1  2   3\n;x\n 10 20  30\n1\n\n123456789012\n", fixed, true},
-        {"fixed columns with a title line", "  My title  \n dummy\n  1  2   3\n 10 20  30\n", fixedTitle, true},
-        {"UTF-8 mark before ASCII", "\xEF\xBB\xBF" "t,a\n1,2,3\n4,5,6\n", header, true},
+        {"fixed columns with comments", "  1  2   3\n#1  2   3\n;x\n 10 20  30\n1\n\n123456789012\n", fixed,
+         true},
+        {"fixed columns with a title line", "  My title  \n dummy\n  1  2   3\n 10 20  30\n", fixedTitle,
+         true},
+        {"UTF-8 mark before ASCII",
+         "\xEF\xBB\xBF"
+         "t,a\n1,2,3\n4,5,6\n",
+         header, true},
         {"blanks only", " \t\r\n  \n", csv, true},
-        {"UTF-8 text after ASCII rows", "1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n\xE6\xB8\xA9,1,2\n16,17,18\n", csv, false},
+        {"UTF-8 text after ASCII rows",
+         "1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n\xE6\xB8\xA9,1,2\n16,17,18\n", csv, false},
         {"UTF-8 text in the first line", "\xE6\xB8\xA9\xE5\xBA\xA6,a,b\n1,2,3\n", header, false},
-        {"UTF-16 with its mark", QByteArray("\xFF\xFE" "1\0,\0" "2\0,\0" "3\0\n\0", 14), csv, false},
+        {"UTF-16 with its mark",
+         QByteArray("\xFF\xFE"
+                    "1\0,\0"
+                    "2\0,\0"
+                    "3\0\n\0",
+                    14),
+         csv, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -234,9 +253,19 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
 // every kind of line break, cut into blocks of random sizes over several threads.
 TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
 {
-    const char* const tokens[] = {"0",   "1",    "-2.5", "3e5",  "+4",  ".5",     "6.",     "1e400", "x",
-                                  " ",   "  ",   "\t",   ",",    ",",   ",",      "\"",     "7,8",   "12:30",
-                                  "1/2", "1+1",  "-",    "e",    "9.99e19", "1e20", "2024-01-02", "12345678901234567890"};
+    const char* const tokens[] = {"0",          "1",
+                                  "-2.5",       "3e5",
+                                  "+4",         ".5",
+                                  "6.",         "1e400",
+                                  "x",          " ",
+                                  "  ",         "\t",
+                                  ",",          ",",
+                                  ",",          "\"",
+                                  "7,8",        "12:30",
+                                  "1/2",        "1+1",
+                                  "-",          "e",
+                                  "9.99e19",    "1e20",
+                                  "2024-01-02", "12345678901234567890"};
     const char* const breaks[] = {"\n", "\n", "\n", "\r\n", "\r\n", "\r"};
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 rnd(seed);
@@ -267,8 +296,8 @@ TEST_F(InPlaceRead, ALoggerFileOverManyBlocksReadsAsTheLongWay)
     std::mt19937 rnd(44);
     std::string text = "t,a,b\n";
     for (int i = 0; i < 200000; ++i)
-        text += std::to_string(i) + "." + std::to_string(rnd() % 10) + "," + std::to_string(rnd() % 100000) + "e-3," +
-                std::to_string(static_cast<int>(rnd() % 2000) - 1000) + (i % 7 ? "\n" : "\r\n");
+        text += std::to_string(i) + "." + std::to_string(rnd() % 10) + "," + std::to_string(rnd() % 100000) +
+                "e-3," + std::to_string(static_cast<int>(rnd() % 2000) - 1000) + (i % 7 ? "\n" : "\r\n");
     const QString path = Dir.Write(QStringLiteral("logger.csv"), QByteArray::fromStdString(text));
     TSetup setup;
     setup.DummyLine = 1;
@@ -314,7 +343,7 @@ TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
     const QString path = Dir.Write(QStringLiteral("last.csv"), "t,a,b\r\n1,2,3\r\n");
     Scope.Format.Type = DataFileTypes::Comma;
     Scope.Selection.SetSourceColumns({0, 1, 2});
-    ReadDataSource(DataSources::File, nullptr, 0, path, QString());
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
     EXPECT_EQ(Scope.Format.Lines, nullptr) << "no stale lines of the other file";
     EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
     ASSERT_NE(Scope.Format.Lines, nullptr);
@@ -394,7 +423,8 @@ TEST_F(InPlaceRead, AnArchiveMemberKeepsTheStartOfItsLinesForThePreview)
     kvtest::TReaderModel model;
     SetSelectionServices(&model);
     model.SetSourceColumns({0, 1, 2});
-    ReadDataSource(DataSources::File, nullptr, 0, path, QStringLiteral("member.csv"));
+    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path,
+                   QStringLiteral("member.csv"));
     SetSelectionServices(&Scope.Selection);
     EXPECT_FALSE(QFileInfo::exists(path)) << "the extracted copy goes after the read";
     ASSERT_EQ(model.Keys().size(), 1);
@@ -405,4 +435,3 @@ TEST_F(InPlaceRead, AnArchiveMemberKeepsTheStartOfItsLinesForThePreview)
     EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
     EXPECT_EQ(Scope.Format.Lines->Strings(1), QStringLiteral("1,0.25,-1.5"));
 }
-

@@ -24,6 +24,7 @@
 #include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/gfx/RecordingDevice.h"
@@ -65,7 +66,8 @@ public:
             ini.ReadInteger(QLatin1String(ProjectSection::Main), QStringLiteral("splitRatio"), 0), 0, 100);
         LoadStringList(ini, DataFiles, QLatin1String(ProjectSection::LastOpen));
         for (int i = 0; i < DataFiles.Count(); ++i)
-            ReadDataSource(DataSources::File, nullptr, i, Format().DataDir + DataFiles[i], QString());
+            ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, i,
+                           Format().DataDir + DataFiles[i], QString());
     }
 
     // Writes the model's sections into a new file at the path, in the project's encoding or

@@ -15,6 +15,7 @@ TModelScope::TModelScope()
     SetMainWindowServices(&Main);
     SetProjectServices(&Main);
     SetSelectionServices(&Model);
+    Model.Messages = &Seam;
 }
 
 TModelScope::~TModelScope()

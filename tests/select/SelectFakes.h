@@ -5,6 +5,7 @@
 #include "platform/rtl/IniFile.h"
 #include "select/ProjectServices.h"
 #include "select/Select.h"
+#include "tests/support/MessageSinks.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,8 @@ class TModelScope
 {
 public:
     TModelMainWindow Main;
+    // The model's messages go through the dialog seam, as the main window shows them.
+    TSeamSink Seam;
     TFormSelect Model;
     TModelScope();
     ~TModelScope();

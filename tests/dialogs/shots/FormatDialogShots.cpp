@@ -7,6 +7,7 @@
 #include "controls/KvStrGrid.h"
 #include "data/FileFormat.h"
 #include "data/FormatDetect.h"
+#include "data/ReadContext.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -49,8 +50,9 @@ public:
                 m_dialog.BinaryPreview();
             }
             m_dialog.grab().save(m_out);
-            std::printf("tabs %d, tab bar %dx%d visible %d\n", m_dialog.TabControl1->count(), m_dialog.TabControl1->width(),
-                        m_dialog.TabControl1->height(), m_dialog.TabControl1->isVisible());
+            std::printf("tabs %d, tab bar %dx%d visible %d\n", m_dialog.TabControl1->count(),
+                        m_dialog.TabControl1->width(), m_dialog.TabControl1->height(),
+                        m_dialog.TabControl1->isVisible());
             std::printf("%s\n", qPrintable(m_out));
             m_dialog.accept();
         });
@@ -83,10 +85,11 @@ int main(int argc, char** argv)
         TDataFileFormat format;
         TFormatFileDlg dialog;
         TShotHost host(dialog, format, folder + u'/' + QFileInfo(path).fileName() + QStringLiteral(".png"));
-        SetFormatDetectServices(&host);
-        const bool ok = OpenDataFileAuto(format, path);
+        TReadContext context;
+        context.AxisTable = &host;
+        context.FormatDialog = &host;
+        const bool ok = OpenDataFileAuto(context, format, path);
         std::printf("%s: %s, type %d\n", qPrintable(path), ok ? "set up" : "not set up", format.Type);
-        SetFormatDetectServices(nullptr);
         DialogSeam::Reset();
     }
     return 0;

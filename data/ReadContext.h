@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/MessageSink.h"
+
+class AxisTableServices;
+class DataFileServices;
+class FormatDialogServices;
+class MainWindowServices;
+class SelectionServices;
+class TDataFileFormat;
+
+// What one read needs of the program above data reading, handed in by whoever starts the read
+// (the project, a window, a test): the project's side (format, options, loaded-file lists, the
+// status bar), the graph model's blocks and axis table, the format dialog, and the sink every
+// message of the read goes to. A member left null reads as absent: no model gives no blocks,
+// no sink shows nothing.
+struct TReadContext
+{
+    MainWindowServices* Main = nullptr;
+    SelectionServices* Selection = nullptr;
+    DataFileServices* Files = nullptr;
+    AxisTableServices* AxisTable = nullptr;
+    FormatDialogServices* FormatDialog = nullptr;
+    TMessageSink* Messages = nullptr;
+
+    // The project's data-file format; null without one.
+    TDataFileFormat* Format() const;
+    // An error, warning or information box over the main window; the answer of its button.
+    int Tell(const QString& text, TMsgDlgType kind = mtError, TMsgDlgButtons buttons = mbOKOnly,
+             TMessageOwner owner = TMessageOwner::Main) const
+    {
+        return TellUser(Messages, TUserMessage{text, kind, buttons, owner, TMessageWay::Box});
+    }
+};
