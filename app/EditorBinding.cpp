@@ -13,7 +13,11 @@ namespace {
 class TProgramEditServices : public TEditDlgServices
 {
 public:
-    explicit TProgramEditServices(TFormMain& main) : m_main(main) {}
+    explicit TProgramEditServices(TFormMain& main) : m_main(main)
+    {
+        Model = &main.Project.Model();
+        Legend = &main.Project.Annotations();
+    }
     TDrawOption& DrawOption() override { return m_main.Project.DrawOption; }
     double DrawingScale() override { return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05; }
 
@@ -25,13 +29,11 @@ std::unique_ptr<TProgramEditServices> Services;
 
 } // namespace
 
-void BindEditor(TFormMain& main, TFormLegend* legend)
+void BindEditor(TFormMain& main)
 {
     Services = std::make_unique<TProgramEditServices>(main);
     SetEditDlgServices(Services.get());
-    if (!legend)
-        return;
-    legend->Hooks.EditRow = [](TLegendKind kind) {
+    main.Project.Annotations().Hooks.EditRow = [](TLegendKind kind) {
         // A row just added has no neighbours to step to while it is being made.
         TEditDlg& dialog = EditDlg();
         dialog.ActionBeforeItem->setVisible(false);
@@ -43,10 +45,9 @@ void BindEditor(TFormMain& main, TFormLegend* legend)
     };
 }
 
-void UnbindEditor(TFormLegend* legend)
+void UnbindEditor(TFormMain& main)
 {
-    if (legend)
-        legend->Hooks.EditRow = nullptr;
+    main.Project.Annotations().Hooks.EditRow = nullptr;
     ReleaseEditDlg();
     SetEditDlgServices(nullptr);
     Services.reset();

@@ -36,7 +36,7 @@ QToolButton* MakeButton(QToolBar* bar, const char* name, const QString& text, co
 
 } // namespace
 
-TFormLSQ::TFormLSQ(QWidget* parent) : QDockWidget(parent)
+TFormLSQ::TFormLSQ(TMemIniFile* settings, QWidget* parent) : QDockWidget(parent), m_settings(settings)
 {
     setObjectName(SectionLSQ);
     setWindowTitle(QStringLiteral("Result of Liner Square Fit"));
@@ -114,16 +114,16 @@ void TFormLSQ::showEvent(QShowEvent* event)
     QDockWidget::showEvent(event);
     // Placing a floating window makes it anew, which shows it again: that inner show keeps
     // the place.
-    if (m_placing || !Floating() || SettingsIni == nullptr)
+    if (m_placing || !Floating() || m_settings == nullptr)
         return;
     m_placing = true;
-    LoadFormBounds(*SettingsIni, *this, SectionLSQ, x(), y(), width(), height());
+    LoadFormBounds(*m_settings, *this, SectionLSQ, x(), y(), width(), height());
     m_placing = false;
 }
 
 void TFormLSQ::closeEvent(QCloseEvent* event)
 {
-    if (Floating() && SettingsIni != nullptr)
-        SaveFormBounds(*SettingsIni, *this, SectionLSQ);
+    if (Floating() && m_settings != nullptr)
+        SaveFormBounds(*m_settings, *this, SectionLSQ);
     QDockWidget::closeEvent(event);
 }

@@ -6,6 +6,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
+class TMemIniFile;
 
 // The tool window that shows the least-squares results of the last drawings as plain text;
 // it shows, copies and clears the text and keeps its floating placement in the settings. It
@@ -13,7 +14,8 @@ class QToolButton;
 class TFormLSQ : public QDockWidget
 {
 public:
-    explicit TFormLSQ(QWidget* parent = nullptr);
+    // The settings file keeps the floating window's place; null keeps none.
+    explicit TFormLSQ(TMemIniFile* settings, QWidget* parent = nullptr);
 
     QToolBar* ToolBar1;
     QToolButton* ToolButtonVlose;
@@ -36,4 +38,5 @@ protected:
 
 private:
     bool m_placing = false;
+    TMemIniFile* m_settings = nullptr;
 };

@@ -24,6 +24,8 @@
 #include "data/DataReader.h"
 #include "data/ReadYield.h"
 #include "dialogs/FormatFileDlg.h"
+#include "dialogs/LegendWindow.h"
+#include "dialogs/SelectWindow.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
 #include "draw/Readout.h"
@@ -38,6 +40,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDockWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QCloseEvent>
@@ -63,9 +66,6 @@
 #include <QWindow>
 
 #include <cmath>
-
-TMemIniFile* SettingsIni = nullptr;
-TFormMain* FormMain = nullptr;
 
 namespace {
 
@@ -208,8 +208,9 @@ TViewSize ComputeViewSize(int itemIndex, const QString& text, int pixelsPerInch,
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
+TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(parent)
 {
+    Project.SetSettings(settings);
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Kurvex"));
     // The application's icon is every window's, the about box's and the splash's.
@@ -244,10 +245,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 
     FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
 
-    FormMain = this;
     m_projectHost = std::make_unique<TMainProjectHost>(*this);
     Project.SetHost(m_projectHost.get());
     FollowProject();
+    SetSelectionServices(&Project.Model());
     SetMainWindowServices(&Project);
     SetProjectServices(&Project);
     SetAxisTableServices(&Project);
@@ -263,9 +264,14 @@ TFormMain::~TFormMain()
     MouseEditing.reset();
     // The checks of the recent lists end before the lists they apply to go.
     DeadLinks.reset();
+    // A tool window left here as a child shows the project's tables and hands them back when
+    // it goes: it must go while the project is still there, not after it with the base class.
+    for (QDockWidget* tool : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dynamic_cast<TSelectWindow*>(tool) != nullptr || dynamic_cast<TLegendWindow*>(tool) != nullptr)
+            delete tool;
     WriteSettingsFile(true);
-    if (FormMain == this)
-        FormMain = nullptr;
+    if (GetSelectionServices() == &Project.Model())
+        SetSelectionServices(nullptr);
     if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
     if (GetProjectServices() == &Project)
@@ -461,8 +467,8 @@ void TFormMain::BuildMenus()
     Actions.AutoUpdateCheck->setChecked(true);
     // Inside the organisation the file server keeps the program current; the switch is for the
     // web check only.
-    if (SettingsIni != nullptr)
-        ReadUpdateSettings(*SettingsIni);
+    if (Settings() != nullptr)
+        ReadUpdateSettings(*Settings());
     Actions.AutoUpdateCheck->setEnabled(!IsInOrganisationNetwork());
 
     Actions.BlockShow = new QAction(QStringLiteral("Show &Block List"), this);
@@ -640,7 +646,7 @@ void TFormMain::showEvent(QShowEvent* event)
 void TFormMain::FormShow()
 {
     m_shown = true;
-    TMemIniFile& ini = *SettingsIni;
+    TMemIniFile& ini = *Settings();
 
     // The settings may live beside the program only when that folder takes new files.
     const QString programDir = ExtractFilePath(GetProgramPath());
@@ -855,7 +861,7 @@ bool TFormMain::FormCloseQuery()
 {
     if (!AskSaveProject())
         return false;
-    TMemIniFile& ini = *SettingsIni;
+    TMemIniFile& ini = *Settings();
 
     if (Actions.MIniSameDir->isEnabled() &&
         TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
@@ -904,12 +910,12 @@ bool TFormMain::FormCloseQuery()
 
 bool TFormMain::WriteSettingsFile(bool windowGoing)
 {
-    if (SettingsIni == nullptr || SettingsIni->FileName().isEmpty())
+    if (Settings() == nullptr || Settings()->FileName().isEmpty())
         return true;
-    if (SettingsIni->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*SettingsIni))
-        SettingsIni->SetEncoding(TEncoding::UTF8());
+    if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
+        Settings()->SetEncoding(TEncoding::UTF8());
     QString error;
-    if (SettingsIni->UpdateFile(&error))
+    if (Settings()->UpdateFile(&error))
         return true;
     ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
                    windowGoing ? nullptr : this);
@@ -1011,20 +1017,6 @@ bool TFormMain::OpenDataFile(const QString& reference)
     return Project.OpenData(reference);
 }
 
-void TFormMain::ReadProjectSections(bool fromProjectFile)
-{
-    // A new project without a file of its own takes the user's defaults from the settings.
-    TMemIniFile& source = fromProjectFile ? Project.File.Ini : *SettingsIni;
-    if (FormSelect != nullptr)
-        FormSelect->ClearBlocks();
-    // A data file starting a project keeps the axis table its reader builds and takes only the
-    // other selection defaults.
-    if (FormSelect != nullptr)
-        FormSelect->ReadSelection(source, Project.ReadingWholeProject());
-    if (FormLegend != nullptr)
-        FormLegend->ReadLegends(source);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands
 
@@ -1106,7 +1098,7 @@ void TFormMain::ActionOpenDataExecute()
 
 void TFormMain::ActionHistoryOpenExecute()
 {
-    OpenProject(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
+    OpenProject(Settings()->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
                 true);
 }
 
@@ -1216,24 +1208,13 @@ void TFormMain::NSizeChangeClick(int tag)
 
 TGraphView TFormMain::CurrentGraphView()
 {
-    TGraphView view;
-    view.Model = FormSelect;
-    view.InvalidValueCheck = Project.DrawOption.InvalidValueCheck;
-    view.ReverseDraw = Project.Checked(TMainCheck::ReverseDraw);
-    view.SplitRatio = Project.File.SplitRatio;
-    view.Legend = FormLegend;
-    view.DataDir = Project.File.Format.DataDir;
+    TGraphView view = Project.GraphView();
     view.ScreenPixelsPerInch = logicalDpiY();
-    view.TagList = &Project.TagList;
-    view.TagShow = Project.Checked(TMainCheck::TagShow);
-    view.ShowXAxisTexts = Project.Checked(TMainCheck::ShowXAxis);
     return view;
 }
 
 bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
 {
-    if (!FormSelect)
-        return false;
     const TGraphView view = CurrentGraphView();
     // Every drawing of the page takes its fonts, colours, titles and offsets from the project's
     // drawing options; a zoom builds on the view's last drawing.
@@ -1243,7 +1224,7 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // The view keeps the page's geometry for its readout and picking, not the pass.
     View.Axes = result.Axes;
-    ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
+    ApplyDrawResult(result, Project.Model(), view, &View.HitRects);
     const QString& message = result.Message;
     const bool drawn = result.Drawn;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box
@@ -1266,7 +1247,7 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
 TPickSources TFormMain::PickSources()
 {
     TPickSources sources;
-    sources.Legend = FormLegend;
+    sources.Legend = &Project.Annotations();
     sources.TagList = Project.Checked(TMainCheck::TagShow) ? &Project.TagList : nullptr;
     sources.Rects = &View.HitRects;
     sources.ViewOrigin = View.ViewOrigin;
@@ -1276,7 +1257,7 @@ TPickSources TFormMain::PickSources()
 
 void TFormMain::Image1MouseMove(QPoint point)
 {
-    if (!FormSelect || !View.GraphValid)
+    if (!View.GraphValid)
         return;
     TCursorTexts texts;
     ShowCursorValues(View.Axes, CurrentGraphView(), point.x(), point.y(), texts);
@@ -1354,7 +1335,7 @@ void TFormMain::DrawBlockImage()
 {
     ImageB->resize(0, 0);
     ImageB->EmptyPicture();
-    if (!FormSelect || !Project.Checked(TMainCheck::BlockShow))
+    if (!Project.Checked(TMainCheck::BlockShow))
         return;
     const TGraphView view = CurrentGraphView();
     TDrawPass pass = ViewPass(View, Project.DrawOption);
@@ -1409,21 +1390,6 @@ void TFormMain::EndHourglass()
 {
     if (m_cursorDepth > 0 && --m_cursorDepth == 0)
         QApplication::restoreOverrideCursor();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sections of the other windows
-
-void TFormMain::WriteSelection(TMemIniFile& ini)
-{
-    if (FormSelect != nullptr)
-        FormSelect->WriteSelection(ini);
-}
-
-void TFormMain::WriteLegends(TMemIniFile& ini)
-{
-    if (FormLegend != nullptr)
-        FormLegend->WriteLegends(ini);
 }
 
 // ---------------------------------------------------------------------------------------------

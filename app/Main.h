@@ -51,9 +51,6 @@ class TSettingHis;
 class TMainMouse;
 class TViewMouse;
 
-class TFormMain;
-extern TFormMain* FormMain;
-
 class TMainProjectHost;
 
 // The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
@@ -65,12 +62,15 @@ class TFormMain : public QMainWindow, public TMessageSink
     Q_OBJECT
 
 public:
-    explicit TFormMain(QWidget* parent = nullptr);
+    // The settings file is the program's; it outlives the window, which writes it when it goes.
+    explicit TFormMain(TMemIniFile* settings, QWidget* parent = nullptr);
     ~TFormMain() override;
 
     // The project: document, data-file format, loaded files, drawing options, histories,
     // page shape and the values the widgets show.
     TProject Project;
+    // The program's settings file (null in a window made without one).
+    TMemIniFile* Settings() const { return Project.Settings(); }
 
     // How the page stands on the view.
     TViewState View;
@@ -337,17 +337,10 @@ public:
     void EndHourglass();
     void SetTimerEnabled(bool enabled);
 
-    // The sections of the other windows in a project file.
-    void WriteSelection(TMemIniFile& ini);
-    void WriteLegends(TMemIniFile& ini);
-
     // The selection window's block rows, the template row 0 included.
     int BlockRowCount() const;
 
 protected:
-    // Reads the selection and annotation sections of a project (or of the settings file for a
-    // new project without one); the project has read its drawing options just before.
-    virtual void ReadProjectSections(bool fromProjectFile);
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -171,7 +171,7 @@ void TFormMain::BuildCommands()
     TabControl1->installEventFilter(this);
     ScrollBox1->installEventFilter(this);
     ScrollBox1->viewport()->installEventFilter(this);
-    FormLSQ = std::make_unique<TFormLSQ>(this);
+    FormLSQ = std::make_unique<TFormLSQ>(Settings(), this);
     FormLSQ->hide();
     DeadLinks = std::make_unique<TDeadLinkChecks>();
 }
@@ -184,11 +184,12 @@ void TFormMain::ActionSelectExecute(int tag)
 
 int TFormMain::AxisRowForMenuTag(int tag) const
 {
-    if (FormSelect == nullptr || tag < -PanelCount || tag > PanelCount)
+    if (tag < -PanelCount || tag > PanelCount)
         return -1;
+    const TFormSelect& model = Project.Model();
     if (tag == 0)
-        return FormSelect->RowX;
-    const auto& rows = tag > 0 ? FormSelect->RowY : FormSelect->RowR;
+        return model.RowX;
+    const auto& rows = tag > 0 ? model.RowY : model.RowR;
     // A missing axis falls back to the lower ones of its own kind only.
     for (int k = std::abs(tag); k >= 1; --k)
         if (rows[static_cast<size_t>(k - 1)] >= 0)
@@ -199,9 +200,10 @@ int TFormMain::AxisRowForMenuTag(int tag) const
 void TFormMain::KEditAxisClick(int tag)
 {
     const int row = AxisRowForMenuTag(tag);
-    if (row < 0 || row >= FormSelect->StrGridAxis->RowCount() || SelectWindow == nullptr)
+    TStringGridModel& axes = *Project.Model().StrGridAxis;
+    if (row < 0 || row >= axes.RowCount() || SelectWindow == nullptr)
         return;
-    FormSelect->StrGridAxis->SetRow(row);
+    axes.SetRow(row);
     SelectWindow->PageControl1->setCurrentIndex(0);
     SelectWindow->FormActivate();
     SelectWindow->PropertyClick();
@@ -209,7 +211,7 @@ void TFormMain::KEditAxisClick(int tag)
 
 void TFormMain::ActionPosEditExecute()
 {
-    if (FormSelect == nullptr || SelectWindow == nullptr)
+    if (SelectWindow == nullptr)
         return;
     // The current layout row stays what it is.
     SelectWindow->PageControl1->setCurrentIndex(2);
@@ -221,7 +223,7 @@ void TFormMain::GraphMenuExecute()
 {
     for (int i = 0; i < AxisIdCount - 1; ++i)
         Actions.AxisItems[static_cast<size_t>(i)]->setEnabled(
-            FormSelect != nullptr && FormSelect->AxisField(static_cast<TAxisId>(i)) >= 0);
+            Project.Model().AxisField(static_cast<TAxisId>(i)) >= 0);
 }
 
 void TFormMain::ViewMenuExecute()
@@ -271,15 +273,16 @@ void TFormMain::ActionOptionDlgExecute(int tag)
 
 void TFormMain::KINI1Click(int tag)
 {
-    if (SettingsIni == nullptr)
+    TMemIniFile* settings = Settings();
+    if (settings == nullptr)
         return;
     if (tag == 2)
-        Project.DrawOption.Write(*SettingsIni);
-    else if (FormSelect != nullptr && tag == 1)
-        SaveGridCells(*SettingsIni, *FormSelect->StrGridPos, QStringLiteral("Draw Format"),
+        Project.DrawOption.Write(*settings);
+    else if (tag == 1)
+        SaveGridCells(*settings, *Project.Model().StrGridPos, QStringLiteral("Draw Format"),
                       TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
-    else if (FormSelect != nullptr && tag == 3)
-        FormSelect->WriteBlockTemplate(*SettingsIni);
+    else if (tag == 3)
+        Project.Model().WriteBlockTemplate(*settings);
     WriteSettingsFile();
 }
 

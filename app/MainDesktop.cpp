@@ -40,11 +40,12 @@ void TFormMain::OfferFileAssociation()
 {
     // Asked at most once per start: the answer is only stored when the program ends, and a
     // No must not bring the question back at every data file.
-    if (m_associationOffered || ReadFileVersion(*SettingsIni) >= AssociationQuestionVersion ||
+    if (m_associationOffered || ReadFileVersion(*Settings()) >= AssociationQuestionVersion ||
         !GetAssociatedCommand(QStringLiteral("kvx"), false).isEmpty())
         return;
     m_associationOffered = true;
-    if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) == mrYes)
+    if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) ==
+        mrYes)
         associateEXT1Click();
 }
 

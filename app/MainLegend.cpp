@@ -30,8 +30,9 @@ QString& OnList(TSettingHis& his, TLegendKind kind)
 
 } // namespace
 
-void JoinLegendModel(TFormMain& main, TFormLegend& legend)
+void JoinLegendModel(TFormMain& main)
 {
+    TFormLegend& legend = main.Project.Annotations();
     TFormLegend::THooks& hooks = legend.Hooks;
     hooks.IsModified = [&main] { return main.Project.Modified(); };
     hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };

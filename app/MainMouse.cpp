@@ -175,8 +175,6 @@ TCursorSample TMainMouse::Sample(QPoint point)
     TCursorSample sample;
     sample.X = point.x();
     sample.Y = point.y();
-    if (!FormSelect)
-        return sample;
     TCursorTexts texts;
     double y = 0.0;
     sample.Region = ShowCursorValues(m_main.View.Axes, m_main.CurrentGraphView(), point.x(), point.y(), texts,
@@ -283,9 +281,9 @@ void TMainMouse::SetHint(const QString& text)
 
 bool TMainMouse::ArrowEnds(int row, QPoint& start, QPoint& end)
 {
-    if (!FormLegend || row < 1 || row >= FormLegend->StrGridArrow->RowCount())
+    if (row < 1 || row >= m_main.Project.Annotations().StrGridArrow->RowCount())
         return false;
-    const TStringGridModel& grid = *FormLegend->StrGridArrow;
+    const TStringGridModel& grid = *m_main.Project.Annotations().StrGridArrow;
     std::array<int, 4> v{};
     for (int i = 0; i < 4; ++i) {
         if (!TryStrToInt(grid.Cells(TLegendArrowRow::X0 + i, row), v[static_cast<size_t>(i)]))
@@ -298,20 +296,18 @@ bool TMainMouse::ArrowEnds(int row, QPoint& start, QPoint& end)
 
 void TMainMouse::DrawArrow(int row, bool white)
 {
-    if (!FormLegend)
-        return;
-    TFormLegend::THooks& hooks = FormLegend->Hooks;
+    TFormLegend::THooks& hooks = m_main.Project.Annotations().Hooks;
     if (white && hooks.EraseRow)
-        hooks.EraseRow(TLegendKind::Arrow, RowCells(*FormLegend->StrGridArrow, row));
+        hooks.EraseRow(TLegendKind::Arrow, RowCells(*m_main.Project.Annotations().StrGridArrow, row));
     else if (!white && hooks.DrawRow)
         hooks.DrawRow(TLegendKind::Arrow, row);
 }
 
 void TMainMouse::SetArrowEnd(int row, bool endPoint, QPoint page)
 {
-    if (!FormLegend || row < 1 || row >= FormLegend->StrGridArrow->RowCount())
+    if (row < 1 || row >= m_main.Project.Annotations().StrGridArrow->RowCount())
         return;
-    TStringGridModel& grid = *FormLegend->StrGridArrow;
+    TStringGridModel& grid = *m_main.Project.Annotations().StrGridArrow;
     const int col = endPoint ? TLegendArrowRow::X1 : TLegendArrowRow::X0;
     grid.SetCells(col, row, QString::number(page.x()));
     grid.SetCells(col + 1, row, QString::number(page.y()));
@@ -342,7 +338,8 @@ void TMainMouse::PutPixels(const QImage& picture, QPoint topLeft)
 
 void TMainMouse::StoreMove(TPickCode code, const TRect& r, int dx, int dy)
 {
-    StoreElementMove(code, r, dx, dy, m_main.Project.DrawOption, m_main.View.HitRects, FormLegend);
+    StoreElementMove(code, r, dx, dy, m_main.Project.DrawOption, m_main.View.HitRects,
+                     &m_main.Project.Annotations());
 }
 
 void TMainMouse::HideElement(TPickCode code, const TRect& rect)
@@ -360,9 +357,7 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
                               : m_main.Project.DrawOption.Title2Enabled) = false;
         paintWhite();
     } else if (IsTagPick(code)) {
-        if (!FormSelect)
-            return;
-        TStringGridModel& grid = *FormSelect->StrGridBlock;
+        TStringGridModel& grid = *m_main.Project.Model().StrGridBlock;
         const int b = PickTagRow(code);
         if (b >= grid.RowCount())
             return;
@@ -370,22 +365,21 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         const int flags = StrToIntDef(grid.Cells(TBlockRow::dSW, b), 0) & ~TBlockFlags::bfTag;
         grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
         paintWhite();
-    } else if (code > pkNothing && FormLegend) {
+    } else if (code > pkNothing) {
         m_main.SelectAnnotationRow(code);
-        FormLegend->ToggleLegendRow(KindOfPick(code), PickRow(code));
+        m_main.Project.Annotations().ToggleLegendRow(KindOfPick(code), PickRow(code));
     }
 }
 
 int TMainMouse::AxisRowX()
 {
-    return FormSelect ? FormSelect->RowX : -1;
+    return m_main.Project.Model().RowX;
 }
 
 std::array<int, 5> TMainMouse::AxisRowsY()
 {
     std::array<int, 5> rows{-1, -1, -1, -1, -1};
-    if (FormSelect)
-        std::copy(FormSelect->RowY.begin(), FormSelect->RowY.end(), rows.begin());
+    std::copy(m_main.Project.Model().RowY.begin(), m_main.Project.Model().RowY.end(), rows.begin());
     return rows;
 }
 
@@ -394,8 +388,8 @@ void TMainMouse::ApplyBand(const TBandRange& band, bool store)
     m_main.View.AxisRowForZoom = band.Row;
     m_main.View.ZoomMin = band.Min;
     m_main.View.ZoomMax = band.Max;
-    if (store && FormSelect) {
-        FormSelect->SetAxisRange(band.Row, band.Min, band.Max);
+    if (store) {
+        m_main.Project.Model().SetAxisRange(band.Row, band.Min, band.Max);
         m_main.ActionDrawExecute(true);
     } else {
         m_main.ActionDrawExecute(false);
@@ -414,9 +408,7 @@ void TMainMouse::Redraw()
 
 void TMainMouse::PlaceArrow(QPoint start, QPoint end)
 {
-    if (!FormLegend)
-        return;
-    FormLegend->AddLegendArrow(start.x(), start.y(), end.x(), end.y());
+    m_main.Project.Annotations().AddLegendArrow(start.x(), start.y(), end.x(), end.y());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
     m_main.ShowAnnotationPage(TLegendKind::Arrow);
@@ -424,9 +416,7 @@ void TMainMouse::PlaceArrow(QPoint start, QPoint end)
 
 void TMainMouse::PlaceText(QPoint at)
 {
-    if (!FormLegend)
-        return;
-    FormLegend->AddLegendText(at.x(), at.y());
+    m_main.Project.Annotations().AddLegendText(at.x(), at.y());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
     m_main.ShowAnnotationPage(TLegendKind::Text);
@@ -434,9 +424,7 @@ void TMainMouse::PlaceText(QPoint at)
 
 void TMainMouse::PlaceImage(QPoint at)
 {
-    if (!FormLegend)
-        return;
-    FormLegend->AddLegendFile(at.x(), at.y(), QString());
+    m_main.Project.Annotations().AddLegendFile(at.x(), at.y(), QString());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
     m_main.ShowAnnotationPage(TLegendKind::File);
@@ -465,10 +453,8 @@ void TMainMouse::OpenBlockEditor(int row)
 
 void TMainMouse::EditAnnotation(TPickCode code)
 {
-    if (!FormLegend)
-        return;
     m_main.SelectAnnotationRow(code);
-    FormLegend->EditLegendRow(KindOfPick(code), PickRow(code));
+    m_main.Project.Annotations().EditLegendRow(KindOfPick(code), PickRow(code));
 }
 
 QPoint TMainMouse::BlockListPos()
@@ -501,9 +487,7 @@ void TMainMouse::HideBlockList()
 
 int TMainMouse::BlockListRowAt(int y)
 {
-    if (!FormSelect)
-        return -1;
-    const TStringGridModel& grid = *FormSelect->StrGridBlock;
+    const TStringGridModel& grid = *m_main.Project.Model().StrGridBlock;
     const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
     TDrawPass pass = ViewPass(m_main.View, option);
@@ -603,20 +587,18 @@ void TFormMain::ShowAnnotationPage(TLegendKind kind)
 
 void TFormMain::SelectAnnotationRow(TPickCode code)
 {
-    if (!FormLegend)
-        return;
     const TLegendKind kind = KindOfPick(code);
     ShowAnnotationPage(kind);
-    TStringGridModel& grid = FormLegend->Grid(kind);
+    TStringGridModel& grid = Project.Annotations().Grid(kind);
     if (PickRow(code) < grid.RowCount())
         grid.SetRow(PickRow(code));
 }
 
 void TFormMain::OpenBlockEditor(int row)
 {
-    if (!FormSelect || row < 1 || row >= FormSelect->StrGridBlock->RowCount())
+    if (row < 1 || row >= Project.Model().StrGridBlock->RowCount())
         return;
-    FormSelect->StrGridBlock->SetRow(row);
+    Project.Model().StrGridBlock->SetRow(row);
     if (SelectWindow == nullptr)
         return;
     SelectWindow->StrGridBlockClick();

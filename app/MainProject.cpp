@@ -126,11 +126,6 @@ void TMainProjectHost::ProjectDropped()
     m_main.setWindowTitle(QStringLiteral("Kurvex"));
 }
 
-void TMainProjectHost::ReadSections(bool fromProjectFile)
-{
-    m_main.ReadProjectSections(fromProjectFile);
-}
-
 void TMainProjectHost::CaptureGraph(TSettingHis& his)
 {
     m_main.CaptureTab(his);
@@ -206,14 +201,4 @@ const TStringGridModel* TMainProjectHost::FormatPreviewGrid()
 bool TMainProjectHost::FormatNextLineChecked()
 {
     return m_main.FormatFileDlg->CheckBoxNextLine->isChecked();
-}
-
-void TMainProjectHost::WriteSelection(TMemIniFile& ini)
-{
-    m_main.WriteSelection(ini);
-}
-
-void TMainProjectHost::WriteLegends(TMemIniFile& ini)
-{
-    m_main.WriteLegends(ini);
 }

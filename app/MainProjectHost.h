@@ -22,7 +22,6 @@ public:
     void ClearView() override;
     void ProjectBound() override;
     void ProjectDropped() override;
-    void ReadSections(bool fromProjectFile) override;
     void CaptureGraph(TSettingHis& his) override;
     void ShowCurrentTab() override;
     void DataRead(bool draw) override;
@@ -40,9 +39,6 @@ public:
     void ShowFormatDialog() override;
     const TStringGridModel* FormatPreviewGrid() override;
     bool FormatNextLineChecked() override;
-
-    void WriteSelection(TMemIniFile& ini) override;
-    void WriteLegends(TMemIniFile& ini) override;
 
 private:
     TFormMain& m_main;

@@ -223,14 +223,14 @@ bool TFormMain::ExportViewPicture(const QString& path)
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
-    if (FormSelect) {
+    {
         TPainterDevice device(&picture);
         TCanvas canvas(&device);
         const TGraphView view = CurrentGraphView();
         const TDrawResult result = DrawGraph(exportPass, canvas, view, size.Scale, QPoint(0, 0));
         // As every drawing off the view: the ranges it chose are written back, the view's
         // rectangles and tags stay those of the view.
-        ApplyDrawResult(result, *FormSelect, view, nullptr);
+        ApplyDrawResult(result, Project.Model(), view, nullptr);
         drawn = result.Drawn;
         message = result.Message;
     }
@@ -308,10 +308,8 @@ bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode
             const QPoint at = Image1->mapFromGlobal(QCursor::pos());
             const int x = static_cast<int>(at.x() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.x());
             const int y = static_cast<int>(at.y() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.y());
-            if (FormLegend != nullptr) {
-                result = FormLegend->AddLegendFile(x, y, path);
-                ShowAnnotationPage(TLegendKind::File);
-            }
+            result = Project.Annotations().AddLegendFile(x, y, path);
+            ShowAnnotationPage(TLegendKind::File);
         } else {
             ReadDataFile(Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
             result = IsLoadedDataFile(path);

@@ -103,8 +103,7 @@ TSettingHis* TFormMain::TabSetting(int index) const
 
 void TFormMain::CaptureTab(TSettingHis& his)
 {
-    if (FormSelect != nullptr)
-        FormSelect->CaptureSettingHis(his, Project.Checked(TMainCheck::ShowXAxis));
+    Project.Model().CaptureSettingHis(his, Project.Checked(TMainCheck::ShowXAxis));
     his.BlockLeft = Project.File.BlockLeft;
     his.BlockTop = Project.File.BlockTop;
     his.ShowBlock = Project.Checked(TMainCheck::BlockShow) ? 1 : 0;
@@ -120,12 +119,12 @@ void TFormMain::CaptureTab(TSettingHis& his)
 
 void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
 {
-    if (his.IsEmpty() || FormSelect == nullptr)
+    if (his.IsEmpty())
         return;
     Project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    FormSelect->ApplySettingHis(his, blocks, Project.Checked(TMainCheck::ScaleEveryTab) != alt);
+    Project.Model().ApplySettingHis(his, blocks, Project.Checked(TMainCheck::ScaleEveryTab) != alt);
     Project.File.BlockLeft = his.BlockLeft;
     Project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
@@ -140,7 +139,7 @@ void TFormMain::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     // The slider shows the ratio without moving: no redraw of its own.
     Project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
     if (redraw) {
-        FormSelect->ApplyPaperSize();
+        Project.Model().ApplyPaperSize();
         ActionDrawExecute(true);
     }
 }
@@ -227,12 +226,11 @@ void TFormMain::ActionTabExecute()
 // messages come to this window.
 void TFormMain::FollowModelRows()
 {
-    if (FormSelect == nullptr)
-        return;
-    FormSelect->Messages = this;
-    FormSelect->Hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
-    FormSelect->Hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
-    FormSelect->Hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
-    FormSelect->Hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
-    FormSelect->Hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
+    TFormSelect::THooks& hooks = Project.Model().Hooks;
+    Project.Model().Messages = this;
+    hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
+    hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
+    hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
+    hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
+    hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
 }

@@ -85,6 +85,7 @@ void TFormMain::BuildPrintExport()
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
         auto dialog = std::make_unique<TPrnSetDlg>(this);
+        dialog->PaperCode = [this] { return CurrentPaperCode(Project.Model()); };
         dialog->CheckBoxBW->setChecked(Actions.ActionSoftGrayScale->isChecked());
         connect(dialog->CheckBoxBW, &QCheckBox::toggled, Actions.ActionSoftGrayScale, &QAction::setChecked);
         connect(Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
@@ -103,8 +104,7 @@ void TFormMain::BuildPrintExport()
         const TGraphView view = CurrentGraphView();
         TDrawPass pass = ViewPass(View, Project.DrawOption);
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
-        if (FormSelect &&
-            GetBlockListSize(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
+        if (GetBlockListSize(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
             DrawBlockList(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
                           position.x(), position.y(), origin.x(), origin.y());
     };
@@ -303,8 +303,7 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
     } else {
         return;
     }
-    if (FormSelect)
-        DrawPageOn(*canvas, graphScale, origin);
+    DrawPageOn(*canvas, graphScale, origin);
     if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
     if (metafileCanvas)
@@ -321,7 +320,7 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
                                          TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, *FormSelect, view, &View.HitRects);
+    ApplyDrawResult(result, Project.Model(), view, &View.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
         Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
@@ -329,8 +328,7 @@ bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 
 void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
 {
-    if (FormSelect)
-        DrawPageOn(canvas, scale, QPoint(0, 0));
+    DrawPageOn(canvas, scale, QPoint(0, 0));
     if (Actions.BlockShow->isChecked() && BlockListPainter)
         BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
 }

@@ -35,7 +35,7 @@ int RunKurvex(int argc, char** argv)
     // Inside the organisation the file server updates the program; everywhere else the version
     // file on the home page is asked, and only a newer version is told (for ten seconds). It
     // runs once the command line is served (ServeProgram).
-    start.UpdateCheck = [] { return ProgramUpdateCheck(*SettingsIni); };
+    start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
     if (code != ContinueStart)
@@ -68,18 +68,19 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     // The update check may wait on the network and ask the user: it comes after the files of
     // the command line are open and the commands of other processes that were already waiting
     // are answered.
-    if (start.UpdateCheckLater && start.UpdateCheck && UpdateCheckWanted(*SettingsIni)) {
-        formMain.AfterStart = [&start, &formMain] {
+    TMemIniFile* settings = formMain.Settings();
+    if (start.UpdateCheckLater && start.UpdateCheck && settings != nullptr && UpdateCheckWanted(*settings)) {
+        formMain.AfterStart = [&start, &formMain, settings] {
             if (!start.UpdateCheck())
                 return;
             // Ended by the update: the program goes, and its settings file stays as it was on
             // disk. A user who keeps a modified project open keeps the program too.
-            const QString settingsFile = SettingsIni->FileName();
-            SettingsIni->Rename(QString(), false);
+            const QString settingsFile = settings->FileName();
+            settings->Rename(QString(), false);
             if (formMain.close())
                 QCoreApplication::exit(2);
             else
-                SettingsIni->Rename(settingsFile, false);
+                settings->Rename(settingsFile, false);
         };
     }
     return QApplication::exec();
@@ -87,42 +88,35 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
 
 int RunProgramWindows(TStartUp& start, const std::function<int(TFormMain&, TToolWindows&)>& run)
 {
-    return RunProgramModels(start,
-                            [&run](TFormMain& formMain, TFormSelect& formSelect, TFormLegend& formLegend) {
-                                // The windows that show and edit the models; they go before the
-                                // models do.
-                                TToolWindows toolWindows(formMain, formSelect, formLegend, SettingsIni);
-                                return run(formMain, toolWindows);
-                            });
+    return RunProgramModels(start, [&run](TFormMain& formMain) {
+        // The windows that show and edit the project's document; they go before it does.
+        TToolWindows toolWindows(formMain);
+        return run(formMain, toolWindows);
+    });
 }
 
-int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run)
+int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&)>& run)
 {
-    SettingsIni = start.Settings.release();
+    // The settings stay the start's for the whole run: the update check it runs later writes
+    // them too.
+    TMemIniFile* settings = start.Settings.get();
     // Helpers that store layouts by themselves write through it, so the end of the run keeps
     // what they wrote.
-    SetProgramSettings(SettingsIni);
+    SetProgramSettings(settings);
     // The printer comes from the program's folder when it first prints.
     SetPrinterLibraryDir(start.ProgramDir);
     int result = 0;
     {
-        TFormMain formMain;
-        // The graph model: data reading registers blocks and expands equations through it.
-        TFormSelect formSelect;
-        FormSelect = &formSelect;
-        SetSelectionServices(&formSelect);
-        // The annotation rows the page draws and the project keeps.
-        TFormLegend formLegend;
-        FormLegend = &formLegend;
-        JoinLegendModel(formMain, formLegend);
-        BindEditor(formMain, &formLegend);
-        result = run(formMain, formSelect, formLegend);
-        UnbindEditor(&formLegend);
+        // The window and its project, which holds the graph model and the annotation rows.
+        TFormMain formMain(settings);
+        JoinLegendModel(formMain);
+        BindEditor(formMain);
+        result = run(formMain);
+        UnbindEditor(formMain);
         ReleaseEquationLibrary(start);
         // The main window goes last and writes the settings file on its way.
     }
     SetProgramSettings(nullptr);
-    delete SettingsIni;
-    SettingsIni = nullptr;
+    start.Settings.reset();
     return result;
 }

@@ -2,9 +2,7 @@
 
 #include <functional>
 
-class TFormLegend;
 class TFormMain;
-class TFormSelect;
 class TToolWindows;
 struct TStartUp;
 
@@ -20,11 +18,11 @@ int RunKurvex(int argc, char** argv);
 int ServeProgram(TStartUp& start, TFormMain& formMain);
 
 // After a start-up sequence that said to go on: hands its settings to the program, creates
-// the main window and the program-wide models (graph model, annotation rows) wired to one
-// another, runs `run` on them and answers its result. Afterwards the wiring is undone, the
-// equation library released, the models and then the main window (which writes the settings
-// file) destroyed, and the settings let go.
-int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&, TFormSelect&, TFormLegend&)>& run);
+// the main window (its project holds the graph model and the annotation rows) wired to the
+// annotations and the parameter editor, runs `run` on it and answers its result. Afterwards
+// the wiring is undone, the equation library released, the main window (which writes the
+// settings file) destroyed, and the settings let go.
+int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&)>& run);
 
 // RunProgramModels with the tool windows made as the program makes them (the selection and
 // annotation windows, joined to the main window and to the parameter editor).

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -25,24 +26,58 @@ int CheckIndex(TMainCheck item)
     return static_cast<int>(item);
 }
 
-// The sections of a save: the drawing options and the tabs are the project's own, the rest the
-// windows'.
+// The sections of a save, each written by the part of the project that holds it.
 class TProjectWriter : public TProjectSections
 {
 public:
-    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TProjectHost& windows)
-        : m_options(options), m_tabs(tabs), m_windows(windows)
+    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TFormSelect& model,
+                   TFormLegend& annotations)
+        : m_options(options), m_tabs(tabs), m_model(model), m_annotations(annotations)
     {
     }
     void WriteTabs(TMemIniFile& ini) override { m_tabs.Write(ini); }
     void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
-    void WriteSelection(TMemIniFile& ini) override { m_windows.WriteSelection(ini); }
-    void WriteLegends(TMemIniFile& ini) override { m_windows.WriteLegends(ini); }
+    void WriteSelection(TMemIniFile& ini) override { m_model.WriteSelection(ini); }
+    void WriteLegends(TMemIniFile& ini) override { m_annotations.WriteLegends(ini); }
 
 private:
     const TDrawOption& m_options;
     const TProjectTabs& m_tabs;
-    TProjectHost& m_windows;
+    TFormSelect& m_model;
+    TFormLegend& m_annotations;
+};
+
+// A window installs its project as data reading's and the model's services for its whole life. A
+// project without a window installs itself while it opens, so that its reads reach its own model
+// also when another project is open in the same process; afterwards the services are what they
+// were.
+class TProjectServicesScope
+{
+public:
+    explicit TProjectServicesScope(TProject& project)
+        : m_selection(GetSelectionServices()), m_main(GetMainWindowServices()),
+          m_project(GetProjectServices()), m_axes(GetAxisTableServices())
+    {
+        SetSelectionServices(&project.Model());
+        SetMainWindowServices(&project);
+        SetProjectServices(&project);
+        SetAxisTableServices(&project);
+    }
+    ~TProjectServicesScope()
+    {
+        SetSelectionServices(m_selection);
+        SetMainWindowServices(m_main);
+        SetProjectServices(m_project);
+        SetAxisTableServices(m_axes);
+    }
+    TProjectServicesScope(const TProjectServicesScope&) = delete;
+    TProjectServicesScope& operator=(const TProjectServicesScope&) = delete;
+
+private:
+    SelectionServices* m_selection;
+    MainWindowServices* m_main;
+    ProjectServices* m_project;
+    AxisTableServices* m_axes;
 };
 
 } // namespace
@@ -128,6 +163,21 @@ void TProject::SetPaperSize(double pageAspect, int paperWidth)
         PaperWidth = paperWidth;
     // Told at every call: the caller asks for the view to be laid out again.
     Notify(TProjectChange::PageSize);
+}
+
+TGraphView TProject::GraphView()
+{
+    TGraphView view;
+    view.Model = &m_model;
+    view.InvalidValueCheck = DrawOption.InvalidValueCheck;
+    view.ReverseDraw = Checked(TMainCheck::ReverseDraw);
+    view.SplitRatio = File.SplitRatio;
+    view.Legend = &m_annotations;
+    view.DataDir = File.Format.DataDir;
+    view.TagList = &TagList;
+    view.TagShow = Checked(TMainCheck::TagShow);
+    view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
+    return view;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,11 +276,14 @@ void TProject::CloseBroken(const QString& message)
 void TProject::ReadSections(bool fromProjectFile)
 {
     // A new project without a file of its own takes the user's defaults from the settings.
-    const TMemIniFile none;
-    const TMemIniFile& source = fromProjectFile ? File.Ini : SettingsIni != nullptr ? *SettingsIni : none;
+    TMemIniFile none;
+    TMemIniFile& source = fromProjectFile ? File.Ini : m_settings != nullptr ? *m_settings : none;
     DrawOption.Read(source);
-    if (m_host != nullptr)
-        m_host->ReadSections(fromProjectFile);
+    m_model.ClearBlocks();
+    // A data file starting a project keeps the axis table its reader builds and takes only the
+    // other selection defaults.
+    m_model.ReadSelection(source, m_readingWholeProject);
+    m_annotations.ReadLegends(source);
 }
 
 void TProject::LoadTabs(bool fromProjectFile)
@@ -244,9 +297,7 @@ void TProject::LoadTabs(bool fromProjectFile)
         Tabs.SetCount(1, fresh);
         return;
     }
-    const TStringGridModel noAxes;
-    const TStringGridModel& axes = FormSelect != nullptr ? *FormSelect->StrGridAxis : noAxes;
-    const int showXAxis = Tabs.Read(File.Ini, fresh, File.SplitRatio, axes);
+    const int showXAxis = Tabs.Read(File.Ini, fresh, File.SplitRatio, *m_model.StrGridAxis);
     if (showXAxis >= 0)
         SetChecked(TMainCheck::ShowXAxis, showXAxis != 0);
     if (m_host != nullptr)
@@ -257,6 +308,9 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
 {
     if (!IsProjectFile(path, quiet))
         return false;
+    std::optional<TProjectServicesScope> services;
+    if (m_host == nullptr)
+        services.emplace(*this);
     // Quiet or not, a modified project is offered for saving before it is replaced.
     if (!OfferSave(mode))
         return false;
@@ -301,6 +355,9 @@ bool TProject::OpenData(const QString& reference)
 {
     if (!OfferSave())
         return false;
+    std::optional<TProjectServicesScope> services;
+    if (m_host == nullptr)
+        services.emplace(*this);
     QString file = reference;
     QString archive;
     // A folder or a named pipe is said to be one, and a project file too big to open is not
@@ -385,7 +442,7 @@ bool TProject::Save(const QString& newPath, bool withSender)
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = host.CaptureCurrentTab();
-    TProjectWriter sections(DrawOption, Tabs, host);
+    TProjectWriter sections(DrawOption, Tabs, m_model, m_annotations);
     QString error;
     const bool saved = newPath.isEmpty() ? File.Save(sections, Tabs.Current(), withSender, &error)
                                          : File.SaveAs(newPath, sections, Tabs.Current(), &error);
@@ -438,7 +495,7 @@ QStringList TProject::LoadedDataFiles() const
 
 TMemIniFile* TProject::SettingsIniFile()
 {
-    return SettingsIni;
+    return m_settings;
 }
 
 TMemIniFile* TProject::SavedAxisRowsIni()
@@ -452,11 +509,11 @@ TMemIniFile* TProject::SavedAxisRowsIni()
         return m_newProjectIni.get();
     m_newProjectIni.reset();
     if (TestProjectFile(path) != TProjectTest::Project)
-        return SettingsIni;
+        return m_settings;
     try {
         m_newProjectIni = std::make_unique<TMemIniFile>(path);
     } catch (const Exception&) {
-        return SettingsIni;
+        return m_settings;
     }
     return m_newProjectIni.get();
 }
@@ -507,35 +564,20 @@ void TProject::SetTimerEnabled(bool enabled)
 
 void TProject::InitAxisGrid()
 {
-    if (FormSelect != nullptr)
-        return FormSelect->InitAxisGrid();
-    m_axisRows.assign(5, QStringList());
+    m_model.InitAxisGrid();
 }
 
 void TProject::AddAxisColumn(const QString& title, int a, int b)
 {
-    if (FormSelect != nullptr)
-        return FormSelect->AddAxisColumn(title, a, b);
-    QStringList row;
-    // The row as far as the detection fills it: up to the two source keys.
-    for (int i = 0; i <= TAxisRow::SourceEnd; ++i)
-        row.append(QString());
-    row[TAxisRow::Title] = title;
-    row[TAxisRow::SourceCol] = QString::number(a);
-    row[TAxisRow::SourceEnd] = QString::number(b);
-    m_axisRows.push_back(row);
+    m_model.AddAxisColumn(title, a, b);
 }
 
 std::vector<QStringList> TProject::AxisRows() const
 {
-    if (FormSelect != nullptr)
-        return FormSelect->AxisRows();
-    return m_axisRows;
+    return m_model.AxisRows();
 }
 
 void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 {
-    if (FormSelect != nullptr)
-        return FormSelect->SetAxisRows(rows);
-    m_axisRows = rows;
+    m_model.SetAxisRows(rows);
 }

@@ -6,8 +6,11 @@
 #include "data/DataServices.h"
 #include "data/FormatDetect.h"
 #include "data/ReadContext.h"
+#include "draw/Series.h"
 #include "select/DrawOption.h"
+#include "select/Legend.h"
 #include "select/ProjectServices.h"
+#include "select/Select.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,10 +20,6 @@
 #include <vector>
 
 class QWidget;
-
-// The settings file of the program, shared by every window; made by the program entry,
-// written and freed by the main window when it is destroyed.
-extern TMemIniFile* SettingsIni;
 
 // Whether an open may ask to save a modified project, or has to refuse instead (a remote
 // command that must not show a dialog).
@@ -84,10 +83,6 @@ public:
     virtual void ProjectBound() {}
     // A project that failed half-way is gone: no tabs, the plain caption.
     virtual void ProjectDropped() {}
-    // The other windows read their sections (selection, annotations; the drawing options
-    // are the project's own and read just before) from the project file, or from the user's
-    // defaults.
-    virtual void ReadSections(bool fromProjectFile) { (void)fromProjectFile; }
     // The graph as the window shows it now, into a snapshot (a new tab starts as a copy of
     // it); nothing without a window.
     virtual void CaptureGraph(TSettingHis& his) { (void)his; }
@@ -112,20 +107,15 @@ public:
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
     // The format dialog a new data file's detected format is confirmed in; none takes the guess.
     virtual FormatDialogServices* FormatDialog() { return nullptr; }
-
-    // The other windows' sections of a save (the project writes its drawing options and tabs
-    // itself); nothing without a window.
-    virtual void WriteSelection(TMemIniFile& ini) { (void)ini; }
-    virtual void WriteLegends(TMemIniFile& ini) { (void)ini; }
 };
 
 // The open project: the bound project file with its data-file format and loaded files, the
-// drawing options, the graph tabs, the recent projects, the tag list, the page's shape, and the plain
-// values the window shows in widgets (modified, split ratio, re-open flag, the drawing switches,
-// the timer interval). It opens, starts from a data file, saves and closes projects, and answers
-// data reading's questions; the window is a view of it, told of each change through its host.
-// A plain class, not a QObject: one host interface keeps the project free of Qt's object model,
-// so it is made and tested without an application object or a window.
+// document (the graph model and the annotation rows), the drawing options, the graph tabs, the recent
+// projects, the tag list, the page's shape, and the plain values the window shows in widgets (modified, split
+// ratio, re-open flag, the drawing switches, the timer interval). It opens, starts from a data file, saves
+// and closes projects, and answers data reading's questions; the window is a view of it, told of each change
+// through its host. A plain class, not a QObject: one host interface keeps the project free of Qt's object
+// model, so it is made and tested without an application object or a window.
 class TProject : public MainWindowServices,
                  public ProjectServices,
                  public DataFileServices,
@@ -144,6 +134,16 @@ public:
 
     // The project file: document, data-file format, loaded files, frame keys.
     TProjectFile File;
+    // The document the project draws and keeps: the graph model (axis, block and page-layout
+    // tables, axis set, equations) and the annotation rows. The windows show and edit these.
+    TFormSelect& Model() { return m_model; }
+    const TFormSelect& Model() const { return m_model; }
+    TFormLegend& Annotations() { return m_annotations; }
+    const TFormLegend& Annotations() const { return m_annotations; }
+    // The program's settings file (the user's defaults, the windows' places), owned by the
+    // program; null for none (a new project then starts from built-in defaults).
+    TMemIniFile* Settings() const { return m_settings; }
+    void SetSettings(TMemIniFile* settings) { m_settings = settings; }
     TDrawOption DrawOption;
     // The graph tabs and their snapshots; the window's tab bar shows them (each change is told
     // as TProjectChange::Tabs).
@@ -154,6 +154,11 @@ public:
     // The page's shape: width / height, and the paper width in mm.
     double PageAspect = 0.7070707070707071;
     int PaperWidth = 210;
+
+    // What a drawing of the page reads: the model, the annotations, the drawing switches, the
+    // data folder and the tag list. The screen's resolution is left at its default; a window
+    // puts in its own.
+    TGraphView GraphView();
 
     // ---- plain values; each setter tells the host when the value changes -------------
     bool Modified() const { return m_modified; }
@@ -226,8 +231,7 @@ public:
     }
     void EnableSave() override { SetModified(true); }
 
-    // ---- AxisTableServices: the axis table lives in the selection window when there is one,
-    // else here until there is.
+    // ---- AxisTableServices: the model's axis table
     void InitAxisGrid() override;
     void AddAxisColumn(const QString& title, int a, int b) override;
     std::vector<QStringList> AxisRows() const override;
@@ -239,8 +243,8 @@ public:
 
 private:
     void Notify(TProjectChange change, TMainCheck item = TMainCheck::BlockShow);
-    // The drawing options, then the other windows' sections, from the project file or from
-    // the user's defaults.
+    // The drawing options, the model's sections and the annotations, from the project file or
+    // from the user's defaults.
     void ReadSections(bool fromProjectFile);
     // Binds the project file; throws with the reason when it cannot be read.
     void BindFile();
@@ -248,13 +252,14 @@ private:
     void LoadTabs(bool fromProjectFile);
 
     TProjectHost* m_host = nullptr;
+    TMemIniFile* m_settings = nullptr;
+    TFormSelect m_model;
+    TFormLegend m_annotations;
     bool m_modified = false;
     bool m_open = false;
     std::array<bool, 6> m_checks{};
     int m_timerInterval = 1000;
     bool m_readingWholeProject = false;
-    // The axis table until the selection window holds it.
-    std::vector<QStringList> m_axisRows;
     // While a data file's format is detected for a new project: the folder that project will
     // live in, and its own file read from there when one exists.
     QString m_newProjectFolder;

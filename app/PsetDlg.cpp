@@ -22,14 +22,13 @@
 
 #include <cmath>
 
-int CurrentPaperCode()
+int CurrentPaperCode(const TFormSelect& model)
 {
-    if (!FormSelect || !FormSelect->StrGridPos)
+    if (!model.StrGridPos)
         return 0;
     bool ok = false;
-    const int code = FormSelect->StrGridPos->Cells(TDrawFormatRow::size, FormSelect->StrGridPos->Row())
-                         .trimmed()
-                         .toInt(&ok);
+    const int code =
+        model.StrGridPos->Cells(TDrawFormatRow::size, model.StrGridPos->Row()).trimmed().toInt(&ok);
     return ok ? code : 0;
 }
 
@@ -164,7 +163,6 @@ TPrnSetDlg::TPrnSetDlg(QWidget* parent) : QDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(PanelPreview), static_cast<QWidget*>(ImagePreview),
                        static_cast<QWidget*>(PanelPreviewCaption)})
         w->installEventFilter(this);
-    PaperCode = [] { return CurrentPaperCode(); };
 
     // FormCreate
     ComboBox1->addItems(PrintSet.GetPrinters());

@@ -13,6 +13,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class TFormSelect;
 class TPrinter;
 
 // The glue between a page layout's paper and the printer's settings.
@@ -26,7 +27,8 @@ public:
     // Paper index 0 A4, 1 A3, orientation index 0 portrait, 1 landscape; any other index leaves
     // its setting as the driver has it. The copies are always written. With showDialog the
     // driver's properties dialog opens on the result.
-    void ApplyPaperToPrinter(int paperIndex, int orientationIndex, int copies, bool showDialog, QWidget* parent);
+    void ApplyPaperToPrinter(int paperIndex, int orientationIndex, int copies, bool showDialog,
+                             QWidget* parent);
 };
 
 // The dialog the print command shows: printer, copies, which tabs, one sheet or many, grey
@@ -76,7 +78,7 @@ public:
     bool PaperChanged() const;
     int AppliedPaperCode() const { return m_appliedPaperCode; }
 
-    // The paper code of the current page layout; by default the selection window's.
+    // The paper code of the current page layout (the main window gives its project's); 0 unset.
     std::function<int()> PaperCode;
     // Renders the preview into the image within the given height and width.
     std::function<void(QLabel* image, int maxHeight, int maxWidth)> Preview;
@@ -94,5 +96,5 @@ private:
     int m_appliedPaperCode = -1;
 };
 
-// The paper code of the selection window's current page layout; 0 when it is not a number.
-int CurrentPaperCode();
+// The paper code of the model's current page layout; 0 when it is not a number.
+int CurrentPaperCode(const TFormSelect& model);

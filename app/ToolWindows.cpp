@@ -9,8 +9,9 @@
 
 #include <QTabWidget>
 
-TToolWindows::TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& legend, TMemIniFile* settings)
-    : Select(select, settings, &main), Legend(legend, settings, &main), m_main(main)
+TToolWindows::TToolWindows(TFormMain& main)
+    : Select(main.Project.Model(), main.Settings(), &main),
+      Legend(main.Project.Annotations(), main.Settings(), &main), m_main(main)
 {
     SelectWindow = &Select;
     main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);

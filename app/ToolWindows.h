@@ -3,12 +3,10 @@
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
 
-class TFormLegend;
 class TFormMain;
-class TFormSelect;
-class TMemIniFile;
 
-// The tool windows that show the graph model and the annotation rows beside the main window.
+// The tool windows that show the main window's project (its graph model and annotation rows)
+// beside the main window, keeping their places in its settings file.
 // They are made before the main window is first shown, so that its start finds them by name
 // and restores where they were docked or floating; they go before their models do. Until
 // then they hold the design layout: the selection window docked on the right, the annotation
@@ -16,7 +14,7 @@ class TMemIniFile;
 class TToolWindows
 {
 public:
-    TToolWindows(TFormMain& main, TFormSelect& select, TFormLegend& legend, TMemIniFile* settings);
+    explicit TToolWindows(TFormMain& main);
     ~TToolWindows();
     TToolWindows(const TToolWindows&) = delete;
     TToolWindows& operator=(const TToolWindows&) = delete;

@@ -52,16 +52,16 @@ QString CommaTextOf(const QStringList& cells)
 TStringGridModel* TEditDlgServices::Grid(int page)
 {
     if (page >= epText && page <= epImage)
-        return FormLegend ? &FormLegend->Grid(static_cast<TLegendKind>(page - epText)) : nullptr;
-    if (!FormSelect)
+        return Legend ? &Legend->Grid(static_cast<TLegendKind>(page - epText)) : nullptr;
+    if (!Model)
         return nullptr;
     switch (page) {
     case epAxis:
-        return FormSelect->StrGridAxis;
+        return Model->StrGridAxis;
     case epBlock:
-        return FormSelect->StrGridBlock;
+        return Model->StrGridBlock;
     case epPosition:
-        return FormSelect->StrGridPos;
+        return Model->StrGridPos;
     default:
         return nullptr;
     }
@@ -109,17 +109,17 @@ QString TEditDlgServices::DataDir()
 
 int TEditDlgServices::LayoutPanelCount()
 {
-    if (!FormSelect || !FormSelect->StrGridPos)
+    if (!Model || !Model->StrGridPos)
         return 1;
-    const TStringGridModel& pos = *FormSelect->StrGridPos;
+    const TStringGridModel& pos = *Model->StrGridPos;
     return StrToIntDef(Trim(pos.Cells(TDrawFormatRow::type, pos.Row())), 1);
 }
 
 TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
 {
     // The annotation model gives every text row a font, making one for a row without.
-    if (FormLegend && &grid == FormLegend->StrGridText)
-        return &FormLegend->TextFont(row);
+    if (Legend && &grid == Legend->StrGridText)
+        return &Legend->TextFont(row);
     return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
 }
 

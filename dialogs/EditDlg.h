@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TCanvas;
+class TFormSelect;
 class TStringGridModel;
 struct TDrawOption;
 
@@ -47,12 +48,16 @@ inline constexpr int EditPageCount = 6;
 
 // What the editor needs of the windows above it: the tables it edits, the drawing options, the
 // project's modified mark, the font chooser and a few facts of the selection window. The
-// program sets one instance (SetEditDlgServices); without one the editor edits the selection
-// model's and the annotation model's tables and uses drawing options of its own.
+// program sets one instance (SetEditDlgServices); by default the editor edits the tables of the
+// graph model and the annotation rows it is given (none without) and uses drawing options of
+// its own.
 class TEditDlgServices
 {
 public:
     virtual ~TEditDlgServices() = default;
+    // The document whose tables the default Grid hands out.
+    TFormSelect* Model = nullptr;
+    TFormLegend* Legend = nullptr;
     // The table of a page; null when there is none (the page then loads and writes nothing).
     virtual TStringGridModel* Grid(int page);
     virtual TDrawOption& DrawOption();

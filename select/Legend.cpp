@@ -9,8 +9,6 @@
 
 #include <array>
 
-TFormLegend* FormLegend = nullptr;
-
 namespace {
 
 const QString TextSection = QLatin1String(ProjectSection::LegendText);
@@ -92,8 +90,6 @@ TFormLegend::~TFormLegend()
 {
     for (int r = 1; r < StrGridText->RowCount(); ++r)
         ReleaseFont(r);
-    if (FormLegend == this)
-        FormLegend = nullptr;
 }
 
 void TFormLegend::SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings)

@@ -19,7 +19,7 @@ class TStringGridModel;
 // rectangles the renderer leaves in them, and the project keeps them in four sections.
 // The column layouts of the three tables are in model/LegendTables.h.
 
-// The annotation rows of the program. One instance serves the whole run (FormLegend); it needs
+// The annotation rows of a project. The open project owns one (TProject::Annotations); it needs
 // no window, so tests and the renderer can make their own. The annotation window shows these
 // tables and edits them.
 class TFormLegend
@@ -143,9 +143,6 @@ private:
     QStringList m_copyRow;
     TFont m_copyFont;
 };
-
-// The model of the program, set by the program entry; null in tests that make their own.
-extern TFormLegend* FormLegend;
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.
 int LegendIdentifyingCol(TLegendKind kind);

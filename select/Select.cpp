@@ -12,8 +12,6 @@
 
 #include <cmath>
 
-TFormSelect* FormSelect = nullptr;
-
 namespace {
 
 // Title of the equation rows; the letter of the row follows (the space belongs to the text).
@@ -46,8 +44,6 @@ TFormSelect::~TFormSelect()
     // The rows own their data tables; the tree nodes belong to the tree.
     for (int r = 1; r < StrGridBlock->RowCount(); ++r)
         delete BlockTable(r);
-    if (FormSelect == this)
-        FormSelect = nullptr;
     if (GetSelectionServices() == this)
         SetSelectionServices(nullptr);
 }

@@ -21,8 +21,8 @@ class TStringList;
 
 // The data selection model: the description of the graph that the renderer draws, held in
 // the three tables of model/ (axis, block and page-layout table), the axis set and the
-// five user equations. One instance serves the whole program (FormSelect); it needs no window,
-// so tests and the renderer can make their own. The selection window shows these same tables
+// five user equations. The open project owns one (TProject::Model); it needs no window, so
+// tests and the renderer can make their own. The selection window shows these same tables
 // and adopts them into its grids (AdoptGrids).
 //
 // Data reading reaches it through SelectionServices (block registration, equations) and the
@@ -285,9 +285,6 @@ private:
         std::vector<int> Handed;
     } m_kept;
 };
-
-// The model of the program, set by the program entry; null in tests that make their own.
-extern TFormSelect* FormSelect;
 
 // Where row `row` of a table is after row `from` was moved to `to`: the moved row goes along,
 // the rows between close up or make room, the others stay.

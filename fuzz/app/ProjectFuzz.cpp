@@ -59,13 +59,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         QFile::copy(QStringLiteral(KURVEX_SAMPLES "/") + QLatin1String(name),
                     Folder() + u'/' + QLatin1String(name));
     std::atexit([] { QDir(Folder()).removeRecursively(); });
-    SettingsIni = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
-    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
-    auto* select = new TFormSelect();
-    FormSelect = select;
-    SetSelectionServices(select);
-    FormLegend = new TFormLegend();
-    Form = new TFormMain();
+    auto* settings = new TMemIniFile(Folder() + QStringLiteral("/Kurvex.ini"));
+    settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+    Form = new TFormMain(settings);
     Form->CommandLine.clear();
     Form->FormShow();
     return 0;

@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         Program.RegistrationOffered();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine.clear();
         Form->FormShow();
         Log = Dir.Write(QStringLiteral("log.csv"), "t,volts\n0,1\n1,2\n");
@@ -63,7 +64,7 @@ protected:
     }
     int Rows() const
     {
-        const TDoubleTbl* table = Models.Model.BlockRowCount() > 1 ? Models.Model.BlockTable(1) : nullptr;
+        const TDoubleTbl* table = Models->Model.BlockRowCount() > 1 ? Models->Model.BlockTable(1) : nullptr;
         return table != nullptr ? table->GetRowCount() : -1;
     }
     QString Status() const { return Form->StatusPanels[0]->text(); }
@@ -91,7 +92,7 @@ protected:
     static constexpr time_t Base = 1767225600; // 2026-01-01 00:00:00 UTC
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
-    kvtest::ProgramModels Models;
+    std::unique_ptr<kvtest::ProgramModels> Models;
     std::unique_ptr<TFormMain> Form;
     QString Log;
 };
@@ -163,9 +164,9 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
     Form->Actions.ActionNewKVX->trigger();
     ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - growth.kvx"));
-    const int blocks = Models.Model.BlockRowCount();
+    const int blocks = Models->Model.BlockRowCount();
     ASSERT_GT(blocks, 1);
-    const int rows = Models.Model.BlockTable(1)->GetRowCount();
+    const int rows = Models->Model.BlockTable(1)->GetRowCount();
     ASSERT_GT(rows, 0);
     DialogSeam::Reset();
     // The new project took its options from the settings.
@@ -179,13 +180,13 @@ TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
     EXPECT_TRUE(WaitFor([this] { return Status().startsWith(QStringLiteral("growth.xlsx: ")); }))
         << Status().toStdString();
     EXPECT_TRUE(DialogSeam::Shown().empty());
-    EXPECT_EQ(Models.Model.BlockRowCount(), blocks);
-    EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
+    EXPECT_EQ(Models->Model.BlockRowCount(), blocks);
+    EXPECT_EQ(Models->Model.BlockTable(1)->GetRowCount(), rows);
     EXPECT_EQ(Form->Project.LoadedDataFiles(), QStringList{QStringLiteral("growth.xlsx")});
 
     Dir.Write(QStringLiteral("growth.xlsx"), whole);
     EXPECT_TRUE(WaitFor([this] { return Status().isEmpty(); })) << Status().toStdString();
-    EXPECT_EQ(Models.Model.BlockTable(1)->GetRowCount(), rows);
+    EXPECT_EQ(Models->Model.BlockTable(1)->GetRowCount(), rows);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 

@@ -164,7 +164,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                          QStringLiteral("Block History")};
         const auto clearIniSections = [&](TFormMain& m) {
             for (const QString& section : iniSections)
-                SettingsIni->EraseSection(section);
+                m.Settings()->EraseSection(section);
             ASSERT_TRUE(m.WriteSettingsFile());
         };
         const auto onlyIniSection = [&](const QString& wanted) {
@@ -314,7 +314,8 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
             {QStringLiteral("ActionHistoryOpen"),
              {[&](TFormMain& m) {
                   openThis(m);
-                  SettingsIni->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), expectedProject);
+                  m.Settings()->WriteString(QStringLiteral("History"), QStringLiteral("KVX"),
+                                            expectedProject);
               },
               expectOpened, projectSwitches}},
             {QStringLiteral("ActionNewKVX"),

@@ -37,7 +37,8 @@ void ExpectFits(QWidget& window, const char* name)
     window.ensurePolished();
     if (window.layout() != nullptr)
         window.layout()->activate();
-    const QSize hint = window.sizeHint().expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
+    const QSize hint =
+        window.sizeHint().expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
     EXPECT_LE(hint.width(), RoomWidth);
     EXPECT_LE(hint.height(), RoomHeight);
     window.resize(hint);
@@ -99,7 +100,7 @@ TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
 // the tool bar's overflow button.
 TEST_F(DialogsFit, FitResultShowsItsCheckBoxAtItsFirstWidth)
 {
-    TFormLSQ fit;
+    TFormLSQ fit(Program.Settings.get());
     fit.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(fit.CheckBoxClear->isVisible());
@@ -116,7 +117,7 @@ TEST_F(DialogsFit, ToolWindowsAndTheMainWindowFitA1366x768Screen)
     TSelectWindow select(*Model, nullptr);
     TFormLegend legend;
     TLegendWindow legendWindow(legend, nullptr);
-    TFormLSQ fit;
+    TFormLSQ fit(Program.Settings.get());
     for (QWidget* window : {static_cast<QWidget*>(&select), static_cast<QWidget*>(&legendWindow),
                             static_cast<QWidget*>(&fit), static_cast<QWidget*>(Form.get())}) {
         SCOPED_TRACE(window->objectName().toStdString());

@@ -180,7 +180,7 @@ TEST(AboutBox, ShowsTheVersionBlockAsItStands)
 TEST(FitResults, CopyTakesTheSelectionOrAllAndDrawingsClearOnlyWhenTicked)
 {
     kvtest::EnsureApp();
-    TFormLSQ window;
+    TFormLSQ window(nullptr);
     window.AppendText(QStringLiteral("block a\ny=1+2x"));
     window.AppendText(QStringLiteral("block b"));
     window.ToolButtonCopyClick();

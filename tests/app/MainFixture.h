@@ -38,13 +38,12 @@ public:
         SetAnsiCodePageOverride(CodePages::Western);
         DialogSeam::Reset();
         FileChooserSeam::Reset();
-        SettingsIni = new TMemIniFile(dir.File(QStringLiteral("Kurvex.ini")));
+        Settings = std::make_unique<TMemIniFile>(dir.File(QStringLiteral("Kurvex.ini")));
     }
     ~ProgramEnvironment()
     {
         EvaluateEquation = nullptr;
-        delete SettingsIni;
-        SettingsIni = nullptr;
+        Settings.reset();
         QDir::setCurrent(m_startFolder);
         DialogSeam::Reset();
         FileChooserSeam::Reset();
@@ -53,11 +52,14 @@ public:
     ProgramEnvironment(const ProgramEnvironment&) = delete;
     ProgramEnvironment& operator=(const ProgramEnvironment&) = delete;
 
+    // The program's settings file, which the windows made here are given.
+    std::unique_ptr<TMemIniFile> Settings;
+
     // Settings of a program that has already offered the file-type registration: the start
     // asks nothing.
     void RegistrationOffered() const
     {
-        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
+        Settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
     }
     // The equation library of the built program, as the start loads it; unloaded afterwards.
     void LoadEquations() const { EvaluateEquation = LoadEquationLibrary(); }
@@ -66,31 +68,14 @@ private:
     QString m_startFolder;
 };
 
-// The real graph model as the program's selection, for the life of the object.
-struct ProgramSelection
+// The graph model and the annotation rows of a main window's project, by their short names.
+struct ProgramModels
 {
-    TFormSelect Model;
-    ProgramSelection()
+    TFormSelect& Model;
+    TFormLegend& Legend;
+    explicit ProgramModels(TFormMain& main) : Model(main.Project.Model()), Legend(main.Project.Annotations())
     {
-        FormSelect = &Model;
-        SetSelectionServices(&Model);
     }
-    ~ProgramSelection()
-    {
-        SetSelectionServices(nullptr);
-        FormSelect = nullptr;
-    }
-    ProgramSelection(const ProgramSelection&) = delete;
-    ProgramSelection& operator=(const ProgramSelection&) = delete;
-};
-
-// The graph model and the annotation rows as the program's own, for the life of the object.
-// A main window made with them must go first.
-struct ProgramModels : ProgramSelection
-{
-    TFormLegend Legend;
-    ProgramModels() { FormLegend = &Legend; }
-    ~ProgramModels() { FormLegend = nullptr; }
 };
 
 // The main window with the real graph model, as the program makes them, in a folder of its
@@ -100,20 +85,16 @@ class MainWithModel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Model = std::make_unique<TFormSelect>();
-        FormSelect = Model.get();
-        SetSelectionServices(Model.get());
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Model = &Form->Project.Model();
         Form->CommandLine.clear();
         Form->KeyModifiers = [this] { return Keys; };
         Form->FormShow();
     }
     void TearDown() override
     {
+        Model = nullptr;
         Form.reset();
-        SetSelectionServices(nullptr);
-        FormSelect = nullptr;
-        Model.reset();
     }
     // A data file of three columns starting a project (the format dialog confirms).
     void OpenCsv(const QString& name = QStringLiteral("a.csv"))
@@ -132,7 +113,8 @@ protected:
 
     TempDir Dir;
     ProgramEnvironment Program{Dir};
-    std::unique_ptr<TFormSelect> Model;
+    // The window's own graph model.
+    TFormSelect* Model = nullptr;
     std::unique_ptr<TFormMain> Form;
     Qt::KeyboardModifiers Keys = Qt::NoModifier;
 };
@@ -151,17 +133,17 @@ protected:
     void TearDown() override { Stop(); }
     void Start(const QString& project)
     {
-        Models = std::make_unique<ProgramModels>();
-        Form = std::make_unique<TFormMain>();
-        JoinLegendModel(*Form, Models->Legend);
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Models = std::make_unique<ProgramModels>(*Form);
+        JoinLegendModel(*Form);
         Form->CommandLine = QStringList{project};
         Form->resize(900, 800);
         Form->FormShow();
     }
     void Stop()
     {
-        Form.reset();
         Models.reset();
+        Form.reset();
     }
 
     TempDir Dir;

@@ -17,17 +17,18 @@ protected:
     void SetUp() override
     {
         MainWithModel::SetUp();
-        FormLegend = &Legend;
-        JoinLegendModel(*Form, Legend);
+        Legend = &Form->Project.Annotations();
+        JoinLegendModel(*Form);
     }
     void TearDown() override
     {
-        FormLegend = nullptr;
+        Legend = nullptr;
         MainWithModel::TearDown();
     }
-    QString Switches(TLegendKind kind) const { return Legend.LegendOnList(kind); }
+    QString Switches(TLegendKind kind) const { return Legend->LegendOnList(kind); }
 
-    TFormLegend Legend;
+    // The window's own annotation rows.
+    TFormLegend* Legend = nullptr;
 };
 
 TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
@@ -35,38 +36,38 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     OpenCsv();
     Model->AssignAxis(5, TAxisId::X);
     Model->AssignAxis(6, TAxisId::Y1);
-    ASSERT_TRUE(Legend.AddLegendText(3000, 4000));
-    Legend.StrGridText->SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 2000, 2000, 3000));
+    ASSERT_TRUE(Legend->AddLegendText(3000, 4000));
+    Legend->StrGridText->SetCells(TLegendTextRow::Text, 1, u"first\\nsecond"_qs);
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 1000, 2000, 2000));
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 2000, 2000, 3000));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 
     // A second tab shows the first arrow off; the first tab keeps it on.
     Form->ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
-    Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+    Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
     ClickTab(0);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on"_qs);
     ClickTab(1);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,off,on"_qs);
 
     // Moving a row takes each tab's choice with it.
-    Legend.MoveLegendRow(TLegendKind::Arrow, 1, 2);
+    Legend->MoveLegendRow(TLegendKind::Arrow, 1, 2);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off"_qs);
     ClickTab(0);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on"_qs);
     ClickTab(1);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off"_qs);
-    EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
+    EXPECT_EQ(Legend->StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
 
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
     DialogSeam::PushAnswer(mrNo);
     ASSERT_TRUE(Form->OpenProject(path, false, false));
-    ASSERT_EQ(Legend.StrGridText->RowCount(), 2);
-    EXPECT_EQ(Legend.StrGridText->Cells(TLegendTextRow::Text, 1), u"first\\nsecond"_qs);
-    ASSERT_EQ(Legend.StrGridArrow->RowCount(), 3);
-    EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
+    ASSERT_EQ(Legend->StrGridText->RowCount(), 2);
+    EXPECT_EQ(Legend->StrGridText->Cells(TLegendTextRow::Text, 1), u"first\\nsecond"_qs);
+    ASSERT_EQ(Legend->StrGridArrow->RowCount(), 3);
+    EXPECT_EQ(Legend->StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off"_qs);
     ClickTab(0);
@@ -78,18 +79,18 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
 TEST_F(MainLegend, ATabsOlderChoicesFollowARowAddedAndMovedInAnotherTab)
 {
     OpenCsv();
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 2000, 2000, 3000));
-    Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 1000, 2000, 2000));
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 2000, 2000, 3000));
+    Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
     ASSERT_EQ(Switches(TLegendKind::Arrow), u"sw,off,on"_qs);
     Form->ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
-    Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 3000, 2000, 4000));
-    Legend.ToggleLegendRow(TLegendKind::Arrow, 2);
+    Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 3000, 2000, 4000));
+    Legend->ToggleLegendRow(TLegendKind::Arrow, 2);
     ASSERT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off,on"_qs);
-    Legend.MoveLegendRow(TLegendKind::Arrow, 3, 1);
-    ASSERT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"3000"_qs);
+    Legend->MoveLegendRow(TLegendKind::Arrow, 3, 1);
+    ASSERT_EQ(Legend->StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"3000"_qs);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,on,off"_qs);
     ClickTab(0);
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off,on"_qs);
@@ -102,7 +103,7 @@ TEST_F(MainLegend, ATabsOlderChoicesFollowARowAddedAndMovedInAnotherTab)
 TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
 {
     OpenCsv();
-    ASSERT_TRUE(Legend.AddLegendArrow(1000, 1000, 2000, 2000));
+    ASSERT_TRUE(Legend->AddLegendArrow(1000, 1000, 2000, 2000));
     ASSERT_GE(Model->StrGridPos->RowCount(), 4);
     struct TTab
     {
@@ -130,7 +131,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         Form->Project.DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';
         Model->SetBlockSwitch(1, t.BlockOn);
         if ((Switches(TLegendKind::Arrow) == u"sw,on"_qs) != t.ArrowOn)
-            Legend.ToggleLegendRow(TLegendKind::Arrow, 1);
+            Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
         Form->Actions.ActionShowXaxis->setChecked(t.ShowX);
     };
     const auto check = [&](int i) {

@@ -32,14 +32,14 @@ protected:
     void SetUp() override
     {
         MainWithModel::SetUp();
-        FormLegend = &Legend;
-        JoinLegendModel(*Form, Legend);
-        Legend.Hooks.EditRow = [this](TLegendKind) { return AcceptEditor; };
+        Legend = &Form->Project.Annotations();
+        JoinLegendModel(*Form);
+        Legend->Hooks.EditRow = [this](TLegendKind) { return AcceptEditor; };
     }
     void TearDown() override
     {
         MainWithModel::TearDown();
-        FormLegend = nullptr;
+        Legend = nullptr;
     }
     // A drawn graph on a window of a known size.
     void Draw()
@@ -67,7 +67,8 @@ protected:
         QTest::mouseRelease(Form->Image1, Qt::LeftButton, {}, b);
     }
 
-    TFormLegend Legend;
+    // The window's own annotation rows.
+    TFormLegend* Legend = nullptr;
     bool AcceptEditor = true;
 };
 
@@ -131,7 +132,7 @@ TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
     Form->Actions.ActionAddText->trigger();
     const QPoint at(120, 90);
     QTest::mouseClick(Form->Image1, Qt::LeftButton, {}, at);
-    const TStringGridModel& texts = *Legend.StrGridText;
+    const TStringGridModel& texts = *Legend->StrGridText;
     ASSERT_EQ(texts.RowCount(), 2);
     const QPoint page = ViewToPage(at, Form->View.ViewOrigin, Form->View.Zoom);
     EXPECT_EQ(texts.Cells(TLegendTextRow::X1, 1), QString::number(page.x()));
@@ -144,7 +145,7 @@ TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
     AcceptEditor = false;
     Form->Actions.ActionAddArrow->trigger();
     LeftDrag({100, 100}, {200, 150});
-    EXPECT_EQ(Legend.StrGridArrow->Cells(TLegendArrowRow::X0, 1), QString());
+    EXPECT_EQ(Legend->StrGridArrow->Cells(TLegendArrowRow::X0, 1), QString());
     EXPECT_FALSE(Form->Actions.ActionAddArrow->isChecked());
 }
 
@@ -433,19 +434,19 @@ namespace {
 TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
 {
     OpenCsv();
-    ASSERT_TRUE(Legend.AddLegendText(3000, 3000));
-    Legend.StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("Note"));
-    ASSERT_TRUE(Legend.AddLegendArrow(2000, 12000, 9000, 12000));
+    ASSERT_TRUE(Legend->AddLegendText(3000, 3000));
+    Legend->StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("Note"));
+    ASSERT_TRUE(Legend->AddLegendArrow(2000, 12000, 9000, 12000));
     DrawOpened();
     TRect box;
-    ReadRectCells(Legend.StrGridText->Rows(1), box, 0);
+    ReadRectCells(Legend->StrGridText->Rows(1), box, 0);
     ASSERT_FALSE(box.IsEmpty());
     const QPoint onText((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
     TRect rect;
     ASSERT_EQ(Form->MouseEditing->PickAt(onText, rect), 1);
 
     QTest::mouseClick(Form->Image1, Qt::LeftButton, Qt::ShiftModifier, onText);
-    EXPECT_EQ(Legend.StrGridText->Cells(0, 1), QStringLiteral("off"));
+    EXPECT_EQ(Legend->StrGridText->Cells(0, 1), QStringLiteral("off"));
     EXPECT_EQ(Form->Image1->Picture.pixel(onText), qRgb(255, 255, 255));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->MouseEditing->PickAt(onText, rect), 0) << "a text switched off is not picked";
@@ -461,7 +462,7 @@ TEST_F(MainMouse, AnnotationsOnTheViewAreHiddenAndTheirArrowEndsMoved)
     QCoreApplication::sendEvent(Form->Image1, &move);
     QTest::mouseRelease(Form->Image1, Qt::RightButton, Qt::ShiftModifier, to);
     const QPoint page = ViewToPage(to, Form->View.ViewOrigin, Form->View.Zoom);
-    const TStringGridModel& arrows = *Legend.StrGridArrow;
+    const TStringGridModel& arrows = *Legend->StrGridArrow;
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::X0, 1), QStringLiteral("2000"));
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::X1, 1), QString::number(page.x()));
     EXPECT_EQ(arrows.Cells(TLegendArrowRow::Y1, 1), QString::number(page.y()));
@@ -482,12 +483,12 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
 {
     OpenCsv();
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(Legend.AddLegendArrow(2000, 8000 + 4000 * i, 9000, 8000 + 4000 * i));
-    auto* window = new TLegendWindow(Legend, nullptr, Form.get());
+        ASSERT_TRUE(Legend->AddLegendArrow(2000, 8000 + 4000 * i, 9000, 8000 + 4000 * i));
+    auto* window = new TLegendWindow(*Legend, nullptr, Form.get());
     window->SetActivePage(TLegendKind::Text);
     std::vector<std::pair<TLegendKind, int>> edited;
-    Legend.Hooks.EditRow = [&](TLegendKind kind) {
-        edited.emplace_back(kind, Legend.Grid(kind).Row());
+    Legend->Hooks.EditRow = [&](TLegendKind kind) {
+        edited.emplace_back(kind, Legend->Grid(kind).Row());
         return false;
     };
     DrawOpened();
@@ -499,7 +500,7 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
     QTest::mouseDClick(Form->Image1, Qt::LeftButton, {}, onSecond);
     EXPECT_EQ(window->CurrentKind(), TLegendKind::Arrow);
     EXPECT_EQ(edited, (std::vector<std::pair<TLegendKind, int>>{{TLegendKind::Arrow, 2}}));
-    EXPECT_EQ(Legend.StrGridArrow->Cells(0, 2), QStringLiteral("on"));
+    EXPECT_EQ(Legend->StrGridArrow->Cells(0, 2), QStringLiteral("on"));
 }
 
 } // namespace

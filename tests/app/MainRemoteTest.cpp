@@ -333,12 +333,14 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
     QStringList pictures;
     for (const bool waiting : {false, true}) {
         SCOPED_TRACE(waiting);
-        SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+        Program.Settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"),
+                                      QStringLiteral("3.21"));
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrNo);
-        Models = std::make_unique<kvtest::ProgramModels>();
-        Form = std::make_unique<TFormMain>();
-        JoinLegendModel(*Form, Models->Legend);
+        Models.reset();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Models = std::make_unique<kvtest::ProgramModels>(*Form);
+        JoinLegendModel(*Form);
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
         Form->resize(900, 800);
         const QString socket = Dir.File(QStringLiteral("k%1.sock").arg(int(waiting)));

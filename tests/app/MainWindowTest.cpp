@@ -59,19 +59,19 @@ public:
     int BlockRowCount() const override { return Rows; }
 };
 
-// The main window with a project reader that can be made to fail half-way.
+// The main window with a project reader that can be made to fail half-way (once the model's
+// sections are read).
 class TTestFormMain : public TFormMain
 {
 public:
-    bool FailReading = false;
-
-protected:
-    void ReadProjectSections(bool fromProjectFile) override
+    explicit TTestFormMain(TMemIniFile* settings) : TFormMain(settings)
     {
-        if (FailReading)
-            throw std::runtime_error("broken section");
-        TFormMain::ReadProjectSections(fromProjectFile);
+        Project.Model().Hooks.SelectionRead = [this] {
+            if (FailReading)
+                throw std::runtime_error("broken section");
+        };
     }
+    bool FailReading = false;
 };
 
 const QByteArray Csv = "x,y\r\n1,2\r\n3,4\r\n";
@@ -86,9 +86,12 @@ protected:
         SetSelectionServices(nullptr);
     }
     // The window as the program makes it, shown to the start step with the given arguments.
+    // Data read here registers its blocks with ReadInto (nowhere unless a test says so), or
+    // with the window's own graph model when ReadIntoModel.
     void Start(const QStringList& args = {})
     {
-        Form = std::make_unique<TTestFormMain>();
+        Form = std::make_unique<TTestFormMain>(Program.Settings.get());
+        SetSelectionServices(ReadIntoModel ? &Form->Project.Model() : ReadInto);
         Form->CommandLine = args;
         Form->FormShow();
     }
@@ -108,13 +111,15 @@ protected:
     kvtest::ProgramEnvironment Program{Dir};
     std::unique_ptr<TTestFormMain> Form;
     TFakeSelection Selection;
+    SelectionServices* ReadInto = nullptr;
+    bool ReadIntoModel = false;
 };
 
 } // namespace
 
 TEST_F(MainWindow, StartsWithoutAProject)
 {
-    Form = std::make_unique<TTestFormMain>();
+    Form = std::make_unique<TTestFormMain>(Program.Settings.get());
     EXPECT_TRUE(Form->Project.File.Ini.FileName().isEmpty());
     EXPECT_EQ(Form->Project.File.DataFiles.Count(), 0);
     EXPECT_EQ(Form->Project.ProjectHistory.Count(), 0);
@@ -138,15 +143,16 @@ TEST_F(MainWindow, StartsWithoutAProject)
 
 TEST_F(MainWindow, OlderSettingsSectionsAreRenamedAndTheirWindowsHidden)
 {
-    SettingsIni->WriteString(QStringLiteral("Select Form"), QStringLiteral("Left"), QStringLiteral("5"));
-    SettingsIni->WriteString(QStringLiteral("Legend Form"), QStringLiteral("Left"), QStringLiteral("6"));
-    SettingsIni->WriteInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), -1);
+    Program.Settings->WriteString(QStringLiteral("Select Form"), QStringLiteral("Left"), QStringLiteral("5"));
+    Program.Settings->WriteString(QStringLiteral("Legend Form"), QStringLiteral("Left"), QStringLiteral("6"));
+    Program.Settings->WriteInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), -1);
     Start();
-    EXPECT_FALSE(SettingsIni->SectionExists(QStringLiteral("Select Form")));
-    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormSelect"), QStringLiteral("Left"), 0), 5);
-    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("FormLegend"), QStringLiteral("Left"), 0), 6);
+    EXPECT_FALSE(Program.Settings->SectionExists(QStringLiteral("Select Form")));
+    EXPECT_EQ(Program.Settings->ReadInteger(QStringLiteral("FormSelect"), QStringLiteral("Left"), 0), 5);
+    EXPECT_EQ(Program.Settings->ReadInteger(QStringLiteral("FormLegend"), QStringLiteral("Left"), 0), 6);
     for (const char* section : {"FormSelect", "FormLegend", "FormLSQ"})
-        EXPECT_FALSE(SettingsIni->ReadBool(QString::fromLatin1(section), QStringLiteral("Visible"), true))
+        EXPECT_FALSE(
+            Program.Settings->ReadBool(QString::fromLatin1(section), QStringLiteral("Visible"), true))
             << section;
     EXPECT_EQ(Form->ComboBoxSize->currentIndex(), 0);
 }
@@ -208,7 +214,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
     for (const bool senderWaits : {false, true}) {
         SCOPED_TRACE(senderWaits ? "a sender waits" : "no sender");
-        Form = std::make_unique<TTestFormMain>();
+        Form = std::make_unique<TTestFormMain>(Program.Settings.get());
         Form->CommandLine = {a, b};
         const QString socket = Dir.File(senderWaits ? QStringLiteral("w.sock") : QStringLiteral("n.sock"));
         ASSERT_TRUE(Form->StartRemoteServer(socket));
@@ -250,7 +256,7 @@ TEST_F(MainWindow, FirstWindowTakesMostOfTheScreenCentred)
     EXPECT_NEAR(Form->geometry().center().y(), free.center().y(), 2);
 
     for (const auto& [key, value] : {std::pair{"Left", 10}, {"Top", 20}, {"Width", 500}, {"Height", 450}})
-        SettingsIni->WriteInteger(QStringLiteral("main"), QString::fromLatin1(key), value);
+        Program.Settings->WriteInteger(QStringLiteral("main"), QString::fromLatin1(key), value);
     Start();
     // Position and size are the client area's, as the end stores them.
     EXPECT_EQ(Form->geometry().topLeft(), QPoint(10, 20));
@@ -301,10 +307,10 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
 // and axis set, the page layouts, and the blocks' styles for when their data is read again.
 TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
 {
-    kvtest::ProgramSelection program;
-    TFormSelect& model = program.Model;
+    ReadIntoModel = true;
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
+    TFormSelect& model = Form->Project.Model();
     ASSERT_TRUE(Form->OpenProject(path, false, false));
     // The project has no axis table yet; a format detection starts one like this.
     model.InitAxisGrid();
@@ -366,11 +372,10 @@ TEST(RecentProjects, MergeWithTheCopyOnDisk)
 
 TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
 {
-    QFile::remove(SettingsIni->FileName());
+    QFile::remove(Program.Settings->FileName());
     Dir.Write(QStringLiteral("Kurvex.ini"), "[HistoryKVX]\r\nCount=4\r\n0=X\r\n1=Y\r\n2=A\r\n3=C\r\n"
                                             "[History]\r\nKVX=/old.kvx\r\n");
-    delete SettingsIni;
-    SettingsIni = new TMemIniFile(Dir.File(QStringLiteral("Kurvex.ini")));
+    Program.Settings = std::make_unique<TMemIniFile>(Dir.File(QStringLiteral("Kurvex.ini")));
     Start();
     Form->Project.ProjectHistory.Clear();
     for (const char* s : {"P", "A", "B"})
@@ -379,15 +384,15 @@ TEST_F(MainWindow, CloseRecordsTheWindowKeysAndMergesTheRecentList)
 
     ASSERT_TRUE(Form->FormCloseQuery());
     TStringList written;
-    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("HistoryKVX"), QStringLiteral("Count"), 0), 5);
-    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("HistoryKVX"), QStringLiteral("1"), QString()),
+    EXPECT_EQ(Program.Settings->ReadInteger(QStringLiteral("HistoryKVX"), QStringLiteral("Count"), 0), 5);
+    EXPECT_EQ(Program.Settings->ReadString(QStringLiteral("HistoryKVX"), QStringLiteral("1"), QString()),
               QStringLiteral("Y"));
-    EXPECT_EQ(SettingsIni->ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0), 3);
+    EXPECT_EQ(Program.Settings->ReadInteger(QStringLiteral("main"), QStringLiteral("CanvasSize"), 0), 3);
     // No project bound: the last project stays as it was.
-    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
+    EXPECT_EQ(Program.Settings->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
               QStringLiteral("/old.kvx"));
-    EXPECT_FALSE(
-        SettingsIni->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString()).isEmpty());
+    EXPECT_FALSE(Program.Settings->ReadString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QString())
+                     .isEmpty());
 }
 
 // Moving the settings beside the program at close: the new file is written before the old
@@ -408,8 +413,7 @@ TEST_F(MainWindow, MovingTheSettingsFileKeepsTheOldOneUntilTheNewOneIsWritten)
         ASSERT_TRUE(QDir().mkpath(config.File(QStringLiteral("VESTRA"))));
         const QString oldName = config.Write(QStringLiteral("VESTRA/Kurvex.ini"),
                                              "[option]\r\nUpdateCheck=0\r\n[Mine]\r\nKey=kept\r\n");
-        delete SettingsIni;
-        SettingsIni = new TMemIniFile(oldName);
+        Program.Settings = std::make_unique<TMemIniFile>(oldName);
         Start();
         ASSERT_TRUE(Form->Actions.MIniSameDir->isEnabled());
         ASSERT_FALSE(Form->Actions.MIniSameDir->isChecked());
@@ -417,12 +421,12 @@ TEST_F(MainWindow, MovingTheSettingsFileKeepsTheOldOneUntilTheNewOneIsWritten)
 
         ASSERT_TRUE(Form->FormCloseQuery());
         if (blocked) {
-            EXPECT_EQ(SettingsIni->FileName(), oldName);
+            EXPECT_EQ(Program.Settings->FileName(), oldName);
             QFile old(oldName);
             ASSERT_TRUE(old.open(QIODevice::ReadOnly));
             EXPECT_TRUE(old.readAll().contains("Key=kept"));
         } else {
-            EXPECT_EQ(SettingsIni->FileName(), newName);
+            EXPECT_EQ(Program.Settings->FileName(), newName);
             EXPECT_FALSE(QFile::exists(oldName));
             QFile moved(newName);
             ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
@@ -561,7 +565,7 @@ TEST_F(MainWindow, LastOpenFlagDecidesWhetherTheDataFilesAreRead)
     EXPECT_TRUE(Loaded().isEmpty());
     EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 2);
 
-    SettingsIni->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
+    Program.Settings->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
     Form->ActionHistoryOpenExecute();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run.csv")});
     EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
@@ -796,7 +800,7 @@ TEST(ViewSize, FromTheSizeChoice)
 // sender asks for it, and needs loaded data.
 TEST_F(MainWindow, DrawActionAndViewSize)
 {
-    SetSelectionServices(&Selection);
+    ReadInto = &Selection;
     Start();
     Form->resize(800, 700);
     DialogSeam::PushAnswer(mrOk);
@@ -847,14 +851,14 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 // station blocks and draws both, each in its own colour, on the two panels it chose.
 TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
-    kvtest::ProgramSelection program;
-    TFormSelect& model = program.Model;
+    ReadIntoModel = true;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
                                 Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
     Start({Dir.File(QStringLiteral("samples/sample.kvx"))});
+    const TFormSelect& model = Form->Project.Model();
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});
@@ -936,7 +940,7 @@ void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
 // page and said "DrawBlock not selected.": the message box now names the axis and its column.
 TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 {
-    kvtest::ProgramSelection program;
+    ReadIntoModel = true;
     // The sample project over a copy of its data whose times are written "1-May-24".
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QFile weather(samples + QStringLiteral("/weather.csv"));
@@ -970,7 +974,7 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 // and no label at all.
 TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
 {
-    kvtest::ProgramSelection program;
+    ReadIntoModel = true;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
@@ -1009,12 +1013,12 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsks)
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
-    EXPECT_FALSE(SettingsIni->SectionExists(QStringLiteral("HistoryKVX")));
+    EXPECT_FALSE(Program.Settings->SectionExists(QStringLiteral("HistoryKVX")));
 
     DialogSeam::PushAnswer(mrYes);
     EXPECT_TRUE(Form->FormCloseQuery());
     EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
-    EXPECT_EQ(SettingsIni->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
+    EXPECT_EQ(Program.Settings->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()),
               Dir.File(QStringLiteral("a.kvx")));
 }
 
@@ -1030,7 +1034,8 @@ TEST_F(MainWindow, StartOffersTheFileTypeRegistrationOnce)
     Start();
     EXPECT_TRUE(DialogSeam::Shown().empty());
 
-    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+    Program.Settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"),
+                                  QStringLiteral("3.21"));
     DialogSeam::PushAnswer(mrNo);
     Start();
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
@@ -1054,7 +1059,8 @@ TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
     kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.File(QStringLiteral("xdg-data")));
     kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
     const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
-    SettingsIni->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), QStringLiteral("3.21"));
+    Program.Settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"),
+                                  QStringLiteral("3.21"));
     DialogSeam::PushAnswers({mrOk, mrNo});
     Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
     ASSERT_EQ(DialogSeam::ShownTexts().count(question), 1);
@@ -1080,8 +1086,8 @@ TEST_F(MainWindow, FailedRegistrationIsReported)
 // automatic check at start can be switched.
 TEST_F(MainWindow, HelpMenuVersionCheckReportsAFailedFetch)
 {
-    SettingsIni->WriteString(QStringLiteral("option"), QStringLiteral("HomePageUrl"),
-                             QStringLiteral("http://no-such-host.invalid/"));
+    Program.Settings->WriteString(QStringLiteral("option"), QStringLiteral("HomePageUrl"),
+                                  QStringLiteral("http://no-such-host.invalid/"));
     Start();
     EXPECT_TRUE(Form->Actions.AutoUpdateCheck->isEnabled());
     DialogSeam::PushAnswer(mrOk);
@@ -1093,7 +1099,7 @@ TEST_F(MainWindow, HelpMenuVersionCheckReportsAFailedFetch)
 TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
 {
     kvtest::ScopedEnv lang("LC_ALL", "C");
-    SettingsIni->EraseSection(QStringLiteral("option"));
+    Program.Settings->EraseSection(QStringLiteral("option"));
     Start();
     DialogSeam::PushAnswer(mrOk);
     Form->Actions.UpdateCheck->trigger();

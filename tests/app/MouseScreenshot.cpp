@@ -65,11 +65,10 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             QFile::copy(samples + u'/' + QString::fromLatin1(name), dir.File(QString::fromLatin1(name))));
     program.RegistrationOffered();
     {
-        kvtest::ProgramModels models;
-        TFormLegend& legend = models.Legend;
         {
-            TFormMain form;
-            JoinLegendModel(form, legend);
+            TFormMain form(program.Settings.get());
+            TFormLegend& legend = form.Project.Annotations();
+            JoinLegendModel(form);
             // The user writes the new text into the editor and accepts every new row.
             legend.Hooks.EditRow = [&legend](TLegendKind kind) {
                 if (kind == TLegendKind::Text)

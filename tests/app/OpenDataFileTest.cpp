@@ -44,8 +44,10 @@ protected:
     // The program started with these arguments (the sample project unless told otherwise).
     void Start(const QStringList& args)
     {
+        Models.reset();
         Form.reset();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine = args;
         Form->FormShow();
     }
@@ -53,7 +55,7 @@ protected:
     {
         Start({Dir.File(QStringLiteral("sample.kvx"))});
         ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
-        ASSERT_GT(Models.Model.BlockRowCount(), 1);
+        ASSERT_GT(Models->Model.BlockRowCount(), 1);
         DialogSeam::Reset();
     }
     // File -> New Project(KVX)... with the file chosen and the format dialog confirmed.
@@ -66,7 +68,7 @@ protected:
     QStringList AxisTitles() const
     {
         QStringList titles;
-        const TStringGridModel& axes = *Models.Model.StrGridAxis;
+        const TStringGridModel& axes = *Models->Model.StrGridAxis;
         for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
             titles.append(axes.Cells(TAxisRow::Title, r));
         return titles;
@@ -74,7 +76,7 @@ protected:
     QStringList AxisKinds() const
     {
         QStringList kinds;
-        const TStringGridModel& axes = *Models.Model.StrGridAxis;
+        const TStringGridModel& axes = *Models->Model.StrGridAxis;
         for (int r = TAxisRow::EquationRows; r < axes.RowCount(); ++r)
             kinds.append(axes.Cells(TAxisRow::Kind, r));
         return kinds;
@@ -89,7 +91,7 @@ protected:
 
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
-    kvtest::ProgramModels Models;
+    std::unique_ptr<kvtest::ProgramModels> Models;
     std::unique_ptr<TFormMain> Form;
 };
 
@@ -122,9 +124,9 @@ TEST_F(OpenFromSample, NewProjectTakesItsRowsFromItsOwnFileOrTheDefaults)
 {
     Dir.Write(QStringLiteral("waves.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n[Axis]\r\nCount=6\r\n"
                                            "5=1,,\"Phase (rad)\",1,0,15,0,0,0,0,0,0,0,0\r\n");
-    SettingsIni->WriteString(QStringLiteral("Axis"), QStringLiteral("Count"), QStringLiteral("7"));
-    SettingsIni->WriteString(QStringLiteral("Axis"), QStringLiteral("6"),
-                             QStringLiteral("2,,\"Default sine\",1,0,15,0,0,0,0,0,1,0,0"));
+    Program.Settings->WriteString(QStringLiteral("Axis"), QStringLiteral("Count"), QStringLiteral("7"));
+    Program.Settings->WriteString(QStringLiteral("Axis"), QStringLiteral("6"),
+                                  QStringLiteral("2,,\"Default sine\",1,0,15,0,0,0,0,0,1,0,0"));
     StartWithSample();
     NewProjectFromMenu(Dir.Write(QStringLiteral("waves.csv"), Waves));
     EXPECT_EQ(AxisTitles(),
@@ -156,7 +158,7 @@ TEST_F(OpenFromSample, ProjectWithMissingDataShowsNothingOfTheOneBefore)
     EXPECT_EQ(ErrorsShown(), 1);
     EXPECT_TRUE(Form->Image1->Picture.isNull());
     EXPECT_TRUE(Form->ImageB->Picture.isNull());
-    EXPECT_EQ(Models.Model.BlockRowCount(), 1);
+    EXPECT_EQ(Models->Model.BlockRowCount(), 1);
 }
 
 // A first line of numbers is data: the columns get no names from it and no row is lost.
@@ -182,8 +184,8 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
         const QString project = QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx"));
         ASSERT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - ") + project);
         EXPECT_EQ(AxisTitles(), c.Titles) << c.Name;
-        ASSERT_EQ(Models.Model.BlockRowCount(), 2) << c.Name;
-        const TDoubleTbl* table = Models.Model.BlockTable(1);
+        ASSERT_EQ(Models->Model.BlockRowCount(), 2) << c.Name;
+        const TDoubleTbl* table = Models->Model.BlockTable(1);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->GetRowCount(), c.Rows) << c.Name;
         // No name row is left behind for a fixed-column project to take its first line as a title.
@@ -301,7 +303,8 @@ TEST_F(OpenFromSample, DamagedTabCountIsRefusedNamingTheKey)
     Form->Actions.ActionOpenKVX->trigger();
     EXPECT_EQ(Form->windowTitle(), title);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
-    EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(QStringLiteral("\"HistoryCount\" of section [Tabs]")))
+    EXPECT_TRUE(
+        DialogSeam::ShownTexts().front().contains(QStringLiteral("\"HistoryCount\" of section [Tabs]")))
         << DialogSeam::ShownTexts().front().toStdString();
 }
 
@@ -339,7 +342,7 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
         ASSERT_EQ(Form->windowTitle(),
                   QStringLiteral("Kurvex - ") +
                       QString(name).replace(QStringLiteral(".csv"), QStringLiteral(".kvx")));
-        EXPECT_EQ(Models.Model.BlockRowCount(), 1) << c.Name;
+        EXPECT_EQ(Models->Model.BlockRowCount(), 1) << c.Name;
         EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled()) << c.Name;
         QStringList errors;
         for (const TShownDialog& shown : DialogSeam::Shown()) {

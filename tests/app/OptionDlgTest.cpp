@@ -209,7 +209,7 @@ TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
         dialog.OKBtnClick();
     }
     Form->KINI1Click(2);
-    TMemIniFile onDisk(SettingsIni->FileName());
+    TMemIniFile onDisk(Program.Settings->FileName());
     TDrawOption read;
     read.Read(onDisk);
     EXPECT_EQ(read.JPEGquality, 55);
@@ -229,7 +229,7 @@ namespace {
 // for each write, and the settings file on disk stays whole.
 TEST_F(OptionDialog, FailedSettingsSavesAreReportedAndKeepTheOldFile)
 {
-    const QString path = SettingsIni->FileName();
+    const QString path = Program.Settings->FileName();
     const QByteArray old = "[Kurvex]\r\nVersion=old\r\n";
     Dir.Write(QStringLiteral("Kurvex.ini"), old);
     auto onDisk = [&] {

@@ -154,8 +154,8 @@ protected:
             QFile::copy(samples + u'/' + QString::fromLatin1(name),
                         Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
         Program.LoadEquations();
-        Models = std::make_unique<kvtest::ProgramModels>();
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("samples/sample.kvx"))};
         Form->FormShow();
         Form->resize(900, 800);
@@ -168,8 +168,8 @@ protected:
     }
     void TearDown() override
     {
-        Form.reset();
         Models.reset();
+        Form.reset();
         SetProgramPrinter(nullptr);
     }
     // The printer the program prints on; the fake unless a test's fixture says otherwise.

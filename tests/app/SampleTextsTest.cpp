@@ -43,8 +43,8 @@ TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
         ASSERT_TRUE(QFile::copy(samples.filePath(name), dir.File(name)));
     kvtest::ProgramEnvironment program{dir};
     program.LoadEquations();
-    kvtest::ProgramModels models;
-    auto form = std::make_unique<TFormMain>();
+    auto form = std::make_unique<TFormMain>(program.Settings.get());
+    kvtest::ProgramModels models(*form);
     form->CommandLine = QStringList{dir.File(project)};
     form->FormShow();
     for (const TShownDialog& shown : DialogSeam::Shown())

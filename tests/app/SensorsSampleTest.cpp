@@ -33,25 +33,24 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.LoadEquations();
-        FormSelect = &Model;
-        SetSelectionServices(&Model);
-        FormLegend = &Legend;
-        Form = std::make_unique<TFormMain>();
+        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Model = &Form->Project.Model();
+        Legend = &Form->Project.Annotations();
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("sensors.kvx"))};
         Form->FormShow();
     }
     void TearDown() override
     {
+        Model = nullptr;
+        Legend = nullptr;
         Form.reset();
-        FormLegend = nullptr;
-        FormSelect = nullptr;
-        SetSelectionServices(nullptr);
     }
 
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
-    TFormSelect Model;
-    TFormLegend Legend;
+    // The window's own document.
+    TFormSelect* Model = nullptr;
+    TFormLegend* Legend = nullptr;
     std::unique_ptr<TFormMain> Form;
 };
 
@@ -70,11 +69,11 @@ TEST_F(SensorsSample, DrawsBothSensorsAndQuotesTheFitItDraws)
     // Only the start's offer of the file type may have asked; nothing went wrong.
     for (const TShownDialog& shown : DialogSeam::Shown())
         EXPECT_NE(shown.Kind, mtError) << shown.Text.toStdString();
-    ASSERT_EQ(Model.StrGridBlock->RowCount(), 3);
-    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::BlockName, 1), QStringLiteral("NTC 10k thermistor"));
-    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::Curve, 1), QString::number(ckSplineOpen));
-    EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::Curve, 2), QString::number(ckLsq1));
-    EXPECT_EQ(Model.StrGridPos->Cells(TDrawFormatRow::type, Model.StrGridPos->Row()), QStringLiteral("2"));
+    ASSERT_EQ(Model->StrGridBlock->RowCount(), 3);
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::BlockName, 1), QStringLiteral("NTC 10k thermistor"));
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::Curve, 1), QString::number(ckSplineOpen));
+    EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::Curve, 2), QString::number(ckLsq1));
+    EXPECT_EQ(Model->StrGridPos->Cells(TDrawFormatRow::type, Model->StrGridPos->Row()), QStringLiteral("2"));
 
     Form->FormLSQ->Memo1->clear();
     TRecordingDevice device(QSize(1100, 1200));
@@ -90,7 +89,7 @@ TEST_F(SensorsSample, DrawsBothSensorsAndQuotesTheFitItDraws)
     ASSERT_TRUE(fit.contains(QStringLiteral("Y = y /\t1000")));
     const double slope = FitValue(fit, QStringLiteral("u[L0]")) * 1000 / 100;
     const double intercept = FitValue(fit, QStringLiteral("u[L1]")) * 1000;
-    const QString quoted = Legend.StrGridText->Cells(TLegendTextRow::Text, 1);
+    const QString quoted = Legend->StrGridText->Cells(TLegendTextRow::Text, 1);
     EXPECT_TRUE(
         quoted.contains(QStringLiteral("R = %1 Ω + %2 Ω/°C").arg(intercept, 0, 'f', 2).arg(slope, 0, 'f', 4)))
         << quoted.toStdString() << " slope " << slope << " intercept " << intercept;
@@ -102,10 +101,10 @@ TEST_F(SensorsSample, NamesItsTabAndReadsEachBlockRecordWhole)
     EXPECT_EQ(Form->TabControl1->TabText(0), QStringLiteral("Sensors"));
     // A name with a space left unquoted in a record splits in two and moves every later field
     // by one: the tag then takes the origin's place as its angle and is drawn tilted.
-    ASSERT_EQ(Model.StrGridBlock->RowCount(), 3);
+    ASSERT_EQ(Model->StrGridBlock->RowCount(), 3);
     for (int row = 1; row <= 2; ++row) {
-        EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::TagOrigin, row), QStringLiteral("3")) << row;
-        EXPECT_EQ(Model.StrGridBlock->Cells(TBlockRow::TagAngle, row), QStringLiteral("0")) << row;
+        EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::TagOrigin, row), QStringLiteral("3")) << row;
+        EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::TagAngle, row), QStringLiteral("0")) << row;
     }
 }
 

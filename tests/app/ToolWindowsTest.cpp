@@ -41,12 +41,11 @@ protected:
     {
         const kvtest::ProgramEnvironment program(Dir);
         {
-            kvtest::ProgramModels models;
             {
-                TFormMain main;
+                TFormMain main(program.Settings.get());
                 main.CommandLine.clear();
                 {
-                    TToolWindows tools(main, models.Model, models.Legend, SettingsIni);
+                    TToolWindows tools(main);
                     main.resize(1000, 700);
                     main.show();
                     Settle();

@@ -184,9 +184,9 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
             kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
                                               QStringLiteral("&X Axis")});
         ASSERT_NE(item, nullptr);
-        const int row = FormSelect->RowX;
+        const int row = main.Project.Model().RowX;
         ASSERT_GE(row, 0);
-        TStringGridModel& axes = *FormSelect->StrGridAxis;
+        TStringGridModel& axes = *main.Project.Model().StrGridAxis;
         ASSERT_EQ(axes.Cells(TAxisRow::Kind, row), QStringLiteral("2"));
 
         auto type = [](QLineEdit* edit, const QString& text) {
@@ -283,15 +283,16 @@ TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
             if (main.Project.File.DataFileHistory[i].endsWith(QStringLiteral("weather.csv")))
                 entry = i;
         ASSERT_GE(entry, 0);
-        TDoubleTbl* table = FormSelect->BlockTable(1);
+        TDoubleTbl* table = main.Project.Model().BlockTable(1);
         ASSERT_NE(table, nullptr);
         ASSERT_GT(table->GetRowCount(), 0);
-        const int col = FormSelect->RowY[0];
+        const int col = main.Project.Model().RowY[0];
         ASSERT_GE(col, 0);
         // What the project holds, told apart from what the file holds.
         table->SetValue(0, col, 12345.0);
         main.Actions.ActionReOpenData[size_t(entry)]->trigger();
-        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0) << "an unchanged file was read again";
+        ASSERT_EQ(main.Project.Model().BlockTable(1)->GetValue(0, col), 12345.0)
+            << "an unchanged file was read again";
 
         // A copy put back with an older time is no change either.
         QFile file(csv);
@@ -299,14 +300,14 @@ TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         main.Actions.ActionReOpenData[size_t(entry)]->trigger();
-        ASSERT_EQ(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
+        ASSERT_EQ(main.Project.Model().BlockTable(1)->GetValue(0, col), 12345.0);
 
         // The file is written again: the same entry reads it.
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
         file.close();
         main.Actions.ActionReOpenData[size_t(entry)]->trigger();
-        EXPECT_NE(FormSelect->BlockTable(1)->GetValue(0, col), 12345.0);
+        EXPECT_NE(main.Project.Model().BlockTable(1)->GetValue(0, col), 12345.0);
     });
 }
 
@@ -384,7 +385,7 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         TSelectWindow& window = *SelectWindow;
         window.PageControl1->setCurrentIndex(1); // the Block page
         QApplication::processEvents();
-        ASSERT_EQ(FormSelect->ActivePage, 1);
+        ASSERT_EQ(main.Project.Model().ActivePage, 1);
 
         QFile sample(Dir.File(QStringLiteral("sample.kvx")));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -396,9 +397,9 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         ASSERT_TRUE(main.OpenProject(onPosition, false, false));
         QApplication::processEvents();
 
-        EXPECT_EQ(FormSelect->ActivePage, 2);
+        EXPECT_EQ(main.Project.Model().ActivePage, 2);
         EXPECT_EQ(window.PageControl1->currentIndex(), 2);
-        EXPECT_EQ(FormSelect->CurrentGrid, window.StrGridPos);
+        EXPECT_EQ(main.Project.Model().CurrentGrid, window.StrGridPos);
 
         TKvStrGrid& layouts = *window.StrGridPos;
         ASSERT_GE(layouts.RowCount(), 4);

@@ -12,8 +12,8 @@ namespace {
 // One row of each page in the form the page writes it, so OK without edits changes nothing.
 const std::array<QStringList, EditPageCount> CanonicalRows = {
     QStringList{"1", "Y1", "Temp\\n(C)", "1", "0", "0", "20.5", "1.5", "2", "5", "0", "3", "0", "2"},
-    QStringList{"on", "b1", "b1", "0", "3", "1", "120", "40", "40", "150", "802823", "255", "f(b1)", "3", "0",
-                "f", "255", "3120040", "100040150", "", "b1"},
+    QStringList{"on",  "b1",    "b1", "0", "3", "1",   "120",     "40",        "40", "150", "802823",
+                "255", "f(b1)", "3",  "0", "f", "255", "3120040", "100040150", "",   "b1"},
     QStringList{"Layout", "0", "2", "25", "20", "150", "100", "50", "0", "15", "0", "0", "210", "297"},
     QStringList{"on", "Hello\\n\"World\"", "5", "3000", "4000", "1", "50", "10", "", "", "", "", "30", "1",
                 "16777215"},
@@ -119,9 +119,9 @@ TEST_F(EditFrame, ARowWithABadCellIsNamedAndNeverWritten)
         const char* Text;
     };
     const Case cases[] = {
-        {epAxis, 9, "five"},     {epAxis, 5, "1.5"},   {epPosition, 3, "x"}, {epPosition, 13, ""},
-        {epText, 2, "centre"},   {epText, 14, "red"},  {epArrow, 8, "0x"},   {epArrow, 1, "1e3"},
-        {epImage, 5, "big"},     {epImage, 3, "1.5"},
+        {epAxis, 9, "five"},   {epAxis, 5, "1.5"},  {epPosition, 3, "x"}, {epPosition, 13, ""},
+        {epText, 2, "centre"}, {epText, 14, "red"}, {epArrow, 8, "0x"},   {epArrow, 1, "1e3"},
+        {epImage, 5, "big"},   {epImage, 3, "1.5"},
     };
     for (const Case& c : cases) {
         const int good = FirstRows[static_cast<size_t>(c.Page)];
@@ -133,7 +133,8 @@ TEST_F(EditFrame, ARowWithABadCellIsNamedAndNeverWritten)
         const QStringList before = RowOf(Grid(c.Page), bad);
         Open(c.Page, bad);
         EXPECT_FALSE(Dlg->RowLoaded()) << c.Page << "/" << c.Col;
-        EXPECT_TRUE(Dlg->LoadError().contains(QStringLiteral("Column %1 ").arg(c.Col))) << Dlg->LoadError().toStdString();
+        EXPECT_TRUE(Dlg->LoadError().contains(QStringLiteral("Column %1 ").arg(c.Col)))
+            << Dlg->LoadError().toStdString();
         EXPECT_FALSE(Dlg->OKBtn->isEnabled());
         Close(true);
         Dlg->ToolButtonFwdNextClick(-1);
@@ -172,17 +173,21 @@ protected:
     {
         kvtest::EnsureApp();
         DialogSeam::Reset();
-        FormLegend = &Legend;
+        Services.Legend = &Legend;
+        SetEditDlgServices(&Services);
         Dlg = std::make_unique<TEditDlg>();
-        Legend.Hooks.EditRow = [this](TLegendKind kind) { return ExecEditDlg(*Dlg, epText + static_cast<int>(kind)); };
+        Legend.Hooks.EditRow = [this](TLegendKind kind) {
+            return ExecEditDlg(*Dlg, epText + static_cast<int>(kind));
+        };
     }
     void TearDown() override
     {
         Dlg.reset();
-        FormLegend = nullptr;
+        SetEditDlgServices(nullptr);
         DialogSeam::Reset();
     }
     TFormLegend Legend;
+    TEditDlgServices Services;
     std::unique_ptr<TEditDlg> Dlg;
 };
 
@@ -190,7 +195,8 @@ TEST_F(EditOnLegendModel, NewRowsGoThroughTheEditor)
 {
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(Legend.AddLegendArrow(100, 200, 300, 400));
-    EXPECT_EQ(RowOf(*Legend.StrGridArrow, 1), (QStringList{"on", "100", "200", "300", "400", "0", "2", "50", "0"}));
+    EXPECT_EQ(RowOf(*Legend.StrGridArrow, 1),
+              (QStringList{"on", "100", "200", "300", "400", "0", "2", "50", "0"}));
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Legend.AddLegendArrow(1, 2, 3, 4));
 }

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     start.ShowError = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     if (RunStartUp(start) != ContinueStart)
         return 1;
-    return RunProgramModels(start, [&](TFormMain& formMain, TFormSelect&, TFormLegend&) {
+    return RunProgramModels(start, [&](TFormMain& formMain) {
         formMain.CommandLine = QStringList{project};
         formMain.FormShow();
         formMain.resize(1200, 1000);

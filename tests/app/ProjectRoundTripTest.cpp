@@ -1,0 +1,194 @@
+// Sample projects opened by the project itself without a window, drawn into a recording
+// canvas, saved, reopened and drawn again: the two recordings are the same. The project reads
+// and writes every section (drawing options, data-file format, selection, annotations, tabs,
+// the loaded data files) and reads its data as the program opens a project.
+#include "app/Project.h"
+#include "draw/Graph.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "platform/ui/GridModel.h"
+#include "tests/data/DataFakes.h"
+#include "tests/draw/DrawAndApply.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <latch>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The first line where two recordings differ, or their lengths when one is the other's start;
+// empty when they are the same.
+QString FirstDifference(const QString& first, const QString& second)
+{
+    const QStringList a = first.split(u'\n');
+    const QStringList b = second.split(u'\n');
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(a[i], b[i]);
+    if (a.size() != b.size())
+        return QStringLiteral("%1 lines against %2").arg(a.size()).arg(b.size());
+    return QString();
+}
+
+// The project's page at a tenth of the page's scale in a pass of its own, recorded, with what
+// the drawing chose written back as the window does; on whichever thread calls it.
+QString DrawPage(TProject& project)
+{
+    TDrawPass pass;
+    pass.DrawOptionPtr = &project.DrawOption;
+    TRecordingDevice device(QSize(2000, 1500));
+    TCanvas canvas(&device);
+    const TGraphView view = project.GraphView();
+    QString message;
+    if (!drawtest::DrawAndApply(project.Model(), pass, canvas, view, 0.1, QPoint(0, 0), &message) ||
+        !message.isEmpty())
+        return QStringLiteral("drawn with the message: ") + message;
+    return device.Text();
+}
+
+// The samples copied into the test's folder, the equation library loaded; the current folder,
+// which opening a project moves, is put back afterwards.
+class HeadlessProjects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        EvaluateEquation = kvtest::LoadEquationLibrary();
+        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
+        for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
+            ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
+    }
+    void TearDown() override
+    {
+        EvaluateEquation = nullptr;
+        QDir::setCurrent(m_startFolder);
+    }
+    // A project opened as the program opens one, its last data files read.
+    std::unique_ptr<TProject> Open(const QString& name)
+    {
+        auto project = std::make_unique<TProject>();
+        EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
+        return project;
+    }
+
+    kvtest::TempDir Dir;
+
+private:
+    QString m_startFolder = QDir::currentPath();
+};
+
+class ProjectRoundTrip : public HeadlessProjects,
+                         public ::testing::WithParamInterface<std::pair<const char*, const char*>>
+{
+};
+
+TEST_P(ProjectRoundTrip, ASavedProjectReopensToTheSameDrawing)
+{
+    ASSERT_NE(EvaluateEquation, nullptr);
+    const QString project = QString::fromLatin1(GetParam().first);
+    const QString saved = QStringLiteral("saved.kvx");
+
+    QString first;
+    {
+        const std::unique_ptr<TProject> opened = Open(project);
+        ASSERT_EQ(opened->File.DataFiles.Count(), 1);
+        EXPECT_EQ(opened->File.DataFiles[0], QString::fromLatin1(GetParam().second));
+        ASSERT_GT(opened->Model().BlockRowCount(), 1) << "the sample's data is read";
+        first = DrawPage(*opened);
+        ASSERT_TRUE(opened->SaveAs(Dir.File(saved)));
+        EXPECT_FALSE(opened->Modified());
+    }
+    // The sample draws a graph: its axes, their labels and the blocks' lines and marks.
+    EXPECT_GT(first.count(u'\n'), 200);
+    EXPECT_GT(first.count(QStringLiteral("TextOut ")), 10);
+
+    const std::unique_ptr<TProject> reopened = Open(saved);
+    EXPECT_EQ(FirstDifference(first, DrawPage(*reopened)), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ProjectRoundTrip,
+                         ::testing::Values(std::make_pair("sample.kvx", "weather.csv"),
+                                           std::make_pair("sensors.kvx", "sensors.csv")));
+
+// Two projects open at once in one process each draw their own document: a change to one
+// (its axis range, its title, its annotations) leaves the other's page as it was, and the
+// data read for one lands in its own model only.
+TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
+{
+    ASSERT_NE(EvaluateEquation, nullptr);
+    const std::unique_ptr<TProject> weather = Open(QStringLiteral("sample.kvx"));
+    const std::unique_ptr<TProject> sensors = Open(QStringLiteral("sensors.kvx"));
+    ASSERT_NE(&weather->Model(), &sensors->Model());
+    const int weatherBlocks = weather->Model().BlockRowCount();
+    ASSERT_GT(weatherBlocks, 1);
+    ASSERT_GT(sensors->Model().BlockRowCount(), 1);
+
+    const QString weatherPage = DrawPage(*weather);
+    const QString sensorsPage = DrawPage(*sensors);
+    ASSERT_NE(weatherPage, sensorsPage);
+    ASSERT_EQ(FirstDifference(weatherPage, DrawPage(*weather)), QString()) << "a page draws the same twice";
+
+    // The sensors project changes: its title, the range of its X axis and an added annotation.
+    sensors->DrawOption.Title1 = QStringLiteral("Changed in one project only");
+    TFormSelect& model = sensors->Model();
+    ASSERT_GE(model.RowX, 0);
+    model.SetAxisRange(model.RowX, -50.0, 150.0);
+    TFormLegend& notes = sensors->Annotations();
+    ASSERT_EQ(notes.StrGridText->Cells(TLegendTextRow::sw, 1), QStringLiteral("on"));
+    notes.StrGridText->SetCells(TLegendTextRow::sw, 1, QStringLiteral("off"));
+    const QString changed = DrawPage(*sensors);
+    EXPECT_NE(FirstDifference(sensorsPage, changed), QString()) << "the change shows on its own page";
+    EXPECT_TRUE(changed.contains(QStringLiteral("Changed in one project only")));
+
+    EXPECT_EQ(FirstDifference(weatherPage, DrawPage(*weather)), QString());
+    EXPECT_EQ(weather->Model().BlockRowCount(), weatherBlocks);
+    EXPECT_FALSE(weatherPage.contains(QStringLiteral("Changed in one project only")));
+}
+
+// Two pages drawn at once, each on a thread of its own, come out as they do drawn one after the
+// other: a drawing keeps everything it changes in its own pass.
+TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
+{
+    ASSERT_NE(EvaluateEquation, nullptr);
+    const std::array<QString, 2> names{QStringLiteral("sample.kvx"), QStringLiteral("sensors.kvx")};
+    std::array<QString, 2> apart;
+    for (int i = 0; i < 2; ++i) {
+        const std::unique_ptr<TProject> project = Open(names[i]);
+        apart[i] = DrawPage(*project);
+        ASSERT_GT(apart[i].count(QStringLiteral("TextOut ")), 10) << apart[i].left(200).toStdString();
+    }
+    ASSERT_NE(apart[0], apart[1]);
+
+    // The projects are opened one after the other; only the drawing runs on the threads, several
+    // times over so that the drawings overlap.
+    std::array<std::unique_ptr<TProject>, 2> projects;
+    for (int i = 0; i < 2; ++i)
+        projects[i] = Open(names[i]);
+    constexpr int Rounds = 4;
+    std::array<std::array<QString, Rounds>, 2> together;
+    std::latch start(2);
+    {
+        std::array<std::jthread, 2> threads;
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::jthread([&, i] {
+                start.arrive_and_wait();
+                for (QString& drawing : together[i])
+                    drawing = DrawPage(*projects[i]);
+            });
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int round = 0; round < Rounds; ++round)
+            EXPECT_EQ(FirstDifference(apart[i], together[i][round]), QString())
+                << names[i].toStdString() << ", round " << round + 1;
+}
+
+} // namespace
