@@ -4,6 +4,7 @@
 #include "data/CellValue.h"
 #include "data/DataReader.h"
 #include "data/ReadState.h"
+#include "data/ReadYield.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
@@ -52,6 +53,13 @@ bool OpenBook(TWorkbook& book, const QString& path, bool visibleOnly, QString& r
               TSheetCellSink* sink)
 {
     reason.clear();
+    // A big book takes a while: the reading gives the window its turns as a text read does.
+    book.SetProgress(&ReadProgress);
+    struct TProgressOff
+    {
+        TWorkbook& Book;
+        ~TProgressOff() { Book.SetProgress(nullptr); }
+    } progressOff{book};
     try {
         if (how == TBookOpening::Whole ? book.Open(path, visibleOnly)
                                        : book.OpenLean(path, visibleOnly, sink))
@@ -134,6 +142,8 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
         BeginSheet(s, sheetName, records, firstRecord);
 
         for (int r = firstRecord; r < records; ++r) {
+            if ((r & 4095) == 0)
+                ReadProgress();
             if (reverse)
                 sheet->GetColValues(record.data(), perRecord, r);
             else

@@ -111,13 +111,12 @@ QString LinePart(QAnyStringView line, qint64 first, qint64 length)
     });
 }
 
-bool HasText(QAnyStringView line);
-
 // The read the long way refuses the lines the in-place read refuses: a line longer than the
-// longest that holds more than blanks and zero bytes.
-void RequireShortLine(QAnyStringView line)
+// longest that holds more than blanks and zero bytes. It is measured as it is held, before it
+// is decoded: a huge line of encoded text would cost its decoded copy only to be refused.
+void RequireShortLine(const TTextLines& lines, int index)
 {
-    if (line.size() > LongestLineBytes() && HasText(line))
+    if (lines.HeldSize(index) > LongestLineBytes() && lines.HeldHasText(index))
         throw EReadError(LineTooLongText(LongestLineBytes()));
 }
 
@@ -134,8 +133,8 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
     while (index < count) {
         if ((index & LinesBetweenProgress) == 0)
             ReadProgress();
+        RequireShortLine(lines, index);
         const QAnyStringView line = lines.Line(index++);
-        RequireShortLine(line);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
                            s.LastChars.data()))
             continue;
@@ -164,8 +163,8 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
     while (index < count) {
         if ((index & LinesBetweenProgress) == 0)
             ReadProgress();
+        RequireShortLine(lines, index);
         const QAnyStringView line = lines.Line(index++);
-        RequireShortLine(line);
         if (!fields.Split(line, format.Type, usedFields)) {
             SplitDataLine(format, line.toString(), list, usedFields);
             fields.Adopt(list);
@@ -213,35 +212,12 @@ void LoadLines(TReadState& s)
         throw EReadError(QStringLiteral("The file cannot be read."));
 }
 
-// True when a character of the text is more than a blank or a control character.
-template <typename Char> bool AnyText(const Char* text, qsizetype size)
-{
-    for (qsizetype k = 0; k < size; ++k) {
-        if (static_cast<std::make_unsigned_t<Char>>(text[k]) > 32)
-            return true;
-    }
-    return false;
-}
-
-// True when a character of the line is more than a blank or a control character. Looked at in
-// place: a copy of a very long line would cost more than the read.
-bool HasText(QAnyStringView line)
-{
-    return line.visit([&](auto view) {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QStringView>)
-            return AnyText(view.utf16(), view.size());
-        else
-            return AnyText(view.data(), view.size()); // UTF-8 and Latin-1 bytes alike
-    });
-}
-
 // True when no line holds a character other than blanks, control characters and zero bytes.
 // Looks no further than the first such character, which a data file has near its start.
 bool HoldsNoText(const TTextLines& lines)
 {
     for (int i = 0; i < lines.Count(); ++i) {
-        if (HasText(lines.Line(i)))
+        if (lines.HeldHasText(i))
             return false;
     }
     return true;
@@ -271,7 +247,7 @@ void ReadTextSource(TReadState& s)
         if (HasTitleLine(format)) {
             if (lines.IsEmpty())
                 throw EReadError(QStringLiteral("The file has no line to take as its title."));
-            RequireShortLine(lines.Line(0));
+            RequireShortLine(lines, 0);
             if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
                 main->SetTitle1(Trim(lines.Line(0).toString()));
         }

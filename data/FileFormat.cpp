@@ -393,6 +393,10 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
             const bool unicodeMark = markLength > 0 && encoding->CodePage() != CodePages::Utf8;
             if (!unicodeMark && f.Lines->SetAsciiText(std::move(bytes), markLength))
                 return true;
+            // Other text keeps its bytes too, decoded a window of lines at a time: a text of
+            // many megabytes costs no decoded copy beside it.
+            if (f.Lines->SetEncodedText(std::move(bytes), markLength, encoding->CodePage()))
+                return true;
             f.Lines->SetText(encoding->GetString(bytes));
         } catch (const Exception&) {
             f.Lines->Clear();

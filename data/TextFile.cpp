@@ -118,6 +118,58 @@ bool CutsAtByteBreaks(int codePage)
            codePage == CodePages::Western;
 }
 
+// ISO-2022-JP breaks lines on the bytes CR and LF as well, but carries its escape state across
+// them: a window is decoded from the state its first line starts in.
+bool IsStatefulPage(int codePage)
+{
+    return codePage == CodePages::Iso2022Jp || codePage == CodePages::Iso2022JpKana;
+}
+
+// The bytes of one code unit: UTF-16 and UTF-32 break lines on the units CR and LF.
+int UnitBytes(int codePage)
+{
+    switch (codePage) {
+    case CodePages::Utf16Le:
+    case CodePages::Utf16Be:
+        return 2;
+    case CodePages::Utf32Le:
+    case CodePages::Utf32Be:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+bool IsBigEndianPage(int codePage)
+{
+    return codePage == CodePages::Utf16Be || codePage == CodePages::Utf32Be;
+}
+
+// The units of UTF-16 or UTF-32 bytes as numbers, for the line scans (any trailing part of a
+// unit is not one).
+struct TWideUnits
+{
+    const unsigned char* Data;
+    qsizetype Count;
+    int Unit;
+    bool BigEndian;
+
+    TWideUnits(const char* data, qsizetype bytes, int unit, bool bigEndian)
+        : Data(reinterpret_cast<const unsigned char*>(data)), Count(bytes / unit), Unit(unit),
+          BigEndian(bigEndian)
+    {
+    }
+    qsizetype size() const { return Count; }
+    char32_t operator[](qsizetype i) const
+    {
+        const unsigned char* p = Data + i * Unit;
+        char32_t v = 0;
+        for (int k = 0; k < Unit; ++k)
+            v = v << 8 | p[BigEndian ? k : Unit - 1 - k];
+        return v;
+    }
+};
+
 // Shift_JIS through a table that the converter itself filled, once: what it gives for every
 // byte alone and for every pair of bytes. The text comes out exactly as the converter gives it,
 // without its cost per call, which bytes that are no character multiply (it stops at each and
@@ -362,6 +414,59 @@ template <typename Unit> qsizetype ContentLength(const Unit* region, qsizetype l
     return length;
 }
 
+// The CR and LF units of wide text: one more is an upper bound of its line count.
+qsizetype CountWideBreaks(const TWideUnits& u)
+{
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        const char32_t c = u[i];
+        breaks += c == '\n' || c == '\r';
+    }
+    return breaks;
+}
+
+// Appends the byte offset of every line start of wide text, as SplitUnits does for its decoded
+// form. A part of a unit at the end is a character of its own in UTF-16 (it decodes to
+// U+FFFD) and nothing in UTF-32 (a file cut off), so only UTF-16 starts a line for it.
+void SplitWide(const TWideUnits& u, qsizetype bytes, bool tailIsCharacter, std::vector<qsizetype>& starts)
+{
+    const qsizetype units = tailIsCharacter ? (bytes + u.Unit - 1) / u.Unit : u.size();
+    if (units > 0)
+        starts.push_back(0);
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        const char32_t c = u[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        if (c == '\r' && i + 1 < u.size() && u[i + 1] == '\n')
+            ++i;
+        if (i + 1 < units)
+            starts.push_back((i + 1) * u.Unit);
+    }
+}
+
+// The length in bytes of a wide line region without the break that ends it.
+qsizetype WideContentLength(const TWideUnits& u, qsizetype bytes)
+{
+    const qsizetype n = u.size();
+    if (n * u.Unit != bytes)
+        return bytes; // a line that ends in a part of a unit has no break at its end
+    if (n >= 2 && u[n - 2] == '\r' && u[n - 1] == '\n')
+        return bytes - 2 * u.Unit;
+    if (n >= 1 && (u[n - 1] == '\n' || u[n - 1] == '\r'))
+        return bytes - u.Unit;
+    return bytes;
+}
+
+// Whether ISO-2022-JP bytes shift or escape anywhere: without either they are ASCII text.
+bool AnyShift(const char* data, qsizetype n)
+{
+    for (const char c : {'\x1B', '\x0E', '\x0F'}) {
+        if (std::memchr(data, c, static_cast<size_t>(n)) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsAsciiBytes(const char* data, qsizetype size)
@@ -391,11 +496,13 @@ QAnyStringView TTextLines::Line(int index) const
         return QLatin1StringView(region, ContentLength(region, end - start));
     }
     if (m_codePage != 0) {
-        // A line of plain ASCII reads as its bytes in every code page held this way.
-        const char* region = m_bytes.constData() + start;
-        const qsizetype length = ContentLength(region, end - start);
-        if (IsAsciiBytes(region, length))
-            return QLatin1StringView(region, length);
+        // A line of plain ASCII reads as its bytes in every stateless byte code page.
+        if (m_unit == 1 && !IsStatefulPage(m_codePage)) {
+            const char* region = m_bytes.constData() + start;
+            const qsizetype length = ContentLength(region, end - start);
+            if (IsAsciiBytes(region, length))
+                return QLatin1StringView(region, length);
+        }
         return DecodedLine(index);
     }
     const char16_t* region = reinterpret_cast<const char16_t*>(m_buffer.constData()) + start;
@@ -418,13 +525,13 @@ QStringView TTextLines::DecodedLine(int index) const
         const qsizetype to = last < lineCount ? m_starts[last] : m_bytes.size();
         m_window = QString(); // the old window goes before the next one is made
         m_windowStarts.clear();
-        m_window = DecodeRegion(m_bytes.constData() + from, to - from, m_codePage);
+        m_window = DecodeWindow(from, to);
         SplitUnits(reinterpret_cast<const char16_t*>(m_window.constData()), m_window.size(), m_windowStarts);
         if (m_windowStarts.size() != last - first) {
             // Decoding that took a break into a character would shift every line after it;
             // then the line is decoded alone.
             const qsizetype end = first + 1 < lineCount ? m_starts[first + 1] : m_bytes.size();
-            m_window = DecodeRegion(m_bytes.constData() + from, end - from, m_codePage);
+            m_window = DecodeWindow(from, end);
             m_windowStarts.assign(1, 0);
         }
         m_windowFirst = index;
@@ -436,10 +543,86 @@ QStringView TTextLines::DecodedLine(int index) const
     return QStringView(region, ContentLength(region, end - start));
 }
 
+QString TTextLines::DecodeWindow(qsizetype from, qsizetype to) const
+{
+    const char* data = m_bytes.constData();
+    if (IsStatefulPage(m_codePage)) {
+        // Windows are mostly decoded one after another: the state where the last one ended is
+        // the start of the next; any other start is found from the text's start.
+        if (from < m_stateAt) {
+            m_stateAt = m_starts.empty() ? 0 : m_starts.front();
+            m_state = TIso2022JpState();
+        }
+        AdvanceIso2022Jp(data + m_stateAt, from - m_stateAt, m_state);
+        QString text = DecodeIso2022Jp(data + from, to - from, m_state);
+        m_stateAt = to;
+        return text;
+    }
+    if (m_unit == 4)
+        return DecodeUtf32(data + from, to - from, IsBigEndianPage(m_codePage), Utf32Tail::Drop);
+    if (m_unit == 2)
+        return DecodeBytes(data + from, to - from, m_codePage);
+    return DecodeRegion(data + from, to - from, m_codePage);
+}
+
+void TTextLines::HeldRegion(int index, qsizetype& start, qsizetype& contentEnd) const
+{
+    const auto i = static_cast<size_t>(index);
+    start = m_starts[i];
+    const qsizetype end = i + 1 < m_starts.size() ? m_starts[i + 1] : Units();
+    if (m_unit > 1) {
+        const char* region = m_bytes.constData() + start;
+        contentEnd =
+            start + WideContentLength(TWideUnits(region, end - start, m_unit, IsBigEndianPage(m_codePage)),
+                                      end - start);
+    } else if (m_ascii || m_codePage != 0) {
+        contentEnd = start + ContentLength(m_bytes.constData() + start, end - start);
+    } else {
+        contentEnd = start + ContentLength(reinterpret_cast<const char16_t*>(m_buffer.constData()) + start,
+                                           end - start);
+    }
+}
+
+qsizetype TTextLines::HeldSize(int index) const
+{
+    if (index < 0 || index >= Count())
+        return 0;
+    qsizetype start = 0, end = 0;
+    HeldRegion(index, start, end);
+    return (end - start + m_unit - 1) / m_unit; // a part of a unit reads as a character
+}
+
+bool TTextLines::HeldHasText(int index) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    qsizetype start = 0, end = 0;
+    HeldRegion(index, start, end);
+    if (m_unit > 1) {
+        const TWideUnits u(m_bytes.constData() + start, end - start, m_unit, IsBigEndianPage(m_codePage));
+        for (qsizetype k = 0; k < u.size(); ++k) {
+            if (u[k] > 32)
+                return true;
+        }
+        return (end - start) % m_unit != 0; // a part of a unit reads as U+FFFD
+    }
+    // A byte above 32 is text in every code page held as bytes: alone, or as a part of a
+    // character (or of no character, which reads as U+FFFD).
+    if (m_ascii || m_codePage != 0) {
+        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData());
+        return std::any_of(p + start, p + end, [](unsigned char c) { return c > 32; });
+    }
+    const char16_t* p = reinterpret_cast<const char16_t*>(m_buffer.constData());
+    return std::any_of(p + start, p + end, [](char16_t c) { return c > 32; });
+}
+
 void TTextLines::Clear()
 {
     m_ascii = false;
     m_codePage = 0;
+    m_unit = 1;
+    m_stateAt = 0;
+    m_state = TIso2022JpState();
     m_bytes = QByteArray();
     m_buffer = QString();
     m_starts = {};
@@ -478,22 +661,34 @@ bool TTextLines::SetAsciiText(QByteArray&& bytes, qsizetype start)
 
 bool TTextLines::SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage)
 {
-    if (!CutsAtByteBreaks(codePage))
+    const int unit = UnitBytes(codePage);
+    const bool stateful = IsStatefulPage(codePage);
+    if (!CutsAtByteBreaks(codePage) && !stateful && unit == 1)
         return false;
     start = std::clamp<qsizetype>(start, 0, bytes.size());
     const char* data = bytes.constData() + start;
     const qsizetype n = bytes.size() - start;
-    const TScan scan = ScanUnits(data, n);
     Clear();
-    if (scan.Or & TWordTraits<char>::Highs)
+    if (unit > 1) {
+        const TWideUnits units(data, n, unit, IsBigEndianPage(codePage));
         m_codePage = codePage;
-    else
-        m_ascii = true;
-    BuildStarts(data, n, m_starts, scan.Breaks);
+        m_unit = unit;
+        m_starts.reserve(static_cast<size_t>(CountWideBreaks(units)) + 1);
+        AdviseHugePages(m_starts.data(), static_cast<qsizetype>(m_starts.capacity() * sizeof(qsizetype)));
+        SplitWide(units, n, unit == 2, m_starts);
+    } else {
+        const TScan scan = ScanUnits(data, n);
+        if ((scan.Or & TWordTraits<char>::Highs) || (stateful && AnyShift(data, n)))
+            m_codePage = codePage;
+        else
+            m_ascii = true;
+        BuildStarts(data, n, m_starts, scan.Breaks);
+    }
     if (start > 0) {
         for (qsizetype& s : m_starts)
             s += start;
     }
+    m_stateAt = start;
     m_bytes = std::move(bytes);
     return true;
 }
@@ -507,7 +702,9 @@ void TTextLines::MakeUtf16()
 {
     if (m_codePage != 0) {
         const qsizetype from = m_starts.empty() ? m_bytes.size() : m_starts.front();
-        SetText(DecodeRegion(m_bytes.constData() + from, m_bytes.size() - from, m_codePage));
+        m_stateAt = from;
+        m_state = TIso2022JpState();
+        SetText(DecodeWindow(from, m_bytes.size()));
         return;
     }
     if (!m_ascii)
@@ -673,13 +870,20 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
                 *cut = true;
         }
 
-        // These encodings read 7-bit bytes as ASCII and break lines on the bytes CR and LF, so
-        // the text keeps its bytes and a line is decoded only when it is asked for.
-        if (ReadsAsciiAsBytes(rec.Encoding)) {
+        // The text keeps its bytes and a line is decoded only when it is asked for: a file
+        // costs its size, not its decoded copy beside it.
+        const int codePage = CodePageOfTextEncoding(rec.Encoding);
+        if (const int unit = UnitBytes(codePage); unit > 1) {
+            rec.LineBreak = NoteLineBreak(TWideUnits(
+                bytes.constData() + markLength, bytes.size() - markLength, unit, IsBigEndianPage(codePage)));
+            if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
+                return true;
+        } else if (ReadsAsciiAsBytes(rec.Encoding) || IsStatefulPage(codePage)) {
+            // These break lines on the bytes CR and LF, which are never a part of a character.
             rec.LineBreak =
                 NoteLineBreak(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))
                                   .substr(static_cast<size_t>(markLength)));
-            if (lines.SetEncodedText(std::move(bytes), markLength, CodePageOfTextEncoding(rec.Encoding)))
+            if (lines.SetEncodedText(std::move(bytes), markLength, codePage))
                 return true;
         }
         QString text = DecodeTextBytes(bytes.constData(), bytes.size(), rec.Encoding, rec.HasBom);

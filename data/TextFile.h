@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/CodePage.h"
+
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
@@ -12,12 +14,12 @@
 // The lines of one text source. A data file of a million lines would cost a million separate
 // strings, so the lines share one buffer and the list keeps where each one starts and ends.
 // Text that is plain 7-bit ASCII is kept as its bytes (half the memory, and the readers can
-// scan them in place). Text in a byte code page (Shift_JIS, EUC-JP, UTF-8) is kept as its bytes
-// too, cut into lines on them, and a line is decoded only when asked for, a window of lines at a
-// time: a file costs its size, not its decoded copy beside it. Any other text is kept decoded as
-// UTF-16. A view handed out stays valid until the list is changed or destroyed, except a view of
-// a line that needed decoding: that one lasts until a line outside its window is asked for (the
-// readers take the lines one after another).
+// scan them in place). Text in another encoding (Shift_JIS, EUC-JP, UTF-8, ISO-2022-JP, UTF-16,
+// UTF-32) is kept as its bytes too, cut into lines on them, and a line is decoded only when
+// asked for, a window of lines at a time: a file costs its size, not its decoded copy beside
+// it. Text given as such (SetText, Add) is kept as UTF-16. A view handed out stays valid until the list is
+// changed or destroyed, except a view of a line that needed decoding: that one lasts until a line outside its
+// window is asked for (the readers take the lines one after another).
 class TTextLines
 {
 public:
@@ -40,9 +42,10 @@ public:
     // The same for bytes from `start` on, when all of them are 7-bit ASCII: the lines then
     // keep the bytes. Bytes that are not all ASCII are left alone and give false.
     bool SetAsciiText(QByteArray&& bytes, qsizetype start = 0);
-    // The same for bytes from `start` on in a code page whose line breaks are the bytes CR and LF
-    // and that carries no state from one character to the next (Shift_JIS, EUC-JP, UTF-8,
-    // Western). Any other code page leaves the bytes alone and gives false.
+    // The same for bytes from `start` on in a code page whose line breaks are CR and LF as its
+    // units (Shift_JIS, EUC-JP, UTF-8, Western, ISO-2022-JP, UTF-16 and UTF-32 of either byte
+    // order); the lines decode as the whole text would. Any other code page leaves the bytes
+    // alone and gives false.
     bool SetEncodedText(QByteArray&& bytes, qsizetype start, int codePage);
     // True while the lines are held as bytes of such a code page.
     bool IsEncoded() const { return m_codePage != 0; }
@@ -50,6 +53,14 @@ public:
     // decoded whole); 0 restores the default of 1 MiB. For the tests, which show the bound with
     // small files.
     static void SetDecodeWindow(qsizetype bytes);
+
+    // The length of line `index` as it is held, without decoding it: its bytes for text held
+    // as bytes (in its encoding), its UTF-16 units otherwise. A decoded line has no more units
+    // than this.
+    qsizetype HeldSize(int index) const;
+    // Whether line `index` holds more than blanks, control characters and zero bytes, looked at
+    // as it is held.
+    bool HeldHasText(int index) const;
 
     // Appends one line as given (a line break inside it is kept as a character).
     void Add(QStringView line);
@@ -60,9 +71,13 @@ private:
     void MakeUtf16();
     qsizetype Units() const { return m_ascii || m_codePage != 0 ? m_bytes.size() : m_buffer.size(); }
     QStringView DecodedLine(int index) const;
+    QString DecodeWindow(qsizetype from, qsizetype to) const;
+    // Where line `index` starts and where its break begins, in m_bytes (held encoded).
+    void HeldRegion(int index, qsizetype& start, qsizetype& contentEnd) const;
 
     bool m_ascii = false;
     int m_codePage = 0; // the code page of m_bytes while the lines are held encoded
+    int m_unit = 1;     // the bytes of one code unit of that page (2 for UTF-16, 4 for UTF-32)
     QByteArray m_bytes; // the ASCII or encoded text
     QString m_buffer;   // the UTF-16 text otherwise
     // Where each line starts. A line runs to the next one's start (or the end of the text)
@@ -74,6 +89,10 @@ private:
     mutable QString m_window;
     mutable std::vector<qsizetype> m_windowStarts;
     mutable int m_windowFirst = 0;
+    // ISO-2022-JP: the escape state at byte m_stateAt, where the last window ended, so that the
+    // next window begins where that one left off.
+    mutable qsizetype m_stateAt = 0;
+    mutable TIso2022JpState m_state;
 };
 
 // The working record of one load of a text file.

@@ -272,6 +272,8 @@ public:
 private:
     void SetupGrids();
     void MarkModified() const;
+    // Takes the data file `fileName` off the project's loaded list (its last block went).
+    void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and
     // former table) and every row it handed a table to.

@@ -8,7 +8,10 @@
 #include "platform/ui/GridModel.h"
 #include "select/ProjectServices.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -221,18 +224,57 @@ void TFormSelect::PurgeBlocks(int firstRow)
     TStringGridModel& g = *StrGridBlock;
     firstRow = std::max(firstRow, 1);
     ClearUndo();
-    for (int row = g.RowCount() - 1; row >= firstRow; --row) {
+    // A read may leave thousands of empty blocks: they go in one pass over the table, not one
+    // row delete (and one scan of the table) each.
+    std::vector<int> purged;
+    for (int row = firstRow; row < g.RowCount(); ++row) {
         const TDoubleTbl* table = BlockTable(row);
         const bool empty = table == nullptr || table->GetRowCount() == 0;
-        if (empty || g.Cells(TBlockRow::sw, row) == QLatin1String("erase")) {
-            CurrentGrid = &g;
-            g.SetRow(row);
-            if (g.Row() == row)
-                KDeleteClick(TDeleteCommand::NoSender);
+        if (empty || g.Cells(TBlockRow::sw, row) == QLatin1String("erase"))
+            purged.push_back(row);
+    }
+    if (!purged.empty()) {
+        MarkModified();
+        QSet<QString> files;
+        for (const int row : purged) {
+            files.insert(g.Cells(TBlockRow::FileName, row));
+            delete BlockTable(row);
+            g.SetObjects(TBlockRow::defaultName, row, nullptr);
+            g.SetObjects(TBlockRow::color, row, nullptr);
         }
+        // With every block gone only the caption row is left, which then scrolls.
+        if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
+            g.SetFixedRows(0);
+        g.DeleteRows(firstRow,
+                     [&](int row) { return std::binary_search(purged.begin(), purged.end(), row); });
+        // The current row ends where the deletes one by one left it: on the first purged row.
+        if (purged.front() >= g.FixedRows())
+            g.SetRow(std::min(purged.front(), g.RowCount() - 1));
+        files.remove(QString());
+        for (int row = 0; row < g.RowCount() && !files.isEmpty(); ++row)
+            files.remove(g.Cells(TBlockRow::FileName, row));
+        // The last block of a data file takes the file off the loaded list.
+        for (const QString& fileName : std::as_const(files))
+            RemoveLoadedFileOf(fileName);
     }
     if (Hooks.BlocksAdded)
         Hooks.BlocksAdded(firstRow);
+}
+
+void TFormSelect::RemoveLoadedFileOf(const QString& fileName)
+{
+    MainWindowServices* main = GetMainWindowServices();
+    ProjectServices* project = GetProjectServices();
+    if (main == nullptr || project == nullptr)
+        return;
+    const QStringList files = project->LoadedDataFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        if (IsEntryOfFile(files[i], fileName)) {
+            main->RemoveLoadedDataFile(i);
+            MarkModified();
+            return;
+        }
+    }
 }
 
 void TFormSelect::EmptyBlocks(int firstRow)
@@ -304,18 +346,7 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
             if (g.Cells(TBlockRow::FileName, r) == fileName)
                 return;
         }
-        MainWindowServices* main = GetMainWindowServices();
-        ProjectServices* project = GetProjectServices();
-        if (main == nullptr || project == nullptr)
-            return;
-        const QStringList files = project->LoadedDataFiles();
-        for (int i = 0; i < files.size(); ++i) {
-            if (IsEntryOfFile(files[i], fileName)) {
-                main->RemoveLoadedDataFile(i);
-                MarkModified();
-                return;
-            }
-        }
+        RemoveLoadedFileOf(fileName);
         return;
     }
 

@@ -282,6 +282,7 @@ bool TWorkbook::MapVisibleCell(int& col, int& row) const
 
 void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedIndex)
 {
+    Tick();
     const int bookCol = col;
     const int bookRow = row;
     if (FCurrentSheet && MapVisibleCell(col, row)) {
@@ -296,6 +297,7 @@ void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedInd
 
 void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
 {
+    Tick();
     if (FCurrentSheet && MapVisibleCell(col, row)) {
         const int32_t id = xf < FXfFormats.size() ? FXfFormats[xf] : 0;
         // Date-time cells of a 1904 book reach the callers in the program's own date numbers,
@@ -310,6 +312,7 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
 
 void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
+    Tick();
     if (FCurrentSheet && MapVisibleCell(col, row)) {
         if (FCurrentSheet->KeepsRow(row))
             ChargeBytes(BookStoredCellBytes);
@@ -361,6 +364,7 @@ void TWorkbook::ClearSharedStrings()
 
 int TWorkbook::AddSharedString(const QString& text)
 {
+    Tick();
     // Its characters and where it ends; the buffer grows by doubling, so count what it holds.
     const qsizetype before = FSharedText.capacity();
     const size_t endsBefore = FSharedEnds.capacity();

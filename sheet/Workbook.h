@@ -92,6 +92,11 @@ public:
     // limit the reading fails with the reason (thrown).
     void ChargeBytes(qint64 bytes);
 
+    // Called now and then while a book is read (every few thousand cells or shared strings),
+    // so that a long reading can hand its thread to a window; null calls nothing. What it does
+    // must not touch this workbook.
+    void SetProgress(void (*progress)()) { FProgress = progress; }
+
     // Sheet queries of the callers.
     int GetSheetCount() const;
     TWorksheet* SelectSheet(int index);
@@ -221,6 +226,13 @@ private:
     bool ReadBook(const QString& name, bool visibleOnly, int keptRows, TSheetCellSink* sink);
     int FKeptRows = INT_MAX;
     TSheetCellSink* FSink = nullptr;
+    void (*FProgress)() = nullptr;
+    unsigned FTicks = 0;
+    void Tick()
+    {
+        if (FProgress != nullptr && (++FTicks & 4095u) == 0)
+            FProgress();
+    }
     int FBufferSize = 0;
     std::unique_ptr<uint8_t[]> FBuffer;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
+#include <string_view>
+#include <unordered_set>
 
 namespace zantor {
 
@@ -49,7 +51,97 @@ double Mod(double a, double b)
     return r;
 }
 
+// The characters an equation may hold besides names, numbers and blanks: the operators, the
+// brackets, the argument separator and the decimal point. The parser has no operator of any
+// other character, so a text with one (a cell of junk, say) is refused before it is parsed.
+bool IsEquationMark(char c)
+{
+    switch (c) {
+    case '<':
+    case '>':
+    case '=':
+    case '!':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+    case '&':
+    case '|':
+    case '(':
+    case ')':
+    case '?':
+    case ':':
+    case ',':
+    case '.':
+        return true;
+    default:
+        return static_cast<unsigned char>(c) <= ' ';
+    }
+}
+
+bool IsParameterName(std::string_view name)
+{
+    if (name.size() <= 2 || name.substr(0, 2) != ParamPrefix)
+        return false;
+    for (const char c : name.substr(2))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 } // namespace
+
+void ConfigureParser(mu::Parser& p)
+{
+    p.DefineConst("pi", 3.141592653589793238462643);
+    p.DefineConst("e", 2.718281828459045235360287);
+    p.DefineFun("floor", Floor);
+    p.DefineFun("ceil", Ceil);
+    p.DefineFun("trunc", Trunc);
+    p.DefineFun("mod", Mod);
+}
+
+namespace {
+
+// Every name the parser knows: its functions and constants, ours among them.
+const std::unordered_set<std::string>& KnownNames()
+{
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> n;
+        mu::Parser p;
+        ConfigureParser(p);
+        for (const auto& f : p.GetFunDef())
+            n.insert(f.first);
+        for (const auto& c : p.GetConst())
+            n.insert(c.first);
+        return n;
+    }();
+    return names;
+}
+
+} // namespace
+
+bool CanBeEquation(const std::string& shape)
+{
+    const auto& known = KnownNames();
+    for (std::size_t i = 0; i < shape.size();) {
+        const char c = shape[i];
+        if (IsNameStart(static_cast<unsigned char>(c))) {
+            const std::size_t start = i;
+            while (i < shape.size() && IsNameChar(static_cast<unsigned char>(shape[i])))
+                ++i;
+            const std::string_view name(shape.data() + start, i - start);
+            if (!IsParameterName(name) && known.find(std::string(name)) == known.end())
+                return false;
+            continue;
+        }
+        if (!IsEquationMark(c))
+            return false;
+        ++i;
+    }
+    return true;
+}
 
 std::string ParameterName(std::size_t index)
 {
@@ -143,12 +235,7 @@ std::unique_ptr<TShapeCache::TEntry> TShapeCache::MakeEntry(const std::string& s
     entry->Parameters = std::make_unique<double[]>(parameters == 0 ? 1 : parameters);
     entry->Parser = std::make_unique<mu::Parser>();
     mu::Parser& p = *entry->Parser;
-    p.DefineConst("pi", 3.141592653589793238462643);
-    p.DefineConst("e", 2.718281828459045235360287);
-    p.DefineFun("floor", Floor);
-    p.DefineFun("ceil", Ceil);
-    p.DefineFun("trunc", Trunc);
-    p.DefineFun("mod", Mod);
+    ConfigureParser(p);
     for (std::size_t k = 0; k < parameters; ++k)
         p.DefineVar(ParameterName(k), &entry->Parameters[k]);
     p.SetExpr(shape);
@@ -190,6 +277,12 @@ double TShapeCache::Calc(const char16_t* text, double fallback)
     // The usual case: the same shape as the call before.
     if (!m_entries.empty() && m_entries.front()->Shape == m_shape)
         return Evaluate(*m_entries.front(), fallback);
+
+    // A text with a name or a character no equation has cannot parse: it gets its fallback
+    // without a parser made and an error thrown for it, which a file of junk would pay for
+    // every cell.
+    if (!CanBeEquation(m_shape))
+        return fallback;
 
     if (m_shape.size() > LongestKeptShape) {
         auto entry = MakeEntry(m_shape, m_numbers.size());

@@ -22,6 +22,14 @@ namespace zantor {
 // (characters outside ASCII, string literals, names reserved for the parameters).
 bool SplitShape(const char16_t* text, std::string& shape, std::vector<double>& numbers);
 
+// Whether a shape may be an equation at all: its names are all known to the parser (its
+// functions and constants, and the parameters) and it holds no character outside the
+// operators, brackets, separators and blanks. False means the parser would refuse it.
+bool CanBeEquation(const std::string& shape);
+
+// Gives a parser the constants and functions the library adds to the parser's own.
+void ConfigureParser(mu::Parser& parser);
+
 // The name of parameter `index` inside a shape.
 std::string ParameterName(std::size_t index);
 

@@ -208,44 +208,81 @@ QByteArray EncodeUtf32(QStringView text, bool bigEndian)
 
 // ISO-2022-JP reading: the JIS X 0208 pairs are turned into their Shift_JIS codes and the text
 // is decoded as 932, so the Microsoft extensions read as they do in 932 itself.
+} // namespace
+
+namespace {
+
+using Iso2022Mode = TIso2022JpState::TMode;
+
+// The length of the escape sequence that starts at b[i] (an ESC) and the mode it selects; 0 for
+// an ESC that begins none of them.
+qsizetype Iso2022Escape(const unsigned char* b, qsizetype i, qsizetype size, Iso2022Mode& mode)
+{
+    auto follows = [&](const char* seq) {
+        qsizetype n = static_cast<qsizetype>(std::strlen(seq));
+        return i + 1 + n <= size && std::memcmp(b + i + 1, seq, static_cast<size_t>(n)) == 0;
+    };
+    if (follows("(B") || follows("(J")) {
+        mode = Iso2022Mode::Ascii;
+        return 3;
+    }
+    if (follows("(I")) {
+        mode = Iso2022Mode::Kana;
+        return 3;
+    }
+    if (follows("$@") || follows("$B")) {
+        mode = Iso2022Mode::Jis0208;
+        return 3;
+    }
+    if (follows("$(D")) {
+        mode = Iso2022Mode::Jis0212;
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+void AdvanceIso2022Jp(const char* data, qsizetype size, TIso2022JpState& state)
+{
+    // Only escapes and the two shift bytes change the state, and none of their bytes can be a
+    // part of a character, so the state follows from them alone.
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned c = b[i];
+        if (c == 0x1B) {
+            if (const qsizetype n = Iso2022Escape(b, i, size, state.Mode))
+                i += n - 1;
+        } else if (c == 0x0E || c == 0x0F) {
+            state.ShiftOut = c == 0x0E;
+        }
+    }
+}
+
 QString DecodeIso2022Jp(const char* data, qsizetype size)
 {
-    enum class Mode { Ascii, Kana, Jis0208, Jis0212 };
+    TIso2022JpState state;
+    return DecodeIso2022Jp(data, size, state);
+}
+
+QString DecodeIso2022Jp(const char* data, qsizetype size, TIso2022JpState& state)
+{
+    using Mode = Iso2022Mode;
     QString result;
     QByteArray sjis;
     auto flush = [&] {
         result += IconvDecode(sjis.constData(), sjis.size(), CodePages::ShiftJis);
         sjis.clear();
     };
-    Mode mode = Mode::Ascii;
-    bool shiftOut = false;
+    Mode& mode = state.Mode;
+    bool& shiftOut = state.ShiftOut;
     const auto* b = reinterpret_cast<const unsigned char*>(data);
     qsizetype i = 0;
     while (i < size) {
         unsigned c = b[i];
         if (c == 0x1B) {
-            auto follows = [&](const char* seq) {
-                qsizetype n = static_cast<qsizetype>(std::strlen(seq));
-                return i + 1 + n <= size && std::memcmp(b + i + 1, seq, static_cast<size_t>(n)) == 0;
-            };
-            if (follows("(B") || follows("(J")) {
-                mode = Mode::Ascii;
-                i += 3;
-                continue;
-            }
-            if (follows("(I")) {
-                mode = Mode::Kana;
-                i += 3;
-                continue;
-            }
-            if (follows("$@") || follows("$B")) {
-                mode = Mode::Jis0208;
-                i += 3;
-                continue;
-            }
-            if (follows("$(D")) {
-                mode = Mode::Jis0212;
-                i += 4;
+            if (const qsizetype n = Iso2022Escape(b, i, size, mode)) {
+                i += n;
                 continue;
             }
         }
@@ -293,6 +330,8 @@ QString DecodeIso2022Jp(const char* data, qsizetype size)
     flush();
     return result;
 }
+
+namespace {
 
 // Half-width katakana (U+FF61..U+FF9F) as their full-width forms, voiced marks combined.
 QString WidenHalfWidthKana(const QString& text)

@@ -52,6 +52,26 @@ QString DecodeBytes(const QByteArray& bytes, int codePage);
 enum class Utf32Tail { Replace, Drop };
 QString DecodeUtf32(const char* data, qsizetype size, bool bigEndian, Utf32Tail tail = Utf32Tail::Replace);
 
+// ISO-2022-JP carries its state from one character to the next: the character set the last
+// escape chose and whether a shift-out byte is in force. The decoding of a text cut in pieces
+// hands the state on from one piece to the next, and AdvanceIso2022Jp finds the state at the
+// start of a piece without decoding what lies before it.
+struct TIso2022JpState
+{
+    enum class TMode
+    {
+        Ascii,
+        Kana,
+        Jis0208,
+        Jis0212
+    };
+    TMode Mode = TMode::Ascii;
+    bool ShiftOut = false;
+};
+QString DecodeIso2022Jp(const char* data, qsizetype size);
+QString DecodeIso2022Jp(const char* data, qsizetype size, TIso2022JpState& state);
+void AdvanceIso2022Jp(const char* data, qsizetype size, TIso2022JpState& state);
+
 // True when the text comes back unchanged after a trip through the code page and back.
 bool SurvivesCodePage(const QString& text, int codePage);
 bool SurvivesAnsiCodePage(const QString& text);

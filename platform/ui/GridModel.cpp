@@ -795,6 +795,57 @@ void TStringGridModel::DeleteRow(int row)
     InvalidateGrid();
 }
 
+int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)>& drop)
+{
+    firstRow = std::max(firstRow, 0);
+    // Rows are dropped from the bottom up while a scrollable row remains, as one delete after
+    // another would drop them.
+    std::vector<char> gone(static_cast<size_t>(std::max(m_rowCount - firstRow, 0)), 0);
+    int remaining = m_rowCount;
+    for (int row = m_rowCount - 1; row >= firstRow && remaining > m_fixedRows + 1; --row) {
+        if (drop(row)) {
+            gone[static_cast<size_t>(row - firstRow)] = 1;
+            --remaining;
+        }
+    }
+    const int count = m_rowCount - remaining;
+    if (count == 0)
+        return 0;
+    DropKeyIndex();
+    const int current = m_current.Y;
+    int currentTo = current;
+    int to = firstRow;
+    for (int from = firstRow; from < m_rowCount; ++from) {
+        if (from == current)
+            currentTo = to;
+        if (gone[static_cast<size_t>(from - firstRow)])
+            continue;
+        if (to != from) {
+            const auto src = static_cast<std::ptrdiff_t>(from) * m_colCount;
+            const auto dst = static_cast<std::ptrdiff_t>(to) * m_colCount;
+            std::move(m_texts.begin() + src, m_texts.begin() + src + m_colCount, m_texts.begin() + dst);
+            if (!m_objects.empty())
+                std::copy(m_objects.begin() + src, m_objects.begin() + src + m_colCount,
+                          m_objects.begin() + dst);
+            m_rowHeights[static_cast<size_t>(to)] = m_rowHeights[static_cast<size_t>(from)];
+        }
+        ++to;
+    }
+    // The freed rows at the end are emptied before the count cuts them off, so nothing of a
+    // dropped row lingers in the storage.
+    for (int row = to; row < m_rowCount; ++row) {
+        const auto at = static_cast<std::ptrdiff_t>(row) * m_colCount;
+        std::fill(m_texts.begin() + at, m_texts.begin() + at + m_colCount, QString());
+        if (!m_objects.empty())
+            std::fill(m_objects.begin() + at, m_objects.begin() + at + m_colCount, nullptr);
+    }
+    SetRowCount(remaining);
+    if (currentTo != current)
+        FocusCell(m_current.X, std::min(currentTo, m_rowCount - 1), true);
+    InvalidateGrid();
+    return count;
+}
+
 void TStringGridModel::DeleteColumn(int col)
 {
     if (col < 0 || col >= m_colCount || m_colCount <= m_fixedCols + 1)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class TStringList;
@@ -154,6 +155,12 @@ public:
     // Removes a row (column) when the grid keeps a scrollable one afterwards.
     virtual void DeleteRow(int row);
     virtual void DeleteColumn(int col);
+    // Removes every row from `firstRow` on for which `drop` answers true, in one pass: the rows
+    // kept move up in their order with their cells, objects and heights. Rows that would leave
+    // the grid without a scrollable one stay (the last ones asked for). The current row moves
+    // with its row; a current row that went becomes the row now in its place. Answers how many
+    // rows went.
+    int DeleteRows(int firstRow, const std::function<bool(int row)>& drop);
 
     // A cell can be painted differently: what to repaint.
     virtual void InvalidateCell(int col, int row);

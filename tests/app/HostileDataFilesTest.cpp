@@ -62,6 +62,47 @@ TEST(HostileDataFiles, ALineOfAGigabyteIsRefusedWithItsReason)
     QFile::remove(path);
 }
 
+// Text that is not held as plain bytes: an ISO-2022-JP file of long lines, and a UTF-8 file
+// whose one line is 200 MiB of non-ASCII text. Each was once decoded whole beside its bytes (the
+// line only to be refused then); now the first is read and drawn and the second refused with
+// its reason, each within the bound of its file.
+TEST(HostileDataFiles, EncodedTextCostsNoDecodedCopyBesideItsBytes)
+{
+    kvtest::TempDir dir;
+    // Remarks in kanji that give no row: the file is large, what it holds is small.
+    const QByteArray remark = "# \x1B$B" + QByteArray("0!").repeated(200) + "\x1B(B\r\n";
+    QByteArray text = "t,v\r\n" + remark;
+    for (int i = 0; i < 200; ++i)
+        text += QByteArray::number(i) + "," + QByteArray::number(i % 17) + "\r\n";
+    const QString jis = dir.Write(QStringLiteral("jis.csv"), text);
+    AppendRepeated(jis, remark, (qint64(160) << 20) / remark.size());
+    const QString longLine = dir.Write(QStringLiteral("long-utf8.csv"), "a,b\n1,2\n");
+    AppendRepeated(longLine, "\xC3\xA9,", qint64(200) << 20 >> 1); // 200 MiB of "é,"
+    AppendRepeated(longLine, "\n3,4\n", 1);
+    const struct
+    {
+        QString Path;
+        int Answer;
+        const char* Says;
+    } cases[] = {
+        {jis, 1, nullptr},
+        {longLine, 0, "A line of the file is longer than 64 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        kvtest::TRunningKurvex program;
+        StartOn(program, {c.Path});
+        if (c.Says != nullptr) {
+            EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says), 60000)) << program.Stderr().toStdString();
+        }
+        ExpectAnExport(program, dir, c.Answer);
+        const qint64 size = QFileInfo(c.Path).size();
+        EXPECT_LE(program.PeakMemory(), Bound(size))
+            << "peak " << (program.PeakMemory() >> 20) << " MiB of a file of " << (size >> 20) << " MiB";
+        QFile::remove(c.Path);
+    }
+}
+
 // A file laid out ahead of its data (a logger's), 256 MiB of zero bytes after the lines written
 // so far: the lines are read and drawn, the zero bytes passed over without being held.
 TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)

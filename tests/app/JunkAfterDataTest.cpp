@@ -1,7 +1,8 @@
 // A fixed-column file followed by junk (a logger's file whose end was overwritten with random
 // bytes), opened by the program started as `main` starts it: the lines before the junk are read
 // and drawn, the junk is held as its bytes and decoded a window at a time (it once cost three
-// times the file's size), and the program answers a remote export after.
+// times the file's size), its cells are refused without a parse each, and the program answers a
+// remote export after.
 
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
@@ -39,6 +40,16 @@ TEST(JunkAfterData, TheDataIsDrawnWithinTheBoundOfTheFile)
             for (char& c : chunk) {
                 seed = seed * 1664525u + 1013904223u;
                 c = char(seed >> 24);
+            }
+            ASSERT_EQ(file.write(chunk), chunk.size());
+        }
+        // Junk of printable characters, cut in lines: cells of it look like names and operators,
+        // which the equation library is asked about (and refuses) cell by cell.
+        const QByteArray printable = "abcxyzEQ_019+-*/^()<>=!&|?:,. #$%~'{}[];@";
+        for (int mib = 0; mib < 16; ++mib) {
+            for (qsizetype k = 0; k < chunk.size(); ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                chunk[k] = k % 40 == 39 ? '\n' : printable[(seed >> 24) % printable.size()];
             }
             ASSERT_EQ(file.write(chunk), chunk.size());
         }

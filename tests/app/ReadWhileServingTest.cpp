@@ -3,6 +3,7 @@
 // meanwhile wait for the read's end and then run on what it read, and a crowd of them during
 // a read leaves the program well.
 
+#include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/RemoteClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -285,4 +286,76 @@ TEST_F(ReadWhileServing, ACrowdOfCommandsDuringTheReadIsServedAfterIt)
     EXPECT_EQ(unanswered, 0) << failures.join(u'\n').toStdString() << '\n' << Program.Stderr().toStdString();
     EXPECT_TRUE(Program.Running());
     EXPECT_EQ(Export(QStringLiteral("last.png")), 1) << Program.Stderr().toStdString();
+}
+
+namespace {
+
+// A book of two numeric columns, `rows` rows under a name row; `wave` picks the shape.
+QString WriteBook(const kvtest::TempDir& dir, const QString& name, qint64 rows, bool wave)
+{
+    QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<sheetData><row><c t=\"inlineStr\"><is><t>t</t></is></c>"
+                       "<c t=\"inlineStr\"><is><t>v</t></is></c></row>";
+    sheet.reserve(static_cast<qsizetype>(rows * 48));
+    for (qint64 i = 0; i < rows; ++i)
+        sheet += "<row><c><v>" + QByteArray::number(i) + "</v></c><c><v>" +
+                 QByteArray::number(wave ? (i % 1000) * (i % 7) : i) + "</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    return xlsxtest::MakeBook({{QStringLiteral("Data"), sheet}}).Save(dir, name);
+}
+
+} // namespace
+
+// A big book opened by another process: its read gives the window's thread its turns as a text
+// read does. A sender the window refuses on sight is answered while the book is still being
+// read (the program holds it open), and an export sent during the read waits for its end and
+// draws the book.
+TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
+{
+    kvtest::TempDir dir;
+    const QString small = WriteBook(dir, QStringLiteral("small.xlsx"), 200, false);
+    const QString big = WriteBook(dir, QStringLiteral("big.xlsx"), 3000000, true);
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(
+        program.Start({small}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    auto exportTo = [&](const QString& name) {
+        return kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(dir.File(name)), 60000);
+    };
+    ASSERT_EQ(exportTo(QStringLiteral("before.png")), 1) << program.Stderr().toStdString();
+
+    const auto reading = [&] { return HoldsOpen(program.Pid(), big); };
+    TSender opener(program.Socket());
+    ASSERT_TRUE(opener.Send(1001, Utf16(big)));
+    QElapsedTimer waited;
+    waited.start();
+    while (!reading() && !opener.Answered() && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reading()) << "the read was not seen: "
+                           << (opener.Answered() ? "it ended first" : "it never began");
+    TSender exporter(program.Socket());
+    ASSERT_TRUE(exporter.Send(1100, Utf16(dir.File(QStringLiteral("during.png")))));
+
+    bool servedDuringRead = false;
+    while (!servedDuringRead && reading()) {
+        TSender heartbeat(program.Socket());
+        ASSERT_TRUE(heartbeat.SendBytes(RefusedHeader()));
+        ASSERT_EQ(heartbeat.Answer(), 0);
+        if (reading()) {
+            servedDuringRead = true;
+            EXPECT_FALSE(opener.Answered());
+            EXPECT_FALSE(exporter.Answered()) << "the export ran in the middle of the read";
+        }
+    }
+    EXPECT_TRUE(servedDuringRead) << "nothing was answered while the book was read";
+
+    EXPECT_EQ(opener.Answer(), 1) << program.Stderr().toStdString();
+    EXPECT_EQ(exporter.Answer(), 1) << program.Stderr().toStdString();
+    ASSERT_EQ(exportTo(QStringLiteral("after.png")), 1);
+    const QImage during(dir.File(QStringLiteral("during.png")));
+    ASSERT_FALSE(during.isNull());
+    EXPECT_EQ(during, QImage(dir.File(QStringLiteral("after.png"))));
+    EXPECT_NE(during, QImage(dir.File(QStringLiteral("before.png"))));
 }

@@ -593,6 +593,9 @@ TEST(LoadFormatLines, StreamFromItsPositionByMark)
             EXPECT_TRUE(LoadFormatLines(f, QStringLiteral("COPYDATAmessage"), LineSources::Stream, source));
             ASSERT_NE(f.Lines, nullptr);
             EXPECT_EQ(f.Lines->Text(), c.Text);
+            // Held as the bytes sent, decoded a window at a time: a text of many megabytes
+            // costs no decoded copy beside it.
+            EXPECT_TRUE(f.Lines->IsEncoded());
             EXPECT_TRUE(f.LinesSource.isEmpty());
         }
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include <sys/stat.h>
@@ -316,13 +317,159 @@ TEST(TextLines, EncodedLinesReadAsTheWholeTextDecoded)
         }
         TTextLines::SetDecodeWindow(0);
     }
-    // Code pages that carry state past a break, or whose breaks are not single bytes, are not
-    // held this way.
+    // A code page that is not known here is not held this way.
     TTextLines lines;
-    for (const int codePage : {CodePages::Iso2022Jp, CodePages::Utf16Le, CodePages::Utf32Be}) {
+    for (const int codePage : {0, 437}) {
         QByteArray input = "1,2";
         EXPECT_FALSE(lines.SetEncodedText(std::move(input), 0, codePage));
         EXPECT_EQ(input, "1,2");
+    }
+}
+
+// Lines of the encodings whose units are wider than a byte, or that carry a state from one
+// character to the next: characters of every size, units whose bytes look like line breaks,
+// a character set chosen on one line and still in force on the next, units that are no
+// character, every break, and an end that cuts a unit.
+QByteArray WideOrStatefulLines(int codePage)
+{
+    const bool utf16 = codePage == CodePages::Utf16Le || codePage == CodePages::Utf16Be;
+    const bool utf32 = codePage == CodePages::Utf32Le || codePage == CodePages::Utf32Be;
+    const bool big = codePage == CodePages::Utf16Be || codePage == CodePages::Utf32Be;
+    auto unit = [&](quint32 value) {
+        QByteArray b;
+        const int n = utf32 ? 4 : 2;
+        for (int k = 0; k < n; ++k)
+            b += char(value >> (8 * (big ? n - 1 - k : k)));
+        return b;
+    };
+    QByteArray bytes;
+    for (int i = 0; i < 60; ++i) {
+        const QString number = QString::number(i);
+        const QString breakText = i % 4 == 1   ? QStringLiteral("\n")
+                                  : i % 4 == 2 ? QStringLiteral("\r")
+                                               : QStringLiteral("\r\n");
+        if (utf16 || utf32) {
+            switch (i % 5) {
+            case 0:
+                bytes += EncodeText(number + QStringLiteral(",1.5") + breakText, codePage);
+                break;
+            case 1: // U+0A0D and U+0D0A hold the bytes of a break; U+1D11E takes two UTF-16 units
+                bytes +=
+                    EncodeText(QStringLiteral("\u0A0D\u0D0A\U0001D11E温度") + number + breakText, codePage);
+                break;
+            case 2: // a lone surrogate, a code point beyond Unicode, a mark inside the text
+                bytes += unit(0xD800) + (utf32 ? unit(0x110000) : QByteArray()) +
+                         EncodeText(QStringLiteral("\uFEFF") + number + breakText, codePage);
+                break;
+            case 3:
+                bytes += EncodeText(breakText, codePage);
+                break;
+            default:
+                bytes += EncodeText(QStringLiteral("ｶﾅ,") + number + breakText, codePage);
+                break;
+            }
+        } else {
+            switch (i % 5) {
+            case 0:
+                bytes += number.toLatin1() + ",1.5" + breakText.toLatin1();
+                break;
+            case 1: // kanji whose mode runs on over the break into the next line
+                bytes += "\x1B$B29Ey" + breakText.toLatin1() + "3L\x1B(B" + number.toLatin1();
+                bytes += breakText.toLatin1();
+                break;
+            case 2: // half-width kana by shift-out, still shifted on the next line
+                bytes += "\x0E" + QByteArray("6E") + breakText.toLatin1() + "6E\x0F" + number.toLatin1() +
+                         breakText.toLatin1();
+                break;
+            case 3: // kana by escape, an escape that is none, a lone byte in the kanji set
+                bytes +=
+                    "\x1B(I6\x1B(B\x1B%x" + number.toLatin1() + "\x1B$B!" + breakText.toLatin1() + "\x1B(B";
+                break;
+            default:
+                bytes += EncodeText(QStringLiteral("ｶﾅ,温度") + number + breakText, codePage);
+                break;
+            }
+        }
+    }
+    if (utf16 || utf32)
+        bytes += EncodeText(QStringLiteral("最後"), codePage) + QByteArray(utf32 ? 3 : 1, 'x');
+    else
+        bytes += "\x1B$B29"; // ends in the kanji set
+    return bytes;
+}
+
+TEST(TextLines, WideAndStatefulLinesReadAsTheWholeTextDecoded)
+{
+    const struct
+    {
+        const char* Name;
+        int CodePage;
+        QByteArray Mark;
+    } cases[] = {
+        {"UTF-16LE", CodePages::Utf16Le, "\xFF\xFE"},
+        {"UTF-16BE", CodePages::Utf16Be, "\xFE\xFF"},
+        {"UTF-16LE unmarked", CodePages::Utf16Le, ""},
+        {"UTF-32LE", CodePages::Utf32Le, QByteArray("\xFF\xFE\x00\x00", 4)},
+        {"UTF-32BE", CodePages::Utf32Be, QByteArray("\x00\x00\xFE\xFF", 4)},
+        {"ISO-2022-JP", CodePages::Iso2022Jp, ""},
+        {"JIS with kana", CodePages::Iso2022JpKana, ""},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = WideOrStatefulLines(c.CodePage);
+        const QByteArray bytes = c.Mark + text;
+        const bool utf32 = c.CodePage == CodePages::Utf32Le || c.CodePage == CodePages::Utf32Be;
+        // A file cut inside a UTF-32 unit drops the cut unit; anything else decodes as it is.
+        const QString whole = utf32 ? DecodeUtf32(text.constData(), text.size(),
+                                                  c.CodePage == CodePages::Utf32Be, Utf32Tail::Drop)
+                                    : DecodeBytes(text, c.CodePage);
+        TTextLines expected;
+        expected.SetText(whole);
+        for (const qsizetype window : {qsizetype(1), qsizetype(40), qsizetype(0)}) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", window " << window);
+            TTextLines::SetDecodeWindow(window);
+            TTextLines lines;
+            QByteArray input = bytes;
+            ASSERT_TRUE(lines.SetEncodedText(std::move(input), c.Mark.size(), c.CodePage));
+            EXPECT_TRUE(lines.IsEncoded());
+            ASSERT_EQ(lines.Count(), expected.Count());
+            for (int i = 0; i < lines.Count(); ++i)
+                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+            for (int i = lines.Count() - 1; i >= 0; i -= 3)
+                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+            for (int i = 0; i < lines.Count(); ++i) {
+                // Measured as held, never below what the line decodes to, nor text-free where it
+                // holds text.
+                const QString line = expected.Strings(i);
+                EXPECT_GE(lines.HeldSize(i) * (utf32 ? 2 : 1), line.size()) << "line " << i;
+                const bool hasText =
+                    std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() > 32; });
+                if (hasText)
+                    EXPECT_TRUE(lines.HeldHasText(i)) << "line " << i;
+            }
+            lines.Add(u"añadido");
+            EXPECT_FALSE(lines.IsEncoded());
+            EXPECT_EQ(lines.Text(), expected.Text() + QStringLiteral("añadido\r\n"));
+        }
+        TTextLines::SetDecodeWindow(0);
+
+        // A file of these bytes is held the same way, its breaks noted from its units.
+        kvtest::TempDir dir;
+        TTextLines loaded;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&loaded, dir.Write(QStringLiteral("wide.txt"), bytes), &info)) << c.Name;
+        const bool iso2022 = c.CodePage == CodePages::Iso2022Jp || c.CodePage == CodePages::Iso2022JpKana;
+        if (!c.Mark.isEmpty() || iso2022) {
+            const int found = CodePageOfTextEncoding(info.Encoding);
+            EXPECT_TRUE(found == c.CodePage ||
+                        (iso2022 && (found == CodePages::Iso2022Jp || found == CodePages::Iso2022JpKana)))
+                << c.Name << " found as " << found;
+            EXPECT_TRUE(loaded.IsEncoded()) << c.Name;
+            EXPECT_EQ(loaded.Text(), expected.Text()) << c.Name;
+            // The breaks are noted as in the same text written as UTF-8.
+            TTextFileInfo utf8;
+            ASSERT_TRUE(LoadTextFile(nullptr, dir.Write(QStringLiteral("utf8.txt"), whole.toUtf8()), &utf8));
+            EXPECT_EQ(info.LineBreak, utf8.LineBreak) << c.Name;
+        }
     }
 }
 

@@ -159,6 +159,54 @@ TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
+// A read that leaves thousands of blocks empty (a file with a new block name on every line,
+// most of them without numbers): the purge keeps the others in their order, each with its own
+// table and found under its key, and a file none of whose blocks is left leaves the loaded list.
+TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
+{
+    TModelScope s;
+    TFormSelect& m = s.Model;
+    s.Main.DataFiles = {u"keep.csv"_qs, u"none.csv"_qs};
+    TDoubleTbl* earlier = Register(m, u"keep"_qs, u"earlier"_qs); // empty, from an earlier read
+    const int firstRow = m.BlockRowCount();
+    struct TKept
+    {
+        QString Key;
+        TDoubleTbl* Table;
+    };
+    std::vector<TKept> kept;
+    for (int i = 0; i < 6000; ++i) {
+        const bool none = i % 5 == 1;
+        const QString file = none ? u"none"_qs : u"keep"_qs;
+        const QString name = QString::number(i);
+        TDoubleTbl* table = Register(m, file, name);
+        // Every third block of "keep" gets rows, and every 7th of those is marked to go.
+        if (!none && i % 3 == 0) {
+            Fill(table);
+            if (i % 7 == 0)
+                m.StrGridBlock->SetCells(TBlockRow::sw, m.BlockRowCount() - 1, u"erase"_qs);
+            else
+                kept.push_back({file + u'(' + name + u')', table});
+        }
+    }
+    m.StrGridBlock->SetRow(m.BlockRowCount() - 1);
+    m.PurgeBlocks(firstRow);
+
+    ASSERT_EQ(m.BlockRowCount(), firstRow + static_cast<int>(kept.size()));
+    EXPECT_EQ(m.BlockTable(1), earlier);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const int row = firstRow + static_cast<int>(k);
+        SCOPED_TRACE(kept[k].Key.toStdString());
+        EXPECT_EQ(Cell(m, TBlockRow::defaultName, row), kept[k].Key);
+        EXPECT_EQ(m.BlockTable(row), kept[k].Table);
+        EXPECT_EQ(m.FindBlock(kept[k].Key), row);
+    }
+    EXPECT_EQ(m.FindBlock(u"keep(1)"_qs), -1);
+    EXPECT_EQ(m.FindBlock(u"keep(0)"_qs), -1); // marked to go
+    EXPECT_EQ(s.Main.DataFiles, QStringList{u"keep.csv"_qs});
+    EXPECT_EQ(m.StrGridBlock->Row(), firstRow);
+}
+
 // A kept read (a watched file re-read) that fails, or gives no row to any block, puts the
 // replaced tables back and leaves its own new blocks to the purge; one that gives rows keeps
 // what it read. A read that asks for it stands without rows when it went through.
