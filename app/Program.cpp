@@ -18,9 +18,40 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include <dlfcn.h>
+
+namespace {
+
+// Reads the system's font configuration and builds its font list (fontconfig, which Qt draws
+// text with and which is loaded with Qt) on a thread of its own while the application object
+// connects to the display and the start's checks run. The main window's first text would
+// otherwise wait for it on this thread: a good part of a start. The library readies itself
+// once, whichever thread asks first; a system without it skips this.
+std::thread ReadFontConfigurationAhead()
+{
+    using TInit = int (*)();
+    const auto init = reinterpret_cast<TInit>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (init == nullptr)
+        return std::thread();
+    try {
+        return std::thread(init);
+    } catch (const std::system_error&) {
+        return std::thread(); // no thread to spare: Qt reads it on its first text, as ever
+    }
+}
+
+} // namespace
 
 int RunKurvex(int argc, char** argv)
 {
+    std::thread fonts = ReadFontConfigurationAhead();
+    const auto fontsRead = [&fonts] {
+        if (fonts.joinable())
+            fonts.join();
+    };
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
@@ -38,6 +69,9 @@ int RunKurvex(int argc, char** argv)
     start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
+    // Before the first window lays out a text (a second reading of the configuration in
+    // parallel would only double the work).
+    fontsRead();
     if (code != ContinueStart)
         return code;
 

@@ -38,8 +38,12 @@ long long g_longestLine = 0;
 // A block of work: big enough that a thread's set-up is nothing next to it, small enough that
 // the blocks in flight (bytes and parsed values alike) stay a few megabytes.
 constexpr qint64 DefaultBlockBytes = qint64(1) << 20;
-// Below this a second thread costs more than it saves.
-constexpr qint64 ParallelFromBytes = qint64(4) << 20;
+// A file of a few megabytes is cut finer, so that every thread gets at least two blocks and
+// the joining thread starts on the first while the others are parsed; never below this.
+constexpr qint64 LeastBlockBytes = qint64(256) << 10;
+// Below this a second thread costs more than it saves: a megabyte of text is several
+// milliseconds of parsing, a thread's start some tens of microseconds.
+constexpr qint64 ParallelFromBytes = qint64(1) << 20;
 constexpr int MostThreads = 4;
 // How far the threads may run ahead of the blocks already joined into the table, per thread.
 constexpr int BlocksAheadPerThread = 2;
@@ -56,11 +60,6 @@ qint64 LongestLine()
     return g_longestLine > 0 ? g_longestLine : DefaultLongestLine;
 }
 
-qint64 BlockBytes()
-{
-    return g_blockBytes > 0 ? g_blockBytes : DefaultBlockBytes;
-}
-
 int ThreadsFor(qint64 bytes)
 {
     if (g_threadLimit > 0)
@@ -69,6 +68,16 @@ int ThreadsFor(qint64 bytes)
         return 1;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, MostThreads);
+}
+
+qint64 BlockBytes(qint64 bytes)
+{
+    if (g_blockBytes > 0)
+        return g_blockBytes;
+    const int threads = ThreadsFor(bytes);
+    if (threads <= 1)
+        return DefaultBlockBytes;
+    return std::clamp(bytes / (qint64(threads) * 2), LeastBlockBytes, DefaultBlockBytes);
 }
 
 // Bytes read from the file: a buffer that keeps its room from block to block and is not
@@ -285,7 +294,8 @@ struct TParser
 class TBlockPlan
 {
 public:
-    TBlockPlan(const TSourceFile& file, qint64 first) : m_file(file), m_first(first), m_step(BlockBytes())
+    TBlockPlan(const TSourceFile& file, qint64 first)
+        : m_file(file), m_first(first), m_step(BlockBytes(std::max<qint64>(file.Size() - first, 0)))
     {
         const qint64 bytes = std::max<qint64>(file.Size() - first, 0);
         m_count = static_cast<int>((bytes + m_step - 1) / m_step);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -178,28 +179,31 @@ void FilterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t l
     std::copy_n(best == 0 ? row + 3 : forms[best - 1], length, out + 1);
 }
 
-// Runs fn(0) .. fn(count - 1), each on a thread of its own but the last, and waits for all;
-// false when one of them failed (out of memory) or a thread could not be started.
-template <class Fn> bool RunParts(int count, Fn&& fn)
+// Runs fn(0) .. fn(count - 1) on `workers` threads, this one among them, each taking the
+// next part not yet taken, and waits for all; false when one of them failed (out of memory).
+// Parts that cost unequal work (a page's margins pack far faster than its graph) so spread
+// evenly over the threads.
+template <class Fn> bool RunParts(int count, int workers, Fn&& fn)
 {
     std::vector<char> failed(std::size_t(count), 0);
-    const auto run = [&fn, &failed](int i) {
-        try {
-            fn(i);
-        } catch (...) {
-            failed[std::size_t(i)] = 1;
+    std::atomic<int> next{0};
+    const auto run = [&fn, &failed, &next, count] {
+        for (int i = next++; i < count; i = next++) {
+            try {
+                fn(i);
+            } catch (...) {
+                failed[std::size_t(i)] = 1;
+            }
         }
     };
     std::vector<std::thread> threads;
-    int started = 0;
     try {
-        for (; started + 1 < count; ++started)
-            threads.emplace_back(run, started);
+        for (int started = 1; started < std::min(workers, count); ++started)
+            threads.emplace_back(run);
     } catch (...) {
-        // The parts without a thread run here.
+        // Fewer threads take the same parts.
     }
-    for (int i = started; i < count; ++i)
-        run(i);
+    run();
     for (std::thread& t : threads)
         t.join();
     return std::find(failed.begin(), failed.end(), 1) == failed.end();
@@ -286,15 +290,19 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     const std::size_t total = rowBytes * std::size_t(height);
     // A part is worth a thread of its own from about half a megabyte at the usual levels. The
     // highest levels (7 to 9, the program's default 9 among them) search their matches several
-    // times longer a byte, so there a quarter of that is worth one, on up to eight cores.
+    // times longer a byte, so there a quarter of that is worth one, on up to eight cores; and
+    // there the picture is cut into parts of that size, more than the threads, which take the
+    // next one as they finish: a graph's dense lines cost many times what its white does, and
+    // parts of equal rows kept the other threads waiting for the part with the most lines.
     const bool searching = level >= 7;
     const std::size_t partBytes = searching ? 128 * 1024 : 512 * 1024;
-    const int mostParts = searching ? 8 : 4;
+    const int mostThreads = searching ? 8 : 4;
     constexpr std::size_t window = 32768;
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = std::min(cores, mostThreads);
     // Every part has a row at least (a short picture of very long rows is one part).
-    const int parts = std::min(
-        height, int(std::clamp<std::size_t>(total / partBytes, 1, std::size_t(std::min(cores, mostParts)))));
+    const std::size_t mostParts = searching ? 256 : std::size_t(workers);
+    const int parts = std::min(height, int(std::clamp<std::size_t>(total / partBytes, 1, mostParts)));
     std::vector<int> firstRow(std::size_t(parts) + 1);
     for (int i = 0; i <= parts; ++i)
         firstRow[std::size_t(i)] = int(std::int64_t(height) * i / parts);
@@ -302,7 +310,7 @@ bool DeflateRows(const QImage& image, int level, QByteArray& stream)
     std::vector<QByteArray> packed(static_cast<std::size_t>(parts));
     std::vector<uLong> sums(static_cast<std::size_t>(parts));
     std::vector<char> ok(std::size_t(parts), 0);
-    const bool ran = RunParts(parts, [&](int part) {
+    const bool ran = RunParts(parts, workers, [&](int part) {
         const int first = firstRow[std::size_t(part)], last = firstRow[std::size_t(part) + 1];
         const bool final = part + 1 == parts;
         z_stream z{};

@@ -306,6 +306,10 @@ TEST_F(InPlaceRead, ALoggerFileOverManyBlocksReadsAsTheLongWay)
     bool inPlace = false;
     EXPECT_EQ(Read(path, setup, 6, 64 * 1024, &inPlace), expected);
     EXPECT_TRUE(inPlace);
+    // The program's own cut, which sizes its blocks by the file's length.
+    inPlace = false;
+    EXPECT_EQ(Read(path, setup, 0, 0, &inPlace), expected);
+    EXPECT_TRUE(inPlace);
 }
 
 // The room for the rows is laid out from the first lines; a file whose later lines are much
