@@ -95,6 +95,19 @@ bool ReadPart(const TChars<Ch>& t, qsizetype& pos, int count, char separator, in
     return true;
 }
 
+// The digits after the seconds' point as a fraction of a second, every digit kept: loggers write
+// microseconds, and a span of a millisecond is drawn from them.
+template <typename Ch> double FractionOfSecond(const Ch* digits, qsizetype count)
+{
+    double fraction = 0;
+    double scale = 0.1;
+    for (qsizetype i = 0; i < count; ++i) {
+        fraction += (digits[i] - Ch('0')) * scale;
+        scale /= 10;
+    }
+    return fraction;
+}
+
 // The ISO 8601 forms that loggers and other programs write whatever the locale: "2024-03-15",
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
 // length, read to the millisecond). Blanks around the text are allowed, as around any number.
@@ -107,8 +120,6 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
     const auto t = Chars(text.trimmed());
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
-    // The fraction of the second at the resolution written: loggers write microseconds, and a
-    // span of a millisecond is drawn from them.
     double fraction = 0;
     if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
         !ReadPart(t, pos, 0, 0, day))
@@ -125,14 +136,12 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
                 return std::nullopt;
             if (t.Is(pos, '.') || t.Is(pos, ',')) {
                 ++pos;
-                double scale = 0.1;
                 const qsizetype first = pos;
-                for (; t.IsDigitAt(pos); ++pos) {
-                    fraction += (t.Data[pos] - '0') * scale;
-                    scale /= 10;
-                }
+                while (t.IsDigitAt(pos))
+                    ++pos;
                 if (pos == first)
                     return std::nullopt;
+                fraction = FractionOfSecond(t.Data + first, pos - first);
             }
         }
         if (pos != t.Size)
@@ -142,6 +151,68 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
     TDateTime time = 0;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return fallback;
+    time += fraction / SecsPerDay;
+    return ComposeDateTime(date, time);
+}
+
+// The days of a common year before the first of each month (January is 1).
+constexpr int DaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+// 0001-01-01 is day -693593.
+constexpr int DayBeforeFirstYear = -693594;
+
+// The shapes nearly every logger writes, each part at its full width: "YYYY-MM-DD",
+// "YYYY-MM-DD hh:mm", "YYYY-MM-DD hh:mm:ss" and that with a fraction after "." or ",", with "T"
+// for the blank and "/" for both dashes. They are read at their fixed places and the day comes
+// from arithmetic, as IsoDateTime would give it but without its search and its calls; a logger's
+// time column is millions of these. Nothing for any other shape (blanks around it too), which
+// the general reading then takes.
+template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsizetype n, double fallback)
+{
+    if (n != 10 && n != 16 && n != 19 && n < 21)
+        return std::nullopt;
+    const Ch mark = s[4];
+    if ((mark != Ch('-') && mark != Ch('/')) || s[7] != mark)
+        return std::nullopt;
+    // Each digit's value, or a large number for any other character (a negative char too).
+    const auto digit = [s](qsizetype i) { return static_cast<unsigned>(s[i]) - unsigned('0'); };
+    const auto twoDigits = [&](qsizetype i, int& value) {
+        const unsigned high = digit(i), low = digit(i + 1);
+        value = static_cast<int>(high * 10 + low);
+        return high <= 9 && low <= 9;
+    };
+    int century, yearOfCentury, month, day, hour = 0, minute = 0, second = 0;
+    if (!twoDigits(0, century) || !twoDigits(2, yearOfCentury) || !twoDigits(5, month) || !twoDigits(8, day))
+        return std::nullopt;
+    double fraction = 0;
+    if (n > 10) {
+        if ((s[10] != Ch(' ') && s[10] != Ch('T')) || s[13] != Ch(':') || !twoDigits(11, hour) ||
+            !twoDigits(14, minute))
+            return std::nullopt;
+        if (n > 16) {
+            if (s[16] != Ch(':') || !twoDigits(17, second))
+                return std::nullopt;
+            if (n > 19) {
+                if (s[19] != Ch('.') && s[19] != Ch(','))
+                    return std::nullopt;
+                for (qsizetype i = 20; i < n; ++i) {
+                    if (digit(i) > 9)
+                        return std::nullopt;
+                }
+                fraction = FractionOfSecond(s + 20, n - 20);
+            }
+        }
+    }
+    const int year = century * 100 + yearOfCentury;
+    const bool leap = (yearOfCentury != 0 ? yearOfCentury : century) % 4 == 0;
+    const int monthDays = month == 2 ? (leap ? 29 : 28) : 30 + ((month + (month >> 3)) & 1);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays || hour > 23 || minute > 59 ||
+        second > 59)
+        return fallback;
+    const int before = year - 1;
+    const int date = DayBeforeFirstYear + before * 365 + before / 4 - before / 100 + before / 400 +
+                     DaysBeforeMonth[month] + (leap && month > 2 ? 1 : 0) + day;
+    // The time of day as the general reading composes it, to the same bit.
+    double time = (((hour * 60 + minute) * 60 + second) * 1000) / double(MSecsPerDay);
     time += fraction / SecsPerDay;
     return ComposeDateTime(date, time);
 }
@@ -204,6 +275,8 @@ template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 
 double StrToValue(QStringView text, double fallback)
 {
+    if (const std::optional<double> fixed = FixedIsoDateTime(text.utf16(), text.size(), fallback))
+        return *fixed;
     bool colon, slash;
     FindMarks(text, colon, slash);
     // A four-digit year in front reads as a month or a day in no locale, so the year-first
@@ -257,6 +330,8 @@ double WidenedValue(QLatin1StringView text, double fallback)
 
 double StrToValue(QLatin1StringView text, double fallback)
 {
+    if (const std::optional<double> fixed = FixedIsoDateTime(text.data(), text.size(), fallback))
+        return *fixed;
     bool colon, slash;
     FindMarks(text, colon, slash);
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
