@@ -409,6 +409,19 @@ TEST(StrToValue, FullWidthDateTimesReadAsTheGeneralReadingDoes)
           "2024-05-01  00:00", "2024-05-01 00:00:00:00", "1e10-05-01"}) {
         mismatches.Compare(text, std::string(" ") + text);
     }
+    // Each digit of the longest shapes in turn replaced by a character just outside the digits,
+    // a letter, a blank or a byte above ASCII.
+    for (const std::string shape : {"2024-05-01 12:34:56", "2024/05/01T12:34:56.5"}) {
+        for (std::size_t at = 0; at < shape.size(); ++at) {
+            if (shape[at] < '0' || shape[at] > '9')
+                continue;
+            for (const char other : {'/', ':', 'a', ' ', '\xb9', '\x80'}) {
+                std::string text = shape;
+                text[at] = other;
+                mismatches.Compare(text, " " + text);
+            }
+        }
+    }
     EXPECT_TRUE(mismatches.Texts.empty())
         << mismatches.Texts.size() << " texts differ: " << mismatches.Shown();
 }
