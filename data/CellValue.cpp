@@ -10,6 +10,9 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -95,6 +98,19 @@ bool ReadPart(const TChars<Ch>& t, qsizetype& pos, int count, char separator, in
     return true;
 }
 
+// The digits after the seconds' point as a fraction of a second, every digit kept: loggers write
+// microseconds, and a span of a millisecond is drawn from them.
+template <typename Ch> double FractionOfSecond(const Ch* digits, qsizetype count)
+{
+    double fraction = 0;
+    double scale = 0.1;
+    for (qsizetype i = 0; i < count; ++i) {
+        fraction += (digits[i] - Ch('0')) * scale;
+        scale /= 10;
+    }
+    return fraction;
+}
+
 // The ISO 8601 forms that loggers and other programs write whatever the locale: "2024-03-15",
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
 // length, read to the millisecond). Blanks around the text are allowed, as around any number.
@@ -107,8 +123,6 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
     const auto t = Chars(text.trimmed());
     qsizetype pos = 0;
     int year, month, day, hour = 0, minute = 0, second = 0;
-    // The fraction of the second at the resolution written: loggers write microseconds, and a
-    // span of a millisecond is drawn from them.
     double fraction = 0;
     if (!ReadPart(t, pos, 4, separator, year) || !ReadPart(t, pos, 0, separator, month) ||
         !ReadPart(t, pos, 0, 0, day))
@@ -125,14 +139,12 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
                 return std::nullopt;
             if (t.Is(pos, '.') || t.Is(pos, ',')) {
                 ++pos;
-                double scale = 0.1;
                 const qsizetype first = pos;
-                for (; t.IsDigitAt(pos); ++pos) {
-                    fraction += (t.Data[pos] - '0') * scale;
-                    scale /= 10;
-                }
+                while (t.IsDigitAt(pos))
+                    ++pos;
                 if (pos == first)
                     return std::nullopt;
+                fraction = FractionOfSecond(t.Data + first, pos - first);
             }
         }
         if (pos != t.Size)
@@ -142,6 +154,139 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
     TDateTime time = 0;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
         return fallback;
+    time += fraction / SecsPerDay;
+    return ComposeDateTime(date, time);
+}
+
+// The days of a common year before the first of each month (January is 1).
+constexpr int DaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+// 0001-01-01 is day -693593.
+constexpr int DayBeforeFirstYear = -693594;
+
+// The parts of a moment as written, before any check against the calendar or the clock.
+struct TMomentParts
+{
+    int Century = 0, YearOfCentury = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+
+// The value of each character as a digit, or a large number for any other (a negative char too).
+template <typename Ch> unsigned DigitAt(const Ch* s, qsizetype i)
+{
+    return static_cast<unsigned>(s[i]) - unsigned('0');
+}
+
+// Two digits at i and i + 1 into value; false when either is no digit.
+template <typename Ch> bool TwoDigitsAt(const Ch* s, qsizetype i, int& value)
+{
+    const unsigned high = DigitAt(s, i), low = DigitAt(s, i + 1);
+    value = static_cast<int>(high * 10 + low);
+    return high <= 9 && low <= 9;
+}
+
+// The digits of the full-width shapes (their marks checked already), one at a time.
+template <typename Ch> bool ReadFixedDigits(const Ch* s, qsizetype n, TMomentParts& p)
+{
+    if (!TwoDigitsAt(s, 0, p.Century) || !TwoDigitsAt(s, 2, p.YearOfCentury) || !TwoDigitsAt(s, 5, p.Month) ||
+        !TwoDigitsAt(s, 8, p.Day))
+        return false;
+    if (n > 10 && (!TwoDigitsAt(s, 11, p.Hour) || !TwoDigitsAt(s, 14, p.Minute)))
+        return false;
+    return n <= 16 || TwoDigitsAt(s, 17, p.Second);
+}
+
+// A line's bytes are read eight at a time: a column of millions of these is the common case.
+// The bytes of w at the places of `mask` become the digits' values at their places (0 elsewhere);
+// false when one of them is no digit. Every other byte must be one of the shapes' marks, which
+// are small enough that the test of one byte never carries into the next.
+bool DigitBytes(std::uint64_t w, std::uint64_t mask, std::uint64_t& values)
+{
+    constexpr std::uint64_t Zeros = 0x3030303030303030ULL;
+    constexpr std::uint64_t UpToNine = 0x7676767676767676ULL; // 0x80 - 10 in every byte
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    const std::uint64_t v = w ^ Zeros;
+    values = v & mask;
+    return (((v + UpToNine) | v) & Highs & mask) == 0;
+}
+
+// Byte k of the result: ten times digit k plus digit k + 1 (a two-digit number starting at k).
+std::uint64_t DigitPairs(std::uint64_t values)
+{
+    return values * 10 + (values >> 8);
+}
+
+int ByteAt(std::uint64_t w, int k)
+{
+    return static_cast<int>((w >> (8 * k)) & 0xFF);
+}
+
+bool ReadFixedDigits(const char* s, qsizetype n, TMomentParts& p)
+{
+    static_assert(std::endian::native == std::endian::little);
+    // "YYYY-MM-": digits at bytes 0-3 and 5-6.
+    std::uint64_t w;
+    std::memcpy(&w, s, 8);
+    std::uint64_t values;
+    if (!DigitBytes(w, 0x00FFFF00FFFFFFFFULL, values))
+        return false;
+    std::uint64_t pairs = DigitPairs(values);
+    p.Century = ByteAt(pairs, 0);
+    p.YearOfCentury = ByteAt(pairs, 2);
+    p.Month = ByteAt(pairs, 5);
+    if (n == 10)
+        return TwoDigitsAt(s, 8, p.Day);
+    // "DD hh:mm": digits at bytes 0-1, 3-4 and 6-7.
+    std::memcpy(&w, s + 8, 8);
+    if (!DigitBytes(w, 0xFFFF00FFFF00FFFFULL, values))
+        return false;
+    pairs = DigitPairs(values);
+    p.Day = ByteAt(pairs, 0);
+    p.Hour = ByteAt(pairs, 3);
+    p.Minute = ByteAt(pairs, 6);
+    return n <= 16 || TwoDigitsAt(s, 17, p.Second);
+}
+
+// The shapes nearly every logger writes, each part at its full width: "YYYY-MM-DD",
+// "YYYY-MM-DD hh:mm", "YYYY-MM-DD hh:mm:ss" and that with a fraction after "." or ",", with "T"
+// for the blank and "/" for both dashes. They are read at their fixed places and the day comes
+// from arithmetic, as IsoDateTime would give it but without its search and its calls; a logger's
+// time column is millions of these. Nothing for any other shape (blanks around it too), which
+// the general reading then takes.
+template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsizetype n, double fallback)
+{
+    if (n != 10 && n != 16 && n != 19 && n < 21)
+        return std::nullopt;
+    // The marks first: the digits of a line's bytes are tested eight at a time around them.
+    const Ch mark = s[4];
+    if ((mark != Ch('-') && mark != Ch('/')) || s[7] != mark)
+        return std::nullopt;
+    if (n > 10 &&
+        ((s[10] != Ch(' ') && s[10] != Ch('T')) || s[13] != Ch(':') || (n > 16 && s[16] != Ch(':'))))
+        return std::nullopt;
+    double fraction = 0;
+    if (n > 19) {
+        if (s[19] != Ch('.') && s[19] != Ch(','))
+            return std::nullopt;
+        for (qsizetype i = 20; i < n; ++i) {
+            if (DigitAt(s, i) > 9)
+                return std::nullopt;
+        }
+        fraction = FractionOfSecond(s + 20, n - 20);
+    }
+    TMomentParts p;
+    if (!ReadFixedDigits(s, n, p))
+        return std::nullopt;
+    const int year = p.Century * 100 + p.YearOfCentury;
+    const bool leap = (p.YearOfCentury != 0 ? p.YearOfCentury : p.Century) % 4 == 0;
+    const int month = p.Month;
+    const int monthDays = month == 2 ? (leap ? 29 : 28) : 30 + ((month + (month >> 3)) & 1);
+    if (year < 1 || month < 1 || month > 12 || p.Day < 1 || p.Day > monthDays || p.Hour > 23 ||
+        p.Minute > 59 || p.Second > 59)
+        return fallback;
+    const int before = year - 1;
+    const int date = DayBeforeFirstYear + before * 365 + before / 4 - before / 100 + before / 400 +
+                     DaysBeforeMonth[month] + (leap && month > 2 ? 1 : 0) + p.Day;
+    // The time of day as the general reading composes it, to the same bit.
+    double time = (((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000) / double(MSecsPerDay);
     time += fraction / SecsPerDay;
     return ComposeDateTime(date, time);
 }
@@ -204,6 +349,8 @@ template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 
 double StrToValue(QStringView text, double fallback)
 {
+    if (const std::optional<double> fixed = FixedIsoDateTime(text.utf16(), text.size(), fallback))
+        return *fixed;
     bool colon, slash;
     FindMarks(text, colon, slash);
     // A four-digit year in front reads as a month or a day in no locale, so the year-first
@@ -257,6 +404,8 @@ double WidenedValue(QLatin1StringView text, double fallback)
 
 double StrToValue(QLatin1StringView text, double fallback)
 {
+    if (const std::optional<double> fixed = FixedIsoDateTime(text.data(), text.size(), fallback))
+        return *fixed;
     bool colon, slash;
     FindMarks(text, colon, slash);
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();

@@ -8,6 +8,8 @@
 #include "platform/rtl/StringList.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -34,7 +36,32 @@ bool TLineFields::SplitChars(const Char* text, qsizetype size, TDataFileType typ
         // of a field, so fields after the last one kept cannot change the kept ones.
         const Char delimiter = type == DataFileTypes::Comma ? Char(',') : Char('\t');
         qsizetype start = 0;
-        for (qsizetype i = 0; i < size; ++i) {
+        qsizetype i = 0;
+        if constexpr (sizeof(Char) == 1) {
+            // A line's bytes are looked at eight at a time, stopping only at a delimiter or a
+            // quote: the cut costs little beside the cells' conversion.
+            constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+            constexpr std::uint64_t Lows = 0x7F7F7F7F7F7F7F7FULL;
+            const auto zeroBytes = [](std::uint64_t w) { return ~(((w & Lows) + Lows) | w | Lows); };
+            const std::uint64_t delimiters = Ones * static_cast<unsigned char>(delimiter);
+            const std::uint64_t quotes = Ones * static_cast<unsigned char>('"');
+            for (; i + 8 <= size; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, text + i, 8);
+                std::uint64_t hits = zeroBytes(w ^ delimiters) | zeroBytes(w ^ quotes);
+                while (hits != 0) {
+                    const qsizetype at = i + __builtin_ctzll(hits) / 8;
+                    if (text[at] == Char('"'))
+                        return false;
+                    m_spans.push_back({start, at - start});
+                    if (m_spans.size() == maxFields)
+                        return true;
+                    start = at + 1;
+                    hits &= hits - 1;
+                }
+            }
+        }
+        for (; i < size; ++i) {
             const Char c = text[i];
             if (c == delimiter) {
                 m_spans.push_back({start, i - start});

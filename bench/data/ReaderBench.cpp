@@ -170,12 +170,15 @@ void BM_ReadBinaryMillionRecords(benchmark::State& state)
 BENCHMARK(BM_ReadBinaryMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A logger's ten million rows with the time as text and the same file with the time as a day
-// number: what reading a date costs beside reading a number.
+// number: what reading a date costs beside reading a number. KURVEX_BENCH_LOGGER_ROWS sets
+// another count, so that an instruction count under callgrind, which is not moved by the
+// machine's load, takes minutes rather than hours.
 void BM_ReadLoggerTenMillionRows(benchmark::State& state)
 {
     const bool dateText = state.range(0) != 0;
     state.SetLabel(dateText ? "time as 2024-05-01 00:00:00" : "time as a day number");
-    constexpr int LoggerRows = 10'000'000;
+    const char* rows = std::getenv("KURVEX_BENCH_LOGGER_ROWS");
+    const int LoggerRows = rows != nullptr && std::atoi(rows) > 0 ? std::atoi(rows) : 10'000'000;
     Run(state, DataFileTypes::Comma, benchfiles::LoggerFile(LoggerRows, dateText), {}, {}, LoggerRows);
 }
 BENCHMARK(BM_ReadLoggerTenMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -332,4 +333,147 @@ TEST(RowDecoders, ParseFixedRow)
     std::vector<double> target(3, -1.0);
     EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends));
     EXPECT_EQ(target, (std::vector<double>{MissingValue, 2.0, 3.0}));
+}
+
+namespace {
+
+// The texts whose value differs from the other text's, read as UTF-16 text or as a line's bytes;
+// to the bit, as a time column read one way must sort and subtract as it did the other.
+struct TMismatches
+{
+    std::vector<std::string> Texts;
+
+    void Compare(const std::string& text, const std::string& other)
+    {
+        const auto bytes = [](const std::string& t) {
+            return StrToValue(QLatin1StringView(t.data(), static_cast<qsizetype>(t.size())), Fallback);
+        };
+        const double expected = bytes(other);
+        if (StrToValue(QString::fromLatin1(text.c_str()), Fallback) != expected || bytes(text) != expected)
+            Texts.push_back(text);
+    }
+    // The first few, for the failure message.
+    std::string Shown() const
+    {
+        std::string shown;
+        for (std::size_t i = 0; i < Texts.size() && i < 10; ++i)
+            shown += "\"" + Texts[i] + "\" ";
+        return shown;
+    }
+};
+
+} // namespace
+
+// The full-width shapes loggers write ("2024-05-01 00:00:00") have a quick reading of their own.
+// A blank in front of the same text keeps it from that reading, so the general one reads it:
+// both must give one value to the bit, valid or not, for every date part (leap days, the ends
+// of the calendar, months and days out of range) and every time part (the last millisecond,
+// hours, minutes and seconds out of range, fractions of any length, "T" and ",").
+TEST(StrToValue, FullWidthDateTimesReadAsTheGeneralReadingDoes)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const int years[] = {1, 2, 4, 99, 100, 400, 1600, 1899, 1900, 1970, 2000, 2023, 2024, 2100, 2400, 9999};
+    const char* times[] = {"",
+                           " 00:00",
+                           "T23:59",
+                           " 23:59:59",
+                           " 23:59:59.999",
+                           "T12:00:00,5",
+                           " 00:00:00.0",
+                           " 06:07:08.000001",
+                           " 24:00",
+                           " 23:60:00",
+                           " 23:59:60",
+                           " 99:99:99.9"};
+    char date[16];
+    TMismatches mismatches;
+    for (const char mark : {'-', '/'}) {
+        for (const int year : years) {
+            for (int month = 0; month <= 13; ++month) {
+                for (int day = 0; day <= 32; ++day) {
+                    std::snprintf(date, sizeof date, "%04d%c%02d%c%02d", year, mark, month, mark, day);
+                    for (const char* time : times) {
+                        const std::string text = std::string(date) + time;
+                        mismatches.Compare(text, " " + text);
+                    }
+                }
+            }
+        }
+    }
+    // Texts near the shapes but not of them: trailing text, short parts, mixed marks.
+    for (const char* text :
+         {"2024-05-01 00:00:00x", "2024-05-01 00:00:00.", "2024-05-01 00:00:0", "2024-05-01 0:00:00",
+          "2024-5-01 00:00:00", "2024-05-01x00:00:00", "2024-05/01 00:00:00", "2024-05-01 00:00.00",
+          "2024-05-01 00:00:00.5x", "2024-05-01 00:00:00.-5", "+024-05-01", "2024-05-01 ", "2024-05-0a",
+          "2024-05-01  00:00", "2024-05-01 00:00:00:00", "1e10-05-01"}) {
+        mismatches.Compare(text, std::string(" ") + text);
+    }
+    // Each digit of the longest shapes in turn replaced by a character just outside the digits,
+    // a letter, a blank or a byte above ASCII.
+    for (const std::string shape : {"2024-05-01 12:34:56", "2024/05/01T12:34:56.5"}) {
+        for (std::size_t at = 0; at < shape.size(); ++at) {
+            if (shape[at] < '0' || shape[at] > '9')
+                continue;
+            for (const char other : {'/', ':', 'a', ' ', '\xb9', '\x80'}) {
+                std::string text = shape;
+                text[at] = other;
+                mismatches.Compare(text, " " + text);
+            }
+        }
+    }
+    EXPECT_TRUE(mismatches.Texts.empty())
+        << mismatches.Texts.size() << " texts differ: " << mismatches.Shown();
+}
+
+// The values themselves: the day number of every day over four centuries (and the calendar's
+// ends) as the calendar encodes it, and the times of a day.
+TEST(StrToValue, FullWidthDateTimesNameTheirMoment)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const auto dayText = [](double day) {
+        int year, month, dayOfMonth;
+        DecodeDate(day, year, month, dayOfMonth);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, dayOfMonth);
+        return std::string(text);
+    };
+    std::vector<double> days;
+    for (double day = EncodeDate(1899, 1, 1); day <= EncodeDate(2301, 1, 1); ++day)
+        days.push_back(day);
+    for (const double day :
+         {MinDateTime, MinDateTime + 1, std::floor(MaxDateTime) - 1, std::floor(MaxDateTime)})
+        days.push_back(day);
+    for (const double day : days) {
+        const std::string text = dayText(day);
+        ASSERT_EQ(StrToValue(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())), Fallback),
+                  day)
+            << text;
+    }
+
+    const double may = EncodeDate(2024, 5, 1);
+    const double before = EncodeDate(1800, 5, 1);
+    ExpectValues({
+        {"2024-05-01 00:00:00", may},
+        {"2024/05/01 13:30:15", may + EncodeTime(13, 30, 15, 0)},
+        {"2024-05-01T23:59:59.999", may + EncodeTime(23, 59, 59, 999)},
+        {"2024-05-01 23:59", may + EncodeTime(23, 59, 0, 0)},
+        {"2024-02-29 12:00:00", EncodeDate(2024, 2, 29) + 0.5},
+        {"2000-02-29", EncodeDate(2000, 2, 29)},
+        // Before 1899-12-30 the time of day counts away from zero, as the day number does.
+        {"1800-05-01 06:00:00", before - 0.25},
+        {"9999-12-31 23:59:59", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)},
+        // Written as a moment but none of the calendar or the clock.
+        {"2023-02-29 00:00:00", Fallback},
+        {"1900-02-29", Fallback},
+        {"2024-04-31 00:00:00", Fallback},
+        {"2024-00-10 00:00:00", Fallback},
+        {"2024-13-10 00:00:00", Fallback},
+        {"2024-05-00 00:00:00", Fallback},
+        {"0000-01-01 00:00:00", Fallback},
+        {"2024-05-01 24:00:00", Fallback},
+        {"2024-05-01 23:60:00", Fallback},
+        {"2024-05-01 23:59:60", Fallback},
+    });
 }

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -147,6 +149,42 @@ TEST(LineFields, ACutShortKeepsTheLeadingFieldsOfTheFullCut)
         }
     }
     EXPECT_GT(quotedLate, 0);
+}
+
+// A line's bytes are searched several at a time: longer lines with delimiters and quotes at
+// every place within and across those steps, cut whole and short, give the list splitter's
+// fields, and a quote sends the line there only when it lies within the fields asked for.
+TEST(LineFields, LongByteLinesCutLikeTheListSplitter)
+{
+    const char alphabet[] = {'1', '.', ',', ',', '\t', '\t', 'x', ' ', '"'};
+    std::mt19937 random(20261214);
+    TLineFields f;
+    for (int i = 0; i < 6000; ++i) {
+        std::string line;
+        const int length = static_cast<int>(random() % 48);
+        // Most lines without a quote, so that long runs of fields are cut to their end.
+        const std::size_t letters = random() % 4 == 0 ? std::size(alphabet) : std::size(alphabet) - 1;
+        for (int k = 0; k < length; ++k)
+            line.push_back(alphabet[random() % letters]);
+        const TDataFileType type = i % 2 == 0 ? DataFileTypes::Comma : DataFileTypes::Tab;
+        const int most = random() % 3 == 0 ? static_cast<int>(random() % 8) : INT_MAX;
+        SCOPED_TRACE(testing::Message() << type << " most " << most << " [" << line << "]");
+        const QString text = QString::fromLatin1(line);
+        const QStringList full = ListFields(type, text);
+        const QStringList lead = full.mid(0, most == INT_MAX ? -1 : most);
+        const QLatin1StringView bytes(line.data(), static_cast<qsizetype>(line.size()));
+        // The fields asked for end at the most-th delimiter (or the line's end).
+        const char delimiter = type == DataFileTypes::Comma ? ',' : '\t';
+        std::size_t end = most == 0 ? 0 : line.size();
+        for (std::size_t k = 0, seen = 0; k < end; ++k) {
+            if (line[k] == delimiter && static_cast<int>(++seen) == most)
+                end = k;
+        }
+        const bool quoteWithin = line.find('"') < end;
+        ASSERT_EQ(f.Split(bytes, type, most), !quoteWithin);
+        if (!quoteWithin)
+            ASSERT_EQ(Fields(f), lead);
+    }
 }
 
 TEST(LineFields, AVeryLongLineIsCutOnlyAsFarAsAsked)
