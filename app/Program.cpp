@@ -35,7 +35,7 @@ int RunKurvex(int argc, char** argv)
     // Inside the organisation the file server updates the program; everywhere else the version
     // file on the home page is asked, and only a newer version is told (for ten seconds). It
     // runs once the command line is served (ServeProgram).
-    start.UpdateCheck = [] { return ProgramUpdateCheck(*SettingsIni); };
+    start.UpdateCheck = [](TMessageSink* messages) { return ProgramUpdateCheck(*SettingsIni, messages); };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
     if (code != ContinueStart)
@@ -70,7 +70,7 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     // are answered.
     if (start.UpdateCheckLater && start.UpdateCheck && UpdateCheckWanted(*SettingsIni)) {
         formMain.AfterStart = [&start, &formMain] {
-            if (!start.UpdateCheck())
+            if (!start.UpdateCheck(&formMain))
                 return;
             // Ended by the update: the program goes, and its settings file stays as it was on
             // disk. A user who keeps a modified project open keeps the program too.
