@@ -7,6 +7,7 @@
 #include "app/MainMouse.h"
 #include "app/RemoteServer.h"
 #include "app/Splash.h"
+#include "app/UserMessage.h"
 #include "app/PsetDlg.h"
 #include "app/MainProjectHost.h"
 #include "common/IniLists.h"
@@ -1370,8 +1371,7 @@ int TFormMain::Tell(const TUserMessage& message)
         statusBar()->showMessage(message.Text);
         return mrNone;
     }
-    return ShowMessageDlg(message.Text, message.Kind, message.Buttons,
-                          message.Owner == TMessageOwner::Main ? this : nullptr);
+    return ShowUserMessageBox(message, this);
 }
 
 void TFormMain::SetStatusText(const QString& text)

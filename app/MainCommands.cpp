@@ -150,10 +150,10 @@ void TFormMain::BuildCommands()
     QAction* first = Actions.HelpMenu->actions().value(0);
     QAction* contents = new QAction(QStringLiteral("&Contents"), Actions.HelpMenu);
     contents->setObjectName(QStringLiteral("Contents2"));
-    connect(contents, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
+    connect(contents, &QAction::triggered, this, [this] { OpenUrl(HomePageUrl(), this); });
     QAction* web = new QAction(QStringLiteral("Kurvex Page(&WEB Japanese Only)..."), Actions.HelpMenu);
     web->setObjectName(QStringLiteral("GoWeb"));
-    connect(web, &QAction::triggered, this, [] { OpenUrl(HomePageUrl()); });
+    connect(web, &QAction::triggered, this, [this] { OpenUrl(HomePageUrl(), this); });
     Actions.HelpMenu->insertActions(first, {contents, web});
     Actions.HelpMenu->insertSeparator(first);
     Actions.HelpMenu->addSeparator();

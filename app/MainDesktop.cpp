@@ -52,5 +52,5 @@ void TFormMain::OfferFileAssociation()
 void TFormMain::UpdateCheckClick()
 {
     // Without an address the check says so itself instead of failing to connect.
-    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0);
+    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0, this);
 }

@@ -66,7 +66,9 @@ int RunKurvex(int argc, char** argv)
     // Inside the organisation the file server updates the program; everywhere else the version
     // file on the home page is asked, and only a newer version is told (for ten seconds). It
     // runs once the command line is served (ServeProgram).
-    start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
+    start.UpdateCheck = [&start](TMessageSink* messages) {
+        return ProgramUpdateCheck(*start.Settings, messages);
+    };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
     // Before the first window lays out a text (a second reading of the configuration in
@@ -105,7 +107,7 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     TMemIniFile* settings = formMain.Settings();
     if (start.UpdateCheckLater && start.UpdateCheck && settings != nullptr && UpdateCheckWanted(*settings)) {
         formMain.AfterStart = [&start, &formMain, settings] {
-            if (!start.UpdateCheck())
+            if (!start.UpdateCheck(&formMain))
                 return;
             // Ended by the update: the program goes, and its settings file stays as it was on
             // disk. A user who keeps a modified project open keeps the program too.

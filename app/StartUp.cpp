@@ -1,5 +1,7 @@
 #include "app/StartUp.h"
 
+#include "app/UserMessage.h"
+
 #include "common/IniLocation.h"
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
@@ -74,14 +76,15 @@ bool UpdateCheckWanted(const TMemIniFile& settings)
     return settings.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true);
 }
 
-bool ProgramUpdateCheck(TMemIniFile& settings)
+bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages)
 {
     ReadUpdateSettings(settings);
     SetShareUpdateReportPath(UpdateReportPath(settings.FileName()));
     // Told wherever this start finds itself, inside the organisation or not.
-    TellFailedShareUpdate();
-    const bool end = IsInOrganisationNetwork() ? UpdateFromShare(QStringLiteral("Kurvex/"), true, true)
-                                               : CheckWebUpdate(HomePageUrl(), QString(), false, 10);
+    TellFailedShareUpdate(messages);
+    const bool end = IsInOrganisationNetwork()
+                         ? UpdateFromShare(QStringLiteral("Kurvex/"), true, true, messages)
+                         : CheckWebUpdate(HomePageUrl(), QString(), false, 10, messages);
     // Written with the settings at the program's end; an update that ends the program now
     // leaves the file as it is.
     WriteUpdateSettings(settings);
@@ -106,8 +109,10 @@ int RunStartUp(TStartUp& start)
         start.Settings->Rename(settingsPath, false);
     }
 
+    // No window yet: what the check has to say stands over whatever is there.
+    TStartMessageSink messages;
     if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck &&
-        start.UpdateCheck()) {
+        start.UpdateCheck(&messages)) {
         // Ended by the update: the settings file stays as it was on disk.
         start.Settings.reset();
         return 2;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class TMessageSink;
+
 // The start-up steps that run before any window exists. Their services (the library loader
 // and the message dialog) are replaceable, so a test runs the sequence in its own process.
 
@@ -26,9 +28,11 @@ struct TStartUp
     std::function<bool()> SystemSupported;
     // The settings file; empty: where the settings location puts it.
     QString SettingsPath;
-    // The update check at start; true when it started an update or sent the user to the home
-    // page, after which the program ends. Empty: no check.
-    std::function<bool()> UpdateCheck;
+    // The update check at start, telling the user through the sink it is given (the main
+    // window's when it runs later, else one that shows boxes without a window); true when it
+    // started an update or sent the user to the home page, after which the program ends.
+    // Empty: no check.
+    std::function<bool(TMessageSink* messages)> UpdateCheck;
     // The sequence leaves the update check to the caller, who runs it once the work asked for
     // on the command line is served (it may wait on the network or ask the user).
     bool UpdateCheckLater = false;
@@ -54,7 +58,8 @@ int RunStartUp(TStartUp& start);
 // left a report is told first; the update that failed last is kept in the settings. True when
 // the program is to end (an update started, or a browser shows the home page). `settings` is
 // the sequence's document during the start, the program's after the sequence handed it on.
-bool ProgramUpdateCheck(TMemIniFile& settings);
+// Every message goes to `messages`.
+bool ProgramUpdateCheck(TMemIniFile& settings, TMessageSink* messages);
 // Whether the settings ask for the update check at start.
 bool UpdateCheckWanted(const TMemIniFile& settings);
 

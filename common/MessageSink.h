@@ -10,11 +10,12 @@
 // model and the drawing say what they have to say to a sink, and only the window that
 // implements it decides how it is shown. A test records instead, so nothing opens a box.
 
-// The window a message box stands over.
+// Where a message box stands.
 enum class TMessageOwner : std::uint8_t
 {
-    Main,   // the program's main window
-    Active, // whichever window is active now (the main window, a dialog, or none)
+    Main,   // over the program's main window
+    Active, // over whichever window is active now (the main window, a dialog, or none)
+    Cursor, // at the mouse pointer, wherever the user is looking
 };
 
 // How a message is shown.
@@ -33,6 +34,11 @@ struct TUserMessage
     TMsgDlgButtons Buttons = mbOKOnly;
     TMessageOwner Owner = TMessageOwner::Main;
     TMessageWay Way = TMessageWay::Box;
+    // A box that closes by itself after this many seconds, answering as its default button
+    // would (0: it waits for the user).
+    unsigned Seconds = 0;
+    // The button Enter presses and a countdown answers, when the box shows it.
+    int DefaultButton = mbOK;
 };
 
 class TMessageSink

@@ -1,7 +1,7 @@
 #include "common/Process.h"
 
 #include "common/EnvFolders.h"
-#include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/Quoting.h"
 #include "common/SysFacts.h"
 #include "platform/sys/Spawn.h"
@@ -57,20 +57,24 @@ QString JoinArguments(const QStringList& argv)
     return shown.join(QLatin1Char(' '));
 }
 
-void ReportStartFailure(const QString& commandLine, int error)
+void ReportStartFailure(const QString& commandLine, int error, TMessageSink* messages)
 {
-    const QString text = QStringLiteral("CreateProcess error:\ncommand > ") + commandLine +
-                         QStringLiteral("\nerror code = ") + QString::number(unsigned(error)) +
-                         QStringLiteral("\n") + GetSystemErrorText(error);
-    ShowMessageDlg(text, mtError, mbOKOnly, nullptr, 10);
+    TUserMessage message;
+    message.Text = QStringLiteral("CreateProcess error:\ncommand > ") + commandLine +
+                   QStringLiteral("\nerror code = ") + QString::number(unsigned(error)) +
+                   QStringLiteral("\n") + GetSystemErrorText(error);
+    message.Owner = TMessageOwner::Active;
+    message.Seconds = 10;
+    TellUser(messages, message);
 }
 
-TExecResult Exec(const QStringList& argv, const QString& shownCommand, bool wait, const QString& workFolder)
+TExecResult Exec(const QStringList& argv, const QString& shownCommand, bool wait, const QString& workFolder,
+                 TMessageSink* messages)
 {
     TExecResult result;
     const TSpawnResult spawned = SpawnProcess(argv, workFolder);
     if (spawned.Pid < 0) {
-        ReportStartFailure(shownCommand, spawned.Error);
+        ReportStartFailure(shownCommand, spawned.Error, messages);
         return result;
     }
     result.Started = true;
@@ -247,22 +251,25 @@ QString TrimBlanksAndControls(const QString& text)
 
 } // namespace
 
-TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, const QString& workFolder)
+TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, const QString& workFolder,
+                        TMessageSink* messages)
 {
     (void)showState;
-    return Exec(SplitCommandLine(commandLine), commandLine, wait, workFolder);
+    return Exec(SplitCommandLine(commandLine), commandLine, wait, workFolder, messages);
 }
 
-TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder)
+TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder,
+                            TMessageSink* messages)
 {
     (void)showState;
-    return Exec(argv, JoinArguments(argv), wait, workFolder);
+    return Exec(argv, JoinArguments(argv), wait, workFolder, messages);
 }
 
-int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder)
+int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder,
+               TMessageSink* messages)
 {
     if (wait || !onThread)
-        return ExecProcess(commandLine, showState, wait, workFolder).Started ? 1 : 0;
+        return ExecProcess(commandLine, showState, wait, workFolder, messages).Started ? 1 : 0;
     ++g_activeCommandThreads;
     std::thread(CommandThreadRun, DeepCopy(commandLine), DeepCopy(workFolder)).detach();
     return 1;
@@ -396,12 +403,12 @@ QStringList DesktopExecArguments(const QString& exec, const QString& target)
     return args;
 }
 
-bool OpenUrl(const QString& address)
+bool OpenUrl(const QString& address, TMessageSink* messages)
 {
-    return OpenUrl(address, LaunchWatchMs);
+    return OpenUrl(address, LaunchWatchMs, messages);
 }
 
-bool OpenUrl(const QString& address, int watchMs)
+bool OpenUrl(const QString& address, int watchMs, TMessageSink* messages)
 {
     const QString url = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
     // The browser's entry is started with its own arguments, the address as one argument in
@@ -429,6 +436,6 @@ bool OpenUrl(const QString& address, int watchMs)
     // A browser that could not even be started is reported; one that started and failed has
     // said why itself.
     if (!failedCommand.isEmpty())
-        ReportStartFailure(failedCommand, failedError);
+        ReportStartFailure(failedCommand, failedError, messages);
     return false;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TMessageSink;
+
 // Starting other programs: the browser, the update batch, the program for a file type.
 
 // The exit code a process reports while it still runs.
@@ -19,16 +21,20 @@ struct TExecResult
 
 // Starts a command line (split into arguments, no shell). With `wait`, waits for its end while
 // the program's windows go on handling their events. A command that cannot be started is
-// reported through the message dialog (closing after 10 seconds). The show state is accepted
-// for the callers' sake; windows of other programs decide their own state here.
-TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, const QString& workFolder);
+// told to `messages` (a box over the active window, closing after 10 seconds; null: told to
+// nobody). The show state is accepted for the callers' sake; windows of other programs decide
+// their own state here.
+TExecResult ExecProcess(const QString& commandLine, int showState, bool wait, const QString& workFolder,
+                        TMessageSink* messages);
 // The same for arguments already split.
-TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder);
+TExecResult ExecProcessArgs(const QStringList& argv, int showState, bool wait, const QString& workFolder,
+                            TMessageSink* messages);
 
 // Runs a command line: on the calling thread through ExecProcess when `wait` is set or
 // `onThread` is not, else on a worker that reports nothing and never starts the same command
 // line twice in a row. 1 when the process was started (or handed to the worker), 0 when not.
-int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder);
+int RunCommand(const QString& commandLine, bool wait, int showState, bool onThread, const QString& workFolder,
+               TMessageSink* messages);
 
 // Tests: how many command workers are still running.
 int ActiveCommandThreads();
@@ -48,13 +54,13 @@ QStringList DesktopExecArguments(const QString& exec, const QString& target);
 // scheme. The browser's desktop entry runs with its own arguments and the address as one
 // argument of its own, whatever characters it holds; when there is no entry, or it cannot
 // start or ends at once with an error, xdg-open is asked instead. True when one of them is
-// going; false otherwise, a browser that could not be started being reported.
-bool OpenUrl(const QString& address);
+// going; false otherwise, a browser that could not be started being told to `messages`.
+bool OpenUrl(const QString& address, TMessageSink* messages);
 // The same, watching each start for up to watchMs: an opener that ends within that time counts
 // by its exit status, one that still runs then counts as going. For a caller that acts on the
 // answer (ending the program, say), where an opener that fails after a few seconds must not
 // count as a browser.
-bool OpenUrl(const QString& address, int watchMs);
+bool OpenUrl(const QString& address, int watchMs, TMessageSink* messages);
 
 // The desktop's command line (its Exec line) of the default program for a MIME type, "" when
 // none. Tests replace it; an empty function restores the desktop's own answer.

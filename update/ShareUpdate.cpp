@@ -1,7 +1,7 @@
 #include "update/ShareUpdate.h"
 
 #include "common/FileQuery.h"
-#include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/Process.h"
 #include "common/SysFacts.h"
 #include "platform/rtl/FileUtils.h"
@@ -86,11 +86,11 @@ QStringList Parameters()
 // The elevated start runs the installed helper as the user: it waits for the program's end
 // and asks for the administrator's rights itself, so the rights are asked for by a process
 // that is still there to wait for the answer and report a failure.
-bool Start(const QStringList& argv, bool elevated)
+bool Start(const QStringList& argv, bool elevated, TMessageSink* messages)
 {
     if (g_services.Start)
         return g_services.Start(argv, elevated);
-    return ExecProcessArgs(argv, 0, false, QString()).Started;
+    return ExecProcessArgs(argv, 0, false, QString(), messages).Started;
 }
 
 QString WriteProblem(const QString& folder)
@@ -98,18 +98,22 @@ QString WriteProblem(const QString& folder)
     return g_services.WriteProblem ? g_services.WriteProblem(folder) : FolderWriteProblem(folder);
 }
 
-void ShowUpdateFailure(const QString& reason)
+void ShowUpdateFailure(const QString& reason, TMessageSink* messages)
 {
-    ShowMessageDlg(QStringLiteral("The update from the file server failed: ") + reason +
-                       QStringLiteral("\n\nKurvex goes on with the version it has and does not try this update again."),
-                   mtWarning, mbOKOnly, nullptr, 0);
+    TUserMessage message;
+    message.Text =
+        QStringLiteral("The update from the file server failed: ") + reason +
+        QStringLiteral("\n\nKurvex goes on with the version it has and does not try this update again.");
+    message.Kind = mtWarning;
+    message.Owner = TMessageOwner::Active;
+    TellUser(messages, message);
 }
 
 // A failure known before anything starts: told at once and remembered.
-void FailBeforeStart(const QString& update, const QString& reason)
+void FailBeforeStart(const QString& update, const QString& reason, TMessageSink* messages)
 {
     g_failedUpdate = update;
-    ShowUpdateFailure(reason);
+    ShowUpdateFailure(reason, messages);
 }
 
 // SHA-256 of a regular file in hexadecimal; empty when it cannot be read or is no regular
@@ -235,7 +239,7 @@ QString FailedShareUpdate()
     return g_failedUpdate;
 }
 
-bool TellFailedShareUpdate()
+bool TellFailedShareUpdate(TMessageSink* messages)
 {
     if (g_reportPath.isEmpty())
         return false;
@@ -254,7 +258,7 @@ bool TellFailedShareUpdate()
     if (reason.isEmpty())
         reason = QStringLiteral("the update left no reason.");
     g_failedUpdate = text.left(end < 0 ? text.size() : end);
-    ShowUpdateFailure(reason);
+    ShowUpdateFailure(reason, messages);
     return true;
 }
 
@@ -348,10 +352,10 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
     return QString();
 }
 
-bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles)
+bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles, TMessageSink* messages)
 {
     // What a failed update left behind is told first, whatever this start does.
-    TellFailedShareUpdate();
+    TellFailedShareUpdate(messages);
     // The program the update script restarts after a failed update: this start goes on with
     // the program as it is rather than trying the same update again at once.
     if (qEnvironmentVariableIsSet(UpdateFailedVariable)) {
@@ -404,7 +408,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         // program, fail and start it again at every start.
         const QString problem = WriteProblem(ExtractFileDir(exe));
         if (!problem.isEmpty()) {
-            FailBeforeStart(update, problem);
+            FailBeforeStart(update, problem, messages);
             return false;
         }
     }
@@ -433,7 +437,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             continue;
         const QString problem = ShareCopyProblem(step.Source, share, owner, &step.Source);
         if (!problem.isEmpty()) {
-            FailBeforeStart(update, problem);
+            FailBeforeStart(update, problem, messages);
             return false;
         }
     }
@@ -464,7 +468,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         if (!plan.Restart.isEmpty())
             argv << QStringLiteral("--then") << plan.Restart;
         if (!problem.isEmpty()) {
-            FailBeforeStart(update, problem);
+            FailBeforeStart(update, problem, messages);
             return false;
         }
         // Unanswered, the question counts as Cancel: nothing is installed with elevated
@@ -474,15 +478,18 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
             QStringLiteral(
                 " の最新バージョンがリリースされています。\n\n[OK] でVESTRAサーバーからコピーします。\n"
                 "(ユーザーアカウント制御ウインドウが開きます。)");
-        if (ShowMessageDlgAtCursorDef(question, mtInformation, mbOKCancel, mbCancel, 10) != mrOk)
+        TUserMessage asked{question, mtInformation, mbOKCancel, TMessageOwner::Cursor};
+        asked.Seconds = 10;
+        asked.DefaultButton = mbCancel;
+        if (TellUser(messages, asked) != mrOk)
             return false;
-        return Start(argv, true);
+        return Start(argv, true, messages);
     }
 
     const QString script = WriteUpdateScript(plan);
     if (script.isEmpty())
         return false;
-    const bool started = Start({QStringLiteral("/bin/sh"), script}, false);
+    const bool started = Start({QStringLiteral("/bin/sh"), script}, false, messages);
     if (!started)
         DeleteFile(script);
     return started;

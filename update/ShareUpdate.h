@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+class TMessageSink;
+
 // The update from the organisation's file server. The server's folder of the newest program
 // copies is a mounted share named in the settings file; inside the organisation the program
 // brings itself up to date from there at start, by the update script, and then ends.
@@ -59,9 +61,9 @@ QString ShareUpdateReportPath();
 void SetFailedShareUpdate(const QString& update);
 QString FailedShareUpdate();
 
-// When a failed update left its report: tells the user why, once (the report goes), and
-// remembers that update as failed. True when there was something to tell.
-bool TellFailedShareUpdate();
+// When a failed update left its report: tells the user why through `messages`, once (the
+// report goes), and remembers that update as failed. True when there was something to tell.
+bool TellFailedShareUpdate(TMessageSink* messages);
 
 // Why a file cannot be made in the folder (a probe file is created exclusively and removed
 // again); empty when it can.
@@ -100,4 +102,6 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
 // changed (ShareCopyProblem, with the program's owner) is neither installed nor run, with or
 // without elevated rights; the user is told which path and owner it was. With elevated rights
 // the installed helper does the work, never a script from the temporary folder.
-bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles);
+// Every message (the question, a failure, a script that cannot start) goes to `messages`; a
+// question nobody answers declines.
+bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles, TMessageSink* messages);

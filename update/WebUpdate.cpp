@@ -1,12 +1,11 @@
 #include "update/WebUpdate.h"
 
-#include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/Process.h"
 #include "common/SysFacts.h"
 #include "platform/sys/SysInfo.h"
 #include "update/NetClient.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -20,11 +19,24 @@ bool Fetch(const QString& address, QByteArray* body)
     return g_services.Fetch ? g_services.Fetch(address, body) : HttpGet(address, body);
 }
 
-bool OpenBrowser(const QString& address)
+bool OpenBrowser(const QString& address, TMessageSink* messages)
 {
     // The answer ends the program at start, so an opener that fails after a few seconds (as
     // xdg-open does when it finds no browser) must be seen failing.
-    return g_services.OpenBrowser ? g_services.OpenBrowser(address) : OpenUrl(address, BrowserWatchMs);
+    return g_services.OpenBrowser ? g_services.OpenBrowser(address)
+                                  : OpenUrl(address, BrowserWatchMs, messages);
+}
+
+// A box of the check: at the pointer unless said otherwise, closing after `seconds` (0: never).
+TUserMessage CheckMessage(const QString& text, TMsgDlgType kind, TMsgDlgButtons buttons, unsigned seconds)
+{
+    TUserMessage message;
+    message.Text = text;
+    message.Kind = kind;
+    message.Buttons = buttons;
+    message.Owner = TMessageOwner::Cursor;
+    message.Seconds = seconds;
+    return message;
 }
 
 int PartValue(const QString& part)
@@ -105,14 +117,15 @@ bool IsNewerVersion(const QString& latest, const QString& current)
     return false;
 }
 
-bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways, unsigned seconds)
+bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways,
+                    unsigned seconds, TMessageSink* messages)
 {
     const QString base = baseAddress.isEmpty() ? HomePageUrl() : baseAddress;
     const bool japanese = IsJapaneseUI();
     // No address: nothing to fetch, and no half address ("VersionInfo.txt", "http://") to try.
     if (base.trimmed().isEmpty()) {
         if (reportAlways)
-            ShowMessageDlgAtCursor(NoHomePageMessage(japanese), mtError, mbOKOnly, seconds);
+            TellUser(messages, CheckMessage(NoHomePageMessage(japanese), mtError, mbOKOnly, seconds));
         return false;
     }
     const QString file =
@@ -123,9 +136,10 @@ bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, 
 
     if (latest.isEmpty()) {
         if (reportAlways)
-            ShowMessageDlgAtCursor(japanese ? QStringLiteral("ネットワーク上にファイルが見つかりません。")
-                                            : QStringLiteral("Can't connect to Internet Web page."),
-                                   mtError, mbOKOnly, seconds);
+            TellUser(messages,
+                     CheckMessage(japanese ? QStringLiteral("ネットワーク上にファイルが見つかりません。")
+                                           : QStringLiteral("Can't connect to Internet Web page."),
+                                  mtError, mbOKOnly, seconds));
         return false;
     }
     if (IsNewerVersion(latest, current)) {
@@ -134,14 +148,21 @@ bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, 
                            QStringLiteral("\nがリリースされています。\n\n[OK] でホームページを開きます。")
                      : program + QStringLiteral("(Ver.") + latest +
                            QStringLiteral(") is Released.\n\n[OK]Button: Goto Web page.");
-        if (ShowMessageDlgAtCursorDef(text, mtInformation, mbOKCancel, mbCancel, seconds) == mrOk)
-            return OpenBrowser(base);
+        // Left alone, the question declines: nothing is opened for a user who was not there.
+        TUserMessage question = CheckMessage(text, mtInformation, mbOKCancel, seconds);
+        question.DefaultButton = mbCancel;
+        if (TellUser(messages, question) == mrOk)
+            return OpenBrowser(base, messages);
         return false;
     }
-    if (reportAlways)
-        ShowMessageDlg(japanese ? QStringLiteral("このバージョンの ") + program + QStringLiteral(" Ver. ") + current +
-                                      QStringLiteral(" は最新バージョンです。")
-                                : program + QStringLiteral("(Ver.") + latest + QStringLiteral(") is Latest version."),
-                       mtInformation, mbOKOnly, QApplication::activeWindow(), seconds);
+    if (reportAlways) {
+        TUserMessage latestNote = CheckMessage(
+            japanese ? QStringLiteral("このバージョンの ") + program + QStringLiteral(" Ver. ") + current +
+                           QStringLiteral(" は最新バージョンです。")
+                     : program + QStringLiteral("(Ver.") + latest + QStringLiteral(") is Latest version."),
+            mtInformation, mbOKOnly, seconds);
+        latestNote.Owner = TMessageOwner::Active;
+        TellUser(messages, latestNote);
+    }
     return false;
 }

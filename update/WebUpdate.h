@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class TMessageSink;
+
 // The version check against the maker's web server: the version file "VersionInfo.txt" beside
 // the home page lists "<program file>=<version>" lines (UTF-8, keys in any letter case, an
 // entry "<program file>(32)" first). Nothing is downloaded or installed.
@@ -45,8 +47,10 @@ inline constexpr int BrowserWatchMs = 10000;
 // The message of a check that has no address to ask (no home page is set).
 QString NoHomePageMessage(bool japanese);
 
-// Fetches the version file, compares and tells the user: a newer version asks whether to open
-// the home page (true when the browser was started); with reportAlways the other outcomes are
-// reported too. seconds closes the dialogs on their own (0: never). Without a home page nothing
-// is fetched; with reportAlways the user is told that no address is set.
-bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways, unsigned seconds);
+// Fetches the version file, compares and tells the user through `messages`: a newer version
+// asks whether to open the home page (true when the browser was started; a question nobody
+// answers opens nothing); with reportAlways the other outcomes are reported too. seconds closes
+// the boxes on their own (0: never). Without a home page nothing is fetched; with reportAlways
+// the user is told that no address is set.
+bool CheckWebUpdate(const QString& baseAddress, const QString& programFileName, bool reportAlways,
+                    unsigned seconds, TMessageSink* messages);

@@ -209,7 +209,7 @@ QString TSocketWindowServices::AssociatedProgram()
 
 bool TSocketWindowServices::StartProgram(const QString& commandLine)
 {
-    return RunCommand(commandLine, false, kShowNormal, false, QString()) != 0;
+    return RunCommand(commandLine, false, kShowNormal, false, QString(), m_messages) != 0;
 }
 
 void SetRemoteWindowServices(std::shared_ptr<TRemoteWindowServices> services)

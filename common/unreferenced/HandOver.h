@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class TMessageSink;
+
 // Handing a file and a payload to a running main window as one of its remote commands, or
 // starting the program for the file when none runs. The work runs on a worker thread so the
 // caller is not held up by the window search, the program start or the reply.
@@ -37,11 +39,16 @@ public:
 class TSocketWindowServices : public TRemoteWindowServices
 {
 public:
+    // A program that cannot be started is told to `messages` (null: to nobody).
+    explicit TSocketWindowServices(TMessageSink* messages = nullptr) : m_messages(messages) {}
     QString FindMainWindow(const QString& caption) override;
     bool DialogInFront(const QString& target) override;
     int SendCommand(const QString& target, quint32 dwData, const QByteArray& payload) override;
     QString AssociatedProgram() override;
     bool StartProgram(const QString& commandLine) override;
+
+private:
+    TMessageSink* m_messages;
 };
 
 // The services hand-overs use (shared; a null pointer restores the socket services). Set them

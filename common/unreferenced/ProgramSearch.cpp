@@ -70,7 +70,8 @@ QString SearchFileInPath(const QString& fileName, const QString& folder)
     return FileExists(current) ? current : QString();
 }
 
-bool OpenWithAssociatedProgram(const QString& fileName, bool wait, const QString& extension)
+bool OpenWithAssociatedProgram(const QString& fileName, bool wait, const QString& extension,
+                               TMessageSink* messages)
 {
     if (fileName.isEmpty())
         return false;
@@ -82,13 +83,13 @@ bool OpenWithAssociatedProgram(const QString& fileName, bool wait, const QString
         return false;
     const QString file = fileName.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + fileName : fileName;
     const QString quoted = QuoteIfNeeded(file, QLatin1Char('\t'), QLatin1Char('"'));
-    return RunCommand(InsertFileName(command, quoted), wait, kShowNormal, false, QString()) != 0;
+    return RunCommand(InsertFileName(command, quoted), wait, kShowNormal, false, QString(), messages) != 0;
 }
 
-bool RunAssociatedProgram(const QString& extension, int showCmd)
+bool RunAssociatedProgram(const QString& extension, int showCmd, TMessageSink* messages)
 {
     const QString command = GetAssociatedCommand(extension, false);
     if (command.isEmpty())
         return false;
-    return RunCommand(command, false, showCmd, false, QString()) != 0;
+    return RunCommand(command, false, showCmd, false, QString(), messages) != 0;
 }

@@ -157,11 +157,11 @@ void SetHelpViewer(THelpViewer viewer)
     g_helpViewer = std::move(viewer);
 }
 
-bool ShowHelpTopic(int context, const QString& topic)
+bool ShowHelpTopic(int context, const QString& topic, TMessageSink* messages)
 {
     const QString help = ApplicationHelpFile();
     if (IsHttpAddress(help))
-        return OpenUrl(help + topic);
+        return OpenUrl(help + topic, messages);
     if (g_helpViewer)
         return g_helpViewer(help, context);
     // A local help file has no topics of its own here: the desktop shows it whole.

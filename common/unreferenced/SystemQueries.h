@@ -7,6 +7,7 @@
 #include <functional>
 
 class QWidget;
+class TMessageSink;
 
 // Small queries about the running system and the build, the interface font and the help.
 
@@ -48,5 +49,6 @@ QString ApplicationHelpFile();
 using THelpViewer = std::function<bool(const QString& helpFile, int context)>;
 void SetHelpViewer(THelpViewer viewer);
 // A help file on a web server is shown in the browser with the topic appended to its address;
-// a local one through the help viewer. True when something was shown.
-bool ShowHelpTopic(int context, const QString& topic);
+// a local one through the help viewer. True when something was shown; a browser that cannot
+// start is told to `messages`.
+bool ShowHelpTopic(int context, const QString& topic, TMessageSink* messages);

@@ -1,6 +1,7 @@
 #include "common/unreferenced/WindowPrint.h"
 
 #include "common/MessageDlg.h"
+#include "common/MessageSink.h"
 #include "common/SysFacts.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
@@ -19,9 +20,9 @@
 
 namespace {
 
-void ShowPrintError(const QString& text)
+void ShowPrintError(const QString& text, TMessageSink* messages)
 {
-    ShowMessageDlg(text, mtError, mbOKOnly, nullptr, 0);
+    TellUser(messages, TUserMessage{text, mtError, mbOKOnly, TMessageOwner::Active});
 }
 
 QString ErrorText(int code)
@@ -116,7 +117,7 @@ TRect FitPrintRect(int sourceWidth, int sourceHeight, int pageWidth, int pageHei
 }
 
 bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin, int leftMargin,
-                 int rightMargin)
+                 int rightMargin, TMessageSink* messages)
 {
     const QSize source = SourceSize(control);
     SetupPrinterPage(0, source.width() > source.height() ? 1 : 0, 1, false);
@@ -126,7 +127,7 @@ bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin,
     TBitmap bitmap;
     const QImage picture = Capture(control);
     if (picture.isNull() || source.isEmpty()) {
-        ShowPrintError(QStringLiteral("Print error!! (BitBlt function)\n") + ErrorText(errno));
+        ShowPrintError(QStringLiteral("Print error!! (BitBlt function)\n") + ErrorText(errno), messages);
         return false;
     }
     bitmap.Assign(picture);
@@ -144,7 +145,7 @@ bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin,
     printer.setDocName(ChangeFileExt(ExtractFileName(GetProgramPath()), QString()));
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowPrintError(QStringLiteral("Print error!!"));
+        ShowPrintError(QStringLiteral("Print error!!"), messages);
         return false;
     }
     bool drawn = false;
@@ -156,11 +157,11 @@ bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin,
     } catch (...) {
         printer.abort();
         painter.end();
-        ShowPrintError(QStringLiteral("Print error!!"));
+        ShowPrintError(QStringLiteral("Print error!!"), messages);
         return false;
     }
     if (!drawn)
-        ShowPrintError(QStringLiteral("Print error!! (PrintBitmap function)\n") + ErrorText(errno));
+        ShowPrintError(QStringLiteral("Print error!! (PrintBitmap function)\n") + ErrorText(errno), messages);
     if (!painter.end())
         return false;
     return drawn;

@@ -8,6 +8,7 @@ class QPrinter;
 class QWidget;
 class TBitmap;
 class TCanvas;
+class TMessageSink;
 
 // Printing a picture of a window, or of the whole screen, on the program's printer.
 
@@ -34,7 +35,7 @@ TRect FitPrintRect(int sourceWidth, int sourceHeight, int pageWidth, int pageHei
 
 // Captures the control (the whole screen without one) and prints it on the printer, fitted
 // into the margins, on A4 in landscape when wider than high. Failures (a capture the window
-// system refuses, a printer that cannot start, a drawing that fails) are shown as error
-// messages and give false.
+// system refuses, a printer that cannot start, a drawing that fails) are told to `messages`
+// as errors and give false.
 bool PrintBitmap(QWidget* control, bool center, int topMargin, int bottomMargin, int leftMargin,
-                 int rightMargin);
+                 int rightMargin, TMessageSink* messages);

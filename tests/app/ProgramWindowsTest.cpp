@@ -311,7 +311,7 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
         TFormMain* window = nullptr;
         int calls = 0;
         bool projectShown = false;
-        start.UpdateCheck = [&] {
+        start.UpdateCheck = [&](TMessageSink*) {
             ++calls;
             projectShown = window->Project.File.IsBound() && window->View.GraphValid;
             return c.Ends;

@@ -211,7 +211,7 @@ TEST_F(StartUp, UpdateCheckFollowsTheSettingAndEndsWithTwo)
         start.SettingsPath = path;
         start.ProgramDir = kvtest::BinDir();
         int calls = 0;
-        start.UpdateCheck = [&calls, &c] {
+        start.UpdateCheck = [&calls, &c](TMessageSink*) {
             ++calls;
             return c.Answer;
         };
@@ -268,7 +268,9 @@ TEST_F(StartUp, NewVersionEndsTheProgramOnlyWhenABrowserReallyStarted)
         TStartUp start;
         start.SettingsPath = folder.Write(QStringLiteral("Kurvex.ini"), "[option]\r\nHomePageUrl=http://example.invalid/kv/\r\n");
         start.ProgramDir = kvtest::BinDir();
-        start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
+        start.UpdateCheck = [&start](TMessageSink* messages) {
+            return ProgramUpdateCheck(*start.Settings, messages);
+        };
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrOk);
         EXPECT_EQ(RunStartUp(start), c.code);
@@ -322,7 +324,9 @@ TEST_F(StartUp, AProgramPlantedInASharedUpdateFolderIsNotRun)
     TStartUp start;
     start.SettingsPath = settingsPath;
     start.ProgramDir = kvtest::BinDir();
-    start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
+    start.UpdateCheck = [&start](TMessageSink* messages) {
+        return ProgramUpdateCheck(*start.Settings, messages);
+    };
     DialogSeam::Reset();
     EXPECT_EQ(RunStartUp(start), ContinueStart);
     EXPECT_EQ(starts, 0);
@@ -380,7 +384,9 @@ TEST_F(StartUp, AnUpdateThatCannotWriteTheProgramFolderIsToldOnceAndNotTriedAgai
         TStartUp start;
         start.SettingsPath = settingsPath;
         start.ProgramDir = kvtest::BinDir();
-        start.UpdateCheck = [&start] { return ProgramUpdateCheck(*start.Settings); };
+        start.UpdateCheck = [&start](TMessageSink* messages) {
+            return ProgramUpdateCheck(*start.Settings, messages);
+        };
         DialogSeam::Reset();
         ASSERT_EQ(RunStartUp(start), ContinueStart);
         EXPECT_EQ(starts, 0);

@@ -3,6 +3,7 @@
 #include "common/EnvFolders.h"
 #include "common/MessageDlg.h"
 
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
 #include "KvVersion.h"
@@ -33,6 +34,8 @@ protected:
         SetDesktopCommandLookup({});
         DialogSeam::Reset();
     }
+    // Shows what the launcher tells as the main window does, so the seam sees it.
+    kvtest::TSeamSink m_sink;
     // A shell script in the test folder; `body` runs with the script's arguments.
     QString Script(const QString& name, const QByteArray& body)
     {
@@ -67,19 +70,21 @@ TEST_F(ProcessTest, RealProgramsStartEndAndReportTheirCodes)
     const QString pwdFile = m_dir.File(QStringLiteral("pwd.txt"));
 
     // A program that ends with 0 started fine: that must never read as a failure to start.
-    const TExecResult ok = ExecProcess(QStringLiteral("/bin/true"), 1, true, QString());
+    const TExecResult ok = ExecProcess(QStringLiteral("/bin/true"), 1, true, QString(), &m_sink);
     EXPECT_TRUE(ok.Started);
     EXPECT_TRUE(ok.Ended);
     EXPECT_EQ(ok.ExitCode, 0);
-    EXPECT_EQ(RunCommand(QStringLiteral("/bin/true"), true, 1, false, QString()), 1);
-    EXPECT_EQ(RunCommand(QStringLiteral("/bin/true"), false, 1, false, QString()), 1);
+    EXPECT_EQ(RunCommand(QStringLiteral("/bin/true"), true, 1, false, QString(), &m_sink), 1);
+    EXPECT_EQ(RunCommand(QStringLiteral("/bin/true"), false, 1, false, QString(), &m_sink), 1);
 
-    const TExecResult code3 = ExecProcess(QStringLiteral("\"") + three + QStringLiteral("\" \"") + pwdFile + QStringLiteral("\""), 1, true, QStringLiteral("/"));
+    const TExecResult code3 =
+        ExecProcess(QStringLiteral("\"") + three + QStringLiteral("\" \"") + pwdFile + QStringLiteral("\""),
+                    1, true, QStringLiteral("/"), &m_sink);
     EXPECT_TRUE(code3.Started);
     EXPECT_EQ(code3.ExitCode, 3);
     EXPECT_EQ(Read(QStringLiteral("pwd.txt")), QStringLiteral("/\n"));
 
-    const TExecResult running = ExecProcess(QStringLiteral("sleep 1"), 1, false, QString());
+    const TExecResult running = ExecProcess(QStringLiteral("sleep 1"), 1, false, QString(), &m_sink);
     EXPECT_TRUE(running.Started);
     EXPECT_FALSE(running.Ended);
     EXPECT_EQ(running.ExitCode, kStillActive);
@@ -90,7 +95,7 @@ TEST_F(ProcessTest, AMissingProgramIsReportedThroughTheMessageDialog)
 {
     const QString missing = m_dir.File(QStringLiteral("no-such-program"));
     DialogSeam::PushAnswer(mrOk);
-    const TExecResult r = ExecProcess(missing + QStringLiteral(" --flag"), 1, true, QString());
+    const TExecResult r = ExecProcess(missing + QStringLiteral(" --flag"), 1, true, QString(), &m_sink);
     EXPECT_FALSE(r.Started);
     EXPECT_EQ(r.ExitCode, 0);
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -102,7 +107,7 @@ TEST_F(ProcessTest, AMissingProgramIsReportedThroughTheMessageDialog)
     EXPECT_EQ(shown.Buttons, mbOKOnly);
     EXPECT_EQ(shown.Seconds, 10u);
 
-    EXPECT_EQ(RunCommand(missing, false, 1, false, QString()), 0);
+    EXPECT_EQ(RunCommand(missing, false, 1, false, QString(), &m_sink), 0);
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
@@ -110,7 +115,7 @@ TEST_F(ProcessTest, WaitingKeepsTheEventsFlowing)
 {
     bool fired = false;
     QTimer::singleShot(50, [&fired] { fired = true; });
-    const TExecResult r = ExecProcess(QStringLiteral("sleep 0.4"), 1, true, QString());
+    const TExecResult r = ExecProcess(QStringLiteral("sleep 0.4"), 1, true, QString(), &m_sink);
     EXPECT_TRUE(r.Ended);
     EXPECT_TRUE(fired);
 }
@@ -126,23 +131,23 @@ TEST_F(ProcessTest, CommandWorkersNeverRepeatTheLastCommandLine)
         for (int i = 0; i < 500 && ActiveCommandThreads() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
-    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString()), 1);
+    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString(), &m_sink), 1);
     settle();
     WaitForLines(QStringLiteral("log.txt"), 1);
-    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString()), 1); // the same again: skipped
+    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString(), &m_sink), 1); // the same again: skipped
     settle();
-    EXPECT_EQ(RunCommand(command("b"), false, 1, true, QString()), 1);
+    EXPECT_EQ(RunCommand(command("b"), false, 1, true, QString(), &m_sink), 1);
     settle();
     WaitForLines(QStringLiteral("log.txt"), 2);
-    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString()), 1); // another one came between
+    EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString(), &m_sink), 1); // another one came between
     settle();
     EXPECT_EQ(WaitForLines(QStringLiteral("log.txt"), 3), QStringList({"a", "b", "a"}));
 
     // With the wait flag set the worker is not used: the command runs here and now.
-    EXPECT_EQ(RunCommand(command("c"), true, 1, true, QString()), 1);
+    EXPECT_EQ(RunCommand(command("c"), true, 1, true, QString(), &m_sink), 1);
     EXPECT_EQ(Read(QStringLiteral("log.txt")), QStringLiteral("a\nb\na\nc\n"));
     // A failed start on a worker is reported to nobody.
-    EXPECT_EQ(RunCommand(m_dir.File(QStringLiteral("missing")), false, 1, true, QString()), 1);
+    EXPECT_EQ(RunCommand(m_dir.File(QStringLiteral("missing")), false, 1, true, QString(), &m_sink), 1);
     settle();
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
@@ -253,7 +258,7 @@ TEST_F(OpenUrlTest, TheEntryRunsWithItsArgumentsAndTheAddressAsOneMore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         QFile::remove(m_dir.File(QStringLiteral("args.txt")));
-        ASSERT_TRUE(OpenUrl(QString::fromUtf8(c.address)));
+        ASSERT_TRUE(OpenUrl(QString::fromUtf8(c.address), &m_sink));
         EXPECT_EQ(WaitForLines(QStringLiteral("args.txt"), 3),
                   QStringList({"2", "--new-window", QString::fromUtf8(c.received)}));
     }
@@ -272,7 +277,7 @@ TEST_F(OpenUrlTest, XdgOpenTakesOverFromAMissingOrFailingEntry)
         SCOPED_TRACE(entry.toStdString());
         QFile::remove(m_dir.File(QStringLiteral("opener.txt")));
         UseBrowserEntry(entry);
-        EXPECT_TRUE(OpenUrl(QStringLiteral("example.com")));
+        EXPECT_TRUE(OpenUrl(QStringLiteral("example.com"), &m_sink));
         EXPECT_EQ(WaitForLines(QStringLiteral("opener.txt"), 2), QStringList({"1", "http://example.com"}));
     }
     EXPECT_TRUE(DialogSeam::Shown().empty()) << "the address was shown after all";
@@ -283,14 +288,14 @@ TEST_F(OpenUrlTest, AFailureIsReportedAsAFailure)
     // The entry's launcher fails and the opener finds no browser either.
     UseBrowserEntry(Recorder(QStringLiteral("launcher.sh"), QStringLiteral("launcher.txt"), 2) + QStringLiteral(" %u"));
     Recorder(QStringLiteral("xdg-open"), QStringLiteral("opener.txt"), 3);
-    EXPECT_FALSE(OpenUrl(QStringLiteral("example.com")));
+    EXPECT_FALSE(OpenUrl(QStringLiteral("example.com"), &m_sink));
     EXPECT_TRUE(DialogSeam::Shown().empty()) << "both started and said why themselves";
 
     // Neither can be started: the browser's command is reported.
     QFile::remove(m_dir.File(QStringLiteral("xdg-open")));
     UseBrowserEntry(m_dir.File(QStringLiteral("gone-browser")) + QStringLiteral(" %u"));
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(OpenUrl(QStringLiteral("example.com")));
+    EXPECT_FALSE(OpenUrl(QStringLiteral("example.com"), &m_sink));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QLatin1String("command > ") + m_dir.File(QStringLiteral("gone-browser")) +
                                                      QLatin1String(" http://example.com\n")));

@@ -23,7 +23,8 @@ public:
             StatusTexts.append(message.Text);
             return mrNone;
         }
-        return ShowMessageDlg(message.Text, message.Kind, message.Buttons, nullptr);
+        return ShowTimedMessageDlg(message.Text, message.Kind, message.Buttons, message.DefaultButton,
+                                   nullptr, message.Seconds, message.Owner == TMessageOwner::Cursor);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "update/WebUpdate.h"
 
 #include "common/MessageDlg.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -255,10 +256,11 @@ TEST(WebUpdate, NoConnectionIsReportedOnlyWhenAsked)
 {
     kvtest::EnsureApp();
     DialogSeam::Reset();
-    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, false, 10));
+    kvtest::TSeamSink sink;
+    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, false, 10, &sink));
     EXPECT_TRUE(DialogSeam::Shown().empty());
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, true, 0));
+    EXPECT_FALSE(CheckWebUpdate(u"http://no-such-host.invalid/"_qs, u"Kurvex"_qs, true, 0, &sink));
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{u"Can't connect to Internet Web page."_qs});
     DialogSeam::Reset();
 }

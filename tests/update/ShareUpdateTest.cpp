@@ -9,6 +9,7 @@
 #include "update/UpdateScript.h"
 #include "common/Process.h"
 #include "platform/sys/Spawn.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +139,7 @@ protected:
     {
         return QDir(m_dir.File(u"tmp"_qs)).entryList(QDir::Files | QDir::Hidden);
     }
-    bool Update() { return UpdateFromShare(u"Kurvex/"_qs, true, true); }
+    bool Update() { return UpdateFromShare(u"Kurvex/"_qs, true, true, &m_sink); }
 
     struct TStart {
         QStringList Argv;
@@ -146,6 +147,8 @@ protected:
         QString Script;
     };
     QList<TStart> Starts;
+    // Shows what the update tells as the main window does, so the seam answers it.
+    kvtest::TSeamSink m_sink;
     bool m_elevation = false;
     bool m_startWorks = true;
     kvtest::TempDir m_dir;
@@ -278,6 +281,32 @@ TEST_F(ShareUpdate, UnderTheProgramFoldersTheUserIsAskedAndSilenceIsCancel)
     EXPECT_TRUE(Starts[0].Elevated);
     EXPECT_FALSE(Starts[0].Script.contains(u"my file.kvx"_qs)) << "no restart with elevated rights";
     EXPECT_EQ(DialogSeam::PendingAnswers(), 0);
+}
+
+// The question goes to the sink the update is given, not to a box of its own: answered Cancel,
+// nothing is installed and no script is left; the same sink's OK starts the elevated update.
+TEST_F(ShareUpdate, TheSinksCancelInstallsNothing)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    m_elevation = true;
+    kvtest::TRecordingSink sink;
+    sink.Answers = {mrCancel, mrOk};
+
+    EXPECT_FALSE(UpdateFromShare(u"Kurvex/"_qs, true, true, &sink));
+    EXPECT_TRUE(Starts.isEmpty());
+    EXPECT_TRUE(ScriptsLeft().isEmpty());
+    ASSERT_EQ(sink.Messages.size(), 1u);
+    const TUserMessage& asked = sink.Messages[0];
+    EXPECT_TRUE(asked.Text.startsWith(u"Kurvex の最新バージョンがリリースされています。"_qs));
+    EXPECT_EQ(asked.Buttons, mbOKCancel);
+    EXPECT_EQ(asked.DefaultButton, mbCancel);
+    EXPECT_EQ(asked.Seconds, 10u);
+    EXPECT_EQ(asked.Owner, TMessageOwner::Cursor);
+
+    EXPECT_TRUE(UpdateFromShare(u"Kurvex/"_qs, true, true, &sink));
+    ASSERT_EQ(Starts.size(), 1);
+    EXPECT_TRUE(Starts[0].Elevated);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << "no box of its own";
 }
 
 // The program lies in a folder whose name only begins with the program folder's name.
@@ -442,7 +471,8 @@ TEST_F(ShareUpdate, ElevatedRightsGoOnlyToTheInstalledHelperWithTheCopiesAsArgum
     const qsizetype then = argv.indexOf(u"--then"_qs);
     argv = argv.mid(0, then);
     kvtest::ScopedEnv path("PATH", (tools + u":/usr/bin:/bin"_qs).toLocal8Bit().constData());
-    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 1) << "the server's program changed after the look";
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString(), nullptr).ExitCode, 1)
+        << "the server's program changed after the look";
     EXPECT_EQ(ReadText(Program()), u"x"_qs);
     EXPECT_TRUE(ReadText(m_dir.File(u"Kurvex.update"_qs)).endsWith(u"Kurvex.ex$ changed after it was looked at.\n"_qs));
     {
@@ -451,7 +481,7 @@ TEST_F(ShareUpdate, ElevatedRightsGoOnlyToTheInstalledHelperWithTheCopiesAsArgum
         server.write("x");
     }
     Stamp(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
-    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString()).ExitCode, 0);
+    EXPECT_EQ(ExecProcessArgs(argv, 0, true, QString(), nullptr).ExitCode, 0);
     EXPECT_FALSE(QFile::exists(ProgramDir() + u"KurvexSelvane"_qs));
     EXPECT_EQ(QFileInfo(Program()).lastModified(), At(12, 0, 0));
 }

@@ -99,7 +99,7 @@ protected:
     }
     int Run(const QStringList& arguments)
     {
-        return ExecProcessArgs(QStringList{Helper()} + arguments, 0, true, QString()).ExitCode;
+        return ExecProcessArgs(QStringList{Helper()} + arguments, 0, true, QString(), nullptr).ExitCode;
     }
     void ExpectNothingReplaced()
     {

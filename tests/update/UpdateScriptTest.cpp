@@ -284,7 +284,7 @@ protected:
         struct stat st{};
         EXPECT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
-        const TExecResult result = ExecProcessArgs({u"/bin/sh"_qs, script}, 0, true, QString());
+        const TExecResult result = ExecProcessArgs({u"/bin/sh"_qs, script}, 0, true, QString(), nullptr);
         EXPECT_FALSE(QFileInfo::exists(script)) << "the script removes itself";
         return result.ExitCode;
     }

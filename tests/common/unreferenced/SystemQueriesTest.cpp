@@ -119,8 +119,8 @@ TEST(SystemQueries, HelpOnAWebServerOpensTheTopicAddress)
         return true;
     });
     SetApplicationHelpFile(u"/opt/kurvex/Kurvex.html"_qs);
-    EXPECT_TRUE(ShowHelpTopic(0, u"ignored.html"_qs));
-    EXPECT_TRUE(ShowHelpTopic(42, u"ignored.html"_qs));
+    EXPECT_TRUE(ShowHelpTopic(0, u"ignored.html"_qs, nullptr));
+    EXPECT_TRUE(ShowHelpTopic(42, u"ignored.html"_qs, nullptr));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], std::make_pair(u"/opt/kurvex/Kurvex.html"_qs, 42));
 
@@ -132,7 +132,7 @@ TEST(SystemQueries, HelpOnAWebServerOpensTheTopicAddress)
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetDesktopCommandLookup([script](const QString&) { return script + u" %u"_qs; });
     SetApplicationHelpFile(u"https://example.org/help/"_qs);
-    EXPECT_TRUE(ShowHelpTopic(3, u"index.html"_qs));
+    EXPECT_TRUE(ShowHelpTopic(3, u"index.html"_qs, nullptr));
     for (int i = 0; i < 1000 && ReadAll(out).isEmpty(); ++i)
         QThread::msleep(10);
     EXPECT_EQ(ReadAll(out), QByteArray("https://example.org/help/index.html\n"));
@@ -235,21 +235,21 @@ TEST_F(AssociatedProgramTest, OpensTheFileAsOneArgument)
     };
     for (const auto& c : cases) {
         QFile::remove(out);
-        EXPECT_TRUE(OpenWithAssociatedProgram(c.file, true, QString())) << c.file.toStdString();
+        EXPECT_TRUE(OpenWithAssociatedProgram(c.file, true, QString(), nullptr)) << c.file.toStdString();
         EXPECT_EQ(Args(), c.args) << c.file.toStdString();
     }
     QFile::remove(out);
-    EXPECT_TRUE(OpenWithAssociatedProgram(u"/data/readme"_qs, true, u"txt"_qs));
+    EXPECT_TRUE(OpenWithAssociatedProgram(u"/data/readme"_qs, true, u"txt"_qs, nullptr));
     EXPECT_EQ(Args(), QByteArray("<--view></data/readme>"));
 }
 
 TEST_F(AssociatedProgramTest, NothingToStart)
 {
-    EXPECT_FALSE(OpenWithAssociatedProgram(QString(), true, u".txt"_qs));
-    EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/readme"_qs, true, QString()));
-    EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/a.png"_qs, true, QString())); // no program for it
-    EXPECT_FALSE(RunAssociatedProgram(u".png"_qs, 5));
-    EXPECT_TRUE(RunAssociatedProgram(u"txt"_qs, 5));
+    EXPECT_FALSE(OpenWithAssociatedProgram(QString(), true, u".txt"_qs, nullptr));
+    EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/readme"_qs, true, QString(), nullptr));
+    EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/a.png"_qs, true, QString(), nullptr)); // no program for it
+    EXPECT_FALSE(RunAssociatedProgram(u".png"_qs, 5, nullptr));
+    EXPECT_TRUE(RunAssociatedProgram(u"txt"_qs, 5, nullptr));
     for (int i = 0; i < 1000 && Args().isEmpty(); ++i)
         QThread::msleep(10);
     EXPECT_EQ(Args(), QByteArray("<--view><%1>"));

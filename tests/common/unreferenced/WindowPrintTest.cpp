@@ -4,6 +4,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Images.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,7 @@ TEST(PrintBitmap, PrintsAWidgetIntoAFile)
 {
     kvtest::EnsureApp();
     DialogSeam::Reset();
+    kvtest::TSeamSink sink;
     kvtest::TempDir dir;
     QPrinter& printer = Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -90,19 +92,19 @@ TEST(PrintBitmap, PrintsAWidgetIntoAFile)
     printer.setOutputFileName(out);
     QWidget widget;
     widget.resize(300, 200);
-    EXPECT_TRUE(PrintBitmap(&widget, true, 10, 10, 10, 10));
+    EXPECT_TRUE(PrintBitmap(&widget, true, 10, 10, 10, 10, &sink));
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape); // wider than high
     EXPECT_GT(QFile(out).size(), 0);
     EXPECT_TRUE(DialogSeam::Shown().empty());
 
     widget.resize(200, 200);
-    EXPECT_TRUE(PrintBitmap(&widget, false, 0, 0, 0, 0));
+    EXPECT_TRUE(PrintBitmap(&widget, false, 0, 0, 0, 0, &sink));
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait); // a square is portrait
 
     // A printer that cannot start its job is reported, not taken for a printed page.
     printer.setOutputFileName(dir.File(u"no/such/folder/x.pdf"_qs));
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(PrintBitmap(&widget, false, 0, 0, 0, 0));
+    EXPECT_FALSE(PrintBitmap(&widget, false, 0, 0, 0, 0, &sink));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.startsWith(u"Print error!!"_qs));
     printer.setOutputFileName(QString());
