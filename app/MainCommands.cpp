@@ -186,7 +186,7 @@ int TFormMain::AxisRowForMenuTag(int tag) const
 {
     if (tag < -PanelCount || tag > PanelCount)
         return -1;
-    const TFormSelect& model = Project.Model();
+    const TGraphModel& model = Project.Model();
     if (tag == 0)
         return model.RowX;
     const auto& rows = tag > 0 ? model.RowY : model.RowR;

@@ -32,8 +32,8 @@ QString& OnList(TSettingHis& his, TLegendKind kind)
 
 void JoinLegendModel(TFormMain& main)
 {
-    TFormLegend& legend = main.Project.Annotations();
-    TFormLegend::THooks& hooks = legend.Hooks;
+    TAnnotations& legend = main.Project.Annotations();
+    TAnnotations::THooks& hooks = legend.Hooks;
     hooks.IsModified = [&main] { return main.Project.Modified(); };
     hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
     main.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };

@@ -296,7 +296,7 @@ bool TMainMouse::ArrowEnds(int row, QPoint& start, QPoint& end)
 
 void TMainMouse::DrawArrow(int row, bool white)
 {
-    TFormLegend::THooks& hooks = m_main.Project.Annotations().Hooks;
+    TAnnotations::THooks& hooks = m_main.Project.Annotations().Hooks;
     if (white && hooks.EraseRow)
         hooks.EraseRow(TLegendKind::Arrow, RowCells(*m_main.Project.Annotations().StrGridArrow, row));
     else if (!white && hooks.DrawRow)

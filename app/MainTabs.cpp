@@ -226,7 +226,7 @@ void TFormMain::ActionTabExecute()
 // messages come to this window.
 void TFormMain::FollowModelRows()
 {
-    TFormSelect::THooks& hooks = Project.Model().Hooks;
+    TGraphModel::THooks& hooks = Project.Model().Hooks;
     Project.Model().Messages = this;
     hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
     hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };

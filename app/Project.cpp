@@ -30,8 +30,8 @@ int CheckIndex(TMainCheck item)
 class TProjectWriter : public TProjectSections
 {
 public:
-    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TFormSelect& model,
-                   TFormLegend& annotations)
+    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TGraphModel& model,
+                   TAnnotations& annotations)
         : m_options(options), m_tabs(tabs), m_model(model), m_annotations(annotations)
     {
     }
@@ -43,8 +43,8 @@ public:
 private:
     const TDrawOption& m_options;
     const TProjectTabs& m_tabs;
-    TFormSelect& m_model;
-    TFormLegend& m_annotations;
+    TGraphModel& m_model;
+    TAnnotations& m_annotations;
 };
 
 // A window installs its project as data reading's and the model's services for its whole life. A

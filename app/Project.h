@@ -136,10 +136,10 @@ public:
     TProjectFile File;
     // The document the project draws and keeps: the graph model (axis, block and page-layout
     // tables, axis set, equations) and the annotation rows. The windows show and edit these.
-    TFormSelect& Model() { return m_model; }
-    const TFormSelect& Model() const { return m_model; }
-    TFormLegend& Annotations() { return m_annotations; }
-    const TFormLegend& Annotations() const { return m_annotations; }
+    TGraphModel& Model() { return m_model; }
+    const TGraphModel& Model() const { return m_model; }
+    TAnnotations& Annotations() { return m_annotations; }
+    const TAnnotations& Annotations() const { return m_annotations; }
     // The program's settings file (the user's defaults, the windows' places), owned by the
     // program; null for none (a new project then starts from built-in defaults).
     TMemIniFile* Settings() const { return m_settings; }
@@ -253,8 +253,8 @@ private:
 
     TProjectHost* m_host = nullptr;
     TMemIniFile* m_settings = nullptr;
-    TFormSelect m_model;
-    TFormLegend m_annotations;
+    TGraphModel m_model;
+    TAnnotations m_annotations;
     bool m_modified = false;
     bool m_open = false;
     std::array<bool, 6> m_checks{};

@@ -22,7 +22,7 @@
 
 #include <cmath>
 
-int CurrentPaperCode(const TFormSelect& model)
+int CurrentPaperCode(const TGraphModel& model)
 {
     if (!model.StrGridPos)
         return 0;

@@ -13,7 +13,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class TFormSelect;
+class TGraphModel;
 class TPrinter;
 
 // The glue between a page layout's paper and the printer's settings.
@@ -97,4 +97,4 @@ private:
 };
 
 // The paper code of the model's current page layout; 0 when it is not a number.
-int CurrentPaperCode(const TFormSelect& model);
+int CurrentPaperCode(const TGraphModel& model);

@@ -154,7 +154,7 @@ QPoint PageToView(QPoint page, QPointF origin, double zoom)
 }
 
 bool StoreElementMove(TPickCode code, const TRect& r, int dx, int dy, TDrawOption& options,
-                      TGraphHitRects& rects, TFormLegend* legend)
+                      TGraphHitRects& rects, TAnnotations* legend)
 {
     if (IsTitlePick(code)) {
         rects.TitleRect[static_cast<size_t>(pkUpperTitle - code)] = r;

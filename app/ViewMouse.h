@@ -13,7 +13,7 @@
 #include <array>
 #include <vector>
 
-class TFormLegend;
+class TAnnotations;
 struct TDrawOption;
 struct TGraphHitRects;
 
@@ -129,7 +129,7 @@ QPoint PageToView(QPoint page, QPointF origin, double zoom);
 // offsets in the drawing options (y upwards); texts and images in their rows. False for codes
 // that cannot be moved this way.
 bool StoreElementMove(TPickCode code, const TRect& r, int dx, int dy, TDrawOption& options,
-                      TGraphHitRects& rects, TFormLegend* legend);
+                      TGraphHitRects& rects, TAnnotations* legend);
 
 // The block row of the block-list entry at height y of the list image: entries are the listed
 // rows with their name heights (pixels); each limit lies half a Space below the next entry's

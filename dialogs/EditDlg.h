@@ -30,7 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TCanvas;
-class TFormSelect;
+class TGraphModel;
 class TStringGridModel;
 struct TDrawOption;
 
@@ -56,8 +56,8 @@ class TEditDlgServices
 public:
     virtual ~TEditDlgServices() = default;
     // The document whose tables the default Grid hands out.
-    TFormSelect* Model = nullptr;
-    TFormLegend* Legend = nullptr;
+    TGraphModel* Model = nullptr;
+    TAnnotations* Legend = nullptr;
     // The table of a page; null when there is none (the page then loads and writes nothing).
     virtual TStringGridModel* Grid(int page);
     virtual TDrawOption& DrawOption();

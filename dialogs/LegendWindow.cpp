@@ -38,8 +38,9 @@ void SetRowSelectMode(TKvStrGrid& grid, bool rowSelect)
 
 } // namespace
 
-TLegendWindow::TLegendWindow(TFormLegend& model, TMemIniFile* settings, QWidget* parent)
-    : QDockWidget(QStringLiteral("Text/Arrow/Image File Select Form"), parent), Model(model), m_settings(settings)
+TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget* parent)
+    : QDockWidget(QStringLiteral("Text/Arrow/Image File Select Form"), parent), Model(model),
+      m_settings(settings)
 {
     setObjectName(QStringLiteral("FormLegend"));
     setMinimumSize(115, 115);

@@ -19,19 +19,19 @@ class TStringGrid;
 // tables on the pages "Text", "Arrow" and "Image File", where the user switches annotations on
 // and off, opens the parameter editor on a row, deletes and reorders rows, passes one row's
 // style to another and hides all annotations at once. The rows and every command on them live
-// in the model (TFormLegend); the window adopts its tables, reads the gestures and keeps the
+// in the model (TAnnotations); the window adopts its tables, reads the gestures and keeps the
 // page, the press row and the menu states.
 class TLegendWindow : public QDockWidget
 {
 public:
     // Adopts the model's tables; column widths come from the settings (may be null).
-    TLegendWindow(TFormLegend& model, TMemIniFile* settings, QWidget* parent = nullptr);
+    TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget* parent = nullptr);
     // Stores the column widths in the settings and hands the tables back to the model.
     ~TLegendWindow() override;
     TLegendWindow(const TLegendWindow&) = delete;
     TLegendWindow& operator=(const TLegendWindow&) = delete;
 
-    TFormLegend& Model;
+    TAnnotations& Model;
 
     QTabWidget* PageControl1 = nullptr;
     // Text, arrow and image grids, in page order.

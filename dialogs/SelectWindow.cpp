@@ -175,7 +175,7 @@ bool IsRowSelect(const TStringGrid& grid)
 
 // ---- construction ------------------------------------------------------------------------------
 
-TSelectWindow::TSelectWindow(TFormSelect& model, TMemIniFile* settings, QWidget* parent)
+TSelectWindow::TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget* parent)
     : QDockWidget(parent), Model(model), m_settings(settings)
 {
     setObjectName(FormSection);
@@ -1064,8 +1064,8 @@ void TSelectWindow::DeleteCommand(int tag)
             return;
         }
     }
-    Model.KDeleteClick(tag == 1 ? TFormSelect::TDeleteCommand::CompleteDelete
-                                : TFormSelect::TDeleteCommand::Delete);
+    Model.KDeleteClick(tag == 1 ? TGraphModel::TDeleteCommand::CompleteDelete
+                                : TGraphModel::TDeleteCommand::Delete);
     if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
         grid->InvalidateGrid();
     FollowPanelCount();
@@ -1427,7 +1427,7 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
     if (own >= 0) {
         Model.CurrentGrid = StrGridBlock;
         StrGridBlock->SetRow(own);
-        Model.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        Model.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
         return;
     }
     // A folder: every row below it goes; the nodes go first, so no row points at a freed node.
@@ -1448,7 +1448,7 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
         Model.CurrentGrid = StrGridBlock;
         StrGridBlock->SetRow(*it);
         if (StrGridBlock->Row() == *it)
-            Model.KDeleteClick(TFormSelect::TDeleteCommand::NoSender);
+            Model.KDeleteClick(TGraphModel::TDeleteCommand::NoSender);
     }
 }
 

@@ -24,7 +24,7 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TFormSelect;
+class TGraphModel;
 class TKvStrGrid;
 class TMemIniFile;
 class TStringGrid;
@@ -34,19 +34,19 @@ struct THintInfo;
 // The selection window: the dockable tool window "Select Form" that shows the graph model's
 // three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
 // sheets and blocks, and edits them with the mouse, the keys and its popup menu. The tables
-// themselves and every command that only changes them live in the model (TFormSelect); the
+// themselves and every command that only changes them live in the model (TGraphModel); the
 // window adopts the model's tables into its grids, reads the gestures and keeps the tree.
 class TSelectWindow : public QDockWidget
 {
 public:
     // Adopts the model's tables and restores the window's layout from `settings` (may be null).
-    TSelectWindow(TFormSelect& model, TMemIniFile* settings, QWidget* parent = nullptr);
+    TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget* parent = nullptr);
     // Stores the layout keys in the settings and clears the blocks.
     ~TSelectWindow() override;
     TSelectWindow(const TSelectWindow&) = delete;
     TSelectWindow& operator=(const TSelectWindow&) = delete;
 
-    TFormSelect& Model;
+    TGraphModel& Model;
 
     QTabWidget* PageControl1 = nullptr;
     TKvStrGrid* StrGridAxis = nullptr;

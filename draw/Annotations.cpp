@@ -209,7 +209,7 @@ void DrawTextRows(TDrawPass& pass, const TGraphView& view, std::vector<TAnnotati
 {
     if (!view.Legend)
         return;
-    const TFormLegend& legend = *view.Legend;
+    const TAnnotations& legend = *view.Legend;
     const TStringGridModel& grid = *legend.StrGridText;
     const bool screen = IsScreenCanvas(pass);
     for (int r = 1; r < grid.RowCount(); ++r) {
@@ -260,7 +260,7 @@ void KeepRowImages(const TGraphView& view)
     view.Legend->Images.KeepOnly(files);
 }
 
-void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects)
+void ClearAnnotationRects(const TAnnotations& legend, std::vector<TAnnotationRect>& rects)
 {
     for (const bool image : {false, true}) {
         const TStringGridModel& grid = image ? *legend.StrGridFile : *legend.StrGridText;
@@ -269,7 +269,7 @@ void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect
     }
 }
 
-void SetAnnotationRect(TFormLegend& legend, const TAnnotationRect& rect)
+void SetAnnotationRect(TAnnotations& legend, const TAnnotationRect& rect)
 {
     TStringGridModel& grid = rect.Image ? *legend.StrGridFile : *legend.StrGridText;
     if (rect.Row < 1 || rect.Row >= grid.RowCount())

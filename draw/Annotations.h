@@ -13,7 +13,7 @@ struct TDrawPass;
 class TCanvas;
 class TFont;
 class TAnnotationImages;
-class TFormLegend;
+class TAnnotations;
 struct TGraphView;
 
 // The two titles and the three annotation layers of a graph page (arrow, text and image rows
@@ -35,7 +35,7 @@ struct TAnnotationRect
     TRect Rect;
 };
 // Writes one such rectangle into the row's cells (empties them for a row not shown).
-void SetAnnotationRect(TFormLegend& legend, const TAnnotationRect& rect);
+void SetAnnotationRect(TAnnotations& legend, const TAnnotationRect& rect);
 
 // One arrow row: line from (X0, Y0) to (X1, Y1) with its two end shapes, width and colour;
 // not clipped, no rectangle. False, drawing nothing, when a cell is not an integer.
@@ -66,7 +66,7 @@ void DrawImageRows(TDrawPass& pass, const TGraphView& view, bool atLast, std::ve
 // The annotations' kept pictures trimmed to the files the image rows name now.
 void KeepRowImages(const TGraphView& view);
 // On the view, all annotation rectangles emptied: the page draws no annotation.
-void ClearAnnotationRects(const TFormLegend& legend, std::vector<TAnnotationRect>& rects);
+void ClearAnnotationRects(const TAnnotations& legend, std::vector<TAnnotationRect>& rects);
 
 // The point moved by (-dx, -dy); returned as well.
 QPoint OffsetPoint(QPoint& p, int dx, int dy);

@@ -26,7 +26,7 @@ void TDrawResult::SetChoice(int row, const TAxisRowChoice& chosen)
     Ranges.push_back(TChosenAxisRange{row, chosen});
 }
 
-void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraphView& view,
+void ApplyDrawResult(const TDrawResult& result, TGraphModel& model, const TGraphView& view,
                      TGraphHitRects* viewRects)
 {
     TStringGridModel& axes = *model.StrGridAxis;

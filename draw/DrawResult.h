@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class TFormSelect;
+class TGraphModel;
 struct TGraphView;
 
 // What one drawing of the page chose and left, handed back to the caller instead of being
@@ -63,5 +63,5 @@ struct TDrawResult
 // table (only cells whose text changes are written), and, for a drawing on the view, the tags
 // into view.TagList, the annotation rectangles into the cells of view.Legend's rows and the hit
 // rectangles into viewRects (each where given). model is the one the view showed.
-void ApplyDrawResult(const TDrawResult& result, TFormSelect& model, const TGraphView& view,
+void ApplyDrawResult(const TDrawResult& result, TGraphModel& model, const TGraphView& view,
                      TGraphHitRects* viewRects);

@@ -29,7 +29,7 @@ void SetMessage(QString* message, const QString& text)
 }
 
 // An axis row of the model with what this drawing chose for it so far.
-TWorkingAxisRow WorkingRow(const TFormSelect& model, const TDrawResult& result, int row)
+TWorkingAxisRow WorkingRow(const TGraphModel& model, const TDrawResult& result, int row)
 {
     TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}};
     if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
@@ -37,7 +37,7 @@ TWorkingAxisRow WorkingRow(const TFormSelect& model, const TDrawResult& result, 
     return work;
 }
 
-bool LoadAxis(const TFormSelect& model, const TDrawResult& result, TDrawAxis& axis, int row,
+bool LoadAxis(const TGraphModel& model, const TDrawResult& result, TDrawAxis& axis, int row,
               const TDrawAxis* yAxis)
 {
     return ReadAxisRow(axis, WorkingRow(model, result, row), yAxis);
@@ -68,7 +68,7 @@ QString WhyNotLoaded(const TWorkingAxisRow& row, const QString& which)
 // Ranges the working row over the blocks and loads it; false with the reason in why. The
 // choice stays in the row; with keep, a range that could be formed is also kept there even
 // when it cannot be drawn, as the table would show it.
-bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
+bool RangeAndLoadRow(const TGraphModel& model, TWorkingAxisRow& work, const QString& which, TDrawAxis& axis,
                      int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis,
                      QString& why, TDrawResult* keep = nullptr)
 {
@@ -87,7 +87,7 @@ bool RangeAndLoadRow(const TFormSelect& model, TWorkingAxisRow& work, const QStr
 }
 
 // The same for the axis row as this drawing has it, the choice kept in the result.
-bool RangeAndLoad(const TFormSelect& model, TDrawResult& result, const QString& which, TDrawAxis& axis,
+bool RangeAndLoad(const TGraphModel& model, TDrawResult& result, const QString& which, TDrawAxis& axis,
                   int row, int target, bool linked, int linkedSubCount, const TDrawAxis* yAxis, QString& why)
 {
     TWorkingAxisRow work = WorkingRow(model, result, row);
@@ -135,7 +135,7 @@ bool ReadLayout(TDrawPass& pass, const TStringGridModel& grid, int row, TPageLay
 
 // Lays out the page from the current layout row and ranges the X axis over the blocks; false
 // when the page cannot be drawn.
-bool LayOutPage(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, QString* message)
+bool LayOutPage(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
     const int layoutRow = pos.Row();
@@ -183,7 +183,7 @@ int YTarget(TDrawPass& pass, int k)
 
 // The Y axis of panel k for this drawing; false, with the reason in why, when the panel cannot
 // be drawn.
-bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, int k, int target,
+bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, int k, int target,
                 const TZoomRequest& zoom, TWorkingAxisRow* work, QString& why)
 {
     const int row = PanelRowY(pass, model, k);
@@ -212,7 +212,7 @@ bool RangePanel(TDrawPass& pass, const TFormSelect& model, TDrawResult& result, 
 bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
               TDrawResult& result)
 {
-    const TFormSelect& model = *view.Model;
+    const TGraphModel& model = *view.Model;
     QString* const message = &result.Message;
     if (!work) {
         if (!LayOutPage(pass, model, result, message))
@@ -309,7 +309,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     result.Axes = pass;
     if (!view.Model)
         return result;
-    const TFormSelect& model = *view.Model;
+    const TGraphModel& model = *view.Model;
     if (model.RowX < 0) {
         result.Message = QStringLiteral("X Axis not selected.");
         return result;

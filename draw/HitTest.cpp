@@ -42,7 +42,7 @@ QPoint ViewPoint(const TPickSources& sources, int x, int y)
 
 TPickCode HitAnnotation(TDrawPass& pass, const TPickSources& sources, QPoint point, TRect& rect)
 {
-    TFormLegend& legend = *sources.Legend;
+    TAnnotations& legend = *sources.Legend;
     const TStringGridModel& files = *legend.StrGridFile;
     for (int r = 1; r < files.RowCount(); ++r) {
         if (!IsOn(files, r))

@@ -16,7 +16,7 @@ bool ElementHitTest(const TRect& rect, QPoint point, int width, int angle);
 
 #include <QPointF>
 
-class TFormLegend;
+class TAnnotations;
 class TStringList;
 struct TGraphHitRects;
 
@@ -25,7 +25,7 @@ struct TPickSources
 {
     // The annotation rows with the rectangles of texts and images; none is picked while its
     // NoShow is set.
-    TFormLegend* Legend = nullptr;
+    TAnnotations* Legend = nullptr;
     // The view's tag list; null while tags are not shown.
     const TStringList* TagList = nullptr;
     // Titles and axes.

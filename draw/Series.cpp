@@ -885,7 +885,7 @@ bool GetBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, T
 
 bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& table, int k)
 {
-    const TFormSelect& model = *view.Model;
+    const TGraphModel& model = *view.Model;
     double xmin = table.GetMin(model.RowX), xmax = table.GetMax(model.RowX);
     double ymin = table.GetMin(PanelRowY(pass, model, k)), ymax = table.GetMax(PanelRowY(pass, model, k));
     const TDrawAxis& y = pass.AxisY[k];
@@ -1082,7 +1082,7 @@ void QueueBlockTag(TDrawPass& pass, const TBlockRowData& block, int size, const 
 
 } // namespace
 
-int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k)
+int PanelRowY(TDrawPass& pass, const TGraphModel& model, int k)
 {
     const int own = model.RowY[static_cast<std::size_t>(k)];
     return own >= 0 ? own : pass.BorrowedRowY[static_cast<std::size_t>(k)];
@@ -1502,7 +1502,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
                                          const std::array<bool, PanelCount>& hasRight)
     : m_pass(pass), m_lines(std::make_unique<TLines>()), m_saved(pass.PreparedLines)
 {
-    const TFormSelect& model = *view.Model;
+    const TGraphModel& model = *view.Model;
     const TStringGridModel& grid = *model.StrGridBlock;
     const bool savedHasRight = pass.PanelHasRight;
     // Each block's lines are kept in one run, so the vector is sized for them all first: the

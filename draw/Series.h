@@ -11,9 +11,9 @@
 #include <vector>
 
 class TDoubleTbl;
-class TFormLegend;
+class TAnnotations;
 class TStringList;
-class TFormSelect;
+class TGraphModel;
 struct TDrawAxis;
 
 // The series of a graph page: which block rows are drawn and in which order, how a data row
@@ -25,7 +25,7 @@ struct TDrawAxis;
 struct TGraphView
 {
     // Only read: what a drawing chooses comes back in its result (DrawResult.h).
-    const TFormSelect* Model = nullptr;
+    const TGraphModel* Model = nullptr;
     // Values whose magnitude is not below this are not drawn (the drawing option
     // InvalidValueCheck).
     double InvalidValueCheck = 1e20;
@@ -35,7 +35,7 @@ struct TGraphView
     int SplitRatio = 0;
     // The annotation rows; none are drawn without them. Applying a drawing on the view writes
     // the hit rectangles of text and image rows into their cells.
-    TFormLegend* Legend = nullptr;
+    TAnnotations* Legend = nullptr;
     // The project's data folder, which relative image paths of annotations start from.
     QString DataDir;
     // Pixels per inch of the main window: an annotation image at scale 1 shows at its screen
@@ -119,7 +119,7 @@ private:
 };
 
 // The Y row panel k shows: its own, or while the page draws the panels the one it borrows.
-int PanelRowY(TDrawPass& pass, const TFormSelect& model, int k);
+int PanelRowY(TDrawPass& pass, const TGraphModel& model, int k);
 
 // The lines and curves of every switched-on block on panel k, then their marks.
 void DrawBlockLines(TDrawPass& pass, const TGraphView& view, int k);

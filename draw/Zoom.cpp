@@ -35,7 +35,7 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
 
 } // namespace
 
-TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TFormSelect& model, const TZoomRequest& zoom,
+TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
                                double invalidValueCheck)
 {
     TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}};
@@ -61,7 +61,7 @@ TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TFormSelect& model, 
     return work;
 }
 
-TAxisRowChoice ZoomWriteBack(const TFormSelect& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
+TAxisRowChoice ZoomWriteBack(const TGraphModel& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
                              double invalidValueCheck)
 {
     TAxisRowChoice back;

@@ -3,7 +3,7 @@
 #include "draw/Graph.h"
 #include "scale/rows/AxisRows.h"
 
-class TFormSelect;
+class TGraphModel;
 
 // The working row of a zoom drawing: a copy of the zoomed axis row whose maximum and minimum
 // are those the axis showed in the last drawing (the X axis, or the last panel of the last
@@ -11,11 +11,11 @@ class TFormSelect;
 // validity limit; the automatic bits of the two ends are cleared and those of step and
 // sub-divisions set, so the bounds stay as given and the step is chosen anew.
 // The ends are chosen numbers of the working row; the flags are changed in its cells only.
-TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TFormSelect& model, const TZoomRequest& zoom,
+TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
                                double invalidValueCheck);
 
 // After a zoom drawing, what the zoomed row's maximum and minimum cells take: the working
 // row's ends where the row keeps that end automatic and the request set it. Ends the user
 // fixed stay.
-TAxisRowChoice ZoomWriteBack(const TFormSelect& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
+TAxisRowChoice ZoomWriteBack(const TGraphModel& model, const TZoomRequest& zoom, const TWorkingAxisRow& work,
                              double invalidValueCheck);

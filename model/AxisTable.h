@@ -6,7 +6,7 @@
 
 // The layout of the three tables that describe a graph, and the codes stored in their cells.
 //
-// The graph is held as text in three string grids of the selection model (TFormSelect):
+// The graph is held as text in three string grids of the selection model (TGraphModel):
 //
 //   StrGridAxis   14 columns, 2 fixed columns, no fixed row. Rows 0 to 4 are the user
 //                 equations A to E, every row from 5 on is one data column of the current
@@ -30,7 +30,7 @@ struct TAxisRow
     // "A" to "E" for the equation rows, the decimal r - 4 for row r >= 5 ("1", "2", ...).
     static constexpr int Tag = 0;
     // Marker of the axis the row feeds ("X", "Y1".."Y5", "R1".."R5", "Z") or empty. Display
-    // only: the assignment itself lives in the axis fields of TFormSelect.
+    // only: the assignment itself lives in the axis fields of TGraphModel.
     static constexpr int AxisMark = 1;
     // Axis title; a line break inside is kept as the two characters "\n".
     static constexpr int Title = 2;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The column layouts of the annotation tables: free texts, arrows and image files, one row each
-// (the model that holds them is TFormLegend, select/Legend.h).
+// (the model that holds them is TAnnotations, select/Legend.h).
 //
 // Every cell is text; numbers are converted where they are used. Row 0 of each table is the
 // header; annotation rows start at row 1 and a table always keeps one row, so a table whose only

@@ -82,7 +82,7 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
 
 } // namespace
 
-bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
+bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, int linkedSubCount,
                    QString* message)
 {
     // The working form says why a row outside the table cannot be ranged.
@@ -110,7 +110,7 @@ void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& 
     }
 }
 
-bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& work, int axisRow, int intervals, bool linked,
+bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow, int intervals, bool linked,
                    int linkedSubCount, QString* message)
 {
     if (message) {

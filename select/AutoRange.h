@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class TFormSelect;
+class TGraphModel;
 class TStringGridModel;
 struct TAxisRowChoice;
 struct TWorkingAxisRow;
@@ -25,12 +25,12 @@ struct TWorkingAxisRow;
 // False, with nothing written, when no range can be formed (see NiceAxisRange); an axis row
 // outside the table, and a kind cell that is not an integer, fail with *message (when given)
 // saying so.
-bool AutoRangeAxis(TFormSelect& model, int axisRow, int intervals, bool linked, int linkedSubCount,
+bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, int linkedSubCount,
                    QString* message = nullptr);
 
 // The same on a working row (scale/rows/AxisRows.h) of the model's axis row axisRow: the cells
 // are read from it and the choice lands in it; the model is only read.
-bool AutoRangeAxis(const TFormSelect& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
+bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
                    int linkedSubCount, QString* message = nullptr);
 
 // Writes a choice into an axis-table row: the cells whose text changes (ends, pitch,

@@ -68,7 +68,7 @@ QString LegendScaleText(double scale)
     return QString::number(scale, 'g', 15);
 }
 
-TFormLegend::TFormLegend()
+TAnnotations::TAnnotations()
     : m_ownText(std::make_unique<TStringGridModel>()), m_ownArrow(std::make_unique<TStringGridModel>()),
       m_ownFile(std::make_unique<TStringGridModel>())
 {
@@ -86,13 +86,14 @@ TFormLegend::TFormLegend()
     TextFont(1);
 }
 
-TFormLegend::~TFormLegend()
+TAnnotations::~TAnnotations()
 {
     for (int r = 1; r < StrGridText->RowCount(); ++r)
         ReleaseFont(r);
 }
 
-void TFormLegend::SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings)
+void TAnnotations::SetupGrid(TStringGridModel& grid, int colCount,
+                             std::initializer_list<const char*> headings)
 {
     grid.SetColCount(colCount);
     grid.SetFixedCols(1);
@@ -103,7 +104,7 @@ void TFormLegend::SetupGrid(TStringGridModel& grid, int colCount, std::initializ
         grid.SetCells(c++, 0, QString::fromLatin1(heading));
 }
 
-TStringGridModel& TFormLegend::Grid(TLegendKind kind) const
+TStringGridModel& TAnnotations::Grid(TLegendKind kind) const
 {
     switch (kind) {
     case TLegendKind::Arrow:
@@ -116,7 +117,7 @@ TStringGridModel& TFormLegend::Grid(TLegendKind kind) const
     return *StrGridText;
 }
 
-TFont& TFormLegend::TextFont(int row)
+TFont& TAnnotations::TextFont(int row)
 {
     if (row < 1 || row >= StrGridText->RowCount()) {
         // A row outside the table keeps no object: a default font that nothing keeps.
@@ -132,20 +133,20 @@ TFont& TFormLegend::TextFont(int row)
     return *font;
 }
 
-const TFont& TFormLegend::TextFontOrDefault(int row) const
+const TFont& TAnnotations::TextFontOrDefault(int row) const
 {
     static const TFont fallback;
     const TFont* font = row >= 1 && row < StrGridText->RowCount() ? FontOf(*StrGridText, row) : nullptr;
     return font ? *font : fallback;
 }
 
-void TFormLegend::ReleaseFont(int row)
+void TAnnotations::ReleaseFont(int row)
 {
     delete FontOf(*StrGridText, row);
     StrGridText->SetObjects(TLegendTextRow::Pos, row, nullptr);
 }
 
-int TFormLegend::NewRow(TLegendKind kind)
+int TAnnotations::NewRow(TLegendKind kind)
 {
     TStringGridModel& grid = Grid(kind);
     if (grid.RowCount() > 2 || !grid.Cells(LegendIdentifyingCol(kind), 1).isEmpty())
@@ -160,7 +161,7 @@ int TFormLegend::NewRow(TLegendKind kind)
     return row;
 }
 
-bool TFormLegend::AddLegendText(int x, int y)
+bool TAnnotations::AddLegendText(int x, int y)
 {
     TStringGridModel& g = *StrGridText;
     const int row = NewRow(TLegendKind::Text);
@@ -182,7 +183,7 @@ bool TFormLegend::AddLegendText(int x, int y)
     return EditNewLegendRow(TLegendKind::Text, row);
 }
 
-bool TFormLegend::AddLegendArrow(int x0, int y0, int x1, int y1)
+bool TAnnotations::AddLegendArrow(int x0, int y0, int x1, int y1)
 {
     TStringGridModel& g = *StrGridArrow;
     const int row = NewRow(TLegendKind::Arrow);
@@ -201,7 +202,7 @@ bool TFormLegend::AddLegendArrow(int x0, int y0, int x1, int y1)
     return EditNewLegendRow(TLegendKind::Arrow, row);
 }
 
-bool TFormLegend::AddLegendFile(int x, int y, const QString& path)
+bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
 {
     TStringGridModel& g = *StrGridFile;
     const int row = NewRow(TLegendKind::File);
@@ -218,7 +219,7 @@ bool TFormLegend::AddLegendFile(int x, int y, const QString& path)
     return EditNewLegendRow(TLegendKind::File, row);
 }
 
-bool TFormLegend::EditNewLegendRow(TLegendKind kind, int row)
+bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)
 {
     const bool accepted = Hooks.EditRow ? Hooks.EditRow(kind) : true;
     if (accepted) {
@@ -236,7 +237,7 @@ bool TFormLegend::EditNewLegendRow(TLegendKind kind, int row)
     return false;
 }
 
-void TFormLegend::DeleteLegendRow(TLegendKind kind, int row)
+void TAnnotations::DeleteLegendRow(TLegendKind kind, int row)
 {
     TStringGridModel& grid = Grid(kind);
     if (row < 1 || row >= grid.RowCount())
@@ -253,7 +254,7 @@ void TFormLegend::DeleteLegendRow(TLegendKind kind, int row)
         TextFont(row);
 }
 
-void TFormLegend::ClearLegends()
+void TAnnotations::ClearLegends()
 {
     for (int r = 1; r < StrGridText->RowCount(); ++r)
         ReleaseFont(r);
@@ -264,7 +265,7 @@ void TFormLegend::ClearLegends()
     TextFont(1);
 }
 
-void TFormLegend::WriteLegends(TMemIniFile& ini)
+void TAnnotations::WriteLegends(TMemIniFile& ini)
 {
     ini.WriteString(TextSection, QStringLiteral("NoShow"),
                     NoShow ? QStringLiteral("1") : QStringLiteral("0"));
@@ -275,7 +276,7 @@ void TFormLegend::WriteLegends(TMemIniFile& ini)
     SaveGridCells(ini, *StrGridFile, FileSection, 1, -1, false);
 }
 
-void TFormLegend::ReadLegends(const TMemIniFile& ini)
+void TAnnotations::ReadLegends(const TMemIniFile& ini)
 {
     // Whatever the caller did before, no font of the rows being replaced may stay behind.
     ClearLegends();

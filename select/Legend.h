@@ -22,13 +22,13 @@ class TStringGridModel;
 // The annotation rows of a project. The open project owns one (TProject::Annotations); it needs
 // no window, so tests and the renderer can make their own. The annotation window shows these
 // tables and edits them.
-class TFormLegend
+class TAnnotations
 {
 public:
-    TFormLegend();
-    ~TFormLegend();
-    TFormLegend(const TFormLegend&) = delete;
-    TFormLegend& operator=(const TFormLegend&) = delete;
+    TAnnotations();
+    ~TAnnotations();
+    TAnnotations(const TAnnotations&) = delete;
+    TAnnotations& operator=(const TAnnotations&) = delete;
 
     TStringGridModel* StrGridText = nullptr;
     TStringGridModel* StrGridArrow = nullptr;

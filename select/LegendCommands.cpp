@@ -35,7 +35,7 @@ std::vector<int> StyleCols(TLegendKind kind)
 
 } // namespace
 
-void TFormLegend::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file)
+void TAnnotations::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file)
 {
     const auto adopt = [](TStringGridModel*& grid, TStringGridModel& target) {
         if (grid == &target)
@@ -48,24 +48,24 @@ void TFormLegend::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TS
     adopt(StrGridFile, file);
 }
 
-void TFormLegend::ReleaseGrids()
+void TAnnotations::ReleaseGrids()
 {
     AdoptGrids(*m_ownText, *m_ownArrow, *m_ownFile);
 }
 
-void TFormLegend::MarkModified()
+void TAnnotations::MarkModified()
 {
     if (Hooks.SetModified)
         Hooks.SetModified(true);
 }
 
-void TFormLegend::Erase(TLegendKind kind, int row)
+void TAnnotations::Erase(TLegendKind kind, int row)
 {
     if (Hooks.EraseRow)
         Hooks.EraseRow(kind, Grid(kind).RowCells(row));
 }
 
-void TFormLegend::ToggleLegendRow(TLegendKind kind, int row)
+void TAnnotations::ToggleLegendRow(TLegendKind kind, int row)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
@@ -81,7 +81,7 @@ void TFormLegend::ToggleLegendRow(TLegendKind kind, int row)
     Erase(kind, row);
 }
 
-bool TFormLegend::EditLegendRow(TLegendKind kind, int row)
+bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
@@ -102,7 +102,7 @@ bool TFormLegend::EditLegendRow(TLegendKind kind, int row)
     return true;
 }
 
-void TFormLegend::CopyLegendRow(TLegendKind kind, int row)
+void TAnnotations::CopyLegendRow(TLegendKind kind, int row)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
@@ -112,12 +112,12 @@ void TFormLegend::CopyLegendRow(TLegendKind kind, int row)
         m_copyFont.Assign(TextFont(row));
 }
 
-bool TFormLegend::CanPasteLegendStyle(TLegendKind kind) const
+bool TAnnotations::CanPasteLegendStyle(TLegendKind kind) const
 {
     return !m_copyRow.isEmpty() && m_copyRow.size() == Grid(kind).ColCount();
 }
 
-bool TFormLegend::PasteLegendStyle(TLegendKind kind, int row)
+bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind))
@@ -130,7 +130,7 @@ bool TFormLegend::PasteLegendStyle(TLegendKind kind, int row)
     return true;
 }
 
-void TFormLegend::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
+void TAnnotations::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow))
@@ -145,7 +145,7 @@ void TFormLegend::FillLegendSwitches(TLegendKind kind, int fromRow, int toRow)
         MarkModified();
 }
 
-void TFormLegend::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
+void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
 {
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
@@ -154,14 +154,14 @@ void TFormLegend::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     LegendRowMoved(kind, fromRow, toRow);
 }
 
-void TFormLegend::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
+void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();
 }
 
-void TFormLegend::KdeleteClick(TLegendKind kind, int row)
+void TAnnotations::KdeleteClick(TLegendKind kind, int row)
 {
     if (!IsDataRow(Grid(kind), row))
         return;
@@ -169,7 +169,7 @@ void TFormLegend::KdeleteClick(TLegendKind kind, int row)
     DeleteLegendRow(kind, row);
 }
 
-QString TFormLegend::LegendOnList(TLegendKind kind) const
+QString TAnnotations::LegendOnList(TLegendKind kind) const
 {
     const TStringGridModel& grid = Grid(kind);
     TStringList list;
@@ -178,7 +178,7 @@ QString TFormLegend::LegendOnList(TLegendKind kind) const
     return list.CommaText();
 }
 
-void TFormLegend::ApplyLegendOnList(TLegendKind kind, const QString& text)
+void TAnnotations::ApplyLegendOnList(TLegendKind kind, const QString& text)
 {
     TStringGridModel& grid = Grid(kind);
     TStringList list;

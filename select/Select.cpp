@@ -28,7 +28,7 @@ QString AxisRowTag(int row)
     return QString::number(row - TAxisRow::EquationRows + 1);
 }
 
-TFormSelect::TFormSelect()
+TGraphModel::TGraphModel()
     : m_ownAxis(std::make_unique<TStringGridModel>()), m_ownBlock(std::make_unique<TStringGridModel>()),
       m_ownPos(std::make_unique<TStringGridModel>())
 {
@@ -39,7 +39,7 @@ TFormSelect::TFormSelect()
     SetupGrids();
 }
 
-TFormSelect::~TFormSelect()
+TGraphModel::~TGraphModel()
 {
     // The rows own their data tables; the tree nodes belong to the tree.
     for (int r = 1; r < StrGridBlock->RowCount(); ++r)
@@ -48,7 +48,7 @@ TFormSelect::~TFormSelect()
         SetSelectionServices(nullptr);
 }
 
-void TFormSelect::SetupGrids()
+void TGraphModel::SetupGrids()
 {
     StrGridAxis->SetColCount(TAxisRow::ColCount);
     StrGridAxis->SetFixedRows(0);
@@ -69,7 +69,7 @@ void TFormSelect::SetupGrids()
         StrGridPos->SetCells(c, 0, DrawFormatColumnNames[static_cast<size_t>(c)]);
 }
 
-void TFormSelect::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos)
+void TGraphModel::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos)
 {
     const auto adopt = [this](TStringGridModel*& grid, TStringGridModel& target) {
         if (grid == &target)
@@ -84,18 +84,18 @@ void TFormSelect::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TS
     adopt(StrGridPos, pos);
 }
 
-void TFormSelect::ReleaseGrids()
+void TGraphModel::ReleaseGrids()
 {
     AdoptGrids(*m_ownAxis, *m_ownBlock, *m_ownPos);
 }
 
-void TFormSelect::MarkModified() const
+void TGraphModel::MarkModified() const
 {
     if (ProjectServices* project = GetProjectServices())
         project->MarkProjectModified();
 }
 
-int& TFormSelect::AxisField(TAxisId axis)
+int& TGraphModel::AxisField(TAxisId axis)
 {
     const int i = static_cast<int>(axis);
     if (axis == TAxisId::X)
@@ -107,14 +107,14 @@ int& TFormSelect::AxisField(TAxisId axis)
     return RowR[static_cast<size_t>(i - static_cast<int>(TAxisId::R1))];
 }
 
-int TFormSelect::AxisField(TAxisId axis) const
+int TGraphModel::AxisField(TAxisId axis) const
 {
-    return const_cast<TFormSelect*>(this)->AxisField(axis);
+    return const_cast<TGraphModel*>(this)->AxisField(axis);
 }
 
 // ---- axis table -------------------------------------------------------------------------------
 
-void TFormSelect::InitAxisRow(int row, const QString& title)
+void TGraphModel::InitAxisRow(int row, const QString& title)
 {
     TStringGridModel& g = *StrGridAxis;
     g.SetCells(TAxisRow::Tag, row, AxisRowTag(row));
@@ -129,7 +129,7 @@ void TFormSelect::InitAxisRow(int row, const QString& title)
         g.SetCells(c, row, QStringLiteral("0"));
 }
 
-void TFormSelect::InitAxisGrid()
+void TGraphModel::InitAxisGrid()
 {
     StrGridAxis->SetRowCount(TAxisRow::EquationRows);
     ClearAxisAssignment(RowX);
@@ -150,7 +150,7 @@ void TFormSelect::InitAxisGrid()
     EditUserEqu = TEquationEdit();
 }
 
-void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
+void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
 {
     TStringGridModel& g = *StrGridAxis;
     const int n = g.RowCount();
@@ -186,7 +186,7 @@ void TFormSelect::AddAxisColumn(const QString& title, int key1, int key2)
     }
 }
 
-void TFormSelect::ReadAxisSection(TStringList& list) const
+void TGraphModel::ReadAxisSection(TStringList& list) const
 {
     list.Clear();
     // Without a bound project there is nothing saved to restore.
@@ -196,7 +196,7 @@ void TFormSelect::ReadAxisSection(TStringList& list) const
         LoadStringList(*ini, list, QStringLiteral("Axis"));
 }
 
-std::vector<QStringList> TFormSelect::AxisRows() const
+std::vector<QStringList> TGraphModel::AxisRows() const
 {
     std::vector<QStringList> rows;
     const TStringGridModel& g = *StrGridAxis;
@@ -210,7 +210,7 @@ std::vector<QStringList> TFormSelect::AxisRows() const
     return rows;
 }
 
-void TFormSelect::SetAxisRows(const std::vector<QStringList>& rows)
+void TGraphModel::SetAxisRows(const std::vector<QStringList>& rows)
 {
     TStringGridModel& g = *StrGridAxis;
     g.SetRowCount(std::max(static_cast<int>(rows.size()), TAxisRow::EquationRows));
@@ -222,7 +222,7 @@ void TFormSelect::SetAxisRows(const std::vector<QStringList>& rows)
     }
 }
 
-void TFormSelect::ClearAxisAssignment(int& field)
+void TGraphModel::ClearAxisAssignment(int& field)
 {
     if (field < 0 || field >= StrGridAxis->RowCount())
         return;
@@ -231,7 +231,7 @@ void TFormSelect::ClearAxisAssignment(int& field)
     field = -1;
 }
 
-void TFormSelect::AssignAxis(int row, int& field, const QString& marker)
+void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
 {
     // The row leaves the axis it fed.
     if (row == RowX) {
@@ -265,7 +265,7 @@ void TFormSelect::AssignAxis(int row, int& field, const QString& marker)
     field = row;
 }
 
-bool TFormSelect::AxisOfRow(int row, TAxisId& axis) const
+bool TGraphModel::AxisOfRow(int row, TAxisId& axis) const
 {
     for (int i = 0; i < AxisIdCount; ++i) {
         if (AxisField(static_cast<TAxisId>(i)) == row) {
@@ -276,14 +276,14 @@ bool TFormSelect::AxisOfRow(int row, TAxisId& axis) const
     return false;
 }
 
-void TFormSelect::KAxClick(int menuTag)
+void TGraphModel::KAxClick(int menuTag)
 {
     TAxisId axis;
     if (AxisFromMenuTag(menuTag, axis))
         AssignAxis(StrGridAxis->Row(), axis);
 }
 
-void TFormSelect::KAclearClick(int row)
+void TGraphModel::KAclearClick(int row)
 {
     for (int i = 0; i < PanelCount; ++i) {
         if (RowY[static_cast<size_t>(i)] == row) {
@@ -301,7 +301,7 @@ void TFormSelect::KAclearClick(int row)
 
 // ---- user equations ---------------------------------------------------------------------------
 
-QString TFormSelect::ExpandUserEquation(int index)
+QString TGraphModel::ExpandUserEquation(int index)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return QString();
@@ -316,7 +316,7 @@ QString TFormSelect::ExpandUserEquation(int index)
     return s;
 }
 
-void TFormSelect::BtnClick(int index)
+void TGraphModel::BtnClick(int index)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return;
@@ -327,7 +327,7 @@ void TFormSelect::BtnClick(int index)
     UserEquIndex = index;
 }
 
-void TFormSelect::FormDeactivate()
+void TGraphModel::FormDeactivate()
 {
     if (!EditUserEqu.Modified)
         return;
@@ -351,7 +351,7 @@ void TFormSelect::FormDeactivate()
     }
 }
 
-void TFormSelect::SetAxisRange(int row, double newMin, double newMax)
+void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
 {
     if (row < 0 || row >= StrGridAxis->RowCount())
         return;
@@ -375,12 +375,12 @@ void TFormSelect::SetAxisRange(int row, double newMin, double newMax)
     g.SetCells(TAxisRow::AutoFlags, row, QString::number(flags));
 }
 
-int TFormSelect::AxisRowCount() const
+int TGraphModel::AxisRowCount() const
 {
     return StrGridAxis->RowCount();
 }
 
-QString TFormSelect::AxisCell(int col, int row) const
+QString TGraphModel::AxisCell(int col, int row) const
 {
     return StrGridAxis->Cells(col, row);
 }

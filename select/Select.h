@@ -30,13 +30,13 @@ class TStringList;
 // ProjectServices (the bound project ini, the settings ini, the loaded data files, the
 // modified mark and the paper size) and the main window through MainWindowServices (the owner
 // of its messages, the status text).
-class TFormSelect : public SelectionServices
+class TGraphModel : public SelectionServices
 {
 public:
-    TFormSelect();
-    ~TFormSelect() override;
-    TFormSelect(const TFormSelect&) = delete;
-    TFormSelect& operator=(const TFormSelect&) = delete;
+    TGraphModel();
+    ~TGraphModel() override;
+    TGraphModel(const TGraphModel&) = delete;
+    TGraphModel& operator=(const TGraphModel&) = delete;
 
     // The three tables. They point at the model's own grids until AdoptGrids hands them over.
     TStringGridModel* StrGridAxis = nullptr;

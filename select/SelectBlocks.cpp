@@ -82,20 +82,20 @@ QString RowCommaText(const TStringGridModel& grid, int row)
     return grid.Rows(row).CommaText();
 }
 
-TDoubleTbl* TFormSelect::BlockTable(int row) const
+TDoubleTbl* TGraphModel::BlockTable(int row) const
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return nullptr;
     return static_cast<TDoubleTbl*>(StrGridBlock->Objects(TBlockRow::defaultName, row));
 }
 
-int TFormSelect::FindBlock(const QString& key) const
+int TGraphModel::FindBlock(const QString& key) const
 {
     // A file may bring a new block on every line: the grid's index keeps this from a scan.
     return StrGridBlock->FindInColumn(TBlockRow::defaultName, key, 1);
 }
 
-void TFormSelect::OrderLoadedFiles(const QStringList& fileNames)
+void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
 {
     ProjectServices* project = GetProjectServices();
     if (project == nullptr)
@@ -118,12 +118,12 @@ void TFormSelect::OrderLoadedFiles(const QStringList& fileNames)
         MarkModified();
 }
 
-int TFormSelect::BlockRowCount() const
+int TGraphModel::BlockRowCount() const
 {
     return StrGridBlock->RowCount();
 }
 
-TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& fileName,
+TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& fileName,
                                        const QString& sheetName, const QString& blockName, bool fresh)
 {
     const QString name = blockName == NullBlockName ? QString() : blockName;
@@ -186,14 +186,14 @@ TDoubleTbl* TFormSelect::RegisterBlock(const QString& sourceKey, const QString& 
     return table;
 }
 
-void TFormSelect::BeginKeptRead()
+void TGraphModel::BeginKeptRead()
 {
     EndKeptRead(false);
     m_kept.Active = true;
     m_kept.FirstNewRow = StrGridBlock->RowCount();
 }
 
-bool TFormSelect::EndKeptRead(bool failed, bool noRowRestores)
+bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
 {
     if (!m_kept.Active)
         return failed;
@@ -219,7 +219,7 @@ bool TFormSelect::EndKeptRead(bool failed, bool noRowRestores)
     return restore;
 }
 
-void TFormSelect::PurgeBlocks(int firstRow)
+void TGraphModel::PurgeBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     firstRow = std::max(firstRow, 1);
@@ -261,7 +261,7 @@ void TFormSelect::PurgeBlocks(int firstRow)
         Hooks.BlocksAdded(firstRow);
 }
 
-void TFormSelect::RemoveLoadedFileOf(const QString& fileName)
+void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
 {
     MainWindowServices* main = GetMainWindowServices();
     ProjectServices* project = GetProjectServices();
@@ -277,7 +277,7 @@ void TFormSelect::RemoveLoadedFileOf(const QString& fileName)
     }
 }
 
-void TFormSelect::EmptyBlocks(int firstRow)
+void TGraphModel::EmptyBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     for (int row = std::max(firstRow, 1); row < g.RowCount(); ++row) {
@@ -289,7 +289,7 @@ void TFormSelect::EmptyBlocks(int firstRow)
     }
 }
 
-void TFormSelect::KDeleteClick(TDeleteCommand command)
+void TGraphModel::KDeleteClick(TDeleteCommand command)
 {
     MarkModified();
     if (CurrentGrid == nullptr)
@@ -370,7 +370,7 @@ void TFormSelect::KDeleteClick(TDeleteCommand command)
     }
 }
 
-void TFormSelect::ClearBlocks()
+void TGraphModel::ClearBlocks()
 {
     TStringGridModel& g = *StrGridBlock;
     ClearUndo();
@@ -385,7 +385,7 @@ void TFormSelect::ClearBlocks()
         Hooks.BlocksCleared();
 }
 
-void TFormSelect::ResetBlockTemplate(TMemIniFile& ini)
+void TGraphModel::ResetBlockTemplate(TMemIniFile& ini)
 {
     if (StrGridBlock->RowCount() > 1)
         ClearBlocks();
@@ -393,7 +393,7 @@ void TFormSelect::ResetBlockTemplate(TMemIniFile& ini)
                     ini.ReadString(HistorySection, TemplateKey, DefaultBlockTemplate));
 }
 
-void TFormSelect::WriteBlockTemplate(TMemIniFile& ini)
+void TGraphModel::WriteBlockTemplate(TMemIniFile& ini)
 {
     ini.WriteString(HistorySection, TemplateKey, RowCommaText(*StrGridBlock, TBlockRow::TemplateRow));
 }

@@ -39,13 +39,13 @@ int BlockFlagsOf(const TStringGridModel& g, int row)
 
 } // namespace
 
-void TFormSelect::ClearUndo()
+void TGraphModel::ClearUndo()
 {
     UndoRows.clear();
     UndoFirstRow = 0;
 }
 
-bool TFormSelect::SetBlockSwitch(int row, bool on)
+bool TGraphModel::SetBlockSwitch(int row, bool on)
 {
     TStringGridModel& g = *StrGridBlock;
     if (row < 0 || row >= g.RowCount())
@@ -63,7 +63,7 @@ bool TFormSelect::SetBlockSwitch(int row, bool on)
     return on;
 }
 
-void TFormSelect::ToggleCurrentRow()
+void TGraphModel::ToggleCurrentRow()
 {
     if (CurrentGrid == StrGridBlock) {
         const int r = StrGridBlock->Row();
@@ -73,7 +73,7 @@ void TFormSelect::ToggleCurrentRow()
     }
 }
 
-void TFormSelect::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
+void TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
 {
     TStringGridModel& g = *StrGridBlock;
     if (fromRow < 1 || toRow < 1 || fromRow >= g.RowCount() || toRow >= g.RowCount())
@@ -119,7 +119,7 @@ void TFormSelect::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool 
         SetBlockSwitch(r, state);
 }
 
-void TFormSelect::Undo1Click()
+void TGraphModel::Undo1Click()
 {
     if (CurrentGrid != StrGridBlock)
         return;
@@ -155,7 +155,7 @@ void TFormSelect::Undo1Click()
         MarkModified();
 }
 
-void TFormSelect::KCopyClick()
+void TGraphModel::KCopyClick()
 {
     if (CurrentGrid == nullptr)
         return;
@@ -169,7 +169,7 @@ void TFormSelect::KCopyClick()
     CopyPage = ActivePage;
 }
 
-bool TFormSelect::KPasteClick()
+bool TGraphModel::KPasteClick()
 {
     // The shortcut reaches Paste whatever the menu last showed: a row of another page (or
     // nothing) is not pasted.
@@ -203,7 +203,7 @@ bool TFormSelect::KPasteClick()
     return true;
 }
 
-bool TFormSelect::KNewClick()
+bool TGraphModel::KNewClick()
 {
     if (CurrentGrid == nullptr)
         return false;
@@ -252,7 +252,7 @@ bool TFormSelect::KNewClick()
     return true;
 }
 
-void TFormSelect::PasteGridText(const QString& text)
+void TGraphModel::PasteGridText(const QString& text)
 {
     if (CurrentGrid == nullptr)
         return;
@@ -292,7 +292,7 @@ void TFormSelect::PasteGridText(const QString& text)
     MarkModified();
 }
 
-void TFormSelect::FinishBlockProperty(int row, bool asDefault)
+void TGraphModel::FinishBlockProperty(int row, bool asDefault)
 {
     TStringGridModel& g = *StrGridBlock;
     if (row < 0 || row >= g.RowCount())

@@ -20,7 +20,7 @@ const std::array<std::array<const char*, TDrawFormatRow::ColCount>, BuiltInLayou
 
 } // namespace
 
-void TFormSelect::SetDefaultDrawFormats()
+void TGraphModel::SetDefaultDrawFormats()
 {
     TStringGridModel& g = *StrGridPos;
     ProjectServices* project = GetProjectServices();
@@ -43,14 +43,14 @@ void TFormSelect::SetDefaultDrawFormats()
     g.SetRow(1);
 }
 
-TPaperSize TFormSelect::PaperSize(int row) const
+TPaperSize TGraphModel::PaperSize(int row) const
 {
     const TStringGridModel& g = *StrGridPos;
     return PaperSizeOf(g.Cells(TDrawFormatRow::size, row), g.Cells(TDrawFormatRow::width, row),
                        g.Cells(TDrawFormatRow::height, row));
 }
 
-void TFormSelect::ApplyPaperSize()
+void TGraphModel::ApplyPaperSize()
 {
     const TPaperSize paper = PaperSize(StrGridPos->Row());
     if (ProjectServices* project = GetProjectServices())

@@ -82,7 +82,7 @@ void UpgradeTimeAxisRow(TStringGridModel& g, int row)
     }
 }
 
-void TFormSelect::WriteSelection(TMemIniFile& ini)
+void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
     ini.EraseSection(SelectFormSection);
     ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), ActivePage);
@@ -118,7 +118,7 @@ void TFormSelect::WriteSelection(TMemIniFile& ini)
     }
 }
 
-void TFormSelect::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
+void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
 {
     // Files written before the equation rows (2.00) and before time ranges in days (3.11) are
     // upgraded; this program's own version counts above both, so its files never are.

@@ -288,7 +288,7 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
 
 // ---- the model's side --------------------------------------------------------------------------
 
-void TFormSelect::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
+void TGraphModel::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
 {
     his.ScaleX.Row = RowX >= 0 && !showXAxis ? RowX + HiddenAxisMarker : RowX;
     ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis);
@@ -312,7 +312,7 @@ void TFormSelect::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
     his.offList = off.CommaText();
 }
 
-bool TFormSelect::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales)
+bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales)
 {
     if (his.IsEmpty())
         return false;

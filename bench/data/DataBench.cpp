@@ -31,7 +31,7 @@ TEvaluateEquation LoadCalc()
 
 // A: %1*2+%3 (the other four equations empty: row numbers, as in a fresh project), expanded
 // by the graph model of a project with three data columns.
-class TBenchSelection : public TFormSelect
+class TBenchSelection : public TGraphModel
 {
 public:
     TBenchSelection()

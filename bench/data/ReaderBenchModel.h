@@ -19,7 +19,7 @@ inline double PeakMegabytes()
 
 // The graph model of a fresh project: data columns taking source columns 0, 1, 2, ..., one
 // block, empty user equations (row numbers).
-class TBenchSelection : public TFormSelect
+class TBenchSelection : public TGraphModel
 {
 public:
     explicit TBenchSelection(int columns)

@@ -44,7 +44,7 @@ QString EnvPath(const char* name, const char* fallback)
 }
 
 // The page: two panels one above the other, X from the row numbers of user equation A.
-void SetUpPage(TFormSelect& model)
+void SetUpPage(TGraphModel& model)
 {
     model.SetDefaultDrawFormats();
     TStringGridModel& pos = *model.StrGridPos;
@@ -70,7 +70,7 @@ void BM_CsvFileToPng(benchmark::State& state)
         new QGuiApplication(argc, argv);
     const QString csv = benchfiles::CsvFile(benchfiles::TNames::None);
     const QString png = EnvPath("KURVEX_BENCH_PNG", "kurvex_bench_1M_3col.png");
-    TFormSelect model;
+    TGraphModel model;
     for (int c = 0; c < 3; ++c)
         model.AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
     TBenchMain main;

@@ -30,9 +30,9 @@ void EnsureApplication()
 }
 
 // Three data columns, the first on X and the others on Y1 and Y2 of two stacked panels.
-std::unique_ptr<TFormSelect> TwoPanelModel()
+std::unique_ptr<TGraphModel> TwoPanelModel()
 {
-    auto model = std::make_unique<TFormSelect>();
+    auto model = std::make_unique<TGraphModel>();
     for (int c = 0; c < 3; ++c)
         model->AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
     model->SetDefaultDrawFormats();
@@ -47,7 +47,7 @@ std::unique_ptr<TFormSelect> TwoPanelModel()
 
 // Draws the model's page across a white bitmap of width x height, `pageWidth` (0.01 mm) wide,
 // once per iteration.
-void DrawPage(benchmark::State& state, TFormSelect& model, int width, int height, double pageWidth)
+void DrawPage(benchmark::State& state, TGraphModel& model, int width, int height, double pageWidth)
 {
     TGraphView view;
     view.Model = &model;
@@ -65,7 +65,7 @@ void DrawPage(benchmark::State& state, TFormSelect& model, int width, int height
         state.SkipWithError("the page was not drawn");
 }
 
-std::unique_ptr<TFormSelect> PageModel()
+std::unique_ptr<TGraphModel> PageModel()
 {
     auto model = TwoPanelModel();
     TStringGridModel& pos = *model->StrGridPos;
@@ -96,7 +96,7 @@ std::unique_ptr<TFormSelect> PageModel()
 void BM_PageTwoPanelsThreeMillionPointBlocks(benchmark::State& state)
 {
     EnsureApplication();
-    const std::unique_ptr<TFormSelect> model = PageModel();
+    const std::unique_ptr<TGraphModel> model = PageModel();
     // A4 landscape across the bitmap's width.
     DrawPage(state, *model, 1600, 1000, 29700.0);
 }
@@ -109,7 +109,7 @@ BENCHMARK(BM_PageTwoPanelsThreeMillionPointBlocks)->Unit(benchmark::kMillisecond
 void LoggerPage(benchmark::State& state, int rows)
 {
     EnsureApplication();
-    const std::unique_ptr<TFormSelect> model = TwoPanelModel();
+    const std::unique_ptr<TGraphModel> model = TwoPanelModel();
     TDoubleTbl* table =
         model->RegisterBlock(QStringLiteral("f"), QStringLiteral("f"), QString(), QStringLiteral("b"), false);
     table->ReserveRows(rows);

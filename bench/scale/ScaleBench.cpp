@@ -85,7 +85,7 @@ void BM_AutoRange11AxesOver100Blocks(benchmark::State& state)
 {
     constexpr int blocks = 100;
     constexpr int rows = 100000;
-    TFormSelect model;
+    TGraphModel model;
     for (int c = 0; c < 3; ++c) { // axis rows 5 (X), 6 (Y) and 7 (R)
         model.AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
     }

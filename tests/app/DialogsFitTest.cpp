@@ -115,7 +115,7 @@ TEST_F(DialogsFit, ToolWindowsAndTheMainWindowFitA1366x768Screen)
 {
     OpenCsv();
     TSelectWindow select(*Model, nullptr);
-    TFormLegend legend;
+    TAnnotations legend;
     TLegendWindow legendWindow(legend, nullptr);
     TFormLSQ fit(Program.Settings.get());
     for (QWidget* window : {static_cast<QWidget*>(&select), static_cast<QWidget*>(&legendWindow),

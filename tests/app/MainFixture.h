@@ -71,8 +71,8 @@ private:
 // The graph model and the annotation rows of a main window's project, by their short names.
 struct ProgramModels
 {
-    TFormSelect& Model;
-    TFormLegend& Legend;
+    TGraphModel& Model;
+    TAnnotations& Legend;
     explicit ProgramModels(TFormMain& main) : Model(main.Project.Model()), Legend(main.Project.Annotations())
     {
     }
@@ -114,7 +114,7 @@ protected:
     TempDir Dir;
     ProgramEnvironment Program{Dir};
     // The window's own graph model.
-    TFormSelect* Model = nullptr;
+    TGraphModel* Model = nullptr;
     std::unique_ptr<TFormMain> Form;
     Qt::KeyboardModifiers Keys = Qt::NoModifier;
 };

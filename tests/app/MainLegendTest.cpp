@@ -28,7 +28,7 @@ protected:
     QString Switches(TLegendKind kind) const { return Legend->LegendOnList(kind); }
 
     // The window's own annotation rows.
-    TFormLegend* Legend = nullptr;
+    TAnnotations* Legend = nullptr;
 };
 
 TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)

@@ -68,7 +68,7 @@ protected:
     }
 
     // The window's own annotation rows.
-    TFormLegend* Legend = nullptr;
+    TAnnotations* Legend = nullptr;
     bool AcceptEditor = true;
 };
 

@@ -225,7 +225,7 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     Model->CurrentGrid = Model->StrGridAxis;
     Model->StrGridAxis->SetRow(6);
     DialogSeam::PushAnswer(mrOk);
-    Model->KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(Model->RowY[0], 6); // beyond the deleted row: moved up with its column
     EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 6);
 
@@ -241,7 +241,7 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     Model->CurrentGrid = Model->StrGridAxis;
     Model->StrGridAxis->SetRow(6);
     DialogSeam::PushAnswer(mrOk);
-    Model->KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(Model->RowY[0], 5);
     EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 5);
 }

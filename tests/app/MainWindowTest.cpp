@@ -310,7 +310,7 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     ReadIntoModel = true;
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
-    TFormSelect& model = Form->Project.Model();
+    TGraphModel& model = Form->Project.Model();
     ASSERT_TRUE(Form->OpenProject(path, false, false));
     // The project has no axis table yet; a format detection starts one like this.
     model.InitAxisGrid();
@@ -858,7 +858,7 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
         ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
                                 Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
     Start({Dir.File(QStringLiteral("samples/sample.kvx"))});
-    const TFormSelect& model = Form->Project.Model();
+    const TGraphModel& model = Form->Project.Model();
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - sample.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("weather.csv")});

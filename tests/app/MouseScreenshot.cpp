@@ -67,7 +67,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
     {
         {
             TFormMain form(program.Settings.get());
-            TFormLegend& legend = form.Project.Annotations();
+            TAnnotations& legend = form.Project.Annotations();
             JoinLegendModel(form);
             // The user writes the new text into the editor and accepts every new row.
             legend.Hooks.EditRow = [&legend](TLegendKind kind) {

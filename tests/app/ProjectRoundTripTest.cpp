@@ -139,10 +139,10 @@ TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
 
     // The sensors project changes: its title, the range of its X axis and an added annotation.
     sensors->DrawOption.Title1 = QStringLiteral("Changed in one project only");
-    TFormSelect& model = sensors->Model();
+    TGraphModel& model = sensors->Model();
     ASSERT_GE(model.RowX, 0);
     model.SetAxisRange(model.RowX, -50.0, 150.0);
-    TFormLegend& notes = sensors->Annotations();
+    TAnnotations& notes = sensors->Annotations();
     ASSERT_EQ(notes.StrGridText->Cells(TLegendTextRow::sw, 1), QStringLiteral("on"));
     notes.StrGridText->SetCells(TLegendTextRow::sw, 1, QStringLiteral("off"));
     const QString changed = DrawPage(*sensors);

@@ -49,8 +49,8 @@ protected:
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
     // The window's own document.
-    TFormSelect* Model = nullptr;
-    TFormLegend* Legend = nullptr;
+    TGraphModel* Model = nullptr;
+    TAnnotations* Legend = nullptr;
     std::unique_ptr<TFormMain> Form;
 };
 

@@ -589,7 +589,7 @@ TEST(ViewMouseStore, DroppedElementsKeepTheirNewPlace)
     kvtest::EnsureApp();
     TDrawOption options;
     TGraphHitRects rects;
-    TFormLegend legend;
+    TAnnotations legend;
     legend.StrGridText->SetRowCount(3);
     legend.StrGridText->SetCells(TLegendTextRow::X1, 2, QStringLiteral("1000"));
     legend.StrGridText->SetCells(TLegendTextRow::Y1, 2, QStringLiteral("2000"));

@@ -39,7 +39,7 @@ TDoubleTbl* TReaderModel::RegisterBlock(const QString& sourceKey, const QString&
 {
     if (OutOfMemoryAt >= 0 && static_cast<int>(Registrations.size()) == OutOfMemoryAt)
         throw std::bad_alloc();
-    TDoubleTbl* table = TFormSelect::RegisterBlock(sourceKey, fileName, sheetName, blockName, fresh);
+    TDoubleTbl* table = TGraphModel::RegisterBlock(sourceKey, fileName, sheetName, blockName, fresh);
     for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
         if (BlockTable(r) == table)
             Registrations.emplace_back(StrGridBlock->Cells(TBlockRow::defaultName, r), fresh);
@@ -50,7 +50,7 @@ TDoubleTbl* TReaderModel::RegisterBlock(const QString& sourceKey, const QString&
 void TReaderModel::PurgeBlocks(int firstRow)
 {
     PurgeCalls.push_back(firstRow);
-    TFormSelect::PurgeBlocks(firstRow);
+    TGraphModel::PurgeBlocks(firstRow);
 }
 
 QStringList TReaderModel::Keys() const

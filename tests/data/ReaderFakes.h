@@ -19,7 +19,7 @@ namespace kvtest {
 
 // The program's graph model as the reader tests meet it: the real block and axis tables,
 // plus a record of the reader's calls and a few ways to look at what it read.
-class TReaderModel : public TFormSelect
+class TReaderModel : public TGraphModel
 {
 public:
     // Each registration: the block key and the new-to-this-read flag.

@@ -186,7 +186,7 @@ protected:
         SetEditDlgServices(nullptr);
         DialogSeam::Reset();
     }
-    TFormLegend Legend;
+    TAnnotations Legend;
     TEditDlgServices Services;
     std::unique_ptr<TEditDlg> Dlg;
 };

@@ -68,7 +68,7 @@ protected:
     }
 
     TMemIniFile Settings;
-    TFormLegend Model;
+    TAnnotations Model;
     bool Modified = false;
     QStringList View;
     std::unique_ptr<TLegendWindow> Window;
@@ -97,7 +97,7 @@ TEST_F(LegendWindowTest, TakesOverTheModelsTablesAndKeepsItsLayout)
     EXPECT_EQ(Model.StrGridText->Cells(TLegendTextRow::Text, 2), u"t2"_qs);
     EXPECT_NE(Model.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
     EXPECT_EQ(Model.StrGridArrow->RowCount(), 3);
-    TFormLegend other;
+    TAnnotations other;
     TLegendWindow again(other, &Settings);
     EXPECT_EQ(again.Grids[0]->ColWidths(1), 222);
     EXPECT_EQ(again.Grids[0]->ColWidths(0), rowHeight);

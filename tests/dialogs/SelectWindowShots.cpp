@@ -21,7 +21,7 @@ TEST(Screenshot, SelectWindowPagesAndTree)
     if (out.isEmpty())
         GTEST_SKIP() << "set KURVEX_SCREENSHOT to a PNG path stem to draw the selection window";
     kvtest::TModelScope scope;
-    TFormSelect& m = scope.Model;
+    TGraphModel& m = scope.Model;
     scope.AddDataColumns(4);
     m.AssignAxis(5, TAxisId::X);
     m.AssignAxis(6, TAxisId::Y1);

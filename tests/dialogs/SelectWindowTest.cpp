@@ -41,7 +41,7 @@ class SelectWindowTest : public ::testing::Test
 {
 protected:
     TModelScope S;
-    TFormSelect& M = S.Model;
+    TGraphModel& M = S.Model;
     std::unique_ptr<TSelectWindow> W;
     Qt::KeyboardModifiers Keys = Qt::NoModifier;
 
@@ -459,7 +459,7 @@ TEST_F(SelectWindowTest, UndoRowsGoWhenRowsMove)
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(c)");
     copy();
     M.StrGridBlock->SetRow(4);
-    M.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    M.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_TRUE(M.UndoRows.isEmpty()) << "a delete";
     copy();
     auto project = kvtest::IniFromText(QString());

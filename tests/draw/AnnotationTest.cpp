@@ -101,8 +101,8 @@ protected:
 
     TDrawOption Option;
     TGraphHitRects Hits;
-    TFormSelect Model;
-    TFormLegend Legend;
+    TGraphModel Model;
+    TAnnotations Legend;
     TGraphView View;
     kvtest::TempDir Dir;
     TScopedFormatSettings Format{InvariantFormatSettings()};

@@ -70,7 +70,7 @@ protected:
     }
 
     TPageModel Page{3};
-    TFormLegend Legend;
+    TAnnotations Legend;
     TStringList Tags;
 };
 

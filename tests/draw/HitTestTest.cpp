@@ -78,7 +78,7 @@ TEST(HitTest, NothingUndrawnIsPickedAtTheViewsCorner)
 {
     TDrawPass Pass;
     kvtest::EnsureApp();
-    TFormLegend legend;
+    TAnnotations legend;
     for (TStringGridModel* grid : {legend.StrGridText, legend.StrGridFile})
         grid->SetCells(0, 1, QStringLiteral("on"));
     legend.StrGridText->SetCells(TLegendTextRow::Text, 1, QStringLiteral("new"));

@@ -17,7 +17,7 @@ namespace drawtest {
 class TPageModel
 {
 public:
-    TFormSelect Model;
+    TGraphModel Model;
     TGraphView View;
 
     explicit TPageModel(int dataColumns)

@@ -13,7 +13,7 @@ TEST(ModelGrids, AdoptedGridsCarryTheTables)
     // The grids outlive the model that works on them, as the window's do.
     TStringGridModel axis, block, pos;
     kvtest::TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(2);
     m.AssignAxis(6, TAxisId::Y1);
     m.SetDefaultDrawFormats();

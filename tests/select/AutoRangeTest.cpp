@@ -17,7 +17,7 @@ namespace {
 class TRangeModel
 {
 public:
-    TFormSelect Model;
+    TGraphModel Model;
 
     explicit TRangeModel(int dataColumns)
     {

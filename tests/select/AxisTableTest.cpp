@@ -14,7 +14,7 @@ namespace {
 using kvtest::RowCells;
 using kvtest::TModelScope;
 
-QString Mark(const TFormSelect& m, int row)
+QString Mark(const TGraphModel& m, int row)
 {
     return m.StrGridAxis->Cells(TAxisRow::AxisMark, row);
 }
@@ -49,7 +49,7 @@ TEST(AxisTable, InitAxisRowWritesTheDefaults)
 TEST(AxisTable, AssignAxisSequences)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(6); // rows 5 .. 10
 
     // The row leaves the axis it fed; the axis leaves its old row.
@@ -92,7 +92,7 @@ TEST(AxisTable, AssignAxisSequences)
 TEST(AxisTable, MenuCommands)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(4);
     m.StrGridAxis->SetRow(6);
     m.KAxClick(-2);
@@ -114,7 +114,7 @@ TEST(AxisTable, MenuCommands)
 TEST(AxisTable, InitAxisGridDropsAssignmentsIntoAndBeyondTheTable)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(3);
     m.AssignAxis(5, TAxisId::X);
     m.AssignAxis(2, TAxisId::Y1);
@@ -178,7 +178,7 @@ TEST(AxisTable, UnboundProjectRestoresNothing)
 TEST(UserEquations, ExpandTokens)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(8); // 13 rows: data columns 1 .. 8
     m.AssignAxis(5, TAxisId::X);
     const struct
@@ -220,7 +220,7 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
     TModelScope s;
     EvaluateEquation = kvtest::LoadEquationLibrary();
     ASSERT_NE(EvaluateEquation, nullptr);
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(1);
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
     table->AddRow({3.0});

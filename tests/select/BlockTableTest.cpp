@@ -10,12 +10,12 @@ namespace {
 
 using kvtest::TModelScope;
 
-QString Cell(const TFormSelect& m, int col, int row)
+QString Cell(const TGraphModel& m, int col, int row)
 {
     return m.StrGridBlock->Cells(col, row);
 }
 
-TDoubleTbl* Register(TFormSelect& m, const QString& file, const QString& name, bool fresh = true)
+TDoubleTbl* Register(TGraphModel& m, const QString& file, const QString& name, bool fresh = true)
 {
     return m.RegisterBlock(file, file, QString(), name, fresh);
 }
@@ -68,7 +68,7 @@ TEST(BlockRegistration, KeysAndDisplayNames)
 TEST(BlockRegistration, FirstBlockTakesTheTemplateAndFixesRowZero)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(3);
     EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
     TDoubleTbl* table = Register(m, u"f"_qs, QString());
@@ -90,7 +90,7 @@ TEST(BlockRegistration, FirstBlockTakesTheTemplateAndFixesRowZero)
 TEST(BlockRegistration, SameKeyAgainKeepsTheRowAndRenewsTheTableOnlyWhenFresh)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     TDoubleTbl* a = Register(m, u"f"_qs, u"a"_qs);
     Fill(a);
     Register(m, u"f"_qs, u"b"_qs);
@@ -109,7 +109,7 @@ TEST(BlockRegistration, SameKeyAgainKeepsTheRowAndRenewsTheTableOnlyWhenFresh)
 TEST(BlockRegistration, StoredRowsFromBlockHistory)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     // Keys lose "=" in the ini; a stored name cell of one space takes the display name.
     s.Main.Project = kvtest::IniFromText(u"[Block History]\n"
                                          "f(a1)=on,Stored,\" \",9,3,1,200,50,60,170,7,255,x,5,30\n"
@@ -140,7 +140,7 @@ TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
 TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     Register(m, u"old"_qs, QString()); // empty, but from an earlier read
     const int firstRow = m.BlockRowCount();
     Fill(Register(m, u"f"_qs, u"a"_qs));
@@ -165,7 +165,7 @@ TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
 TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.Main.DataFiles = {u"keep.csv"_qs, u"none.csv"_qs};
     TDoubleTbl* earlier = Register(m, u"keep"_qs, u"earlier"_qs); // empty, from an earlier read
     const int firstRow = m.BlockRowCount();
@@ -228,7 +228,7 @@ TEST(BlockKeptRead, FailedOrEmptyReadPutsTheLastTablesBack)
     };
     for (const auto& c : cases) {
         TModelScope s;
-        TFormSelect& m = s.Model;
+        TGraphModel& m = s.Model;
         TDoubleTbl* before = Register(m, u"f"_qs, u"a"_qs);
         Fill(before);
         Fill(before);
@@ -268,12 +268,12 @@ TEST(BlockPurge, LastEmptyBlockLeavesTheTemplateUnfixed)
 TEST(BlockDelete, CompleteDeleteIsPurgedAgainAtTheNextRead)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     for (const char* name : {"a", "b"})
         Fill(Register(m, u"f"_qs, QString::fromLatin1(name)));
     m.CurrentGrid = m.StrGridBlock;
     m.StrGridBlock->SetRow(1);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::CompleteDelete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::CompleteDelete);
     EXPECT_EQ(m.FindBlock(u"f(a)"_qs), -1);
     EXPECT_TRUE(
         s.Main.Project->ReadString(u"Block History"_qs, u"f(a)"_qs, QString()).startsWith(u"erase,"_qs));
@@ -289,7 +289,7 @@ TEST(BlockDelete, CompleteDeleteIsPurgedAgainAtTheNextRead)
     // "Delete" keeps no record; without a bound project "Complete Delete" keeps none either.
     s.Main.Project.reset();
     m.StrGridBlock->SetRow(1);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::CompleteDelete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::CompleteDelete);
     EXPECT_EQ(m.BlockRowCount(), 1);
 }
 
@@ -311,16 +311,16 @@ TEST(BlockDelete, LastBlockOfAFileTakesItOffTheLoadedList)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TModelScope s;
-        TFormSelect& m = s.Model;
+        TGraphModel& m = s.Model;
         s.Main.DataFiles = c.files;
         Fill(Register(m, u"data"_qs, u"a"_qs));
         Fill(Register(m, u"data"_qs, u"b"_qs));
         m.CurrentGrid = m.StrGridBlock;
         m.StrGridBlock->SetRow(1);
-        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
         EXPECT_EQ(s.Main.DataFiles, c.files); // another block of the file is left
         m.StrGridBlock->SetRow(1);
-        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
         EXPECT_EQ(s.Main.DataFiles, c.left);
         EXPECT_EQ(m.BlockRowCount(), 1);
         EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
@@ -330,9 +330,9 @@ TEST(BlockDelete, LastBlockOfAFileTakesItOffTheLoadedList)
 TEST(BlockDelete, NothingBelowRowOne)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     m.CurrentGrid = m.StrGridBlock;
-    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(m.BlockRowCount(), 1);
     EXPECT_EQ(Cell(m, TBlockRow::sw, 0), u"on"_qs);
     EXPECT_EQ(s.Main.ModifiedMarks, 1);
@@ -341,7 +341,7 @@ TEST(BlockDelete, NothingBelowRowOne)
 TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(5); // rows 0 .. 9
     m.AssignAxis(9, TAxisId::X);
     m.AssignAxis(7, TAxisId::Y1);
@@ -351,7 +351,7 @@ TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
     DialogSeam::PushAnswer(mrOk);
     m.CurrentGrid = m.StrGridAxis;
     m.StrGridAxis->SetRow(7);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
 
     const TStringGridModel& g = *m.StrGridAxis;
     EXPECT_EQ(g.RowCount(), 9);
@@ -370,18 +370,18 @@ TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
 TEST(AxisDelete, LastRowAndEquationRows)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     s.AddDataColumns(2); // rows 0 .. 6
     m.AssignAxis(6, TAxisId::Z);
     m.CurrentGrid = m.StrGridAxis;
     DialogSeam::PushAnswer(mrOk);
     m.StrGridAxis->SetRow(6);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
     EXPECT_EQ(m.RowZ, 5); // the last row went: the new last row is current, Z follows it
     // The equation rows are columns 0 to 4 of every data table and stay.
     m.StrGridAxis->SetRow(3);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
     EXPECT_EQ(DialogSeam::ShownTexts().size(), 1);
 }
@@ -389,13 +389,13 @@ TEST(AxisDelete, LastRowAndEquationRows)
 TEST(LayoutDelete, TellsTheTabsWhichRowWent)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     m.SetDefaultDrawFormats();
     int deleted = -1;
     m.Hooks.LayoutRowDeleted = [&](int row) { deleted = row; };
     m.CurrentGrid = m.StrGridPos;
     m.StrGridPos->SetRow(2);
-    m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(m.StrGridPos->RowCount(), 5);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert3"_qs);
@@ -407,14 +407,14 @@ TEST(LayoutDelete, TellsTheTabsWhichRowWent)
 TEST(LayoutDelete, TheLastLayoutStays)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     m.SetDefaultDrawFormats();
     m.CurrentGrid = m.StrGridPos;
     int deleted = 0;
     m.Hooks.LayoutRowDeleted = [&](int) { ++deleted; };
     for (int i = 0; i < 8; ++i) {
         m.StrGridPos->SetRow(m.StrGridPos->RowCount() - 1);
-        m.KDeleteClick(TFormSelect::TDeleteCommand::Delete);
+        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     }
     EXPECT_EQ(deleted, 4);
     ASSERT_EQ(m.StrGridPos->RowCount(), 2);
@@ -426,7 +426,7 @@ TEST(LayoutDelete, TheLastLayoutStays)
 TEST(BlockTemplate, ResetWriteAndClear)
 {
     TModelScope s;
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     Fill(Register(m, u"f"_qs, u"a"_qs));
     bool cleared = false;
     m.Hooks.BlocksCleared = [&] { cleared = true; };

@@ -28,7 +28,7 @@ QStringList Cells(std::initializer_list<const char*> texts)
 // The modified mark of a main window, and an editor that answers as told.
 struct TLegendScope
 {
-    TFormLegend Legend;
+    TAnnotations Legend;
     bool Modified = false;
     bool Accept = true;
     std::vector<TLegendKind> Edited;
@@ -64,7 +64,7 @@ struct TLegendScope
 TEST(LegendRows, FirstRowsTakeDefaultsAndLaterRowsCopyTheStyleAbove)
 {
     TLegendScope s;
-    TFormLegend& m = s.Legend;
+    TAnnotations& m = s.Legend;
     ASSERT_TRUE(m.AddLegendText(1000, 2000));
     EXPECT_EQ(m.StrGridText->RowCount(), 2) << "the empty row is reused";
     EXPECT_EQ(Row(*m.StrGridText, 1),
@@ -116,7 +116,7 @@ TEST(LegendRows, CancelledAdditionLeavesNoTrace)
                            TCase{"after a row", true, false}}) {
         SCOPED_TRACE(c.name);
         TLegendScope s;
-        TFormLegend& m = s.Legend;
+        TAnnotations& m = s.Legend;
         if (c.filledFirst) {
             ASSERT_TRUE(m.AddLegendText(1, 2));
             ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
@@ -143,7 +143,7 @@ TEST(LegendCommands, SwitchingAndEditingReachTheViewAndOnlyOkSwitchesOn)
 {
     TLegendScope s;
     s.ThreeTexts();
-    TFormLegend& m = s.Legend;
+    TAnnotations& m = s.Legend;
     m.ToggleLegendRow(TLegendKind::Text, 2);
     EXPECT_EQ(m.StrGridText->Cells(0, 2), u"off"_qs);
     ASSERT_EQ(s.View.size(), 1);
@@ -182,7 +182,7 @@ TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
 {
     TLegendScope s;
     s.ThreeTexts();
-    TFormLegend& m = s.Legend;
+    TAnnotations& m = s.Legend;
     TStringGridModel& g = *m.StrGridText;
     const QStringList style = Cells({"off", "x", "5", "7", "8", "1", "99", "30", "1", "2", "3", "4", "45", "1", "255"});
     for (int c = 0; c < style.size(); ++c)
@@ -231,7 +231,7 @@ TEST(LegendCommands, StylePasteCarriesExactlyTheStyleColumnsOfEachKind)
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         TLegendScope s;
-        TFormLegend& m = s.Legend;
+        TAnnotations& m = s.Legend;
         TStringGridModel& g = m.Grid(c.kind);
         g.SetRowCount(3);
         m.StrGridText->SetRowCount(3);
@@ -264,7 +264,7 @@ TEST(LegendCommands, FillMoveAndDeleteKeepFontsWithTheirRowsAndMarkTheProject)
 {
     TLegendScope s;
     s.ThreeTexts();
-    TFormLegend& m = s.Legend;
+    TAnnotations& m = s.Legend;
     TStringGridModel& g = *m.StrGridText;
     g.SetCells(0, 3, u"off"_qs);
     m.FillLegendSwitches(TLegendKind::Text, 3, 1);
@@ -330,7 +330,7 @@ TEST(LegendCommands, EachTabsOnListFollowsTheMovedRow)
                   QString::fromLatin1(c.moved))
             << c.list << " " << c.from << ">" << c.to;
 
-    TFormLegend m;
+    TAnnotations m;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(m.AddLegendArrow(i, i, i, i));
     m.ApplyLegendOnList(TLegendKind::Arrow, u"sw,off,on"_qs);
@@ -340,7 +340,7 @@ TEST(LegendCommands, EachTabsOnListFollowsTheMovedRow)
 TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
 {
     TLegendScope s;
-    TFormLegend& a = s.Legend;
+    TAnnotations& a = s.Legend;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(a.AddLegendText(100 * i, 200 * i));
     // A break typed as "\n" and one that reached the cell as CR LF both come back as "\n".
@@ -366,7 +366,7 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
     EXPECT_EQ(ini.ReadString(u"Legend Arrow"_qs, u"Count"_qs, {}), u"2"_qs);
     EXPECT_EQ(ini.ReadString(u"Legend File"_qs, u"Count"_qs, {}), u"3"_qs);
 
-    TFormLegend b;
+    TAnnotations b;
     b.StrGridArrow->SetRowCount(6); // whatever was there before goes
     b.ReadLegends(ini);
     EXPECT_TRUE(b.NoShow);
@@ -398,7 +398,7 @@ TEST(LegendSections, RoundTripKeepsRowsFontsLineBreaksAndSwitch)
 TEST(LegendSections, ThreeTextRowsWriteThreeKeysAndThreeFontSets)
 {
     TLegendScope s;
-    TFormLegend& m = s.Legend;
+    TAnnotations& m = s.Legend;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(m.AddLegendText(10 * i, 10 * i));
         m.TextFont(i + 1).SetSize(8 + i);
@@ -429,7 +429,7 @@ TEST(LegendSections, ThreeTextRowsWriteThreeKeysAndThreeFontSets)
 // default font wherever one is needed: the writer, the copy command and the reader after them.
 TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
 {
-    TFormLegend m;
+    TAnnotations m;
     TStringGridModel& g = *m.StrGridText;
     g.SetRowCount(4);
     for (int r = 1; r < 4; ++r) {
@@ -448,7 +448,7 @@ TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
     m.CopyLegendRow(TLegendKind::Text, 3);
     ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 1));
     EXPECT_EQ(m.TextFont(1).Data(), defaults.Data());
-    TFormLegend b;
+    TAnnotations b;
     b.ReadLegends(ini);
     ASSERT_EQ(b.StrGridText->RowCount(), 4);
     for (int r = 1; r < 4; ++r)
@@ -466,7 +466,7 @@ TEST(LegendSections, ImageScalesComeBackWithADecimalPoint)
     } cases[] = {{"0.5", "0.5"}, {"\"0,5\"", "0.5"}, {"\"1,25\"", "1.25"}, {"2", "2"},
                  {"x", "x"},     {"", ""},             {"\"1,2,3\"", "1,2,3"}};
     for (const auto& c : cases) {
-        TFormLegend m;
+        TAnnotations m;
         m.ReadLegends(*IniFromText(u"[Legend File]\nCount=2\n1=on,a.png,6,1,2,"_qs + QString::fromLatin1(c.stored) +
                                    u",1,,,,,\n"_qs));
         EXPECT_EQ(m.StrGridFile->Cells(TLegendFileRow::scale, 1), QString::fromLatin1(c.cell)) << c.stored;
@@ -496,7 +496,7 @@ TEST(LegendSections, ReadingFillsOnlyTheTextDefaults)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFormLegend m;
+        TAnnotations m;
         m.NoShow = true;
         m.ReadLegends(*IniFromText(QString::fromUtf8(c.ini)));
         EXPECT_FALSE(m.NoShow);
@@ -523,7 +523,7 @@ TEST(LegendSections, WriterLeavesKeysOfALongerSaveAndTheReaderIgnoresThem)
     s.Legend.WriteLegends(ini);
     EXPECT_EQ(ini.ReadString(u"Legend Arrow"_qs, u"Count"_qs, {}), u"2"_qs);
     EXPECT_TRUE(ini.ValueExists(u"Legend Arrow"_qs, u"3"_qs));
-    TFormLegend b;
+    TAnnotations b;
     b.ReadLegends(ini);
     EXPECT_EQ(b.StrGridArrow->RowCount(), 2);
 }

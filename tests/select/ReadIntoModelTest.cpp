@@ -48,7 +48,7 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
                                                   "5,alpha,50\n");
     FormatWithBlockNamesInColumnTwo(s.Main.Format, 1);
 
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     m.InitAxisGrid();
     m.AddAxisColumn(u"time"_qs, 0, 0);
     m.AddAxisColumn(u"volt"_qs, 2, 0);
@@ -117,7 +117,7 @@ TEST(ReadIntoModel, BlockOnEveryLine)
     const QString path = dir.Write(u"many.csv"_qs, text);
     FormatWithBlockNamesInColumnTwo(s.Main.Format, 0);
 
-    TFormSelect& m = s.Model;
+    TGraphModel& m = s.Model;
     m.InitAxisGrid();
     m.AddAxisColumn(u"n"_qs, 0, 0);
     m.AddAxisColumn(u"v"_qs, 2, 0);

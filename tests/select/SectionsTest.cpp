@@ -11,13 +11,13 @@ namespace {
 using kvtest::IniFromText;
 using kvtest::TModelScope;
 
-QStringList AxisRow(const TFormSelect& m, int row)
+QStringList AxisRow(const TGraphModel& m, int row)
 {
     return kvtest::RowCells(*m.StrGridAxis, row, 0, TAxisRow::ColCount - 1);
 }
 
 // The axis fields in the order X, Y1..Y5, R1..R5, Z.
-std::vector<int> AxisSet(const TFormSelect& m)
+std::vector<int> AxisSet(const TGraphModel& m)
 {
     std::vector<int> rows{m.RowX};
     rows.insert(rows.end(), m.RowY.begin(), m.RowY.end());

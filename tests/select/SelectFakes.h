@@ -77,7 +77,7 @@ public:
     TModelMainWindow Main;
     // The model's messages go through the dialog seam, as the main window shows them.
     TSeamSink Seam;
-    TFormSelect Model;
+    TGraphModel Model;
     TModelScope();
     ~TModelScope();
     TModelScope(const TModelScope&) = delete;
