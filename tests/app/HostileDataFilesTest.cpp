@@ -151,12 +151,8 @@ TEST(HostileDataFiles, AFileThatGivesNoDataSaysWhy)
     for (const auto& c : cases) {
         const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
         kvtest::TRunningKurvex program;
-        StartOn(program, {path});
-        EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says), 20000))
-            << c.Name << "\n"
-            << program.Stderr().toStdString();
+        kvtest::ExpectSaidAtStart(program, dir, path, c.Says);
         EXPECT_TRUE(program.Stderr().contains(QString::fromLatin1(c.Name))) << program.Stderr().toStdString();
-        ExpectAnExport(program, dir, 0);
     }
 }
 

@@ -31,4 +31,15 @@ inline void ExpectAnExport(TRunningKurvex& program, const TempDir& dir, int answ
     EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
 }
 
+// The program started on a file that gives nothing says `says` (on a screen nobody sees, a box's
+// caption and text go to the error output) and still answers an export, with 0.
+inline void ExpectSaidAtStart(TRunningKurvex& program, const TempDir& dir, const QString& path,
+                              const char* says)
+{
+    StartOn(program, {path});
+    EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(says), 20000)) << path.toStdString() << "\n"
+                                                                         << program.Stderr().toStdString();
+    ExpectAnExport(program, dir, 0);
+}
+
 } // namespace kvtest

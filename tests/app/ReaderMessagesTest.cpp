@@ -8,13 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-using kvtest::ExpectAnExport;
-using kvtest::StartOn;
-
-} // namespace
-
 TEST(ReaderMessages, ReachTheUserFromStartUp)
 {
     const struct
@@ -32,10 +25,6 @@ TEST(ReaderMessages, ReachTheUserFromStartUp)
         kvtest::TempDir dir;
         const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
         kvtest::TRunningKurvex program;
-        StartOn(program, {path});
-        EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says), 20000))
-            << c.Name << "\n"
-            << program.Stderr().toStdString();
-        ExpectAnExport(program, dir, 0);
+        kvtest::ExpectSaidAtStart(program, dir, path, c.Says);
     }
 }

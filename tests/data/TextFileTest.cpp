@@ -286,6 +286,28 @@ QByteArray MixedLines(int codePage)
     return bytes;
 }
 
+namespace {
+
+// Holds `bytes` (a mark of `markSize` bytes, then text of the code page) as encoded lines and
+// reads them in order, backwards and jumping about, so that the decoded window moves every way:
+// each line is the line of the whole text decoded at once.
+void ExpectHeldAsDecoded(TTextLines& lines, QByteArray bytes, qsizetype markSize, int codePage,
+                         const TTextLines& expected)
+{
+    ASSERT_TRUE(lines.SetEncodedText(std::move(bytes), markSize, codePage));
+    EXPECT_TRUE(lines.IsEncoded());
+    ASSERT_EQ(lines.Count(), expected.Count());
+    for (int i = 0; i < lines.Count(); ++i)
+        EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+    for (int i = lines.Count() - 1; i >= 0; i -= 3)
+        EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+    for (int i = 0; i < lines.Count(); i += 7)
+        EXPECT_EQ(lines.Line((i * 13) % lines.Count()).toString(),
+                  expected.Strings((i * 13) % lines.Count()));
+}
+
+} // namespace
+
 TEST(TextLines, EncodedLinesReadAsTheWholeTextDecoded)
 {
     for (const int codePage : {CodePages::ShiftJis, CodePages::EucJp, CodePages::Utf8}) {
@@ -298,17 +320,7 @@ TEST(TextLines, EncodedLinesReadAsTheWholeTextDecoded)
             SCOPED_TRACE(testing::Message() << "code page " << codePage << ", window " << window);
             TTextLines::SetDecodeWindow(window);
             TTextLines lines;
-            QByteArray input = bytes;
-            ASSERT_TRUE(lines.SetEncodedText(std::move(input), 3, codePage));
-            EXPECT_TRUE(lines.IsEncoded());
-            ASSERT_EQ(lines.Count(), expected.Count());
-            for (int i = 0; i < lines.Count(); ++i)
-                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
-            for (int i = lines.Count() - 1; i >= 0; i -= 3)
-                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
-            for (int i = 0; i < lines.Count(); i += 7)
-                EXPECT_EQ(lines.Line((i * 13) % lines.Count()).toString(),
-                          expected.Strings((i * 13) % lines.Count()));
+            ASSERT_NO_FATAL_FAILURE(ExpectHeldAsDecoded(lines, bytes, 3, codePage, expected));
             // Appending decodes the rest once; every line stays where it was.
             lines.Add(u"añadido");
             EXPECT_FALSE(lines.IsEncoded());
@@ -428,14 +440,7 @@ TEST(TextLines, WideAndStatefulLinesReadAsTheWholeTextDecoded)
             SCOPED_TRACE(testing::Message() << c.Name << ", window " << window);
             TTextLines::SetDecodeWindow(window);
             TTextLines lines;
-            QByteArray input = bytes;
-            ASSERT_TRUE(lines.SetEncodedText(std::move(input), c.Mark.size(), c.CodePage));
-            EXPECT_TRUE(lines.IsEncoded());
-            ASSERT_EQ(lines.Count(), expected.Count());
-            for (int i = 0; i < lines.Count(); ++i)
-                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
-            for (int i = lines.Count() - 1; i >= 0; i -= 3)
-                EXPECT_EQ(lines.Line(i).toString(), expected.Strings(i)) << "line " << i;
+            ASSERT_NO_FATAL_FAILURE(ExpectHeldAsDecoded(lines, bytes, c.Mark.size(), c.CodePage, expected));
             for (int i = 0; i < lines.Count(); ++i) {
                 // Measured as held, never below what the line decodes to, nor text-free where it
                 // holds text.
