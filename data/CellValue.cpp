@@ -32,7 +32,7 @@ bool TryTimeValue(QStringView text, TDateTime& value)
     if (dot >= 0) {
         const qsizetype after = text.size() - dot - 1;
         if (after < 3) {
-            if (text.size() + 2 <= ShortCell) {
+            if (text.size() + (3 - after) <= ShortCell) {
                 char16_t padded[ShortCell];
                 std::copy(text.utf16(), text.utf16() + text.size(), padded);
                 std::fill(padded + text.size(), padded + text.size() + (3 - after), u'0');

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,28 @@ TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
     // Blanks around a time are allowed, also more of them than a cell usually holds.
     const std::string padded = std::string(120, ' ') + "12:34:56.5 ";
     ExpectValues({{padded.c_str(), EncodeTime(12, 34, 56, 500)}});
+}
+
+// A short fraction is padded to milliseconds in place for cells up to the short-cell length and
+// in a copy beyond: around that length either way gives what the text padded by hand gives.
+// (A time with a fraction and no digits after its dot at the very length once padded one unit
+// past the room it had.)
+TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
+{
+    kvtest::TDataServicesScope services;
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    for (int length = 86; length <= 104; ++length) {
+        for (const int digits : {0, 1, 2}) {
+            // Leading zeros of the hour make the length; the time itself stays 12:34:56.
+            QString text = QStringLiteral("12:34:56.") + QString(digits, u'5');
+            text.prepend(QString(std::max(0, length - int(text.size())), u'0'));
+            const QString byHand = text + QString(3 - digits, u'0');
+            SCOPED_TRACE(text.toStdString());
+            const double value = StrToValue(QStringView(text), Fallback);
+            const double padded = StrToValue(QStringView(byHand), Fallback);
+            EXPECT_EQ(value, padded);
+        }
+    }
 }
 
 TEST(StrToValue, DatesNumbersAndExpressions)
