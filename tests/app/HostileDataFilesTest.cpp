@@ -58,7 +58,9 @@ TEST(HostileDataFiles, ALineOfAGigabyteIsRefusedWithItsReason)
         QStringLiteral("Read error!!  long.csv\n\nA line of the file is longer than 64 MiB"), 60000))
         << program.Stderr().toStdString();
     ExpectAnExport(program, dir, 0);
-    EXPECT_LE(program.PeakMemory(), Bound(0));
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(program.PeakMemory(), Bound(0));
+    }
     QFile::remove(path);
 }
 
@@ -97,8 +99,10 @@ TEST(HostileDataFiles, EncodedTextCostsNoDecodedCopyBesideItsBytes)
         }
         ExpectAnExport(program, dir, c.Answer);
         const qint64 size = QFileInfo(c.Path).size();
-        EXPECT_LE(program.PeakMemory(), Bound(size))
-            << "peak " << (program.PeakMemory() >> 20) << " MiB of a file of " << (size >> 20) << " MiB";
+        if (kvtest::MemoryMeasured) {
+            EXPECT_LE(program.PeakMemory(), Bound(size))
+                << "peak " << (program.PeakMemory() >> 20) << " MiB of a file of " << (size >> 20) << " MiB";
+        }
         QFile::remove(c.Path);
     }
 }
@@ -120,7 +124,9 @@ TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)
     StartOn(program, {path});
     ExpectAnExport(program, dir, 1);
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
-    EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
+    }
 }
 
 // Every empty result is said: a file that gives no data names itself and the reason.
@@ -189,5 +195,7 @@ TEST(HostileDataFiles, ABookWhoseSheetInflatesIsReadWithinItsBound)
     StartOn(program, {path});
     ExpectAnExport(program, dir, 1);
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
-    EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
+    }
 }

@@ -153,8 +153,10 @@ TEST_F(HostileProject, IsRefusedWithWhatIsTooLargeWithinTheBound)
             << c.name << ": " << program.Stderr().toStdString();
         ExpectAnswersAnExport(program, c.name);
         const qint64 bound = std::max(2 * QFileInfo(path).size(), 256 * MiB);
-        EXPECT_LT(program.PeakMemory() - base, bound)
-            << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
+        if (kvtest::MemoryMeasured) {
+            EXPECT_LT(program.PeakMemory() - base, bound)
+                << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
+        }
     }
 }
 
@@ -196,7 +198,9 @@ TEST_F(HostileProject, ADataTextOfSixtyFourMegabytesIsReadWithinTheBound)
         EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text, 120000), c.answer)
             << c.name << ": " << program.Stderr().toStdString();
         ExpectAnswersAnExport(program, c.name);
-        EXPECT_LT(program.PeakMemory() - base, 256 * MiB)
-            << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
+        if (kvtest::MemoryMeasured) {
+            EXPECT_LT(program.PeakMemory() - base, 256 * MiB)
+                << c.name << ": " << program.PeakMemory() << " bytes at most, " << base << " on the sample";
+        }
     }
 }

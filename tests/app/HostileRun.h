@@ -26,7 +26,7 @@ inline void ExpectAnExport(TRunningKurvex& program, const TempDir& dir, int answ
 {
     const QString png = dir.File(QStringLiteral("probe.png"));
     QFile::remove(png);
-    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1100, Utf16(png), 60000), answer)
+    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1100, Utf16(png), Slowness * 60000), answer)
         << program.Stderr().toStdString();
     EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
 }

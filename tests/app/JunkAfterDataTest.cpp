@@ -69,6 +69,8 @@ TEST(JunkAfterData, TheDataIsDrawnWithinTheBoundOfTheFile)
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
     const qint64 peak = program.PeakMemory();
     EXPECT_GT(peak, 0);
-    EXPECT_LE(peak, bound) << "peak " << (peak >> 20) << " MiB of a file of " << (size >> 20) << " MiB";
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(peak, bound) << "peak " << (peak >> 20) << " MiB of a file of " << (size >> 20) << " MiB";
+    }
     QFile::remove(path);
 }

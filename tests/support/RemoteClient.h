@@ -10,6 +10,16 @@
 
 namespace kvtest {
 
+// Under the sanitizers a process's memory is their shadow and red zones as much as its own, and
+// its work several times slower: its peak says nothing of a bound, and waits are longer.
+#ifdef KURVEX_SANITIZE
+inline constexpr bool MemoryMeasured = false;
+inline constexpr int Slowness = 4;
+#else
+inline constexpr bool MemoryMeasured = true;
+inline constexpr int Slowness = 1;
+#endif
+
 // A text as the wide-character commands carry it: UTF-16 code units in the machine's order.
 inline QByteArray Utf16(const QString& text)
 {
