@@ -229,12 +229,13 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     BuildToolBar();
     BuildView();
     BuildStatusBar();
-    BuildTabActions();
+    Tabs.Build();
     BuildCommands();
     BuildPopupMenus();
     BuildToolButtons();
-    BuildPrintExport();
-    BuildMouseEditing();
+    Output.Build();
+    MouseEditing = std::make_unique<TMainMouse>(*this);
+    Placement.Build();
 
     ResizeDockSiteR = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteR"), TAlign::alRight);
     ResizeDockSiteL = new TResizeDockSite(this, QStringLiteral("ResizeDockSiteL"), TAlign::alLeft);
@@ -453,13 +454,13 @@ void TFormMain::BuildMenus()
     Actions.associateEXT1 =
         Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
     Actions.associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
-    connect(Actions.associateEXT1, &QAction::triggered, this, [this] { associateEXT1Click(); });
+    connect(Actions.associateEXT1, &QAction::triggered, this, [this] { Desktop.associateEXT1Click(); });
 
     Actions.HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     Actions.HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     Actions.UpdateCheck = Actions.HelpMenu->addAction(QStringLiteral("&Update check from Internet Web"));
     Actions.UpdateCheck->setObjectName(QStringLiteral("UpdateCheck"));
-    connect(Actions.UpdateCheck, &QAction::triggered, this, [this] { UpdateCheckClick(); });
+    connect(Actions.UpdateCheck, &QAction::triggered, this, [this] { Desktop.UpdateCheckClick(); });
     // "C" opens the contents of the help.
     Actions.AutoUpdateCheck =
         Actions.HelpMenu->addAction(QStringLiteral("Auto Update Check at &Executing start"));
@@ -734,7 +735,7 @@ void TFormMain::FormShow()
     // Another process already waiting on the socket is answered as soon as the project is
     // read: it gets no splash, which would only make it wait longer.
     PaintNow(*this);
-    if (m_remoteServer == nullptr || !m_remoteServer->Waiting()) {
+    if (!Remote.Waiting()) {
         Splash.reset(ShowSplash(QColor(0, 255, 255), 14, QColor(0, 0, 128)));
         PaintNow(*Splash);
     }
@@ -761,20 +762,19 @@ void TFormMain::FormShow()
 void TFormMain::StartDone()
 {
     m_startDone = true;
-    if (m_remoteServer != nullptr)
-        m_remoteServer->SetPaused(false);
+    Remote.Resume();
     if (m_viewDrawingDeferred)
-        WhenRemoteIdle([this] {
+        Remote.WhenRemoteIdle([this] {
             if (m_viewDrawingDeferred)
                 ActionDrawExecute(true);
         });
     // The file-type question, too, waits for the other processes that already wait.
-    if (m_remoteServer != nullptr && m_remoteServer->Waiting())
-        WhenRemoteIdle([this] { OfferFileAssociation(); });
+    if (Remote.Waiting())
+        Remote.WhenRemoteIdle([this] { Desktop.OfferFileAssociation(); });
     else
-        OfferFileAssociation();
+        Desktop.OfferFileAssociation();
     if (AfterStart)
-        WhenRemoteIdle(std::exchange(AfterStart, nullptr));
+        Remote.WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }
 
 void TFormMain::PaintNow(QWidget& window)
@@ -1122,7 +1122,7 @@ void TFormMain::ActionReOpenDataExecute(int index)
     files.Add(Project.File.DataFileHistory[index]);
     ReadDataFiles(Project.ReadContext(), files, 0);
     EnableDataUI();
-    OfferFileAssociation();
+    Desktop.OfferFileAssociation();
 }
 
 bool TFormMain::SaveProject(const QString& newPath, bool withSender)
@@ -1299,7 +1299,7 @@ void TFormMain::ActionDrawExecute(bool withSender)
     // Another process already waits while the start opens the command line's files: it is
     // answered first (an exported picture is drawn apart from the view), and the view is drawn
     // right after.
-    m_viewDrawingDeferred = !m_startDone && m_remoteServer != nullptr && m_remoteServer->Waiting();
+    m_viewDrawingDeferred = !m_startDone && Remote.Waiting();
     if (m_viewDrawingDeferred)
         return;
     Image1->ClearPicture();

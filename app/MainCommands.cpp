@@ -44,16 +44,6 @@ const QString SplitHint = QStringLiteral("Auto Split ratio(Opend line only)\n(0:
 void TFormMain::BuildCommands()
 {
     Actions.ActionLSQresult = MakeAction("ActionLSQresult", QStringLiteral("Result of LSQ Fit(&2)"));
-    Actions.ActionSelectWindow = MakeAction("ActionSelectWindow", QStringLiteral("Draw &Select Form"), 0);
-    Actions.ActionAxisSelect = MakeAction("ActionAxisSelect", QStringLiteral("Axis Sele&ct..."), 1);
-    Actions.ActionAxisSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    Actions.ActionBlockSelect = MakeAction("ActionBlockSelect", QStringLiteral("&Block Select..."), 2);
-    Actions.ActionBlockSelect->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-    // No shortcut: Ctrl+S is Project Save's.
-    Actions.ActionPosSelect = MakeAction("ActionPosSelect", QStringLiteral("&Position Select..."), 3);
-    Actions.ActionPosEdit = MakeAction("ActionPosEdit", QStringLiteral("Positio&n Properties..."));
-    Actions.ActionLegendWindow =
-        MakeAction("ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
     Actions.ActionEnabledDocking =
         MakeAction("ActionEnabledDocking", QStringLiteral("Enabled Docking Control"));
     Actions.ActionEnabledDocking->setCheckable(true);
@@ -65,15 +55,7 @@ void TFormMain::BuildCommands()
     for (QAction* a : {Actions.ActionDelDeadlinkKVX, Actions.ActionDelDeadlinkDATA})
         a->setEnabled(false);
 
-    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect,
-                       Actions.ActionPosSelect})
-        connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
     connect(Actions.ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
-    connect(Actions.ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
-    connect(Actions.ActionLegendWindow, &QAction::triggered, this, [this] {
-        if (ShowLegendWindow)
-            ShowLegendWindow();
-    });
     connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
             [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { FileMenuExecute(1); }); });
     connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this,
@@ -92,58 +74,12 @@ void TFormMain::BuildCommands()
     });
     connect(JvxSlider1, &QSlider::sliderReleased, this, [this] { JvxSlider1Changed(); });
 
-    // Graph menu: the windows and one item per axis, enabled while the axis has a row.
-    Actions.GraphMenu->addSeparator();
-    for (QAction* a : {Actions.ActionSelectWindow, Actions.ActionAxisSelect, Actions.ActionBlockSelect,
-                       Actions.ActionPosSelect, Actions.ActionPosEdit, Actions.ActionLegendWindow})
-        Actions.GraphMenu->addAction(a);
-    Actions.AxisMenu = Actions.GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
-    Actions.AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
-    for (int i = 0; i < AxisIdCount - 1; ++i) {
-        const auto axis = static_cast<TAxisId>(i);
-        const int k = i <= PanelCount ? i : i - PanelCount;
-        const QString caption = i == 0            ? QStringLiteral("&X Axis")
-                                : i <= PanelCount ? QStringLiteral("Y&%1 Axis").arg(k)
-                                                  : QStringLiteral("R%1 Axis").arg(k);
-        QAction* item = Actions.AxisMenu->addAction(caption);
-        const int tag = AxisMenuTag(axis);
-        item->setObjectName(i == 0 ? QStringLiteral("KX1")
-                                   : (i <= PanelCount ? QStringLiteral("KY") : QStringLiteral("KR")) +
-                                         QString::number(k));
-        item->setProperty("Tag", tag);
-        Actions.AxisItems[static_cast<size_t>(i)] = item;
-        connect(item, &QAction::triggered, this, [this, tag] { KEditAxisClick(tag); });
-    }
-    connect(Actions.GraphMenu, &QMenu::aboutToShow, this, [this] { GraphMenuExecute(); });
-
     Actions.ViewMenu->addSeparator();
     Actions.ViewMenu->addAction(Actions.ActionLSQresult);
     Actions.ViewMenu->addAction(Actions.BlockShow);
     Actions.ViewMenu->addAction(Actions.TagShow);
     connect(Actions.ViewMenu, &QMenu::aboutToShow, this, [this] { ViewMenuExecute(); });
-    Actions.ActionOptionDlg = MakeAction("ActionOptionDlg", QStringLiteral("&Option Dialog..."), 0);
-    Actions.OptionMenu->insertAction(Actions.MIniSameDir, Actions.ActionOptionDlg);
-    connect(Actions.ActionOptionDlg, &QAction::triggered, this, [this] { ActionOptionDlgExecute(0); });
-    const std::array<const char*, 5> pages = {"  &Block...", "  Scale Line(&G)...", "  &Title...",
-                                              "  &Scale Text...", "  &Axis Text..."};
-    for (int tag = 1; tag <= 5; ++tag) {
-        QAction* item = MakeAction(("OptionPage" + QByteArray::number(tag)).constData(),
-                                   QString::fromLatin1(pages[static_cast<size_t>(tag - 1)]), tag);
-        Actions.OptionMenu->insertAction(Actions.MIniSameDir, item);
-        connect(item, &QAction::triggered, this, [this, tag] { ActionOptionDlgExecute(tag); });
-    }
-    Actions.OptionMenu->insertSeparator(Actions.MIniSameDir);
-    const std::array<std::pair<const char*, const char*>, 3> defaults = {
-        {{"KINI1", "Save tab&le to INI"},
-         {"KINI2", "Save to &INI (Kurvex.ini)"},
-         {"KdefaultINI1", "Save &default to INI"}}};
-    for (int tag = 1; tag <= 3; ++tag) {
-        const auto& [name, caption] = defaults[static_cast<size_t>(tag - 1)];
-        QAction* item = MakeAction(name, QString::fromLatin1(caption), tag);
-        Actions.OptionMenu->insertAction(Actions.MIniSameDir, item);
-        connect(item, &QAction::triggered, this, [this, tag] { KINI1Click(tag); });
-    }
-    Actions.OptionMenu->insertSeparator(Actions.MIniSameDir);
+    Graph.Build();
     Actions.OptionMenu->addAction(Actions.ActionEnabledDocking);
 
     // The pages of the home page come first; they are offered only while an address is set.
@@ -176,56 +112,6 @@ void TFormMain::BuildCommands()
     DeadLinks = std::make_unique<TDeadLinkChecks>();
 }
 
-void TFormMain::ActionSelectExecute(int tag)
-{
-    if (ShowSelectWindow)
-        ShowSelectWindow(tag - 1);
-}
-
-int TFormMain::AxisRowForMenuTag(int tag) const
-{
-    if (tag < -PanelCount || tag > PanelCount)
-        return -1;
-    const TGraphModel& model = Project.Model();
-    if (tag == 0)
-        return model.RowX;
-    const auto& rows = tag > 0 ? model.RowY : model.RowR;
-    // A missing axis falls back to the lower ones of its own kind only.
-    for (int k = std::abs(tag); k >= 1; --k)
-        if (rows[static_cast<size_t>(k - 1)] >= 0)
-            return rows[static_cast<size_t>(k - 1)];
-    return -1;
-}
-
-void TFormMain::KEditAxisClick(int tag)
-{
-    const int row = AxisRowForMenuTag(tag);
-    TStringGridModel& axes = *Project.Model().StrGridAxis;
-    if (row < 0 || row >= axes.RowCount() || SelectWindow == nullptr)
-        return;
-    axes.SetRow(row);
-    SelectWindow->PageControl1->setCurrentIndex(0);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
-}
-
-void TFormMain::ActionPosEditExecute()
-{
-    if (SelectWindow == nullptr)
-        return;
-    // The current layout row stays what it is.
-    SelectWindow->PageControl1->setCurrentIndex(2);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
-}
-
-void TFormMain::GraphMenuExecute()
-{
-    for (int i = 0; i < AxisIdCount - 1; ++i)
-        Actions.AxisItems[static_cast<size_t>(i)]->setEnabled(
-            Project.Model().AxisField(static_cast<TAxisId>(i)) >= 0);
-}
-
 void TFormMain::ViewMenuExecute()
 {
     Actions.ActionShowToolbar->setChecked(ToolBar1->isVisible());
@@ -241,49 +127,6 @@ void TFormMain::About2Click()
     Timer1->stop();
     ExecModalDialog(box);
     Timer1->start();
-}
-
-bool TFormMain::ChooseFont(TFont& font)
-{
-    Timer1->stop();
-    // The font chooser itself is the parameter editor's (called as such, never through an
-    // override that might come back here).
-    const bool confirmed = EditDlgServices().TEditDlgServices::ChooseFont(font);
-    Timer1->start();
-    return confirmed;
-}
-
-void TFormMain::ActionOptionDlgExecute(int tag)
-{
-    Timer1->stop();
-    TOptionDlg dialog(*this);
-    dialog.PageControl1->setCurrentIndex(OptionPageForTag(tag));
-    dialog.FormActivate();
-    if (ExecModalDialog(dialog) == QDialog::Accepted) {
-        dialog.OKBtnClick();
-        EnableSave();
-    } else if (dialog.FontsChanged()) {
-        // A font button changes the font at once and Cancel keeps it; the project then has a
-        // change to save like any other.
-        EnableSave();
-    }
-    RememberOptionPage(dialog.PageControl1->currentIndex());
-    Timer1->start();
-}
-
-void TFormMain::KINI1Click(int tag)
-{
-    TMemIniFile* settings = Settings();
-    if (settings == nullptr)
-        return;
-    if (tag == 2)
-        Project.DrawOption.Write(*settings);
-    else if (tag == 1)
-        SaveGridCells(*settings, *Project.Model().StrGridPos, QStringLiteral("Draw Format"),
-                      TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
-    else if (tag == 3)
-        Project.Model().WriteBlockTemplate(*settings);
-    WriteSettingsFile();
 }
 
 void TFormMain::JvxSlider1Change(int value)

@@ -36,8 +36,8 @@ void JoinLegendModel(TFormMain& main)
     TAnnotations::THooks& hooks = legend.Hooks;
     hooks.IsModified = [&main] { return main.Project.Modified(); };
     hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
-    main.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
-    main.SetLegendSwitches = [&legend](int grid, const QString& list) {
+    main.Tabs.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
+    main.Tabs.SetLegendSwitches = [&legend](int grid, const QString& list) {
         if (!list.isEmpty())
             legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);
     };
@@ -45,7 +45,7 @@ void JoinLegendModel(TFormMain& main)
     hooks.RowMoved = [&main, &legend](TLegendKind kind, int from, int to) {
         const QString shown = legend.LegendOnList(kind);
         for (int i = 0; i < main.Project.Tabs.Count(); ++i) {
-            if (TSettingHis* his = main.TabSetting(i))
+            if (TSettingHis* his = main.Tabs.TabSetting(i))
                 OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to, shown);
         }
     };

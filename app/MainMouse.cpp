@@ -41,11 +41,6 @@ QStringList RowCells(const TStringGridModel& grid, int row)
     return cells;
 }
 
-TLegendKind KindOfPick(TPickCode code)
-{
-    return IsImagePick(code) ? TLegendKind::File : IsArrowPick(code) ? TLegendKind::Arrow : TLegendKind::Text;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -366,8 +361,8 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
         paintWhite();
     } else if (code > pkNothing) {
-        m_main.SelectAnnotationRow(code);
-        m_main.Project.Annotations().ToggleLegendRow(KindOfPick(code), PickRow(code));
+        m_main.Placement.SelectAnnotationRow(code);
+        m_main.Project.Annotations().ToggleLegendRow(TAnnotationPlacement::KindOfPick(code), PickRow(code));
     }
 }
 
@@ -398,7 +393,35 @@ void TMainMouse::ApplyBand(const TBandRange& band, bool store)
 
 void TMainMouse::ZoomToRect(int x0, int y0, int x1, int y1)
 {
-    m_main.ZoomToRect(x0, y0, x1, y1);
+    QScrollBar* h = m_main.ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = m_main.ScrollBox1->verticalScrollBar();
+    if (!m_main.View.RestoreView) {
+        m_main.View.RestoreView = true;
+        m_main.View.SavedScrollPos = QPoint(h->value(), v->value());
+    }
+    // The client area without scroll bars; the image fills it in one direction.
+    const int frame = 2 * m_main.ScrollBox1->frameWidth();
+    const TRectZoom zoom = ComputeRectZoom(x0, y0, x1, y1, m_main.ScrollBox1->width() - frame,
+                                           m_main.ScrollBox1->height() - frame);
+    m_main.View.ZoomFrameShift = zoom.Shift;
+    m_main.View.ZoomFrameFactor = zoom.Factor;
+    // The image fits the client area; the draw action puts the bars' own policies back.
+    m_main.ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_main.ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_main.Image1->resize(zoom.Image);
+    if (QWidget* page = m_main.ScrollBox1->widget())
+        page->resize(zoom.Image);
+    m_main.View.ViewOrigin += QPointF(zoom.Shift.x() / m_main.View.Zoom, zoom.Shift.y() / m_main.View.Zoom);
+    m_main.View.Zoom *= zoom.Factor;
+    h->setValue(0);
+    v->setValue(0);
+    m_main.Image1->ClearPicture();
+    {
+        TPainterDevice device(&m_main.Image1->Picture);
+        TCanvas canvas(&device);
+        m_main.DrawViewGraph(canvas, -zoom.Factor, zoom.Shift);
+    }
+    m_main.Image1->update();
 }
 
 void TMainMouse::Redraw()
@@ -411,7 +434,7 @@ void TMainMouse::PlaceArrow(QPoint start, QPoint end)
     m_main.Project.Annotations().AddLegendArrow(start.x(), start.y(), end.x(), end.y());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
-    m_main.ShowAnnotationPage(TLegendKind::Arrow);
+    m_main.Placement.ShowAnnotationPage(TLegendKind::Arrow);
 }
 
 void TMainMouse::PlaceText(QPoint at)
@@ -419,7 +442,7 @@ void TMainMouse::PlaceText(QPoint at)
     m_main.Project.Annotations().AddLegendText(at.x(), at.y());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
-    m_main.ShowAnnotationPage(TLegendKind::Text);
+    m_main.Placement.ShowAnnotationPage(TLegendKind::Text);
 }
 
 void TMainMouse::PlaceImage(QPoint at)
@@ -427,34 +450,42 @@ void TMainMouse::PlaceImage(QPoint at)
     m_main.Project.Annotations().AddLegendFile(at.x(), at.y(), QString());
     // The window's page is enabled and put in row selection only when it is activated: an
     // added row would otherwise ignore the mouse until the user changes pages.
-    m_main.ShowAnnotationPage(TLegendKind::File);
+    m_main.Placement.ShowAnnotationPage(TLegendKind::File);
 }
 
 void TMainMouse::EndPlacement()
 {
-    if (m_main.PendingAddAction)
-        m_main.ActionAddLegendExecute(m_main.PendingAddAction);
+    if (m_main.Placement.PendingAddAction)
+        m_main.Placement.ActionAddLegendExecute(m_main.Placement.PendingAddAction);
 }
 
 void TMainMouse::EditAxis(int menuTag)
 {
-    m_main.KEditAxisClick(menuTag);
+    m_main.Graph.KEditAxisClick(menuTag);
 }
 
 void TMainMouse::EditTitles()
 {
-    m_main.ActionOptionDlgExecute(3);
+    m_main.Graph.ActionOptionDlgExecute(3);
 }
 
 void TMainMouse::OpenBlockEditor(int row)
 {
-    m_main.OpenBlockEditor(row);
+    if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
+        return;
+    m_main.Project.Model().StrGridBlock->SetRow(row);
+    if (SelectWindow == nullptr)
+        return;
+    SelectWindow->StrGridBlockClick();
+    SelectWindow->PageControl1->setCurrentIndex(1);
+    SelectWindow->FormActivate();
+    SelectWindow->PropertyClick();
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)
 {
-    m_main.SelectAnnotationRow(code);
-    m_main.Project.Annotations().EditLegendRow(KindOfPick(code), PickRow(code));
+    m_main.Placement.SelectAnnotationRow(code);
+    m_main.Project.Annotations().EditLegendRow(TAnnotationPlacement::KindOfPick(code), PickRow(code));
 }
 
 QPoint TMainMouse::BlockListPos()
@@ -505,137 +536,7 @@ int TMainMouse::BlockListRowAt(int y)
 // ---------------------------------------------------------------------------------------------
 // The main window's commands of mouse editing
 
-void TFormMain::BuildMouseEditing()
-{
-    MouseEditing = std::make_unique<TMainMouse>(*this);
-    Actions.CancelAddLegend = new QAction(QStringLiteral("&Cancel"), this);
-    Actions.CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
-    Actions.CancelAddLegend->setVisible(false);
-    menuBar()->addAction(Actions.CancelAddLegend);
-    connect(Actions.CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
-    for (QAction* action : {Actions.ActionAddArrow, Actions.ActionAddText, Actions.ActionAddFile}) {
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, action] {
-            // The action's own toggle is undone: the command decides the checked state.
-            action->setChecked(!action->isChecked());
-            ActionAddLegendExecute(action);
-        });
-    }
-}
-
 TViewMouse& TFormMain::ViewMouse()
 {
     return MouseEditing->Mouse;
-}
-
-void TFormMain::ActionAddLegendExecute(QAction* action)
-{
-    if (!action->isChecked()) {
-        action->setChecked(true);
-        SavedAddHint = action->toolTip();
-        action->setToolTip(QStringLiteral("Cancel"));
-        PendingAddAction = action;
-        SetPlacementMode(false, action);
-        ViewMouse().SetPlacement(action == Actions.ActionAddArrow  ? TPlacement::Arrow
-                                 : action == Actions.ActionAddText ? TPlacement::Text
-                                                                   : TPlacement::Image);
-    } else {
-        action->setChecked(false);
-        action->setToolTip(SavedAddHint);
-        PendingAddAction = nullptr;
-        SetPlacementMode(true, nullptr);
-        ViewMouse().SetPlacement(TPlacement::None);
-    }
-    statusBar()->repaint();
-}
-
-void TFormMain::CancelAddLegendClick()
-{
-    if (PendingAddAction)
-        ActionAddLegendExecute(PendingAddAction);
-}
-
-void TFormMain::SetPlacementMode(bool normal, QAction* action)
-{
-    // The reduced menu: the main menu's entries give way to "&Cancel".
-    for (QAction* item : menuBar()->actions())
-        item->setVisible(item == Actions.CancelAddLegend ? !normal : normal);
-    for (QAction* a :
-         {Actions.ActionOpenKVX, Actions.ActionNewKVX, Actions.ActionOpenData, Actions.ActionPasteFromClip,
-          Actions.ActionPrint, Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP,
-          Actions.ActionFileOutput, Actions.ActionDraw, Actions.ActionOptionDlg, Actions.ActionAddArrow,
-          Actions.ActionAddText, Actions.ActionAddFile})
-        a->setEnabled(normal);
-    ToolButtonOpenKVX->setEnabled(normal);
-    ToolButtonOpen->setEnabled(normal);
-    ImageB->setEnabled(normal);
-    if (action)
-        action->setEnabled(true);
-}
-
-void TFormMain::ShowAnnotationPage(TLegendKind kind)
-{
-    // The annotation window declares no meta-object of its own, so a search by its type would
-    // take any dock window (the fit results, the selection window): only a real one will do.
-    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock)) {
-            window->SetActivePage(kind);
-            break;
-        }
-    }
-}
-
-void TFormMain::SelectAnnotationRow(TPickCode code)
-{
-    const TLegendKind kind = KindOfPick(code);
-    ShowAnnotationPage(kind);
-    TStringGridModel& grid = Project.Annotations().Grid(kind);
-    if (PickRow(code) < grid.RowCount())
-        grid.SetRow(PickRow(code));
-}
-
-void TFormMain::OpenBlockEditor(int row)
-{
-    if (row < 1 || row >= Project.Model().StrGridBlock->RowCount())
-        return;
-    Project.Model().StrGridBlock->SetRow(row);
-    if (SelectWindow == nullptr)
-        return;
-    SelectWindow->StrGridBlockClick();
-    SelectWindow->PageControl1->setCurrentIndex(1);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
-}
-
-void TFormMain::ZoomToRect(int x0, int y0, int x1, int y1)
-{
-    QScrollBar* h = ScrollBox1->horizontalScrollBar();
-    QScrollBar* v = ScrollBox1->verticalScrollBar();
-    if (!View.RestoreView) {
-        View.RestoreView = true;
-        View.SavedScrollPos = QPoint(h->value(), v->value());
-    }
-    // The client area without scroll bars; the image fills it in one direction.
-    const int frame = 2 * ScrollBox1->frameWidth();
-    const TRectZoom zoom =
-        ComputeRectZoom(x0, y0, x1, y1, ScrollBox1->width() - frame, ScrollBox1->height() - frame);
-    View.ZoomFrameShift = zoom.Shift;
-    View.ZoomFrameFactor = zoom.Factor;
-    // The image fits the client area; the draw action puts the bars' own policies back.
-    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Image1->resize(zoom.Image);
-    if (QWidget* page = ScrollBox1->widget())
-        page->resize(zoom.Image);
-    View.ViewOrigin += QPointF(zoom.Shift.x() / View.Zoom, zoom.Shift.y() / View.Zoom);
-    View.Zoom *= zoom.Factor;
-    h->setValue(0);
-    v->setValue(0);
-    Image1->ClearPicture();
-    {
-        TPainterDevice device(&Image1->Picture);
-        TCanvas canvas(&device);
-        DrawViewGraph(canvas, -zoom.Factor, zoom.Shift);
-    }
-    Image1->update();
 }

@@ -61,10 +61,23 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
         TabControl1Resize();
         break;
     case TProjectChange::Tabs:
-        if (m_tabBarEcho != TTabBarEcho::FromBar)
-            ShowProjectTabs();
+        if (!Tabs.FromBar())
+            Tabs.ShowProjectTabs();
         break;
     }
+}
+
+// Rows of the model's tables that move take the snapshots' references along; the model's
+// messages come to this window.
+void TFormMain::FollowModelRows()
+{
+    TGraphModel::THooks& hooks = Project.Model().Hooks;
+    Project.Model().Messages = this;
+    hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
+    hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
+    hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
+    hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
+    hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,12 +141,12 @@ void TMainProjectHost::ProjectDropped()
 
 void TMainProjectHost::CaptureGraph(TSettingHis& his)
 {
-    m_main.CaptureTab(his);
+    m_main.Tabs.CaptureTab(his);
 }
 
 void TMainProjectHost::ShowCurrentTab()
 {
-    m_main.TabControl1Change();
+    m_main.Tabs.TabControl1Change();
 }
 
 void TMainProjectHost::DataRead(bool draw)

@@ -1,6 +1,4 @@
-// Commands of other processes and files dropped on the main window: both open files through
-// OpenAnyFile; other processes can also save or drop the project, read data text and export
-// the picture of a tab.
+// Files dropped on the main window, and the window kept painting while data is read.
 
 #include "app/Main.h"
 #include "app/RemoteMessage.h"
@@ -36,229 +34,12 @@
 #include <cstdio>
 #include <utility>
 
-namespace {
-
-// The remote commands (the message's dwData modulo 1000).
-constexpr quint32 CmdOpen = 1;
-constexpr quint32 CmdSaveThen = 2;
-constexpr quint32 CmdDiscardThen = 3;
-constexpr quint32 CmdReadText = 4;
-constexpr quint32 CmdSaveWithoutListThen = 5;
-constexpr quint32 CmdExportFirst = 100;
-constexpr quint32 CmdExportLast = 199;
-// Whether no operation shows a cursor of its own (the hand over an element counts as none).
-bool CursorIsFree()
-{
-    const QCursor* cursor = QApplication::overrideCursor();
-    return cursor == nullptr || cursor->shape() == Qt::ArrowCursor ||
-           cursor->shape() == Qt::PointingHandCursor;
-}
-
-// Whether a payload holds anything but blanks, line ends and zeros.
-bool HoldsText(const QByteArray& payload)
-{
-    return std::any_of(payload.begin(), payload.end(),
-                       [](char c) { return c != '\0' && c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
-}
-
-QString RemoteExportFailure(const QString& path)
-{
-    return QStringLiteral("Remote export failed: ") + path;
-}
-
-} // namespace
-
 bool IsImageFileName(const QString& path)
 {
     static const QStringList images = {
         QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".emf"),
         QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".ico")};
     return images.contains(ExtractFileExt(path).toLower());
-}
-
-bool TFormMain::StartRemoteServer(const QString& path, QString* error)
-{
-    const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
-    if (where.isEmpty()) {
-        if (error != nullptr)
-            *error =
-                QStringLiteral("no private folder for the socket (XDG_RUNTIME_DIR or /tmp/kurvex-<uid>)");
-        return false;
-    }
-    auto server = std::make_unique<TRemoteCommandServer>(
-        [this](quint32 dwData, const QByteArray& payload) { return HandleCopyData(dwData, payload); });
-    // Until the start is done (the command-line files are read), senders wait in the queue.
-    server->SetPaused(!m_startDone);
-    // A command that arrives while data is read waits until the read has ended, then runs on
-    // what it read (an export draws the new data); it never runs in the middle of it.
-    server->HoldCommands = [] { return ReadUnderWay(); };
-    if (!server->Listen(where, error))
-        return false;
-    m_remoteServer = std::move(server);
-    return true;
-}
-
-bool TFormMain::HandleCopyData(quint32 dwData, const QByteArray& payload)
-{
-    const quint32 command = dwData % 1000;
-    bool done = false;
-    // Why a command failed (an open, a save) is not put in a box: the sender learns it from the
-    // answer at once, a user at the window from the status bar, whoever started the program
-    // from its error output. A question meant for a person (the format of a new data file,
-    // whether to save) is still asked, and the sender waits for its answer.
-    QString failure;
-    const auto remoteFailure = [&failure](const QString& text) {
-        failure = text.simplified();
-        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(failure));
-        std::fflush(stderr);
-    };
-    const TMessageRedirect said(remoteFailure);
-    if (command == CmdOpen) {
-        if (!RemoteBusy) {
-            const QScopedValueRollback busy(RemoteBusy, true);
-            // Nobody can answer a save question while the window is hidden: a modified project
-            // is then left alone and the command refused.
-            done = OpenAnyFile(RemotePayloadText(dwData, payload), true, QuestionMode());
-            if (CursorIsFree())
-                RedrawGraph();
-        }
-    } else if (command == CmdReadText) {
-        if (!RemoteBusy) {
-            const QScopedValueRollback busy(RemoteBusy, true);
-            QString problem;
-            {
-                // The sent bytes are read where they are, not copied once more.
-                TBytesStream stream(payload);
-                // Nobody may be at the window to answer a box: what went wrong goes to the
-                // status bar, and the sender learns it from the answer.
-                ReadDataSource(Project.ReadContext(), DataSources::Message, &stream, -1, QString(), QString(),
-                               &problem);
-            }
-            // Text with nothing in it reads no data, whatever earlier reads left on the page.
-            done = problem.isEmpty() && HoldsText(payload) && BlockRowCount() > 1;
-            if (!problem.isEmpty())
-                SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
-            if (CursorIsFree())
-                RedrawGraph();
-        }
-    } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
-        const QString next = RemotePayloadText(dwData, payload);
-        bool saved = true;
-        if (Project.IsOpen()) {
-            if (command == CmdSaveThen) {
-                EnableSave();
-                saved = ActionSaveKVXExecute(true);
-            } else if (command == CmdSaveWithoutListThen) {
-                Project.SetModified(false);
-                saved = ActionSaveKVXExecute(false);
-            } else {
-                // Unsaved work is dropped unasked only while nobody sees the window; a user at
-                // a visible window is asked first and may keep it.
-                saved = QuestionMode() == TSaveQuestion::Refuse || AskSaveProject(TSaveQuestion::Ask);
-                if (saved)
-                    Project.SetModified(false);
-            }
-        }
-        if (!saved) {
-            // The project stays open rather than be left with its changes unsaved.
-            done = false;
-        } else if (next.isEmpty()) {
-            done = close();
-        } else if (!RemoteBusy) {
-            const QScopedValueRollback busy(RemoteBusy, true);
-            done = IsProjectFile(next, true) && OpenProject(next, true, false, TSaveQuestion::Refuse);
-            if (!done && failure.isEmpty()) {
-                const QString notFile = NotAFileReason(next);
-                remoteFailure(next +
-                              (notFile.isEmpty() ? QStringLiteral(" is not Kurvex project file.") : notFile));
-            }
-        }
-    } else if (command >= CmdExportFirst && command <= CmdExportLast) {
-        const QString path = RemotePayloadText(dwData, payload);
-        const int tab = int(command - CmdExportFirst);
-        // A tab that does not exist is no picture to write: the tab shown is not written in
-        // its place.
-        if (!IsExportPictureName(path) || tab >= TabControl1->TabCount()) {
-            // Refused before the view is touched; the sender learns it from the answer and a
-            // user at the window from the status bar.
-            SetStatusText(RemoteExportFailure(path));
-            EnableDataUI();
-            return false;
-        }
-        if (tab != TabControl1->TabIndex()) {
-            bool allow = true;
-            TabControl1Changing(allow);
-            TabControl1->SetTabIndex(tab);
-            TabControl1Change();
-        }
-        // The picture is drawn at 100 % apart from the view, which keeps its size, scroll
-        // position and picture. Only a view that shows what a fresh drawing would not (a zoom,
-        // or nothing drawn yet) is drawn again, after the sender has its answer.
-        done = ExportViewPicture(path);
-        if (View.AxisRowForZoom >= 0 || !View.GraphValid)
-            QTimer::singleShot(0, this, [this] { ComboBoxSizeChange(); });
-    }
-    EnableDataUI();
-    if (!failure.isEmpty())
-        SetStatusText(failure);
-    return done;
-}
-
-bool TFormMain::ExportViewPicture(const QString& path)
-{
-    // The export command's own writer. Another process asked for it, so a box would wait for
-    // an answer nobody may give while the sender waits too: the reply says whether the file
-    // was written, and the status bar tells a user at the window.
-    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), logicalDpiX(), Project.PaperWidth,
-                                           Project.PageAspect, 0, 0, 0);
-    // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
-    const QScopedValueRollback unzoomed(View.AxisRowForZoom, -1);
-    // A fresh page, not one built on the view's last drawing; the view's axes, hit rectangles
-    // and zoom base stay those of the view's picture. It draws with the view's point buffers
-    // (big ones are costly to make anew).
-    TDrawPass exportPass;
-    exportPass.DrawOptionPtr = &Project.DrawOption;
-    exportPass.Scratch = &View.Scratch;
-
-    QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
-    QString message;
-    bool drawn = false;
-    {
-        TPainterDevice device(&picture);
-        TCanvas canvas(&device);
-        const TGraphView view = CurrentGraphView();
-        const TDrawResult result = DrawGraph(exportPass, canvas, view, size.Scale, QPoint(0, 0));
-        // As every drawing off the view: the ranges it chose are written back, the view's
-        // rectangles and tags stay those of the view.
-        ApplyDrawResult(result, Project.Model(), view, nullptr);
-        drawn = result.Drawn;
-        message = result.Message;
-    }
-    QString why;
-    // The picture is handed over: the block list goes onto it, with no copy of the page.
-    const QSize pictureSize = picture.size();
-    const bool written = drawn && WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why);
-    if (!written) {
-        // A failed write says why (the system's reason names the file too).
-        if (drawn && !why.isEmpty())
-            SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
-        else
-            SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
-    }
-    return written;
-}
-
-void TFormMain::WhenRemoteIdle(std::function<void()> fn)
-{
-    // Looked at from the event loop: a sender that was already waiting is taken and served
-    // before the loop comes back here.
-    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
-        if (m_remoteServer != nullptr && m_remoteServer->Waiting())
-            QTimer::singleShot(10, this,
-                               [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
-        else
-            fn();
-    });
 }
 
 void TFormMain::KeepPaintingWhileReading()
@@ -289,46 +70,6 @@ void TFormMain::ReadEnded()
     }
 }
 
-TSaveQuestion TFormMain::QuestionMode() const
-{
-    return isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
-}
-
-bool TFormMain::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode)
-{
-    bool result = true;
-    if (Project.IsOpen()) {
-        if (IsProjectFile(path, true)) {
-            // The open project reopened by name goes without messages; a modified one is still
-            // offered for saving.
-            const bool quiet = reload && ExtractFileName(path).compare(Project.File.Format.ProjectName,
-                                                                       Qt::CaseInsensitive) == 0;
-            result = OpenProject(path, quiet, false, mode);
-        } else if (IsImageFileName(path)) {
-            const QPoint at = Image1->mapFromGlobal(QCursor::pos());
-            const int x = static_cast<int>(at.x() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.x());
-            const int y = static_cast<int>(at.y() / (View.Zoom > 0 ? View.Zoom : 1.0) + View.ViewOrigin.y());
-            result = Project.Annotations().AddLegendFile(x, y, path);
-            ShowAnnotationPage(TLegendKind::File);
-        } else {
-            ReadDataFile(Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
-            result = IsLoadedDataFile(path);
-        }
-    } else {
-        result = IsProjectFile(path, true) ? OpenProject(path, true, false, mode) : OpenDataFile(path);
-    }
-    EnableDataUI();
-    return result;
-}
-
-void TFormMain::JvDragDrop1Drop(const QStringList& files)
-{
-    activateWindow();
-    raise();
-    for (const QString& file : files)
-        OpenAnyFile(file, true);
-}
-
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
@@ -347,5 +88,5 @@ void TFormMain::dropEvent(QDropEvent* event)
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
-    JvDragDrop1Drop(files);
+    Remote.JvDragDrop1Drop(files);
 }

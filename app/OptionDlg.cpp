@@ -467,7 +467,7 @@ TFont* TOptionDlg::FontOfTag(int tag)
 
 void TOptionDlg::SpeedFontSetClick(int tag)
 {
-    m_main.ChooseFont(*FontOfTag(tag));
+    m_main.Graph.ChooseFont(*FontOfTag(tag));
 }
 
 void TOptionDlg::JvComboEditButtonClick(int tag)

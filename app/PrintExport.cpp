@@ -1,5 +1,7 @@
 // Printing, the print dialog's copy and preview, image export and the clipboard.
 #include "app/FileChooser.h"
+#include "app/PrintExport.h"
+
 #include "app/Main.h"
 #include "app/PsetDlg.h"
 #include "common/MessageDlg.h"
@@ -80,15 +82,26 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 
 } // namespace
 
-void TFormMain::BuildPrintExport()
+TPrintExport::TPrintExport(TFormMain& main) : QObject(&main), m_main(main) {}
+
+TPrintExport::~TPrintExport() = default;
+
+bool TPrintExport::WithBlockList() const
+{
+    return m_main.Project.Checked(TMainCheck::BlockShow) && BlockListPainter;
+}
+
+void TPrintExport::Build()
 {
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
-        auto dialog = std::make_unique<TPrnSetDlg>(this);
-        dialog->PaperCode = [this] { return CurrentPaperCode(Project.Model()); };
-        dialog->CheckBoxBW->setChecked(Actions.ActionSoftGrayScale->isChecked());
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, Actions.ActionSoftGrayScale, &QAction::setChecked);
-        connect(Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
+        auto dialog = std::make_unique<TPrnSetDlg>(&m_main);
+        dialog->PaperCode = [this] { return CurrentPaperCode(m_main.Project.Model()); };
+        dialog->CheckBoxBW->setChecked(m_main.Project.Checked(TMainCheck::SoftGrayScale));
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_main.Actions.ActionSoftGrayScale,
+                &QAction::setChecked);
+        connect(m_main.Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW,
+                &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);
         };
@@ -96,21 +109,21 @@ void TFormMain::BuildPrintExport()
     };
     PrinterDialogRunner = [](QDialog& dialog) { return ExecModalDialog(dialog); };
     ApplyTabForPrint = [this](int index) {
-        if (TSettingHis* his = TabSetting(index))
-            ApplyTab(*his, false, true);
+        if (TSettingHis* his = m_main.Tabs.TabSetting(index))
+            m_main.Tabs.ApplyTab(*his, false, true);
     };
-    ReapplyCurrentTab = [this] { TabControl1Change(); };
+    ReapplyCurrentTab = [this] { m_main.Tabs.TabControl1Change(); };
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
-        const TGraphView view = CurrentGraphView();
-        TDrawPass pass = ViewPass(View, Project.DrawOption);
+        const TGraphView view = m_main.CurrentGraphView();
+        TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
         int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
         if (GetBlockListSize(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
             DrawBlockList(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
                           position.x(), position.y(), origin.x(), origin.y());
     };
-    connect(Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action :
-         {Actions.ActionCopy2ClipMeta, Actions.ActionCopy2ClipBMP, Actions.ActionFileOutput})
+    connect(m_main.Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    for (QAction* action : {m_main.Actions.ActionCopy2ClipMeta, m_main.Actions.ActionCopy2ClipBMP,
+                            m_main.Actions.ActionFileOutput})
         connect(action, &QAction::triggered, this,
                 [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
@@ -118,27 +131,27 @@ void TFormMain::BuildPrintExport()
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-void TFormMain::ActionPrintExecute()
+void TPrintExport::ActionPrintExecute()
 {
     // The window's state goes into the current tab's snapshot, as a tab change would do it.
     bool allowChange = true;
-    TabControl1Changing(allowChange);
-    Timer1->stop();
+    m_main.Tabs.TabControl1Changing(allowChange);
+    m_main.Timer1->stop();
     PrnSetDlg->SetTabsMode(0);
     QStringList captions;
-    for (int i = 0; i < TabControl1->TabCount(); ++i)
-        captions.append(TabControl1->TabText(i));
+    for (int i = 0; i < m_main.TabControl1->TabCount(); ++i)
+        captions.append(m_main.TabControl1->TabText(i));
     if (PrnSetDlg->TabItems() != captions) {
         PrnSetDlg->SetTabItems(captions);
-        PrnSetDlg->SetTabChecked(TabControl1->TabIndex(), true);
+        PrnSetDlg->SetTabChecked(m_main.TabControl1->TabIndex(), true);
     }
     const int result = PrnSetDlg->Execute();
     if (result == mrYes || (result == mrOk && ChoosePrintFile()))
         PrintTabPages(result == mrYes, nullptr, 0, 0);
-    Timer1->start();
+    m_main.Timer1->start();
 }
 
-bool TFormMain::ChoosePrintFile()
+bool TPrintExport::ChoosePrintFile()
 {
     TPrinter& printer = ProgramPrinter();
     if (!printer.PrintsToFile())
@@ -148,27 +161,27 @@ bool TFormMain::ChoosePrintFile()
     choice.Filter = QStringLiteral("PDF Files(*.pdf)|*.pdf");
     choice.DefaultExt = QStringLiteral("pdf");
     choice.Save = true;
-    choice.Folder = Project.File.Format.DataDir;
-    const QString project = Project.File.Path();
+    choice.Folder = m_main.Project.File.Format.DataDir;
+    const QString project = m_main.Project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf")
                                         : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    const QStringList chosen = ChooseFiles(this, choice);
+    const QStringList chosen = ChooseFiles(&m_main, choice);
     if (chosen.isEmpty())
         return false;
     printer.SetOutputFile(chosen.front());
     return true;
 }
 
-void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
+void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth)
 {
     TPrinter& printer = ProgramPrinter();
     const bool sameSheet = PrnSetDlg->JvCheckBoxSamePage->isChecked() || copyMode;
-    const int sizeIndex = ComboBoxSize->currentIndex();
+    const int sizeIndex = m_main.ComboBoxSize->currentIndex();
     if (sizeIndex == 0) {
-        const QSignalBlocker quiet(ComboBoxSize);
-        ComboBoxSize->setCurrentIndex(3);
+        const QSignalBlocker quiet(m_main.ComboBoxSize);
+        m_main.ComboBoxSize->setCurrentIndex(3);
     }
-    double scale = View.DrawingScale;
+    double scale = m_main.View.DrawingScale;
     bool monochrome = false;
     if (!copyMode) {
         scale = printer.PixelsPerInchX() / 2540.0;
@@ -177,11 +190,11 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     const int mode = PrnSetDlg->TabsMode();
     std::unique_ptr<TBitmap> bitmap;
     TMetafile metafile;
-    if (!copyMode && monochrome && Actions.ActionSoftGrayScale->isChecked())
+    if (!copyMode && monochrome && m_main.Project.Checked(TMainCheck::SoftGrayScale))
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
-    const int blockX = Trunc(Project.File.BlockLeft * scale);
-    const int blockY = Trunc(Project.File.BlockTop * scale);
+    const int blockX = Trunc(m_main.Project.File.BlockLeft * scale);
+    const int blockY = Trunc(m_main.Project.File.BlockTop * scale);
 
     bool jobRunning = false;
     bool failed = false;
@@ -190,9 +203,9 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
     for (int copy = 0; copy < copies && !failed; ++copy) {
         // A shared sheet starts anew for each copy after the first.
         bool newCopy = copy > 0;
-        for (int i = 0; i < TabControl1->TabCount() && !failed; ++i) {
+        for (int i = 0; i < m_main.TabControl1->TabCount() && !failed; ++i) {
             const bool take = mode == 2 || (mode == 1 && PrnSetDlg->TabChecked(i)) ||
-                              (mode == 0 && i == TabControl1->TabIndex());
+                              (mode == 0 && i == m_main.TabControl1->TabIndex());
             if (!take)
                 continue;
             if (mode != 0) {
@@ -219,15 +232,15 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
             jobRunning = true;
             if (copyMode) {
                 if (!copyCanvas) {
-                    metafile.SetWidth(Image1->width());
-                    metafile.SetHeight(Image1->height());
+                    metafile.SetWidth(m_main.Image1->width());
+                    metafile.SetHeight(m_main.Image1->height());
                     copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
                 }
                 DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
                 continue;
             }
             const int pageWidth = printer.PageWidth();
-            const int pageHeight = Trunc(pageWidth / Project.PageAspect);
+            const int pageHeight = Trunc(pageWidth / m_main.Project.PageAspect);
             const QPoint offset = printer.PhysicalOffset();
             RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
                              blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
@@ -263,16 +276,16 @@ void TFormMain::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int 
             PutMetafileOnClipboard(metafile);
         }
     }
-    if (ComboBoxSize->currentIndex() != sizeIndex) {
-        const QSignalBlocker quiet(ComboBoxSize);
-        ComboBoxSize->setCurrentIndex(sizeIndex);
+    if (m_main.ComboBoxSize->currentIndex() != sizeIndex) {
+        const QSignalBlocker quiet(m_main.ComboBoxSize);
+        m_main.ComboBoxSize->setCurrentIndex(sizeIndex);
     }
     if (mode != 0 && ReapplyCurrentTab)
         ReapplyCurrentTab();
 }
 
-void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale,
-                                 int width, int height, int blockX, int blockY, int originX, int originY)
+void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale,
+                                    int width, int height, int blockX, int blockY, int originX, int originY)
 {
     std::unique_ptr<TMetafileCanvas> metafileCanvas;
     TCanvas* canvas = nullptr;
@@ -287,15 +300,15 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && View.Axes.DrawScale > 0) {
+        if (useScreenState && m_main.View.Axes.DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = View.Axes.DrawScale;
-            blockOrigin = QPoint(Trunc(View.Axes.DrawOrigin.x() / View.Axes.DrawScale),
-                                 Trunc(View.Axes.DrawOrigin.y() / View.Axes.DrawScale));
-            blockPosition = QPoint(Trunc(Project.File.BlockLeft * View.Axes.DrawScale),
-                                   Trunc(Project.File.BlockTop * View.Axes.DrawScale));
+            blockScale = m_main.View.Axes.DrawScale;
+            blockOrigin = QPoint(Trunc(m_main.View.Axes.DrawOrigin.x() / m_main.View.Axes.DrawScale),
+                                 Trunc(m_main.View.Axes.DrawOrigin.y() / m_main.View.Axes.DrawScale));
+            blockPosition = QPoint(Trunc(m_main.Project.File.BlockLeft * m_main.View.Axes.DrawScale),
+                                   Trunc(m_main.Project.File.BlockTop * m_main.View.Axes.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -304,41 +317,42 @@ void TFormMain::RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitm
         return;
     }
     DrawPageOn(*canvas, graphScale, origin);
-    if (Actions.BlockShow->isChecked() && BlockListPainter)
+    if (WithBlockList())
         BlockListPainter(*canvas, blockScale, blockPosition, blockOrigin);
     if (metafileCanvas)
         metafileCanvas->Close();
 }
 
-bool TFormMain::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
+bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
-    const TGraphView view = CurrentGraphView();
+    const TGraphView view = m_main.CurrentGraphView();
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.
-    TDrawPass pass = ViewPass(View, Project.DrawOption);
-    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
-                                         TZoomRequest{View.AxisRowForZoom, View.ZoomMin, View.ZoomMax});
+    TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
+    const TDrawResult result =
+        DrawGraph(pass, canvas, view, scale, origin,
+                  TZoomRequest{m_main.View.AxisRowForZoom, m_main.View.ZoomMin, m_main.View.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, Project.Model(), view, &View.HitRects);
+    ApplyDrawResult(result, m_main.Project.Model(), view, &m_main.View.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
-        Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
+        m_main.Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
 }
 
-void TFormMain::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
+void TPrintExport::DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY)
 {
     DrawPageOn(canvas, scale, QPoint(0, 0));
-    if (Actions.BlockShow->isChecked() && BlockListPainter)
+    if (WithBlockList())
         BlockListPainter(canvas, scale, QPoint(blockX, blockY), QPoint(0, 0));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Export and the clipboard
 
-QImage TFormMain::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top)
+QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top)
 {
-    const bool withBlockList = Actions.BlockShow->isChecked() && BlockListPainter;
+    const bool withBlockList = WithBlockList();
     if (picture.format() == QImage::Format_RGB32) {
         // Without a block list to draw on it the picture goes as it is, not copied.
         if (!withBlockList)
@@ -361,20 +375,21 @@ QImage TFormMain::ComposeClipBitmap(QImage picture, QSize size, double scale, in
     return clip.Image().copy();
 }
 
-void TFormMain::KMetaExecute(int tag)
+void TPrintExport::KMetaExecute(int tag)
 {
-    const double scale = View.DrawingScale;
-    const int left = Trunc(Project.File.BlockLeft * scale);
-    const int top = Trunc(Project.File.BlockTop * scale);
+    const double scale = m_main.View.DrawingScale;
+    const int left = Trunc(m_main.Project.File.BlockLeft * scale);
+    const int top = Trunc(m_main.Project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
-        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, Image1->width(),
-                         Image1->height(), left, top, 0, 0);
+        RenderToMetafile(m_main.View.AxisRowForZoom >= 0, &metafile, nullptr, scale, m_main.Image1->width(),
+                         m_main.Image1->height(), left, top, 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
     }
     if (tag == 1) {
-        const QImage bitmap = ComposeClipBitmap(Image1->Picture, Image1->size(), scale, left, top);
+        const QImage bitmap =
+            ComposeClipBitmap(m_main.Image1->Picture, m_main.Image1->size(), scale, left, top);
         if (!bitmap.isNull())
             QApplication::clipboard()->setImage(bitmap);
         return;
@@ -383,16 +398,16 @@ void TFormMain::KMetaExecute(int tag)
     choice.Save = true;
     choice.Filter = ExportFilter;
     choice.FilterIndex = ExportFilterIndex;
-    const QString name = ExportFileName.isEmpty() ? Project.File.Format.ProjectName : ExportFileName;
+    const QString name = ExportFileName.isEmpty() ? m_main.Project.File.Format.ProjectName : ExportFileName;
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
     // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
-    choice.Title = (action ? action : Actions.ActionFileOutput)->iconText();
+    choice.Title = (action ? action : m_main.Actions.ActionFileOutput)->iconText();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.Folder = QStringLiteral(".");
-    Timer1->stop();
-    const QStringList paths = ChooseFiles(this, choice);
+    m_main.Timer1->stop();
+    const QStringList paths = ChooseFiles(&m_main, choice);
     if (!paths.isEmpty()) {
         QString path = paths.front();
         // A typed name without extension takes the chosen type's.
@@ -403,7 +418,7 @@ void TFormMain::KMetaExecute(int tag)
         ExportImage(path);
     }
     // The timer runs again whatever the dialog or the write did.
-    Timer1->start();
+    m_main.Timer1->start();
 }
 
 bool IsExportPictureName(const QString& path)
@@ -413,23 +428,23 @@ bool IsExportPictureName(const QString& path)
     return types.contains(QFileInfo(path.toLower()).suffix());
 }
 
-bool TFormMain::ExportImage(const QString& path, bool quiet)
+bool TPrintExport::ExportImage(const QString& path, bool quiet)
 {
-    return WritePicture(path, quiet, View.DrawingScale, Image1->Picture, Image1->size());
+    return WritePicture(path, quiet, m_main.View.DrawingScale, m_main.Image1->Picture, m_main.Image1->size());
 }
 
-bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
-                             QString* why)
+bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
+                                QString* why)
 {
     QString error;
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const int left = Trunc(Project.File.BlockLeft * scale);
-    const int top = Trunc(Project.File.BlockTop * scale);
+    const int left = Trunc(m_main.Project.File.BlockLeft * scale);
+    const int top = Trunc(m_main.Project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
-                         left, top, 0, 0);
+        RenderToMetafile(m_main.View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(),
+                         size.height(), left, top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
@@ -437,14 +452,14 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, QIma
         const QImage bitmap = ComposeClipBitmap(std::move(picture), size, scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
-            written = SavePngFile(bitmap, path, Project.DrawOption.PNGcompress,
+            written = SavePngFile(bitmap, path, m_main.Project.DrawOption.PNGcompress,
                                   RGBColor(qRed(corner), qGreen(corner), qBlue(corner)), &error);
         } else if (ext == QLatin1String("bmp")) {
             TBitmap file;
             file.Assign(bitmap);
             written = file.SaveToFile(path, &error);
         } else {
-            written = SaveJpegFile(bitmap, path, Project.DrawOption.JPEGquality, &error);
+            written = SaveJpegFile(bitmap, path, m_main.Project.DrawOption.JPEGquality, &error);
         }
     } else {
         // An extension of no known picture type writes nothing, and says so.
@@ -454,7 +469,7 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, QIma
         if (why != nullptr)
             *why = text;
         if (!quiet)
-            ShowMessageDlg(text, mtError, mbOKOnly, this);
+            ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
         return false;
     }
     if (written)
@@ -466,6 +481,6 @@ bool TFormMain::WritePicture(const QString& path, bool quiet, double scale, QIma
     if (why != nullptr)
         *why = text;
     if (!quiet)
-        ShowMessageDlg(text, mtError, mbOKOnly, this);
+        ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
     return false;
 }

@@ -99,7 +99,7 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     // through its socket for as long as it lives. A second copy of the program finds the
     // socket taken and runs without one.
     QString error;
-    if (!formMain.StartRemoteServer(QString(), &error))
+    if (!formMain.Remote.StartRemoteServer(QString(), &error))
         std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
     // The update check may wait on the network and ask the user: it comes after the files of
     // the command line are open and the commands of other processes that were already waiting

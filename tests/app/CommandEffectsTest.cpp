@@ -260,14 +260,14 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
         };
         const auto placement = [](QAction* TMainActions::*action) {
             return TCommandEffect{nullptr, [action](TFormMain& m) {
-                                      EXPECT_EQ(m.PendingAddAction, m.Actions.*action);
+                                      EXPECT_EQ(m.Placement.PendingAddAction, m.Actions.*action);
                                       EXPECT_TRUE((m.Actions.*action)->isChecked());
                                       // The menu bar offers only "Cancel" meanwhile, and it
                                       // ends this placement.
                                       EXPECT_FALSE(m.Actions.FileMenu->menuAction()->isVisible());
                                       ASSERT_TRUE(m.Actions.CancelAddLegend->isVisible());
                                       m.Actions.CancelAddLegend->trigger();
-                                      EXPECT_EQ(m.PendingAddAction, nullptr);
+                                      EXPECT_EQ(m.Placement.PendingAddAction, nullptr);
                                       EXPECT_FALSE((m.Actions.*action)->isChecked());
                                       EXPECT_TRUE(m.Actions.FileMenu->menuAction()->isVisible());
                                       EXPECT_FALSE(m.Actions.CancelAddLegend->isVisible());
@@ -683,8 +683,8 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                 effect->second.Expect(main);
 
             // Back to normal for the next command.
-            if (main.PendingAddAction != nullptr)
-                main.CancelAddLegendClick();
+            if (main.Placement.PendingAddAction != nullptr)
+                main.Placement.CancelAddLegendClick();
             if (QLineEdit* edit = VisibleTabEditor(main))
                 QTest::keyClick(edit, Qt::Key_Escape);
             main.Actions.ActionShowToolbar->setChecked(true);

@@ -70,7 +70,7 @@ TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
         }
     }
     {
-        TPrnSetDlg& dialog = *Form->PrnSetDlg;
+        TPrnSetDlg& dialog = *Form->Output.PrnSetDlg;
         ExpectFits(dialog, "print dialog");
         dialog.show();
         dialog.ButtonPreviewClick();

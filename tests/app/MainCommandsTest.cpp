@@ -44,7 +44,7 @@ TEST_F(MainCommands, MenusShowTheStateTheyStandFor)
 {
     OpenCsv();
     Model->AssignAxis(6, TAxisId::Y3);
-    Form->GraphMenuExecute();
+    Form->Graph.GraphMenuExecute();
     EXPECT_TRUE(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y3)]->isEnabled());
     EXPECT_FALSE(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y4)]->isEnabled());
     EXPECT_EQ(Form->Actions.AxisItems[static_cast<size_t>(TAxisId::Y3)]->text(), QStringLiteral("Y&3 Axis"));
@@ -86,7 +86,7 @@ TEST_F(MainCommands, ProjectChecksMarkTheProjectModified)
 TEST_F(MainCommands, TheWheelScrollsTheViewNeverTheTabs)
 {
     OpenCsv();
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     Form->resize(600, 500);
     Form->show();
     Form->ComboBoxSize->setCurrentIndex(1);

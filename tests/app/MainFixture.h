@@ -88,7 +88,7 @@ protected:
         Form = std::make_unique<TFormMain>(Program.Settings.get());
         Model = &Form->Project.Model();
         Form->CommandLine.clear();
-        Form->KeyModifiers = [this] { return Keys; };
+        Form->Tabs.KeyModifiers = [this] { return Keys; };
         Form->FormShow();
     }
     void TearDown() override

@@ -43,7 +43,7 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
 
     // A second tab shows the first arrow off; the first tab keeps it on.
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
     Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
     ClickTab(0);
@@ -83,7 +83,7 @@ TEST_F(MainLegend, ATabsOlderChoicesFollowARowAddedAndMovedInAnotherTab)
     ASSERT_TRUE(Legend->AddLegendArrow(1000, 2000, 2000, 3000));
     Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
     ASSERT_EQ(Switches(TLegendKind::Arrow), u"sw,off,on"_qs);
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
     Legend->ToggleLegendRow(TLegendKind::Arrow, 1);
     ASSERT_TRUE(Legend->AddLegendArrow(1000, 3000, 2000, 4000));
@@ -153,7 +153,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
     };
     set(tabs[0]);
     for (int i = 1; i < 3; ++i) {
-        Form->ActionInsertTabExecute(1);
+        Form->Tabs.ActionInsertTabExecute(1);
         ASSERT_EQ(Form->TabControl1->TabIndex(), i);
         set(tabs[i]);
     }

@@ -80,7 +80,7 @@ TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
     arrow->trigger();
     EXPECT_TRUE(arrow->isChecked());
     EXPECT_EQ(arrow->toolTip(), QStringLiteral("Cancel"));
-    EXPECT_EQ(Form->PendingAddAction, arrow);
+    EXPECT_EQ(Form->Placement.PendingAddAction, arrow);
     EXPECT_EQ(Form->StatusPanels[0]->text(), QStringLiteral("Drag"));
     EXPECT_TRUE(Form->Actions.CancelAddLegend->isVisible());
     EXPECT_FALSE(Form->Actions.GraphMenu->menuAction()->isVisible());
@@ -94,7 +94,7 @@ TEST_F(MainMouse, AddActionStartsAndCancelsPlacementMode)
     arrow->trigger();
     EXPECT_FALSE(arrow->isChecked());
     EXPECT_EQ(arrow->toolTip(), hint);
-    EXPECT_EQ(Form->PendingAddAction, nullptr);
+    EXPECT_EQ(Form->Placement.PendingAddAction, nullptr);
     EXPECT_FALSE(Form->Actions.CancelAddLegend->isVisible());
     EXPECT_TRUE(Form->Actions.GraphMenu->menuAction()->isVisible());
     EXPECT_TRUE(Form->Actions.ActionDraw->isEnabled());
@@ -138,7 +138,7 @@ TEST_F(MainMouse, ClickInTextPlacementAddsATextAtThePagePoint)
     EXPECT_EQ(texts.Cells(TLegendTextRow::X1, 1), QString::number(page.x()));
     EXPECT_EQ(texts.Cells(TLegendTextRow::Y1, 1), QString::number(page.y()));
     EXPECT_FALSE(Form->Actions.ActionAddText->isChecked());
-    EXPECT_EQ(Form->PendingAddAction, nullptr);
+    EXPECT_EQ(Form->Placement.PendingAddAction, nullptr);
     EXPECT_TRUE(Form->Actions.ActionDraw->isEnabled());
 
     // A cancelled editor leaves no row; placement mode has ended all the same.
@@ -190,7 +190,7 @@ TEST_F(MainMouse, TheReadoutFollowsTheViewsDrawingsAndNoOther)
     ASSERT_FALSE(drawn.second.isEmpty());
 
     kvtest::TempDir dir;
-    ASSERT_TRUE(Form->ExportViewPicture(dir.File(QStringLiteral("page.png"))));
+    ASSERT_TRUE(Form->Remote.ExportViewPicture(dir.File(QStringLiteral("page.png"))));
     EXPECT_EQ(readout(), drawn);
 
     // A band over the X axis zooms it: the same pixel now lies elsewhere on the axis.

@@ -109,7 +109,7 @@ protected:
     {
         MainWithModel::SetUp();
         Socket = Dir.File(QStringLiteral("k.sock"));
-        ASSERT_TRUE(Form->StartRemoteServer(Socket));
+        ASSERT_TRUE(Form->Remote.StartRemoteServer(Socket));
     }
     QStringList Loaded() const
     {
@@ -169,8 +169,8 @@ TEST_F(MainRemote, OpenCommandsReadTheFileInEitherEncoding)
 TEST_F(MainRemote, ExportCommandsWriteTheTabPicture)
 {
     OpenCsv();
-    Form->ActionInsertTabExecute(1);
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     Form->TabControl1->SetTabIndex(0);
     Form->ComboBoxSize->setCurrentIndex(5);
     Form->ComboBoxSizeChange();
@@ -206,7 +206,7 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
     Form->NSizeChangeClick(3);
     ASSERT_TRUE(Form->View.GraphValid);
     const QString shown = Dir.File(QStringLiteral("shown.png"));
-    ASSERT_TRUE(Form->ExportImage(shown, true));
+    ASSERT_TRUE(Form->Output.ExportImage(shown, true));
     const QImage full(shown);
     ASSERT_FALSE(full.isNull());
 
@@ -235,7 +235,7 @@ TEST_F(MainRemote, ExportDrawsThePageApartFromTheView)
     EXPECT_EQ(Form->Image1->size(), viewSize);
     // What the view now shows at 100 % is what was exported.
     Form->NSizeChangeClick(3);
-    ASSERT_TRUE(Form->ExportImage(shown, true));
+    ASSERT_TRUE(Form->Output.ExportImage(shown, true));
     EXPECT_EQ(QImage(whole), QImage(shown));
 }
 
@@ -265,7 +265,7 @@ TEST_F(MainRemote, ExportDrawsTheBlockListOntoThePageItDrew)
                              .Scale;
     TBitmap composed;
     composed.Assign(bare);
-    Form->BlockListPainter(
+    Form->Output.BlockListPainter(
         composed.Canvas(), scale,
         QPoint(int(Form->Project.File.BlockLeft * scale), int(Form->Project.File.BlockTop * scale)),
         QPoint(0, 0));
@@ -294,7 +294,7 @@ TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
     const QString png = Dir.File(QStringLiteral("first.png"));
     int runs = 0;
     bool answeredBefore = false;
-    Form->WhenRemoteIdle([&] {
+    Form->Remote.WhenRemoteIdle([&] {
         ++runs;
         answeredBefore = QFile::exists(png);
     });
@@ -344,7 +344,7 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
         Form->resize(900, 800);
         const QString socket = Dir.File(QStringLiteral("k%1.sock").arg(int(waiting)));
-        ASSERT_TRUE(Form->StartRemoteServer(socket));
+        ASSERT_TRUE(Form->Remote.StartRemoteServer(socket));
         pictures.append(Dir.File(QStringLiteral("first%1.png").arg(int(waiting))));
         if (!waiting) {
             Form->FormShow();
@@ -443,7 +443,7 @@ TEST_F(MainRemote, AFailedOpenAnswersAtOnceWithItsReason)
     // The same names dropped on the window: the box says what is there.
     DialogSeam::Reset();
     DialogSeam::PushAnswers({mrOk, mrOk});
-    Form->JvDragDrop1Drop({QStringLiteral("/dev/zero"), Dir.Path()});
+    Form->Remote.JvDragDrop1Drop({QStringLiteral("/dev/zero"), Dir.Path()});
     EXPECT_EQ(DialogSeam::ShownTexts(),
               (QStringList{QStringLiteral("Open file failed.\n/dev/zero is a device, not a file."),
                            QStringLiteral("Open file failed.\n") + Dir.Path() +
@@ -529,11 +529,11 @@ TEST_F(MainRemote, SaveCommandsWriteTheProjectThenOpenTheNext)
     EXPECT_EQ(Send(Socket, 2, first.toLatin1()), 1);
     EXPECT_EQ(Form->Project.File.Path(), first);
     // The busy flag is as it was afterwards, whatever the way out.
-    Form->RemoteBusy = true;
-    EXPECT_FALSE(Form->HandleCopyData(1, first.toLatin1()));
-    EXPECT_FALSE(Form->HandleCopyData(3, other.toLatin1()));
-    EXPECT_TRUE(Form->RemoteBusy);
-    Form->RemoteBusy = false;
+    Form->Remote.RemoteBusy = true;
+    EXPECT_FALSE(Form->Remote.HandleCopyData(1, first.toLatin1()));
+    EXPECT_FALSE(Form->Remote.HandleCopyData(3, other.toLatin1()));
+    EXPECT_TRUE(Form->Remote.RemoteBusy);
+    Form->Remote.RemoteBusy = false;
 }
 
 // Dropping changes asks first while the user sees the window; Cancel keeps them and the window.
@@ -788,7 +788,7 @@ TEST_F(MainRemote, AReadAskedForAgainShowsTheFileAsItIsNow)
         const char* name;
         std::function<void()> ask;
     } requests[] = {
-        {"dropped on the window", [this, &path] { Form->OpenAnyFile(path, true); }},
+        {"dropped on the window", [this, &path] { Form->Remote.OpenAnyFile(path, true); }},
     };
     int rows = 3;
     for (const auto& request : requests) {
@@ -859,12 +859,12 @@ TEST_F(MainRemote, APlacementUnderWayLeavesTheProjectOpenForCommandsAndDrops)
 {
     OpenCsv();
     const QString first = Form->Project.File.Path();
-    Form->ActionAddLegendExecute(Form->Actions.ActionAddText);
+    Form->Placement.ActionAddLegendExecute(Form->Actions.ActionAddText);
     ASSERT_FALSE(Form->Actions.ActionOpenData->isEnabled());
     ASSERT_TRUE(Form->Project.IsOpen());
 
     const QString b = Dir.Write(QStringLiteral("b.csv"), "t,u,v\r\n1,2,3\r\n");
-    EXPECT_TRUE(Form->OpenAnyFile(b, true));
+    EXPECT_TRUE(Form->Remote.OpenAnyFile(b, true));
     EXPECT_EQ(Form->Project.File.Path(), first);
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv")}));
 

@@ -25,7 +25,7 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     Model->AssignAxis(6, TAxisId::Y1);
     Form->Project.DrawOption.Title1 = QStringLiteral("first");
 
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     ASSERT_EQ(Form->TabControl1->TabCount(), 2);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 1);
     // The new tab starts as a copy of the graph shown.
@@ -92,30 +92,30 @@ TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
 {
     OpenCsv();
     ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
-    Form->ActionTabExecute();
+    Form->Tabs.ActionTabExecute();
     EXPECT_FALSE(Form->Actions.ActionDeleteTab->isEnabled());
     EXPECT_FALSE(Form->Actions.ActionForwardTab->isEnabled());
     EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
-    Form->ActionInsertTabExecute(1);
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     ASSERT_EQ(Form->TabControl1->TabCount(), 3);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
-    Form->ActionTabExecute();
+    Form->Tabs.ActionTabExecute();
     EXPECT_TRUE(Form->Actions.ActionDeleteTab->isEnabled());
     EXPECT_TRUE(Form->Actions.ActionForwardTab->isEnabled());
     EXPECT_FALSE(Form->Actions.ActionBackwardTab->isEnabled());
 
     // Moving carries the snapshot along.
-    TSettingHis* moved = Form->TabSetting(2);
-    Form->ActionMoveTabExecute(-1);
+    TSettingHis* moved = Form->Tabs.TabSetting(2);
+    Form->Tabs.ActionMoveTabExecute(-1);
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
-    EXPECT_EQ(Form->TabSetting(1), moved);
+    EXPECT_EQ(Form->Tabs.TabSetting(1), moved);
 
     // The menu deletes without asking; the close button asks unless Ctrl is held.
     const size_t before = DialogSeam::Shown().size();
-    Form->ActionDeleteTabExecute();
+    Form->Tabs.ActionDeleteTabExecute();
     EXPECT_EQ(Form->TabControl1->TabCount(), 2);
     EXPECT_EQ(DialogSeam::Shown().size(), before);
     DialogSeam::PushAnswer(mrNo);
@@ -127,7 +127,7 @@ TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
     EXPECT_EQ(DialogSeam::Shown().size(), asked);
 
     // Inserting with Ctrl held opens the name editor on the new tab.
-    Form->ActionInsertTabExecute(0);
+    Form->Tabs.ActionInsertTabExecute(0);
     ASSERT_NE(Form->TabControl1->EditWindow(), nullptr);
     EXPECT_TRUE(Form->TabControl1->EditWindow()->isVisibleTo(Form->TabControl1));
 }
@@ -138,10 +138,10 @@ TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
 TEST_F(MainTabs, ABusyCursorRefusesTheChangeAtOnceAndTheSaveSaysSo)
 {
     OpenCsv();
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     QApplication::setOverrideCursor(Qt::SizeAllCursor);
     bool allow = true;
-    Form->TabControl1Changing(allow);
+    Form->Tabs.TabControl1Changing(allow);
     EXPECT_FALSE(allow);
     EXPECT_TRUE(Form->ActionSaveKVXExecute(true));
     QApplication::restoreOverrideCursor();
@@ -150,7 +150,7 @@ TEST_F(MainTabs, ABusyCursorRefusesTheChangeAtOnceAndTheSaveSaysSo)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     allow = true;
-    Form->TabControl1Changing(allow);
+    Form->Tabs.TabControl1Changing(allow);
     QApplication::restoreOverrideCursor();
     EXPECT_TRUE(allow);
 }
@@ -162,7 +162,7 @@ TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
     OpenCsv();
     Model->AssignAxis(5, TAxisId::X);
     Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("2"));
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     Model->StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     Model->StrGridAxis->SetCells(TAxisRow::Factor, 5, QStringLiteral("3"));
     ASSERT_TRUE(Form->Actions.ActionScaleTab->isChecked());
@@ -183,13 +183,13 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
 {
     OpenCsv();
     Model->AssignAxis(7, TAxisId::Y1);
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     ASSERT_TRUE(Model->Hooks.AxisRowDeleted);
     Model->Hooks.AxisRowDeleted(6);
-    EXPECT_EQ(Form->TabSetting(0)->ScaleY[0].Row, 6);
+    EXPECT_EQ(Form->Tabs.TabSetting(0)->ScaleY[0].Row, 6);
     // A reference at the current row keeps its number.
     Model->Hooks.AxisRowDeleted(6);
-    EXPECT_EQ(Form->TabSetting(1)->ScaleY[0].Row, 6);
+    EXPECT_EQ(Form->Tabs.TabSetting(1)->ScaleY[0].Row, 6);
 
     // Layouts: a tab drawn in the deleted layout takes the one before it; the first layout
     // hands its tabs to the one that moves into its place.
@@ -199,9 +199,9 @@ TEST_F(MainTabs, SnapshotsFollowDeletedRows)
     } layouts[] = {{3, 3, 2}, {4, 3, 3}, {2, 3, 2}, {1, 1, 1}, {2, 1, 1}};
     for (const auto& c : layouts) {
         SCOPED_TRACE(testing::Message() << c.used << " after deleting " << c.deleted);
-        Form->TabSetting(1)->DrawFormat = c.used;
+        Form->Tabs.TabSetting(1)->DrawFormat = c.used;
         Model->Hooks.LayoutRowDeleted(c.deleted);
-        EXPECT_EQ(Form->TabSetting(1)->DrawFormat, c.after);
+        EXPECT_EQ(Form->Tabs.TabSetting(1)->DrawFormat, c.after);
     }
 }
 
@@ -213,11 +213,11 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     Model->AssignAxis(5, TAxisId::X);
     Model->AssignAxis(7, TAxisId::Y1);
     Form->Project.DrawOption.Title1 = QStringLiteral("first");
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     Model->AssignAxis(6, TAxisId::X);
     Model->AssignAxis(5, TAxisId::Y1);
     Form->Project.DrawOption.Title1 = QStringLiteral("second");
-    Form->TabSetting(1)->DrawFormat = 1;
+    Form->Tabs.TabSetting(1)->DrawFormat = 1;
     ClickTab(0);
     ASSERT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
 
@@ -227,7 +227,7 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     DialogSeam::PushAnswer(mrOk);
     Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(Model->RowY[0], 6); // beyond the deleted row: moved up with its column
-    EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 6);
+    EXPECT_EQ(Form->Tabs.TabSetting(1)->ScaleX.Row, 6);
 
     ClickTab(1);
     EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
@@ -243,7 +243,7 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     DialogSeam::PushAnswer(mrOk);
     Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(Model->RowY[0], 5);
-    EXPECT_EQ(Form->TabSetting(1)->ScaleX.Row, 5);
+    EXPECT_EQ(Form->Tabs.TabSetting(1)->ScaleX.Row, 5);
 }
 
 // A tab that recorded a block on no longer switches it on once the block draws nothing.
@@ -251,7 +251,7 @@ TEST_F(MainTabs, TabChangeKeepsABlockThatDrawsNothingOff)
 {
     OpenCsv();
     ASSERT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("on"));
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     Model->SetBlockSwitch(1, false);
     Model->StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0"));
     ClickTab(0);
@@ -264,9 +264,9 @@ TEST_F(MainTabs, SnapshotsFollowInsertedRows)
 {
     OpenCsv();
     Model->AssignAxis(7, TAxisId::Y1);
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     ASSERT_TRUE(Model->Hooks.AxisRowInserted);
-    TSettingHis* his = Form->TabSetting(1);
+    TSettingHis* his = Form->Tabs.TabSetting(1);
     his->ScaleX.Row = 6 + HiddenAxisMarker;
     his->ScaleY[1].Row = 4;
     Model->Hooks.AxisRowInserted(5);
@@ -323,7 +323,7 @@ TEST_F(MainTabs, DraggedCopiedAndClosedTabsKeepTheirGraphsInTheProject)
     const int rows[] = {6, 7, 6};
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
-            Form->ActionInsertTabExecute(1);
+            Form->Tabs.ActionInsertTabExecute(1);
         Model->AssignAxis(rows[i], TAxisId::Y1);
         Form->Project.DrawOption.Title1 = QString::fromLatin1(titles[i]);
         Form->TabControl1->TabRename(i, QString::fromLatin1(titles[i]));

@@ -217,7 +217,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         Form = std::make_unique<TTestFormMain>(Program.Settings.get());
         Form->CommandLine = {a, b};
         const QString socket = Dir.File(senderWaits ? QStringLiteral("w.sock") : QStringLiteral("n.sock"));
-        ASSERT_TRUE(Form->StartRemoteServer(socket));
+        ASSERT_TRUE(Form->Remote.StartRemoteServer(socket));
         const int sender = senderWaits ? ConnectTo(socket) : -1;
         ASSERT_EQ(sender >= 0, senderWaits);
         TPaintCounter counter;
@@ -271,16 +271,16 @@ TEST_F(MainWindow, DialogsAreMadeWhenFirstUsedNotAtStart)
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
     Start({a, b});
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("b.dat")});
-    EXPECT_FALSE(Form->PrnSetDlg.IsMade());
+    EXPECT_FALSE(Form->Output.PrnSetDlg.IsMade());
     EXPECT_FALSE(Form->FormatFileDlg.IsMade());
 
     Form->Actions.ActionSoftGrayScale->setChecked(true);
-    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
-    EXPECT_TRUE(Form->PrnSetDlg.IsMade());
-    Form->PrnSetDlg->CheckBoxBW->setChecked(false);
+    EXPECT_TRUE(Form->Output.PrnSetDlg->CheckBoxBW->isChecked());
+    EXPECT_TRUE(Form->Output.PrnSetDlg.IsMade());
+    Form->Output.PrnSetDlg->CheckBoxBW->setChecked(false);
     EXPECT_FALSE(Form->Actions.ActionSoftGrayScale->isChecked());
     Form->Actions.ActionSoftGrayScale->setChecked(true);
-    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
+    EXPECT_TRUE(Form->Output.PrnSetDlg->CheckBoxBW->isChecked());
 }
 
 // x.dat, y.dat without a project: x starts a project named after it, y is read into it.

@@ -26,10 +26,10 @@ using OptionDialog = kvtest::MainWithModel;
 TEST_F(OptionDialog, CommandsOpenTheirPageAndTagZeroTheLastOne)
 {
     DialogSeam::PushAnswer(mrCancel);
-    Form->ActionOptionDlgExecute(3);
+    Form->Graph.ActionOptionDlgExecute(3);
     EXPECT_EQ(OptionPageForTag(0), 2);
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionOptionDlgExecute(0);
+    Form->Graph.ActionOptionDlgExecute(0);
     EXPECT_EQ(OptionPageForTag(0), 2);
     EXPECT_TRUE(Form->Timer1->isActive());
 }
@@ -208,7 +208,7 @@ TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
         dialog.Control<QDoubleSpinBox>("JvSpinEditAxisXdy")->setValue(-1234);
         dialog.OKBtnClick();
     }
-    Form->KINI1Click(2);
+    Form->Graph.KINI1Click(2);
     TMemIniFile onDisk(Program.Settings->FileName());
     TDrawOption read;
     read.Read(onDisk);

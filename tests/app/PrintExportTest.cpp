@@ -162,7 +162,7 @@ protected:
         Form->NSizeChangeClick(5); // 50 %
         // Whatever the start asked (the file association offer) is not this test's business.
         DialogSeam::Reset();
-        Form->BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin) {
+        Form->Output.BlockListPainter = [this](TCanvas&, double scale, QPoint position, QPoint origin) {
             BlockCalls.push_back({scale, position, origin});
         };
     }
@@ -182,15 +182,15 @@ protected:
         while (Form->TabControl1->TabCount() < int(Codes.size()))
             Form->TabControl1->InsertTab(Form->TabControl1->TabCount(),
                                          QString::number(Form->TabControl1->TabCount() + 1));
-        Form->ApplyTabForPrint = [this](int index) {
+        Form->Output.ApplyTabForPrint = [this](int index) {
             Applied.append(index);
             CurrentCode = Codes[index];
         };
-        Form->ReapplyCurrentTab = [this] {
+        Form->Output.ReapplyCurrentTab = [this] {
             ++Reapplied;
             CurrentCode = Codes[Form->TabControl1->TabIndex()];
         };
-        Form->PrnSetDlg->PaperCode = [this] { return CurrentCode; };
+        Form->Output.PrnSetDlg->PaperCode = [this] { return CurrentCode; };
         CurrentCode = Codes[Form->TabControl1->TabIndex()];
     }
 
@@ -230,10 +230,10 @@ TEST_F(PrintExport, GreyPageIsABitmapOfThePageSize)
 {
     Fake.Mono = true;
     Form->Actions.ActionSoftGrayScale->setChecked(true);
-    EXPECT_TRUE(Form->PrnSetDlg->CheckBoxBW->isChecked());
+    EXPECT_TRUE(Form->Output.PrnSetDlg->CheckBoxBW->isChecked());
     Form->ComboBoxSize->setCurrentIndex(0);
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("End")}));
     QStringList images;
     for (const QString& line : Fake.Device.Lines())
@@ -253,14 +253,14 @@ TEST_F(PrintExport, GreyPageIsABitmapOfThePageSize)
 TEST_F(PrintExport, MetafilePageCountsFromThePapersEdge)
 {
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     const QPoint atEdge = FirstRectanglePoint(Fake.Device.Lines());
     ASSERT_NE(atEdge.x(), INT_MIN);
     EXPECT_TRUE(Fake.Device.Text().indexOf(u"DrawImage") < 0) << "colour printers get the metafile";
     Fake.Device.Clear();
     Fake.Offset = QPoint(236, 118); // 1 and 0.5 cm at 600 pixels per inch
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     const QPoint shifted = FirstRectanglePoint(Fake.Device.Lines());
     EXPECT_NEAR(atEdge.x() - shifted.x(), 236, 1);
     EXPECT_NEAR(atEdge.y() - shifted.y(), 118, 1);
@@ -271,7 +271,7 @@ TEST_F(PrintExport, MetafilePageCountsFromThePapersEdge)
 TEST_F(PrintExport, TabChoiceAndJobs)
 {
     ThreeTabs({0, 0, 1});
-    Form->PrnSetDlg->SetTabItems({"1", "2", "3"});
+    Form->Output.PrnSetDlg->SetTabItems({"1", "2", "3"});
     const struct
     {
         const char* Name;
@@ -295,12 +295,12 @@ TEST_F(PrintExport, TabChoiceAndJobs)
         Fake.Log.clear();
         Applied.clear();
         Reapplied = 0;
-        Form->PrnSetDlg->SetTabsMode(c.Mode);
-        Form->PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
+        Form->Output.PrnSetDlg->SetTabsMode(c.Mode);
+        Form->Output.PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
         for (int i = 0; i < 3; ++i)
-            Form->PrnSetDlg->SetTabChecked(i,
+            Form->Output.PrnSetDlg->SetTabChecked(i,
                                            std::find(c.Ticked.begin(), c.Ticked.end(), i) != c.Ticked.end());
-        Form->PrintTabPages(false, nullptr, 0, 0);
+        Form->Output.PrintTabPages(false, nullptr, 0, 0);
         EXPECT_EQ(Fake.JobLog(), c.Jobs) << c.Name;
         EXPECT_EQ(Applied, c.Applied) << c.Name;
         // The current tab is shown again afterwards, also when nothing was printed.
@@ -313,23 +313,23 @@ TEST_F(PrintExport, PrintCommandRefillsTheTabListOnlyWhenTheTabsChanged)
     ThreeTabs({0, 0, 0});
     Form->TabControl1->SetTabIndex(1);
     DialogSeam::PushAnswer(mrCancel);
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     QStringList captions;
     for (int i = 0; i < 3; ++i)
         captions.append(Form->TabControl1->TabText(i));
-    EXPECT_EQ(Form->PrnSetDlg->TabItems(), captions);
-    EXPECT_FALSE(Form->PrnSetDlg->TabChecked(0));
-    EXPECT_TRUE(Form->PrnSetDlg->TabChecked(1));
+    EXPECT_EQ(Form->Output.PrnSetDlg->TabItems(), captions);
+    EXPECT_FALSE(Form->Output.PrnSetDlg->TabChecked(0));
+    EXPECT_TRUE(Form->Output.PrnSetDlg->TabChecked(1));
     EXPECT_TRUE(Fake.JobLog().isEmpty());
     EXPECT_TRUE(Form->Timer1->isActive());
     // The ticks of the last print stay while the tabs are the same.
-    Form->PrnSetDlg->SetTabChecked(2, true);
-    Form->PrnSetDlg->SetTabsMode(2);
+    Form->Output.PrnSetDlg->SetTabChecked(2, true);
+    Form->Output.PrnSetDlg->SetTabsMode(2);
     DialogSeam::PushAnswer(mrCancel);
-    Form->ActionPrintExecute();
-    EXPECT_TRUE(Form->PrnSetDlg->TabChecked(2));
-    EXPECT_EQ(Form->PrnSetDlg->TabsMode(), 0); // every showing starts at "&Current Tab"
-    EXPECT_FALSE(Form->PrnSetDlg->CheckListBoxTabs1->isEnabled());
+    Form->Output.ActionPrintExecute();
+    EXPECT_TRUE(Form->Output.PrnSetDlg->TabChecked(2));
+    EXPECT_EQ(Form->Output.PrnSetDlg->TabsMode(), 0); // every showing starts at "&Current Tab"
+    EXPECT_FALSE(Form->Output.PrnSetDlg->CheckListBoxTabs1->isEnabled());
 }
 
 TEST_F(PrintExport, PrinterErrorIsReportedAndTheWindowRestored)
@@ -337,7 +337,7 @@ TEST_F(PrintExport, PrinterErrorIsReportedAndTheWindowRestored)
     Fake.FailBegin = true;
     Form->ComboBoxSize->setCurrentIndex(0);
     DialogSeam::PushAnswers({mrOk, mrOk});
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Print error!!"));
     EXPECT_EQ(DialogSeam::Shown().back().Kind, mtError);
     EXPECT_EQ(Fake.JobLog(), (QStringList{QStringLiteral("Begin Kurvex"), QStringLiteral("Abort")}));
@@ -348,7 +348,7 @@ TEST_F(PrintExport, PrinterErrorIsReportedAndTheWindowRestored)
 TEST_F(PrintExport, CopyAndPreview)
 {
     DialogSeam::PushAnswer(mrYes);
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_TRUE(Fake.JobLog().isEmpty());
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -359,14 +359,14 @@ TEST_F(PrintExport, CopyAndPreview)
     EXPECT_EQ(data->imageData().value<QImage>().size(), Form->Image1->size());
     // The preview fits the same picture into the room it is given, keeping its proportions.
     QLabel image;
-    Form->PrintTabPages(true, &image, 300, 100);
+    Form->Output.PrintTabPages(true, &image, 300, 100);
     EXPECT_EQ(image.width(), 100);
     EXPECT_EQ(image.height(), int(Form->Image1->height() * (100.0 / Form->Image1->width())));
 }
 
 TEST_F(PrintExport, SetupDialogWritesPaperAndCopies)
 {
-    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    TPrnSetDlg& dlg = *Form->Output.PrnSetDlg;
     int code = 3;
     dlg.PaperCode = [&] { return code; };
     dlg.JvSpinEditCopies->setValue(2);
@@ -411,7 +411,7 @@ TEST_F(PrintExport, SetupDialogWritesPaperAndCopies)
 
 TEST_F(PrintExport, SetupDialogControls)
 {
-    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    TPrnSetDlg& dlg = *Form->Output.PrnSetDlg;
     const struct
     {
         int Mode;
@@ -438,7 +438,7 @@ TEST_F(PrintExport, SetupDialogControls)
 // its buttons stay where they were on the screen.
 TEST_F(PrintExport, PreviewLiesOverTheDialog)
 {
-    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    TPrnSetDlg& dlg = *Form->Output.PrnSetDlg;
     dlg.show();
     QCoreApplication::processEvents();
     const QSize before = dlg.size();
@@ -463,7 +463,7 @@ TEST_F(PrintExport, PrinterErrorNamesThePrinter)
     Fake.FailBegin = true;
     Fake.Index = 1;
     DialogSeam::PushAnswers({mrOk, mrOk});
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     ASSERT_FALSE(DialogSeam::ShownTexts().isEmpty());
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("Print error!!\nPrinter: Beta"));
 }
@@ -499,7 +499,7 @@ protected:
 
 TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
 {
-    TPrnSetDlg& dlg = *Form->PrnSetDlg;
+    TPrnSetDlg& dlg = *Form->Output.PrnSetDlg;
     ASSERT_EQ(dlg.ComboBox1->count(), 1);
     EXPECT_EQ(dlg.ComboBox1->currentText(), QStringLiteral("Print to File (PDF)"));
     EXPECT_TRUE(Qt->PrintsToFile());
@@ -507,7 +507,7 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     // Cancelled at the file's name: no job, no message.
     DialogSeam::PushAnswer(mrOk);
     FileChooserSeam::PushAnswer({});
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_EQ(Errors(), 0);
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
     EXPECT_TRUE(FileChooserSeam::Asked().back().Save);
@@ -516,7 +516,7 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     const QString pdf = Dir.File(QStringLiteral("out.pdf"));
     DialogSeam::PushAnswer(mrOk);
     FileChooserSeam::PushAnswer({pdf});
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_EQ(Errors(), 0) << DialogSeam::ShownTexts().join(u'|').toStdString();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -530,7 +530,7 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
     const QString twice = Dir.File(QStringLiteral("twice.pdf"));
     DialogSeam::PushAnswer(mrOk);
     FileChooserSeam::PushAnswer({twice});
-    Form->ActionPrintExecute();
+    Form->Output.ActionPrintExecute();
     EXPECT_EQ(Errors(), 0);
     auto pages = [](const QString& path) {
         QFile file(path);
@@ -543,13 +543,13 @@ TEST_F(PrintToPdf, WithoutPrintersTheFileIsThePrinter)
 
     // Every tab, two copies: each copy is the whole set of pages again, and the printer takes
     // no settings while the job runs (Qt warns of each try).
-    Form->ActionInsertTabExecute(1);
+    Form->Tabs.ActionInsertTabExecute(1);
     dlg.SetTabsMode(2);
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.append(text); });
-    Form->PrintTabPages(false, nullptr, 0, 0);
+    Form->Output.PrintTabPages(false, nullptr, 0, 0);
     qInstallMessageHandler(previous);
     EXPECT_EQ(Errors(), 0);
     EXPECT_TRUE(warnings.filter(QStringLiteral("QPrinter")).isEmpty()) << warnings.join(u'|').toStdString();
@@ -585,7 +585,7 @@ TEST_F(PrintExport, ExportByExtension)
     };
     for (const auto& c : cases) {
         const QString path = Dir.File(QString::fromLatin1(c.Name));
-        ASSERT_TRUE(Form->ExportImage(path)) << c.Name;
+        ASSERT_TRUE(Form->Output.ExportImage(path)) << c.Name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Name;
         const QByteArray bytes = file.readAll();
@@ -602,14 +602,14 @@ TEST_F(PrintExport, ExportByExtension)
     }
     EXPECT_TRUE(DialogSeam::Shown().empty());
     // An unknown type writes nothing, says so and answers false.
-    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("page.gif"))));
+    EXPECT_FALSE(Form->Output.ExportImage(Dir.File(QStringLiteral("page.gif"))));
     EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral("page.gif"))));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
-    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("page.gif")), true));
+    EXPECT_FALSE(Form->Output.ExportImage(Dir.File(QStringLiteral("page.gif")), true));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     // A folder that does not exist: false after the message.
-    EXPECT_FALSE(Form->ExportImage(Dir.File(QStringLiteral("missing/page.png"))));
+    EXPECT_FALSE(Form->Output.ExportImage(Dir.File(QStringLiteral("missing/page.png"))));
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
@@ -627,7 +627,7 @@ TEST_F(PrintExport, ExportRefusesAnotherUsersLinkInASharedFolder)
     ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 4242, 4242), 0);
     DialogSeam::Reset();
-    EXPECT_FALSE(Form->ExportImage(link));
+    EXPECT_FALSE(Form->Output.ExportImage(link));
     EXPECT_EQ(DialogSeam::ShownTexts(),
               QStringList{QStringLiteral("Cannot write the picture file:\nCannot write file \"") + link +
                           QStringLiteral("\". It is a link of another user in a shared folder.")});
@@ -647,7 +647,7 @@ TEST_F(PrintExport, AFailedWriteSaysTheSystemsReason)
     for (const char* ext : {"png", "jpg", "bmp", "emf", "wmf"}) {
         DialogSeam::Reset();
         const QString path = disk.File(QStringLiteral("page.") + QLatin1String(ext));
-        EXPECT_FALSE(Form->ExportImage(path)) << ext;
+        EXPECT_FALSE(Form->Output.ExportImage(path)) << ext;
         ASSERT_EQ(DialogSeam::Shown().size(), 1u) << ext;
         const QString text = DialogSeam::ShownTexts().front();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot write the picture file:\n")))
@@ -659,14 +659,14 @@ TEST_F(PrintExport, AFailedWriteSaysTheSystemsReason)
     // With room again the same export goes through.
     disk.Free();
     DialogSeam::Reset();
-    EXPECT_TRUE(Form->ExportImage(disk.File(QStringLiteral("page.png"))));
+    EXPECT_TRUE(Form->Output.ExportImage(disk.File(QStringLiteral("page.png"))));
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
 TEST_F(PrintExport, PngCornerColourIsTransparent)
 {
     const QString path = Dir.File(QStringLiteral("page.png"));
-    ASSERT_TRUE(Form->ExportImage(path));
+    ASSERT_TRUE(Form->Output.ExportImage(path));
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
@@ -677,9 +677,9 @@ TEST_F(PrintExport, BlockListFollowsItsSwitch)
     for (bool shown : {false, true}) {
         Form->Actions.BlockShow->setChecked(shown);
         BlockCalls.clear();
-        Form->KMetaExecute(0);
-        Form->KMetaExecute(1);
-        ASSERT_TRUE(Form->ExportImage(Dir.File(QStringLiteral("b.png"))));
+        Form->Output.KMetaExecute(0);
+        Form->Output.KMetaExecute(1);
+        ASSERT_TRUE(Form->Output.ExportImage(Dir.File(QStringLiteral("b.png"))));
         EXPECT_EQ(BlockCalls.size(), shown ? 3u : 0u);
     }
     // Unzoomed, the block list stands at BlockLeft, BlockTop at the view's scale.
@@ -701,7 +701,7 @@ TEST_F(PrintExport, ZoomedMetafilePlacesTheBlockListWithTheGraph)
     Form->View.AxisRowForZoom = 6;
     Form->View.ZoomMin = 0;
     Form->View.ZoomMax = 1;
-    Form->KMetaExecute(0);
+    Form->Output.KMetaExecute(0);
     const double zoomScale = Form->View.Axes.DrawScale;
     Form->View.Axes.DrawScale = savedScale;
     Form->View.Axes.DrawOrigin = savedOrigin;
@@ -726,7 +726,7 @@ TEST_F(PrintExport, CopyingAZoomedViewLeavesTheViewsAxes)
     Form->View.AxisRowForZoom = 6;
     Form->View.ZoomMin = 0;
     Form->View.ZoomMax = 1;
-    Form->KMetaExecute(0);
+    Form->Output.KMetaExecute(0);
     EXPECT_EQ(axes(), before);
 }
 
@@ -734,9 +734,9 @@ TEST_F(PrintExport, SaveDialogRemembersNameAndType)
 {
     QDir::setCurrent(Dir.Path());
     // PNG chosen, a name typed without extension.
-    Form->ExportFilterIndex = 3;
+    Form->Output.ExportFilterIndex = 3;
     FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("mine"))});
-    Form->KMetaExecute(5);
+    Form->Output.KMetaExecute(5);
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
     const TFileChoice first = FileChooserSeam::Asked()[0];
     EXPECT_EQ(first.FileName, QStringLiteral("sample"));
@@ -746,7 +746,7 @@ TEST_F(PrintExport, SaveDialogRemembersNameAndType)
     EXPECT_TRUE(Form->Timer1->isActive());
     // The second export proposes the first one's name and type.
     FileChooserSeam::PushAnswer({});
-    Form->KMetaExecute(5);
+    Form->Output.KMetaExecute(5);
     const TFileChoice second = FileChooserSeam::Asked()[1];
     EXPECT_EQ(second.FileName, QStringLiteral("mine"));
     EXPECT_EQ(second.FilterIndex, 3);
@@ -755,7 +755,7 @@ TEST_F(PrintExport, SaveDialogRemembersNameAndType)
     Form->Timer1->stop();
     FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("missing/x.bmp"))});
     DialogSeam::PushAnswer(mrOk);
-    Form->KMetaExecute(5);
+    Form->Output.KMetaExecute(5);
     EXPECT_TRUE(Form->Timer1->isActive());
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
 }
@@ -768,7 +768,7 @@ TEST_F(PrintExport, RealPrinterWritesAPdfPage)
         TQtPrinter printer(pdf);
         SetProgramPrinter(&printer);
         DialogSeam::PushAnswer(mrOk);
-        Form->ActionPrintExecute();
+        Form->Output.ActionPrintExecute();
         SetProgramPrinter(&Fake);
         EXPECT_TRUE(DialogSeam::ShownTexts().filter(QStringLiteral("error")).isEmpty());
     }

@@ -116,7 +116,7 @@ TEST_F(ProgramRun, AxisEditorFallsBackToTheLowerAxesOfItsKind)
             SCOPED_TRACE(tag);
             const int before = static_cast<int>(DialogSeam::Shown().size());
             DialogSeam::PushAnswer(mrCancel);
-            main.KEditAxisClick(tag);
+            main.Graph.KEditAxisClick(tag);
             if (title.isEmpty()) {
                 EXPECT_EQ(static_cast<int>(DialogSeam::Shown().size()), before);
                 DialogSeam::Reset();
@@ -271,7 +271,7 @@ TEST_F(ProgramRun, HelpOffersOnlyWhatItCanOpen)
         EXPECT_TRUE(DialogSeam::ShownTexts()[0].startsWith(QStringLiteral("No home page address is set")));
 
         DialogSeam::PushAnswer(mrCancel);
-        main.KEditAxisClick(0);
+        main.Graph.KEditAxisClick(0);
         EXPECT_TRUE(EditDlg().HelpBtn->isHidden());
         EXPECT_TRUE(main.FormatFileDlg->HelpBtn->isHidden());
     });

@@ -340,7 +340,7 @@ TEST_F(ProgramRun, EscapeDoesNotAnswerTheNewProjectsFormatDialog)
                 stayedOpen = dialog->isVisible();
                 dialog->accept();
             });
-            EXPECT_TRUE(main.OpenAnyFile(csv, false));
+            EXPECT_TRUE(main.Remote.OpenAnyFile(csv, false));
             EXPECT_TRUE(stayedOpen) << "Escape ended the dialog";
             EXPECT_TRUE(main.Project.IsOpen());
         },

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the page of %s was not drawn\n", qPrintable(project));
             return 1;
         }
-        if (!formMain.ExportImage(picture, true)) {
+        if (!formMain.Output.ExportImage(picture, true)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(picture));
             return 1;
         }

@@ -1,5 +1,6 @@
-// The program's ties to the desktop and the maker: registering ".kvx" so that the desktop
-// opens project files with this program, and the version check from the Help menu.
+// The program's ties to the desktop and the maker.
+#include "app/DesktopCommands.h"
+
 #include "app/Main.h"
 
 #include "app/Icons.h"
@@ -21,7 +22,7 @@ constexpr int AssociationQuestionVersion = 322;
 
 } // namespace
 
-void TFormMain::associateEXT1Click()
+void TDesktopCommands::associateEXT1Click()
 {
     TFileTypeRegistration registration;
     registration.ProgramPath = GetProgramPath();
@@ -36,21 +37,21 @@ void TFormMain::associateEXT1Click()
         ShowMessageDlg(QStringLiteral("error!!  associate FileExt(kvx)"), mtError, mbOKOnly, nullptr);
 }
 
-void TFormMain::OfferFileAssociation()
+void TDesktopCommands::OfferFileAssociation()
 {
     // Asked at most once per start: the answer is only stored when the program ends, and a
     // No must not bring the question back at every data file.
-    if (m_associationOffered || ReadFileVersion(*Settings()) >= AssociationQuestionVersion ||
+    if (m_associationOffered || ReadFileVersion(*m_main.Settings()) >= AssociationQuestionVersion ||
         !GetAssociatedCommand(QStringLiteral("kvx"), false).isEmpty())
         return;
     m_associationOffered = true;
-    if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo, this) ==
-        mrYes)
+    if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo,
+                       &m_main) == mrYes)
         associateEXT1Click();
 }
 
-void TFormMain::UpdateCheckClick()
+void TDesktopCommands::UpdateCheckClick()
 {
     // Without an address the check says so itself instead of failing to connect.
-    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0, this);
+    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0, &m_main);
 }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/PsetDlg.h"
+#include "common/LazyWindow.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class TBitmap;
+class TCanvas;
+class TFormMain;
+class TMetafile;
+
+// Printing, the print dialog's copy and preview, picture export and the clipboard: the page of
+// the main window's current tab (or of the tabs chosen) drawn on a printer, a metafile, a bitmap
+// or a picture file. Owned by the main window, whose view, tabs and project it reads.
+class TPrintExport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TPrintExport(TFormMain& main);
+    ~TPrintExport() override;
+
+    // Connects the Print and Output commands and makes the print dialog on its first use.
+    void Build();
+
+    TLazyWindow<TPrnSetDlg> PrnSetDlg;
+    void ActionPrintExecute();
+    // A printer that writes a file asks for its name (through the file chooser); false when
+    // the user cancelled. Other printers need nothing.
+    bool ChoosePrintFile();
+    // Prints the chosen tabs, or in copy mode draws them onto one metafile that goes into the
+    // target image (within the two maxima) or, without one, onto the clipboard.
+    void PrintTabPages(bool copyMode, QLabel* target, int maxHeight, int maxWidth);
+    // The current tab's page (and block list) onto the metafile, else onto the bitmap, at a
+    // surface size in pixels; with useScreenState a metafile gets the view's own scale and
+    // origin (a zoomed view as shown).
+    void RenderToMetafile(bool useScreenState, TMetafile* metafile, TBitmap* bitmap, double scale, int width,
+                          int height, int blockX, int blockY, int originX, int originY);
+    void DrawTabOnCanvas(TCanvas& canvas, double scale, int blockX, int blockY);
+    // The page drawn on a printer, picture or clipboard canvas; a page that cannot be drawn
+    // says why in a message box.
+    bool DrawPageOn(TCanvas& canvas, double scale, QPoint origin);
+    // The Output commands: 0 metafile to the clipboard, 1 bitmap to the clipboard, 2 and more
+    // the save dialog and ExportImage.
+    void KMetaExecute(int tag);
+    // Writes the graph in the format the extension names (.emf, .wmf, .jpg, .jpeg, .png, .bmp);
+    // false, after a message unless quiet, for any other extension or a failed write.
+    bool ExportImage(const QString& path, bool quiet = false);
+    // The same for a page drawn at `scale` onto a picture of `size` (the raster formats take
+    // the picture, the metafiles are drawn afresh at that scale and size). A failed write
+    // says the system's reason, in the box or, when quiet, in why. A picture handed over
+    // (moved in) takes the block list on its own pixels; a shared one (the view's) stays as
+    // it is and the block list goes on a copy.
+    bool WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
+                      QString* why = nullptr);
+    // A picture of the page (blank when null) at `size` with the block list drawn on it.
+    QImage ComposeClipBitmap(QImage picture, QSize size, double scale, int left, int top);
+    // The last export's file name (without folder) and type, for the next export of the run.
+    QString ExportFileName;
+    int ExportFilterIndex = 1;
+    // Hooks of the tabs and the block list: a tab's snapshot applied without a redraw, the
+    // current tab applied again with one, the block list drawn at a device position with the
+    // scale and the page origin (page units) of the graph beneath it.
+    std::function<void(int index)> ApplyTabForPrint;
+    std::function<void()> ReapplyCurrentTab;
+    std::function<void(TCanvas& canvas, double scale, QPoint position, QPoint origin)> BlockListPainter;
+
+private:
+    // Whether the block list goes with the page: the project's switch, and a painter for it.
+    bool WithBlockList() const;
+
+    TFormMain& m_main;
+};

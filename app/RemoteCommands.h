@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/Project.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TFormMain;
+class TRemoteCommandServer;
+
+// Commands of other processes and files dropped on the main window: both open files through
+// OpenAnyFile; other processes can also save or drop the project, read data text and export
+// the picture of a tab. Owned by the main window, which it drives as a user at it would.
+class TRemoteCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TRemoteCommands(TFormMain& main);
+    ~TRemoteCommands() override;
+
+    // Commands of other processes (kind and payload as the message carries them): answers
+    // whether the command did what it was asked.
+    bool HandleCopyData(quint32 kind, const QByteArray& payload);
+    // Opens a file of any kind: a project, an image annotation or data. With reload a data
+    // file is read again even when unchanged, and the open project reopens without a question.
+    bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask);
+    // Ask while the user can see the window, else refuse.
+    TSaveQuestion QuestionMode() const;
+    // Writes the current tab's page at 100 % view size, drawn apart from the view (which keeps
+    // its picture), in the format the path's extension names; false, with the reason in the
+    // status bar, when the page could not be drawn, for any other extension or a failed write.
+    bool ExportViewPicture(const QString& path);
+    // Files dropped on the window, opened one after the other.
+    void JvDragDrop1Drop(const QStringList& files);
+    // Listens for other processes' commands on the per-user socket (or `path`); false when the
+    // socket could not be made, with the reason in `error`. Senders wait until Resume.
+    bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
+    // The start is done: commands are served from now on.
+    void Resume();
+    // Whether another process waits on the socket for an answer.
+    bool Waiting() const;
+    // Runs fn once no other process waits on the socket for an answer (at once without one).
+    void WhenRemoteIdle(std::function<void()> fn);
+    // Set while a remote command opens or reads, so a nested one is answered with nothing.
+    bool RemoteBusy = false;
+
+private:
+    TFormMain& m_main;
+    bool m_paused = true;
+    std::unique_ptr<TRemoteCommandServer> m_server;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TFormMain;
+class TSettingHis;
+
+// The graph tabs of the main window: the tab bar shows the project's tabs, each with a snapshot
+// of what makes its graph its own; leaving a tab stores the live graph into its snapshot,
+// entering a tab puts its snapshot back. What the user does on the bar is told to the project.
+// Owned by the main window, whose tab bar and tab menus it wires.
+class TTabCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TTabCommands(TFormMain& main);
+    ~TTabCommands() override;
+
+    // Makes the tab commands, their menus, and wires the tab bar to the project's tabs.
+    void Build();
+    // The tab bar made to show the project's tabs: their number, names and current tab.
+    void ShowProjectTabs();
+    // Whether a change of the project's tabs is the tab bar's own (it shows it already).
+    bool FromBar() const { return m_echo == TEcho::FromBar; }
+
+    // The snapshot of tab `index`; null outside the tabs.
+    TSettingHis* TabSetting(int index) const;
+    // The live graph into a snapshot, and a snapshot back into the live graph.
+    void CaptureTab(TSettingHis& his);
+    void ApplyTab(TSettingHis& his, bool redraw, bool blocks);
+    void TabControl1Changing(bool& allowChange);
+    void TabControl1Change();
+    void TabControl1TabClosing(int index, bool& allowClose);
+    void TabControl1TabClosed(int index);
+    void TabControl1TabAdded(int index, const QString& name);
+    void ActionInsertTabExecute(int tag);
+    void ActionDeleteTabExecute();
+    void ActionMoveTabExecute(int tag);
+    void ActionTabExecute();
+    // The keys held at this moment (Alt, Ctrl change what tab commands do); tests set their own.
+    std::function<Qt::KeyboardModifiers()> KeyModifiers;
+
+    // The annotation window's switch columns (0 texts, 1 arrows, 2 image files) as comma text;
+    // unset, snapshots keep what they hold.
+    std::function<QString(int grid)> LegendSwitches;
+    std::function<void(int grid, const QString& onList)> SetLegendSwitches;
+
+private:
+    // What the tab bar is doing while the project's tabs change: carrying out itself what it
+    // told the project (it needs no showing), or being made to show the project's tabs (its
+    // own changes then are no news for the project).
+    enum class TEcho
+    {
+        None,
+        FromBar,
+        Showing
+    };
+    TEcho m_echo = TEcho::None;
+    TFormMain& m_main;
+};
