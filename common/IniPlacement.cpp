@@ -49,6 +49,13 @@ void SetBounds(QWidget& form, int left, int top, int width, int height)
     // position restored as a client one (or the other way round) moves the window by its
     // title bar at every start, and the frame is not known until the window manager has
     // framed the window.
+    // A settings file edited by hand can hold any number: a rectangle's far edge must still be
+    // a number (no screen is wider than a million pixels).
+    constexpr int Far = 1 << 20;
+    left = std::clamp(left, -Far, Far);
+    top = std::clamp(top, -Far, Far);
+    width = std::clamp(width, 0, Far);
+    height = std::clamp(height, 0, Far);
     if (form.isWindow())
         form.setGeometry(left, top, width, height);
     else {
