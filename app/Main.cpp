@@ -75,25 +75,11 @@ constexpr int RecentSlots = 16;
 // Widths of the status bar's panels 1 to 7; panel 0 takes what is left.
 constexpr std::array<int, 8> PanelWidths = {400, 20, 76, 20, 76, 20, 76, 30};
 
-const QString Str114 = QStringLiteral("Kurvex Project Files(*.KVX)|*.kvx");
-const QString Str113 = QStringLiteral("Open Reference Data File");
-const QString Str115 = QStringLiteral("Open Project file(*.KVX)");
-const QString Str116 = QStringLiteral("Archive Files(*.LZH;*.ZIP) + ");
-const QString Str117 = QStringLiteral("|*.lzh;*.zip;");
-const QString Str118 = QStringLiteral("All Files(*.*)|*.*");
-const QString Str119 = QStringLiteral("Open Data Files(Read Only)");
 const QString Str143 = QStringLiteral("Now DataFile reading");
 
 int TagOf(const QAction* action)
 {
     return action != nullptr ? action->property("Tag").toInt() : 0;
-}
-
-bool IsArchiveName(const QString& path)
-{
-    const QString ext = ExtractFileExt(path);
-    return ext.compare(QStringLiteral(".lzh"), Qt::CaseInsensitive) == 0 ||
-           ext.compare(QStringLiteral(".zip"), Qt::CaseInsensitive) == 0;
 }
 
 // The leading number of a size text: digits with an optional decimal point ("150%" is 150,
@@ -243,7 +229,7 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    StartTimer1();
+    Watch.Start();
 
     FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
 
@@ -352,30 +338,31 @@ void TFormMain::BuildActions()
         Actions.ActionReOpenKvx[i] = MakeAction(("ActionReOpenKvx" + n).constData(), QString(), 1);
         Actions.ActionReOpenData[i] = MakeAction(("ActionReOpenData" + n).constData(), QString());
         connect(Actions.ActionReOpenKvx[i], &QAction::triggered, this,
-                [this, i] { ActionReOpenKvxExecute(i); });
+                [this, i] { Files.ActionReOpenKvxExecute(i); });
         connect(Actions.ActionReOpenData[i], &QAction::triggered, this,
-                [this, i] { ActionReOpenDataExecute(i); });
+                [this, i] { Files.ActionReOpenDataExecute(i); });
     }
 
     connect(Actions.ActionShowToolbar, &QAction::toggled, this,
             [this](bool on) { ToolBar1->setVisible(on); });
     connect(Actions.ActionShowStatusbar, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    connect(Actions.ActionHistoryOpen, &QAction::triggered, this, [this] { ActionHistoryOpenExecute(); });
-    connect(Actions.ActionNewKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(1); });
-    connect(Actions.ActionOpenKVX, &QAction::triggered, this, [this] { ActionOpenKVXExecute(0); });
-    connect(Actions.ActionOpenData, &QAction::triggered, this, [this] { ActionOpenDataExecute(); });
-    connect(Actions.ActionSaveKVX, &QAction::triggered, this, [this] { ActionSaveKVXExecute(true); });
-    connect(Actions.ActionSaveAsKVX, &QAction::triggered, this, [this] { ActionSaveAsKVXExecute(); });
-    connect(Actions.ActionEditKVX, &QAction::triggered, this, [this] { ActionEditKVXExecute(true); });
+    connect(Actions.ActionHistoryOpen, &QAction::triggered, this,
+            [this] { Files.ActionHistoryOpenExecute(); });
+    connect(Actions.ActionNewKVX, &QAction::triggered, this, [this] { Files.ActionOpenKVXExecute(1); });
+    connect(Actions.ActionOpenKVX, &QAction::triggered, this, [this] { Files.ActionOpenKVXExecute(0); });
+    connect(Actions.ActionOpenData, &QAction::triggered, this, [this] { Files.ActionOpenDataExecute(); });
+    connect(Actions.ActionSaveKVX, &QAction::triggered, this, [this] { Files.ActionSaveKVXExecute(true); });
+    connect(Actions.ActionSaveAsKVX, &QAction::triggered, this, [this] { Files.ActionSaveAsKVXExecute(); });
+    connect(Actions.ActionEditKVX, &QAction::triggered, this, [this] { Files.ActionEditKVXExecute(true); });
     connect(Actions.ActionDraw, &QAction::triggered, this, [this] { ActionDrawExecute(true); });
     connect(Actions.ActionDelAllKVX, &QAction::triggered, this, [this] {
         Project.ProjectHistory.Clear();
-        FileMenuExecute(1);
+        Files.FileMenuExecute(1);
     });
     connect(Actions.ActionDelAllDATA, &QAction::triggered, this, [this] {
         Project.File.DataFileHistory.Clear();
-        FileMenuExecute(2);
+        Files.FileMenuExecute(2);
     });
     connect(Actions.ActionExit, &QAction::triggered, this, &QWidget::close);
 }
@@ -386,7 +373,7 @@ void TFormMain::BuildMenus()
     // letter than the first word's.
     Actions.FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     Actions.FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    connect(Actions.FileMenu, &QMenu::aboutToShow, this, [this] { FileMenuExecute(0); });
+    connect(Actions.FileMenu, &QMenu::aboutToShow, this, [this] { Files.FileMenuExecute(0); });
     Actions.FileMenu->addAction(Actions.ActionHistoryOpen);
     Actions.FileMenu->addSeparator();
     Actions.FileMenu->addAction(Actions.ActionNewKVX);
@@ -450,7 +437,7 @@ void TFormMain::BuildMenus()
     Actions.MIniSameDir->setObjectName(QStringLiteral("MIniSameDir"));
     Actions.MIniSameDir->setCheckable(true);
     Actions.MIniSameDir->setEnabled(false);
-    connect(Actions.MIniSameDir, &QAction::triggered, this, [this] { MIniSameDirClick(); });
+    connect(Actions.MIniSameDir, &QAction::triggered, this, [this] { Files.MIniSameDirClick(); });
     Actions.associateEXT1 =
         Actions.OptionMenu->addAction(QStringLiteral("Associate File&Ext(.kvx) to Kurvex"));
     Actions.associateEXT1->setObjectName(QStringLiteral("associateEXT1"));
@@ -497,7 +484,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpenKVX->setIcon(CommandIcon("open-project", "document-open"));
     ToolButtonOpenKVX->setToolTip(Actions.ActionOpenKVX->toolTip());
     ToolButtonOpenKVX->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { ActionOpenKVXExecute(0); });
+    connect(ToolButtonOpenKVX, &QToolButton::clicked, this, [this] { Files.ActionOpenKVXExecute(0); });
     ToolBar1->addWidget(ToolButtonOpenKVX);
 
     ToolButtonOpen = new QToolButton(ToolBar1);
@@ -506,7 +493,7 @@ void TFormMain::BuildToolBar()
     ToolButtonOpen->setIcon(CommandIcon("open-data"));
     ToolButtonOpen->setToolTip(Actions.ActionOpenData->toolTip());
     ToolButtonOpen->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { ActionOpenDataExecute(); });
+    connect(ToolButtonOpen, &QToolButton::clicked, this, [this] { Files.ActionOpenDataExecute(); });
     ToolBar1->addWidget(ToolButtonOpen);
 
     // The command buttons go here once every command is made (BuildToolButtons).
@@ -703,7 +690,7 @@ void TFormMain::FormShow()
     RestoreToolWindows(ini);
     Actions.AutoUpdateCheck->setChecked(
         ini.ReadBool(QStringLiteral("option"), QStringLiteral("UpdateCheck"), true));
-    FileMenuExecute(0);
+    Files.FileMenuExecute(0);
 
     Project.SetModified(false);
     View.GraphValid = false;
@@ -740,7 +727,7 @@ void TFormMain::FormShow()
         PaintNow(*Splash);
     }
     for (const QString& arg : args)
-        if (OpenProject(arg, true, false))
+        if (Project.Open(arg, true, false))
             break;
     EnableDataUI();
     Splash.reset();
@@ -752,7 +739,7 @@ void TFormMain::FormShow()
         if (Project.IsOpen())
             files.Add(arg);
         else
-            OpenDataFile(arg);
+            Project.OpenData(arg);
     }
     ReadDataFiles(Project.ReadContext(), files, ReadFlags::Force);
     EnableDataUI();
@@ -809,33 +796,6 @@ void TFormMain::PlaceFirstWindow()
     move(free.left() + (free.width() - frame.width()) / 2, free.top() + (free.height() - frame.height()) / 2);
 }
 
-void TFormMain::FileMenuExecute(int which)
-{
-    const auto fill = [this](const TStringList& list, std::array<QAction*, 16>& items) {
-        const QFontMetrics metrics(font());
-        const TTextWidth width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
-        for (int i = 0; i < RecentSlots; ++i) {
-            const bool shown = i < list.Count();
-            items[i]->setVisible(shown);
-            if (shown) {
-                SetPathCaption(items[i], list[i], i, 360, width, true);
-                items[i]->setEnabled(true);
-            }
-        }
-    };
-    if (which != 2) {
-        fill(Project.ProjectHistory, Actions.ActionReOpenKvx);
-        Actions.KReOpenKvx->setEnabled(Actions.ActionReOpenKvx[0]->isVisible());
-        Actions.ActionDelAllKVX->setEnabled(Actions.KReOpenKvx->isEnabled());
-    }
-    if (which != 1) {
-        fill(Project.File.DataFileHistory, Actions.ActionReOpenData);
-        Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible() && Project.IsOpen());
-        Actions.ActionDelAllDATA->setEnabled(Actions.KReOpenData->isEnabled());
-    }
-    StartDeadLinkChecks(which);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Close
 
@@ -853,14 +813,9 @@ void TFormMain::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TFormMain::MIniSameDirClick()
-{
-    // The check mark is the choice; it takes effect when the program closes.
-}
-
 bool TFormMain::FormCloseQuery()
 {
-    if (!AskSaveProject())
+    if (!Project.OfferSave())
         return false;
     TMemIniFile& ini = *Settings();
 
@@ -972,6 +927,24 @@ void TFormMain::EnableDataUI()
         a->setEnabled(true);
 }
 
+void TFormMain::EnableProjectUI()
+{
+    UpdateCaption();
+    Actions.ActionOpenData->setEnabled(true);
+    Actions.ActionPasteFromClip->setVisible(Project.File.Format.Type != DataFileTypes::Binary);
+    ToolButtonOpen->setEnabled(true);
+    Actions.KReOpenData->setEnabled(Actions.ActionReOpenData[0]->isVisible());
+    for (QAction* a : {Actions.ActionSaveAsKVX, Actions.ActionEditKVX})
+        a->setEnabled(true);
+}
+
+void TFormMain::ShowNoProject()
+{
+    ClearViewPictures();
+    View.GraphValid = false;
+    setWindowTitle(QStringLiteral("Kurvex"));
+}
+
 void TFormMain::UpdateCaption()
 {
     const QString caption = QStringLiteral("Kurvex - ") + Project.File.Format.ProjectName;
@@ -988,11 +961,6 @@ int TFormMain::BlockRowCount() const
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool TFormMain::AskSaveProject(TSaveQuestion mode)
-{
-    return Project.OfferSave(mode);
-}
-
 void TFormMain::ClearViewPictures()
 {
     // The readout belongs to the picture: none is left of a graph no longer shown.
@@ -1001,167 +969,6 @@ void TFormMain::ClearViewPictures()
     Image1->EmptyPicture();
     ImageB->EmptyPicture();
     ImageB->resize(0, 0);
-}
-
-void TFormMain::CloseBrokenProject(const QString& message)
-{
-    Project.CloseBroken(message);
-}
-
-bool TFormMain::OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode)
-{
-    return Project.Open(path, quiet, reread, mode);
-}
-
-bool TFormMain::OpenDataFile(const QString& reference)
-{
-    return Project.OpenData(reference);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Commands
-
-void TFormMain::ActionOpenKVXExecute(int tag)
-{
-    TFileChoice choice;
-    if (tag != 0) {
-        choice.Filter = Str118 + u'|';
-        const std::array<std::pair<const char*, const char*>, 4> types = {{
-            {"DataFiles(*.dat)", "*.dat|"},
-            {"Excel Books(*.xls; *.xlsx; *.xlsm)", "*.xls;*.xlsx;*.xlsm|"},
-            {"OpenOffice Calc(*.ods)", "*.ods|"},
-            {"CSV Files(*.csv)", "*.csv"},
-        }};
-        for (const auto& [description, patterns] : types)
-            choice.Filter +=
-                Str116 + QString::fromLatin1(description) + Str117 + QString::fromLatin1(patterns);
-        choice.Title = Str113;
-    } else {
-        choice.Filter = Str114;
-        choice.Title = Str115;
-    }
-    choice.Folder = Project.File.Format.DataDir;
-    Timer1->stop();
-    const QStringList chosen = ChooseFiles(this, choice);
-    if (!chosen.isEmpty()) {
-        const QString path = chosen.front();
-        if (tag == 0) {
-            OpenProject(path, false, false);
-        } else if (IsArchiveName(path)) {
-            TArcOpenDlg dialog(this);
-            dialog.Messages = this;
-            dialog.ArchiveName = path;
-            dialog.MultiSelect = false;
-            if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.FileName.isEmpty())
-                OpenDataFile(path + u'|' + dialog.FileName);
-        } else {
-            OpenDataFile(path);
-        }
-    }
-    Timer1->start();
-}
-
-void TFormMain::ActionOpenDataExecute()
-{
-    if (!Project.IsOpen())
-        return;
-    TFileChoice choice;
-    const QString wild = Project.File.Format.WildCard;
-    choice.Filter = Str116 + wild + Str117 + wild + u'|' + Str118;
-    choice.MultiSelect = true;
-    choice.Title = Str119;
-    choice.Folder = Project.File.Format.DataDir;
-    Timer1->stop();
-    const QStringList chosen = ChooseFiles(this, choice);
-    if (!chosen.isEmpty()) {
-        TStringList files;
-        if (chosen.size() == 1 && IsArchiveName(chosen.front())) {
-            TArcOpenDlg dialog(this);
-            dialog.Messages = this;
-            dialog.ArchiveName = chosen.front();
-            dialog.Filter = choice.Filter;
-            dialog.MultiSelect = true;
-            if (ExecModalDialog(dialog) == QDialog::Accepted)
-                for (const QString& member : dialog.Files)
-                    files.Add(chosen.front() + u'|' + member);
-        } else {
-            for (const QString& path : chosen)
-                files.Add(path);
-            files.CustomSort([](const TStringList& list, int a, int b) {
-                return QString::localeAwareCompare(list[a].toLower(), list[b].toLower());
-            });
-        }
-        ReadDataFiles(Project.ReadContext(), files, 0);
-        EnableDataUI();
-    }
-    Timer1->start();
-}
-
-void TFormMain::ActionHistoryOpenExecute()
-{
-    OpenProject(Settings()->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
-                true);
-}
-
-void TFormMain::ActionReOpenKvxExecute(int index)
-{
-    if (index < 0 || index >= Project.ProjectHistory.Count())
-        return;
-    // A copy: offering to save the open project puts it at the top of this same list, which
-    // would move another entry under a reference into the list (or free it).
-    const QString path = Project.ProjectHistory[index];
-    OpenProject(path, false, false);
-}
-
-void TFormMain::ActionReOpenDataExecute(int index)
-{
-    if (index < 0 || index >= Project.File.DataFileHistory.Count() || !Project.IsOpen())
-        return;
-    // A recent entry that is loaded and unchanged is not read again (no force flag).
-    TStringList files;
-    files.Add(Project.File.DataFileHistory[index]);
-    ReadDataFiles(Project.ReadContext(), files, 0);
-    EnableDataUI();
-    Desktop.OfferFileAssociation();
-}
-
-bool TFormMain::SaveProject(const QString& newPath, bool withSender)
-{
-    return Project.Save(newPath, withSender);
-}
-
-bool TFormMain::ActionSaveKVXExecute(bool withSender)
-{
-    return Project.File.IsBound() && SaveProject(QString(), withSender);
-}
-
-bool TFormMain::ActionSaveAsKVXExecute()
-{
-    if (!Project.File.IsBound())
-        return false;
-    TFileChoice choice;
-    choice.Filter = Str114;
-    choice.FilterIndex = 1;
-    choice.Folder = Project.File.Format.DataDir;
-    choice.FileName = Project.File.Format.ProjectName;
-    choice.Title = Actions.ActionSaveAsKVX->text();
-    choice.DefaultExt = QStringLiteral("kvx");
-    choice.Save = true;
-    Timer1->stop();
-    const QStringList chosen = ChooseFiles(this, choice);
-    Timer1->start();
-    return !chosen.isEmpty() && SaveProject(chosen.front(), true);
-}
-
-void TFormMain::ActionEditKVXExecute(bool withSender)
-{
-    Timer1->stop();
-    if (ExecFormatFileDlg(*FormatFileDlg, Project.File.Format, withSender) && withSender) {
-        EnableSave();
-        Project.File.Ini.Rename(Project.File.Path(), false);
-        UpdateCaption();
-    }
-    Timer1->start();
 }
 
 // ---------------------------------------------------------------------------------------------

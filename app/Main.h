@@ -2,7 +2,9 @@
 
 #include "app/MainActions.h"
 #include "app/AnnotationPlacement.h"
+#include "app/DataWatch.h"
 #include "app/DesktopCommands.h"
+#include "app/FileCommands.h"
 #include "app/GraphCommands.h"
 #include "app/GraphImage.h"
 #include "app/PrintExport.h"
@@ -61,8 +63,9 @@ class TMainProjectHost;
 
 // The main window: menus, tool bar, graph tabs, the graph view and the status bar. The open
 // project, its plain values and its operations live in Project; the window owns widgets and
-// commands, shows the project's values and answers the project's questions (through its host,
-// MainProject.cpp).
+// wires them, shows the project's values and answers the project's questions (through its host,
+// MainProject.cpp). The commands of the menus are small collaborators it owns (Files, Tabs,
+// Remote, Graph, Placement, Watch, Output, Desktop), each given the window.
 class TFormMain : public QMainWindow, public TMessageSink
 {
     Q_OBJECT
@@ -121,28 +124,23 @@ public:
 
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }
-    bool AskSaveProject(TSaveQuestion mode = TSaveQuestion::Ask);
-    bool OpenProject(const QString& path, bool quiet, bool reread, TSaveQuestion mode = TSaveQuestion::Ask);
-    bool OpenDataFile(const QString& reference);
     void DisableProjectUI();
     void EnableDataUI();
+    // A project is bound: its caption, and its data commands enabled.
+    void EnableProjectUI();
+    // No project any more: an empty view and the program's own caption.
+    void ShowNoProject();
+    // The view's pictures and the readout emptied.
+    void ClearViewPictures();
+    // A plain value of the project shown on the widget that shows it.
+    void ShowProjectValue(TProjectChange change, TMainCheck item);
     void UpdateCaption();
     bool Modified() const { return Project.Modified(); }
     void EnableSave() { Project.SetModified(true); }
 
-    // Commands.
-    void ActionOpenKVXExecute(int tag);
-    void ActionOpenDataExecute();
-    void ActionHistoryOpenExecute();
-    // With a sender the "LastOpen" file list is written too. False when the write failed
-    // (after the message).
-    bool ActionSaveKVXExecute(bool withSender);
-    bool ActionSaveAsKVXExecute();
-    void ActionEditKVXExecute(bool withSender);
-    void ActionReOpenKvxExecute(int index);
-    void ActionReOpenDataExecute(int index);
-    void FileMenuExecute(int which = 0);
-    void MIniSameDirClick();
+    // ---- commands with one purpose each, owned and wired by the window --------------------
+    // The File menu (FileCommands.h).
+    TFileCommands Files{*this};
     // The file type's registration and the version check (DesktopCommands.h).
     TDesktopCommands Desktop{*this};
 
@@ -183,11 +181,8 @@ public:
     void ScrollViewByWheel(int delta);
     void SetSplashPath(const QString& path);
 
-    // ---- timer, paste and re-reading (MainTimer.cpp) ------------------------------------
-    void Timer1Timer();
-    // Whether a file (a full or relative path) is among the loaded data files.
-    bool IsLoadedDataFile(const QString& path) const;
-    void ActionPasteFromClipExecute();
+    // ---- timer, paste and re-reading (DataWatch.h) -------------------------------------
+    TDataWatch Watch{*this};
 
     // The view.
     void TabControl1Resize();
@@ -252,18 +247,11 @@ private:
     void BuildView();
     void BuildStatusBar();
     void FollowModelRows();
-    void StartTimer1();
     void BuildCommands();
     void BuildPopupMenus();
-    void CloseBrokenProject(const QString& message);
     QAction* CheckAction(TMainCheck item) const;
     // The widgets that show the project's plain values: set from it, and writing into it.
     void FollowProject();
-    void ShowProjectValue(TProjectChange change, TMainCheck item);
-    friend class TMainProjectHost;
-    // Saves to the bound path, or as newPath when one is given; false after the message.
-    bool SaveProject(const QString& newPath, bool withSender);
-    void ClearViewPictures();
 
     bool m_shown = false;
     bool m_closing = false;

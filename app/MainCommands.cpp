@@ -57,9 +57,10 @@ void TFormMain::BuildCommands()
 
     connect(Actions.ActionLSQresult, &QAction::triggered, this, [this] { FormLSQ->show(); });
     connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { FileMenuExecute(1); }); });
-    connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this,
-            [this] { DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { FileMenuExecute(2); }); });
+            [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { Files.FileMenuExecute(1); }); });
+    connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this, [this] {
+        DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { Files.FileMenuExecute(2); });
+    });
     connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
     connect(Actions.BlockShow, &QAction::triggered, this, [this] {
         EnableSave();

@@ -36,7 +36,9 @@ void JoinLegendModel(TFormMain& main)
     TAnnotations::THooks& hooks = legend.Hooks;
     hooks.IsModified = [&main] { return main.Project.Modified(); };
     hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
-    main.Tabs.LegendSwitches = [&legend](int grid) { return legend.LegendOnList(static_cast<TLegendKind>(grid)); };
+    main.Tabs.LegendSwitches = [&legend](int grid) {
+        return legend.LegendOnList(static_cast<TLegendKind>(grid));
+    };
     main.Tabs.SetLegendSwitches = [&legend](int grid, const QString& list) {
         if (!list.isEmpty())
             legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);

@@ -37,7 +37,7 @@ void TFormMain::BuildPopupMenus()
         Actions.PopupActionBarKVX->addAction(a);
     AddClearHistory(*Actions.PopupActionBarKVX, Actions.ActionDelDeadlinkKVX, Actions.ActionDelAllKVX,
                     "ClearHistoryKVX");
-    connect(Actions.PopupActionBarKVX, &QMenu::aboutToShow, this, [this] { FileMenuExecute(1); });
+    connect(Actions.PopupActionBarKVX, &QMenu::aboutToShow, this, [this] { Files.FileMenuExecute(1); });
     ToolButtonOpenKVX->setMenu(Actions.PopupActionBarKVX);
 
     Actions.PopupActionBarData = new QMenu(this);
@@ -46,7 +46,7 @@ void TFormMain::BuildPopupMenus()
         Actions.PopupActionBarData->addAction(a);
     AddClearHistory(*Actions.PopupActionBarData, Actions.ActionDelDeadlinkDATA, Actions.ActionDelAllDATA,
                     "ClearHistoryData");
-    connect(Actions.PopupActionBarData, &QMenu::aboutToShow, this, [this] { FileMenuExecute(2); });
+    connect(Actions.PopupActionBarData, &QMenu::aboutToShow, this, [this] { Files.FileMenuExecute(2); });
     ToolButtonOpen->setMenu(Actions.PopupActionBarData);
 
     // The view's pop-up: what acts on the graph where the pointer is.

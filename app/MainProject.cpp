@@ -123,20 +123,12 @@ void TMainProjectHost::ClearView()
 
 void TMainProjectHost::ProjectBound()
 {
-    m_main.UpdateCaption();
-    m_main.Actions.ActionOpenData->setEnabled(true);
-    m_main.Actions.ActionPasteFromClip->setVisible(m_main.Project.File.Format.Type != DataFileTypes::Binary);
-    m_main.ToolButtonOpen->setEnabled(true);
-    m_main.Actions.KReOpenData->setEnabled(m_main.Actions.ActionReOpenData[0]->isVisible());
-    for (QAction* a : {m_main.Actions.ActionSaveAsKVX, m_main.Actions.ActionEditKVX})
-        a->setEnabled(true);
+    m_main.EnableProjectUI();
 }
 
 void TMainProjectHost::ProjectDropped()
 {
-    m_main.ClearViewPictures();
-    m_main.View.GraphValid = false;
-    m_main.setWindowTitle(QStringLiteral("Kurvex"));
+    m_main.ShowNoProject();
 }
 
 void TMainProjectHost::CaptureGraph(TSettingHis& his)
@@ -163,7 +155,7 @@ void TMainProjectHost::InvalidateGraph()
 
 void TMainProjectHost::ProjectClean()
 {
-    m_main.TabControl1->SetModified(false);
+    m_main.Tabs.MarkClean();
 }
 
 void TMainProjectHost::ProjectRenamed()
@@ -173,7 +165,7 @@ void TMainProjectHost::ProjectRenamed()
 
 bool TMainProjectHost::CaptureCurrentTab()
 {
-    return m_main.TabControl1->CanChange();
+    return m_main.Tabs.CanLeaveTab();
 }
 
 void TMainProjectHost::SetStatusText(const QString& text)
@@ -203,7 +195,7 @@ void TMainProjectHost::SetTimerEnabled(bool enabled)
 
 void TMainProjectHost::ShowFormatDialog()
 {
-    m_main.ActionEditKVXExecute(false);
+    m_main.Files.ActionEditKVXExecute(false);
 }
 
 const TStringGridModel* TMainProjectHost::FormatPreviewGrid()

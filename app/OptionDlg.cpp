@@ -208,8 +208,8 @@ void TOptionDlg::BuildPages()
     QFormLayout* top = form;
     checkGroup(
         "JvGroupBoxBlock", QStringLiteral("Show &Block"), top,
-        [this] { return m_main.Actions.BlockShow->isChecked(); },
-        [this](bool on) { m_main.Actions.BlockShow->setChecked(on); });
+        [this] { return m_main.Project.Checked(TMainCheck::BlockShow); },
+        [this](bool on) { m_main.Project.SetChecked(TMainCheck::BlockShow, on); });
     radio("RadioGroupFrame", QStringLiteral("Frame"),
           {QStringLiteral("none"), QStringLiteral("Frame"), QStringLiteral("Shadow"), QStringLiteral("3D")},
           o.Frame);
@@ -227,8 +227,8 @@ void TOptionDlg::BuildPages()
     top = form;
     checkGroup(
         "JvGroupBoxTag", QStringLiteral("Show &Tag"), top,
-        [this] { return m_main.Actions.TagShow->isChecked(); },
-        [this](bool on) { m_main.Actions.TagShow->setChecked(on); });
+        [this] { return m_main.Project.Checked(TMainCheck::TagShow); },
+        [this](bool on) { m_main.Project.SetChecked(TMainCheck::TagShow, on); });
     check("CheckBoxAutoColorTag", QStringLiteral("Auto Color"), o.AutoColorTag, false);
     intSpin("JvSpinEditShiftTag", QStringLiteral("Shift Length"), 0, 1000, 10, o.ShiftTag);
     QFormLayout* tag = form;

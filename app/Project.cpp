@@ -2,6 +2,7 @@
 
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
+#include "data/DataFiles.h"
 #include "data/FileFormat.h"
 #include "model/AxisTable.h"
 #include "platform/rtl/Exceptions.h"
@@ -580,4 +581,13 @@ std::vector<QStringList> TProject::AxisRows() const
 void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 {
     m_model.SetAxisRows(rows);
+}
+
+bool TProject::IsLoadedDataFile(const QString& path) const
+{
+    const QString full = ExpandFileName(path);
+    for (int i = 0; i < File.DataFiles.Count(); ++i)
+        if (ResolveDataPath(&File.Format, File.DataFiles[i], false) == full)
+            return true;
+    return false;
 }

@@ -170,6 +170,8 @@ public:
     // What a read of this project's data needs: the project, the graph model, and the host's
     // format dialog and message sink.
     TReadContext ReadContext();
+    // Whether a file (a full or relative path) is among the loaded data files.
+    bool IsLoadedDataFile(const QString& path) const;
 
     // ---- operations ----------------------------------------------------------------
     // Whether the path names a project file; unless quiet the reason goes to the host.

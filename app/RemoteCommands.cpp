@@ -155,14 +155,15 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         if (m_main.Project.IsOpen()) {
             if (command == CmdSaveThen) {
                 m_main.EnableSave();
-                saved = m_main.ActionSaveKVXExecute(true);
+                saved = m_main.Files.ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
                 m_main.Project.SetModified(false);
-                saved = m_main.ActionSaveKVXExecute(false);
+                saved = m_main.Files.ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
-                saved = QuestionMode() == TSaveQuestion::Refuse || m_main.AskSaveProject(TSaveQuestion::Ask);
+                saved =
+                    QuestionMode() == TSaveQuestion::Refuse || m_main.Project.OfferSave(TSaveQuestion::Ask);
                 if (saved)
                     m_main.Project.SetModified(false);
             }
@@ -175,7 +176,7 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         } else if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
             done = m_main.IsProjectFile(next, true) &&
-                   m_main.OpenProject(next, true, false, TSaveQuestion::Refuse);
+                   m_main.Project.Open(next, true, false, TSaveQuestion::Refuse);
             if (!done && failure.isEmpty()) {
                 const QString notFile = NotAFileReason(next);
                 remoteFailure(next +
@@ -285,7 +286,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             // offered for saving.
             const bool quiet = reload && ExtractFileName(path).compare(m_main.Project.File.Format.ProjectName,
                                                                        Qt::CaseInsensitive) == 0;
-            result = m_main.OpenProject(path, quiet, false, mode);
+            result = m_main.Project.Open(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
             const QPoint at = m_main.Image1->mapFromGlobal(QCursor::pos());
             const int x = static_cast<int>(at.x() / (m_main.View.Zoom > 0 ? m_main.View.Zoom : 1.0) +
@@ -296,11 +297,11 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             m_main.Placement.ShowAnnotationPage(TLegendKind::File);
         } else {
             ReadDataFile(m_main.Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
-            result = m_main.IsLoadedDataFile(path);
+            result = m_main.Project.IsLoadedDataFile(path);
         }
     } else {
-        result = m_main.IsProjectFile(path, true) ? m_main.OpenProject(path, true, false, mode)
-                                                  : m_main.OpenDataFile(path);
+        result = m_main.IsProjectFile(path, true) ? m_main.Project.Open(path, true, false, mode)
+                                                  : m_main.Project.OpenData(path);
     }
     m_main.EnableDataUI();
     return result;

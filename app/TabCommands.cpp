@@ -111,6 +111,16 @@ void TTabCommands::ShowProjectTabs()
         m_main.TabControl1->SetTabIndex(tabs.Current());
 }
 
+void TTabCommands::MarkClean()
+{
+    m_main.TabControl1->SetModified(false);
+}
+
+bool TTabCommands::CanLeaveTab()
+{
+    return m_main.TabControl1->CanChange();
+}
+
 TSettingHis* TTabCommands::TabSetting(int index) const
 {
     return m_main.Project.Tabs.Setting(index);

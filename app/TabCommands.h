@@ -24,6 +24,10 @@ public:
     void Build();
     // The tab bar made to show the project's tabs: their number, names and current tab.
     void ShowProjectTabs();
+    // The tab bar's own modified marks cleared (the project was saved).
+    void MarkClean();
+    // Whether the tab shown may be left now (its graph then goes into its snapshot).
+    bool CanLeaveTab();
     // Whether a change of the project's tabs is the tab bar's own (it shows it already).
     bool FromBar() const { return m_echo == TEcho::FromBar; }
 

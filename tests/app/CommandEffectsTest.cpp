@@ -296,7 +296,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                       // older list applied last would hide the dead entry.
                                       m.DeadLinks->WaitForAll();
                                       list(m).Add(deadEntry);
-                                      m.FileMenuExecute(projects ? 1 : 2);
+                                      m.Files.FileMenuExecute(projects ? 1 : 2);
                                       m.DeadLinks->WaitForAll();
                                       QApplication::processEvents();
                                       seenNumber = list(m).Count();
@@ -344,14 +344,14 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                   // the entry chosen (which then opened the project it left).
                   m.Project.ProjectHistory.Clear();
                   m.Project.ProjectHistory.Add(expectedProject);
-                  m.FileMenuExecute(1);
+                  m.Files.FileMenuExecute(1);
               },
               expectOpened, projectSwitches}},
             {QStringLiteral("ActionDelDeadlinkKVX"), deadLinks(true)},
             {QStringLiteral("ActionDelAllKVX"),
              {[](TFormMain& m) {
                   m.Project.ProjectHistory.Add(QStringLiteral("/tmp/a.kvx"));
-                  m.FileMenuExecute(1);
+                  m.Files.FileMenuExecute(1);
               },
               [](TFormMain& m) {
                   EXPECT_EQ(m.Project.ProjectHistory.Count(), 0);
@@ -411,7 +411,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                    QFileDevice::FileModificationTime);
                   m.Project.File.DataFileHistory.Clear();
                   m.Project.File.DataFileHistory.Add(Dir.File(QStringLiteral("weather.csv")));
-                  m.FileMenuExecute(2);
+                  m.Files.FileMenuExecute(2);
                   agesBefore = m.Project.File.DataFileAges;
               },
               [&](TFormMain& m) {
@@ -423,7 +423,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
              {[](TFormMain& m) {
                   m.Project.ProjectHistory.Add(QStringLiteral("/tmp/a.kvx"));
                   m.Project.File.DataFileHistory.Add(QStringLiteral("/tmp/a.csv"));
-                  m.FileMenuExecute(0);
+                  m.Files.FileMenuExecute(0);
               },
               [](TFormMain& m) {
                   EXPECT_EQ(m.Project.File.DataFileHistory.Count(), 0);
@@ -600,7 +600,7 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
 
         // Both recent lists hold an entry, so their first slots are offered.
         main.Project.ProjectHistory.Add(Dir.File(QStringLiteral("sample.kvx")));
-        main.FileMenuExecute(0);
+        main.Files.FileMenuExecute(0);
         struct TCommand
         {
             QString Where;

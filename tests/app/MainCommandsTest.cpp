@@ -66,14 +66,14 @@ TEST_F(MainCommands, ProjectChecksMarkTheProjectModified)
     OpenCsv();
     for (QAction* a :
          {Form->Actions.BlockShow, Form->Actions.TagShow, Form->Actions.ActionLastDatafilesOpen}) {
-        ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+        ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(false));
         const bool before = a->isChecked();
         a->trigger();
         EXPECT_NE(a->isChecked(), before) << a->objectName().toStdString();
         EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled()) << a->objectName().toStdString();
     }
     // Dragging the slider shows its value; only letting go marks and redraws.
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(false));
     Form->JvxSlider1->setSliderDown(true);
     Form->JvxSlider1->setValue(40);
     EXPECT_EQ(Form->JvxSlider1->toolTip(), QStringLiteral("40"));

@@ -100,7 +100,7 @@ protected:
     void OpenCsv(const QString& name = QStringLiteral("a.csv"))
     {
         DialogSeam::PushAnswer(mrOk);
-        ASSERT_TRUE(Form->OpenDataFile(Dir.Write(name, "t,u,v\r\n1,2,3\r\n4,5,6\r\n7,8,9\r\n")));
+        ASSERT_TRUE(Form->Project.OpenData(Dir.Write(name, "t,u,v\r\n1,2,3\r\n4,5,6\r\n7,8,9\r\n")));
         ASSERT_GT(Model->BlockRowCount(), 1);
         ASSERT_GE(Model->AxisRowCount(), 8);
     }

@@ -60,10 +60,10 @@ TEST_F(MainLegend, AnnotationsAndEachTabsSwitchesSurviveSaveAndReopen)
     EXPECT_EQ(Switches(TLegendKind::Arrow), u"sw,on,off"_qs);
     EXPECT_EQ(Legend->StrGridArrow->Cells(TLegendArrowRow::Y0, 1), u"2000"_qs);
 
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
     DialogSeam::PushAnswer(mrNo);
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     ASSERT_EQ(Legend->StrGridText->RowCount(), 2);
     EXPECT_EQ(Legend->StrGridText->Cells(TLegendTextRow::Text, 1), u"first\\nsecond"_qs);
     ASSERT_EQ(Legend->StrGridArrow->RowCount(), 3);
@@ -164,11 +164,11 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
 
     // Saved while a tab with the X axis shown is current: the hidden one stays hidden.
     ClickTab(2);
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
     ClickTab(0);
     DialogSeam::PushAnswer(mrNo);
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     ASSERT_EQ(Form->TabControl1->TabCount(), 3);
     ASSERT_EQ(Form->TabControl1->TabIndex(), 2);
     check(2);

@@ -397,7 +397,7 @@ TEST_F(MainMouse, DoubleClickOnTheBlockListChoosesTheEntrysBlock)
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
                                 Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
-    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
+    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
     TStringGridModel& blocks = *Model->StrGridBlock;
     ASSERT_EQ(blocks.RowCount(), 3);
     const int last = 2;

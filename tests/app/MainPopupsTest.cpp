@@ -52,7 +52,7 @@ TEST_F(MainPopups, RecentListsEnableByTheirEntriesAndTheProject)
         ASSERT_EQ(Form->Project.File.IsBound(), c.Bound);
         FillList(Form->Project.ProjectHistory, c.Projects, QStringLiteral("p"));
         FillList(Form->Project.File.DataFileHistory, c.DataFiles, QStringLiteral("d"));
-        Form->FileMenuExecute(0);
+        Form->Files.FileMenuExecute(0);
         EXPECT_EQ(Form->Actions.KReOpenKvx->isEnabled(), c.ProjectsOpen);
         EXPECT_EQ(Form->Actions.ActionDelAllKVX->isEnabled(), c.ProjectsOpen);
         EXPECT_EQ(Form->Actions.KReOpenData->isEnabled(), c.DataOpen);
@@ -95,7 +95,7 @@ TEST_F(MainPopups, DropDownRefreshesAndClearsOnlyItsOwnList)
     OpenCsv();
     FillList(Form->Project.ProjectHistory, 3, QStringLiteral("p"));
     FillList(Form->Project.File.DataFileHistory, 2, QStringLiteral("d"));
-    Form->FileMenuExecute(0);
+    Form->Files.FileMenuExecute(0);
 
     Form->Project.ProjectHistory.Clear();
     FillList(Form->Project.File.DataFileHistory, 5, QStringLiteral("d"));

@@ -500,7 +500,7 @@ TEST_F(MainRemote, APasteThatGivesNothingOrIsTooLongIsSaid)
     };
     for (const auto& c : cases) {
         QGuiApplication::clipboard()->setText(c.text);
-        Form->Timer1Timer();
+        Form->Watch.Timer1Timer();
         DialogSeam::Reset();
         Form->Actions.ActionPasteFromClip->trigger();
         const QStringList shown = DialogSeam::ShownTexts();
@@ -771,7 +771,7 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
     EXPECT_TRUE(Form->View.GraphValid);
     // An older time is no change.
     Touch(file.fileName(), -100);
-    Form->Timer1Timer();
+    Form->Watch.Timer1Timer();
     EXPECT_EQ(DataRows(), 5);
 }
 
@@ -821,7 +821,7 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
     Touch(Dir.File(QStringLiteral("a.csv")), 10);
     Touch(Dir.File(QStringLiteral("c.csv")), 20);
     Form->Project.DrawOption.bAutoRead = true;
-    Form->Timer1Timer();
+    Form->Watch.Timer1Timer();
     SetSourceRead({});
     EXPECT_EQ(Loaded(), (QStringList{QStringLiteral("b.csv"), QStringLiteral("c.csv")}));
     ASSERT_EQ(Form->Project.File.DataFileAges.size(), 2u);
@@ -834,13 +834,13 @@ TEST_F(MainRemote, AFailedReReadLeavesTheOtherStampsWithTheirFiles)
 TEST_F(MainRemote, PasteFollowsTheClipboardAndLoadedData)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("1,2\n3,4\n"));
-    Form->Timer1Timer();
+    Form->Watch.Timer1Timer();
     EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     OpenCsv();
-    Form->Timer1Timer();
+    Form->Watch.Timer1Timer();
     EXPECT_TRUE(Form->Actions.ActionPasteFromClip->isEnabled());
     QGuiApplication::clipboard()->clear();
-    Form->Timer1Timer();
+    Form->Watch.Timer1Timer();
     EXPECT_FALSE(Form->Actions.ActionPasteFromClip->isEnabled());
     for (int index : {-1, 1}) {
         Form->Project.RemoveLoadedDataFile(index);

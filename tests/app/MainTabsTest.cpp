@@ -42,12 +42,12 @@ TEST_F(MainTabs, EachTabKeepsItsGraphAcrossSwitchesAndSaveAndReopen)
     EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("second"));
     EXPECT_TRUE(Form->View.GraphValid);
 
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
     // Something else in between, then the project again.
     ClickTab(0);
     DialogSeam::PushAnswer(mrNo);
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     ASSERT_EQ(Form->TabControl1->TabCount(), 2);
     // The tab shown at the save.
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
@@ -78,7 +78,7 @@ TEST_F(MainTabs, ProjectsBuildTheirTabsFromBothSections)
     for (const auto& c : cases) {
         const QString path = Dir.Write(QStringLiteral("p%1.kvx").arg(n++),
                                        QByteArray("[Kurvex]\r\nVersion=3.1.1\r\n") + c.Keys);
-        ASSERT_TRUE(Form->OpenProject(path, false, false)) << c.Keys;
+        ASSERT_TRUE(Form->Project.Open(path, false, false)) << c.Keys;
         EXPECT_EQ(Form->TabControl1->TabCount(), c.Tabs) << c.Keys;
         EXPECT_EQ(Form->TabControl1->TabIndex(), c.Shown) << c.Keys;
         // Tabs without a record of their own have no X row and so no caption.
@@ -91,7 +91,7 @@ TEST_F(MainTabs, ProjectsBuildTheirTabsFromBothSections)
 TEST_F(MainTabs, TabCommandsFollowThePositionAndMarkTheProjectModified)
 {
     OpenCsv();
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     Form->Tabs.ActionTabExecute();
     EXPECT_FALSE(Form->Actions.ActionDeleteTab->isEnabled());
     EXPECT_FALSE(Form->Actions.ActionForwardTab->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(MainTabs, ABusyCursorRefusesTheChangeAtOnceAndTheSaveSaysSo)
     bool allow = true;
     Form->Tabs.TabControl1Changing(allow);
     EXPECT_FALSE(allow);
-    EXPECT_TRUE(Form->ActionSaveKVXExecute(true));
+    EXPECT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     QApplication::restoreOverrideCursor();
     ASSERT_FALSE(DialogSeam::Shown().empty());
     EXPECT_EQ(DialogSeam::Shown().back().Kind, mtWarning);
@@ -329,7 +329,7 @@ TEST_F(MainTabs, DraggedCopiedAndClosedTabsKeepTheirGraphsInTheProject)
         Form->TabControl1->TabRename(i, QString::fromLatin1(titles[i]));
     }
     ClickTab(0);
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const TSettingHis* one = tabs.Setting(0);
 
     // The first tab dragged onto the last.
@@ -369,9 +369,9 @@ TEST_F(MainTabs, DraggedCopiedAndClosedTabsKeepTheirGraphsInTheProject)
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);
     EXPECT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("three"));
 
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString path = Form->Project.File.Path();
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     EXPECT_EQ(BarCaptions(*Form->TabControl1), QStringLiteral("one,three,one"));
     EXPECT_EQ(ProjectNames(tabs), QStringLiteral("one,three,one"));
     EXPECT_EQ(Form->TabControl1->TabIndex(), 1);

@@ -311,7 +311,7 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
     TGraphModel& model = Form->Project.Model();
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     // The project has no axis table yet; a format detection starts one like this.
     model.InitAxisGrid();
     model.AddAxisColumn(QStringLiteral("time"), 0, 0);
@@ -323,13 +323,13 @@ TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
     model.RegisterBlock(QStringLiteral("run1"), QStringLiteral("run1"), QString(), QString(), true);
     model.StrGridBlock->SetCells(TBlockRow::TagName, 1, QStringLiteral("first run"));
     const std::vector<QStringList> axisRows = model.AxisRows();
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(false));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(false));
 
     // Another state in between, then the project again.
     model.ClearBlocks();
     model.InitAxisGrid();
     model.SetDefaultDrawFormats();
-    ASSERT_TRUE(Form->OpenProject(path, false, false));
+    ASSERT_TRUE(Form->Project.Open(path, false, false));
     EXPECT_EQ(model.AxisRows(), axisRows);
     EXPECT_EQ(model.RowX, 5);
     EXPECT_EQ(model.RowY[1], 6);
@@ -461,13 +461,13 @@ TEST_F(MainWindow, OpeningAnotherProjectOffersToSaveTheModifiedOne)
     const QString a = Project(QStringLiteral("a&b.kvx"));
     const QString b = Project(QStringLiteral("b.kvx"));
     Start();
-    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    ASSERT_TRUE(Form->Project.Open(a, false, false));
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     Form->Project.File.BlockLeft = 321;
     Form->EnableSave();
 
     DialogSeam::PushAnswer(mrYes);
-    ASSERT_TRUE(Form->OpenProject(b, false, false));
+    ASSERT_TRUE(Form->Project.Open(b, false, false));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Text, QStringLiteral("a&b.kvx is changed.\nSave?"));
     EXPECT_EQ(DialogSeam::Shown()[0].Buttons, mbYesNoCancel);
@@ -486,15 +486,15 @@ TEST_F(MainWindow, QuietOpenStillProtectsAModifiedProject)
     const QString a = Project(QStringLiteral("a.kvx"));
     const QString b = Project(QStringLiteral("b.kvx"));
     Start();
-    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    ASSERT_TRUE(Form->Project.Open(a, false, false));
     Form->EnableSave();
 
     DialogSeam::PushAnswer(mrCancel);
-    EXPECT_FALSE(Form->OpenProject(b, true, false));
+    EXPECT_FALSE(Form->Project.Open(b, true, false));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(Form->Project.File.Path(), a);
 
-    EXPECT_FALSE(Form->OpenProject(b, true, false, TSaveQuestion::Refuse));
+    EXPECT_FALSE(Form->Project.Open(b, true, false, TSaveQuestion::Refuse));
     EXPECT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(Form->Project.File.Path(), a);
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
@@ -507,13 +507,13 @@ TEST_F(MainWindow, FailedSaveInTheQuestionStopsTheOpening)
     const QString blocked = Dir.Write(QStringLiteral("plain.txt"), "x");
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("run.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("run.csv"), Csv)));
     // The project's folder turns out to be unusable.
     Form->Project.File.Format.DataDir = blocked + u'/';
     Form->Project.File.Ini.Rename(Form->Project.File.Path(), false);
 
     DialogSeam::PushAnswers({mrYes, mrOk});
-    EXPECT_FALSE(Form->OpenProject(b, false, false));
+    EXPECT_FALSE(Form->Project.Open(b, false, false));
     const QStringList texts = DialogSeam::ShownTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Project save failed.")));
@@ -528,7 +528,7 @@ TEST_F(MainWindow, ReaderErrorClosesTheProjectCleanly)
     Start();
     Form->FailReading = true;
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(Form->OpenProject(a, false, false));
+    EXPECT_FALSE(Form->Project.Open(a, false, false));
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("broken section")));
     EXPECT_FALSE(Form->Project.File.IsBound());
@@ -543,12 +543,12 @@ TEST_F(MainWindow, ProjectTestMessages)
     Start();
     const QString text = Dir.Write(QStringLiteral("a.txt"), "[Kurvex]\r\nVersion=1\r\n");
     DialogSeam::PushAnswers({mrOk, mrOk});
-    EXPECT_FALSE(Form->OpenProject(Dir.File(QStringLiteral("x&y.kvx")), false, false));
-    EXPECT_FALSE(Form->OpenProject(text, false, false));
+    EXPECT_FALSE(Form->Project.Open(Dir.File(QStringLiteral("x&y.kvx")), false, false));
+    EXPECT_FALSE(Form->Project.Open(text, false, false));
     EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{Dir.File(QStringLiteral("x&y.kvx")) + "\n is not exist.",
                                                      text + "\n is not Kurvex project file."}));
     // Quietly: no message, nothing changes.
-    EXPECT_FALSE(Form->OpenProject(text, true, false));
+    EXPECT_FALSE(Form->Project.Open(text, true, false));
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
@@ -560,13 +560,13 @@ TEST_F(MainWindow, LastOpenFlagDecidesWhetherTheDataFilesAreRead)
     const QString a = Project(QStringLiteral("a.kvx"), "[History]\r\n0=run.csv\r\n1=old.csv\r\n\r\n"
                                                        "[LastOpen]\r\nbool=0\r\n0=run.csv\r\n");
     Start();
-    ASSERT_TRUE(Form->OpenProject(a, false, false));
+    ASSERT_TRUE(Form->Project.Open(a, false, false));
     EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
     EXPECT_TRUE(Loaded().isEmpty());
     EXPECT_EQ(Form->Project.File.DataFileHistory.Count(), 2);
 
     Program.Settings->WriteString(QStringLiteral("History"), QStringLiteral("KVX"), a);
-    Form->ActionHistoryOpenExecute();
+    Form->Files.ActionHistoryOpenExecute();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("run.csv")});
     EXPECT_FALSE(Form->Actions.ActionLastDatafilesOpen->isChecked());
     // Reading the data marks nothing: a freshly opened project is unmodified.
@@ -585,7 +585,7 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
         ASSERT_TRUE(QFile::copy(folder + u'/' + QString::fromLatin1(name),
                                 Dir.File(QStringLiteral("win/") + QString::fromLatin1(name))));
     Start();
-    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("win/win.kvx")), false, false));
+    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("win/win.kvx")), false, false));
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("data/run1.csv")});
     EXPECT_EQ(Form->Project.File.Ini.ReadString(QStringLiteral("Option(Title1)"), QStringLiteral("Title1"),
@@ -594,7 +594,7 @@ TEST_F(MainWindow, ProjectWrittenOnWindowsFindsItsData)
     EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
 
     // Saved again, it keeps its text in the ANSI code page.
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     QFile saved(Dir.File(QStringLiteral("win/win.kvx")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -608,7 +608,7 @@ TEST_F(MainWindow, DataFileStartsANewProjectBesideIt)
     const QString run = Dir.Write(QStringLiteral("run1.csv"), Csv);
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(run));
+    ASSERT_TRUE(Form->Project.OpenData(run));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - run1.kvx"));
     EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
@@ -627,7 +627,7 @@ TEST_F(MainWindow, DataFileBesideAProjectTakesItsTabsButNotItsFormat)
                                         "[main]\r\nBlockLeft=10\r\n");
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(run));
+    ASSERT_TRUE(Form->Project.OpenData(run));
     EXPECT_EQ(Form->TabControl1->TabCount(), 3);
     EXPECT_EQ(Form->Project.File.Format.Type, DataFileTypes::Comma);
     EXPECT_EQ(Form->Project.File.BlockLeft, 1500);
@@ -642,7 +642,7 @@ TEST_F(MainWindow, ArchiveMemberStartsAProjectBesideTheArchive)
     ASSERT_TRUE(zip.Save(pack));
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(pack + QStringLiteral("|sub/run1.csv")));
+    ASSERT_TRUE(Form->Project.OpenData(pack + QStringLiteral("|sub/run1.csv")));
     EXPECT_EQ(Form->Project.File.Path(), Dir.File(QStringLiteral("run1.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("pack.zip|sub/run1.csv")});
 }
@@ -651,10 +651,10 @@ TEST_F(MainWindow, MissingArchiveIsNamedAfterTheSaveQuestion)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     const QString missing = Dir.File(QStringLiteral("missing.zip|run1.csv"));
     DialogSeam::PushAnswers({mrNo, mrOk});
-    EXPECT_FALSE(Form->OpenDataFile(missing));
+    EXPECT_FALSE(Form->Project.OpenData(missing));
     const QStringList texts = DialogSeam::ShownTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[1].endsWith(QStringLiteral("Save?")));
@@ -662,7 +662,7 @@ TEST_F(MainWindow, MissingArchiveIsNamedAfterTheSaveQuestion)
 
     // Cancel: nothing at all, not even the existence check.
     DialogSeam::PushAnswer(mrCancel);
-    EXPECT_FALSE(Form->OpenDataFile(missing));
+    EXPECT_FALSE(Form->Project.OpenData(missing));
     EXPECT_EQ(DialogSeam::Shown().size(), 4u);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
 }
@@ -671,11 +671,11 @@ TEST_F(MainWindow, FailedDetectionLeavesThePreviousProject)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const QString binary = Dir.Write(QStringLiteral("b.bin"), QByteArray(64, '\0'));
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(Form->OpenDataFile(binary));
+    EXPECT_FALSE(Form->Project.OpenData(binary));
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
     EXPECT_EQ(Form->Project.File.Ini.FileName(), Dir.File(QStringLiteral("a.kvx")));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("a.csv")});
@@ -687,11 +687,11 @@ TEST_F(MainWindow, SaveAsKeepsTheOldNameWhenTheWriteFails)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     const QString blocked = Dir.Write(QStringLiteral("plain.txt"), "x") + QStringLiteral("/q.kvx");
     FileChooserSeam::PushAnswer({blocked});
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_FALSE(Form->ActionSaveAsKVXExecute());
+    EXPECT_FALSE(Form->Files.ActionSaveAsKVXExecute());
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
     EXPECT_EQ(FileChooserSeam::Asked()[0].Title, QStringLiteral("Project Save &As..."));
     EXPECT_EQ(FileChooserSeam::Asked()[0].FileName, QStringLiteral("a.kvx"));
@@ -700,7 +700,7 @@ TEST_F(MainWindow, SaveAsKeepsTheOldNameWhenTheWriteFails)
 
     QDir(Dir.Path()).mkpath(QStringLiteral("other"));
     FileChooserSeam::PushAnswer({Dir.File(QStringLiteral("other/b.kvx"))});
-    EXPECT_TRUE(Form->ActionSaveAsKVXExecute());
+    EXPECT_TRUE(Form->Files.ActionSaveAsKVXExecute());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - b.kvx"));
     EXPECT_EQ(Loaded(), QStringList{QStringLiteral("../a.csv")});
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
@@ -712,12 +712,12 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     const QString c = Dir.Write(QStringLiteral("c.csv"), Csv);
     const QString b = Dir.Write(QStringLiteral("B.csv"), Csv);
     Form->Project.File.Format.WildCard.clear();
     FileChooserSeam::PushAnswer({c, b});
-    Form->ActionOpenDataExecute();
+    Form->Files.ActionOpenDataExecute();
     EXPECT_EQ(Loaded(),
               (QStringList{QStringLiteral("a.csv"), QStringLiteral("B.csv"), QStringLiteral("c.csv")}));
     ASSERT_EQ(FileChooserSeam::Asked().size(), 1u);
@@ -733,14 +733,14 @@ TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
 {
     Project(QStringLiteral("a.kvx"));
     Start();
-    ASSERT_TRUE(Form->OpenProject(Dir.File(QStringLiteral("a.kvx")), false, false));
+    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("a.kvx")), false, false));
     DialogSeam::PushAnswer(mrCancel);
-    Form->ActionEditKVXExecute(true);
+    Form->Files.ActionEditKVXExecute(true);
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_TRUE(Form->FormatFileDlg->CancelBtn->isEnabled());
 
     DialogSeam::PushAnswer(mrOk);
-    Form->ActionEditKVXExecute(true);
+    Form->Files.ActionEditKVXExecute(true);
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
 }
@@ -804,7 +804,7 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     Start();
     Form->resize(800, 700);
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
     Selection.Rows = 2;
     Form->EnableDataUI();
@@ -837,10 +837,10 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     Form->TabControl1->OnChanging = [](TKvTabControl*, bool& allow) { allow = false; };
     DialogSeam::PushAnswer(mrOk);
-    EXPECT_TRUE(Form->ActionSaveKVXExecute(true));
+    EXPECT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     ASSERT_EQ(DialogSeam::Shown().size(), 2u);
     EXPECT_EQ(DialogSeam::Shown()[1].Kind, mtWarning);
     EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("a.kvx"))));
@@ -1009,7 +1009,7 @@ TEST_F(MainWindow, ClosingAModifiedProjectAsks)
 {
     Start();
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->OpenDataFile(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_EQ(DialogSeam::ShownTexts().back(), QStringLiteral("a.kvx is changed.\nSave?"));
@@ -1065,8 +1065,8 @@ TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
     Start({Dir.Write(QStringLiteral("a.csv"), Csv)});
     ASSERT_EQ(DialogSeam::ShownTexts().count(question), 1);
     ASSERT_GE(Form->Project.File.DataFileHistory.Count(), 1);
-    Form->ActionReOpenDataExecute(0);
-    Form->ActionReOpenDataExecute(0);
+    Form->Files.ActionReOpenDataExecute(0);
+    Form->Files.ActionReOpenDataExecute(0);
     EXPECT_EQ(DialogSeam::ShownTexts().count(question), 1);
 }
 

@@ -107,7 +107,7 @@ TEST_F(OpenFromSample, NewProjectTakesNoAxisRowsFromTheProjectItLeaves)
     EXPECT_EQ(AxisTitles(), QStringList({QStringLiteral("x"), QStringLiteral("sin"), QStringLiteral("cos")}));
     EXPECT_EQ(AxisKinds(), QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
 
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     const TMemIniFile saved(Dir.File(QStringLiteral("waves.kvx")));
     TStringList rows;
     for (int r = 5; r < 8; ++r)

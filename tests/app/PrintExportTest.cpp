@@ -298,8 +298,8 @@ TEST_F(PrintExport, TabChoiceAndJobs)
         Form->Output.PrnSetDlg->SetTabsMode(c.Mode);
         Form->Output.PrnSetDlg->JvCheckBoxSamePage->setChecked(c.SamePage);
         for (int i = 0; i < 3; ++i)
-            Form->Output.PrnSetDlg->SetTabChecked(i,
-                                           std::find(c.Ticked.begin(), c.Ticked.end(), i) != c.Ticked.end());
+            Form->Output.PrnSetDlg->SetTabChecked(i, std::find(c.Ticked.begin(), c.Ticked.end(), i) !=
+                                                         c.Ticked.end());
         Form->Output.PrintTabPages(false, nullptr, 0, 0);
         EXPECT_EQ(Fake.JobLog(), c.Jobs) << c.Name;
         EXPECT_EQ(Applied, c.Applied) << c.Name;

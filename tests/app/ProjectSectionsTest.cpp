@@ -58,7 +58,8 @@ protected:
     void SaveAs(const QString& path)
     {
         FileChooserSeam::PushAnswer({path});
-        ASSERT_TRUE(Form->ActionSaveAsKVXExecute()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        ASSERT_TRUE(Form->Files.ActionSaveAsKVXExecute())
+            << DialogSeam::ShownTexts().join(u'|').toStdString();
     }
 };
 

@@ -235,7 +235,7 @@ TEST_F(ProjectInWindow, WidgetsShowTheProjectsValuesAndWriteThemBack)
 
     OpenCsv();
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
-    ASSERT_TRUE(Form->ActionSaveKVXExecute(true));
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
     EXPECT_FALSE(project.Modified());
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     project.MarkProjectModified();

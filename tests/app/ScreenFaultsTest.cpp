@@ -76,7 +76,7 @@ TEST_F(ProgramRun, BlockNamesShowAsTheyReadInTheBlockTable)
     Dir.Write(QStringLiteral("a_iso.csv"), QByteArrayLiteral("x,y\r\n1,2\r\n2,3\r\n3,5\r\n"));
     Run([&](TFormMain& main) {
         DialogSeam::PushAnswer(mrOk); // a format question, should one come
-        ASSERT_TRUE(main.OpenDataFile(Dir.File(QStringLiteral("a_iso.csv"))));
+        ASSERT_TRUE(main.Project.OpenData(Dir.File(QStringLiteral("a_iso.csv"))));
         QApplication::processEvents();
         SelectWindow->PageControl1->setCurrentIndex(1);
         QApplication::processEvents();

@@ -369,7 +369,7 @@ TEST_F(ProgramRun, TheReadoutShowsWholeValuesAndGoesWithItsGraph)
         const QString other = Dir.File(QStringLiteral("other.kvx"));
         ASSERT_TRUE(QFile::copy(Dir.File(QStringLiteral("sample.kvx")), other));
         DialogSeam::PushAnswer(mrNo);
-        ASSERT_TRUE(main.OpenProject(other, false, false));
+        ASSERT_TRUE(main.Project.Open(other, false, false));
         EXPECT_TRUE(x->text().isEmpty()) << x->text().toStdString();
         EXPECT_TRUE(y->text().isEmpty()) << y->text().toStdString();
     });
@@ -394,7 +394,7 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         text.replace("[Select Form]\r\nActivePage=0", "[Select Form]\r\nActivePage=2");
         const QString onPosition = Dir.Write(QStringLiteral("position.kvx"), text);
         DialogSeam::PushAnswer(mrNo);
-        ASSERT_TRUE(main.OpenProject(onPosition, false, false));
+        ASSERT_TRUE(main.Project.Open(onPosition, false, false));
         QApplication::processEvents();
 
         EXPECT_EQ(main.Project.Model().ActivePage, 2);

@@ -1,6 +1,8 @@
 // The main timer: keeps the paste command enabled only while the clipboard holds text for
 // loaded data, and re-reads data files that another program keeps writing.
 
+#include "app/DataWatch.h"
+
 #include "app/Main.h"
 
 #include "common/MessageDlg.h"
@@ -19,11 +21,16 @@
 
 #include <unistd.h>
 
-void TFormMain::StartTimer1()
+TDataWatch::TDataWatch(TFormMain& main) : QObject(&main), m_main(main) {}
+
+TDataWatch::~TDataWatch() = default;
+
+void TDataWatch::Start()
 {
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(Actions.ActionPasteFromClip, &QAction::triggered, this, [this] { ActionPasteFromClipExecute(); });
-    Timer1->start();
+    connect(m_main.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(m_main.Actions.ActionPasteFromClip, &QAction::triggered, this,
+            [this] { ActionPasteFromClipExecute(); });
+    m_main.Timer1->start();
 }
 
 namespace {
@@ -40,43 +47,34 @@ QString WatchTroubleText(const QString& reference, const QString& why)
 
 } // namespace
 
-bool TFormMain::IsLoadedDataFile(const QString& path) const
+void TDataWatch::Timer1Timer()
 {
-    const QString full = ExpandFileName(path);
-    for (int i = 0; i < Project.File.DataFiles.Count(); ++i)
-        if (ResolveDataPath(&Project.File.Format, Project.File.DataFiles[i], false) == full)
-            return true;
-    return false;
-}
-
-void TFormMain::Timer1Timer()
-{
-    const bool loaded = Actions.ActionCopy2ClipMeta->isEnabled();
+    const bool loaded = m_main.Actions.ActionCopy2ClipMeta->isEnabled();
     bool text = false;
     if (loaded) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         text = data != nullptr && data->hasText();
     }
-    Actions.ActionPasteFromClip->setEnabled(loaded && text);
+    m_main.Actions.ActionPasteFromClip->setEnabled(loaded && text);
 
     // Only while no operation shows a cursor of its own.
-    if (!Project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
+    if (!m_main.Project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
         return;
-    Timer1->stop();
+    m_main.Timer1->stop();
     bool changed = false;
     QString trouble;
     // A read that fails takes its file off the lists, so the entries are found again by their
     // reference after every read: a stamp always lands on its own file.
-    const TStringList files = Project.File.DataFiles;
+    const TStringList files = m_main.Project.File.DataFiles;
     for (int i = 0; i < files.Count(); ++i) {
         const QString reference = files[i];
-        const int before = Project.File.DataFiles.IndexOf(reference);
-        if (before < 0 || before >= static_cast<int>(Project.File.DataFileAges.size()))
+        const int before = m_main.Project.File.DataFiles.IndexOf(reference);
+        if (before < 0 || before >= static_cast<int>(m_main.Project.File.DataFileAges.size()))
             continue;
-        const QString path = ResolveDataPath(&Project.File.Format, reference, true);
+        const QString path = ResolveDataPath(&m_main.Project.File.Format, reference, true);
         const TFileSignature now = FileSignature(path);
-        const auto seen = Project.File.Watched.find(reference);
-        const bool known = seen != Project.File.Watched.end();
+        const auto seen = m_main.Project.File.Watched.find(reference);
+        const bool known = seen != m_main.Project.File.Watched.end();
 
         // A file missing, emptied or unreadable for the moment (a logger that truncates and
         // rewrites it, a copy half done) is told once in the status bar; it stays on the
@@ -93,7 +91,7 @@ void TFormMain::Timer1Timer()
             ::close(fd);
         if (!unfit.isEmpty()) {
             if (!known || !seen->second.Failed || !(seen->second.Signature == now)) {
-                Project.File.Watched[reference] = {now, true};
+                m_main.Project.File.Watched[reference] = {now, true};
                 trouble = WatchTroubleText(reference, unfit);
             }
             continue;
@@ -109,7 +107,8 @@ void TFormMain::Timer1Timer()
             // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
             // as a signed one. A file whose time went back is read only when its size differs.
             const bool newer =
-                age != -1 && quint32(Project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
+                age != -1 &&
+                quint32(m_main.Project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
         }
@@ -117,25 +116,26 @@ void TFormMain::Timer1Timer()
             continue;
 
         TWatchedRead watch;
-        ReadDataFile(Project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport, false);
-        const int after = Project.File.DataFiles.IndexOf(reference);
-        if (after >= 0 && after < static_cast<int>(Project.File.DataFileAges.size()) && age != -1)
-            Project.File.DataFileAges[static_cast<size_t>(after)] = age;
+        ReadDataFile(m_main.Project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport,
+                     false);
+        const int after = m_main.Project.File.DataFiles.IndexOf(reference);
+        if (after >= 0 && after < static_cast<int>(m_main.Project.File.DataFileAges.size()) && age != -1)
+            m_main.Project.File.DataFileAges[static_cast<size_t>(after)] = age;
         if (watch.Failed()) {
-            Project.File.Watched[reference] = {now, true};
+            m_main.Project.File.Watched[reference] = {now, true};
             trouble = WatchTroubleText(reference, watch.Reason());
             continue;
         }
         changed = true;
     }
     if (changed)
-        RedrawGraph();
+        m_main.RedrawGraph();
     if (!trouble.isEmpty())
-        SetStatusText(trouble);
-    Timer1->start();
+        m_main.SetStatusText(trouble);
+    m_main.Timer1->start();
 }
 
-void TFormMain::ActionPasteFromClipExecute()
+void TDataWatch::ActionPasteFromClipExecute()
 {
     // As much text as another process may send in one command. More is a file's worth, which
     // reads from a file in a fraction of the memory the clipboard's copy of it takes.
@@ -147,9 +147,9 @@ void TFormMain::ActionPasteFromClipExecute()
                            "Save the text as a file and open that instead.")
                 .arg((size + (1 << 20) - 1) >> 20)
                 .arg(MaxPastedChars >> 20),
-            mtError, mbOKOnly, this);
+            mtError, mbOKOnly, &m_main);
         return;
     }
-    ReadDataSource(Project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
-    EnableDataUI();
+    ReadDataSource(m_main.Project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
+    m_main.EnableDataUI();
 }
