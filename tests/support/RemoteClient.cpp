@@ -72,24 +72,30 @@ int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& p
 {
     QElapsedTimer clock;
     clock.start();
+    // The header and the payload go as they are, one after the other: a sender that copied a
+    // large payload after connecting would spend the window's patience on its own work.
+    QByteArray header;
+    PutUInt32(header, dwData);
+    PutUInt32(header, quint32(payload.size()));
     const int fd = Connect(socket);
     if (fd < 0)
         return -1;
-    QByteArray message;
-    PutUInt32(message, dwData);
-    PutUInt32(message, quint32(payload.size()));
-    message += payload;
-    qsizetype sent = 0;
-    while (sent < message.size()) {
-        if (!Ready(fd, POLLOUT, clock, timeoutMs))
+    const QByteArray* const parts[] = {&header, &payload};
+    for (const QByteArray* part : parts) {
+        qsizetype sent = 0;
+        while (sent < part->size()) {
+            if (!Ready(fd, POLLOUT, clock, timeoutMs))
+                break;
+            const ssize_t n = ::send(fd, part->constData() + sent, size_t(part->size() - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            // A window that refuses answers without reading: the answer still decides.
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        if (sent < part->size())
             break;
-        const ssize_t n = ::send(fd, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A window that refuses answers without reading: the answer still decides.
-        if (n <= 0)
-            break;
-        sent += n;
     }
     unsigned char reply[4] = {};
     size_t got = 0;
