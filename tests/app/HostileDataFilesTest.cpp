@@ -28,6 +28,19 @@ qint64 Bound(qint64 size)
     return std::max<qint64>(2 * size, qint64(256) << 20);
 }
 
+// The program started on `path` draws it (an export answers 1), says no error, and holds no more
+// than the bound of the file.
+void ExpectDrawnWithinBound(const kvtest::TempDir& dir, const QString& path)
+{
+    kvtest::TRunningKurvex program;
+    StartOn(program, {path});
+    ExpectAnExport(program, dir, 1);
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
+    }
+}
+
 // Appends `count` copies of `piece` to the file, a mebibyte at a time.
 void AppendRepeated(const QString& path, const QByteArray& piece, qint64 count)
 {
@@ -120,13 +133,7 @@ TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)
         QFile file(path);
         ASSERT_TRUE(file.resize(text.size() + (qint64(256) << 20)));
     }
-    kvtest::TRunningKurvex program;
-    StartOn(program, {path});
-    ExpectAnExport(program, dir, 1);
-    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
-    if (kvtest::MemoryMeasured) {
-        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
-    }
+    ExpectDrawnWithinBound(dir, path);
 }
 
 // Every empty result is said: a file that gives no data names itself and the reason.
@@ -191,11 +198,5 @@ TEST(HostileDataFiles, ABookWhoseSheetInflatesIsReadWithinItsBound)
     sheet.squeeze();
     ASSERT_LT(QFileInfo(path).size(), qint64(64) << 20);
 
-    kvtest::TRunningKurvex program;
-    StartOn(program, {path});
-    ExpectAnExport(program, dir, 1);
-    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
-    if (kvtest::MemoryMeasured) {
-        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()));
-    }
+    ExpectDrawnWithinBound(dir, path);
 }
