@@ -182,7 +182,7 @@ void TGraphCommands::KINI1Click(int tag)
     if (settings == nullptr)
         return;
     if (tag == 2)
-        m_main.Project.DrawOption.Write(*settings);
+        m_main.Project.DrawOption.Write(*settings, &m_main.Project);
     else if (tag == 1)
         SaveGridCells(*settings, *m_main.Project.Model().StrGridPos, QStringLiteral("Draw Format"),
                       TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);

@@ -231,15 +231,17 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     Timer1->setInterval(1000);
     Watch.Start();
 
-    FormatFileDlg.Make = [this] { return std::make_unique<TFormatFileDlg>(this); };
+    FormatFileDlg.Make = [this] {
+        auto dialog = std::make_unique<TFormatFileDlg>(this);
+        dialog->AxisTable = &Project;
+        return dialog;
+    };
 
     m_projectHost = std::make_unique<TMainProjectHost>(*this);
     Project.SetHost(m_projectHost.get());
     FollowProject();
     SetSelectionServices(&Project.Model());
     SetMainWindowServices(&Project);
-    SetProjectServices(&Project);
-    SetAxisTableServices(&Project);
     KeepPaintingWhileReading();
 }
 
@@ -262,10 +264,6 @@ TFormMain::~TFormMain()
         SetSelectionServices(nullptr);
     if (GetMainWindowServices() == &Project)
         SetMainWindowServices(nullptr);
-    if (GetProjectServices() == &Project)
-        SetProjectServices(nullptr);
-    if (GetAxisTableServices() == &Project)
-        SetAxisTableServices(nullptr);
     Project.SetHost(nullptr);
 }
 
@@ -680,7 +678,7 @@ void TFormMain::FormShow()
     }
     Project.File.BlockLeft = 1500;
     Project.File.BlockTop = 1500;
-    Project.DrawOption.Read(ini);
+    Project.DrawOption.Read(ini, &Project, &Project.File.Format);
     LoadStringList(ini, Project.ProjectHistory, QStringLiteral("HistoryKVX"));
     Actions.ActionHistoryOpen->setEnabled(
         !ini.ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()).isEmpty());
@@ -954,8 +952,7 @@ void TFormMain::UpdateCaption()
 
 int TFormMain::BlockRowCount() const
 {
-    const SelectionServices* selection = GetSelectionServices();
-    return selection != nullptr ? selection->BlockRowCount() : 1;
+    return Project.Model().BlockRowCount();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,54 +31,50 @@ int CheckIndex(TMainCheck item)
 class TProjectWriter : public TProjectSections
 {
 public:
-    TProjectWriter(const TDrawOption& options, const TProjectTabs& tabs, TGraphModel& model,
-                   TAnnotations& annotations)
-        : m_options(options), m_tabs(tabs), m_model(model), m_annotations(annotations)
+    explicit TProjectWriter(TProject& project)
+        : m_project(project), m_options(project.DrawOption), m_tabs(project.Tabs), m_model(project.Model()),
+          m_annotations(project.Annotations())
     {
     }
     void WriteTabs(TMemIniFile& ini) override { m_tabs.Write(ini); }
-    void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
+    // The switches and the timer stored with the options are this project's own.
+    void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini, &m_project); }
     void WriteSelection(TMemIniFile& ini) override { m_model.WriteSelection(ini); }
     void WriteLegends(TMemIniFile& ini) override { m_annotations.WriteLegends(ini); }
 
 private:
+    const TProject& m_project;
     const TDrawOption& m_options;
     const TProjectTabs& m_tabs;
     TGraphModel& m_model;
     TAnnotations& m_annotations;
 };
 
-// A window installs its project as data reading's and the model's services for its whole life. A
-// project without a window installs itself while it opens, so that its reads reach its own model
-// also when another project is open in the same process; afterwards the services are what they
-// were.
-class TProjectServicesScope
+// Data reading's free functions (the validity limit, the expanded equations, the block
+// template) still find the project and its model through the program-wide services. A window
+// installs its project there for its whole life; every project installs itself while it opens,
+// so that a second one open beside a window reads its format and data into its own model, and
+// afterwards the services are what they were.
+class TDataServicesScope
 {
 public:
-    explicit TProjectServicesScope(TProject& project)
-        : m_selection(GetSelectionServices()), m_main(GetMainWindowServices()),
-          m_project(GetProjectServices()), m_axes(GetAxisTableServices())
+    explicit TDataServicesScope(TProject& project)
+        : m_selection(GetSelectionServices()), m_main(GetMainWindowServices())
     {
         SetSelectionServices(&project.Model());
         SetMainWindowServices(&project);
-        SetProjectServices(&project);
-        SetAxisTableServices(&project);
     }
-    ~TProjectServicesScope()
+    ~TDataServicesScope()
     {
         SetSelectionServices(m_selection);
         SetMainWindowServices(m_main);
-        SetProjectServices(m_project);
-        SetAxisTableServices(m_axes);
     }
-    TProjectServicesScope(const TProjectServicesScope&) = delete;
-    TProjectServicesScope& operator=(const TProjectServicesScope&) = delete;
+    TDataServicesScope(const TDataServicesScope&) = delete;
+    TDataServicesScope& operator=(const TDataServicesScope&) = delete;
 
 private:
     SelectionServices* m_selection;
     MainWindowServices* m_main;
-    ProjectServices* m_project;
-    AxisTableServices* m_axes;
 };
 
 } // namespace
@@ -279,7 +275,7 @@ void TProject::ReadSections(bool fromProjectFile)
     // A new project without a file of its own takes the user's defaults from the settings.
     TMemIniFile none;
     TMemIniFile& source = fromProjectFile ? File.Ini : m_settings != nullptr ? *m_settings : none;
-    DrawOption.Read(source);
+    DrawOption.Read(source, this, &File.Format);
     m_model.ClearBlocks();
     // A data file starting a project keeps the axis table its reader builds and takes only the
     // other selection defaults.
@@ -309,9 +305,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
 {
     if (!IsProjectFile(path, quiet))
         return false;
-    std::optional<TProjectServicesScope> services;
-    if (m_host == nullptr)
-        services.emplace(*this);
+    const TDataServicesScope services(*this);
     // Quiet or not, a modified project is offered for saving before it is replaced.
     if (!OfferSave(mode))
         return false;
@@ -356,9 +350,7 @@ bool TProject::OpenData(const QString& reference)
 {
     if (!OfferSave())
         return false;
-    std::optional<TProjectServicesScope> services;
-    if (m_host == nullptr)
-        services.emplace(*this);
+    const TDataServicesScope services(*this);
     QString file = reference;
     QString archive;
     // A folder or a named pipe is said to be one, and a project file too big to open is not
@@ -443,7 +435,7 @@ bool TProject::Save(const QString& newPath, bool withSender)
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = host.CaptureCurrentTab();
-    TProjectWriter sections(DrawOption, Tabs, m_model, m_annotations);
+    TProjectWriter sections(*this);
     QString error;
     const bool saved = newPath.isEmpty() ? File.Save(sections, Tabs.Current(), withSender, &error)
                                          : File.SaveAs(newPath, sections, Tabs.Current(), &error);
@@ -547,7 +539,7 @@ TReadContext TProject::ReadContext()
 {
     TReadContext context;
     context.Main = this;
-    context.Selection = GetSelectionServices();
+    context.Selection = &m_model;
     context.Files = this;
     context.AxisTable = this;
     if (m_host != nullptr) {

@@ -255,7 +255,8 @@ private:
 
     TProjectHost* m_host = nullptr;
     TMemIniFile* m_settings = nullptr;
-    TGraphModel m_model;
+    // The model asks its questions of this project, never of another one open beside it.
+    TGraphModel m_model{this, this};
     TAnnotations m_annotations;
     bool m_modified = false;
     bool m_open = false;

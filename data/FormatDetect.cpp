@@ -24,8 +24,6 @@
 
 namespace {
 
-AxisTableServices* g_axisTable = nullptr;
-
 // Header lines are looked for only near the top; a file with a longer preamble is read as
 // delimited text.
 constexpr int HeaderSearchLines = 200;
@@ -72,16 +70,6 @@ void ReportUnreadable(const TReadContext& context, const QString& path, const QS
 }
 
 } // namespace
-
-void SetAxisTableServices(AxisTableServices* services)
-{
-    g_axisTable = services;
-}
-
-AxisTableServices* GetAxisTableServices()
-{
-    return g_axisTable;
-}
 
 TBinaryTest TestBinaryFile(const QString& path, QString* reason)
 {

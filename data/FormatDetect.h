@@ -12,8 +12,7 @@ struct TReadContext;
 // What the format detection asks of the layers above data reading: the axis table of the graph
 // model (kept by the project until the selection window holds it), and the format dialog, a
 // window. Both come in with the read's context (TReadContext); without them the detection works
-// on the record alone. The format dialog itself still finds the axis table through
-// GetAxisTableServices, which the program sets at start.
+// on the record alone.
 class AxisTableServices
 {
 public:
@@ -45,9 +44,6 @@ public:
 class FormatDetectServices : public AxisTableServices, public FormatDialogServices
 {
 };
-
-void SetAxisTableServices(AxisTableServices* services);
-AxisTableServices* GetAxisTableServices();
 
 // Works out how to read a data file opened without a project, fills the record and the axis
 // table and lets the user confirm the guess in the format dialog. True when the format is set;

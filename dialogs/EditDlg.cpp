@@ -1,7 +1,6 @@
 #include "dialogs/EditDlg.h"
 
 #include "common/MessageDlg.h"
-#include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "platform/gfx/TextShaper.h"
 #include "platform/rtl/NumberText.h"
@@ -9,7 +8,6 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
-#include "select/ProjectServices.h"
 #include "select/Select.h"
 
 #include <QAction>
@@ -75,7 +73,8 @@ TDrawOption& TEditDlgServices::DrawOption()
 
 void TEditDlgServices::MarkProjectModified()
 {
-    if (ProjectServices* project = GetProjectServices())
+    // The edited document's own project; a model of no project has nothing to mark.
+    if (ProjectServices* project = Model != nullptr ? Model->Project() : nullptr)
         project->MarkProjectModified();
 }
 
@@ -103,7 +102,7 @@ bool TEditDlgServices::ChooseFont(TFont& font)
 
 QString TEditDlgServices::DataDir()
 {
-    const TDataFileFormat* format = ProjectDataFileFormat();
+    const TDataFileFormat* format = Model != nullptr ? Model->DataFileFormat() : nullptr;
     return format ? format->DataDir : QString();
 }
 

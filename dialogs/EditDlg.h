@@ -49,8 +49,8 @@ inline constexpr int EditPageCount = 6;
 // What the editor needs of the windows above it: the tables it edits, the drawing options, the
 // project's modified mark, the font chooser and a few facts of the selection window. The
 // program sets one instance (SetEditDlgServices); by default the editor edits the tables of the
-// graph model and the annotation rows it is given (none without) and uses drawing options of
-// its own.
+// graph model and the annotation rows it is given (none without), marks and reads the project
+// that model belongs to, and uses drawing options of its own.
 class TEditDlgServices
 {
 public:

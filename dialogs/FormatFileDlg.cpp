@@ -426,7 +426,7 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
                                c < f.valueType->Count() ? f.valueType->Strings(c) : QStringLiteral("0"));
         JvSpinEditCount->setValue(fields);
         const std::vector<QStringList> axis =
-            GetAxisTableServices() ? GetAxisTableServices()->AxisRows() : std::vector<QStringList>();
+            AxisTable != nullptr ? AxisTable->AxisRows() : std::vector<QStringList>();
         int k = FirstAxisDataRow;
         for (int c = 0; c < fields; ++c) {
             int code = 0;

@@ -16,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabBar;
+class AxisTableServices;
 class TDataFileFormat;
 class TKvStrGrid;
 class TWorksheet;
@@ -29,6 +30,10 @@ class TFormatFileDlg : public QDialog
 public:
     explicit TFormatFileDlg(QWidget* parent = nullptr);
     ~TFormatFileDlg() override;
+
+    // The axis table of the project the dialog is shown for: the binary page titles its fields
+    // after that table's data rows. None: the fields are titled "Value1", "Value2", ...
+    const AxisTableServices* AxisTable = nullptr;
 
     // Sets the controls for the mode: with a sender the dialog edits (Cancel on, layout fixed),
     // without one it confirms a new file.

@@ -1087,7 +1087,7 @@ void TSelectWindow::PasteGridClick()
 
 void TSelectWindow::PropertyClick()
 {
-    ProjectServices* project = GetProjectServices();
+    ProjectServices* project = Model.Project();
     if (project != nullptr)
         project->SetTimerEnabled(false);
     const int page = PageControl1->currentIndex();

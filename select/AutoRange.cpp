@@ -1,7 +1,6 @@
 #include "select/AutoRange.h"
 
 #include "data/CellValue.h"
-#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -137,7 +136,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
     }
     const bool log = kind == akLog || linkedSubCount < 0;
 
-    const double limit = InvalidValueCheck();
+    const double limit = model.ValidityLimit();
     double lo = MissingValue;
     double hi = -MissingValue;
     bool anyOn = false;

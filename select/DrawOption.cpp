@@ -1,7 +1,6 @@
 #include "select/DrawOption.h"
 
 #include "common/IniFonts.h"
-#include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/IniFile.h"
@@ -240,21 +239,19 @@ void TDrawOption::ResetFonts()
     reset(ScaleFont, 14);
 }
 
-void TDrawOption::Read(const TMemIniFile& ini)
+void TDrawOption::Read(const TMemIniFile& ini, ProjectServices* project, const TDataFileFormat* format)
 {
-    ProjectServices* main = GetProjectServices();
-    const TDataFileFormat* format = ProjectDataFileFormat();
     const bool autoDefault = format != nullptr && format->Type == DataFileTypes::FixedColumns;
     ResetFonts();
-    TOptionReader reader(ini, main);
+    TOptionReader reader(ini, project);
     WalkOptions(reader, *this, autoDefault);
-    if (main != nullptr)
-        main->SetTimerEnabled(true);
+    if (project != nullptr)
+        project->SetTimerEnabled(true);
 }
 
-void TDrawOption::Write(TMemIniFile& ini) const
+void TDrawOption::Write(TMemIniFile& ini, const ProjectServices* project) const
 {
-    TOptionWriter writer(ini, GetProjectServices());
+    TOptionWriter writer(ini, project);
     WalkOptions(writer, *this, false);
 }
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+class ProjectServices;
+class TDataFileFormat;
 class TMemIniFile;
 
 // The drawing options of the open project. The main window holds the one instance for the
@@ -18,7 +20,7 @@ class TMemIniFile;
 // "Option(Axis)", "Option(Title1)", "Option(Title2)" and "Option", both in the project file
 // and (as the user's defaults) in the settings file. Read and Write walk the same keys in the
 // same order; seven of the keys hold main-window state (menu checks and the timer interval),
-// which they move through ProjectServices.
+// which they move through the ProjectServices of the project the caller reads or writes for.
 struct TDrawOption
 {
     TDrawOption();
@@ -113,9 +115,12 @@ struct TDrawOption
     // main-window state. Each read starts the fonts from their defaults, so a project without
     // font keys does not inherit the previous project's fonts. The timer interval is at least
     // one second and the export levels are kept to their ranges. Floats are read with ".".
-    void Read(const TMemIniFile& ini);
-    // Sets the keys only; keys of other origin in these sections stay. Floats with ".".
-    void Write(TMemIniFile& ini) const;
+    // The main-window state goes to `project` (none: it is not kept); `format` is the project's
+    // data-file format, whose fixed-column files make the automatic upper title the default.
+    void Read(const TMemIniFile& ini, ProjectServices* project, const TDataFileFormat* format);
+    // Sets the keys only; keys of other origin in these sections stay. Floats with ".". The
+    // main-window state comes from `project`; without one its keys get their defaults.
+    void Write(TMemIniFile& ini, const ProjectServices* project) const;
     // White when bBackClear is set, else BackColor.
     TColor BackgroundColor() const;
 

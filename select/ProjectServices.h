@@ -18,9 +18,9 @@ enum class TMainCheck
 };
 
 // What the graph model (the selection tables, the drawing options, the editing dialogs) asks of
-// the open project above it. The project implements it and the program sets the instance at
-// start; tests set small fakes. Without an instance the answers are those of no project: no
-// documents, no loaded files, the switches as a fresh window shows them.
+// the project above it. The project implements it and hands itself to its model; tests hand in
+// small fakes. A model given none answers as no project does: no documents, no loaded files,
+// the switches as a fresh window shows them.
 class ProjectServices
 {
 public:
@@ -57,6 +57,3 @@ public:
     virtual void SetTimerInterval(int ms) { (void)ms; }
     virtual void SetTimerEnabled(bool enabled) { (void)enabled; }
 };
-
-void SetProjectServices(ProjectServices* services);
-ProjectServices* GetProjectServices();

@@ -8,7 +8,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
-#include "select/ProjectServices.h"
 
 #include <cmath>
 
@@ -28,9 +27,9 @@ QString AxisRowTag(int row)
     return QString::number(row - TAxisRow::EquationRows + 1);
 }
 
-TGraphModel::TGraphModel()
-    : m_ownAxis(std::make_unique<TStringGridModel>()), m_ownBlock(std::make_unique<TStringGridModel>()),
-      m_ownPos(std::make_unique<TStringGridModel>())
+TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
+    : m_project(project), m_main(main), m_ownAxis(std::make_unique<TStringGridModel>()),
+      m_ownBlock(std::make_unique<TStringGridModel>()), m_ownPos(std::make_unique<TStringGridModel>())
 {
     StrGridAxis = m_ownAxis.get();
     StrGridBlock = m_ownBlock.get();
@@ -44,8 +43,6 @@ TGraphModel::~TGraphModel()
     // The rows own their data tables; the tree nodes belong to the tree.
     for (int r = 1; r < StrGridBlock->RowCount(); ++r)
         delete BlockTable(r);
-    if (GetSelectionServices() == this)
-        SetSelectionServices(nullptr);
 }
 
 void TGraphModel::SetupGrids()
@@ -91,8 +88,23 @@ void TGraphModel::ReleaseGrids()
 
 void TGraphModel::MarkModified() const
 {
-    if (ProjectServices* project = GetProjectServices())
-        project->MarkProjectModified();
+    if (m_project != nullptr)
+        m_project->MarkProjectModified();
+}
+
+TMemIniFile* TGraphModel::BoundProjectIni() const
+{
+    return m_project != nullptr ? m_project->BoundProjectIni() : nullptr;
+}
+
+double TGraphModel::ValidityLimit() const
+{
+    return m_main != nullptr ? m_main->InvalidValueCheck() : DefaultInvalidValueCheck;
+}
+
+TDataFileFormat* TGraphModel::DataFileFormat() const
+{
+    return m_main != nullptr ? m_main->DataFileFormat() : nullptr;
 }
 
 int& TGraphModel::AxisField(TAxisId axis)
@@ -178,8 +190,7 @@ void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
         for (int c = TAxisRow::Title; c < last; ++c)
             g.SetCells(c, n, fields[c]);
         // A project older than time ranges in days stored this row in hours.
-        ProjectServices* project = GetProjectServices();
-        const TMemIniFile* source = project != nullptr ? project->SavedAxisRowsIni() : nullptr;
+        const TMemIniFile* source = m_project != nullptr ? m_project->SavedAxisRowsIni() : nullptr;
         if (source != nullptr && TimeAxesInHours(ReadFileVersion(*source)))
             UpgradeTimeAxisRow(g, n);
         break;
@@ -190,8 +201,7 @@ void TGraphModel::ReadAxisSection(TStringList& list) const
 {
     list.Clear();
     // Without a bound project there is nothing saved to restore.
-    ProjectServices* project = GetProjectServices();
-    TMemIniFile* ini = project != nullptr ? project->SavedAxisRowsIni() : nullptr;
+    TMemIniFile* ini = m_project != nullptr ? m_project->SavedAxisRowsIni() : nullptr;
     if (ini != nullptr)
         LoadStringList(*ini, list, QStringLiteral("Axis"));
 }
@@ -332,7 +342,7 @@ void TGraphModel::FormDeactivate()
     if (!EditUserEqu.Modified)
         return;
     MarkModified();
-    MainWindowServices* main = GetMainWindowServices();
+    MainWindowServices* main = m_main;
     if (main != nullptr) {
         main->BeginHourglass();
         main->SetStatusText(RecalcStatusText);
@@ -361,7 +371,7 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0);
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
     const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
-    const double limit = InvalidValueCheck();
+    const double limit = ValidityLimit();
     if (newMin < limit) {
         if (unit != 0.0)
             newMin = std::floor(newMin / unit) * unit;

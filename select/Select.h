@@ -3,6 +3,7 @@
 #include "common/MessageSink.h"
 #include "data/DataServices.h"
 #include "select/GraphTables.h"
+#include "select/ProjectServices.h"
 
 #include <QSet>
 #include <QString>
@@ -26,14 +27,15 @@ class TStringList;
 // and adopts them into its grids (AdoptGrids).
 //
 // Data reading reaches it through SelectionServices (block registration, equations) and the
-// axis-table calls of the format builders. It reaches the open project only through
-// ProjectServices (the bound project ini, the settings ini, the loaded data files, the
-// modified mark and the paper size) and the main window through MainWindowServices (the owner
-// of its messages, the status text).
+// axis-table calls of the format builders. It reaches its own project only through the two
+// interfaces whoever makes it hands in: ProjectServices (the bound project ini, the settings
+// ini, the loaded data files, the modified mark and the paper size) and MainWindowServices
+// (the validity limit, the data-file format, the status text). A model made without them
+// answers as a model of no project: nothing saved, nothing loaded, the default limit.
 class TGraphModel : public SelectionServices
 {
 public:
-    TGraphModel();
+    explicit TGraphModel(ProjectServices* project = nullptr, MainWindowServices* main = nullptr);
     ~TGraphModel() override;
     TGraphModel(const TGraphModel&) = delete;
     TGraphModel& operator=(const TGraphModel&) = delete;
@@ -109,6 +111,14 @@ public:
     THooks Hooks;
     // Where the model's messages to the user go (the main window); none shows nothing.
     TMessageSink* Messages = nullptr;
+
+    // The project the model belongs to, as it was handed in; null for none.
+    ProjectServices* Project() const { return m_project; }
+    MainWindowServices* Main() const { return m_main; }
+    // The magnitude limit of valid values: the project's drawing option, else its default.
+    double ValidityLimit() const;
+    // The project's data-file format record; null without a project.
+    TDataFileFormat* DataFileFormat() const;
 
     // ---- axis table ----------------------------------------------------------------------
 
@@ -270,8 +280,12 @@ public:
     bool ApplySettingHis(TSettingHis& his, bool blocks, bool writeScales);
 
 private:
+    ProjectServices* const m_project;
+    MainWindowServices* const m_main;
     void SetupGrids();
     void MarkModified() const;
+    // The bound project's document; null while no project is bound.
+    TMemIniFile* BoundProjectIni() const;
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;

@@ -6,7 +6,6 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
-#include "select/ProjectServices.h"
 
 #include <QSet>
 
@@ -33,12 +32,6 @@ bool IsEntryOfFile(const QString& entry, const QString& fileName)
 {
     const int at = entry.indexOf(fileName + u'.');
     return at == 0 || (at > 0 && (entry[at - 1] == u'\\' || entry[at - 1] == u'/'));
-}
-
-TMemIniFile* BoundProjectIni()
-{
-    ProjectServices* project = GetProjectServices();
-    return project != nullptr ? project->BoundProjectIni() : nullptr;
 }
 
 } // namespace
@@ -97,17 +90,16 @@ int TGraphModel::FindBlock(const QString& key) const
 
 void TGraphModel::OrderLoadedFiles(const QStringList& fileNames)
 {
-    ProjectServices* project = GetProjectServices();
-    if (project == nullptr)
+    if (m_project == nullptr)
         return;
-    QStringList files = project->LoadedDataFiles();
+    QStringList files = m_project->LoadedDataFiles();
     bool moved = false;
     for (int i = 0; i < fileNames.size() && i < files.size(); ++i) {
         for (int j = i; j < files.size(); ++j) {
             if (!IsEntryOfFile(files[j], fileNames[i]))
                 continue;
             if (j != i) {
-                project->ExchangeLoadedDataFiles(i, j);
+                m_project->ExchangeLoadedDataFiles(i, j);
                 files.swapItemsAt(i, j);
                 moved = true;
             }
@@ -128,7 +120,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
 {
     const QString name = blockName == NullBlockName ? QString() : blockName;
     QString key = sourceKey;
-    const TDataFileFormat* format = ProjectDataFileFormat();
+    const TDataFileFormat* format = DataFileFormat();
     QString display = format != nullptr ? format->iniBlockName : QStringLiteral("%FILE%");
     display.replace(QStringLiteral("%FILE%"), fileName, Qt::CaseInsensitive);
     display.replace(QStringLiteral("%SHEET%"), sheetName, Qt::CaseInsensitive);
@@ -263,14 +255,12 @@ void TGraphModel::PurgeBlocks(int firstRow)
 
 void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
 {
-    MainWindowServices* main = GetMainWindowServices();
-    ProjectServices* project = GetProjectServices();
-    if (main == nullptr || project == nullptr)
+    if (m_main == nullptr || m_project == nullptr)
         return;
-    const QStringList files = project->LoadedDataFiles();
+    const QStringList files = m_project->LoadedDataFiles();
     for (int i = 0; i < files.size(); ++i) {
         if (IsEntryOfFile(files[i], fileName)) {
-            main->RemoveLoadedDataFile(i);
+            m_main->RemoveLoadedDataFile(i);
             MarkModified();
             return;
         }

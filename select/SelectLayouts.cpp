@@ -4,7 +4,6 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
-#include "select/ProjectServices.h"
 
 namespace {
 
@@ -23,8 +22,7 @@ const std::array<std::array<const char*, TDrawFormatRow::ColCount>, BuiltInLayou
 void TGraphModel::SetDefaultDrawFormats()
 {
     TStringGridModel& g = *StrGridPos;
-    ProjectServices* project = GetProjectServices();
-    if (TMemIniFile* settings = project != nullptr ? project->SettingsIniFile() : nullptr) {
+    if (TMemIniFile* settings = m_project != nullptr ? m_project->SettingsIniFile() : nullptr) {
         LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, true, false);
     } else {
         g.SetRowCount(TDrawFormatRow::FixedRows + 1);
@@ -53,8 +51,8 @@ TPaperSize TGraphModel::PaperSize(int row) const
 void TGraphModel::ApplyPaperSize()
 {
     const TPaperSize paper = PaperSize(StrGridPos->Row());
-    if (ProjectServices* project = GetProjectServices())
-        project->SetPaperSize(static_cast<double>(paper.Width) / paper.Height, paper.Width);
+    if (m_project != nullptr)
+        m_project->SetPaperSize(static_cast<double>(paper.Width) / paper.Height, paper.Width);
 }
 
 int ReadFileVersion(const TMemIniFile& ini)

@@ -7,7 +7,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
-#include "select/ProjectServices.h"
 
 #include <algorithm>
 #include <array>
@@ -145,8 +144,7 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
         TStringList saved;
         ReadAxisSection(saved);
         if (saved.Count() > TAxisRow::EquationRows) {
-            ProjectServices* project = GetProjectServices();
-            const TMemIniFile* bound = project != nullptr ? project->BoundProjectIni() : nullptr;
+            const TMemIniFile* bound = BoundProjectIni();
             const bool hours = bound != nullptr && TimeAxesInHours(ReadFileVersion(*bound));
             for (int r = 0; r < TAxisRow::EquationRows; ++r) {
                 SetRowCommaText(axes, r, saved[r]);

@@ -3,6 +3,7 @@
 #include "app/FileChooser.h"
 #include "common/MessageDlg.h"
 #include "common/SysFacts.h"
+#include "controls/KvStrGrid.h"
 #include "controls/KvTabControl.h"
 #include "data/DataFiles.h"
 #include "draw/DrawContext.h"
@@ -50,15 +51,6 @@
 
 namespace {
 
-// A selection window with some block rows, so data counts as loaded.
-class TFakeSelection : public SelectionServices
-{
-public:
-    int Rows = 1;
-    QString ExpandUserEquation(int) override { return QString(); }
-    int BlockRowCount() const override { return Rows; }
-};
-
 // The main window with a project reader that can be made to fail half-way (once the model's
 // sections are read).
 class TTestFormMain : public TFormMain
@@ -75,23 +67,27 @@ public:
 };
 
 const QByteArray Csv = "x,y\r\n1,2\r\n3,4\r\n";
+// The format and axis table of a project that reads Csv: comma-separated, the equation rows,
+// then its two columns.
+const QByteArray CsvAxes = "[FormFile]\r\nType=1\r\n[Axis]\r\nCount=7\r\n"
+                           "0=A,,\"User Trans. Equ. A\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "1=B,,\"User Trans. Equ. B\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "2=C,,\"User Trans. Equ. C\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "3=D,,\"User Trans. Equ. D\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "4=E,,\"User Trans. Equ. E\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "5=1,,x,1,0,15,0,0,0,0,0,0,0,0\r\n"
+                           "6=2,,y,1,0,15,0,0,0,0,0,1,0,0\r\n";
 
 class MainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override { Program.RegistrationOffered(); }
-    void TearDown() override
-    {
-        Form.reset();
-        SetSelectionServices(nullptr);
-    }
+    void TearDown() override { Form.reset(); }
     // The window as the program makes it, shown to the start step with the given arguments.
-    // Data read here registers its blocks with ReadInto (nowhere unless a test says so), or
-    // with the window's own graph model when ReadIntoModel.
+    // Data read here goes into the window's own graph model.
     void Start(const QStringList& args = {})
     {
         Form = std::make_unique<TTestFormMain>(Program.Settings.get());
-        SetSelectionServices(ReadIntoModel ? &Form->Project.Model() : ReadInto);
         Form->CommandLine = args;
         Form->FormShow();
     }
@@ -110,9 +106,6 @@ protected:
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
     std::unique_ptr<TTestFormMain> Form;
-    TFakeSelection Selection;
-    SelectionServices* ReadInto = nullptr;
-    bool ReadIntoModel = false;
 };
 
 } // namespace
@@ -161,7 +154,7 @@ TEST_F(MainWindow, OlderSettingsSectionsAreRenamedAndTheirWindowsHidden)
 // data file goes into the opened project.
 TEST_F(MainWindow, CommandLineOpensTheFirstProjectAndReadsTheDataIntoIt)
 {
-    const QString a = Project(QStringLiteral("a.kvx"));
+    const QString a = Project(QStringLiteral("a.kvx"), CsvAxes);
     const QString b = Dir.Write(QStringLiteral("b.dat"), Csv);
     const QString c = Project(QStringLiteral("c.kvx"));
     Start({a, b, c});
@@ -307,7 +300,6 @@ TEST_F(MainWindow, CommandLineDataFilesStartAProjectFromTheFirst)
 // and axis set, the page layouts, and the blocks' styles for when their data is read again.
 TEST_F(MainWindow, ProjectKeepsTheSelectionTablesAcrossSaveAndOpen)
 {
-    ReadIntoModel = true;
     const QString path = Project(QStringLiteral("sel.kvx"));
     Start();
     TGraphModel& model = Form->Project.Model();
@@ -745,6 +737,28 @@ TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
 }
 
+// The project's properties title a binary layout's value fields after the axis table of the
+// window's own project.
+TEST_F(MainWindow, ProjectPropertiesTitleBinaryFieldsAfterTheProjectsAxes)
+{
+    Project(QStringLiteral("a.kvx"));
+    Start();
+    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("a.kvx")), false, false));
+    TGraphModel& model = Form->Project.Model();
+    model.InitAxisGrid();
+    model.AddAxisColumn(QStringLiteral("time"), 0, 0);
+    model.AddAxisColumn(QStringLiteral("volt"), 1, 0);
+    TDataFileFormat& format = Form->Project.File.Format;
+    format.Type = DataFileTypes::Binary;
+    format.DataFileName = Dir.Write(QStringLiteral("r.bin"), QByteArray(64, '\0'));
+    format.valueType->SetCommaText(QStringLiteral("0,-4,1"));
+    DialogSeam::PushAnswer(mrCancel);
+    Form->Files.ActionEditKVXExecute(true);
+    const TKvStrGrid& fields = *Form->FormatFileDlg->StrGrid2;
+    EXPECT_EQ((QStringList{fields.Cells(0, 0), fields.Cells(1, 0), fields.Cells(2, 0)}),
+              (QStringList{QStringLiteral("1_time"), QStringLiteral("dummy"), QStringLiteral("2_volt")}));
+}
+
 TEST(ViewSize, FromTheSizeChoice)
 {
     const double aspect = 0.7070707070707071;
@@ -800,13 +814,15 @@ TEST(ViewSize, FromTheSizeChoice)
 // sender asks for it, and needs loaded data.
 TEST_F(MainWindow, DrawActionAndViewSize)
 {
-    ReadInto = &Selection;
     Start();
     Form->resize(800, 700);
     DialogSeam::PushAnswer(mrOk);
-    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), Csv)));
+    // A file of names without values: the project opens, but no block is read.
+    ASSERT_TRUE(Form->Project.OpenData(Dir.Write(QStringLiteral("a.csv"), "x,y\r\nfirst,second\r\n")));
     EXPECT_FALSE(Form->Actions.ActionDraw->isEnabled());
-    Selection.Rows = 2;
+    // A block without rows is loaded data, with nothing in it to draw.
+    Form->Project.Model().RegisterBlock(QStringLiteral("a.csv"), QStringLiteral("a"), QString(), QString(),
+                                        true);
     Form->EnableDataUI();
     ASSERT_TRUE(Form->Actions.ActionDraw->isEnabled());
 
@@ -815,7 +831,7 @@ TEST_F(MainWindow, DrawActionAndViewSize)
     EXPECT_EQ(Form->Image1->width(), width);
     EXPECT_EQ(Form->Image1->height(), static_cast<int>(width / Form->Project.PageAspect));
     EXPECT_DOUBLE_EQ(Form->View.DrawingScale, width / 21000.0);
-    // The selection here is a fake without a graph model: the page renderer has nothing to draw.
+    // The page renderer has nothing to draw.
     EXPECT_FALSE(Form->View.GraphValid);
     EXPECT_EQ(Form->Image1->Picture.size(), Form->Image1->size());
     EXPECT_EQ(Form->View.Zoom, Form->View.DrawingScale);
@@ -851,7 +867,6 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 // station blocks and draws both, each in its own colour, on the two panels it chose.
 TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
-    ReadIntoModel = true;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
@@ -940,7 +955,6 @@ void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
 // page and said "DrawBlock not selected.": the message box now names the axis and its column.
 TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 {
-    ReadIntoModel = true;
     // The sample project over a copy of its data whose times are written "1-May-24".
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QFile weather(samples + QStringLiteral("/weather.csv"));
@@ -974,7 +988,6 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 // and no label at all.
 TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
 {
-    ReadIntoModel = true;
     const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));

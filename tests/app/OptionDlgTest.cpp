@@ -211,7 +211,7 @@ TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
     Form->Graph.KINI1Click(2);
     TMemIniFile onDisk(Program.Settings->FileName());
     TDrawOption read;
-    read.Read(onDisk);
+    read.Read(onDisk, nullptr, nullptr);
     EXPECT_EQ(read.JPEGquality, 55);
     EXPECT_EQ(read.AxisXdy, -1234);
 

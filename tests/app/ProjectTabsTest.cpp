@@ -104,16 +104,11 @@ public:
 class ProjectTabsWithoutWindow : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetMainWindowServices(nullptr);
-        SetProjectServices(nullptr);
-    }
+    void TearDown() override { SetMainWindowServices(nullptr); }
     static void Install(TProject& project, TTabsHost& host)
     {
         project.SetHost(&host);
         SetMainWindowServices(&project);
-        SetProjectServices(&project);
     }
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};

@@ -1,5 +1,7 @@
 #include "app/Project.h"
 
+#include "data/DoubleTbl.h"
+#include "platform/ui/GridModel.h"
 #include "tests/app/MainFixture.h"
 
 #include <QSlider>
@@ -54,17 +56,9 @@ protected:
         Open.SetHost(&Host);
         Install(Open);
     }
-    void TearDown() override
-    {
-        SetMainWindowServices(nullptr);
-        SetProjectServices(nullptr);
-    }
-    // The project whose drawing options are read and written, as the program sets it.
-    static void Install(TProject& project)
-    {
-        SetMainWindowServices(&project);
-        SetProjectServices(&project);
-    }
+    void TearDown() override { SetMainWindowServices(nullptr); }
+    // The project data reading's free functions ask, as the window sets it.
+    static void Install(TProject& project) { SetMainWindowServices(&project); }
     // The smallest project file the opener takes, with extra lines after the version.
     QString WriteProject(const QString& name, const QByteArray& extra = QByteArray())
     {
@@ -81,6 +75,15 @@ protected:
 class ProjectInWindow : public kvtest::MainWithModel
 {
 };
+
+// The keys of a model's block rows, in row order.
+QStringList BlockKeys(const TGraphModel& model)
+{
+    QStringList keys;
+    for (int r = 1; r < model.BlockRowCount(); ++r)
+        keys.append(model.StrGridBlock->Cells(TBlockRow::defaultName, r));
+    return keys;
+}
 
 } // namespace
 
@@ -240,4 +243,73 @@ TEST_F(ProjectInWindow, WidgetsShowTheProjectsValuesAndWriteThemBack)
     EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     project.MarkProjectModified();
     EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
+}
+
+// A second project open beside the window's, with its own host (as another window would give
+// it) or none, and with blocks, equations and switches other than the window's: it reads its
+// data into its own model, its edits mark only itself modified, and its save writes its own
+// switches. The window's project keeps what it had.
+TEST_F(ProjectInWindow, ASecondProjectReadsEditsAndSavesOnlyItself)
+{
+    OpenCsv();
+    TProject& windows = Form->Project;
+    ASSERT_TRUE(Form->Files.ActionSaveKVXExecute(true));
+    ASSERT_FALSE(windows.Modified());
+    const QStringList windowsBlocks = BlockKeys(*Model);
+    const std::vector<QStringList> windowsAxes = Model->AxisRows();
+    ASSERT_FALSE(windows.Checked(TMainCheck::ReverseDraw));
+
+    for (const bool withHost : {true, false}) {
+        SCOPED_TRACE(withHost ? "with a host" : "without a host");
+        Dir.Write(QStringLiteral("other.csv"), "p,q\r\n10,20\r\n11,21\r\n12,22\r\n13,23\r\n");
+        const QString path =
+            Dir.Write(QStringLiteral("other.kvx"), "[Kurvex]\r\nVersion=4.2.0.0\r\n"
+                                                   "[FormFile]\r\nType=1\r\n"
+                                                   "[LastOpen]\r\nbool=1\r\nCount=1\r\n0=other.csv\r\n"
+                                                   "[Option(Block)]\r\nReverse=1\r\n"
+                                                   "[Option(Title1)]\r\nTitle1=Other\r\n"
+                                                   "[Axis Setting]\r\nUserEqu0=%1*2\r\n"
+                                                   "[Axis]\r\nCount=7\r\n"
+                                                   "0=A,,\"User Trans. Equ. A\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "1=B,,\"User Trans. Equ. B\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "2=C,,\"User Trans. Equ. C\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "3=D,,\"User Trans. Equ. D\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "4=E,,\"User Trans. Equ. E\",1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "5=1,,p,1,0,15,0,0,0,0,0,0,0,0\r\n"
+                                                   "6=2,,q,1,0,15,0,0,0,0,0,1,0,0\r\n");
+        TRecordingHost host;
+        TProject other;
+        if (withHost)
+            other.SetHost(&host);
+        ASSERT_TRUE(other.Open(path, true, true));
+
+        TGraphModel& model = other.Model();
+        ASSERT_EQ(model.BlockRowCount(), 2);
+        ASSERT_NE(model.BlockTable(1), nullptr);
+        EXPECT_EQ(model.BlockTable(1)->GetRowCount(), 4);
+        EXPECT_EQ(model.UserEqu[0], QStringLiteral("%1*2"));
+        EXPECT_TRUE(other.Checked(TMainCheck::ReverseDraw));
+        EXPECT_EQ(other.DrawOption.Title1, QStringLiteral("Other"));
+        EXPECT_FALSE(other.Modified());
+
+        // An edit of its model marks the project it belongs to.
+        EXPECT_FALSE(model.SetBlockSwitch(1, false));
+        EXPECT_TRUE(other.Modified());
+        EXPECT_TRUE(host.Errors.isEmpty()) << host.Errors.join(u'|').toStdString();
+
+        // Its save writes its own switches, not the window's.
+        ASSERT_TRUE(other.Save());
+        EXPECT_FALSE(other.Modified());
+        const TMemIniFile saved(path);
+        EXPECT_TRUE(saved.ReadBool(QStringLiteral("Option(Block)"), QStringLiteral("Reverse"), false));
+
+        EXPECT_EQ(BlockKeys(*Model), windowsBlocks);
+        EXPECT_EQ(Model->AxisRows(), windowsAxes);
+        EXPECT_TRUE(Model->UserEqu[0].isEmpty());
+        EXPECT_FALSE(windows.Modified());
+        EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
+        EXPECT_FALSE(windows.Checked(TMainCheck::ReverseDraw));
+        EXPECT_FALSE(Form->Actions.ActionBlockRevDraw->isChecked());
+        EXPECT_NE(windows.DrawOption.Title1, QStringLiteral("Other"));
+    }
 }

@@ -92,7 +92,6 @@ TReaderScope::TReaderScope()
     EnsureApp();
     SetSelectionServices(&Selection);
     SetMainWindowServices(&MainWindow);
-    SetProjectServices(&MainWindow);
     MainWindow.Format = &Format;
     EvaluateEquation = LoadEquationLibrary();
     DialogSeam::Reset();
@@ -106,7 +105,6 @@ TReaderScope::~TReaderScope()
 {
     SetSelectionServices(nullptr);
     SetMainWindowServices(nullptr);
-    SetProjectServices(nullptr);
     EvaluateEquation = nullptr;
     DialogSeam::Reset();
 }

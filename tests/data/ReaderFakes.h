@@ -22,6 +22,7 @@ namespace kvtest {
 class TReaderModel : public TGraphModel
 {
 public:
+    using TGraphModel::TGraphModel;
     // Each registration: the block key and the new-to-this-read flag.
     std::vector<std::pair<QString, bool>> Registrations;
     std::vector<int> PurgeCalls;
@@ -83,7 +84,7 @@ class TReaderScope
 {
 public:
     TFakeMainWindowModel MainWindow;
-    TReaderModel Selection;
+    TReaderModel Selection{&MainWindow, &MainWindow};
     TDataFileFormat Format;
 
     TReaderScope();

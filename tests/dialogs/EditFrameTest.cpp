@@ -1,4 +1,5 @@
 #include "tests/dialogs/EditDlgTestSupport.h"
+#include "tests/select/SelectFakes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -213,6 +214,25 @@ TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
     ASSERT_TRUE(ExecEditDlg(*Dlg, epText));
     EXPECT_EQ(Dlg->TextFont.Data(), TFont().Data());
     EXPECT_NE(grid.Objects(TLegendTextRow::Pos, 1), nullptr);
+}
+
+// Without services of its own the editor marks, and takes the image folder from, the project of
+// the graph model it edits; a model of no project has neither.
+TEST(EditOnGraphModel, TheProjectIsTheEditedModels)
+{
+    kvtest::TModelScope S;
+    S.Main.Format.DataDir = QStringLiteral("/data/own");
+    TEditDlgServices services;
+    services.Model = &S.Model;
+    services.MarkProjectModified();
+    EXPECT_EQ(S.Main.ModifiedMarks, 1);
+    EXPECT_EQ(services.DataDir(), QStringLiteral("/data/own"));
+
+    TGraphModel alone;
+    services.Model = &alone;
+    services.MarkProjectModified();
+    EXPECT_EQ(S.Main.ModifiedMarks, 1);
+    EXPECT_EQ(services.DataDir(), QString());
 }
 
 } // namespace

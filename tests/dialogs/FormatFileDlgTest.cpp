@@ -204,6 +204,50 @@ TEST_F(FormatFileDlg, BinaryPageShowsCodesTitlesAndDecodedRecords)
     EXPECT_EQ(Dlg.JvSpinEdit1->value(), 4);
 }
 
+// An axis table of the five equation rows and the data columns "time" and "volt".
+class TTwoColumnAxes : public AxisTableServices
+{
+public:
+    void InitAxisGrid() override {}
+    void AddAxisColumn(const QString&, int, int) override {}
+    std::vector<QStringList> AxisRows() const override
+    {
+        std::vector<QStringList> rows;
+        for (const char* tag : {"A", "B", "C", "D", "E"})
+            rows.push_back(
+                {QLatin1String(tag), QString(), QStringLiteral("User Trans. Equ. ") + QLatin1String(tag)});
+        rows.push_back({QStringLiteral("1"), QString(), QStringLiteral("time")});
+        rows.push_back({QStringLiteral("2"), QString(), QStringLiteral("volt")});
+        return rows;
+    }
+    void SetAxisRows(const std::vector<QStringList>&) override {}
+};
+
+// Editing a project's binary layout, the fields that give values are titled after the data rows
+// of the axis table of the project the dialog is shown for, in order; skipped bytes are "dummy".
+TEST_F(FormatFileDlg, EditedBinaryFieldsAreTitledAfterTheProjectsAxisTable)
+{
+    TTwoColumnAxes axes;
+    const struct
+    {
+        const AxisTableServices* AxisTable;
+        QStringList Titles;
+    } cases[] = {
+        {&axes, {QStringLiteral("1_time"), QStringLiteral("dummy"), QStringLiteral("2_volt")}},
+        {nullptr, {QString(), QStringLiteral("dummy"), QString()}},
+    };
+    for (const auto& c : cases) {
+        TDataFileFormat format;
+        SetupBinary(format, QStringLiteral("0,-4,1"));
+        Dlg.AxisTable = c.AxisTable;
+        Dlg.SetMode(true);
+        Dlg.FormShow(format);
+        EXPECT_EQ(
+            (QStringList{Dlg.StrGrid2->Cells(0, 0), Dlg.StrGrid2->Cells(1, 0), Dlg.StrGrid2->Cells(2, 0)}),
+            c.Titles);
+    }
+}
+
 TEST_F(FormatFileDlg, RaisingTheFieldCountGivesNewFieldsAFloatAfterASkip)
 {
     TDataFileFormat format;

@@ -569,7 +569,7 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         std::optional<TValueLimit> limit;
         if (c.Invalid > 0)
             limit.emplace(c.Invalid);
-        TPageModel page(2);
+        TPageModel page(2, limit ? &*limit : nullptr);
         Block(page, QStringLiteral("data"), c.Rows, 3, 0x0000C0, 0);
         page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
         page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);

@@ -13,14 +13,15 @@ namespace drawtest {
 
 // A graph model for page tests: data columns c1.. become axis rows 5.. (row 4 + column), and
 // blocks are registered with their rows given as data columns. Layout row 1 (one panel) is
-// chosen; the built-in layouts 2 to 5 have that many panels.
+// chosen; the built-in layouts 2 to 5 have that many panels. The model belongs to no project.
 class TPageModel
 {
 public:
     TGraphModel Model;
     TGraphView View;
 
-    explicit TPageModel(int dataColumns)
+    // `main` answers the model's validity limit; none: the default one.
+    explicit TPageModel(int dataColumns, MainWindowServices* main = nullptr) : Model(nullptr, main)
     {
         for (int i = 0; i < dataColumns; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);

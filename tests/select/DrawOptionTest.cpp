@@ -11,21 +11,13 @@ namespace {
 using kvtest::IniFromText;
 using kvtest::TModelMainWindow;
 
-// Installs a main window for the record's main-window keys.
+// A main window for the record's main-window keys, given to every read and write.
 class DrawOptions : public ::testing::Test
 {
 protected:
     TModelMainWindow Main;
-    void SetUp() override
-    {
-        SetMainWindowServices(&Main);
-        SetProjectServices(&Main);
-    }
-    void TearDown() override
-    {
-        SetProjectServices(nullptr);
-        SetMainWindowServices(nullptr);
-    }
+    void Read(TDrawOption& o, const TMemIniFile& ini) { o.Read(ini, &Main, Main.DataFileFormat()); }
+    void Write(const TDrawOption& o, TMemIniFile& ini) { o.Write(ini, &Main); }
 };
 
 TEST_F(DrawOptions, EmptyIniReadsEveryDefault)
@@ -37,7 +29,7 @@ TEST_F(DrawOptions, EmptyIniReadsEveryDefault)
     o.Frame = 99;
     o.InvalidValueCheck = 5;
     o.Title1 = u"old"_qs;
-    o.Read(TMemIniFile());
+    Read(o, TMemIniFile());
     EXPECT_TRUE(Main.Checks[TMainCheck::BlockShow]);
     EXPECT_TRUE(Main.Checks[TMainCheck::TagShow]);
     EXPECT_FALSE(Main.Checks[TMainCheck::ReverseDraw]);
@@ -79,7 +71,7 @@ TEST_F(DrawOptions, TitleAutoDefaultFollowsTheFormatType)
         SCOPED_TRACE(c.ini);
         Main.Format.Type = c.type;
         TDrawOption o;
-        o.Read(*IniFromText(QString::fromLatin1(c.ini)));
+        Read(o, *IniFromText(QString::fromLatin1(c.ini)));
         EXPECT_EQ(o.Title1Auto, c.automatic);
     }
 }
@@ -87,18 +79,18 @@ TEST_F(DrawOptions, TitleAutoDefaultFollowsTheFormatType)
 TEST_F(DrawOptions, MainWindowKeysMoveTheWindowsState)
 {
     TDrawOption o;
-    o.Read(*IniFromText(u"[Option(Block)]\nNoShow=1\nReverse=1\n[Option]\ninterval=5\nbMonotone=1\n"_qs));
+    Read(o, *IniFromText(u"[Option(Block)]\nNoShow=1\nReverse=1\n[Option]\ninterval=5\nbMonotone=1\n"_qs));
     EXPECT_FALSE(Main.Checks[TMainCheck::BlockShow]);
     EXPECT_TRUE(Main.Checks[TMainCheck::ReverseDraw]);
     EXPECT_TRUE(Main.Checks[TMainCheck::SoftGrayScale]);
     EXPECT_EQ(Main.Interval, 5000);
     TMemIniFile out;
-    o.Write(out);
+    Write(o, out);
     EXPECT_EQ(out.ReadString(u"Option(Block)"_qs, u"NoShow"_qs, QString()), u"1"_qs);
     EXPECT_EQ(out.ReadString(u"Option(Block)"_qs, u"NoShowTag"_qs, QString()), u"0"_qs);
     EXPECT_EQ(out.ReadString(u"Option"_qs, u"interval"_qs, QString()), u"5"_qs);
     Main.Interval = 2500;
-    o.Write(out);
+    Write(o, out);
     EXPECT_EQ(out.ReadString(u"Option"_qs, u"interval"_qs, QString()), u"2"_qs);
 }
 
@@ -119,7 +111,7 @@ TEST_F(DrawOptions, OutOfRangeValuesAreClamped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
         TDrawOption o;
-        o.Read(*IniFromText(QString::fromLatin1(c.ini)));
+        Read(o, *IniFromText(QString::fromLatin1(c.ini)));
         EXPECT_EQ(Main.Interval, c.interval);
         EXPECT_EQ(o.JPEGquality, c.jpeg);
         EXPECT_EQ(o.PNGcompress, c.png);
@@ -133,17 +125,17 @@ TEST_F(DrawOptions, EachReadStartsTheFontsFromTheDefaults)
     EXPECT_EQ(o.Title1Font.Size(), 18);
     EXPECT_EQ(o.TagFont.Size(), 10);
     EXPECT_EQ(o.ScaleFont.Style(), fsBold);
-    o.Read(*IniFromText(u"[Option(Title1)]\nFontSize=30\nFontStyle=Italic\n"
-                        "[Option(Block)]\nTagFont=Serif,1,22,clRed,Bold\n"_qs));
+    Read(o, *IniFromText(u"[Option(Title1)]\nFontSize=30\nFontStyle=Italic\n"
+                         "[Option(Block)]\nTagFont=Serif,1,22,clRed,Bold\n"_qs));
     EXPECT_EQ(o.Title1Font.Size(), 30);
     EXPECT_EQ(o.TagFont.Size(), 22);
     // The next project states no fonts: it gets the defaults, not the previous project's.
-    o.Read(TMemIniFile());
+    Read(o, TMemIniFile());
     EXPECT_EQ(o.Title1Font.Size(), 18);
     EXPECT_EQ(o.Title1Font.Style(), fsBold);
     EXPECT_EQ(o.TagFont, defaultTag);
     // A tag font of two items is no font.
-    o.Read(*IniFromText(u"[Option(Block)]\nTagFont=Serif,1\n"_qs));
+    Read(o, *IniFromText(u"[Option(Block)]\nTagFont=Serif,1\n"_qs));
     EXPECT_EQ(o.TagFont, defaultTag);
 }
 
@@ -152,11 +144,11 @@ TEST_F(DrawOptions, EachReadStartsTheFontsFromTheDefaults)
 TEST_F(DrawOptions, ANewRecordHoldsWhatAnEmptyProjectReads)
 {
     TMemIniFile fresh;
-    TDrawOption().Write(fresh);
+    Write(TDrawOption(), fresh);
     TDrawOption read;
-    read.Read(TMemIniFile());
+    Read(read, TMemIniFile());
     TMemIniFile readBack;
-    read.Write(readBack);
+    Write(read, readBack);
     TStringList a, b;
     fresh.GetStrings(a);
     readBack.GetStrings(b);
@@ -189,8 +181,8 @@ TEST_F(DrawOptions, WriteThenReadGivesTheSameRecord)
     o.BlockFont.SetSize(9);
     o.AxisFont.SetStyle(fsItalic);
     TMemIniFile ini;
-    o.Write(ini);
-    o.Write(ini); // a second write leaves each key once
+    Write(o, ini);
+    Write(o, ini); // a second write leaves each key once
     TStringList keys;
     ini.ReadSection(u"Option"_qs, keys);
     EXPECT_EQ(keys.Count(), 13);
@@ -198,7 +190,7 @@ TEST_F(DrawOptions, WriteThenReadGivesTheSameRecord)
     EXPECT_EQ(keys[12], u"InvalidValueCheck"_qs);
 
     TDrawOption back;
-    back.Read(ini);
+    Read(back, ini);
     EXPECT_EQ(back.Title1, o.Title1);
     EXPECT_EQ(back.Title2, o.Title2);
     EXPECT_EQ(back.AutoColor, o.AutoColor);
@@ -226,10 +218,10 @@ TEST_F(DrawOptions, FloatsUseAPointInEveryLocale)
     TDrawOption o;
     o.SmallRatio = 0.75;
     TMemIniFile ini;
-    o.Write(ini);
+    Write(o, ini);
     EXPECT_EQ(ini.ReadString(u"Option"_qs, u"SmallRatio"_qs, QString()), u"0.75"_qs);
     TDrawOption back;
-    back.Read(*IniFromText(u"[Option]\nSmallRatio=0.25\nLFratio=0,3\n"_qs));
+    Read(back, *IniFromText(u"[Option]\nSmallRatio=0.25\nLFratio=0,3\n"_qs));
     EXPECT_EQ(back.SmallRatio, 0.25);
     EXPECT_EQ(back.LFratio, 0.12); // not a number in the file's form: the default
 }

@@ -13,7 +13,6 @@ TModelScope::TModelScope()
     DialogSeam::Reset();
     Main.Format.iniBlockName = QStringLiteral("%FILE%");
     SetMainWindowServices(&Main);
-    SetProjectServices(&Main);
     SetSelectionServices(&Model);
     Model.Messages = &Seam;
 }
@@ -21,7 +20,6 @@ TModelScope::TModelScope()
 TModelScope::~TModelScope()
 {
     SetSelectionServices(nullptr);
-    SetProjectServices(nullptr);
     SetMainWindowServices(nullptr);
     DialogSeam::Reset();
 }

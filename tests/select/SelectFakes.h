@@ -70,14 +70,15 @@ public:
     void SetTimerEnabled(bool enabled) override { TimerEnabled = enabled; }
 };
 
-// A model and its main window, installed as the program's services for one test.
+// A model given its main window as its project. Data reading's free functions still find both
+// through the program-wide services, which the scope installs for one test.
 class TModelScope
 {
 public:
     TModelMainWindow Main;
     // The model's messages go through the dialog seam, as the main window shows them.
     TSeamSink Seam;
-    TGraphModel Model;
+    TGraphModel Model{&Main, &Main};
     TModelScope();
     ~TModelScope();
     TModelScope(const TModelScope&) = delete;
