@@ -3,6 +3,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,43 @@ TEST(BlockRegistration, UnboundProjectGivesTheTemplate)
     s.Model.StrGridBlock->SetCells(TBlockRow::MkSz, 0, u"77"_qs);
     Register(s.Model, u"f"_qs, QString());
     EXPECT_EQ(Cell(s.Model, TBlockRow::MkSz, 1), u"77"_qs);
+}
+
+// Two models side by side, each given a project of its own: a new block takes its name template
+// and stored style from its own project, a changed switch marks only that project, and a zoomed
+// range is held to that project's validity limit.
+TEST(BlockRegistration, ModelsSideBySideAskOnlyTheirOwnProject)
+{
+    kvtest::EnsureApp();
+    kvtest::TModelMainWindow first, second;
+    first.Format.iniBlockName = u"first %FILE%"_qs;
+    second.Format.iniBlockName = u"second %FILE%"_qs;
+    first.Project = kvtest::IniFromText(u"[Block History]\nf=on,Stored,\" \",9\n"_qs);
+    first.Limit = 5;
+    TGraphModel a(&first, &first);
+    TGraphModel b(&second, &second);
+    for (TGraphModel* m : {&a, &b}) {
+        Register(*m, u"f"_qs, QString());
+        m->AddAxisColumn(u"c1"_qs, 0, 0);
+    }
+    EXPECT_EQ(Cell(a, TBlockRow::BlockName, 1), u"Stored"_qs);
+    EXPECT_EQ(Cell(a, TBlockRow::TagName, 1), u"first f"_qs);
+    EXPECT_EQ(Cell(b, TBlockRow::BlockName, 1), u"second f"_qs);
+
+    a.SetBlockSwitch(1, false);
+    EXPECT_EQ(first.ModifiedMarks, 1);
+    EXPECT_EQ(second.ModifiedMarks, 0);
+    b.SetBlockSwitch(1, false);
+    EXPECT_EQ(first.ModifiedMarks, 1);
+    EXPECT_EQ(second.ModifiedMarks, 1);
+
+    // A maximum of 10 is beyond the first project's limit of 5, within the second's.
+    const int row = TAxisRow::EquationRows;
+    for (TGraphModel* m : {&a, &b})
+        m->SetAxisRange(row, 1, 10);
+    EXPECT_NE(a.StrGridAxis->Cells(TAxisRow::Max, row), u"10"_qs);
+    EXPECT_EQ(a.StrGridAxis->Cells(TAxisRow::Min, row), u"1"_qs);
+    EXPECT_EQ(b.StrGridAxis->Cells(TAxisRow::Max, row), u"10"_qs);
 }
 
 TEST(BlockPurge, DropsEmptyAndErasedRowsOfThisReadOnly)
