@@ -40,6 +40,7 @@ public:
     void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini); }
     void WriteSelection(TMemIniFile& ini) override { m_model.WriteSelection(ini); }
     void WriteLegends(TMemIniFile& ini) override { m_annotations.WriteLegends(ini); }
+    SelectionServices* Blocks() override { return &m_model; }
 
 private:
     const TDrawOption& m_options;
@@ -90,6 +91,7 @@ TProject::TProject()
     m_checks.fill(true);
     m_checks[CheckIndex(TMainCheck::ReverseDraw)] = false;
     m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
+    m_model.SetInvalidValueCheck(&DrawOption.InvalidValueCheck);
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
 }
 
@@ -323,7 +325,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
     QDir::setCurrent(File.Format.DataDir);
     try {
         BindFile();
-        ReadFileFormat(File.Format, File.Ini);
+        ReadFileFormat(File.Format, File.Ini, &m_model);
         m_readingWholeProject = true;
         ReadSections(true);
         const int ratio = File.SplitRatio;

@@ -22,6 +22,10 @@ namespace kvtest {
 class TReaderModel : public TGraphModel
 {
 public:
+    // A model made while a TReaderScope lives reads that scope's validity limit.
+    TReaderModel();
+    static const double* ScopeLimit;
+
     // Each registration: the block key and the new-to-this-read flag.
     std::vector<std::pair<QString, bool>> Registrations;
     std::vector<int> PurgeCalls;

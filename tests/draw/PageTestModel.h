@@ -17,11 +17,14 @@ namespace drawtest {
 class TPageModel
 {
 public:
+    // The project's validity limit, which the model's tables read.
+    double Limit = DefaultInvalidValueCheck;
     TGraphModel Model;
     TGraphView View;
 
     explicit TPageModel(int dataColumns)
     {
+        Model.SetInvalidValueCheck(&Limit);
         for (int i = 0; i < dataColumns; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();

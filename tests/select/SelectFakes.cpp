@@ -16,6 +16,7 @@ TModelScope::TModelScope()
     SetProjectServices(&Main);
     SetSelectionServices(&Model);
     Model.Messages = &Seam;
+    Model.SetInvalidValueCheck(&Main.Limit);
 }
 
 TModelScope::~TModelScope()
