@@ -41,6 +41,7 @@ public:
     void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini, &m_project); }
     void WriteSelection(TMemIniFile& ini) override { m_model.WriteSelection(ini); }
     void WriteLegends(TMemIniFile& ini) override { m_annotations.WriteLegends(ini); }
+    SelectionServices* Blocks() override { return &m_model; }
 
 private:
     const TProject& m_project;
@@ -86,6 +87,7 @@ TProject::TProject()
     m_checks.fill(true);
     m_checks[CheckIndex(TMainCheck::ReverseDraw)] = false;
     m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
+    m_model.SetInvalidValueCheck(&DrawOption.InvalidValueCheck);
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
 }
 
@@ -317,7 +319,7 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
     QDir::setCurrent(File.Format.DataDir);
     try {
         BindFile();
-        ReadFileFormat(File.Format, File.Ini);
+        ReadFileFormat(File.Format, File.Ini, &m_model);
         m_readingWholeProject = true;
         ReadSections(true);
         const int ratio = File.SplitRatio;

@@ -104,10 +104,11 @@ TProjectTest TestProjectFile(const QString& path, QString* reason)
     // A project document is held whole in memory; a larger file is neither read as one nor,
     // bearing the project's name, taken for data.
     if (info.size() > TMemIniFile::MaxFileBytes)
-        return refuse(TProjectTest::TooBig,
-                      QStringLiteral(" is too big for a project file (%1 MB; a project file holds at most %2 MB).")
-                          .arg(info.size() >> 20)
-                          .arg(TMemIniFile::MaxFileBytes >> 20));
+        return refuse(
+            TProjectTest::TooBig,
+            QStringLiteral(" is too big for a project file (%1 MB; a project file holds at most %2 MB).")
+                .arg(info.size() >> 20)
+                .arg(TMemIniFile::MaxFileBytes >> 20));
     const int fd = OpenRegularFile(path);
     if (fd < 0)
         return refuse(TProjectTest::Unreadable,
@@ -207,7 +208,7 @@ bool TProjectFile::Save(TProjectSections& sections, int lastTab, bool writeFileL
     if (writeFileList)
         SaveListWhole(Ini, DataFiles, SectionLastOpen);
     sections.WriteOptions(Ini);
-    WriteFileFormat(Format, Ini);
+    WriteFileFormat(Format, Ini, sections.Blocks());
     sections.WriteSelection(Ini);
     sections.WriteLegends(Ini);
     // Once a project needed UTF-8 it stays UTF-8 for the run: a later save that would fit the

@@ -24,6 +24,9 @@ public:
     virtual void WriteOptions(TMemIniFile& ini) = 0;
     virtual void WriteSelection(TMemIniFile& ini) = 0;
     virtual void WriteLegends(TMemIniFile& ini) = 0;
+    // The graph model whose block template row is stored with the data-file format; none
+    // stores no template.
+    virtual SelectionServices* Blocks() { return nullptr; }
 };
 
 // What a file is to the project opener.

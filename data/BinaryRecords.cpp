@@ -195,7 +195,7 @@ void ReadBinarySource(TReadState& s)
             DecodeBinaryRecord(buffer.data() + r * recordSize, recordSize, codes.data(), values,
                                static_cast<int>(codes.size()), valueCount);
             if (s.BlockNaming) {
-                const double limit = InvalidValueCheck();
+                const double limit = s.Limit;
                 name.resize(0);
                 for (const int k : nameValues) {
                     // A plain comparison, not of the magnitude: large negative values name too.

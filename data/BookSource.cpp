@@ -149,7 +149,7 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
             else
                 sheet->GetRowValues(record.data(), perRecord, r);
             if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns,
-                             s.SourceColumns.data()))
+                             s.SourceColumns.data(), s.Limit))
                 continue;
             if (s.BlockNaming) {
                 name.clear();
@@ -294,8 +294,8 @@ private:
             return;
         // What the sheet has shown of its width so far; its final width is at least this.
         const int perRecord = std::min(sheet.GetColCount(), Width);
-        if (PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns,
-                        S.SourceColumns.data())) {
+        if (PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns, S.SourceColumns.data(),
+                        S.Limit)) {
             for (const int p : Picks)
                 if (p >= perRecord)
                     UncertainFrom = std::min(UncertainFrom, p);

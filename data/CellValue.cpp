@@ -1,6 +1,5 @@
 #include "data/CellValue.h"
 
-#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/Equation.h"
 #include "data/FileFormat.h"
@@ -433,13 +432,14 @@ double StrToValue(const QString& text, double fallback)
     return StrToValue(QStringView(text), fallback);
 }
 
-bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks)
+bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks,
+                 double limit)
 {
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (picks[k] >= 0 && picks[k] < sourceCount) {
             target[k] = source[picks[k]];
-            if (IsValidValue(target[k]))
+            if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
             target[k] = MissingValue;
@@ -448,13 +448,13 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
     return valid > 1;
 }
 
-bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks)
+bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit)
 {
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (picks[k] >= 0 && picks[k] < cells.Count()) {
             target[k] = StrToValue(cells.Strings(picks[k]), MissingValue);
-            if (IsValidValue(target[k]))
+            if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
             target[k] = MissingValue;
@@ -466,14 +466,13 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
 namespace {
 
 template <typename View>
-bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends)
+bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends,
+                      double limit, const QString& skipChars)
 {
     if (line.isEmpty())
         return false;
-    if (const TDataFileFormat* format = ProjectDataFileFormat()) {
-        if (format->SkipChar.contains(QChar(line.front())))
-            return false;
-    }
+    if (skipChars.contains(QChar(line.front())))
+        return false;
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         // A field that starts inside the line is read up to the line's end: a header's last
@@ -481,7 +480,7 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         if (starts[k] < line.size()) {
             const qsizetype length = ends[k] >= starts[k] ? ends[k] - starts[k] + 1 : 0;
             target[k] = StrToValue(line.mid(starts[k], length), MissingValue);
-            if (IsValidValue(target[k]))
+            if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
             target[k] = MissingValue;
@@ -492,16 +491,17 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
 
 } // namespace
 
-bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends)
+bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
+                   double limit, const QString& skipChars)
 {
     return line.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
-            return ParseFixedFields(view, target, targetCount, starts, ends);
+            return ParseFixedFields(view, target, targetCount, starts, ends, limit, skipChars);
         } else {
             // UTF-8 text counts characters, not bytes.
             const QString text = view.toString();
-            return ParseFixedFields(QStringView(text), target, targetCount, starts, ends);
+            return ParseFixedFields(QStringView(text), target, targetCount, starts, ends, limit, skipChars);
         }
     });
 }

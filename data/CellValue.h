@@ -18,19 +18,22 @@ double StrToValue(QStringView text, double fallback);
 double StrToValue(QLatin1StringView text, double fallback);
 
 // The row decoders fill the data part of a table row (targetCount values) and answer whether
-// at least two of the values are valid; the readers drop a row that has fewer. A value that
+// at least two of the values are valid (their magnitude below `limit`, the project's validity
+// limit); the readers drop a row that has fewer. A value that
 // cannot be formed is MissingValue.
 
 // Target k = source value picks[k], MissingValue when that index is negative or not below
 // sourceCount.
-bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks);
+bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks,
+                 double limit);
 
 // Target k = StrToValue of cell picks[k] (untrimmed), MissingValue when there is no such cell
 // (a negative index included).
-bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks);
+bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit);
 
 // Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included, cut
-// at the line's end), MissingValue when starts[k] is not below the line's length. An empty line and a comment line
-// (its first character one of SkipChar of the project's data-file format) give false and
+// at the line's end), MissingValue when starts[k] is not below the line's length. An empty line and a comment
+// line (its first character one of `skipChars`, the SkipChar of the data-file format read by) give false and
 // leave the target untouched.
-bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends);
+bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
+                   double limit, const QString& skipChars);

@@ -2,6 +2,16 @@
 
 #include "data/ReadContext.h"
 
+TDataFileFormat* TReadContext::Format() const
+{
+    return Main != nullptr ? Main->DataFileFormat() : nullptr;
+}
+
+double TReadContext::InvalidValueCheck() const
+{
+    return Main != nullptr ? Main->InvalidValueCheck() : DefaultInvalidValueCheck;
+}
+
 namespace {
 SelectionServices* g_selection = nullptr;
 MainWindowServices* g_mainWindow = nullptr;
@@ -24,34 +34,7 @@ MainWindowServices* GetMainWindowServices()
     return g_mainWindow;
 }
 
-double InvalidValueCheck()
-{
-    return g_mainWindow != nullptr ? g_mainWindow->InvalidValueCheck() : DefaultInvalidValueCheck;
-}
-
-QString ExpandUserEquation(int index)
-{
-    return g_selection != nullptr ? g_selection->ExpandUserEquation(index) : QString();
-}
-
 TDataFileFormat* ProjectDataFileFormat()
 {
     return g_mainWindow != nullptr ? g_mainWindow->DataFileFormat() : nullptr;
-}
-
-void WriteBlockTemplate(TMemIniFile& ini)
-{
-    if (g_selection != nullptr)
-        g_selection->WriteBlockTemplate(ini);
-}
-
-void ResetBlockTemplate(TMemIniFile& ini)
-{
-    if (g_selection != nullptr)
-        g_selection->ResetBlockTemplate(ini);
-}
-
-TDataFileFormat* TReadContext::Format() const
-{
-    return Main != nullptr ? Main->DataFileFormat() : nullptr;
 }

@@ -1,25 +1,23 @@
 #pragma once
 
+#include "data/DoubleTbl.h"
+
 #include <QString>
 #include <QStringList>
 
 class QWidget;
 class TDataFileFormat;
-class TDoubleTbl;
 class TMemIniFile;
 
-// What data reading asks of the program-wide windows above it. The windows implement these
-// and the program sets the instances at start; tests set small fakes. Without an instance the
-// answers are those of an empty selection and default drawing options.
+// What data reading asks of the project above it: the graph model (SelectionServices) and the
+// project itself (MainWindowServices). Whoever starts a read hands both in with its
+// TReadContext; tests hand in small fakes. Where one is absent the answers are those of an
+// empty model and default drawing options.
 
-// The selection window.
-class SelectionServices
+// The graph model: its blocks, its axis table and the user equations of its tables.
+class SelectionServices : public TUserEquations
 {
 public:
-    virtual ~SelectionServices() = default;
-    // User equation `index` (0 to 4, A to E) rewritten for the data table: literal text and
-    // table column numbers taking turns, separated by ","; an empty equation stays empty.
-    virtual QString ExpandUserEquation(int index) = 0;
     // The block template row (row 0 of the block grid), stored with the data-file format in
     // section "Block History", key "default", and restored from there.
     virtual void WriteBlockTemplate(TMemIniFile& ini) { (void)ini; }
@@ -29,7 +27,8 @@ public:
     // block name is not empty ("NULL_STRING" counts as empty), by "(" name ")". A new block
     // row gets its display name from the format's iniBlockName with fileName and sheetName
     // filled in. With newToRead set an existing block's table is replaced by an empty one.
-    // Every new table has AxisRowCount() columns. Null without a selection window.
+    // Every new table has AxisRowCount() columns and reads the model's validity limit and
+    // equations. Null without a model.
     virtual TDoubleTbl* RegisterBlock(const QString& fileText, const QString& fileName,
                                       const QString& sheetName, const QString& blockName, bool newToRead)
     {
@@ -99,18 +98,5 @@ SelectionServices* GetSelectionServices();
 void SetMainWindowServices(MainWindowServices* services);
 MainWindowServices* GetMainWindowServices();
 
-// The default of the drawing option InvalidValueCheck.
-constexpr double DefaultInvalidValueCheck = 1e20;
-
-// The current validity limit, read at every call: the user may change it in the options.
-double InvalidValueCheck();
-
-// User equation `index` in its expanded form; empty without a selection window.
-QString ExpandUserEquation(int index);
-
 // The project's data-file format record; null without a main window.
 TDataFileFormat* ProjectDataFileFormat();
-
-// The block template row through the selection window; nothing without one.
-void WriteBlockTemplate(TMemIniFile& ini);
-void ResetBlockTemplate(TMemIniFile& ini);

@@ -1,6 +1,5 @@
 #include "data/DoubleTbl.h"
 
-#include "data/DataServices.h"
 #include "data/Equation.h"
 
 #include <algorithm>
@@ -13,12 +12,6 @@
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
-
-bool IsValidValue(double x)
-{
-    const double limit = InvalidValueCheck();
-    return -limit < x && x < limit;
-}
 
 namespace {
 
@@ -53,9 +46,10 @@ void AppendNumber(std::u16string& out, double v)
 
 } // namespace
 
-TDoubleTbl::TDoubleTbl(int colCount)
+TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
     : ColCount(colCount),
-      m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
+      m_limit(rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck),
+      m_equations(rules.Equations), m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
       m_max(static_cast<std::size_t>(std::max(colCount, 0)), -MissingValue),
       m_min(static_cast<std::size_t>(std::max(colCount, 0)), MissingValue)
 {
@@ -125,7 +119,8 @@ double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
     if (mapped) {
         const std::size_t size = PageRound(bytes);
         p = ReserveAligned(size);
-        if (mmap(p, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        if (mmap(p, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+            MAP_FAILED) {
             munmap(p, size);
             throw std::bad_alloc();
         }
@@ -189,7 +184,8 @@ void TDoubleTbl::Reserve(std::size_t rows)
     // they all have room for at least the old capacity.
     for (TColumn& column : m_columns) {
         if (column.Cells != nullptr)
-            column.Cells = GrowCells(column.Cells, static_cast<std::size_t>(m_rowCount), m_capacity, rows, column.Mapped);
+            column.Cells = GrowCells(column.Cells, static_cast<std::size_t>(m_rowCount), m_capacity, rows,
+                                     column.Mapped);
     }
     m_capacity = rows;
 }
@@ -239,14 +235,16 @@ const double* TDoubleTbl::ColumnCells(int col) const
 
 bool TDoubleTbl::IsColumnStored(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_columns.size()) && m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
+    return col >= 0 && col < static_cast<int>(m_columns.size()) &&
+           m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
 }
 
 int TDoubleTbl::AddRow(const double* values, int count)
 {
     if (values == nullptr || count < 0)
         count = 0;
-    if (m_rowCount == std::numeric_limits<int>::max() || count > std::numeric_limits<int>::max() - CalcColumns)
+    if (m_rowCount == std::numeric_limits<int>::max() ||
+        count > std::numeric_limits<int>::max() - CalcColumns)
         throw std::length_error("data table full");
     const int width = count + CalcColumns;
     Widen(width);
@@ -340,7 +338,7 @@ double TDoubleTbl::GetValue(int row, int col) const
     if (row < 0 || row >= m_rowCount || col < 0 || col >= static_cast<int>(m_columns.size()))
         return MissingValue;
     const double v = Cell(m_columns[static_cast<std::size_t>(col)], row);
-    return IsValidValue(v) ? v : MissingValue;
+    return IsValidValue(v, *m_limit) ? v : MissingValue;
 }
 
 void TDoubleTbl::SetValue(int row, int col, double value)
@@ -356,12 +354,14 @@ void TDoubleTbl::SetValue(int row, int col, double value)
 
 double TDoubleTbl::GetMax(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_max.size()) ? m_max[static_cast<std::size_t>(col)] : -MissingValue;
+    return col >= 0 && col < static_cast<int>(m_max.size()) ? m_max[static_cast<std::size_t>(col)]
+                                                            : -MissingValue;
 }
 
 double TDoubleTbl::GetMin(int col) const
 {
-    return col >= 0 && col < static_cast<int>(m_min.size()) ? m_min[static_cast<std::size_t>(col)] : MissingValue;
+    return col >= 0 && col < static_cast<int>(m_min.size()) ? m_min[static_cast<std::size_t>(col)]
+                                                            : MissingValue;
 }
 
 void TDoubleTbl::RefreshExtremes(int col)
@@ -370,7 +370,7 @@ void TDoubleTbl::RefreshExtremes(int col)
         return;
     // As GetValue gives each cell, then the validity test on that (MissingValue itself counts
     // when the limit is set above it). Ties keep the earlier value (signed zeros).
-    const double limit = InvalidValueCheck();
+    const double limit = *m_limit;
     const auto valid = [limit](double x) { return -limit < x && x < limit; };
     double mx = -MissingValue;
     double mn = MissingValue;
@@ -410,23 +410,28 @@ void TDoubleTbl::RefreshAllExtremes()
         RefreshExtremes(c);
 }
 
+QString TDoubleTbl::Equation(int index) const
+{
+    return m_equations != nullptr ? m_equations->ExpandUserEquation(index) : QString();
+}
+
 void TDoubleTbl::Recalc(int col)
 {
     if (m_rowCount == 0)
         return;
     if (col < 0) {
         for (int i = 0; i < CalcColumns; ++i)
-            CalcColumn(ExpandUserEquation(i), i, true);
+            CalcColumn(Equation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
         for (int i = CalcColumns - 1; i >= 0; --i) {
-            if (Cell(m_columns[static_cast<std::size_t>(i)], 0) < -InvalidValueCheck())
-                CalcColumn(ExpandUserEquation(i), i, false);
+            if (Cell(m_columns[static_cast<std::size_t>(i)], 0) < -*m_limit)
+                CalcColumn(Equation(i), i, false);
         }
         RefreshAllExtremes();
         return;
     }
     if (col < CalcColumns)
-        CalcColumn(ExpandUserEquation(col), col, false);
+        CalcColumn(Equation(col), col, false);
     RefreshExtremes(col);
 }
 
@@ -455,7 +460,7 @@ double TDoubleTbl::EvalCompiled(const TCompiled& eq, int row)
     m_text.assign(eq.Literals[0]);
     for (std::size_t k = 0; k < eq.Columns.size(); ++k) {
         const double v = GetValue(row, eq.Columns[k]);
-        if (!IsValidValue(v))
+        if (!IsValidValue(v, *m_limit))
             return MissingValue;
         m_text.push_back(u'(');
         AppendNumber(m_text, v);

@@ -12,9 +12,37 @@
 // must wait for a later calculated column.
 constexpr double MissingValue = 1.343348e40;
 
-// A value counts (for extremes, ranges and drawing) when its magnitude is below the drawing
-// option InvalidValueCheck; NaN never counts.
-bool IsValidValue(double x);
+// The default of the drawing option InvalidValueCheck: the magnitude limit of valid values.
+inline constexpr double DefaultInvalidValueCheck = 1e20;
+
+// A value counts (for extremes, ranges and drawing) when its magnitude is below the limit, the
+// drawing option InvalidValueCheck of the project it belongs to; NaN never counts.
+inline bool IsValidValue(double x, double limit)
+{
+    return -limit < x && x < limit;
+}
+
+// The user equations that the calculated columns of a table compute, as the graph model that
+// owns the table expands them.
+class TUserEquations
+{
+public:
+    virtual ~TUserEquations() = default;
+    // User equation `index` (0 to 4, A to E) rewritten for the data table: literal text and
+    // table column numbers taking turns, separated by ","; an empty equation stays empty.
+    virtual QString ExpandUserEquation(int index) = 0;
+};
+
+// What a table takes from the document it belongs to rather than from its numbers. Both are
+// held by reference: the user may change the limit in the options and the equations in the
+// model while the table lives, and the table reads them where it uses them.
+struct TTableRules
+{
+    // The validity limit; null: DefaultInvalidValueCheck.
+    const double* InvalidValueCheck = nullptr;
+    // The equations; null: none, so every calculated column numbers the rows.
+    TUserEquations* Equations = nullptr;
+};
 
 // The numbers of one data block: one row per accepted data line, one double per column, and
 // the extremes of every column over its valid values. Columns 0 to 4 are the calculated
@@ -31,7 +59,7 @@ public:
     // Cells of the calculated columns at the start of every row.
     static constexpr int CalcColumns = 5;
 
-    explicit TDoubleTbl(int colCount);
+    explicit TDoubleTbl(int colCount, TTableRules rules = {});
     virtual ~TDoubleTbl();
     TDoubleTbl(const TDoubleTbl&) = delete;
     TDoubleTbl& operator=(const TDoubleTbl&) = delete;
@@ -40,7 +68,10 @@ public:
     // calculated cells hold MissingValue until the first recalculation. Answers the new row's
     // index.
     int AddRow(const double* values, int count);
-    int AddRow(const std::vector<double>& values) { return AddRow(values.data(), static_cast<int>(values.size())); }
+    int AddRow(const std::vector<double>& values)
+    {
+        return AddRow(values.data(), static_cast<int>(values.size()));
+    }
     // Appends `rows` rows at once, as that many AddRow calls with `count` values each would:
     // columns[k] holds the rows' values of data column k (cell k + 5), one after another.
     void AddRows(const double* const* columns, int count, int rows);
@@ -74,6 +105,9 @@ public:
     // The stored cell when it is a valid value, else MissingValue; also MissingValue for a row
     // or column outside the table.
     double GetValue(int row, int col) const;
+    // The limit this table's values are valid under, as it stands now.
+    double InvalidValueCheck() const { return *m_limit; }
+    bool IsValid(double x) const { return IsValidValue(x, *m_limit); }
     // Stores the value unchanged. A row outside the table is a programming error and throws
     // std::out_of_range; a column outside the row is ignored.
     void SetValue(int row, int col, double value);
@@ -95,9 +129,9 @@ public:
     // again is slow on some virtual machines.
     void ReserveRows(int rows);
 
-    // Recalculates the calculated columns and refreshes extremes: -1 (any negative) for the
-    // whole table, 0 to 4 for that calculated column alone (no deferral), 5 and above only
-    // refreshes that column's extremes. A table without rows is left as it is.
+    // Recalculates the calculated columns from the rules' equations and refreshes extremes: -1 (any negative)
+    // for the whole table, 0 to 4 for that calculated column alone (no deferral), 5 and above only refreshes
+    // that column's extremes. A table without rows is left as it is.
     void Recalc(int col);
 
     // Fills calculated column `col` from an expanded equation (literal, column number,
@@ -128,6 +162,8 @@ private:
         bool Mapped = false; // big blocks are mapped pages of their own
         int Numbered = 0;
     };
+    // Equation `index` of the table's rules, expanded; empty without equations.
+    QString Equation(int index) const;
     static bool Compile(const QStringList& parts, TCompiled& out);
     double EvalCompiled(const TCompiled& eq, int row);
     void RefreshExtremes(int col);
@@ -146,6 +182,8 @@ private:
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);
     static double* GrowCells(double* cells, std::size_t used, std::size_t from, std::size_t to, bool& mapped);
 
+    const double* m_limit;
+    TUserEquations* m_equations;
     mutable std::vector<TColumn> m_columns; // as wide as the widest row, at least CalcColumns
     std::size_t m_capacity = 0;             // rows every stored column has room for
     int m_rowCount = 0;

@@ -153,7 +153,7 @@ TDataFileFormat::TDataFileFormat()
 
 TDataFileFormat::~TDataFileFormat() = default;
 
-void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini)
+void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
     ini.WriteInteger(Section, QStringLiteral("Type"), f.Type);
     ini.WriteString(Section, QStringLiteral("WildCard"), f.WildCard);
@@ -174,10 +174,11 @@ void WriteFileFormat(const TDataFileFormat& f, TMemIniFile& ini)
         ini.WriteString(Section, QStringLiteral("csvBlockCol"), f.csvBlockCol->CommaText());
         ini.WriteInteger(Section, QStringLiteral("LineMax"), f.LineMax);
     }
-    WriteBlockTemplate(ini);
+    if (blocks != nullptr)
+        blocks->WriteBlockTemplate(ini);
 }
 
-void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini)
+void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini, SelectionServices* blocks)
 {
     f.DataDir = ExtractFilePath(ini.FileName());
     f.ProjectName = ExtractFileName(ini.FileName());
@@ -205,7 +206,8 @@ void ReadFileFormat(TDataFileFormat& f, TMemIniFile& ini)
         f.LineMax = ini.ReadInteger(Section, QStringLiteral("LineMax"), -5000);
         NormalizeBlockCols(f);
     }
-    ResetBlockTemplate(ini);
+    if (blocks != nullptr)
+        blocks->ResetBlockTemplate(ini);
 }
 
 void InitFileFormatFromPath(TDataFileFormat& f, const QString& path)
@@ -385,7 +387,8 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
             // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
             // bytes (judged on the same first 1024 bytes that decide a file).
             if (!encoding)
-                encoding = IsMultiByteUtf8(std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
+                encoding = IsMultiByteUtf8(
+                               std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
                                ? TEncoding::UTF8()
                                : TEncoding::ANSI();
             // Plain ASCII text is held as its bytes, half the memory of the decoded text; the

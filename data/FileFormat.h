@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class SelectionServices;
 class TMemIniFile;
 class TStream;
 class TStringList;
@@ -87,14 +88,15 @@ public:
 };
 
 // Section "FormFile" of the project: the common keys always, the others by Type. Keys the
-// section holds from another type are left alone. Ends by storing the block template row.
-void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini);
+// section holds from another type are left alone. Ends by storing the block template row of
+// `blocks`, the graph model the format reads into (none: no template).
+void WriteFileFormat(const TDataFileFormat& format, TMemIniFile& ini, SelectionServices* blocks);
 
 // Reads section "FormFile". Every stored field starts from its default, so nothing of a
 // project read before leaks into this one; DataDir and ProjectName come from the ini
 // document's file name. NameRow, DataFileName, Lines, LinesSource and Workbook are not
-// touched. Ends by restoring the block template row.
-void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini);
+// touched. Ends by restoring the block template row of `blocks` (none: no template).
+void ReadFileFormat(TDataFileFormat& format, TMemIniFile& ini, SelectionServices* blocks);
 
 // Bounds of a stored format record that no real project comes near: the header, step and
 // count keys, and the number of entries of the value-type and block-column lists (as many as

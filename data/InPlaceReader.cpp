@@ -170,7 +170,8 @@ public:
         }
         qint64 got = 0;
         while (got < count) {
-            const ssize_t n = ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
+            const ssize_t n =
+                ::pread(m_fd, to.data() + at + got, static_cast<std::size_t>(count - got), from + got);
             if (n <= 0)
                 break;
             got += n;
@@ -219,6 +220,10 @@ struct TLineRule
 {
     const TDataFileFormat* Format = nullptr;
     bool Fixed = false;
+    // The project's validity limit and the format's comment characters, read once for every
+    // thread.
+    double Limit = 0;
+    QString SkipChars;
     int UsedFields = INT_MAX;
     int Columns = 0;
     const int* Sources = nullptr;
@@ -265,14 +270,15 @@ struct TParser
     {
         double* row = Row.data();
         if (Rule.Fixed) {
-            if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars))
+            if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars, Rule.Limit,
+                               Rule.SkipChars))
                 return;
         } else {
             if (!Fields.Split(line, Rule.Format->Type, Rule.UsedFields)) {
                 SplitDataLine(*Rule.Format, QString(line), List, Rule.UsedFields);
                 Fields.Adopt(List);
             }
-            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources))
+            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit))
                 return;
         }
         for (int k = 0; k < Rule.Columns; ++k)
@@ -689,8 +695,8 @@ bool ReadTextFileInPlace(TReadState& s)
     // Text another process sent is read where it lies in the message's memory; an archive
     // member from its extracted copy.
     auto* const memory = s.Source == DataSources::Message ? dynamic_cast<TBytesStream*>(s.Stream) : nullptr;
-    if (g_threadLimit < 0 || s.Format == nullptr || s.BlockNaming || s.Table == nullptr || s.DataColumns < 2 ||
-        (s.Source != DataSources::File && memory == nullptr))
+    if (g_threadLimit < 0 || s.Format == nullptr || s.BlockNaming || s.Table == nullptr ||
+        s.DataColumns < 2 || (s.Source != DataSources::File && memory == nullptr))
         return false;
     TDataFileFormat& format = *s.Format;
     if (!IsTextFileType(format.Type))
@@ -729,7 +735,8 @@ bool ReadTextFileInPlace(TReadState& s)
     if (text == -1 && memory != nullptr)
         return false;
     if (text == -1)
-        throw EReadError(QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
+        throw EReadError(
+            QStringLiteral("The file holds no data: it is empty or holds only blanks and zero bytes."));
 
     const bool title = HasTitleLine(format);
     const qint64 skip = FirstDataLine(format);
@@ -745,6 +752,8 @@ bool ReadTextFileInPlace(TReadState& s)
     TLineRule rule;
     rule.Format = &format;
     rule.Fixed = format.Type == DataFileTypes::FixedColumns;
+    rule.Limit = s.Limit;
+    rule.SkipChars = format.SkipChar;
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
@@ -758,9 +767,10 @@ bool ReadTextFileInPlace(TReadState& s)
         const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
         if (sampled > 0) {
             const std::string_view bytes = sample.view();
-            const auto breaks = std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
-            const double lines = static_cast<double>(breaks + 1) * static_cast<double>(file.Size() - dataStart) /
-                                 static_cast<double>(sampled);
+            const auto breaks =
+                std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
+            const double lines = static_cast<double>(breaks + 1) *
+                                 static_cast<double>(file.Size() - dataStart) / static_cast<double>(sampled);
             ReserveSingleBlock(s, static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15)));
         }
     }

@@ -1,7 +1,6 @@
 #include "data/LineFields.h"
 
 #include "data/CellValue.h"
-#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
@@ -194,10 +193,8 @@ double CellValue(QAnyStringView cell)
 
 template <typename Char, typename Convert>
 bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, const int* picks,
-                             Convert convert) const
+                             double limit, Convert convert) const
 {
-    // The validity limit cannot change while one row is read.
-    const double limit = InvalidValueCheck();
     int valid = 0;
     const int count = Count();
     for (int k = 0; k < targetCount; ++k) {
@@ -215,14 +212,14 @@ bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, 
     return valid > 1;
 }
 
-bool TLineFields::ParseRow(double* target, int targetCount, const int* picks) const
+bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, double limit) const
 {
     switch (m_kind) {
     case TKind::Latin1:
-        return ParseChars(static_cast<const char*>(m_text), target, targetCount, picks,
+        return ParseChars(static_cast<const char*>(m_text), target, targetCount, picks, limit,
                           [](const char* p, qsizetype n) { return CellValue(QLatin1StringView(p, n)); });
     case TKind::Utf16:
-        return ParseChars(static_cast<const char16_t*>(m_text), target, targetCount, picks,
+        return ParseChars(static_cast<const char16_t*>(m_text), target, targetCount, picks, limit,
                           [](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n)); });
     case TKind::Owned:
         break;
@@ -233,7 +230,7 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks) co
         const int pick = picks[k];
         if (pick >= 0 && pick < count) {
             target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]));
-            if (IsValidValue(target[k]))
+            if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
             target[k] = MissingValue;
@@ -242,7 +239,7 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks) co
     return valid > 1;
 }
 
-bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks)
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit)
 {
-    return fields.ParseRow(target, targetCount, picks);
+    return fields.ParseRow(target, targetCount, picks, limit);
 }

@@ -35,12 +35,13 @@ public:
     QAnyStringView Field(int index) const;
 
     // Target k = CellValue of field picks[k], MissingValue when there is no such field (a
-    // negative pick included). True when at least two target values are valid.
-    bool ParseRow(double* target, int targetCount, const int* picks) const;
+    // negative pick included). True when at least two target values are valid (below `limit`,
+    // the project's validity limit).
+    bool ParseRow(double* target, int targetCount, const int* picks, double limit) const;
 
 private:
     template <typename Char, typename Convert>
-    bool ParseChars(const Char* text, double* target, int targetCount, const int* picks,
+    bool ParseChars(const Char* text, double* target, int targetCount, const int* picks, double limit,
                     Convert convert) const;
 
     template <typename Char>
@@ -70,4 +71,5 @@ double CellValue(QLatin1StringView cell);
 double CellValue(QAnyStringView cell);
 
 // TLineFields::ParseRow for callers that hold the fields.
-bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks);
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks,
+                   double limit);

@@ -25,6 +25,9 @@ struct TReadContext
 
     // The project's data-file format; null without one.
     TDataFileFormat* Format() const;
+    // The project's validity limit of values (a row needs two valid ones); the default without
+    // a project. It cannot change while one read runs.
+    double InvalidValueCheck() const;
     // An error, warning or information box over the main window; the answer of its button.
     int Tell(const QString& text, TMsgDlgType kind = mtError, TMsgDlgButtons buttons = mbOKOnly,
              TMessageOwner owner = TMessageOwner::Main) const

@@ -62,6 +62,9 @@ struct TReadState
     // What the read needs of the project, the model and the user, as its starter handed it in.
     TReadContext Context;
     TDataFileFormat* Format = nullptr;
+    // The project's validity limit, taken once when the read starts: a row needs two values
+    // below it.
+    double Limit = 0;
     int Source = DataSources::File;
     TStream* Stream = nullptr;
     int FileIndex = -1;

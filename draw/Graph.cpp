@@ -196,7 +196,8 @@ bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, 
     if (row != zoom.Row)
         return true;
     QString reason;
-    if (!NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue, &reason)) {
+    if (!NiceAxisRange(*work, target, false, 0, MissingValue, -MissingValue, model.InvalidValueCheck(),
+                       &reason)) {
         why = OnPageAxis(which, reason);
         return false;
     }
@@ -218,7 +219,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         if (!LayOutPage(pass, model, result, message))
             return false;
     } else if (zoom.Row == model.RowX) {
-        NiceAxisRange(*work, AxisLength(pass.AxisX) / 2500, false, 0, MissingValue, -MissingValue);
+        NiceAxisRange(*work, AxisLength(pass.AxisX) / 2500, false, 0, MissingValue, -MissingValue,
+                      model.InvalidValueCheck());
         ReadAxisRow(pass.AxisX, *work, nullptr);
     }
     pass.AnyPanelHasRight = false;

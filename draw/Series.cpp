@@ -1,6 +1,5 @@
 #include "draw/Series.h"
 
-#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "draw/AxisDraw.h"
 #include "draw/FitCurves.h"
@@ -278,7 +277,7 @@ public:
           // A value the table does not hold as valid reads as MissingValue, which the
           // drawing's own limit then turns away unless that limit lies above it: only then
           // does the long road differ from one test against the smaller limit.
-          m_limit(std::min(InvalidValueCheck(), view.InvalidValueCheck)),
+          m_limit(std::min(block.Table->InvalidValueCheck(), view.InvalidValueCheck)),
           m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && view.InvalidValueCheck <= MissingValue &&
                     m_rows > 0),
           m_fx(pass.AxisX.Factor), m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset),
@@ -728,7 +727,7 @@ struct TLineInputs
                 const TDrawAxis& axis)
         : Table(block.Table), Column(column), Axis(&axis),
           Reverse((block.Flags & TBlockFlags::bfTagStart) != 0), Limit(view.InvalidValueCheck),
-          OptionLimit(InvalidValueCheck()), Scale(pass.DrawScale), SplitRatio(view.SplitRatio),
+          OptionLimit(block.Table->InvalidValueCheck()), Scale(pass.DrawScale), SplitRatio(view.SplitRatio),
           Origin(pass.DrawOrigin), Mapping{pass.AxisX.Min,    pass.AxisX.Max, pass.AxisX.Factor,
                                            pass.AxisX.Offset, axis.Min,       axis.Max,
                                            axis.Factor,       axis.Offset},
@@ -1432,7 +1431,7 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     const int rows = table.GetRowCount();
     const bool reverse = (block.Flags & TBlockFlags::bfTagStart) != 0;
     const double* xs = table.ColumnCells(view.Model->RowX);
-    const double limit = std::min(InvalidValueCheck(), view.InvalidValueCheck);
+    const double limit = std::min(table.InvalidValueCheck(), view.InvalidValueCheck);
     const std::ptrdiff_t step = reverse ? -std::ptrdiff_t(table.Stride()) : table.Stride();
     const double fx = pass.AxisX.Factor, ox = pass.AxisX.Offset;
     const bool logX = IsLogAxis(pass.AxisX);

@@ -136,7 +136,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
     }
     const bool log = kind == akLog || linkedSubCount < 0;
 
-    const double limit = model.ValidityLimit();
+    const double limit = model.InvalidValueCheck();
     double lo = MissingValue;
     double hi = -MissingValue;
     bool anyOn = false;
@@ -158,7 +158,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
     }
 
-    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, message)) {
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, limit, message)) {
         if (message && message->isEmpty()) {
             TStringList shown = row;
             WriteChosenCells(work.Chosen, shown);

@@ -97,11 +97,6 @@ TMemIniFile* TGraphModel::BoundProjectIni() const
     return m_project != nullptr ? m_project->BoundProjectIni() : nullptr;
 }
 
-double TGraphModel::ValidityLimit() const
-{
-    return m_main != nullptr ? m_main->InvalidValueCheck() : DefaultInvalidValueCheck;
-}
-
 TDataFileFormat* TGraphModel::DataFileFormat() const
 {
     return m_main != nullptr ? m_main->DataFileFormat() : nullptr;
@@ -371,7 +366,7 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0);
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
     const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
-    const double limit = ValidityLimit();
+    const double limit = *m_limit;
     if (newMin < limit) {
         if (unit != 0.0)
             newMin = std::floor(newMin / unit) * unit;

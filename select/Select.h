@@ -115,10 +115,19 @@ public:
     // The project the model belongs to, as it was handed in; null for none.
     ProjectServices* Project() const { return m_project; }
     MainWindowServices* Main() const { return m_main; }
-    // The magnitude limit of valid values: the project's drawing option, else its default.
-    double ValidityLimit() const;
     // The project's data-file format record; null without a project.
     TDataFileFormat* DataFileFormat() const;
+    // The validity limit of the document's values: the drawing option InvalidValueCheck of the
+    // project the model belongs to, which the user may change at any time. The model's data
+    // tables and its ranges read it where they use it, so the project points the model at its
+    // option before the model makes a table; until then the model reads the default.
+    void SetInvalidValueCheck(const double* limit)
+    {
+        m_limit = limit != nullptr ? limit : &DefaultInvalidValueCheck;
+    }
+    double InvalidValueCheck() const { return *m_limit; }
+    // What every data table of the model reads from it: that limit and the user equations.
+    TTableRules TableRules() { return {m_limit, this}; }
 
     // ---- axis table ----------------------------------------------------------------------
 
@@ -289,6 +298,7 @@ private:
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+    const double* m_limit = &DefaultInvalidValueCheck;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and
     // former table) and every row it handed a table to.
     struct TKeptRead

@@ -144,7 +144,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
             } else {
                 delete table;
             }
-            table = new TDoubleTbl(AxisRowCount());
+            table = new TDoubleTbl(AxisRowCount(), TableRules());
             g.SetObjects(TBlockRow::defaultName, found, table);
         }
         if (m_kept.Active)
@@ -169,7 +169,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     g.SetCells(TBlockRow::FileName, row, fileName);
     g.SetCells(TBlockRow::SheetName, row, sheetName);
     g.SetCells(TBlockRow::SourceName, row, blockName);
-    auto* table = new TDoubleTbl(AxisRowCount());
+    auto* table = new TDoubleTbl(AxisRowCount(), TableRules());
     g.SetObjects(TBlockRow::defaultName, row, table);
     if (g.RowCount() == 2)
         g.SetFixedRows(1);
@@ -275,7 +275,7 @@ void TGraphModel::EmptyBlocks(int firstRow)
         if (table == nullptr || table->GetRowCount() == 0)
             continue;
         delete table;
-        g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount()));
+        g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount(), TableRules()));
     }
 }
 

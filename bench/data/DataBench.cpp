@@ -51,9 +51,10 @@ double PeakMegabytes()
 
 constexpr int Rows = 1'000'000;
 
-std::unique_ptr<TDoubleTbl> Fill(int rows = Rows)
+// A table of the model's, computing its equations.
+std::unique_ptr<TDoubleTbl> Fill(TTableRules rules, int rows = Rows)
 {
-    auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3);
+    auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + 3, rules);
     std::array<double, 3> values{};
     for (int i = 0; i < rows; ++i) {
         values[0] = i * 0.001;
@@ -67,10 +68,9 @@ std::unique_ptr<TDoubleTbl> Fill(int rows = Rows)
 void BM_FillAndRecalcMillionRows(benchmark::State& state)
 {
     TBenchSelection selection;
-    SetSelectionServices(&selection);
     EvaluateEquation = LoadCalc();
     for (auto _ : state) {
-        auto table = Fill();
+        auto table = Fill(selection.TableRules());
         table->Recalc(-1);
         benchmark::DoNotOptimize(table->GetMax(0));
         state.PauseTiming();
@@ -79,30 +79,27 @@ void BM_FillAndRecalcMillionRows(benchmark::State& state)
     }
     state.counters["rows"] = Rows;
     state.counters["peak_MB"] = PeakMegabytes();
-    SetSelectionServices(nullptr);
 }
 BENCHMARK(BM_FillAndRecalcMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RecalcMillionRows(benchmark::State& state)
 {
     TBenchSelection selection;
-    SetSelectionServices(&selection);
     EvaluateEquation = LoadCalc();
-    auto table = Fill();
+    auto table = Fill(selection.TableRules());
     for (auto _ : state) {
         table->Recalc(-1);
         benchmark::DoNotOptimize(table->GetMax(0));
     }
     state.counters["rows"] = Rows;
     state.counters["peak_MB"] = PeakMegabytes();
-    SetSelectionServices(nullptr);
 }
 BENCHMARK(BM_RecalcMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FillMillionRows(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto table = Fill();
+        auto table = Fill(TTableRules{});
         benchmark::DoNotOptimize(table->GetRowCount());
         state.PauseTiming();
         table.reset();
@@ -120,10 +117,9 @@ void BM_FillTenMillionRowsPeakMemory(benchmark::State& state)
     constexpr int Big = 10'000'000;
     TBenchSelection selection;
     selection.UserEqu[0].clear();
-    SetSelectionServices(&selection);
     EvaluateEquation = LoadCalc();
     for (auto _ : state) {
-        auto table = Fill(Big);
+        auto table = Fill(selection.TableRules(), Big);
         table->Recalc(-1);
         benchmark::DoNotOptimize(table->GetMax(0));
         state.PauseTiming();
@@ -133,7 +129,6 @@ void BM_FillTenMillionRowsPeakMemory(benchmark::State& state)
     state.counters["rows"] = Big;
     state.counters["values_MB"] = Big * 3 * 8 / (1024.0 * 1024.0);
     state.counters["peak_MB"] = PeakMegabytes();
-    SetSelectionServices(nullptr);
 }
 BENCHMARK(BM_FillTenMillionRowsPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 // resident memory of the process while it ran (the peak is reset before every load), next to
 // the resident memory before the load.
 #include "data/CellValue.h"
+#include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
 #include "platform/rtl/CodePage.h"
 
@@ -154,7 +155,8 @@ void ParseRows(benchmark::State& state, bool utf16)
     for (auto _ : state) {
         kept = 0;
         for (int i = 0; i < format.Lines->Count(); ++i)
-            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends);
+            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends, DefaultInvalidValueCheck,
+                                  QString());
         benchmark::DoNotOptimize(row);
     }
     state.counters["rows_kept"] = static_cast<double>(kept);
@@ -217,7 +219,8 @@ void BM_ReadJunkAfterFixedColumns(benchmark::State& state)
         LoadFormatLines(format, path, LineSources::File);
         kept = 0;
         for (int i = 0; i < format.Lines->Count(); ++i)
-            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends);
+            kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends, DefaultInvalidValueCheck,
+                                  QString());
         benchmark::DoNotOptimize(row);
         state.PauseTiming();
         peak = std::max(peak, StatusMegabytes("VmHWM:"));

@@ -1,7 +1,6 @@
 #include "scale/rows/AxisRows.h"
 
 #include "data/CellValue.h"
-#include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -106,17 +105,17 @@ bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* y
 }
 
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, QString* message)
+                   double dataMax, double invalidValueCheck, QString* message)
 {
     TWorkingAxisRow work{row, {}};
-    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, dataMin, dataMax, message))
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, dataMin, dataMax, invalidValueCheck, message))
         return false;
     WriteChosenCells(work.Chosen, row);
     return true;
 }
 
 bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, QString* message)
+                   double dataMax, double invalidValueCheck, QString* message)
 {
     if (message) {
         message->clear();
@@ -142,7 +141,7 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
     request.LinkedSubCount = linkedSubCount;
     request.DataMin = dataMin;
     request.DataMax = dataMax;
-    request.InvalidValueCheck = InvalidValueCheck();
+    request.InvalidValueCheck = invalidValueCheck;
     TNiceRangeResult result;
     const TNiceRangeStatus status = NiceRange(cells, request, result);
     if (status != TNiceRangeStatus::Ok) {
@@ -172,9 +171,4 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
         chosen.SubCount = result.SubCount;
     }
     return true;
-}
-
-bool TransformValue(const TDrawAxis& axis, double& value)
-{
-    return TransformValue(axis, value, InvalidValueCheck());
 }

@@ -20,14 +20,15 @@ bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis
 
 // The nice range of the row (NiceRange.h) written into its cells: pitch, ends and count where
 // the choice differs from the cells. `intervals`, `linked` and `linkedSubCount` as in
-// TNiceRangeRequest; dataMin and dataMax replace the ends whose automatic bits are set.
+// TNiceRangeRequest; dataMin and dataMax replace the ends whose automatic bits are set, and
+// invalidValueCheck is the project's validity limit of values (TNiceRangeRequest's).
 //
 // False, with the row untouched, when no scale can be formed. The ordinary cases (no data for
 // an automatic end, a logarithmic axis without a positive maximum) leave *message empty; a
 // kind, flag or sub-division cell that is not an integer, a time range beyond the calendar and
 // a range that yields no pitch set *message (when given) to a text for the user.
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, QString* message = nullptr);
+                   double dataMax, double invalidValueCheck, QString* message = nullptr);
 
 // The numbers a drawing chose for the cells of one axis row. They stay numbers from the
 // ranging to the mapping and become text only when written to the table; an end keeps the
@@ -59,7 +60,7 @@ QString WorkingCellText(const TWorkingAxisRow& row, int col);
 // other cells as above; a choice lands in row.Chosen instead of the cells.
 bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* yAxis);
 bool NiceAxisRange(TWorkingAxisRow& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, QString* message = nullptr);
+                   double dataMax, double invalidValueCheck, QString* message = nullptr);
 
 // Writes the chosen cells' texts into the row (cells beyond its end are added).
 void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row);
@@ -67,6 +68,3 @@ void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row);
 // The text of an axis end in the cells: the usual 15 significant digits, or up to 17 where
 // those would read back off by more than a ten-thousandth of the axis' pitch.
 QString RangeEndText(double value, double pitch);
-
-// TransformValue with the program's validity limit (the drawing option InvalidValueCheck).
-bool TransformValue(const TDrawAxis& axis, double& value);

@@ -191,4 +191,63 @@ TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
                 << names[i].toStdString() << ", round " << round + 1;
 }
 
+// Two projects over the same data file with different validity limits and user equations:
+// each read keeps the rows its own project's limit accepts, and each table goes on reading
+// its own project's limit and equations after both are open (a recalculation, a change of the
+// option), never those of the project opened last or of none.
+TEST_F(HeadlessProjects, EachProjectsTablesReadItsOwnLimitAndEquations)
+{
+    ASSERT_NE(EvaluateEquation, nullptr);
+    QFile sample(Dir.File(QStringLiteral("sensors.kvx")));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll();
+    ASSERT_TRUE(text.contains("InvalidValueCheck=1E20") && text.contains("UserEqu0=\r\n"));
+    text.replace("InvalidValueCheck=1E20", "InvalidValueCheck=50");
+    text.replace("UserEqu0=\r\n", "UserEqu0=%2/10\r\n"); // A: a tenth of the temperature (row "2")
+    QFile low(Dir.File(QStringLiteral("low.kvx")));
+    ASSERT_TRUE(low.open(QIODevice::WriteOnly));
+    low.write(text);
+    low.close();
+
+    const std::unique_ptr<TProject> narrow = Open(QStringLiteral("low.kvx"));
+    const std::unique_ptr<TProject> wide = Open(QStringLiteral("sensors.kvx"));
+    ASSERT_EQ(narrow->DrawOption.InvalidValueCheck, 50);
+    ASSERT_EQ(wide->DrawOption.InvalidValueCheck, DefaultInvalidValueCheck);
+    const QString ntc = QStringLiteral("sensors(NTC 10k)");
+    const int narrowRow = narrow->Model().FindBlock(ntc), wideRow = wide->Model().FindBlock(ntc);
+    ASSERT_GT(narrowRow, 0);
+    ASSERT_GT(wideRow, 0);
+    TDoubleTbl& narrowTable = *narrow->Model().BlockTable(narrowRow);
+    TDoubleTbl& wideTable = *wide->Model().BlockTable(wideRow);
+    constexpr int Temperature = 6;
+
+    // A row needs two values under the limit: from 50 degrees on the narrow project keeps only
+    // the resistance, and none of the Pt100 rows (all above 99).
+    EXPECT_EQ(narrowTable.GetRowCount(), 5);
+    EXPECT_EQ(wideTable.GetRowCount(), 11);
+    EXPECT_LT(narrow->Model().FindBlock(QStringLiteral("sensors(Pt100)")), 0);
+    EXPECT_GT(wide->Model().FindBlock(QStringLiteral("sensors(Pt100)")), 0);
+
+    // Recalculated after both are open (a value edited in), each with its own equations and
+    // limit.
+    for (TDoubleTbl* table : {&narrowTable, &wideTable}) {
+        table->SetValue(0, Temperature, 55);
+        table->Recalc(-1);
+    }
+    EXPECT_EQ(narrowTable.GetValue(4, 0), 4) << "A = temperature / 10";
+    EXPECT_EQ(narrowTable.GetValue(0, 0), MissingValue) << "55 is beyond the limit: no value for A";
+    EXPECT_EQ(narrowTable.GetMax(Temperature), 40);
+    EXPECT_EQ(wideTable.GetValue(4, 0), 5) << "no equation: the rows are numbered";
+    EXPECT_EQ(wideTable.GetMax(0), 11);
+    EXPECT_EQ(wideTable.GetMax(Temperature), 100);
+    EXPECT_EQ(wideTable.GetMin(Temperature), 10);
+
+    // The option changed in one project is what that project's tables read at once.
+    wide->DrawOption.InvalidValueCheck = 60;
+    EXPECT_EQ(wideTable.GetValue(7, Temperature), MissingValue);
+    EXPECT_EQ(wideTable.GetValue(5, Temperature), 50);
+    EXPECT_EQ(narrowTable.GetValue(4, Temperature), 40);
+    EXPECT_EQ(narrowTable.InvalidValueCheck(), 50);
+}
+
 } // namespace

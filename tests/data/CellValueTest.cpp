@@ -194,12 +194,9 @@ TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
         const char* Text;
         double Microseconds;
     } cases[] = {
-        {"2026-12-13T10:00:00.000010", 10},
-        {"2026-12-13T10:00:00.000500", 500},
-        {"2026-12-13T10:00:00.000990", 990},
-        {"2026-12-13T10:00:00.001", 1000},
-        {"2026-12-13 10:00:00,123456", 123456},
-        {"2026-12-13T10:00:00.9999995", 999999.5},
+        {"2026-12-13T10:00:00.000010", 10},     {"2026-12-13T10:00:00.000500", 500},
+        {"2026-12-13T10:00:00.000990", 990},    {"2026-12-13T10:00:00.001", 1000},
+        {"2026-12-13 10:00:00,123456", 123456}, {"2026-12-13T10:00:00.9999995", 999999.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -261,7 +258,10 @@ TEST(RowDecoders, PickColumns)
          {4, 0, 9},
          {MissingValue, 1.0, MissingValue},
          false},
-        {"a negative pick is missing, never read before the source", {-1, 0, 1}, {MissingValue, 1.0, 2.0}, true},
+        {"a negative pick is missing, never read before the source",
+         {-1, 0, 1},
+         {MissingValue, 1.0, 2.0},
+         true},
         {"too large is no valid value", {3, 1}, {1e30, 2.0}, false},
         {"the same column twice counts twice", {1, 1}, {2.0, 2.0}, true},
         {"no target values", {}, {}, false},
@@ -269,10 +269,16 @@ TEST(RowDecoders, PickColumns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::vector<double> target(c.Picks.size(), -1.0);
-        EXPECT_EQ(PickColumns(source, 4, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+        EXPECT_EQ(PickColumns(source, 4, target.data(), static_cast<int>(target.size()), c.Picks.data(),
+                              DefaultInvalidValueCheck),
                   c.Valid);
         EXPECT_EQ(target, c.Target);
     }
+    // The limit is the caller's: the same values count under a project's higher one.
+    std::vector<double> target(2, -1.0);
+    const int picks[] = {3, 1};
+    EXPECT_TRUE(PickColumns(source, 4, target.data(), 2, picks, 1e31));
+    EXPECT_FALSE(PickColumns(source, 4, target.data(), 2, picks, 2.0)) << "2 itself is at the limit";
 }
 
 TEST(RowDecoders, ParseCellRow)
@@ -295,7 +301,8 @@ TEST(RowDecoders, ParseCellRow)
     };
     for (const auto& c : cases) {
         std::vector<double> target(c.Picks.size(), -1.0);
-        EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data()),
+        EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data(),
+                               DefaultInvalidValueCheck),
                   c.Valid);
         EXPECT_EQ(target, c.Target);
     }
@@ -307,7 +314,7 @@ TEST(RowDecoders, ParseFixedRow)
     TScopedFormatSettings settings(InvariantFormatSettings());
     TDataFileFormat format;
     format.SkipChar = QStringLiteral("#;");
-    services.MainWindow.Format = &format;
+    const double limit = DefaultInvalidValueCheck;
 
     const int starts[] = {0, 4, 8};
     const int ends[] = {2, 6, 10};
@@ -328,33 +335,39 @@ TEST(RowDecoders, ParseFixedRow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         std::vector<double> target(3, -1.0);
-        EXPECT_EQ(ParseFixedRow(QString::fromLatin1(c.Line), target.data(), 3, starts, ends), c.Valid);
+        EXPECT_EQ(ParseFixedRow(QString::fromLatin1(c.Line), target.data(), 3, starts, ends, limit,
+                                format.SkipChar),
+                  c.Valid);
         EXPECT_EQ(target, c.Target);
         std::vector<double> fromBytes(3, -1.0);
-        EXPECT_EQ(ParseFixedRow(QLatin1StringView(c.Line), fromBytes.data(), 3, starts, ends), c.Valid);
+        EXPECT_EQ(ParseFixedRow(QLatin1StringView(c.Line), fromBytes.data(), 3, starts, ends, limit,
+                                format.SkipChar),
+                  c.Valid);
         EXPECT_EQ(fromBytes, c.Target);
     }
 
     // Positions count characters, so a line with Japanese text cuts the same fields.
     std::vector<double> wide(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends));
+    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends, limit, format.SkipChar));
     EXPECT_EQ(wide, (std::vector<double>{MissingValue, 2.0, 30.0}));
     std::vector<double> utf8(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends));
+    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends, limit,
+                              format.SkipChar));
     EXPECT_EQ(utf8, wide);
 
     // Empty and comment lines leave the target as it was.
     for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {
         SCOPED_TRACE(line);
         std::vector<double> target(3, -1.0);
-        EXPECT_FALSE(ParseFixedRow(QString::fromLatin1(line), target.data(), 3, starts, ends));
+        EXPECT_FALSE(
+            ParseFixedRow(QString::fromLatin1(line), target.data(), 3, starts, ends, limit, format.SkipChar));
         EXPECT_EQ(target, std::vector<double>(3, -1.0));
     }
 
     // An empty SkipChar marks no line.
     format.SkipChar.clear();
     std::vector<double> target(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends));
+    EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends, limit, format.SkipChar));
     EXPECT_EQ(target, (std::vector<double>{MissingValue, 2.0, 3.0}));
 }
 

@@ -43,6 +43,8 @@ class TDataServicesScope
 public:
     TFakeSelection Selection;
     TFakeMainWindow MainWindow;
+    // What a table reads from the fakes: the main window's limit and the selection's equations.
+    TTableRules Rules() { return {&MainWindow.Limit, &Selection}; }
     TDataServicesScope()
     {
         SetSelectionServices(&Selection);

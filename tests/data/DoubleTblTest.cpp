@@ -21,14 +21,18 @@ namespace {
 constexpr double M = MissingValue;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t Bits(double v)
+{
+    return std::bit_cast<std::uint64_t>(v);
+}
 
 using TRows = std::vector<std::vector<double>>;
 
 // A table of 5 calculated columns and as many data columns as the first row has.
-std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows)
+std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows, TTableRules rules)
 {
-    auto table = std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + static_cast<int>(rows.at(0).size()));
+    auto table =
+        std::make_unique<TDoubleTbl>(TDoubleTbl::CalcColumns + static_cast<int>(rows.at(0).size()), rules);
     for (const auto& r : rows)
         table->AddRow(r);
     return table;
@@ -37,8 +41,13 @@ std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows)
 class DoubleTbl : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder"; }
+    void SetUp() override
+    {
+        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+    }
     kvtest::TDataServicesScope services;
+    // A table that reads the fakes' limit and equations.
+    std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows) { return ::MakeTable(rows, services.Rules()); }
 };
 
 TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
@@ -50,6 +59,7 @@ TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
 TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
 {
     kvtest::TDataServicesScope services;
+    const TDoubleTbl table(6, services.Rules());
     struct TCase
     {
         double Limit;
@@ -74,19 +84,29 @@ TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
     };
     for (const auto& c : cases) {
         services.MainWindow.Limit = c.Limit;
-        EXPECT_EQ(IsValidValue(c.X), c.Valid) << "limit " << c.Limit << " x " << c.X;
+        EXPECT_EQ(IsValidValue(c.X, c.Limit), c.Valid) << "limit " << c.Limit << " x " << c.X;
+        EXPECT_EQ(table.IsValid(c.X), c.Valid) << "the table's limit, changed after it was made: " << c.Limit;
     }
 }
 
-TEST(DoubleTblValues, NoMainWindowMeansTheDefaultLimit)
+TEST(DoubleTblValues, ATableWithoutRulesHasTheDefaultLimitAndNoEquations)
 {
-    EXPECT_TRUE(IsValidValue(9.99e19));
-    EXPECT_FALSE(IsValidValue(1e20));
+    TDoubleTbl table(6);
+    EXPECT_EQ(table.InvalidValueCheck(), DefaultInvalidValueCheck);
+    EXPECT_TRUE(table.IsValid(9.99e19));
+    EXPECT_FALSE(table.IsValid(1e20));
+    table.AddRow({9.99e19});
+    table.AddRow({1e20});
+    table.Recalc(-1);
+    EXPECT_EQ(table.GetValue(1, 5), M);
+    EXPECT_EQ(table.GetMax(5), 9.99e19);
+    EXPECT_EQ(table.GetValue(0, 0), 1) << "a calculated column without an equation numbers the rows";
+    EXPECT_EQ(table.GetValue(1, 4), 2);
 }
 
 TEST_F(DoubleTbl, NewTableHasNoRowsAndExtremesThatMeanNoData)
 {
-    TDoubleTbl table(8);
+    TDoubleTbl table(8, services.Rules());
     EXPECT_EQ(table.ColCount, 8);
     EXPECT_EQ(table.GetRowCount(), 0);
     for (int c = 0; c < 8; ++c) {
@@ -100,7 +120,7 @@ TEST_F(DoubleTbl, NewTableHasNoRowsAndExtremesThatMeanNoData)
 
 TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
 {
-    TDoubleTbl table(7);
+    TDoubleTbl table(7, services.Rules());
     const double a[] = {1.5, -2};
     const double b[] = {3, 4};
     EXPECT_EQ(table.AddRow(a, 2), 0);
@@ -145,7 +165,7 @@ TEST_F(DoubleTbl, CalculatedCellsHoldMissingValueUntilComputed)
 
 TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
 {
-    TDoubleTbl table(7);
+    TDoubleTbl table(7, services.Rules());
     const double narrow[] = {1, 2};
     const double wide[] = {10, 20, 30, 40};
     table.AddRow(narrow, 2);
@@ -161,7 +181,7 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
     EXPECT_EQ(table.GetValue(0, 8), 7);
 
     // Many rows: growing the storage keeps every value in place.
-    TDoubleTbl big(6);
+    TDoubleTbl big(6, services.Rules());
     for (int i = 0; i < 100000; ++i) {
         const double v = i * 0.5;
         ASSERT_EQ(big.AddRow(&v, 1), i);
@@ -182,9 +202,9 @@ TEST_F(DoubleTbl, RowsOfOtherWidthsShareOneStorage)
 // nothing: neither costs cells, yet both read and draw as before.
 TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
 {
-    services.MainWindow.Limit = 1e41; // shows the stored marker
+    services.MainWindow.Limit = 1e41;                        // shows the stored marker
     services.Selection.Expanded = {"", ",5,*2", "", "", ""}; // B: %1*2
-    TDoubleTbl table(9);
+    TDoubleTbl table(9, services.Rules());
     table.AddRow({1, 10, M});
     table.AddRow({2, 20, M});
     table.Recalc(-1);
@@ -219,7 +239,7 @@ TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
     EXPECT_EQ(table.GetValue(2, 0), 3);
 
     // Rows added in one go read as rows added one by one.
-    TDoubleTbl bulk(9);
+    TDoubleTbl bulk(9, services.Rules());
     const double x[] = {1, 2, 3};
     const double y[] = {10, 20, 30};
     const double z[] = {M, M, 300};
@@ -230,10 +250,11 @@ TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
     EXPECT_FALSE(bulk.IsColumnStored(8));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 9; ++c)
-            EXPECT_EQ(Bits(bulk.GetValue(r, c)), Bits(r == 0 ? (c == 5 ? 0.5 : M) : c == 5   ? x[r - 1]
-                                                                           : c == 6 ? y[r - 1]
-                                                                           : c == 7 ? z[r - 1]
-                                                                                    : M))
+            EXPECT_EQ(Bits(bulk.GetValue(r, c)), Bits(r == 0   ? (c == 5 ? 0.5 : M)
+                                                      : c == 5 ? x[r - 1]
+                                                      : c == 6 ? y[r - 1]
+                                                      : c == 7 ? z[r - 1]
+                                                               : M))
                 << r << "," << c;
 }
 
@@ -249,45 +270,64 @@ TEST_F(DoubleTbl, RecalcFillsTheCalculatedColumns)
 {
     const TRows data = {{1, 10}, {2, 20}, {3, 30}};
     const TRecalcCase cases[] = {
-        {"empty equations number the rows", {"", "", "", "", ""}, data,
+        {"empty equations number the rows",
+         {"", "", "", "", ""},
+         data,
          {{1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}}},
         // A: %1*2+%B, waits for B
-        {"A waits for a later column", {",5,*2+,1,", "", "", "", ""}, data,
+        {"A waits for a later column",
+         {",5,*2+,1,", "", "", "", ""},
+         data,
          {{3, 1, 1, 1, 1}, {6, 2, 2, 2, 2}, {9, 3, 3, 3, 3}}},
         // B: %C+1, C: %1
-        {"B computed after C", {"", ",2,+1", ",5,", "", ""}, data,
+        {"B computed after C",
+         {"", ",2,+1", ",5,", "", ""},
+         data,
          {{1, 2, 1, 1, 1}, {2, 3, 2, 2, 2}, {3, 4, 3, 3, 3}}},
         // A: %B*2, B: %C+1, C: %2
-        {"chain A from B from C", {",1,*2", ",2,+1", ",6,", "", ""}, data,
+        {"chain A from B from C",
+         {",1,*2", ",2,+1", ",6,", "", ""},
+         data,
          {{22, 11, 10, 1, 1}, {42, 21, 20, 2, 2}, {62, 31, 30, 3, 3}}},
         // A: %1, E: %A+1: an earlier column is read at once
-        {"E reads A", {",5,", "", "", "", ",0,+1"}, data,
+        {"E reads A",
+         {",5,", "", "", "", ",0,+1"},
+         data,
          {{1, 1, 1, 1, 2}, {2, 2, 2, 2, 3}, {3, 3, 3, 3, 4}}},
         // A: max(%1,%2): the typed "," shifts the parts; B: %1+1 still computes
-        {"column number that is no number", {"max(,5,,,6,)", ",5,+1", "", "", ""}, data,
+        {"column number that is no number",
+         {"max(,5,,,6,)", ",5,+1", "", "", ""},
+         data,
          {{M, 2, 1, 1, 1}, {M, 3, 2, 2, 2}, {M, 4, 3, 3, 3}}},
         // A: %A+1 reads its own, never computed cells
-        {"own column", {",0,+1", "", "", "", ""}, data,
-         {{M, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {M, 3, 3, 3, 3}}},
+        {"own column", {",0,+1", "", "", "", ""}, data, {{M, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {M, 3, 3, 3, 3}}},
         // A: %1/0 fails in every row; B: %2/10 goes on
-        {"evaluator cannot compute", {",5,/0", ",6,/10", "", "", ""}, data,
+        {"evaluator cannot compute",
+         {",5,/0", ",6,/10", "", "", ""},
+         data,
          {{M, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {M, 3, 3, 3, 3}}},
         // A: %1*2 over a row whose cell is at the limit (not valid)
-        {"invalid cell in one row", {",5,*2", "", "", "", ""}, {{1, 10}, {1e20, 20}, {3, M}},
+        {"invalid cell in one row",
+         {",5,*2", "", "", "", ""},
+         {{1, 10}, {1e20, 20}, {3, M}},
          {{2, 1, 1, 1, 1}, {M, 2, 2, 2, 2}, {6, 3, 3, 3, 3}}},
         // A: sqrt(%2)+min(%1,3) with a function and a literal number
-        {"functions and literals", {"sqrt(,6,)*0+2^,5,", "", "", "", ""}, data,
+        {"functions and literals",
+         {"sqrt(,6,)*0+2^,5,", "", "", "", ""},
+         data,
          {{2, 1, 1, 1, 1}, {4, 2, 2, 2, 2}, {8, 3, 3, 3, 3}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         for (int i = 0; i < 5; ++i)
-            services.Selection.Expanded[static_cast<std::size_t>(i)] = QString::fromUtf8(c.Expanded[static_cast<std::size_t>(i)]);
+            services.Selection.Expanded[static_cast<std::size_t>(i)] =
+                QString::fromUtf8(c.Expanded[static_cast<std::size_t>(i)]);
         auto table = MakeTable(c.Data);
         RecalcTable(table.get());
         for (std::size_t r = 0; r < c.Expected.size(); ++r)
             for (int col = 0; col < 5; ++col)
-                EXPECT_EQ(table->GetValue(static_cast<int>(r), col), c.Expected[r][static_cast<std::size_t>(col)])
+                EXPECT_EQ(table->GetValue(static_cast<int>(r), col),
+                          c.Expected[r][static_cast<std::size_t>(col)])
                     << "row " << r << " column " << col;
     }
 }
@@ -383,8 +423,16 @@ TEST_F(DoubleTbl, WithoutEvaluatorEquationsGiveNoValue)
 // Numbers travel to the library as text; each must come back as the same double.
 TEST_F(DoubleTbl, ValuesReachTheEquationUnchanged)
 {
-    const double values[] = {0.1, 1.0 / 3, 1e-300, 4.9e-324, 123456789.12345678, -2.5e-7,
-                             9.999999999999999e19, -0.0, 1e-5, 123456789012345678.0};
+    const double values[] = {0.1,
+                             1.0 / 3,
+                             1e-300,
+                             4.9e-324,
+                             123456789.12345678,
+                             -2.5e-7,
+                             9.999999999999999e19,
+                             -0.0,
+                             1e-5,
+                             123456789012345678.0};
     services.Selection.Expanded = {",5,", "", "", "", ""};
     TRows rows;
     for (double v : values)

@@ -232,7 +232,7 @@ TEST(ReadFileFormat, KeysAndDefaults)
         f.DataFileName = QStringLiteral("/d/a.csv");
         f.LinesSource = QStringLiteral("/d/a.csv");
         f.Lines = std::make_unique<TTextLines>();
-        ReadFileFormat(f, ini);
+        ReadFileFormat(f, ini, &services.Selection);
         EXPECT_EQ(StoredOf(f), c.Expected);
         EXPECT_EQ(f.DataDir, QStringLiteral("/nowhere/projects/"));
         EXPECT_EQ(f.ProjectName, QStringLiteral("run.kvx"));
@@ -283,7 +283,7 @@ TEST(WriteFileFormat, KeysInOrderByType)
                    {QStringLiteral("2")},
                    {QStringLiteral("0"), QString(), QStringLiteral("1")}});
         TMemIniFile ini(ProjectPath);
-        WriteFileFormat(f, ini);
+        WriteFileFormat(f, ini, &services.Selection);
         QStringList expected = common;
         expected[1] = expected[1].arg(c.Type);
         expected += c.Extra;
@@ -300,9 +300,9 @@ TEST(WriteFileFormat, OtherTypesKeysStayInTheSection)
     Assign(f, Earlier());
     f.Type = 1;
     TMemIniFile ini(ProjectPath);
-    WriteFileFormat(f, ini);
+    WriteFileFormat(f, ini, nullptr);
     f.Type = 0;
-    WriteFileFormat(f, ini);
+    WriteFileFormat(f, ini, nullptr);
     EXPECT_EQ(ini.ReadString("FormFile", "valueType", "missing"), QStringLiteral("1,0"));
     EXPECT_EQ(ini.ReadString("FormFile", "csvBlockCol", "missing"), QStringLiteral("4"));
     EXPECT_EQ(ini.ReadString("FormFile", "LineMax", "missing"), QStringLiteral("77"));
@@ -324,11 +324,11 @@ TEST(FileFormat, RoundTripForEveryType)
         TDataFileFormat f;
         Assign(f, written);
         TMemIniFile ini(ProjectPath);
-        WriteFileFormat(f, ini);
+        WriteFileFormat(f, ini, nullptr);
 
         TDataFileFormat g;
         Assign(g, Earlier());
-        ReadFileFormat(g, ini);
+        ReadFileFormat(g, ini, nullptr);
 
         // Only the keys of the type travel; the rest comes back at its default.
         TStored expected;
@@ -361,11 +361,11 @@ TEST(FileFormat, OneEmptyValueTypeEntryTravelsAsTwoQuotes)
     f.Type = 1;
     f.valueType->Add(QString());
     TMemIniFile ini(ProjectPath);
-    WriteFileFormat(f, ini);
+    WriteFileFormat(f, ini, nullptr);
     EXPECT_EQ(ini.ReadString("FormFile", "valueType", "missing"), QStringLiteral("\"\""));
     EXPECT_EQ(ini.ReadString("FormFile", "csvBlockCol", "missing"), QString());
     TDataFileFormat g;
-    ReadFileFormat(g, ini);
+    ReadFileFormat(g, ini, nullptr);
     EXPECT_EQ(ToQt(*g.valueType), QStringList{QString()});
 }
 

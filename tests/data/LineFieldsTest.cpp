@@ -256,12 +256,12 @@ TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
     ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
     double target[3];
     const int picks[3] = {0, 2, 5};
-    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks));
+    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks, DefaultInvalidValueCheck));
     EXPECT_EQ(target[0], 1);
     EXPECT_EQ(target[1], 3);
     EXPECT_EQ(target[2], MissingValue);
     const int onePick[2] = {0, 1};
-    EXPECT_FALSE(ParseFieldRow(f, target, 2, onePick));
+    EXPECT_FALSE(ParseFieldRow(f, target, 2, onePick, DefaultInvalidValueCheck));
 }
 
 } // namespace

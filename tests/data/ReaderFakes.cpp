@@ -9,6 +9,13 @@
 
 namespace kvtest {
 
+const double* TReaderModel::ScopeLimit = nullptr;
+
+TReaderModel::TReaderModel(ProjectServices* project, MainWindowServices* main) : TGraphModel(project, main)
+{
+    SetInvalidValueCheck(ScopeLimit);
+}
+
 void TReaderModel::SetSourceColumns(const std::vector<int>& columns)
 {
     InitAxisGrid();
@@ -90,6 +97,8 @@ void TFakeMainWindowModel::RemoveLoadedDataFile(int index)
 TReaderScope::TReaderScope()
 {
     EnsureApp();
+    TReaderModel::ScopeLimit = &MainWindow.Limit;
+    Selection.SetInvalidValueCheck(&MainWindow.Limit);
     SetSelectionServices(&Selection);
     SetMainWindowServices(&MainWindow);
     MainWindow.Format = &Format;
@@ -103,6 +112,7 @@ TReaderScope::TReaderScope()
 
 TReaderScope::~TReaderScope()
 {
+    TReaderModel::ScopeLimit = nullptr;
     SetSelectionServices(nullptr);
     SetMainWindowServices(nullptr);
     EvaluateEquation = nullptr;

@@ -22,7 +22,10 @@ namespace kvtest {
 class TReaderModel : public TGraphModel
 {
 public:
-    using TGraphModel::TGraphModel;
+    // A model made while a TReaderScope lives reads that scope's validity limit.
+    explicit TReaderModel(ProjectServices* project = nullptr, MainWindowServices* main = nullptr);
+    static const double* ScopeLimit;
+
     // Each registration: the block key and the new-to-this-read flag.
     std::vector<std::pair<QString, bool>> Registrations;
     std::vector<int> PurgeCalls;

@@ -442,23 +442,6 @@ std::vector<QPoint> MarkCentres(const QString& text)
     return centres;
 }
 
-// The program's limit of valid values, raised for one case.
-class TValueLimit : public MainWindowServices
-{
-public:
-    explicit TValueLimit(double limit) : Limit(limit), Before(GetMainWindowServices())
-    {
-        SetMainWindowServices(this);
-    }
-    ~TValueLimit() override { SetMainWindowServices(Before); }
-    double InvalidValueCheck() const override { return Limit; }
-    TDataFileFormat* DataFileFormat() override { return nullptr; }
-
-private:
-    double Limit;
-    MainWindowServices* Before;
-};
-
 std::size_t Distinct(const std::vector<int>& values)
 {
     return QSet<int>(values.begin(), values.end()).size();
@@ -566,10 +549,9 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::optional<TValueLimit> limit;
+        TPageModel page(2);
         if (c.Invalid > 0)
-            limit.emplace(c.Invalid);
-        TPageModel page(2, limit ? &*limit : nullptr);
+            page.Limit = c.Invalid;
         Block(page, QStringLiteral("data"), c.Rows, 3, 0x0000C0, 0);
         page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
         page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);

@@ -17,12 +17,15 @@ namespace drawtest {
 class TPageModel
 {
 public:
+    // The project's validity limit, which the model's tables read.
+    double Limit = DefaultInvalidValueCheck;
     TGraphModel Model;
     TGraphView View;
 
     // `main` answers the model's validity limit; none: the default one.
     explicit TPageModel(int dataColumns, MainWindowServices* main = nullptr) : Model(nullptr, main)
     {
+        Model.SetInvalidValueCheck(&Limit);
         for (int i = 0; i < dataColumns; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/DoubleTbl.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
 #include "scale/rows/AxisRows.h"
@@ -155,22 +156,22 @@ TEST(TransformValue, ScalesThenTakesTheDecadeOnLogAxes)
     linear.Factor = 2;
     linear.Offset = 1;
     double v = 3;
-    ASSERT_TRUE(TransformValue(linear, v));
+    ASSERT_TRUE(TransformValue(linear, v, DefaultInvalidValueCheck));
     EXPECT_EQ(v, 7);
     v = 2e20;
-    EXPECT_FALSE(TransformValue(linear, v));
+    EXPECT_FALSE(TransformValue(linear, v, DefaultInvalidValueCheck));
     v = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_FALSE(TransformValue(linear, v));
+    EXPECT_FALSE(TransformValue(linear, v, DefaultInvalidValueCheck));
 
     TDrawAxis log;
     log.Kind = akLog;
     log.Factor = 10;
     v = 10;
-    ASSERT_TRUE(TransformValue(log, v));
+    ASSERT_TRUE(TransformValue(log, v, DefaultInvalidValueCheck));
     EXPECT_DOUBLE_EQ(v, 2);
     log.Factor = -1;
     v = 5;
-    EXPECT_FALSE(TransformValue(log, v));
+    EXPECT_FALSE(TransformValue(log, v, DefaultInvalidValueCheck));
 }
 
 TEST(ValueToPage, MapsTruncatesAndClamps)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/DoubleTbl.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -62,7 +63,8 @@ void ExpectRange(const RangeCase& c, const char* cellMin = "0", const char* cell
     TStringList row = AxisRow(c.kind, c.flags, QString::fromLatin1(cellMax), QString::fromLatin1(cellMin),
                               QString::fromLatin1(cellPitch), QString::fromLatin1(cellSub));
     QString message;
-    ASSERT_TRUE(NiceAxisRange(row, c.intervals, c.linked, c.linkedSubCount, c.dataMin, c.dataMax, &message))
+    ASSERT_TRUE(NiceAxisRange(row, c.intervals, c.linked, c.linkedSubCount, c.dataMin, c.dataMax,
+                              DefaultInvalidValueCheck, &message))
         << c.name << ": " << message.toStdString();
     EXPECT_EQ(Text(row, TAxisRow::Min), c.min) << c.name;
     EXPECT_EQ(Text(row, TAxisRow::Max), c.max) << c.name;
@@ -108,8 +110,8 @@ TEST(NiceAxisRange, AConstantColumnIsWidenedByOneBeforeTheSearch)
 {
     TStringList widened = AxisRow(0, 15, "0", "0", "0", "5");
     TStringList constant = AxisRow(0, 15, "0", "0", "0", "5");
-    ASSERT_TRUE(NiceAxisRange(widened, 5, false, 0, 4, 6));
-    ASSERT_TRUE(NiceAxisRange(constant, 5, false, 0, 5, 5));
+    ASSERT_TRUE(NiceAxisRange(widened, 5, false, 0, 4, 6, DefaultInvalidValueCheck));
+    ASSERT_TRUE(NiceAxisRange(constant, 5, false, 0, 5, 5, DefaultInvalidValueCheck));
     EXPECT_EQ(constant.CommaText(), widened.CommaText());
     EXPECT_EQ(Text(constant, TAxisRow::Min), "3.8");
     EXPECT_EQ(Text(constant, TAxisRow::Max), "6");
@@ -132,8 +134,8 @@ TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
     for (const auto& c : cases) {
         TStringList row = AxisRow(0, 15, "0", "0", "0", "5");
         TStringList constant = AxisRow(0, 15, "0", "0", "0", "5");
-        ASSERT_TRUE(NiceAxisRange(row, 10, false, 0, c.lo, c.hi)) << c.hi;
-        ASSERT_TRUE(NiceAxisRange(constant, 10, false, 0, c.lo, c.lo)) << c.lo;
+        ASSERT_TRUE(NiceAxisRange(row, 10, false, 0, c.lo, c.hi, DefaultInvalidValueCheck)) << c.hi;
+        ASSERT_TRUE(NiceAxisRange(constant, 10, false, 0, c.lo, c.lo, DefaultInvalidValueCheck)) << c.lo;
         EXPECT_EQ(row.CommaText(), constant.CommaText()) << c.hi;
         TDrawAxis axis;
         EXPECT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
@@ -147,7 +149,7 @@ TEST(NiceAxisRange, ValuesApartOnlyInTheirLastBitsRangeLikeOneValue)
                               {1e15, 1e15 + 2}};
     for (const auto& c : kept) {
         TStringList narrow = AxisRow(0, 15, "0", "0", "0", "5");
-        ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, c[0], c[1]));
+        ASSERT_TRUE(NiceAxisRange(narrow, 10, false, 0, c[0], c[1], DefaultInvalidValueCheck));
         TDrawAxis axis;
         EXPECT_TRUE(ReadAxisRow(axis, narrow, nullptr)) << narrow.CommaText().toStdString();
         EXPECT_LT(StrToFloat(narrow.Strings(TAxisRow::Max)) - StrToFloat(narrow.Strings(TAxisRow::Min)),
@@ -177,7 +179,7 @@ TEST(NiceAxisRange, LogarithmicWithoutAutomaticMinimumWritesMaximumAndPitchOnly)
 {
     TStringList row =
         AxisRow(1, TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount, "7", "-1", "3", "5");
-    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, 2, 300));
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, 2, 300, DefaultInvalidValueCheck));
     EXPECT_EQ(Text(row, TAxisRow::Min), "-1");
     EXPECT_EQ(Text(row, TAxisRow::Max), "1000");
     EXPECT_EQ(Text(row, TAxisRow::Pitch), "1");
@@ -219,7 +221,9 @@ TEST(NiceAxisRange, RefusalsLeaveTheRowUntouched)
         }
         const QString before = row.CommaText();
         QString message = QStringLiteral("stale");
-        EXPECT_FALSE(NiceAxisRange(row, c.intervals, false, 0, c.dataMin, c.dataMax, &message)) << c.name;
+        EXPECT_FALSE(NiceAxisRange(row, c.intervals, false, 0, c.dataMin, c.dataMax, DefaultInvalidValueCheck,
+                                   &message))
+            << c.name;
         EXPECT_EQ(row.CommaText(), before) << c.name;
         EXPECT_EQ(!message.isEmpty(), c.reported) << c.name << ": " << message.toStdString();
     }
@@ -229,7 +233,7 @@ TEST(NiceAxisRange, MessageNamesTheCellThatIsNotAnInteger)
 {
     TStringList row = AxisRow(0, 15, "0", "0", "0", "five");
     QString message;
-    ASSERT_FALSE(NiceAxisRange(row, 5, false, 0, 0, 1, &message));
+    ASSERT_FALSE(NiceAxisRange(row, 5, false, 0, 0, 1, DefaultInvalidValueCheck, &message));
     EXPECT_EQ(message, QStringLiteral("Axis \"t\": the sub-division cell \"five\" is not an integer."));
 }
 
@@ -238,24 +242,24 @@ TEST(NiceAxisRange, CellsWithoutAutomaticBits)
     // Nothing automatic: nothing chosen, nothing written.
     TStringList fixed = AxisRow(0, 0, "10", "0", "2", "4");
     const QString before = fixed.CommaText();
-    ASSERT_TRUE(NiceAxisRange(fixed, 5, false, 0, 1.343348e40, -1.343348e40));
+    ASSERT_TRUE(NiceAxisRange(fixed, 5, false, 0, 1.343348e40, -1.343348e40, DefaultInvalidValueCheck));
     EXPECT_EQ(fixed.CommaText(), before);
 
     // A reversed range gets a negative pitch.
     TStringList reversed = AxisRow(0, 0, "0", "10", "2", "4");
-    ASSERT_TRUE(NiceAxisRange(reversed, 5, false, 0, 0, 0));
+    ASSERT_TRUE(NiceAxisRange(reversed, 5, false, 0, 0, 0, DefaultInvalidValueCheck));
     EXPECT_EQ(Text(reversed, TAxisRow::Pitch), "-2");
 
     // A pitch cell of 0 is searched although its bit is clear; a count of 0 is chosen.
     TStringList zeros = AxisRow(0, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "0", "0");
-    ASSERT_TRUE(NiceAxisRange(zeros, 5, false, 0, 0, 9.7));
+    ASSERT_TRUE(NiceAxisRange(zeros, 5, false, 0, 0, 9.7, DefaultInvalidValueCheck));
     EXPECT_EQ(Text(zeros, TAxisRow::Pitch), "2");
     EXPECT_EQ(Text(zeros, TAxisRow::SubCount), "4");
 
     // A given pitch with an automatic count: the count follows the pitch's leading digit.
     TStringList given =
         AxisRow(0, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount, "0", "0", "25", "5");
-    ASSERT_TRUE(NiceAxisRange(given, 5, false, 0, 3, 47));
+    ASSERT_TRUE(NiceAxisRange(given, 5, false, 0, 3, 47, DefaultInvalidValueCheck));
     EXPECT_EQ(Text(given, TAxisRow::Min), "0");
     EXPECT_EQ(Text(given, TAxisRow::Max), "50");
     EXPECT_EQ(Text(given, TAxisRow::Pitch), "25");
@@ -263,7 +267,7 @@ TEST(NiceAxisRange, CellsWithoutAutomaticBits)
 
     // 100 intervals or more on an unlinked axis try no candidate: the pitch stays as read.
     TStringList many = AxisRow(0, 15, "0", "0", "3", "5");
-    ASSERT_TRUE(NiceAxisRange(many, 100, false, 0, 1, 10));
+    ASSERT_TRUE(NiceAxisRange(many, 100, false, 0, 1, 10, DefaultInvalidValueCheck));
     EXPECT_EQ(Text(many, TAxisRow::Pitch), "3");
     EXPECT_EQ(Text(many, TAxisRow::Min), "0");
     EXPECT_EQ(Text(many, TAxisRow::Max), "12");
@@ -338,7 +342,7 @@ TEST(NiceAxisRange, GivenTimePitches)
 
     // With the count fixed a year pitch gets no calendar snapping: plain multiples.
     TStringList row = AxisRow(2, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "365.24219878125", "4");
-    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1)));
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1), DefaultInvalidValueCheck));
     EXPECT_EQ(Text(row, TAxisRow::Min), FloatToStr(103 * 365.24219878125).toStdString());
     EXPECT_EQ(Text(row, TAxisRow::Max), FloatToStr(108 * 365.24219878125).toStdString());
     EXPECT_EQ(Text(row, TAxisRow::SubCount), "4");
@@ -354,7 +358,7 @@ TEST(NiceAxisRange, CenturiesTakeAStepOfCenturies)
     // sub-divisions of 50 years. (Year steps of 10 and more were refused, and the search ended
     // on its 99th candidate, a 9-year step of a hundred labels.)
     TStringList row = AxisRow(2, 15, "0", "0", "0", "5");
-    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(1500, 3, 1), At(2400, 3, 1)));
+    ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(1500, 3, 1), At(2400, 3, 1), DefaultInvalidValueCheck));
     EXPECT_EQ(Text(row, TAxisRow::Pitch), FloatToStr(250 * 365.24219878125).toStdString());
     EXPECT_EQ(Text(row, TAxisRow::SubCount), "5");
 }
@@ -363,8 +367,8 @@ TEST(NiceAxisRange, ALinkedSearchFromAHugeTargetEndsLikeOneFromTenThousand)
 {
     TStringList huge = AxisRow(0, 15, "0", "0", "0", "5");
     TStringList capped = AxisRow(0, 15, "0", "0", "0", "5");
-    ASSERT_TRUE(NiceAxisRange(huge, 2000000000, true, 5, 0, 9.7));
-    ASSERT_TRUE(NiceAxisRange(capped, 10000, true, 5, 0, 9.7));
+    ASSERT_TRUE(NiceAxisRange(huge, 2000000000, true, 5, 0, 9.7, DefaultInvalidValueCheck));
+    ASSERT_TRUE(NiceAxisRange(capped, 10000, true, 5, 0, 9.7, DefaultInvalidValueCheck));
     EXPECT_EQ(huge.CommaText(), capped.CommaText());
 }
 
@@ -408,7 +412,8 @@ TEST(NiceAxisRange, RangesThatDrewNothingOrTooMuch)
         SCOPED_TRACE(c.name);
         TStringList row = AxisRow(c.kind, 15, "0", "0", "0", "5");
         QString message;
-        ASSERT_TRUE(NiceAxisRange(row, c.intervals, false, 0, c.lo, c.hi, &message)) << message.toStdString();
+        ASSERT_TRUE(NiceAxisRange(row, c.intervals, false, 0, c.lo, c.hi, DefaultInvalidValueCheck, &message))
+            << message.toStdString();
         TDrawAxis axis;
         ASSERT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
         EXPECT_GE(axis.Pitch, c.leastPitch) << row.CommaText().toStdString();

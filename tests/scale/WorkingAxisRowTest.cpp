@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/DoubleTbl.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
@@ -71,10 +72,18 @@ TEST(WorkingAxisRow, RangedTwiceEndsWithTheTextsOfTheCellsRangedTwice)
             work.Chosen.Pitch = QString::fromLatin1(c.GivenStep).toDouble();
         }
         QString message;
-        ASSERT_TRUE(NiceAxisRange(cells, c.Target1, false, 0, c.Lo1, c.Hi1, &message)) << c.Name;
-        ASSERT_TRUE(NiceAxisRange(work, c.Target1, false, 0, c.Lo1, c.Hi1, &message)) << c.Name;
-        ASSERT_TRUE(NiceAxisRange(cells, c.Target2, false, 0, c.Lo2, c.Hi2, &message)) << c.Name;
-        ASSERT_TRUE(NiceAxisRange(work, c.Target2, false, 0, c.Lo2, c.Hi2, &message)) << c.Name;
+        ASSERT_TRUE(
+            NiceAxisRange(cells, c.Target1, false, 0, c.Lo1, c.Hi1, DefaultInvalidValueCheck, &message))
+            << c.Name;
+        ASSERT_TRUE(
+            NiceAxisRange(work, c.Target1, false, 0, c.Lo1, c.Hi1, DefaultInvalidValueCheck, &message))
+            << c.Name;
+        ASSERT_TRUE(
+            NiceAxisRange(cells, c.Target2, false, 0, c.Lo2, c.Hi2, DefaultInvalidValueCheck, &message))
+            << c.Name;
+        ASSERT_TRUE(
+            NiceAxisRange(work, c.Target2, false, 0, c.Lo2, c.Hi2, DefaultInvalidValueCheck, &message))
+            << c.Name;
         for (const int col : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch, TAxisRow::SubCount})
             EXPECT_EQ(WorkingCellText(work, col).toStdString(), cells.Strings(col).toStdString())
                 << c.Name << ", cell " << col;

@@ -54,7 +54,7 @@ TStringList Expected(const TStringList& row, double lo, double hi, int intervals
                      int linkedSubCount = 0)
 {
     TStringList copy = row;
-    EXPECT_TRUE(NiceAxisRange(copy, intervals, linked, linkedSubCount, lo, hi));
+    EXPECT_TRUE(NiceAxisRange(copy, intervals, linked, linkedSubCount, lo, hi, DefaultInvalidValueCheck));
     return copy;
 }
 

@@ -151,6 +151,8 @@ TEST(BlockRegistration, ModelsSideBySideAskOnlyTheirOwnProject)
     first.Limit = 5;
     TGraphModel a(&first, &first);
     TGraphModel b(&second, &second);
+    a.SetInvalidValueCheck(&first.Limit);
+    b.SetInvalidValueCheck(&second.Limit);
     for (TGraphModel* m : {&a, &b}) {
         Register(*m, u"f"_qs, QString());
         m->AddAxisColumn(u"c1"_qs, 0, 0);

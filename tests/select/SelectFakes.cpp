@@ -15,6 +15,7 @@ TModelScope::TModelScope()
     SetMainWindowServices(&Main);
     SetSelectionServices(&Model);
     Model.Messages = &Seam;
+    Model.SetInvalidValueCheck(&Main.Limit);
 }
 
 TModelScope::~TModelScope()

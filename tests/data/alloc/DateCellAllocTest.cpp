@@ -55,7 +55,7 @@ TEST(DateCells, AreReadFromTheBytesWithoutTheHeap)
         }
         for (size_t i = 0; i < c.Texts.size(); ++i) {
             SCOPED_TRACE(c.Texts[i]);
-            EXPECT_TRUE(IsValidValue(read[i]));
+            EXPECT_TRUE(IsValidValue(read[i], DefaultInvalidValueCheck));
             EXPECT_EQ(read[i], expected[i]);
         }
     }
