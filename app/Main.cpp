@@ -240,8 +240,6 @@ TFormMain::TFormMain(TMemIniFile* settings, QWidget* parent) : QMainWindow(paren
     m_projectHost = std::make_unique<TMainProjectHost>(*this);
     Project.SetHost(m_projectHost.get());
     FollowProject();
-    SetSelectionServices(&Project.Model());
-    SetMainWindowServices(&Project);
     KeepPaintingWhileReading();
 }
 
@@ -260,10 +258,6 @@ TFormMain::~TFormMain()
         if (dynamic_cast<TSelectWindow*>(tool) != nullptr || dynamic_cast<TLegendWindow*>(tool) != nullptr)
             delete tool;
     WriteSettingsFile(true);
-    if (GetSelectionServices() == &Project.Model())
-        SetSelectionServices(nullptr);
-    if (GetMainWindowServices() == &Project)
-        SetMainWindowServices(nullptr);
     Project.SetHost(nullptr);
 }
 

@@ -51,33 +51,6 @@ private:
     TAnnotations& m_annotations;
 };
 
-// Data reading's free functions (the validity limit, the expanded equations, the block
-// template) still find the project and its model through the program-wide services. A window
-// installs its project there for its whole life; every project installs itself while it opens,
-// so that a second one open beside a window reads its format and data into its own model, and
-// afterwards the services are what they were.
-class TDataServicesScope
-{
-public:
-    explicit TDataServicesScope(TProject& project)
-        : m_selection(GetSelectionServices()), m_main(GetMainWindowServices())
-    {
-        SetSelectionServices(&project.Model());
-        SetMainWindowServices(&project);
-    }
-    ~TDataServicesScope()
-    {
-        SetSelectionServices(m_selection);
-        SetMainWindowServices(m_main);
-    }
-    TDataServicesScope(const TDataServicesScope&) = delete;
-    TDataServicesScope& operator=(const TDataServicesScope&) = delete;
-
-private:
-    SelectionServices* m_selection;
-    MainWindowServices* m_main;
-};
-
 } // namespace
 
 TProject::TProject()
@@ -307,7 +280,6 @@ bool TProject::Open(const QString& path, bool quiet, bool reread, TSaveQuestion 
 {
     if (!IsProjectFile(path, quiet))
         return false;
-    const TDataServicesScope services(*this);
     // Quiet or not, a modified project is offered for saving before it is replaced.
     if (!OfferSave(mode))
         return false;
@@ -352,7 +324,6 @@ bool TProject::OpenData(const QString& reference)
 {
     if (!OfferSave())
         return false;
-    const TDataServicesScope services(*this);
     QString file = reference;
     QString archive;
     // A folder or a named pipe is said to be one, and a project file too big to open is not

@@ -11,30 +11,3 @@ double TReadContext::InvalidValueCheck() const
 {
     return Main != nullptr ? Main->InvalidValueCheck() : DefaultInvalidValueCheck;
 }
-
-namespace {
-SelectionServices* g_selection = nullptr;
-MainWindowServices* g_mainWindow = nullptr;
-} // namespace
-
-void SetSelectionServices(SelectionServices* services)
-{
-    g_selection = services;
-}
-SelectionServices* GetSelectionServices()
-{
-    return g_selection;
-}
-void SetMainWindowServices(MainWindowServices* services)
-{
-    g_mainWindow = services;
-}
-MainWindowServices* GetMainWindowServices()
-{
-    return g_mainWindow;
-}
-
-TDataFileFormat* ProjectDataFileFormat()
-{
-    return g_mainWindow != nullptr ? g_mainWindow->DataFileFormat() : nullptr;
-}

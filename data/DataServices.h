@@ -92,11 +92,3 @@ public:
     virtual void BeginHourglass() {}
     virtual void EndHourglass() {}
 };
-
-void SetSelectionServices(SelectionServices* services);
-SelectionServices* GetSelectionServices();
-void SetMainWindowServices(MainWindowServices* services);
-MainWindowServices* GetMainWindowServices();
-
-// The project's data-file format record; null without a main window.
-TDataFileFormat* ProjectDataFileFormat();

@@ -109,14 +109,11 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
     main.Format.iniBlockName = QStringLiteral("%FILE%");
     for (const QString& code : layout)
         main.Format.valueType->Add(code);
-    SetSelectionServices(&selection);
-    SetMainWindowServices(&main);
     const qint64 bytes = QFileInfo(path).size();
     int rows = 0;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
-                       nullptr, 0, path, QString());
+        ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, path, QString());
         rows = selection.Rows();
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
@@ -129,8 +126,6 @@ void Run(benchmark::State& state, TDataFileType type, const QString& path, const
     state.counters["rows"] = rows;
     state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = PeakMegabytes();
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
 }
 
 void BM_ReadCsvMillionRows(benchmark::State& state)

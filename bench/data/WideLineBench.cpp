@@ -65,13 +65,10 @@ void BM_ReadWideLineFile(benchmark::State& state)
     benchmodel::TBenchMain main;
     main.Format.Type = DataFileTypes::Comma;
     main.Format.iniBlockName = QStringLiteral("%FILE%");
-    SetSelectionServices(&selection);
-    SetMainWindowServices(&main);
     int rows = 0;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
-                       nullptr, 0, path, QString());
+        ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, path, QString());
         rows = selection.Rows();
         state.PauseTiming();
         selection.ClearBlocks();
@@ -82,8 +79,6 @@ void BM_ReadWideLineFile(benchmark::State& state)
         state.SkipWithError("the block did not receive both rows");
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
     state.counters["peak_MB"] = benchmodel::PeakMegabytes();
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
     QFile::remove(path);
 }
 BENCHMARK(BM_ReadWideLineFile)->Unit(benchmark::kMillisecond)->Iterations(3);

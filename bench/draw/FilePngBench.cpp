@@ -76,16 +76,13 @@ void BM_CsvFileToPng(benchmark::State& state)
     TBenchMain main;
     main.Format.Type = DataFileTypes::Comma;
     main.Format.iniBlockName = QStringLiteral("%FILE%");
-    SetSelectionServices(&model);
-    SetMainWindowServices(&main);
     TGraphView view;
     view.Model = &model;
     TDrawPass pass;
     bool done = false;
     for (auto _ : state) {
         ClearFormatLines(main.Format);
-        ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::File,
-                       nullptr, 0, csv, QString());
+        ReadDataSource(TReadContext{&main, &model}, DataSources::File, nullptr, 0, csv, QString());
         SetUpPage(model);
         // The whole A4 portrait page: 210 mm across the bitmap's width, 297 mm down its height.
         TBitmap bitmap(PageWidthPx, PageHeightPx);
@@ -100,8 +97,6 @@ void BM_CsvFileToPng(benchmark::State& state)
         if (!done)
             break;
     }
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
     if (!done)
         state.SkipWithError("the file was not read, drawn and written");
 }

@@ -94,8 +94,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetAnsiCodePageOverride(CodePages::Western);
     Selection = new TSelection();
     Main = new TMainWindow();
-    SetSelectionServices(Selection);
-    SetMainWindowServices(Main);
     // The path is made before the exit handler is registered, so that it outlives the handler.
     (void)FilePath();
     std::atexit([] { QFile::remove(FilePath()); });
@@ -115,12 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     if (!ini.ReadFile(ProjectIniLimits(), &error) || !ProjectContentFault(ini).isEmpty())
         return 0;
-    ReadFileFormat(Main->Format, ini);
+    ReadFileFormat(Main->Format, ini, Selection);
     static const QByteArray source = SourceBytes();
     TBytesStream stream(source);
     QString problem;
-    ReadDataSource(TReadContext{GetMainWindowServices(), GetSelectionServices()}, DataSources::Message,
-                   &stream, -1, QString(), QString(), &problem);
+    ReadDataSource(TReadContext{Main, Selection}, DataSources::Message, &stream, -1, QString(), QString(),
+                   &problem);
     Selection->Tables.clear();
     return 0;
 }

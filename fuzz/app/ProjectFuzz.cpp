@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The project before is left unasked, as a new one replaces it.
     Form->Project.SetModified(false);
-    Form->OpenProject(path, true, false, TSaveQuestion::Refuse);
+    Form->Project.Open(path, true, false, TSaveQuestion::Refuse);
     DialogSeam::Reset();
     return 0;
 }

@@ -104,12 +104,7 @@ public:
 class ProjectTabsWithoutWindow : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetMainWindowServices(nullptr); }
-    static void Install(TProject& project, TTabsHost& host)
-    {
-        project.SetHost(&host);
-        SetMainWindowServices(&project);
-    }
+    static void Install(TProject& project, TTabsHost& host) { project.SetHost(&host); }
     kvtest::TempDir Dir;
     kvtest::ProgramEnvironment Program{Dir};
 };

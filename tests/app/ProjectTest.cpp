@@ -51,14 +51,7 @@ public:
 class ProjectWithoutWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Open.SetHost(&Host);
-        Install(Open);
-    }
-    void TearDown() override { SetMainWindowServices(nullptr); }
-    // The project data reading's free functions ask, as the window sets it.
-    static void Install(TProject& project) { SetMainWindowServices(&project); }
+    void SetUp() override { Open.SetHost(&Host); }
     // The smallest project file the opener takes, with extra lines after the version.
     QString WriteProject(const QString& name, const QByteArray& extra = QByteArray())
     {
@@ -185,7 +178,6 @@ TEST_F(ProjectWithoutWindow, SavedValuesComeBackWhenTheProjectIsOpenedAgain)
     TProject reopened;
     TRecordingHost host;
     reopened.SetHost(&host);
-    Install(reopened);
     ASSERT_TRUE(reopened.Open(path, false, false));
     EXPECT_EQ(reopened.File.SplitRatio, 37);
     EXPECT_FALSE(reopened.File.LastOpen);

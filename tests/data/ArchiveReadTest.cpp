@@ -5,7 +5,6 @@
 
 #include "common/MessageDlg.h"
 #include "tests/data/ReaderFakes.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipWriter.h"
 
@@ -50,9 +49,9 @@ protected:
         QString member = reference;
         QString archive;
         if (!SplitArchivePath(member, archive) ||
-            !ExtractArchiveMember(member, archive, QString(), kvtest::InstalledReadContext().Messages))
+            !ExtractArchiveMember(member, archive, QString(), Scope.Context().Messages))
             return false;
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, member, archive);
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, member, archive);
         return true;
     }
     QStringList TmpEntries() const

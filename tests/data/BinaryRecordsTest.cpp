@@ -5,7 +5,6 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,10 +144,12 @@ protected:
             w.F64(i).I16(static_cast<std::int16_t>(i * 10));
         return w.Bytes;
     }
-    QString ReadBytes(const QByteArray& bytes)
+    QString ReadBytes(const QByteArray& bytes) { return ReadBytes(Sel, bytes); }
+    // A read into `model` instead of the scope's model.
+    QString ReadBytes(SelectionServices& model, const QByteArray& bytes)
     {
         const QString path = Dir.Write(QStringLiteral("rec.bin"), bytes);
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
         return QStringLiteral("rec");
     }
 };
@@ -165,11 +166,10 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
     // A file that is all header, or ends inside its first record, gives no row: not a failure
     // (the file stays loaded), but the user learns why nothing is drawn.
     for (const int size : {128, 128 + 9}) {
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         fresh.SetSourceColumns({0, 0});
         DialogSeam::Reset();
-        ReadBytes(QByteArray(size, 'h'));
+        ReadBytes(fresh, QByteArray(size, 'h'));
         EXPECT_TRUE(fresh.Keys().isEmpty());
         EXPECT_EQ(
             DialogSeam::ShownTexts(),
@@ -177,7 +177,6 @@ TEST_F(BinaryReader, EveryRecordBecomesARowAfterTheHeader)
                          "of 10 bytes after its first 128 bytes."}))
             << size;
         EXPECT_TRUE(Main.Removals.empty());
-        SetSelectionServices(&Sel);
     }
 }
 
@@ -197,20 +196,18 @@ TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Records << " " << c.LineMax);
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         Layout({"1", "2"});
         fresh.SetSourceColumns({0, 0});
         Format.LineMax = c.LineMax;
         Format.LineStep = c.LineStep;
-        ReadBytes(Records(c.Records));
+        ReadBytes(fresh, Records(c.Records));
         const TValues first = fresh.Column(QStringLiteral("rec"), 0);
         ASSERT_EQ(static_cast<int>(first.size()), c.Rows);
         EXPECT_EQ(first[0], 1);
         EXPECT_EQ(first[1], 1 + c.Step);
         EXPECT_EQ(first.back(), c.Last);
         EXPECT_EQ(LineStepSize, c.LineMax >= 1 ? c.Step : c.LineStep);
-        SetSelectionServices(&Sel);
     }
 }
 
@@ -229,11 +226,10 @@ TEST_F(BinaryReader, BlockNamesComeFromValues)
 
     // The step counts every record, kept or not, and is asked before the block changes; the
     // change restarts it, so the record after a block's first is kept as well.
-    kvtest::TReaderModel fresh;
-    SetSelectionServices(&fresh);
+    kvtest::TReaderModel fresh{&Main.Limit};
     fresh.SetSourceColumns({0, 0});
     Format.LineStep = 2;
-    ReadBytes(bytes);
+    ReadBytes(fresh, bytes);
     const TValues a = fresh.Column(QStringLiteral("rec(1)"), 0);
     const TValues b = fresh.Column(QStringLiteral("rec(2)"), 0);
     ASSERT_EQ(a.size(), 26u);
@@ -242,7 +238,6 @@ TEST_F(BinaryReader, BlockNamesComeFromValues)
     EXPECT_EQ(a.back(), 50);
     // Record 51 is passed over before its name is seen; 52 starts block 2.
     EXPECT_EQ(TValues(b.begin(), b.begin() + 3), TValues({52, 53, 55}));
-    SetSelectionServices(&Sel);
 }
 
 TEST_F(BinaryReader, NamesUseSevenDigitsAndLetLargeNegativeValuesTakePart)
@@ -275,14 +270,12 @@ TEST_F(BinaryReader, RowsFitTheRecordWhateverTheAxisTableHolds)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(t->GetValue(0, 5 + k), k + 1);
 
-    kvtest::TReaderModel wide;
-    SetSelectionServices(&wide);
+    kvtest::TReaderModel wide{&Main.Limit};
     wide.SetSourceColumns({0, 0, 0, 0, 0});
     SetList(*Format.valueType, {"2"});
-    ReadBytes(TRecordWriter().I16(7).I16(8).Bytes);
+    ReadBytes(wide, TRecordWriter().I16(7).I16(8).Bytes);
     EXPECT_EQ(wide.Column(QStringLiteral("rec"), 0), TValues({7, 8}));
     EXPECT_EQ(wide.Column(QStringLiteral("rec"), 4), TValues({M, M}));
-    SetSelectionServices(&Sel);
 }
 
 TEST_F(BinaryReader, LayoutsThatCannotBeReadSayWhyAndReadNoRows)
@@ -328,7 +321,7 @@ TEST_F(BinaryReader, WhatIsNoRegularFileIsAFailedRead)
         SCOPED_TRACE(path.toStdString());
         DialogSeam::Reset();
         Main.Removals.clear();
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 4, path, QString());
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, 4, path, QString());
         ASSERT_EQ(DialogSeam::Shown().size(), 1u);
         EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QStringLiteral("cannot be opened")));
         ASSERT_EQ(Main.Removals.size(), 1u);
@@ -345,7 +338,7 @@ TEST_F(BinaryReader, PastingNeverReadsAFileCalledClipboard)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(Dir.Path()));
     QApplication::clipboard()->setText(QStringLiteral("1,2\n"));
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
+    ReadDataSource(Scope.Context(), DataSources::Clipboard, nullptr, -1, QString(), QString());
     QDir::setCurrent(before);
     EXPECT_TRUE(Sel.Keys().isEmpty());
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
@@ -360,7 +353,7 @@ TEST_F(BinaryReader, SentBytesAreRecordsAfterTheHeader)
     const QByteArray bytes = Records(2, 3);
     TMemoryStream stream;
     stream.Write(bytes.constData(), bytes.size());
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Message, &stream, -1, QString(), QString());
+    ReadDataSource(Scope.Context(), DataSources::Message, &stream, -1, QString(), QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("COPYDATAmessage"), 1), TValues({10, 20}));
 }
 

@@ -9,7 +9,6 @@
 #include "data/DoubleTbl.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +79,7 @@ protected:
     }
     void Read(const QString& path)
     {
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, FileIndex, path,
-                       QString());
+        ReadDataSource(Scope.Context(), DataSources::File, nullptr, FileIndex, path, QString());
     }
 };
 

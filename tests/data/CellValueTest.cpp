@@ -47,7 +47,7 @@ TFormatSettings Settings(const char* locale)
 
 TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     ExpectValues({
         {"12:34:56.5", EncodeTime(12, 34, 56, 500)},
@@ -74,7 +74,7 @@ TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
 // past the room it had.)
 TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     for (int length = 86; length <= 104; ++length) {
         for (const int digits : {0, 1, 2}) {
@@ -92,7 +92,7 @@ TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
 
 TEST(StrToValue, DatesNumbersAndExpressions)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     ASSERT_NE(EvaluateEquation, nullptr);
     TScopedFormatSettings settings(InvariantFormatSettings());
     ExpectValues({
@@ -121,7 +121,7 @@ TEST(StrToValue, DatesNumbersAndExpressions)
 
 TEST(StrToValue, FollowsTheLocaleOfTheUser)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     {
         TScopedFormatSettings settings(Settings("de_DE"));
         ASSERT_EQ(FormatSettings.DecimalSeparator, u',');
@@ -150,7 +150,7 @@ TEST(StrToValue, FollowsTheLocaleOfTheUser)
 // three numbers joined by "/" in another order than the locale's are missing, not a quotient.
 TEST(StrToValue, IsoTimesInEveryLocale)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     const double day = EncodeDate(2024, 3, 15);
     for (const char* locale : {"ja_JP", "en_US", "en_GB", "de_DE", "C"}) {
         SCOPED_TRACE(locale);
@@ -185,7 +185,7 @@ TEST(StrToValue, IsoTimesInEveryLocale)
 // (the whole value is a day number near 46,000, so each is held to well under a microsecond).
 TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     const double base = StrToValue(QStringLiteral("2026-12-13T10:00:00"), Fallback);
     ASSERT_NE(base, Fallback);
@@ -209,7 +209,7 @@ TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
 // is that order in every locale, also where the locale's own dates read month or day first.
 TEST(StrToValue, YearFirstSlashDatesInEveryLocale)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     const double day = EncodeDate(2025, 3, 4);
     for (const char* locale : {"ja_JP", "en_US", "en_GB", "de_DE", "C"}) {
         SCOPED_TRACE(locale);
@@ -244,7 +244,7 @@ TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
 
 TEST(RowDecoders, PickColumns)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     const double source[] = {1.0, 2.0, MissingValue, 1e30};
     const struct
     {
@@ -283,7 +283,7 @@ TEST(RowDecoders, PickColumns)
 
 TEST(RowDecoders, ParseCellRow)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     TStringList cells;
     for (const char* s : {"1", " 2.5 ", "", "x:y", "3*2", "1e25"})
@@ -310,7 +310,7 @@ TEST(RowDecoders, ParseCellRow)
 
 TEST(RowDecoders, ParseFixedRow)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     TDataFileFormat format;
     format.SkipChar = QStringLiteral("#;");
@@ -407,7 +407,7 @@ struct TMismatches
 // hours, minutes and seconds out of range, fractions of any length, "T" and ",").
 TEST(StrToValue, FullWidthDateTimesReadAsTheGeneralReadingDoes)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     const int years[] = {1, 2, 4, 99, 100, 400, 1600, 1899, 1900, 1970, 2000, 2023, 2024, 2100, 2400, 9999};
     const char* times[] = {"",
@@ -466,7 +466,7 @@ TEST(StrToValue, FullWidthDateTimesReadAsTheGeneralReadingDoes)
 // ends) as the calendar encodes it, and the times of a day.
 TEST(StrToValue, FullWidthDateTimesNameTheirMoment)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
     const auto dayText = [](double day) {
         int year, month, dayOfMonth;

@@ -37,26 +37,16 @@ public:
 // The equation library's entry, loaded from the program's folder; null when it is missing.
 TEvaluateEquation LoadEquationLibrary();
 
-// Installs the fakes and the real evaluator for one test and takes them away afterwards.
-class TDataServicesScope
+// The fakes a test hands to what it calls, with the real evaluator installed while it lives.
+class TDataFakesScope
 {
 public:
     TFakeSelection Selection;
     TFakeMainWindow MainWindow;
     // What a table reads from the fakes: the main window's limit and the selection's equations.
     TTableRules Rules() { return {&MainWindow.Limit, &Selection}; }
-    TDataServicesScope()
-    {
-        SetSelectionServices(&Selection);
-        SetMainWindowServices(&MainWindow);
-        EvaluateEquation = LoadEquationLibrary();
-    }
-    ~TDataServicesScope()
-    {
-        SetSelectionServices(nullptr);
-        SetMainWindowServices(nullptr);
-        EvaluateEquation = nullptr;
-    }
+    TDataFakesScope() { EvaluateEquation = LoadEquationLibrary(); }
+    ~TDataFakesScope() { EvaluateEquation = nullptr; }
 };
 
 } // namespace kvtest

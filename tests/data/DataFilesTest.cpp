@@ -81,7 +81,6 @@ protected:
     void SetUp() override
     {
         DialogSeam::Reset();
-        SetMainWindowServices(&Main);
         SetSourceRead([this](int index, const QString& path, const QString& member) {
             Main.Read(index, path, member);
         });
@@ -91,7 +90,6 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindowServices(nullptr);
         SetSourceRead(nullptr);
         DialogSeam::Reset();
     }

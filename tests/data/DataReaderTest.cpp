@@ -54,9 +54,11 @@ protected:
         ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
     }
 
-    void ReadFile(const QString& path, const QString& member = QString())
+    void ReadFile(const QString& path, const QString& member = QString()) { ReadFile(Sel, path, member); }
+    // A read into `model` instead of the scope's model.
+    void ReadFile(SelectionServices& model, const QString& path, const QString& member = QString())
     {
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, FileIndex, path, member);
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, FileIndex, path, member);
     }
     // A comma-separated file with block names from `blockCols`, data columns 0 and 2.
     void UseCsv(const QStringList& blockCols)
@@ -185,16 +187,14 @@ TEST_F(Reader, BlockNameIsBuiltFromTheNamedCells)
     };
     for (const TNameCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         Format.Type = DataFileTypes::Comma;
         SetList(*Format.csvBlockCol, c.BlockCols);
         fresh.SetSourceColumns({0, 2});
         ClearFormatLines(Format);
-        ReadFile(WriteText(QStringLiteral("n.csv"), c.Line + "\n"));
+        ReadFile(fresh, WriteText(QStringLiteral("n.csv"), c.Line + "\n"));
         EXPECT_EQ(fresh.Keys(), QStringList{c.Key});
         EXPECT_EQ(fresh.Column(c.Key, 1), TValues({2}));
-        SetSelectionServices(&Sel);
     }
 }
 
@@ -221,26 +221,23 @@ TEST_F(Reader, WideLinesReadOnlyTheFieldsTheColumnsAndNamesTake)
         const QByteArray text = "1" + d + "a" + d + "10" + d + wide + "\n" +     //
                                 "2" + d + "\"a\"" + d + "20" + d + wide + "\n" + // quote in a used field
                                 "3" + d + "b" + d + "30" + d + wide + "\"q\"\n";
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         Format.Type = c.Type;
         SetList(*Format.csvBlockCol, {QStringLiteral("2")});
         fresh.SetSourceColumns({0, 2});
         ClearFormatLines(Format);
-        ReadFile(WriteText(QStringLiteral("w.txt"), text));
+        ReadFile(fresh, WriteText(QStringLiteral("w.txt"), text));
         EXPECT_EQ(fresh.Keys(), QStringList({QStringLiteral("w(a)"), QStringLiteral("w(b)")}));
         EXPECT_EQ(fresh.Column(QStringLiteral("w(a)"), 0), TValues({1, 2}));
         EXPECT_EQ(fresh.Column(QStringLiteral("w(a)"), 1), TValues({10, 20}));
         EXPECT_EQ(fresh.Column(QStringLiteral("w(b)"), 1), TValues({30}));
         // A column far into the line is still found.
-        kvtest::TReaderModel far;
-        SetSelectionServices(&far);
+        kvtest::TReaderModel far{&Main.Limit};
         far.SetSourceColumns({0, 3 + 20'000 - 1});
         SetList(*Format.csvBlockCol, {});
         ClearFormatLines(Format);
-        ReadFile(WriteText(QStringLiteral("w.txt"), text));
+        ReadFile(far, WriteText(QStringLiteral("w.txt"), text));
         EXPECT_EQ(far.Column(QStringLiteral("w"), 1), TValues({8, 8, 8}));
-        SetSelectionServices(&Sel);
         EXPECT_TRUE(DialogSeam::Shown().empty());
     }
 }
@@ -260,15 +257,13 @@ TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Step);
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         UseCsv({QStringLiteral("2")});
         fresh.SetSourceColumns({0, 2});
         Format.LineStep = c.Step;
-        ReadFile(Fixture("step_two_blocks.csv"));
+        ReadFile(fresh, Fixture("step_two_blocks.csv"));
         EXPECT_EQ(fresh.Column(QStringLiteral("step_two_blocks(a)"), 0), c.A);
         EXPECT_EQ(fresh.Column(QStringLiteral("step_two_blocks(b)"), 0), c.B);
-        SetSelectionServices(&Sel);
     }
 }
 
@@ -312,8 +307,7 @@ TEST_F(Reader, FixedColumnsSkipTheTitleLineAndTheDummyLines)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.NameRow << " " << c.Dummy);
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         Format.Type = DataFileTypes::FixedColumns;
         Format.BlockMin = 0;
         Format.BlockMax = -1;
@@ -321,10 +315,9 @@ TEST_F(Reader, FixedColumnsSkipTheTitleLineAndTheDummyLines)
         Format.DummyLine = c.Dummy;
         fresh.SetFields({{0, 2}, {3, 5}});
         Main.AutoTitle = true;
-        ReadFile(Fixture("fixed_title_dummy.txt"));
+        ReadFile(fresh, Fixture("fixed_title_dummy.txt"));
         EXPECT_EQ(fresh.Column(QStringLiteral("fixed_title_dummy"), 0), c.Rows);
         EXPECT_EQ(Main.Title1, c.Title);
-        SetSelectionServices(&Sel);
     }
 }
 
@@ -357,34 +350,30 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(a)"), 0), TValues({1, 3}));
     EXPECT_EQ(Sel.Column(QStringLiteral("fixed_block_letter(b)"), 1), TValues({6}));
 
-    kvtest::TReaderModel fresh;
-    SetSelectionServices(&fresh);
+    kvtest::TReaderModel fresh{&Main.Limit};
     fresh.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 2;
     Format.BlockMax = 1; // off: the whole file is one block
-    ReadFile(Fixture("fixed_block_letter.txt"));
+    ReadFile(fresh, Fixture("fixed_block_letter.txt"));
     EXPECT_EQ(fresh.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
     EXPECT_EQ(fresh.Column(QStringLiteral("fixed_block_letter"), 0), TValues({1, 3, 5}));
 
     // Positions count characters, also in a file that is not plain ASCII.
-    kvtest::TReaderModel wide;
-    SetSelectionServices(&wide);
+    kvtest::TReaderModel wide{&Main.Limit};
     wide.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 1;
     Format.BlockMax = 1;
     ClearFormatLines(Format);
-    ReadFile(WriteText(QStringLiteral("kana.txt"), QString::fromUtf8("あ 1 2\nい 3 4\n").toUtf8()));
+    ReadFile(wide, WriteText(QStringLiteral("kana.txt"), QString::fromUtf8("あ 1 2\nい 3 4\n").toUtf8()));
     EXPECT_EQ(wide.Column(QStringLiteral("kana(") + QString::fromUtf8("い") + u')', 1), TValues({4}));
 
     // A range past the end of the line names nothing: the plain block.
-    kvtest::TReaderModel far;
-    SetSelectionServices(&far);
+    kvtest::TReaderModel far{&Main.Limit};
     far.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 40;
     Format.BlockMax = INT_MAX;
-    ReadFile(Fixture("fixed_block_letter.txt"));
+    ReadFile(far, Fixture("fixed_block_letter.txt"));
     EXPECT_EQ(far.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
-    SetSelectionServices(&Sel);
 }
 
 // A short line's last field ends at the line's end: " 4 59" has the field "9" at 4..5.
@@ -461,7 +450,7 @@ TEST_F(Reader, AReadTellsItsOwnSinkAndOpensNoBox)
     Format.Type = DataFileTypes::Comma;
     Sel.SetAxisKeys({{QStringLiteral("0"), QStringLiteral("0")}, {QStringLiteral("1"), QStringLiteral("0")}});
     kvtest::TRecordingSink sink;
-    ReadDataSource(kvtest::InstalledReadContext(&sink), DataSources::File, nullptr, FileIndex,
+    ReadDataSource(Scope.Context(&sink), DataSources::File, nullptr, FileIndex,
                    WriteText(QStringLiteral("empty.csv"), QByteArray()), QString());
     ASSERT_EQ(sink.Messages.size(), 1u);
     const TUserMessage& told = sink.Messages[0];
@@ -475,7 +464,7 @@ TEST_F(Reader, AReadTellsItsOwnSinkAndOpensNoBox)
     EXPECT_EQ(Main.Removals.size(), 1u);
 
     sink.Messages.clear();
-    ReadDataSource(kvtest::InstalledReadContext(&sink), DataSources::File, nullptr, FileIndex,
+    ReadDataSource(Scope.Context(&sink), DataSources::File, nullptr, FileIndex,
                    WriteText(QStringLiteral("rows.csv"), "1,2\r\n3,4\r\n"), QString());
     EXPECT_TRUE(sink.Messages.empty()) << sink.Texts().join(u'|').toStdString();
     EXPECT_FALSE(Sel.Keys().isEmpty());
@@ -634,8 +623,8 @@ TEST_F(Reader, PastedTextOfABookFormatIsReadAsCommaTextWithoutSkippingLines)
     Format.DummyLine = 2;
     Sel.SetSourceColumns({0, 1});
     QApplication::clipboard()->setText(QStringLiteral("1 2\r\n3,4\r\n5  6\r\n"));
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Clipboard, nullptr, -1,
-                   QStringLiteral("ignored"), QString());
+    ReadDataSource(Scope.Context(), DataSources::Clipboard, nullptr, -1, QStringLiteral("ignored"),
+                   QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 0), TValues({1, 3, 5}));
     EXPECT_EQ(Sel.Column(QStringLiteral("Clipboard"), 1), TValues({2, 4, 6}));
     // No status text for a paste, only the emptying at the end.
@@ -650,7 +639,7 @@ TEST_F(Reader, SentBytesAreReadFromTheirStartWhereverTheStreamStands)
     TMemoryStream stream;
     const QByteArray bytes = "1\t2\n3\t4\n";
     stream.Write(bytes.constData(), bytes.size());
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::Message, &stream, -1, QString(), QString());
+    ReadDataSource(Scope.Context(), DataSources::Message, &stream, -1, QString(), QString());
     EXPECT_EQ(Sel.Column(QStringLiteral("COPYDATAmessage"), 0), TValues({2, 4}));
 }
 
@@ -691,8 +680,7 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
             for (int i = pick(0, 120); i > 0; --i)
                 bytes.append(pieces[random() % std::size(pieces)]);
         }
-        kvtest::TReaderModel fresh;
-        SetSelectionServices(&fresh);
+        kvtest::TReaderModel fresh{&Main.Limit};
         std::vector<std::pair<QString, QString>> axis;
         for (int i = pick(0, 4); i > 0; --i)
             axis.emplace_back(QString::number(pick(0, 6)), QString::number(pick(0, 9)));
@@ -714,7 +702,7 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
         SetList(*Format.valueType, types);
         ClearFormatLines(Format);
         DialogSeam::Reset();
-        ReadFile(WriteText(QStringLiteral("any.dat"), bytes));
+        ReadFile(fresh, WriteText(QStringLiteral("any.dat"), bytes));
         EXPECT_EQ(Main.HourglassDepth, 0);
         EXPECT_EQ(Main.StatusTexts.back(), QString());
         for (int r = 1; r < fresh.BlockRowCount(); ++r) {
@@ -723,14 +711,12 @@ TEST_F(Reader, ArbitraryBytesUnderArbitrarySettingsEndInOrder)
             EXPECT_GT(fresh.BlockTable(r)->GetRowCount(), 0);
         }
     }
-    SetSelectionServices(&Sel);
 }
 
 TEST_F(Reader, WithoutWindowsAReadDoesNothing)
 {
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
-    ReadFile(Fixture("blocks_a_a_b_a.csv"));
+    ReadDataSource(kvtest::ReadContextOver(nullptr, nullptr), DataSources::File, nullptr, FileIndex,
+                   Fixture("blocks_a_a_b_a.csv"), QString());
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 

@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
     }
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     // A table that reads the fakes' limit and equations.
     std::unique_ptr<TDoubleTbl> MakeTable(const TRows& rows) { return ::MakeTable(rows, services.Rules()); }
 };
@@ -58,7 +58,7 @@ TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
 
 TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
 {
-    kvtest::TDataServicesScope services;
+    kvtest::TDataFakesScope services;
     const TDoubleTbl table(6, services.Rules());
     struct TCase
     {

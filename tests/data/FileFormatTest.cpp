@@ -223,7 +223,7 @@ TEST(ReadFileFormat, KeysAndDefaults)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        kvtest::TDataServicesScope services;
+        kvtest::TDataFakesScope services;
         TMemIniFile ini(ProjectPath);
         Fill(ini, c.Ini);
         TDataFileFormat f;
@@ -267,7 +267,7 @@ TEST(WriteFileFormat, KeysInOrderByType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Type);
-        kvtest::TDataServicesScope services;
+        kvtest::TDataFakesScope services;
         TDataFileFormat f;
         Assign(f, {c.Type,
                    QStringLiteral("d*.csv"),

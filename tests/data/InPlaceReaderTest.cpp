@@ -4,7 +4,6 @@
 #include "platform/rtl/StringList.h"
 #include "data/DataReader.h"
 #include "tests/data/ReaderFakes.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -94,8 +93,7 @@ protected:
     TOutcome Read(const QString& path, const TSetup& setup, int threads, long long blockBytes,
                   bool* inPlace = nullptr)
     {
-        kvtest::TReaderModel model;
-        SetSelectionServices(&model);
+        kvtest::TReaderModel model{&Scope.MainWindow.Limit};
         TDataFileFormat& f = Scope.Format;
         ClearFormatLines(f);
         f.LinesSource.clear();
@@ -116,7 +114,7 @@ protected:
         DialogSeam::Reset();
         SetInPlaceReadLimits(threads, blockBytes);
 
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
 
         TOutcome o;
         if (inPlace != nullptr)
@@ -140,7 +138,6 @@ protected:
                 o.Extremes.push_back(std::bit_cast<std::uint64_t>(table->GetMin(c)));
             }
         }
-        SetSelectionServices(&Scope.Selection);
         return o;
     }
 
@@ -347,7 +344,7 @@ TEST_F(InPlaceRead, TheLinesOfTheFileReadLastLoadWhenAskedFor)
     const QString path = Dir.Write(QStringLiteral("last.csv"), "t,a,b\r\n1,2,3\r\n");
     Scope.Format.Type = DataFileTypes::Comma;
     Scope.Selection.SetSourceColumns({0, 1, 2});
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+    ReadDataSource(Scope.Context(), DataSources::File, nullptr, 0, path, QString());
     EXPECT_EQ(Scope.Format.Lines, nullptr) << "no stale lines of the other file";
     EXPECT_TRUE(LoadDeferredFormatLines(Scope.Format));
     ASSERT_NE(Scope.Format.Lines, nullptr);
@@ -424,12 +421,9 @@ TEST_F(InPlaceRead, AnArchiveMemberKeepsTheStartOfItsLinesForThePreview)
         text += QByteArray::number(i) + ",0.25,-1.5\r\n";
     const QString path = Dir.Write(QStringLiteral("member.csv"), text);
     Scope.Format.Type = DataFileTypes::Comma;
-    kvtest::TReaderModel model;
-    SetSelectionServices(&model);
+    kvtest::TReaderModel model{&Scope.MainWindow.Limit};
     model.SetSourceColumns({0, 1, 2});
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path,
-                   QStringLiteral("member.csv"));
-    SetSelectionServices(&Scope.Selection);
+    ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QStringLiteral("member.csv"));
     EXPECT_FALSE(QFileInfo::exists(path)) << "the extracted copy goes after the read";
     ASSERT_EQ(model.Keys().size(), 1);
     EXPECT_EQ(model.Table(model.Keys().front())->GetRowCount(), text.count('\n'));

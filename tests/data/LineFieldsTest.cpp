@@ -216,7 +216,7 @@ TEST(LineFields, OtherTypesAreNotCut)
 // The quick number conversion must agree with the full one on every kind of cell.
 TEST(CellValue, AgreesWithTheFullConversion)
 {
-    kvtest::TDataServicesScope scope;
+    kvtest::TDataFakesScope scope;
     ASSERT_NE(EvaluateEquation, nullptr);
     const std::vector<QString> cells = {
         QStringLiteral("12345.678"),
@@ -251,7 +251,7 @@ TEST(CellValue, AgreesWithTheFullConversion)
 
 TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
 {
-    kvtest::TDataServicesScope scope;
+    kvtest::TDataFakesScope scope;
     TLineFields f;
     ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
     double target[3];

@@ -9,7 +9,6 @@
 #include "data/InPlaceReader.h"
 #include "platform/rtl/Streams.h"
 #include "tests/data/ReaderFakes.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +114,7 @@ TEST_F(ReadYield, EveryWayOfReadingYieldsWhileItRunsAndReadsTheSame)
         TBytesStream stream(sent);
         ClearFormatLines(Scope.Format);
         TYieldScope yield;
-        ReadDataSource(kvtest::InstalledReadContext(), c.Source, &stream, 0, c.Path, QString());
+        ReadDataSource(Scope.Context(), c.Source, &stream, 0, c.Path, QString());
         // The in-place read keeps no lines.
         EXPECT_EQ(Scope.Format.Lines == nullptr, c.InPlace);
         EXPECT_GT(yield.Yields, 0);

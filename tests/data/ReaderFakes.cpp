@@ -9,11 +9,10 @@
 
 namespace kvtest {
 
-const double* TReaderModel::ScopeLimit = nullptr;
-
-TReaderModel::TReaderModel(ProjectServices* project, MainWindowServices* main) : TGraphModel(project, main)
+TReaderModel::TReaderModel(const double* limit, ProjectServices* project, MainWindowServices* main)
+    : TGraphModel(project, main)
 {
-    SetInvalidValueCheck(ScopeLimit);
+    SetInvalidValueCheck(limit);
 }
 
 void TReaderModel::SetSourceColumns(const std::vector<int>& columns)
@@ -97,10 +96,6 @@ void TFakeMainWindowModel::RemoveLoadedDataFile(int index)
 TReaderScope::TReaderScope()
 {
     EnsureApp();
-    TReaderModel::ScopeLimit = &MainWindow.Limit;
-    Selection.SetInvalidValueCheck(&MainWindow.Limit);
-    SetSelectionServices(&Selection);
-    SetMainWindowServices(&MainWindow);
     MainWindow.Format = &Format;
     EvaluateEquation = LoadEquationLibrary();
     DialogSeam::Reset();
@@ -112,9 +107,6 @@ TReaderScope::TReaderScope()
 
 TReaderScope::~TReaderScope()
 {
-    TReaderModel::ScopeLimit = nullptr;
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
     EvaluateEquation = nullptr;
     DialogSeam::Reset();
 }

@@ -7,6 +7,7 @@
 #include "select/ProjectServices.h"
 #include "select/Select.h"
 #include "tests/data/DataFakes.h"
+#include "tests/support/ReadContexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,9 +23,9 @@ namespace kvtest {
 class TReaderModel : public TGraphModel
 {
 public:
-    // A model made while a TReaderScope lives reads that scope's validity limit.
-    explicit TReaderModel(ProjectServices* project = nullptr, MainWindowServices* main = nullptr);
-    static const double* ScopeLimit;
+    // The model reads the validity limit `limit` points to (the default when null).
+    explicit TReaderModel(const double* limit, ProjectServices* project = nullptr,
+                          MainWindowServices* main = nullptr);
 
     // Each registration: the block key and the new-to-this-read flag.
     std::vector<std::pair<QString, bool>> Registrations;
@@ -81,14 +82,22 @@ public:
     TMemIniFile* BoundProjectIni() override { return Project.get(); }
 };
 
-// Installs the model, the main window, a fresh data-file format and the equation library for
-// one test, and takes them away afterwards. The dialog seam starts empty.
+// The model, the main window and a fresh data-file format of one test, with the equation
+// library installed while it lives. The dialog seam starts empty.
 class TReaderScope
 {
 public:
     TFakeMainWindowModel MainWindow;
-    TReaderModel Selection{&MainWindow, &MainWindow};
+    TReaderModel Selection{&MainWindow.Limit, &MainWindow, &MainWindow};
     TDataFileFormat Format;
+
+    // A read over this main window into the scope's model, or into `model`; messages go to
+    // `messages`, by default through the dialog seam.
+    TReadContext Context(TMessageSink* messages = nullptr) { return Context(Selection, messages); }
+    TReadContext Context(SelectionServices& model, TMessageSink* messages = nullptr)
+    {
+        return ReadContextOver(&MainWindow, &model, messages);
+    }
 
     TReaderScope();
     ~TReaderScope();

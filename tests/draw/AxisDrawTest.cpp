@@ -1,27 +1,17 @@
 #include "draw/AxisDraw.h"
 
-#include "data/DataServices.h"
 #include "draw/RichText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/DateTimeText.h"
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
 #include "select/DrawOption.h"
-#include "select/ProjectServices.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/support/GoldenFile.h"
 
 #include <QSet>
 
 namespace {
-
-class FakeMainWindow : public MainWindowServices, public ProjectServices
-{
-public:
-    double InvalidValueCheck() const override { return 1e20; }
-    bool Checked(TMainCheck item) const override { return item == TMainCheck::ShowXAxis ? ShowXAxis : false; }
-    bool ShowXAxis = true;
-};
 
 TDrawAxis Axis(const QString& title, double max, double min, double pitch, int subCount, int kind, int origin,
                int length)
@@ -51,7 +41,6 @@ protected:
         Option.AxisYdx.fill(-1800);
         Option.AxisRdx.fill(1800);
         SetCurrentDrawOption(Pass, &Option);
-        SetMainWindowServices(&Main);
         Pass.GraphHitRects = &Hits;
         // One panel: X 0..10 step 2 over 200 mm from 30 mm, Y 0..10 step 2 over 150 mm from 20 mm.
         Pass.AxisX = Axis("Time [s]", 10, 0, 2, 2, 3, 3000, 20000);
@@ -62,12 +51,6 @@ protected:
         Pass.DrawPanelCount = 1;
         Pass.PanelHasRight = false;
     }
-    void TearDown() override
-    {
-        SetMainWindowServices(nullptr);
-        RecordingContext::TearDown();
-    }
-
     int TextCount(const QString& text) const
     {
         int n = 0;
@@ -77,7 +60,6 @@ protected:
     }
 
     TDrawOption Option;
-    FakeMainWindow Main;
     TGraphHitRects Hits;
     TScopedFormatSettings Format{InvariantFormatSettings()};
 };

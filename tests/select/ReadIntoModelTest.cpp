@@ -6,7 +6,6 @@
 #include "platform/ui/GridModel.h"
 #include "tests/data/DataFakes.h"
 #include "tests/select/SelectFakes.h"
-#include "tests/support/ReadContexts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
     s.Main.Project = kvtest::IniFromText(
         u"[Block History]\nrun(beta)=on,\"Beta run\",,0,7,1,150,40,40,150,7,255,run(beta)\n"_qs);
 
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+    ReadDataSource(s.Context(), DataSources::File, nullptr, 0, path, QString());
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
 
     const TStringGridModel& g = *m.StrGridBlock;
@@ -94,7 +93,7 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
     EXPECT_EQ(m.StrGridAxis->Cells(TAxisRow::SourceCol, 6), u"2"_qs);
 
     // Reading the file again keeps the rows and their places, with fresh tables.
-    ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+    ReadDataSource(s.Context(), DataSources::File, nullptr, 0, path, QString());
     ASSERT_EQ(g.RowCount(), 3);
     EXPECT_EQ(m.FindBlock(u"run(alpha)"_qs), 1);
     EXPECT_EQ(Column(*m.BlockTable(1), 6), std::vector<double>({10, 20, 50}));
@@ -123,7 +122,7 @@ TEST(ReadIntoModel, BlockOnEveryLine)
     m.AddAxisColumn(u"v"_qs, 2, 0);
 
     for (int read = 0; read < 2; ++read) {
-        ReadDataSource(kvtest::InstalledReadContext(), DataSources::File, nullptr, 0, path, QString());
+        ReadDataSource(s.Context(), DataSources::File, nullptr, 0, path, QString());
         ASSERT_EQ(m.BlockRowCount(), Blocks + 1) << read;
         for (const int i : {0, 1, 7, 123456, Blocks - 1}) {
             const int row = m.FindBlock(QStringLiteral("many(b%1)").arg(i));

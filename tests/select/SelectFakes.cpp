@@ -12,16 +12,12 @@ TModelScope::TModelScope()
     EnsureApp();
     DialogSeam::Reset();
     Main.Format.iniBlockName = QStringLiteral("%FILE%");
-    SetMainWindowServices(&Main);
-    SetSelectionServices(&Model);
     Model.Messages = &Seam;
     Model.SetInvalidValueCheck(&Main.Limit);
 }
 
 TModelScope::~TModelScope()
 {
-    SetSelectionServices(nullptr);
-    SetMainWindowServices(nullptr);
     DialogSeam::Reset();
 }
 

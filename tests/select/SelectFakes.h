@@ -6,6 +6,7 @@
 #include "select/ProjectServices.h"
 #include "select/Select.h"
 #include "tests/support/MessageSinks.h"
+#include "tests/support/ReadContexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,8 +71,7 @@ public:
     void SetTimerEnabled(bool enabled) override { TimerEnabled = enabled; }
 };
 
-// A model given its main window as its project. Data reading's free functions still find both
-// through the program-wide services, which the scope installs for one test.
+// A model given its main window as its project and that project's validity limit.
 class TModelScope
 {
 public:
@@ -79,6 +79,8 @@ public:
     // The model's messages go through the dialog seam, as the main window shows them.
     TSeamSink Seam;
     TGraphModel Model{&Main, &Main};
+    // A read over the main window into the model, its messages through the dialog seam.
+    TReadContext Context() { return ReadContextOver(&Main, &Model, &Seam); }
     TModelScope();
     ~TModelScope();
     TModelScope(const TModelScope&) = delete;
