@@ -750,14 +750,18 @@ void TFormMain::StartDone()
 {
     m_startDone = true;
     Remote.Resume();
+    // A script started with the program usually sends its next command as soon as it has the
+    // answer: the view is drawn once it has gone quiet, not between its commands.
     if (m_viewDrawingDeferred)
-        Remote.WhenRemoteIdle([this] {
-            if (m_viewDrawingDeferred)
-                ActionDrawExecute(true);
+        Remote.WhenRemoteQuiet([this] {
+            if (!m_viewDrawingDeferred)
+                return;
+            m_viewDrawingDeferred = false;
+            ActionDrawExecute(true);
         });
     // The file-type question, too, waits for the other processes that already wait.
     if (Remote.Waiting())
-        Remote.WhenRemoteIdle([this] { Desktop.OfferFileAssociation(); });
+        Remote.WhenRemoteQuiet([this] { Desktop.OfferFileAssociation(); });
     else
         Desktop.OfferFileAssociation();
     if (AfterStart)

@@ -152,6 +152,9 @@ public:
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;
+    // The start has left the view's first drawing until the other processes that were waiting
+    // are served.
+    bool ViewDrawingDeferred() const { return m_viewDrawingDeferred; }
     // A long read of data gives the window its turn now and then: it paints (its last picture)
     // and takes in other processes' commands, which wait until the read ends; the user's input
     // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
