@@ -1193,13 +1193,28 @@ void TFormMain::SetStatusText(const QString& text)
 
 void TFormMain::BeginHourglass()
 {
-    if (m_cursorDepth++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_cursorDepth++ > 0)
+        return;
+    m_waitCursorDeferred = ReadUnderWay();
+    if (!m_waitCursorDeferred)
+        ShowDeferredWaitCursor();
+}
+
+void TFormMain::ShowDeferredWaitCursor()
+{
+    if (m_cursorDepth == 0 || m_waitCursorShown)
+        return;
+    m_waitCursorDeferred = false;
+    m_waitCursorShown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void TFormMain::EndHourglass()
 {
-    if (m_cursorDepth > 0 && --m_cursorDepth == 0)
+    if (m_cursorDepth == 0 || --m_cursorDepth > 0)
+        return;
+    m_waitCursorDeferred = false;
+    if (std::exchange(m_waitCursorShown, false))
         QApplication::restoreOverrideCursor();
 }
 

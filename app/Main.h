@@ -274,6 +274,12 @@ private:
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
     int m_cursorDepth = 0;
+    // A read's hourglass shows the wait cursor only once the read has lasted until its first
+    // yield: the cursor theme is not loaded for a read of a moment, which ends before anything
+    // is painted or handled. Any other hourglass shows it at once.
+    bool m_waitCursorDeferred = false;
+    bool m_waitCursorShown = false;
+    void ShowDeferredWaitCursor();
     std::unique_ptr<TMainProjectHost> m_projectHost;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;
