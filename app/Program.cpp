@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -28,17 +30,23 @@ namespace {
 
 // Reads the system's font configuration and builds its font list (fontconfig, which Qt draws
 // text with and which is loaded with Qt) on a thread of its own while the application object
-// connects to the display and the start's checks run. The main window's first text would
-// otherwise wait for it on this thread: a good part of a start. The library readies itself
-// once, whichever thread asks first; a system without it skips this.
-std::thread ReadFontConfigurationAhead()
+// connects to the display and the start's checks run; once the application object is made
+// (`made`), the same thread fills Qt's font database from that list. The main window's first
+// text would otherwise wait for both on this thread: a good part of a start. The library
+// readies itself once, whichever thread asks first, and Qt's font database is shared by all
+// threads behind its own lock; a system without the library skips this.
+std::thread ReadFontConfigurationAhead(std::shared_future<void> made)
 {
     using TInit = int (*)();
     const auto init = reinterpret_cast<TInit>(dlsym(RTLD_DEFAULT, "FcInit"));
     if (init == nullptr)
         return std::thread();
     try {
-        return std::thread(init);
+        return std::thread([init, made] {
+            init();
+            made.wait();
+            (void)QFontDatabase::families();
+        });
     } catch (const std::system_error&) {
         return std::thread(); // no thread to spare: Qt reads it on its first text, as ever
     }
@@ -48,12 +56,14 @@ std::thread ReadFontConfigurationAhead()
 
 int RunKurvex(int argc, char** argv)
 {
-    std::thread fonts = ReadFontConfigurationAhead();
+    std::promise<void> applicationMade;
+    std::thread fonts = ReadFontConfigurationAhead(applicationMade.get_future().share());
     const auto fontsRead = [&fonts] {
         if (fonts.joinable())
             fonts.join();
     };
     QApplication app(argc, argv);
+    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
     // Numbers and dates in data files, grids and labels follow the user's own conventions.
