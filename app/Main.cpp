@@ -870,16 +870,19 @@ bool TFormMain::FormCloseQuery()
 
 bool TFormMain::WriteSettingsFile(bool windowGoing)
 {
-    if (Settings() == nullptr || Settings()->FileName().isEmpty())
-        return true;
-    if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
-        Settings()->SetEncoding(TEncoding::UTF8());
-    QString error;
-    if (Settings()->UpdateFile(&error))
-        return true;
-    ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
-                   windowGoing ? nullptr : this);
-    return false;
+    bool written = true;
+    if (Settings() != nullptr && !Settings()->FileName().isEmpty()) {
+        if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
+            Settings()->SetEncoding(TEncoding::UTF8());
+        QString error;
+        written = Settings()->UpdateFile(&error);
+        if (!written)
+            ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
+                           windowGoing ? nullptr : this);
+    }
+    if (windowGoing && SettingsWritten)
+        std::exchange(SettingsWritten, nullptr)();
+    return written;
 }
 
 void TFormMain::StatusBarMainResize()

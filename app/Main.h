@@ -121,6 +121,9 @@ public:
     // old file whole and tells the user why; the message has no owner window when the window
     // is going.
     bool WriteSettingsFile(bool windowGoing = false);
+    // Runs once, when the going window has written the settings file: nothing the end must
+    // keep is left after that (the program may end there).
+    std::function<void()> SettingsWritten;
 
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }

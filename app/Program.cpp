@@ -91,8 +91,21 @@ int RunKurvex(int argc, char** argv)
     if (code != ContinueStart)
         return code;
 
-    const int result = RunProgramWindows(
-        start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+    const int result = RunProgramWindows(start, [&start](TFormMain& formMain, TToolWindows&) {
+        const int served = ServeProgram(start, formMain);
+        // Once the going window has written the settings file, what is left of the end is
+        // taking the window and its widgets apart, which the system does at once when the
+        // process goes; the socket is taken away first. A program that holds the clipboard
+        // goes the long way (below).
+        formMain.SettingsWritten = [&formMain, served] {
+            if (QGuiApplication::clipboard()->ownsClipboard())
+                return;
+            formMain.Remote.StopRemoteServer();
+            std::fflush(nullptr);
+            std::_Exit(served);
+        };
+        return served;
+    });
     // Everything the end must keep is kept by now: the project's questions are answered, the
     // windows are gone and the settings file is written. What the application object and the
     // static objects would still do is give memory back, close the display connection and

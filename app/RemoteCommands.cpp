@@ -80,6 +80,11 @@ void TRemoteCommands::Resume()
         m_server->SetPaused(false);
 }
 
+void TRemoteCommands::StopRemoteServer()
+{
+    m_server.reset();
+}
+
 bool TRemoteCommands::Waiting() const
 {
     return m_server != nullptr && m_server->Waiting();

@@ -44,6 +44,8 @@ public:
     bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
     // The start is done: commands are served from now on.
     void Resume();
+    // Stops listening: the socket goes, and senders find no window.
+    void StopRemoteServer();
     // Whether another process waits on the socket for an answer.
     bool Waiting() const;
     // Runs fn once no other process waits on the socket for an answer (at once without one).
