@@ -777,9 +777,14 @@ void TFormMain::PaintNow(QWidget& window)
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
     QElapsedTimer waited;
     waited.start();
+    // Waits for the window system's events instead of asking for them over and over: the
+    // display server needs a processor to map the window. The tick bounds each wait.
+    QTimer tick;
+    tick.start(20);
     while (window.isVisible() && window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
            waited.elapsed() < 2000)
-        QCoreApplication::processEvents(flags, 20);
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    tick.stop();
     QCoreApplication::processEvents(flags);
     window.repaint();
 }
