@@ -742,14 +742,18 @@ void TFormMain::StartDone()
 {
     m_startDone = true;
     Remote.Resume();
+    // A script started with the program usually sends its next command as soon as it has the
+    // answer: the view is drawn once it has gone quiet, not between its commands.
     if (m_viewDrawingDeferred)
-        Remote.WhenRemoteIdle([this] {
-            if (m_viewDrawingDeferred)
-                ActionDrawExecute(true);
+        Remote.WhenRemoteQuiet([this] {
+            if (!m_viewDrawingDeferred)
+                return;
+            m_viewDrawingDeferred = false;
+            ActionDrawExecute(true);
         });
     // The file-type question, too, waits for the other processes that already wait.
     if (Remote.Waiting())
-        Remote.WhenRemoteIdle([this] { Desktop.OfferFileAssociation(); });
+        Remote.WhenRemoteQuiet([this] { Desktop.OfferFileAssociation(); });
     else
         Desktop.OfferFileAssociation();
     if (AfterStart)
@@ -765,9 +769,14 @@ void TFormMain::PaintNow(QWidget& window)
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
     QElapsedTimer waited;
     waited.start();
+    // Waits for the window system's events instead of asking for them over and over: the
+    // display server needs a processor to map the window. The tick bounds each wait.
+    QTimer tick;
+    tick.start(20);
     while (window.isVisible() && window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
            waited.elapsed() < 2000)
-        QCoreApplication::processEvents(flags, 20);
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    tick.stop();
     QCoreApplication::processEvents(flags);
     window.repaint();
 }
@@ -858,16 +867,19 @@ bool TFormMain::FormCloseQuery()
 
 bool TFormMain::WriteSettingsFile(bool windowGoing)
 {
-    if (Settings() == nullptr || Settings()->FileName().isEmpty())
-        return true;
-    if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
-        Settings()->SetEncoding(TEncoding::UTF8());
-    QString error;
-    if (Settings()->UpdateFile(&error))
-        return true;
-    ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
-                   windowGoing ? nullptr : this);
-    return false;
+    bool written = true;
+    if (Settings() != nullptr && !Settings()->FileName().isEmpty()) {
+        if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
+            Settings()->SetEncoding(TEncoding::UTF8());
+        QString error;
+        written = Settings()->UpdateFile(&error);
+        if (!written)
+            ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
+                           windowGoing ? nullptr : this);
+    }
+    if (windowGoing && SettingsWritten)
+        std::exchange(SettingsWritten, nullptr)();
+    return written;
 }
 
 void TFormMain::StatusBarMainResize()
@@ -1180,13 +1192,28 @@ void TFormMain::SetStatusText(const QString& text)
 
 void TFormMain::BeginHourglass()
 {
-    if (m_cursorDepth++ == 0)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_cursorDepth++ > 0)
+        return;
+    m_waitCursorDeferred = ReadUnderWay();
+    if (!m_waitCursorDeferred)
+        ShowDeferredWaitCursor();
+}
+
+void TFormMain::ShowDeferredWaitCursor()
+{
+    if (m_cursorDepth == 0 || m_waitCursorShown)
+        return;
+    m_waitCursorDeferred = false;
+    m_waitCursorShown = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void TFormMain::EndHourglass()
 {
-    if (m_cursorDepth > 0 && --m_cursorDepth == 0)
+    if (m_cursorDepth == 0 || --m_cursorDepth > 0)
+        return;
+    m_waitCursorDeferred = false;
+    if (std::exchange(m_waitCursorShown, false))
         QApplication::restoreOverrideCursor();
 }
 

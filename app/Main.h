@@ -121,6 +121,9 @@ public:
     // old file whole and tells the user why; the message has no owner window when the window
     // is going.
     bool WriteSettingsFile(bool windowGoing = false);
+    // Runs once, when the going window has written the settings file: nothing the end must
+    // keep is left after that (the program may end there).
+    std::function<void()> SettingsWritten;
 
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }
@@ -152,6 +155,9 @@ public:
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;
+    // The start has left the view's first drawing until the other processes that were waiting
+    // are served.
+    bool ViewDrawingDeferred() const { return m_viewDrawingDeferred; }
     // A long read of data gives the window its turn now and then: it paints (its last picture)
     // and takes in other processes' commands, which wait until the read ends; the user's input
     // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
@@ -271,6 +277,12 @@ private:
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
     int m_cursorDepth = 0;
+    // A read's hourglass shows the wait cursor only once the read has lasted until its first
+    // yield: the cursor theme is not loaded for a read of a moment, which ends before anything
+    // is painted or handled. Any other hourglass shows it at once.
+    bool m_waitCursorDeferred = false;
+    bool m_waitCursorShown = false;
+    void ShowDeferredWaitCursor();
     std::unique_ptr<TMainProjectHost> m_projectHost;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;

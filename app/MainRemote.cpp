@@ -49,7 +49,10 @@ void TFormMain::KeepPaintingWhileReading()
     // among them) wait for the read's end, so nothing starts another read or changes the
     // project under it.
     SetReadYield(
-        [] {
+        [this] {
+            // The read has outlasted a moment: its hourglass shows from here on.
+            if (m_waitCursorDeferred)
+                ShowDeferredWaitCursor();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                             QEventLoop::X11ExcludeTimers);
         },

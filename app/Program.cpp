@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/EditorBinding.h"
+#include "app/Icons.h"
 #include "app/MainLegend.h"
 #include "app/StartUp.h"
 #include "app/ToolWindows.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <system_error>
 #include <thread>
 
@@ -27,17 +30,23 @@ namespace {
 
 // Reads the system's font configuration and builds its font list (fontconfig, which Qt draws
 // text with and which is loaded with Qt) on a thread of its own while the application object
-// connects to the display and the start's checks run. The main window's first text would
-// otherwise wait for it on this thread: a good part of a start. The library readies itself
-// once, whichever thread asks first; a system without it skips this.
-std::thread ReadFontConfigurationAhead()
+// connects to the display and the start's checks run; once the application object is made
+// (`made`), the same thread fills Qt's font database from that list. The main window's first
+// text would otherwise wait for both on this thread: a good part of a start. The library
+// readies itself once, whichever thread asks first, and Qt's font database is shared by all
+// threads behind its own lock; a system without the library skips this.
+std::thread ReadFontConfigurationAhead(std::shared_future<void> made)
 {
     using TInit = int (*)();
     const auto init = reinterpret_cast<TInit>(dlsym(RTLD_DEFAULT, "FcInit"));
     if (init == nullptr)
         return std::thread();
     try {
-        return std::thread(init);
+        return std::thread([init, made] {
+            init();
+            made.wait();
+            (void)QFontDatabase::families();
+        });
     } catch (const std::system_error&) {
         return std::thread(); // no thread to spare: Qt reads it on its first text, as ever
     }
@@ -47,12 +56,14 @@ std::thread ReadFontConfigurationAhead()
 
 int RunKurvex(int argc, char** argv)
 {
-    std::thread fonts = ReadFontConfigurationAhead();
+    std::promise<void> applicationMade;
+    std::thread fonts = ReadFontConfigurationAhead(applicationMade.get_future().share());
     const auto fontsRead = [&fonts] {
         if (fonts.joinable())
             fonts.join();
     };
     QApplication app(argc, argv);
+    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
     // Numbers and dates in data files, grids and labels follow the user's own conventions.
@@ -71,14 +82,30 @@ int RunKurvex(int argc, char** argv)
     };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
+    // The tool bar's pictures from the desktop's theme: the theme is read meanwhile.
+    if (code == ContinueStart)
+        ReadIconThemeAhead();
     // Before the first window lays out a text (a second reading of the configuration in
     // parallel would only double the work).
     fontsRead();
     if (code != ContinueStart)
         return code;
 
-    const int result = RunProgramWindows(
-        start, [&start](TFormMain& formMain, TToolWindows&) { return ServeProgram(start, formMain); });
+    const int result = RunProgramWindows(start, [&start](TFormMain& formMain, TToolWindows&) {
+        const int served = ServeProgram(start, formMain);
+        // Once the going window has written the settings file, what is left of the end is
+        // taking the window and its widgets apart, which the system does at once when the
+        // process goes; the socket is taken away first. A program that holds the clipboard
+        // goes the long way (below).
+        formMain.SettingsWritten = [&formMain, served] {
+            if (QGuiApplication::clipboard()->ownsClipboard())
+                return;
+            formMain.Remote.StopRemoteServer();
+            std::fflush(nullptr);
+            std::_Exit(served);
+        };
+        return served;
+    });
     // Everything the end must keep is kept by now: the project's questions are answered, the
     // windows are gone and the settings file is written. What the application object and the
     // static objects would still do is give memory back, close the display connection and

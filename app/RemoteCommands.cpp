@@ -29,6 +29,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -79,6 +80,11 @@ void TRemoteCommands::Resume()
         m_server->SetPaused(false);
 }
 
+void TRemoteCommands::StopRemoteServer()
+{
+    m_server.reset();
+}
+
 bool TRemoteCommands::Waiting() const
 {
     return m_server != nullptr && m_server->Waiting();
@@ -109,6 +115,7 @@ bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
 bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
 {
     const quint32 command = dwData % 1000;
+    const auto answered = qScopeGuard([this] { m_lastAnswer.start(); });
     bool done = false;
     // Why a command failed (an open, a save) is not put in a box: the sender learns it from the
     // answer at once, a user at the window from the status bar, whoever started the program
@@ -205,7 +212,9 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         // position and picture. Only a view that shows what a fresh drawing would not (a zoom,
         // or nothing drawn yet) is drawn again, after the sender has its answer.
         done = ExportViewPicture(path);
-        if (m_main.View.AxisRowForZoom >= 0 || !m_main.View.GraphValid)
+        // The view's first drawing, left by the start for the senders that were waiting, comes
+        // once they are done; it shows what this one would.
+        if ((m_main.View.AxisRowForZoom >= 0 || !m_main.View.GraphValid) && !m_main.ViewDrawingDeferred())
             QTimer::singleShot(0, this, [this] { m_main.ComboBoxSizeChange(); });
     }
     m_main.EnableDataUI();
@@ -269,6 +278,20 @@ void TRemoteCommands::WhenRemoteIdle(std::function<void()> fn)
                                [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
         else
             fn();
+    });
+}
+
+void TRemoteCommands::WhenRemoteQuiet(std::function<void()> fn)
+{
+    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
+        const qint64 since = m_lastAnswer.isValid() ? m_lastAnswer.elapsed() : qint64(QuietMs);
+        if (!Waiting() && since >= QuietMs) {
+            fn();
+            return;
+        }
+        const int wait = Waiting() ? 10 : int(QuietMs - since);
+        QTimer::singleShot(wait, this,
+                           [this, fn = std::move(fn)]() mutable { WhenRemoteQuiet(std::move(fn)); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include "app/Project.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,15 +44,24 @@ public:
     bool StartRemoteServer(const QString& path = QString(), QString* error = nullptr);
     // The start is done: commands are served from now on.
     void Resume();
+    // Stops listening: the socket goes, and senders find no window.
+    void StopRemoteServer();
     // Whether another process waits on the socket for an answer.
     bool Waiting() const;
     // Runs fn once no other process waits on the socket for an answer (at once without one).
     void WhenRemoteIdle(std::function<void()> fn);
+    // Runs fn once no other process waits and none has had an answer for QuietMs: a script
+    // that sends its commands one after another is served whole before fn.
+    void WhenRemoteQuiet(std::function<void()> fn);
+    // How long after an answer a script's next command is still waited for.
+    int QuietMs = 60;
     // Set while a remote command opens or reads, so a nested one is answered with nothing.
     bool RemoteBusy = false;
 
 private:
     TFormMain& m_main;
     bool m_paused = true;
+    // Since the last answer to another process (invalid before the first).
+    QElapsedTimer m_lastAnswer;
     std::unique_ptr<TRemoteCommandServer> m_server;
 };

@@ -491,10 +491,11 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     QString noRow;
     TWatchedRead* const watched = source == DataSources::File ? g_watchedRead : nullptr;
     {
-        TReadFrame frame(main, source, s.Path);
         // The window keeps painting while the read runs, and what would touch the project or
-        // the tables (a command of another process, a drawing) waits until it ends.
+        // the tables (a command of another process, a drawing) waits until it ends. Under way
+        // before the frame: the window then knows the hourglass is a read's.
         std::optional<TReadUnderWay> reading(std::in_place);
+        TReadFrame frame(main, source, s.Path);
         const int firstRow = selection != nullptr ? selection->BlockRowCount() : 1;
         s.BaseName = ChangeFileExt(ExtractFileName(s.Path), QString());
         if (source == DataSources::File && main != nullptr && main->Title1Auto())

@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include <elf.h>
 
 // The program's own block; the tests and the program alike link it.
 KV_DEFINE_VERSION_BLOCK(kv_version_block_kurvex, "Kurvex graph plotter")
@@ -32,6 +35,50 @@ QByteArray BlockEnd()
 
 constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
 constexpr qsizetype kMaxBlockBytes = 64 * 1024;
+
+// Reads `count` bytes at `offset`; empty when the file has fewer.
+QByteArray ReadAt(QFile& file, quint64 offset, quint64 count)
+{
+    if (offset > quint64(file.size()) || count > quint64(file.size()) - offset || !file.seek(qint64(offset)))
+        return QByteArray();
+    QByteArray bytes = file.read(qint64(count));
+    return bytes.size() == qsizetype(count) ? bytes : QByteArray();
+}
+
+// The bytes of the section `.kv_version` of a 64-bit little-endian ELF file (the program and
+// its libraries): a few hundred bytes, where finding the block by its marker would read the
+// whole program file. Empty for any other file, or one without that section.
+QByteArray VersionSectionBytes(QFile& file)
+{
+    const QByteArray head = ReadAt(file, 0, sizeof(Elf64_Ehdr));
+    if (head.isEmpty())
+        return QByteArray();
+    Elf64_Ehdr header;
+    std::memcpy(&header, head.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_shentsize != sizeof(Elf64_Shdr) ||
+        header.e_shnum == 0 || header.e_shstrndx >= header.e_shnum)
+        return QByteArray();
+    const QByteArray table = ReadAt(file, header.e_shoff, quint64(header.e_shnum) * sizeof(Elf64_Shdr));
+    if (table.isEmpty())
+        return QByteArray();
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), table.constData(), std::size_t(table.size()));
+    const Elf64_Shdr& names = sections[header.e_shstrndx];
+    if (names.sh_type != SHT_STRTAB || names.sh_size > quint64(kMaxBlockBytes))
+        return QByteArray();
+    const QByteArray nameBytes = ReadAt(file, names.sh_offset, names.sh_size);
+    static const char wanted[] = ".kv_version";
+    for (const Elf64_Shdr& section : sections) {
+        if (section.sh_type == SHT_NOBITS || section.sh_size == 0 ||
+            section.sh_size > quint64(kMaxBlockBytes) || section.sh_name >= quint64(nameBytes.size()) ||
+            quint64(nameBytes.size()) - section.sh_name < sizeof wanted ||
+            std::memcmp(nameBytes.constData() + section.sh_name, wanted, sizeof wanted) != 0)
+            continue;
+        return ReadAt(file, section.sh_offset, section.sh_size);
+    }
+    return QByteArray();
+}
 
 } // namespace
 
@@ -110,13 +157,18 @@ bool ReadVersionBlock(const QString& path, TVersionBlock& block)
             return last.Found;
         }
     }
-    bool found = false;
-    if (uchar* mapped = file.map(0, file.size())) {
-        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
-        found = ParseVersionBlock(view, block);
-        file.unmap(mapped);
-    } else {
-        found = ParseVersionBlock(file.readAll(), block);
+    // The program's files hold their block in a section of its own, found from the file's
+    // section table; any other file is searched for the block's marker.
+    bool found = ParseVersionBlock(VersionSectionBytes(file), block);
+    if (!found) {
+        if (uchar* mapped = file.map(0, file.size())) {
+            const QByteArray view =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
+            found = ParseVersionBlock(view, block);
+            file.unmap(mapped);
+        } else if (file.seek(0)) {
+            found = ParseVersionBlock(file.readAll(), block);
+        }
     }
     const std::lock_guard<std::mutex> lock(guard);
     last = TLastRead{path, file.size(), modified, found, block};

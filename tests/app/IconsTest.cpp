@@ -1,10 +1,14 @@
 #include "app/Icons.h"
 
+#include "app/Main.h"
+#include "tests/app/MainFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
+#include <QToolButton>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -48,6 +52,43 @@ TEST(Icons, TheStoredPicturesAreTheDrawingsPixels)
             }
         EXPECT_LE(worst, 1);
     }
+}
+
+// Where the desktop's icon theme has a standard picture for a command, the window's tool bar
+// shows it, also when the theme is read ahead on a thread while the start goes on; where the
+// theme has none, and for the commands that ask no theme, it shows the program's own.
+TEST(Icons, TheToolBarTakesTheThemesPicturesWhereItHasThem)
+{
+    kvtest::TempDir dir;
+    kvtest::ProgramEnvironment program(dir);
+    const QString folder = dir.File(QStringLiteral("icons/kvtest/22x22/actions"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    dir.Write(QStringLiteral("icons/kvtest/index.theme"),
+              "[Icon Theme]\nName=kvtest\nDirectories=22x22/actions\n\n"
+              "[22x22/actions]\nSize=22\nContext=Actions\nType=Fixed\n");
+    const std::pair<const char*, QColor> themed[] = {{"document-open", Qt::red}, {"document-save", Qt::blue}};
+    for (const auto& [name, colour] : themed) {
+        QImage picture(22, 22, QImage::Format_ARGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
+    }
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.File(QStringLiteral("icons"))});
+    QIcon::setThemeName(QStringLiteral("kvtest"));
+    ReadIconThemeAhead();
+    {
+        TFormMain form(program.Settings.get());
+        const auto shown = [](const QIcon& icon) {
+            return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        EXPECT_EQ(shown(form.ToolButtonOpenKVX->icon()).pixelColor(11, 11), QColor(Qt::red));
+        EXPECT_EQ(shown(form.Actions.ActionSaveKVX->icon()).pixelColor(11, 11), QColor(Qt::blue));
+        EXPECT_EQ(shown(form.Actions.ActionPasteFromClip->icon()), shown(CommandIcon("paste")));
+        EXPECT_EQ(shown(form.ToolButtonOpen->icon()), shown(CommandIcon("open-data")));
+    }
+    QIcon::setThemeName(themeName);
+    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 } // namespace

@@ -372,6 +372,47 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
     EXPECT_EQ(QImage(pictures[1]), first);
 }
 
+// A script started with the program sends its next command as soon as it has the answer to
+// the last: the view's first drawing, left by the start for the sender that was waiting, waits
+// until the script has gone quiet, not only until no sender is connected. Then the view shows
+// the page, as a drawing of its own gives it, and each export wrote that page.
+TEST_F(StartWithSenders, AScriptIsServedWholeBeforeTheViewIsDrawn)
+{
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+                                Dir.File(QString::fromLatin1(name))));
+    Form = std::make_unique<TFormMain>(Program.Settings.get());
+    Models = std::make_unique<kvtest::ProgramModels>(*Form);
+    JoinLegendModel(*Form);
+    Form->CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
+    Form->resize(900, 800);
+    const QString socket = Dir.File(QStringLiteral("s.sock"));
+    ASSERT_TRUE(Form->Remote.StartRemoteServer(socket));
+    // Long enough that the script's second command surely comes within it.
+    Form->Remote.QuietMs = 3000;
+    const int fd = ConnectTo(socket);
+    ASSERT_GE(fd, 0);
+    Form->FormShow();
+    ASSERT_FALSE(Form->View.GraphValid);
+    const QString first = Dir.File(QStringLiteral("first.png"));
+    const QString second = Dir.File(QStringLiteral("second.png"));
+    EXPECT_EQ(SendOn(fd, 100, first.toLatin1() + '\0'), 1);
+    EXPECT_FALSE(Form->View.GraphValid);
+    EXPECT_EQ(Send(socket, 100, second.toLatin1() + '\0'), 1);
+    EXPECT_FALSE(Form->View.GraphValid);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!Form->View.GraphValid && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(Form->View.GraphValid);
+    const QImage shown = Form->Image1->Picture.copy();
+    Form->RedrawGraph();
+    EXPECT_EQ(Form->Image1->Picture, shown);
+    ASSERT_FALSE(QImage(first).isNull());
+    EXPECT_EQ(QImage(second), QImage(first));
+}
+
 // A refused export is answered 0 without a box, also while the user sees the window: the
 // sender waits for the answer, and nobody may be there to close a box. The status bar says it.
 TEST_F(MainRemote, ARefusedExportOpensNoBox)

@@ -7,12 +7,21 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <span>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <elf.h>
 
 namespace {
 
@@ -133,6 +142,78 @@ TEST(VersionBlock, TheRunningBinaryCarriesItsBlock)
     TVersionBlock block;
     ASSERT_TRUE(ReadVersionBlock(QStringLiteral("/proc/self/exe"), block));
     EXPECT_EQ(block.Strings.value(QStringLiteral("040904b0\\ProductName")), QStringLiteral("Kurvex"));
+}
+
+// Where the section `.kv_version` of a 64-bit ELF file and its name lie in the file.
+struct TVersionSection
+{
+    qsizetype Offset = -1;
+    qsizetype Size = 0;
+    qsizetype NameAt = -1;
+};
+TVersionSection FindVersionSection(const QByteArray& elf)
+{
+    if (elf.size() < qsizetype(sizeof(Elf64_Ehdr)))
+        return {};
+    // A copy of the program read whole: its headers lie aligned in the buffer.
+    const auto& header = *reinterpret_cast<const Elf64_Ehdr*>(elf.constData());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(elf.constData() + header.e_shoff);
+    const qsizetype names = qsizetype(sections[header.e_shstrndx].sh_offset);
+    for (const Elf64_Shdr& section : std::span(sections, header.e_shnum))
+        if (std::strcmp(elf.constData() + names + section.sh_name, ".kv_version") == 0)
+            return {qsizetype(section.sh_offset), qsizetype(section.sh_size),
+                    names + qsizetype(section.sh_name)};
+    return {};
+}
+
+// A program file holds its block in a section of its own, which the section table finds: a
+// copy of this very program with the description changed in that section gives the changed
+// one (read from the file, and from the section: the tests' own block texts come earlier in
+// this file). A table that leads nowhere (past the end, or without the section) leaves the
+// block to the search for its marker, as for any other file.
+TEST(VersionBlock, AProgramFilesBlockComesFromItsSection)
+{
+    QFile self(QStringLiteral("/proc/self/exe"));
+    ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+    QByteArray program = self.readAll();
+    const TVersionSection section = FindVersionSection(program);
+    const qsizetype offset = section.Offset;
+    const qsizetype size = section.Size;
+    ASSERT_GT(offset, 0);
+    const QByteArray description = "FileDescription=Kurvex graph plotter\n";
+    const qsizetype at = program.indexOf(description, offset);
+    ASSERT_TRUE(at > 0 && at + description.size() <= offset + size);
+    program.replace(at, description.size(), "FileDescription=Kurvex graph PATCHED\n");
+    const qsizetype name = section.NameAt;
+    const struct
+    {
+        const char* What;
+        std::function<void(QByteArray&)> Change;
+        bool FromSection;
+    } cases[] = {
+        {"as built", [](QByteArray&) {}, true},
+        {"section table past the end",
+         [](QByteArray& bytes) {
+             qToLittleEndian<quint64>(quint64(1) << 40, bytes.data() + offsetof(Elf64_Ehdr, e_shoff));
+         },
+         false},
+        {"no such section", [name](QByteArray& bytes) { bytes[name + 1] = 'X'; }, false},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        QByteArray bytes = program;
+        c.Change(bytes);
+        TVersionBlock expected;
+        if (c.FromSection)
+            expected.Strings.insert(QStringLiteral("040904b0\\FileDescription"),
+                                    QStringLiteral("Kurvex graph PATCHED"));
+        else
+            ASSERT_TRUE(ParseVersionBlock(bytes, expected));
+        TVersionBlock block;
+        ASSERT_TRUE(ReadVersionBlock(dir.Write(QString::fromLatin1(c.What), bytes), block)) << c.What;
+        const QString key = QStringLiteral("040904b0\\FileDescription");
+        EXPECT_EQ(block.Strings.value(key), expected.Strings.value(key)) << c.What;
+    }
 }
 
 // A file read again after it changed gives its new block, also when the change kept its size
