@@ -13,8 +13,6 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -116,33 +114,6 @@ private:
     std::vector<int> m_sides; // ascending
 };
 
-// The desktop's icon theme, read ahead on a thread of its own. Reading it parses the index file
-// of the theme and of every theme it inherits, a good part of a start; the
-// lookups after it are quick.
-struct TThemeReadAhead
-{
-    std::thread Thread;
-    ~TThemeReadAhead()
-    {
-        if (Thread.joinable())
-            Thread.join();
-    }
-};
-
-TThemeReadAhead& ThemeReadAhead()
-{
-    static TThemeReadAhead readAhead;
-    return readAhead;
-}
-
-// Waits until the theme has been read ahead (at once when it was not).
-void ThemeRead()
-{
-    TThemeReadAhead& readAhead = ThemeReadAhead();
-    if (readAhead.Thread.joinable())
-        readAhead.Thread.join();
-}
-
 QIcon OwnIcon(const char* name, std::initializer_list<int> sides)
 {
     return QIcon(new TPictureIconEngine(QStringLiteral(":/icons/") + QString::fromLatin1(name) + u'/',
@@ -167,26 +138,5 @@ QIcon CommandIcon(const char* name, const char* themeName)
     const QIcon own = OwnIcon(name, CommandSides);
     if (themeName == nullptr || *themeName == '\0')
         return own;
-    ThemeRead();
     return QIcon::fromTheme(QString::fromLatin1(themeName), own);
-}
-
-void ReadIconThemeAhead()
-{
-    TThemeReadAhead& readAhead = ThemeReadAhead();
-    if (readAhead.Thread.joinable())
-        return;
-    // What the reading asks the desktop's platform theme (the theme's name, the fallback theme,
-    // the folders searched) is asked here, on the window's thread; the thread only reads files.
-    (void)QIcon::themeName();
-    (void)QIcon::fallbackThemeName();
-    (void)QIcon::themeSearchPaths();
-    try {
-        // A name no theme has: the lookup goes through the theme, every theme it inherits and
-        // the fallback, and so reads them all.
-        readAhead.Thread =
-            std::thread([] { (void)QIcon::fromTheme(QStringLiteral("kurvex-none")).isNull(); });
-    } catch (const std::system_error&) {
-        // No thread to spare: the first command picture reads the theme, as ever.
-    }
 }

@@ -12,7 +12,3 @@ QByteArray ProgramIconSvg();
 // The picture of a command: the theme's `themeName` when the theme has one (an empty name
 // asks the theme nothing), else our own picture `name`.
 QIcon CommandIcon(const char* name, const char* themeName = nullptr);
-// Reads the desktop's icon theme on a thread of its own while the start goes on; the first
-// CommandIcon that asks the theme waits for it. Called on the window's thread once the
-// application object exists; until that first CommandIcon nothing else may ask the icon theme.
-void ReadIconThemeAhead();

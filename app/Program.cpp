@@ -2,7 +2,6 @@
 
 #include "app/Main.h"
 #include "app/EditorBinding.h"
-#include "app/Icons.h"
 #include "app/MainLegend.h"
 #include "app/StartUp.h"
 #include "app/ToolWindows.h"
@@ -82,9 +81,6 @@ int RunKurvex(int argc, char** argv)
     };
     start.UpdateCheckLater = true;
     const int code = RunStartUp(start);
-    // The tool bar's pictures from the desktop's theme: the theme is read meanwhile.
-    if (code == ContinueStart)
-        ReadIconThemeAhead();
     // Before the first window lays out a text (a second reading of the configuration in
     // parallel would only double the work).
     fontsRead();

@@ -76,7 +76,6 @@ TEST(Icons, TheToolBarTakesTheThemesPicturesWhereItHasThem)
     const QString themeName = QIcon::themeName();
     QIcon::setThemeSearchPaths({dir.File(QStringLiteral("icons"))});
     QIcon::setThemeName(QStringLiteral("kvtest"));
-    ReadIconThemeAhead();
     {
         TFormMain form(program.Settings.get());
         const auto shown = [](const QIcon& icon) {
