@@ -6,36 +6,28 @@
 
 #include <QAction>
 
-#include <memory>
-
-namespace {
-
-class TProgramEditServices : public TEditDlgServices
+TProgramEditServices::TProgramEditServices(TFormMain& main) : m_main(main)
 {
-public:
-    explicit TProgramEditServices(TFormMain& main) : m_main(main)
-    {
-        Model = &main.Project.Model();
-        Legend = &main.Project.Annotations();
-    }
-    TDrawOption& DrawOption() override { return m_main.Project.DrawOption; }
-    double DrawingScale() override { return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05; }
+    Model = &main.Project.Model();
+    Legend = &main.Project.Annotations();
+}
 
-private:
-    TFormMain& m_main;
-};
+TDrawOption& TProgramEditServices::DrawOption()
+{
+    return m_main.Project.DrawOption;
+}
 
-std::unique_ptr<TProgramEditServices> Services;
-
-} // namespace
+double TProgramEditServices::DrawingScale()
+{
+    return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05;
+}
 
 void BindEditor(TFormMain& main)
 {
-    Services = std::make_unique<TProgramEditServices>(main);
-    SetEditDlgServices(Services.get());
-    main.Project.Annotations().Hooks.EditRow = [](TLegendKind kind) {
-        // A row just added has no neighbours to step to while it is being made.
+    main.Project.Annotations().Hooks.EditRow = [&main](TLegendKind kind) {
         TEditDlg& dialog = EditDlg();
+        dialog.SetServices(main.EditServices);
+        // A row just added has no neighbours to step to while it is being made.
         dialog.ActionBeforeItem->setVisible(false);
         dialog.ActionNextItem->setVisible(false);
         const bool ok = ExecEditDlg(dialog, epText + static_cast<int>(kind));
@@ -49,6 +41,4 @@ void UnbindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = nullptr;
     ReleaseEditDlg();
-    SetEditDlgServices(nullptr);
-    Services.reset();
 }

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "dialogs/EditServices.h"
+
 class TFormMain;
 
-// Hands the parameter editor the main window's project (its tables, drawing options) and view
-// scale, and lets the project's annotation rows run the editor on a row just added. Undone by
-// UnbindEditor.
+// The parameter editor's services of a main window: the tables of its project's graph model and
+// annotation rows, its project's drawing options and modified mark, and its view's scale. The
+// window owns them and hands them to the editor wherever it opens it.
+class TProgramEditServices : public TEditDlgServices
+{
+public:
+    explicit TProgramEditServices(TFormMain& main);
+    TDrawOption& DrawOption() override;
+    double DrawingScale() override;
+
+private:
+    TFormMain& m_main;
+};
+
+// Lets the window's annotation rows run the editor, on the window's services, on a row just
+// added. Undone by UnbindEditor, which also frees the editor.
 void BindEditor(TFormMain& main);
 void UnbindEditor(TFormMain& main);

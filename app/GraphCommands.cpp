@@ -151,9 +151,7 @@ void TGraphCommands::GraphMenuExecute()
 bool TGraphCommands::ChooseFont(TFont& font)
 {
     m_main.Timer1->stop();
-    // The font chooser itself is the parameter editor's (called as such, never through an
-    // override that might come back here).
-    const bool confirmed = EditDlgServices().TEditDlgServices::ChooseFont(font);
+    const bool confirmed = ExecFontDialog(font);
     m_main.Timer1->start();
     return confirmed;
 }

@@ -4,6 +4,7 @@
 #include "app/AnnotationPlacement.h"
 #include "app/DataWatch.h"
 #include "app/DesktopCommands.h"
+#include "app/EditorBinding.h"
 #include "app/FileCommands.h"
 #include "app/GraphCommands.h"
 #include "app/GraphImage.h"
@@ -83,6 +84,9 @@ public:
 
     // How the page stands on the view.
     TViewState View;
+    // What the parameter editor works on wherever the window opens it: this project's tables
+    // and options and this view's scale.
+    TProgramEditServices EditServices{*this};
 
     // The command line of FormShow; the program's arguments unless a test sets it.
     QStringList CommandLine;

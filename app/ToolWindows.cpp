@@ -29,8 +29,9 @@ TToolWindows::TToolWindows(TFormMain& main)
     Select.BackgroundColor = [&main] { return main.Project.DrawOption.BackgroundColor(); };
     // The parameter editor on the current row of a page of the selection window; the menus
     // and the view's double click of the main window reach it through here too.
-    Select.EditRow = [](int page, bool& asDefault) {
+    Select.EditRow = [&main](int page, bool& asDefault) {
         TEditDlg& dialog = EditDlg();
+        dialog.SetServices(main.EditServices);
         const bool ok = ExecEditDlg(dialog, page);
         asDefault = dialog.CheckBoxDefault->isChecked();
         return ok;

@@ -215,7 +215,7 @@ bool TEditDlg::LoadTextPage()
     CheckBoxBack->setChecked(noBack == 0);
     JvColorComboBoxBack->SetColor(back);
     // A row without a font object (a file this program did not write whole) gets the default.
-    const TFont* font = EditDlgServices().TextRowFont(*EditGrid, EditGrid->Row());
+    const TFont* font = Services().TextRowFont(*EditGrid, EditGrid->Row());
     TextFont.Assign(font ? *font : TFont());
     JvComboEdit1->setFocus();
     return true;
@@ -232,7 +232,7 @@ QStringList TEditDlg::SaveTextPage(int row)
     g.SetCells(TLegendTextRow::Angle, row, QString::number(JvSpinEditAngle->value()));
     g.SetCells(TLegendTextRow::BackSW, row, CheckBoxBack->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     g.SetCells(TLegendTextRow::color, row, QString::number(JvColorComboBoxBack->Color()));
-    if (TFont* font = EditDlgServices().TextRowFont(g, row))
+    if (TFont* font = Services().TextRowFont(g, row))
         font->Assign(TextFont);
     return GridRow(row);
 }
@@ -287,7 +287,7 @@ bool TEditDlg::LoadImagePage()
                           .arg(Cell(TLegendFileRow::scale));
         return false;
     }
-    const QString dataDir = EditDlgServices().DataDir();
+    const QString dataDir = Services().DataDir();
     const QString path = Cell(TLegendFileRow::path);
     JvFilenameEdit1->setText(path.isEmpty() ? QString() : ExpandPathFrom(path, dataDir));
     ImageInitialDir = path.isEmpty() ? dataDir : ExtractFilePath(JvFilenameEdit1->text());
@@ -310,7 +310,7 @@ QStringList TEditDlg::SaveImagePage(int row)
     const QString path = JvFilenameEdit1->text();
     g.SetCells(TLegendFileRow::path, row,
                path == m_loadedImagePath ? Cell(TLegendFileRow::path)
-                                         : RelativeImagePath(EditDlgServices().DataDir(), path));
+                                         : RelativeImagePath(Services().DataDir(), path));
     g.SetCells(TLegendFileRow::X1, row, QString::number(JvSpinEditLeft->value()));
     g.SetCells(TLegendFileRow::Y1, row, QString::number(JvSpinEditTop->value()));
     const double shown = JvSpinEditScale->value();
@@ -334,7 +334,7 @@ void TEditDlg::ChooseImageFile()
 
 void TEditDlg::FontButtonClick(int tag)
 {
-    TDrawOption& option = EditDlgServices().DrawOption();
+    TDrawOption& option = Services().DrawOption();
     TFont* font = &TextFont;
     switch (tag) {
     case 1: font = &option.AxisFont; break;
@@ -343,13 +343,13 @@ void TEditDlg::FontButtonClick(int tag)
     case 4: font = &option.TagFont; break;
     default: break;
     }
-    if (EditDlgServices().ChooseFont(*font))
+    if (Services().ChooseFont(*font))
         Changed = true;
 }
 
 const TFont* TEditDlg::LineListFont(const TComboEdit* edit)
 {
-    TDrawOption& option = EditDlgServices().DrawOption();
+    TDrawOption& option = Services().DrawOption();
     if (edit == JvComboEditTitle)
         return &option.AxisFont;
     if (edit == JvComboEditBlockName)

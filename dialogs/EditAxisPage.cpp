@@ -283,7 +283,7 @@ bool TEditDlg::LoadAxisPage()
         RadioGroupTypeClick();
     else
         EnableControlTree(GroupBoxTimeFormat, false, true);
-    EditTimeFormat->setText(EditDlgServices().DrawOption().TimeFormat);
+    EditTimeFormat->setText(Services().DrawOption().TimeFormat);
     JvCheckBoxMin->setChecked(flags & TAxisAuto::Min);
     JvCheckBoxMax->setChecked(flags & TAxisAuto::Max);
     JvCheckBoxPitch->setChecked(flags & TAxisAuto::Pitch);
@@ -334,7 +334,7 @@ QStringList TEditDlg::SaveAxisPage(int row)
     if (flags & TAxisAuto::SubCount)
         newRow[TAxisRow::SubCount] = autoText;
     // The time format lives outside the row, so a change to it alone marks the project here.
-    QString& timeFormat = EditDlgServices().DrawOption().TimeFormat;
+    QString& timeFormat = Services().DrawOption().TimeFormat;
     if (timeFormat != EditTimeFormat->text())
         Changed = true;
     timeFormat = EditTimeFormat->text();

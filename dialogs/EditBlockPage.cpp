@@ -378,7 +378,7 @@ void TEditDlg::JvCheckBoxRClick(bool withSender)
 
 void TEditDlg::JvGroupBoxYClick()
 {
-    const int panels = EditDlgServices().LayoutPanelCount();
+    const int panels = Services().LayoutPanelCount();
     for (int k = 1; k < PanelCount; ++k)
         CheckBoxY[static_cast<size_t>(k)]->setEnabled(JvGroupBoxY->isChecked() && k < panels);
 }
@@ -414,7 +414,7 @@ void TEditDlg::SampleReDraw(bool withSender)
 {
     if (!withSender)
         return;
-    const TDrawOption& option = EditDlgServices().DrawOption();
+    const TDrawOption& option = Services().DrawOption();
     QImage image(Image1->size(), QImage::Format_RGB32);
     image.fill(ColorToQColor(option.BackgroundColor()));
     const bool onY = TabControlYR->currentIndex() == 0;
@@ -444,7 +444,7 @@ void TEditDlg::SampleReDraw(bool withSender)
         TPainterDevice device(&image);
         TCanvas canvas(&device);
         TDrawPass pass;
-        DrawStyleSample(pass, canvas, EditDlgServices().DrawingScale(), 0, 0, image.width(), image.height(),
+        DrawStyleSample(pass, canvas, Services().DrawingScale(), 0, 0, image.width(), image.height(),
                         flags, y.Color, rightColour, y.Line, y.LinePitch, y.LineWidth, y.Mark, y.MarkSize,
                         y.MarkWidth, EncodeMarkCode(), EncodeLineCode(), 5, true);
         device.End();

@@ -26,7 +26,6 @@
 
 namespace {
 
-TEditDlgServices* Services = nullptr;
 // The program's one editor; it goes before the application object does.
 std::unique_ptr<TEditDlg> Instance;
 
@@ -46,6 +45,9 @@ QString CommaTextOf(const QStringList& cells)
 } // namespace
 
 // ---- services ------------------------------------------------------------------------------------
+
+TEditDlgServices::TEditDlgServices() = default;
+TEditDlgServices::~TEditDlgServices() = default;
 
 TStringGridModel* TEditDlgServices::Grid(int page)
 {
@@ -67,8 +69,9 @@ TStringGridModel* TEditDlgServices::Grid(int page)
 
 TDrawOption& TEditDlgServices::DrawOption()
 {
-    static TDrawOption own;
-    return own;
+    if (!m_drawOption)
+        m_drawOption = std::make_unique<TDrawOption>();
+    return *m_drawOption;
 }
 
 void TEditDlgServices::MarkProjectModified()
@@ -79,6 +82,11 @@ void TEditDlgServices::MarkProjectModified()
 }
 
 bool TEditDlgServices::ChooseFont(TFont& font)
+{
+    return ExecFontDialog(font);
+}
+
+bool ExecFontDialog(TFont& font)
 {
     QFontDialog dialog(RealizeFont(font.Data()).Font);
     if (ExecModalDialog(dialog) != QDialog::Accepted)
@@ -122,18 +130,12 @@ TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
     return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
 }
 
-void SetEditDlgServices(TEditDlgServices* services)
-{
-    Services = services;
-}
-
-TEditDlgServices& EditDlgServices()
-{
-    static TEditDlgServices fallback;
-    return Services ? *Services : fallback;
-}
-
 // ---- frame ---------------------------------------------------------------------------------------
+
+TEditDlg::TEditDlg(TEditDlgServices& services, QWidget* parent) : TEditDlg(parent)
+{
+    m_services = &services;
+}
 
 TEditDlg::TEditDlg(QWidget* parent) : QDialog(parent)
 {
@@ -277,7 +279,7 @@ void TEditDlg::FormActivate(bool withSender)
     m_helpContext = page * 10 + 210;
     Changed = false;
     setWindowTitle(PageCaptions[page] + QStringLiteral(" Parameter Edit"));
-    EditGrid = EditDlgServices().Grid(page);
+    EditGrid = Services().Grid(page);
     m_rowLoaded = false;
     m_loadError.clear();
     RowCopy.clear();
@@ -353,7 +355,7 @@ void TEditDlg::FormDeactivate(bool withSender)
         return;
     }
     if (Changed || CommaTextOf(newRow) != CommaTextOf(RowCopy))
-        EditDlgServices().MarkProjectModified();
+        Services().MarkProjectModified();
 }
 
 void TEditDlg::ToolButtonFwdNextClick(int step)
@@ -362,7 +364,7 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
         return;
     FormDeactivate(false);
     if (ActivePage() == epBlock)
-        EditDlgServices().RepaintBlockNode();
+        Services().RepaintBlockNode();
     EditGrid->SetRow(EditGrid->Row() + step);
     FormActivate(false);
 }

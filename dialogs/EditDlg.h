@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/EditRules.h"
+#include "dialogs/EditServices.h"
 #include "dialogs/EditWidgets.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/GraphicsTypes.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -34,50 +36,6 @@ class TGraphModel;
 class TStringGridModel;
 struct TDrawOption;
 
-// The pages of the parameter editor, by index: each edits one row of one table.
-enum TEditPage : int
-{
-    epAxis = 0,     // selection model, axis table
-    epBlock = 1,    // selection model, block table
-    epPosition = 2, // selection model, page-layout table
-    epText = 3,     // annotation window, text rows
-    epArrow = 4,    // annotation window, arrow rows
-    epImage = 5,    // annotation window, image rows
-};
-inline constexpr int EditPageCount = 6;
-
-// What the editor needs of the windows above it: the tables it edits, the drawing options, the
-// project's modified mark, the font chooser and a few facts of the selection window. The
-// program sets one instance (SetEditDlgServices); by default the editor edits the tables of the
-// graph model and the annotation rows it is given (none without), marks and reads the project
-// that model belongs to, and uses drawing options of its own.
-class TEditDlgServices
-{
-public:
-    virtual ~TEditDlgServices() = default;
-    // The document whose tables the default Grid hands out.
-    TGraphModel* Model = nullptr;
-    TAnnotations* Legend = nullptr;
-    // The table of a page; null when there is none (the page then loads and writes nothing).
-    virtual TStringGridModel* Grid(int page);
-    virtual TDrawOption& DrawOption();
-    // Device pixels per page unit of the main view (the preview draws at that scale).
-    virtual double DrawingScale() { return 0.05; }
-    virtual void MarkProjectModified();
-    // Shows the font chooser on the font; true when the user confirmed a choice.
-    virtual bool ChooseFont(TFont& font);
-    // Folder the image paths are relative to (the data-file format's DataDir).
-    virtual QString DataDir();
-    // Number of Y panels of the current page layout (the selection window's Y labels enabled).
-    virtual int LayoutPanelCount();
-    // The block tree shows the block of the current block row anew.
-    virtual void RepaintBlockNode() {}
-    // The font object of a text row; null for a row that carries none.
-    virtual TFont* TextRowFont(TStringGridModel& grid, int row);
-};
-void SetEditDlgServices(TEditDlgServices* services);
-TEditDlgServices& EditDlgServices();
-
 // The parameter editor: one modal dialog with six pages, one per table; the caller picks the
 // page, the row edited is the table's current row. Activation copies the row into the controls,
 // OK (and a step to the previous or next row) writes them back; the project is marked modified
@@ -85,11 +43,19 @@ TEditDlgServices& EditDlgServices();
 //
 // A row whose cells do not convert is not loaded at all: the frame names the bad cell, and the
 // row cannot be written back until another row was loaded whole.
+//
+// The editor works on the services it is given, made with them or handed them before it is
+// shown; one given none edits no table.
 class TEditDlg : public QDialog
 {
 public:
     explicit TEditDlg(QWidget* parent = nullptr);
+    explicit TEditDlg(TEditDlgServices& services, QWidget* parent = nullptr);
     ~TEditDlg() override;
+
+    // The services the next activation works on; they must outlive the editor's use of them.
+    void SetServices(TEditDlgServices& services) { m_services = &services; }
+    TEditDlgServices& Services() const { return *m_services; }
 
     // ---- frame ---------------------------------------------------------------------------
     void SetActivePage(int page);
@@ -307,6 +273,9 @@ private:
     int ListValue(const QComboBox* list) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Services of its own for an editor given none.
+    TEditDlgServices m_ownServices;
+    TEditDlgServices* m_services = &m_ownServices;
     int m_helpContext = 210;
     bool m_rowLoaded = false;
     QString m_loadError;
@@ -319,7 +288,7 @@ private:
 };
 
 // The program's one editor, made on first use and freed by ReleaseEditDlg (before the
-// application object ends).
+// application object ends). Whoever opens it hands it the services to work on first.
 TEditDlg& EditDlg();
 void ReleaseEditDlg();
 // Runs the editor modally on the current row of the page's table through the dialog seam;

@@ -52,14 +52,12 @@ void EditDlgTest::SetUp()
 {
     kvtest::EnsureApp();
     DialogSeam::Reset();
-    SetEditDlgServices(&Services);
-    Dlg = std::make_unique<TEditDlg>();
+    Dlg = std::make_unique<TEditDlg>(Services);
 }
 
 void EditDlgTest::TearDown()
 {
     Dlg.reset();
-    SetEditDlgServices(nullptr);
     DialogSeam::Reset();
 }
 

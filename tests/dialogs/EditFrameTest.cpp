@@ -160,6 +160,60 @@ TEST_F(EditFrame, ScriptedAnswersGoThroughTheDialogSeam)
     EXPECT_EQ(DialogSeam::Shown()[1].Caption, QStringLiteral("Arrow Parameter Edit"));
 }
 
+// Two editors open at once write to, and mark the project of, only the services each was given;
+// an editor handed other services before it opens (as the program's one editor is) loads,
+// writes and marks those from then on.
+TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
+{
+    TFakeEditServices other;
+    TStringGridModel& theirs = *other.Grids[epPosition];
+    for (int row = 0; row < theirs.RowCount(); ++row)
+        SetRow(theirs, row, CanonicalRows[epPosition]);
+    theirs.SetCells(0, 2, QStringLiteral("Their second"));
+    other.Options.TimeFormat = QStringLiteral("hh:nn");
+    Services.Options.TimeFormat = QStringLiteral("yyyy/mm/dd");
+
+    TEditDlg otherDlg(other);
+    theirs.SetRow(1);
+    otherDlg.SetActivePage(epPosition);
+    otherDlg.FormActivate();
+    Open(epPosition, 1);
+    Dlg->EditTitle1->setText(QStringLiteral("mine"));
+    otherDlg.EditTitle1->setText(QStringLiteral("theirs"));
+
+    Close(true);
+    EXPECT_EQ(Grid(epPosition).Cells(0, 1), QStringLiteral("mine"));
+    EXPECT_EQ(theirs.Cells(0, 1), QStringLiteral("Layout"));
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+    EXPECT_EQ(other.ModifiedMarks, 0);
+
+    otherDlg.setResult(QDialog::Accepted);
+    otherDlg.FormDeactivate(true);
+    EXPECT_EQ(theirs.Cells(0, 1), QStringLiteral("theirs"));
+    EXPECT_EQ(Grid(epPosition).Cells(0, 1), QStringLiteral("mine"));
+    EXPECT_EQ(other.ModifiedMarks, 1);
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+
+    Dlg->SetServices(other);
+    theirs.SetRow(2);
+    Dlg->SetActivePage(epPosition);
+    Dlg->FormActivate();
+    EXPECT_EQ(Dlg->EditTitle1->text(), QStringLiteral("Their second"));
+    Dlg->EditTitle1->setText(QStringLiteral("moved"));
+    Close(true);
+    EXPECT_EQ(theirs.Cells(0, 2), QStringLiteral("moved"));
+    EXPECT_EQ(Grid(epPosition).Cells(0, 2), QStringLiteral("Layout"));
+    EXPECT_EQ(other.ModifiedMarks, 2);
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+
+    // The drawing options come from the services too: the axis page shows their time format.
+    other.Grids[epAxis]->SetRow(FirstRows[epAxis]);
+    SetRow(*other.Grids[epAxis], FirstRows[epAxis], CanonicalRows[epAxis]);
+    Dlg->SetActivePage(epAxis);
+    Dlg->FormActivate();
+    EXPECT_EQ(Dlg->EditTimeFormat->text(), QStringLiteral("hh:nn"));
+}
+
 } // namespace
 } // namespace edittest
 
@@ -175,8 +229,7 @@ protected:
         kvtest::EnsureApp();
         DialogSeam::Reset();
         Services.Legend = &Legend;
-        SetEditDlgServices(&Services);
-        Dlg = std::make_unique<TEditDlg>();
+        Dlg = std::make_unique<TEditDlg>(Services);
         Legend.Hooks.EditRow = [this](TLegendKind kind) {
             return ExecEditDlg(*Dlg, epText + static_cast<int>(kind));
         };
@@ -184,7 +237,6 @@ protected:
     void TearDown() override
     {
         Dlg.reset();
-        SetEditDlgServices(nullptr);
         DialogSeam::Reset();
     }
     TAnnotations Legend;
@@ -233,6 +285,18 @@ TEST(EditOnGraphModel, TheProjectIsTheEditedModels)
     services.MarkProjectModified();
     EXPECT_EQ(S.Main.ModifiedMarks, 1);
     EXPECT_EQ(services.DataDir(), QString());
+}
+
+// Services without drawing options of a window keep options of their own, not shared with
+// the services of another document.
+TEST(EditOnGraphModel, DrawingOptionsAreEachServicesOwn)
+{
+    TEditDlgServices first;
+    TEditDlgServices second;
+    first.DrawOption().TimeFormat = QStringLiteral("hh:nn");
+    second.DrawOption().TimeFormat = QStringLiteral("yyyy");
+    EXPECT_EQ(first.DrawOption().TimeFormat, QStringLiteral("hh:nn"));
+    EXPECT_EQ(second.DrawOption().TimeFormat, QStringLiteral("yyyy"));
 }
 
 } // namespace

@@ -69,9 +69,8 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     TShotServices services;
-    SetEditDlgServices(&services);
     {
-        TEditDlg dialog;
+        TEditDlg dialog(services);
         dialog.show();
         for (int page = 0; page < EditPageCount; ++page) {
             dialog.SetActivePage(page);
@@ -86,6 +85,5 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(out));
         }
     }
-    SetEditDlgServices(nullptr);
     return 0;
 }

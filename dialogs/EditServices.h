@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TAnnotations;
+class TFont;
+class TGraphModel;
+class TStringGridModel;
+struct TDrawOption;
+
+// The pages of the parameter editor, by index: each edits one row of one table.
+enum TEditPage : int
+{
+    epAxis = 0,     // selection model, axis table
+    epBlock = 1,    // selection model, block table
+    epPosition = 2, // selection model, page-layout table
+    epText = 3,     // annotation window, text rows
+    epArrow = 4,    // annotation window, arrow rows
+    epImage = 5,    // annotation window, image rows
+};
+inline constexpr int EditPageCount = 6;
+
+// What the editor needs of the windows above it: the tables it edits, the drawing options, the
+// project's modified mark, the font chooser and a few facts of the selection window. Whoever
+// opens the editor hands it the services of its own document; by default the services edit
+// the tables of the graph model and the annotation rows they are given (none without), mark and
+// read the project that model belongs to, and keep drawing options of their own.
+class TEditDlgServices
+{
+public:
+    TEditDlgServices();
+    virtual ~TEditDlgServices();
+    TEditDlgServices(const TEditDlgServices&) = delete;
+    TEditDlgServices& operator=(const TEditDlgServices&) = delete;
+    // The document whose tables the default Grid hands out.
+    TGraphModel* Model = nullptr;
+    TAnnotations* Legend = nullptr;
+    // The table of a page; null when there is none (the page then loads and writes nothing).
+    virtual TStringGridModel* Grid(int page);
+    virtual TDrawOption& DrawOption();
+    // Device pixels per page unit of the main view (the preview draws at that scale).
+    virtual double DrawingScale() { return 0.05; }
+    virtual void MarkProjectModified();
+    // Shows the font chooser on the font; true when the user confirmed a choice.
+    virtual bool ChooseFont(TFont& font);
+    // Folder the image paths are relative to (the data-file format's DataDir).
+    virtual QString DataDir();
+    // Number of Y panels of the current page layout (the selection window's Y labels enabled).
+    virtual int LayoutPanelCount();
+    // The block tree shows the block of the current block row anew.
+    virtual void RepaintBlockNode() {}
+    // The font object of a text row; null for a row that carries none.
+    virtual TFont* TextRowFont(TStringGridModel& grid, int row);
+
+private:
+    std::unique_ptr<TDrawOption> m_drawOption;
+};
+
+// The font chooser on a font; true when the user confirmed a choice (the font then holds it).
+bool ExecFontDialog(TFont& font);
