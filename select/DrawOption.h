@@ -12,9 +12,9 @@ class ProjectServices;
 class TDataFileFormat;
 class TMemIniFile;
 
-// The drawing options of the open project. The main window holds the one instance for the
-// whole run; the renderer, the axis scaling, the dialogs and data reading read its fields by
-// these names. Lengths and offsets are page units of 0.01 mm; colours are 0x00BBGGRR.
+// The drawing options of a project, which holds one instance for its life; the renderer, the
+// axis scaling, the dialogs and data reading are handed it (or the fields they need) and read
+// its fields by these names. Lengths and offsets are page units of 0.01 mm; colours are 0x00BBGGRR.
 //
 // Stored in seven ini sections, "Option(Block)", "Option(Grid)", "Option(Scale)",
 // "Option(Axis)", "Option(Title1)", "Option(Title2)" and "Option", both in the project file
