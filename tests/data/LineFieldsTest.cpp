@@ -182,8 +182,9 @@ TEST(LineFields, LongByteLinesCutLikeTheListSplitter)
         }
         const bool quoteWithin = line.find('"') < end;
         ASSERT_EQ(f.Split(bytes, type, most), !quoteWithin);
-        if (!quoteWithin)
+        if (!quoteWithin) {
             ASSERT_EQ(Fields(f), lead);
+        }
     }
 }
 
