@@ -270,28 +270,28 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
 
 void TRemoteCommands::WhenRemoteIdle(std::function<void()> fn)
 {
-    // Looked at from the event loop: a sender that was already waiting is taken and served
-    // before the loop comes back here.
-    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
-        if (Waiting())
-            QTimer::singleShot(10, this,
-                               [this, fn = std::move(fn)]() mutable { WhenRemoteIdle(std::move(fn)); });
-        else
-            fn();
-    });
+    WhenRemoteQuietFor(std::move(fn), 0);
 }
 
 void TRemoteCommands::WhenRemoteQuiet(std::function<void()> fn)
 {
-    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable {
-        const qint64 since = m_lastAnswer.isValid() ? m_lastAnswer.elapsed() : qint64(QuietMs);
-        if (!Waiting() && since >= QuietMs) {
+    WhenRemoteQuietFor(std::move(fn), QuietMs);
+}
+
+void TRemoteCommands::WhenRemoteQuietFor(std::function<void()> fn, int quietMs)
+{
+    // Looked at from the event loop: a sender that was already waiting is taken and served
+    // before the loop comes back here.
+    QTimer::singleShot(0, this, [this, fn = std::move(fn), quietMs]() mutable {
+        const qint64 since = m_lastAnswer.isValid() ? m_lastAnswer.elapsed() : qint64(quietMs);
+        if (!Waiting() && since >= quietMs) {
             fn();
             return;
         }
-        const int wait = Waiting() ? 10 : int(QuietMs - since);
-        QTimer::singleShot(wait, this,
-                           [this, fn = std::move(fn)]() mutable { WhenRemoteQuiet(std::move(fn)); });
+        const int wait = Waiting() ? 10 : int(quietMs - since);
+        QTimer::singleShot(wait, this, [this, fn = std::move(fn), quietMs]() mutable {
+            WhenRemoteQuietFor(std::move(fn), quietMs);
+        });
     });
 }
 

@@ -59,6 +59,8 @@ public:
     bool RemoteBusy = false;
 
 private:
+    // Runs fn once no other process waits and none has had an answer for quietMs.
+    void WhenRemoteQuietFor(std::function<void()> fn, int quietMs);
     TFormMain& m_main;
     bool m_paused = true;
     // Since the last answer to another process (invalid before the first).

@@ -107,7 +107,6 @@ public:
     double GetValue(int row, int col) const;
     // The limit this table's values are valid under, as it stands now.
     double InvalidValueCheck() const { return *m_limit; }
-    bool IsValid(double x) const { return IsValidValue(x, *m_limit); }
     // Stores the value unchanged. A row outside the table is a programming error and throws
     // std::out_of_range; a column outside the row is ignored.
     void SetValue(int row, int col, double value);

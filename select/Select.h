@@ -114,7 +114,6 @@ public:
 
     // The project the model belongs to, as it was handed in; null for none.
     ProjectServices* Project() const { return m_project; }
-    MainWindowServices* Main() const { return m_main; }
     // The project's data-file format record; null without a project.
     TDataFileFormat* DataFileFormat() const;
     // The validity limit of the document's values: the drawing option InvalidValueCheck of the

@@ -55,8 +55,8 @@ TEST(Icons, TheStoredPicturesAreTheDrawingsPixels)
 }
 
 // Where the desktop's icon theme has a standard picture for a command, the window's tool bar
-// shows it, also when the theme is read ahead on a thread while the start goes on; where the
-// theme has none, and for the commands that ask no theme, it shows the program's own.
+// shows it; where the theme has none, and for the commands that ask no theme, it shows the
+// program's own.
 TEST(Icons, TheToolBarTakesTheThemesPicturesWhereItHasThem)
 {
     kvtest::TempDir dir;

@@ -59,7 +59,7 @@ TEST(DoubleTblValues, MissingValueAndItsNegationHaveTheirBitPatterns)
 TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
 {
     kvtest::TDataFakesScope services;
-    const TDoubleTbl table(6, services.Rules());
+    TDoubleTbl table(6, services.Rules());
     struct TCase
     {
         double Limit;
@@ -82,10 +82,15 @@ TEST(DoubleTblValues, ValidValueIsStrictlyInsideTheLimitReadAtEveryCall)
         {M, M, false},
         {1e41, M, true}, // a limit above the marker lets the marker count
     };
+    for (const auto& c : cases)
+        table.AddRow({c.X});
+    int row = 0;
     for (const auto& c : cases) {
         services.MainWindow.Limit = c.Limit;
         EXPECT_EQ(IsValidValue(c.X, c.Limit), c.Valid) << "limit " << c.Limit << " x " << c.X;
-        EXPECT_EQ(table.IsValid(c.X), c.Valid) << "the table's limit, changed after it was made: " << c.Limit;
+        // The table's cells under the limit as it stands now, changed after the table was made.
+        EXPECT_EQ(Bits(table.GetValue(row++, TDoubleTbl::CalcColumns)), Bits(c.Valid ? c.X : M))
+            << "the table's limit " << c.Limit << " x " << c.X;
     }
 }
 
@@ -93,11 +98,10 @@ TEST(DoubleTblValues, ATableWithoutRulesHasTheDefaultLimitAndNoEquations)
 {
     TDoubleTbl table(6);
     EXPECT_EQ(table.InvalidValueCheck(), DefaultInvalidValueCheck);
-    EXPECT_TRUE(table.IsValid(9.99e19));
-    EXPECT_FALSE(table.IsValid(1e20));
     table.AddRow({9.99e19});
     table.AddRow({1e20});
     table.Recalc(-1);
+    EXPECT_EQ(table.GetValue(0, 5), 9.99e19);
     EXPECT_EQ(table.GetValue(1, 5), M);
     EXPECT_EQ(table.GetMax(5), 9.99e19);
     EXPECT_EQ(table.GetValue(0, 0), 1) << "a calculated column without an equation numbers the rows";
