@@ -21,6 +21,11 @@ namespace {
 // height as little-endian 32-bit numbers, then ARGB scan lines).
 constexpr std::initializer_list<int> CommandSides = {KURVEX_COMMAND_ICON_SIZES};
 constexpr std::initializer_list<int> ProgramSides = {KURVEX_PROGRAM_ICON_SIZES};
+// The sizes of the program's icon a window hands the window system, which window lists and
+// task switchers pick from. Every one goes over to the display server at each window's
+// start, so the large pictures for the desktop and the doubled tool-bar size stay out; any
+// size can still be asked of the icon (the splash and the about box show it at 49).
+constexpr std::initializer_list<int> WindowListSides = {16, 22, 32, 48, 64, 128};
 
 // A picture stored as plain pixels; null when the resource is missing or short.
 QImage ReadPicture(const QString& path)
@@ -46,9 +51,12 @@ QImage ReadPicture(const QString& path)
 class TPictureIconEngine : public QIconEngine
 {
 public:
-    TPictureIconEngine(QString folder, std::vector<int> sides)
-        : m_folder(std::move(folder)), m_sides(std::move(sides))
+    // `listed`: the sizes the icon names as its own (all of `sides` when empty).
+    TPictureIconEngine(QString folder, std::vector<int> sides, std::vector<int> listed = {})
+        : m_folder(std::move(folder)), m_sides(std::move(sides)), m_listed(std::move(listed))
     {
+        if (m_listed.empty())
+            m_listed = m_sides;
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
@@ -101,30 +109,31 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> sizes;
-        for (int side : m_sides)
+        for (int side : m_listed)
             sizes.append(QSize(side, side));
         return sizes;
     }
 
     QString key() const override { return QStringLiteral("KurvexPicture"); }
-    QIconEngine* clone() const override { return new TPictureIconEngine(m_folder, m_sides); }
+    QIconEngine* clone() const override { return new TPictureIconEngine(m_folder, m_sides, m_listed); }
 
 private:
     QString m_folder;
     std::vector<int> m_sides; // ascending
+    std::vector<int> m_listed;
 };
 
-QIcon OwnIcon(const char* name, std::initializer_list<int> sides)
+QIcon OwnIcon(const char* name, std::initializer_list<int> sides, std::initializer_list<int> listed = {})
 {
     return QIcon(new TPictureIconEngine(QStringLiteral(":/icons/") + QString::fromLatin1(name) + u'/',
-                                        std::vector<int>(sides)));
+                                        std::vector<int>(sides), std::vector<int>(listed)));
 }
 
 } // namespace
 
 QIcon ProgramIcon()
 {
-    return OwnIcon("kurvex", ProgramSides);
+    return OwnIcon("kurvex", ProgramSides, WindowListSides);
 }
 
 QByteArray ProgramIconSvg()

@@ -767,18 +767,25 @@ void TFormMain::PaintNow(QWidget& window)
     // command runs before the start is done.
     const QEventLoop::ProcessEventsFlags flags =
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+    const auto exposed = [&window] {
+        return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
+    };
+    const bool exposedBefore = exposed();
     QElapsedTimer waited;
     waited.start();
     // Waits for the window system's events instead of asking for them over and over: the
     // display server needs a processor to map the window. The tick bounds each wait.
     QTimer tick;
     tick.start(20);
-    while (window.isVisible() && window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
-           waited.elapsed() < 2000)
+    while (window.isVisible() && window.windowHandle() != nullptr && !exposed() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     tick.stop();
     QCoreApplication::processEvents(flags);
-    window.repaint();
+    // A window exposed meanwhile was painted whole as it came on screen; painting it again
+    // would only wait for the display server to take a second full picture. One that was on
+    // screen already may hold changes not painted yet.
+    if (exposedBefore)
+        window.repaint();
 }
 
 void TFormMain::PlaceFirstWindow()

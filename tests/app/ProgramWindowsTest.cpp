@@ -237,6 +237,16 @@ TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
 
         EXPECT_FALSE(main.windowIcon().pixmap(48, 48).isNull());
         EXPECT_FALSE(QApplication::windowIcon().pixmap(48, 48).isNull());
+        // The window hands the window system the sizes window lists pick from, each a picture
+        // of its size; the desktop's 256-pixel picture is not sent at every window's start.
+        QList<int> listed;
+        for (const QSize& size : main.windowIcon().availableSizes()) {
+            listed.append(size.width());
+            EXPECT_EQ(main.windowIcon().pixmap(size).size(), size);
+        }
+        EXPECT_EQ(listed, (QList<int>{16, 22, 32, 48, 64, 128}));
+        // Other sizes are still drawn as asked (the splash's 49).
+        EXPECT_EQ(QApplication::windowIcon().pixmap(49, 49).size(), QSize(49, 49));
         const TAboutBox about(&main);
         EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
 
