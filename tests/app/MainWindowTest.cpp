@@ -186,13 +186,18 @@ public:
     TPaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
     ~TPaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
     std::map<QString, int> Paints;
+    // The paints of the window's own area (its background, behind all its controls).
+    std::map<QString, int> Whole;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            if (auto* widget = qobject_cast<QWidget*>(watched))
+            if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 ++Paints[widget->window()->objectName()];
+                if (widget->isWindow())
+                    ++Whole[widget->objectName()];
+            }
         return false;
     }
 };
@@ -215,9 +220,12 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         ASSERT_EQ(sender >= 0, senderWaits);
         TPaintCounter counter;
         std::optional<std::map<QString, int>> atRead;
+        std::map<QString, int> wholeAtRead;
         SetSourceRead([&](int, const QString&, const QString&) {
-            if (!atRead)
+            if (!atRead) {
                 atRead = counter.Paints;
+                wholeAtRead = counter.Whole;
+            }
         });
         // As the program starts: shown, then the event loop runs the start.
         Form->show();
@@ -230,6 +238,9 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
             ::close(sender);
         ASSERT_TRUE(atRead.has_value());
         EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
+        // A sender waiting: painted once as it came on screen, not a second time right after.
+        if (senderWaits)
+            EXPECT_EQ(wholeAtRead[QStringLiteral("FormMain")], 1);
         EXPECT_EQ((*atRead)[QStringLiteral("FormSplash")] >= 1, !senderWaits);
         EXPECT_EQ(Form->Project.File.Path(), a);
         Form.reset();
