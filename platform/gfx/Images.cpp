@@ -421,9 +421,24 @@ QImage NewPagePicture(QSize size)
             }
         }
     }
-    if (picture.isNull())
+    if (picture.isNull()) {
         picture = QImage(size, QImage::Format_RGB32);
-    if (!picture.isNull())
+        if (!picture.isNull())
+            picture.fill(Qt::white);
+        return picture;
+    }
+    // The first write to a huge page has the system clear it first, which costs more than the
+    // white written after: each huge page is taken by a thread of its own, up to four.
+    const int parts = int(std::clamp<std::size_t>((bytes + HugePage - 1) / HugePage, 1, 4));
+    uchar* bits = picture.bits();
+    const int height = picture.height();
+    const bool filled = RunParts(parts, parts, [&](int part) {
+        const int first = int(std::int64_t(height) * part / parts);
+        const int last = int(std::int64_t(height) * (part + 1) / parts);
+        std::fill_n(reinterpret_cast<quint32*>(bits + qsizetype(first) * qsizetype(rowBytes)),
+                    std::size_t(last - first) * (rowBytes / 4), quint32(0xffffffff));
+    });
+    if (!filled)
         picture.fill(Qt::white);
     return picture;
 }
