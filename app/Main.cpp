@@ -1194,7 +1194,13 @@ int TFormMain::Tell(const TUserMessage& message)
 void TFormMain::SetStatusText(const QString& text)
 {
     StatusPanels[0]->setText(text);
-    StatusPanels[0]->repaint();
+    // While a read runs, the window is painted at the read's turns: the text shows at its first
+    // (as the hourglass does), and a read over before that neither shows it nor waits for a
+    // paint of its own.
+    if (ReadUnderWay())
+        StatusPanels[0]->update();
+    else
+        StatusPanels[0]->repaint();
 }
 
 void TFormMain::BeginHourglass()

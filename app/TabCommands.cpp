@@ -23,7 +23,9 @@ TTabCommands::~TTabCommands() = default;
 
 void TTabCommands::Build()
 {
-    KeyModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    // The keys as the last input event left them: what the user held with the click or key
+    // that changed the tab, without a round trip to the display server.
+    KeyModifiers = [] { return QGuiApplication::keyboardModifiers(); };
     m_main.Actions.ActionInsertTab = m_main.MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
     m_main.Actions.ActionInsTabAfter =
         m_main.MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);

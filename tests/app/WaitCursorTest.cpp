@@ -1,12 +1,14 @@
-// The wait cursor of a long read, in the program as its start makes it.
+// The wait cursor and the status text of a read, in the program as its start makes it.
 
 #include "data/ReadYield.h"
 #include "tests/app/ProgramRun.h"
 
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -34,14 +36,50 @@ public:
     std::optional<Qt::CursorShape> Shape;
 };
 
-// A data file opened into the project that takes a while to read: while the window paints and
-// takes in events during the read, the wait cursor is over it; afterwards it is gone.
-TEST_F(WaitCursor, ShowsWhileALongReadRuns)
+// The texts a label showed each time it was painted.
+class TPaintedTexts : public QObject
+{
+public:
+    explicit TPaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    ~TPaintedTexts() override { m_label->removeEventFilter(this); }
+    std::vector<QString> Texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            Texts.push_back(m_label->text());
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+bool Holds(const std::vector<QString>& texts, const QString& start)
+{
+    for (const QString& text : texts)
+        if (text.startsWith(start))
+            return true;
+    return false;
+}
+
+QByteArray BigRows()
 {
     QByteArray rows = "Station,Time,Temperature,Humidity,Pressure\n";
     rows.reserve(40 << 20);
     for (int i = 0; i < 1000000; ++i)
         rows += "South,2024-05-01 00:00," + QByteArray::number(i % 300 / 10.0) + ",68,1011.0\n";
+    return rows;
+}
+
+const QString ReadingText = QStringLiteral("Now DataFile reading - ");
+
+// A data file opened into the project that takes a while to read: while the window paints and
+// takes in events during the read, the wait cursor is over it; afterwards it is gone.
+TEST_F(WaitCursor, ShowsWhileALongReadRuns)
+{
+    QByteArray rows = BigRows();
     const QString big = Dir.Write(QStringLiteral("south.csv"), rows);
     rows = QByteArray();
     Run([&](TFormMain& main) {
@@ -53,6 +91,33 @@ TEST_F(WaitCursor, ShowsWhileALongReadRuns)
         EXPECT_TRUE(probe.DuringRead);
         EXPECT_EQ(probe.Shape, std::optional<Qt::CursorShape>(Qt::WaitCursor));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    });
+}
+
+// The status bar says which file is read: a long read shows it while it runs, painted at the
+// read's turns like the hourglass, and clears it at the end. A read done before its first turn
+// shows none: it would only make the read wait for a paint nobody could read.
+TEST_F(WaitCursor, TheStatusTextOfAReadIsPaintedWhileItRuns)
+{
+    const QString big = Dir.Write(QStringLiteral("south.csv"), BigRows());
+    const QString small =
+        Dir.Write(QStringLiteral("north.csv"), "Station,Time,Temperature\nNorth,1,2\nNorth,2,3\n");
+    Run([&](TFormMain& main) {
+        QLabel* panel = main.StatusPanels[0];
+        {
+            SCOPED_TRACE("a long read");
+            TPaintedTexts painted(panel);
+            EXPECT_TRUE(main.Remote.OpenAnyFile(big, true));
+            EXPECT_TRUE(Holds(painted.Texts, ReadingText + big)) << painted.Texts.size() << " paints";
+            EXPECT_FALSE(panel->text().startsWith(ReadingText));
+        }
+        {
+            SCOPED_TRACE("a short read");
+            TPaintedTexts painted(panel);
+            EXPECT_TRUE(main.Remote.OpenAnyFile(small, true));
+            EXPECT_FALSE(Holds(painted.Texts, ReadingText));
+            EXPECT_FALSE(panel->text().startsWith(ReadingText));
+        }
     });
 }
 
