@@ -5,9 +5,9 @@ The data is a logger's CSV: a date-time text ("2024-05-01 00:00:00", one row a s
 noisy channels with spikes. Both programs are timed as whole processes, from their start until
 they have exited. Kurvex starts on a project over that file with the program's own settings
 (block list shown, the shipped PNG level, the update check as shipped; its real start-up in
-private home, settings and runtime folders, on the X platform: Xvfb when there is no screen);
-a second process (this script) asks it through its per-user socket to export the page as PNG
-and then to end. gnuplot draws the same two panels from the same file at the same size with a
+private home, settings and runtime folders, on the X platform: Xvfb and a session bus when
+there is no screen); a second process (this script) asks it through its per-user socket to
+export the page as PNG and then to end. gnuplot draws the same two panels from the same file at the same size with a
 time axis. Runs are interleaved; the medians are printed with the load beside every figure and
 the peak memory (maximum resident set) of each process, which has read the file.
 
@@ -234,12 +234,17 @@ def run_gnuplot(csv, out_png, size):
 
 
 class Display:
-    """The X screen the programs start on: the user's own, else an Xvfb of 1366 x 768 for the run."""
+    """The X screen the programs start on: the user's own, else an Xvfb of 1366 x 768 for the run,
+    with a session bus of its own as a desktop has one (without it every Qt program, Kurvex and
+    the bare window alike, forks a search for a bus launcher at its start, which no desktop
+    user waits for)."""
 
     def __init__(self):
         self.proc = None
+        self.bus = None
         if os.environ.get("DISPLAY"):
             return
+        self.start_bus()
         for number in range(90, 120):
             if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
@@ -252,10 +257,24 @@ class Display:
             return
         raise SystemExit("bench: no free X display number for Xvfb")
 
+    def start_bus(self):
+        if os.environ.get("DBUS_SESSION_BUS_ADDRESS") or shutil.which("dbus-daemon") is None:
+            return
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = self.bus.stdout.readline().strip()
+        if address:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        else:
+            self.bus.terminate()
+            self.bus.wait()
+            self.bus = None
+
     def close(self):
-        if self.proc:
-            self.proc.terminate()
-            self.proc.wait()
+        for proc in (self.proc, self.bus):
+            if proc:
+                proc.terminate()
+                proc.wait()
 
 
 def load():
@@ -283,7 +302,9 @@ def main():
 
 def race(args):
     template = os.path.join(ROOT, "samples", "sample.kvx")
-    print(f"whole process (start to exit), interleaved medians; {os.cpu_count()} cores; {load()} at the start")
+    bus = "a session bus" if os.environ.get("DBUS_SESSION_BUS_ADDRESS") else "no session bus"
+    print(f"whole process (start to exit), interleaved medians; {os.cpu_count()} cores; {bus};"
+          f" {load()} at the start")
     if os.path.exists(args.bare):
         starts = {"Kurvex": [], "bare": []}
         for _ in range(args.runs):
