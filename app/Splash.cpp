@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y)
@@ -51,7 +53,9 @@ TFormSplash::TFormSplash() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Wind
     LabelLoading = MakeLabel(this, "LabelLoading", 12, 94);
     LabelLoading->setText(QStringLiteral("Loading..."));
     LabelLoading->adjustSize();
-    LabelComment = MakeLabel(this, "LabelComment", 69, 94);
+    // The file being read follows "Loading..." with a gap, in line with the texts above when the
+    // font leaves room for that.
+    LabelComment = MakeLabel(this, "LabelComment", std::max(69, LabelLoading->geometry().right() + 7), 94);
     LabelComment->resize(386, 18);
     for (QLabel* label : {LabelDescription, LabelProductName, LabelVersion, LabelCopyright, LabelComment})
         label->setTextFormat(Qt::PlainText);

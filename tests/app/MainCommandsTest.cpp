@@ -159,6 +159,9 @@ TEST_F(MainCommands, SplashLivesOnlyWhileTheCommandLineProjectOpens)
                                  splash->LabelDescription->width()});
     EXPECT_EQ(splash->width(), splash->LabelProductName->x() + widest + 36);
     EXPECT_EQ(splash->LabelComment->width(), splash->width() - splash->LabelComment->x() - 12);
+    // The file's name does not touch "Loading..." before it.
+    EXPECT_GE(splash->LabelComment->x(), splash->LabelLoading->geometry().right() + 6);
+    EXPECT_GE(splash->LabelComment->x(), splash->LabelVersion->x());
     EXPECT_EQ(splash->LabelVersion->text(), QStringLiteral("Version ") + GetVersionInfoText());
     // Losing activation hides it; its owner may still write to it and frees it.
     splash->hide();
