@@ -94,9 +94,35 @@ TEST_F(WaitCursor, ShowsWhileALongReadRuns)
     });
 }
 
-// The status bar says which file is read: a long read shows it while it runs, painted at the
-// read's turns like the hourglass, and clears it at the end. A read done before its first turn
-// shows none: it would only make the read wait for a paint nobody could read.
+// Looks, when the event loop first hands it its event, whether a read runs and what the label
+// has been painted with so far.
+class TPaintProbe : public QObject
+{
+public:
+    explicit TPaintProbe(const TPaintedTexts& painted) : m_painted(painted)
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        Seen = true;
+        DuringRead = ReadUnderWay();
+        Before = m_painted.Texts;
+        return true;
+    }
+    bool Seen = false;
+    bool DuringRead = false;
+    std::vector<QString> Before;
+
+private:
+    const TPaintedTexts& m_painted;
+};
+
+// The status bar says which file is read: painted at the read's turns like the hourglass, not
+// at once when set, so a read does not wait for a paint of its own (and one over before its
+// first turn shows none); a long read shows it while it runs and clears it at the end.
 TEST_F(WaitCursor, TheStatusTextOfAReadIsPaintedWhileItRuns)
 {
     const QString big = Dir.Write(QStringLiteral("south.csv"), BigRows());
@@ -107,15 +133,20 @@ TEST_F(WaitCursor, TheStatusTextOfAReadIsPaintedWhileItRuns)
         {
             SCOPED_TRACE("a long read");
             TPaintedTexts painted(panel);
+            TPaintProbe probe(painted);
             EXPECT_TRUE(main.Remote.OpenAnyFile(big, true));
+            ASSERT_TRUE(probe.Seen);
+            EXPECT_TRUE(probe.DuringRead);
+            EXPECT_FALSE(Holds(probe.Before, ReadingText));
             EXPECT_TRUE(Holds(painted.Texts, ReadingText + big)) << painted.Texts.size() << " paints";
             EXPECT_FALSE(panel->text().startsWith(ReadingText));
         }
         {
             SCOPED_TRACE("a short read");
             TPaintedTexts painted(panel);
+            TPaintProbe probe(painted);
             EXPECT_TRUE(main.Remote.OpenAnyFile(small, true));
-            EXPECT_FALSE(Holds(painted.Texts, ReadingText));
+            EXPECT_FALSE(Holds(probe.Seen ? probe.Before : painted.Texts, ReadingText));
             EXPECT_FALSE(panel->text().startsWith(ReadingText));
         }
     });
