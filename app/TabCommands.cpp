@@ -23,9 +23,10 @@ TTabCommands::~TTabCommands() = default;
 
 void TTabCommands::Build()
 {
-    // The keys as the last input event left them: what the user held with the click or key
-    // that changed the tab, without a round trip to the display server.
-    KeyModifiers = [] { return QGuiApplication::keyboardModifiers(); };
+    // Asked of the display server, not taken from the last input event: that would still hold
+    // Alt after the user went to another window with Alt+Tab (the release goes there), and a
+    // tab changed by a command from another process would then keep its blocks as they are.
+    KeyModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
     m_main.Actions.ActionInsertTab = m_main.MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
     m_main.Actions.ActionInsTabAfter =
         m_main.MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);

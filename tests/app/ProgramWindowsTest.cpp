@@ -194,21 +194,6 @@ TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
     });
 }
 
-// A tab change reads Alt (keep the blocks as they are) from the keys the last input event
-// left: held with the click or key that changed the tab, let go before the next.
-TEST_F(ProgramRun, TabChangesReadTheKeysOfTheLastInputEvent)
-{
-    Run([](TFormMain& main) {
-        QWindow* window = main.windowHandle();
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(main.Tabs.KeyModifiers);
-        QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
-        EXPECT_TRUE(main.Tabs.KeyModifiers().testFlag(Qt::AltModifier));
-        QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
-        EXPECT_FALSE(main.Tabs.KeyModifiers().testFlag(Qt::AltModifier));
-    });
-}
-
 // The tool bar holds a button for each of its commands, each with a picture, and the program
 // has its own icon: on its windows and in the desktop entry of its project files.
 TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
