@@ -5,11 +5,12 @@ The data is a logger's CSV: a date-time text ("2024-05-01 00:00:00", one row a s
 noisy channels with spikes. Both programs are timed as whole processes, from their start until
 they have exited. Kurvex starts on a project over that file with the program's own settings
 (block list shown, the shipped PNG level, the update check as shipped; its real start-up in
-private home, settings and runtime folders, on the X platform: Xvfb and a session bus when
-there is no screen); a second process (this script) asks it through its per-user socket to
-export the page as PNG and then to end. gnuplot draws the same two panels from the same file at the same size with a
-time axis. Runs are interleaved; the medians are printed with the load beside every figure and
-the peak memory (maximum resident set) of each process, which has read the file.
+private home, settings and runtime folders, on the X platform: when there is no screen, an Xvfb
+that is not reset between programs and a session bus, as a desktop has them); a second process
+(this script) asks it through its per-user socket to export the page as PNG and then to end.
+gnuplot draws the same two panels from the same file at the same size with a time axis. Runs
+are interleaved; the medians are printed with the load beside every figure and the peak memory
+(maximum resident set) of each process, which has read the file.
 
 The floor: a bare Qt Widgets window (bench program kurvex_bare_window) started the same way,
 shown and ended, against Kurvex's start to the first answered remote command.
@@ -235,9 +236,11 @@ def run_gnuplot(csv, out_png, size):
 
 class Display:
     """The X screen the programs start on: the user's own, else an Xvfb of 1366 x 768 for the run,
-    with a session bus of its own as a desktop has one (without it every Qt program, Kurvex and
-    the bare window alike, forks a search for a bus launcher at its start, which no desktop
-    user waits for)."""
+    kept as a desktop keeps its display and with a session bus of its own as a desktop has one.
+    Left to itself an Xvfb rebuilds itself (keyboard maps among it) each time its last program
+    ends, while the next program of the race starts; and without a bus every Qt program, Kurvex
+    and the bare window alike, forks a search for a bus launcher at its start. No desktop user
+    waits for either."""
 
     def __init__(self):
         self.proc = None
@@ -248,7 +251,7 @@ class Display:
         for number in range(90, 120):
             if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
-            self.proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1366x768x24", "-nolisten", "tcp"],
+            self.proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.time() + 10
             while not os.path.exists(f"/tmp/.X11-unix/X{number}") and time.time() < deadline:
