@@ -428,7 +428,8 @@ QImage NewPagePicture(QSize size)
         return picture;
     }
     // The first write to a huge page has the system clear it first, which costs more than the
-    // white written after: each huge page is taken by a thread of its own, up to four.
+    // white written after: the page is whitened in as many bands of rows as it spans huge
+    // pages (up to four), each band by a thread of its own.
     const int parts = int(std::clamp<std::size_t>((bytes + HugePage - 1) / HugePage, 1, 4));
     uchar* bits = picture.bits();
     const int height = picture.height();
