@@ -25,8 +25,7 @@ double TProgramEditServices::DrawingScale()
 void BindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = [&main](TLegendKind kind) {
-        TEditDlg& dialog = EditDlg();
-        dialog.SetServices(main.EditServices);
+        TEditDlg& dialog = EditDlg(main.EditServices);
         // A row just added has no neighbours to step to while it is being made.
         dialog.ActionBeforeItem->setVisible(false);
         dialog.ActionNextItem->setVisible(false);

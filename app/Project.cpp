@@ -31,24 +31,16 @@ int CheckIndex(TMainCheck item)
 class TProjectWriter : public TProjectSections
 {
 public:
-    explicit TProjectWriter(TProject& project)
-        : m_project(project), m_options(project.DrawOption), m_tabs(project.Tabs), m_model(project.Model()),
-          m_annotations(project.Annotations())
-    {
-    }
-    void WriteTabs(TMemIniFile& ini) override { m_tabs.Write(ini); }
+    explicit TProjectWriter(TProject& project) : m_project(project) {}
+    void WriteTabs(TMemIniFile& ini) override { m_project.Tabs.Write(ini); }
     // The switches and the timer stored with the options are this project's own.
-    void WriteOptions(TMemIniFile& ini) override { m_options.Write(ini, &m_project); }
-    void WriteSelection(TMemIniFile& ini) override { m_model.WriteSelection(ini); }
-    void WriteLegends(TMemIniFile& ini) override { m_annotations.WriteLegends(ini); }
-    SelectionServices* Blocks() override { return &m_model; }
+    void WriteOptions(TMemIniFile& ini) override { m_project.DrawOption.Write(ini, &m_project); }
+    void WriteSelection(TMemIniFile& ini) override { m_project.Model().WriteSelection(ini); }
+    void WriteLegends(TMemIniFile& ini) override { m_project.Annotations().WriteLegends(ini); }
+    SelectionServices* Blocks() override { return &m_project.Model(); }
 
 private:
-    const TProject& m_project;
-    const TDrawOption& m_options;
-    const TProjectTabs& m_tabs;
-    TGraphModel& m_model;
-    TAnnotations& m_annotations;
+    TProject& m_project;
 };
 
 } // namespace

@@ -386,6 +386,13 @@ TEditDlg& EditDlg()
     return *Instance;
 }
 
+TEditDlg& EditDlg(TEditDlgServices& services)
+{
+    TEditDlg& dialog = EditDlg();
+    dialog.SetServices(services);
+    return dialog;
+}
+
 void ReleaseEditDlg()
 {
     Instance.reset();

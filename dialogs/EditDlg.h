@@ -288,8 +288,10 @@ private:
 };
 
 // The program's one editor, made on first use and freed by ReleaseEditDlg (before the
-// application object ends). Whoever opens it hands it the services to work on first.
+// application object ends), as it was last opened.
 TEditDlg& EditDlg();
+// The same editor, handed the services it is to work on: what whoever opens it asks for.
+TEditDlg& EditDlg(TEditDlgServices& services);
 void ReleaseEditDlg();
 // Runs the editor modally on the current row of the page's table through the dialog seam;
 // true when it closed with OK.

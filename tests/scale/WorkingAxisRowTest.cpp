@@ -7,6 +7,7 @@
 #include "scale/rows/AxisRows.h"
 
 #include <string>
+#include <tuple>
 
 // An axis row a drawing works on keeps what it chose as numbers: ranging it again and mapping
 // it read those numbers, and the cells get the same texts as ranging the cells themselves.
@@ -72,18 +73,14 @@ TEST(WorkingAxisRow, RangedTwiceEndsWithTheTextsOfTheCellsRangedTwice)
             work.Chosen.Pitch = QString::fromLatin1(c.GivenStep).toDouble();
         }
         QString message;
-        ASSERT_TRUE(
-            NiceAxisRange(cells, c.Target1, false, 0, c.Lo1, c.Hi1, DefaultInvalidValueCheck, &message))
-            << c.Name;
-        ASSERT_TRUE(
-            NiceAxisRange(work, c.Target1, false, 0, c.Lo1, c.Hi1, DefaultInvalidValueCheck, &message))
-            << c.Name;
-        ASSERT_TRUE(
-            NiceAxisRange(cells, c.Target2, false, 0, c.Lo2, c.Hi2, DefaultInvalidValueCheck, &message))
-            << c.Name;
-        ASSERT_TRUE(
-            NiceAxisRange(work, c.Target2, false, 0, c.Lo2, c.Hi2, DefaultInvalidValueCheck, &message))
-            << c.Name;
+        // The same two scalings, one after the other, on the cells and on the working row.
+        for (const auto& [target, lo, hi] :
+             {std::tuple{c.Target1, c.Lo1, c.Hi1}, std::tuple{c.Target2, c.Lo2, c.Hi2}}) {
+            ASSERT_TRUE(NiceAxisRange(cells, target, false, 0, lo, hi, DefaultInvalidValueCheck, &message))
+                << c.Name;
+            ASSERT_TRUE(NiceAxisRange(work, target, false, 0, lo, hi, DefaultInvalidValueCheck, &message))
+                << c.Name;
+        }
         for (const int col : {TAxisRow::Min, TAxisRow::Max, TAxisRow::Pitch, TAxisRow::SubCount})
             EXPECT_EQ(WorkingCellText(work, col).toStdString(), cells.Strings(col).toStdString())
                 << c.Name << ", cell " << col;
