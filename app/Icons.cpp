@@ -147,5 +147,12 @@ QIcon CommandIcon(const char* name, const char* themeName)
     const QIcon own = OwnIcon(name, CommandSides);
     if (themeName == nullptr || *themeName == '\0')
         return own;
+    // Only a desktop's own icon theme gives the commands its look. Without one the toolkit
+    // names the fallback theme every desktop shares ("hicolor"), which holds programs' own
+    // pictures rather than a look: asking it would only parse its long index at every start,
+    // to find nothing as a rule.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor") || theme == QIcon::fallbackThemeName())
+        return own;
     return QIcon::fromTheme(QString::fromLatin1(themeName), own);
 }

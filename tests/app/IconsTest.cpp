@@ -56,38 +56,51 @@ TEST(Icons, TheStoredPicturesAreTheDrawingsPixels)
 
 // Where the desktop's icon theme has a standard picture for a command, the window's tool bar
 // shows it; where the theme has none, and for the commands that ask no theme, it shows the
-// program's own.
+// program's own. The fallback theme, which the toolkit names where the desktop has no theme, is
+// no desktop's look: its pictures are not taken.
 TEST(Icons, TheToolBarTakesTheThemesPicturesWhereItHasThem)
 {
-    kvtest::TempDir dir;
-    kvtest::ProgramEnvironment program(dir);
-    const QString folder = dir.File(QStringLiteral("icons/kvtest/22x22/actions"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    dir.Write(QStringLiteral("icons/kvtest/index.theme"),
-              "[Icon Theme]\nName=kvtest\nDirectories=22x22/actions\n\n"
-              "[22x22/actions]\nSize=22\nContext=Actions\nType=Fixed\n");
-    const std::pair<const char*, QColor> themed[] = {{"document-open", Qt::red}, {"document-save", Qt::blue}};
-    for (const auto& [name, colour] : themed) {
-        QImage picture(22, 22, QImage::Format_ARGB32);
-        picture.fill(colour);
-        ASSERT_TRUE(picture.save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")));
-    }
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
-    QIcon::setThemeSearchPaths({dir.File(QStringLiteral("icons"))});
-    QIcon::setThemeName(QStringLiteral("kvtest"));
-    {
-        TFormMain form(program.Settings.get());
-        const auto shown = [](const QIcon& icon) {
-            return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
-        };
-        EXPECT_EQ(shown(form.ToolButtonOpenKVX->icon()).pixelColor(11, 11), QColor(Qt::red));
-        EXPECT_EQ(shown(form.Actions.ActionSaveKVX->icon()).pixelColor(11, 11), QColor(Qt::blue));
-        EXPECT_EQ(shown(form.Actions.ActionPasteFromClip->icon()), shown(CommandIcon("paste")));
-        EXPECT_EQ(shown(form.ToolButtonOpen->icon()), shown(CommandIcon("open-data")));
+    const std::pair<const char*, bool> themes[] = {{"kvtest", true}, {"hicolor", false}};
+    for (const auto& [theme, taken] : themes) {
+        SCOPED_TRACE(theme);
+        kvtest::TempDir dir;
+        kvtest::ProgramEnvironment program(dir);
+        const QString name = QString::fromLatin1(theme);
+        const QString folder = dir.File(QStringLiteral("icons/") + name + QStringLiteral("/22x22/actions"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        dir.Write(QStringLiteral("icons/") + name + QStringLiteral("/index.theme"),
+                  "[Icon Theme]\nName=" + name.toLatin1() +
+                      "\nDirectories=22x22/actions\n\n"
+                      "[22x22/actions]\nSize=22\nContext=Actions\nType=Fixed\n");
+        const std::pair<const char*, QColor> themed[] = {{"document-open", Qt::red},
+                                                         {"document-save", Qt::blue}};
+        for (const auto& [icon, colour] : themed) {
+            QImage picture(22, 22, QImage::Format_ARGB32);
+            picture.fill(colour);
+            ASSERT_TRUE(picture.save(folder + u'/' + QString::fromLatin1(icon) + QStringLiteral(".png")));
+        }
+        QIcon::setThemeSearchPaths({dir.File(QStringLiteral("icons"))});
+        QIcon::setThemeName(name);
+        {
+            TFormMain form(program.Settings.get());
+            const auto shown = [](const QIcon& icon) {
+                return icon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            if (taken) {
+                EXPECT_EQ(shown(form.ToolButtonOpenKVX->icon()).pixelColor(11, 11), QColor(Qt::red));
+                EXPECT_EQ(shown(form.Actions.ActionSaveKVX->icon()).pixelColor(11, 11), QColor(Qt::blue));
+            } else {
+                EXPECT_EQ(shown(form.ToolButtonOpenKVX->icon()), shown(CommandIcon("open-project")));
+                EXPECT_EQ(shown(form.Actions.ActionSaveKVX->icon()), shown(CommandIcon("save")));
+            }
+            EXPECT_EQ(shown(form.Actions.ActionPasteFromClip->icon()), shown(CommandIcon("paste")));
+            EXPECT_EQ(shown(form.ToolButtonOpen->icon()), shown(CommandIcon("open-data")));
+        }
+        QIcon::setThemeName(themeName);
+        QIcon::setThemeSearchPaths(searchPaths);
     }
-    QIcon::setThemeName(themeName);
-    QIcon::setThemeSearchPaths(searchPaths);
 }
 
 } // namespace
