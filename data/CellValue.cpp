@@ -110,9 +110,35 @@ template <typename Ch> double FractionOfSecond(const Ch* digits, qsizetype count
     return fraction;
 }
 
+// Passes over the zone of an ISO time at pos, when one is written there: "Z", or a sign with the
+// hours and, with or without ":", the minutes of the offset. False when a zone is begun but not
+// whole or names no offset (hours over 23, minutes over 59).
+template <typename Ch> bool SkipZone(const TChars<Ch>& t, qsizetype& pos)
+{
+    if (t.Is(pos, 'Z')) {
+        ++pos;
+        return true;
+    }
+    if (!t.Is(pos, '+') && !t.Is(pos, '-'))
+        return true;
+    ++pos;
+    const int hours = ReadDigits(t, pos, 2);
+    if (hours < 0 || hours > 23)
+        return false;
+    if (t.Is(pos, ':'))
+        ++pos;
+    else if (!t.IsDigitAt(pos))
+        return true;
+    const int minutes = ReadDigits(t, pos, 2);
+    return minutes >= 0 && minutes <= 59;
+}
+
 // The ISO 8601 forms that loggers and other programs write whatever the locale: "2024-03-15",
 // "2024-03-15 13:30", "2024-03-15T13:30:00" and "2024-03-15 13:30:00.250" (a fraction of any
-// length, read to the millisecond). Blanks around the text are allowed, as around any number.
+// length, read to the millisecond), a time also with the zone it was written in ("Z" for
+// universal time, "+09:00", "-0500", "+01"). The zone is not applied: the time is the one
+// written, as for every other time in a file, so a column keeps the clock its logger showed.
+// Blanks around the text are allowed, as around any number.
 // With "/" as the separator the same forms are the year-first dates many loggers write
 // ("2024/03/15 13:30:00"): a four-digit year in front names no other order in any locale.
 // Nothing when the text is not in that form; the fallback when it is, but names no moment of
@@ -146,7 +172,7 @@ template <typename View> std::optional<double> IsoDateTime(View text, double fal
                 fraction = FractionOfSecond(t.Data + first, pos - first);
             }
         }
-        if (pos != t.Size)
+        if (!SkipZone(t, pos) || pos != t.Size)
             return std::nullopt;
     }
     TDateTime date = 0;
@@ -246,12 +272,15 @@ bool ReadFixedDigits(const char* s, qsizetype n, TMomentParts& p)
 
 // The shapes nearly every logger writes, each part at its full width: "YYYY-MM-DD",
 // "YYYY-MM-DD hh:mm", "YYYY-MM-DD hh:mm:ss" and that with a fraction after "." or ",", with "T"
-// for the blank and "/" for both dashes. They are read at their fixed places and the day comes
-// from arithmetic, as IsoDateTime would give it but without its search and its calls; a logger's
-// time column is millions of these. Nothing for any other shape (blanks around it too), which
-// the general reading then takes.
+// for the blank, "/" for both dashes and "Z" after the time. They are read at their fixed places and the day
+// comes from arithmetic, as IsoDateTime would give it but without its search and its calls; a logger's time
+// column is millions of these. Nothing for any other shape (blanks around it too), which the general reading
+// then takes.
 template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsizetype n, double fallback)
 {
+    // A time in universal time is the same shape with its mark after it.
+    if (n > 16 && s[n - 1] == Ch('Z'))
+        --n;
     if (n != 10 && n != 16 && n != 19 && n < 21)
         return std::nullopt;
     // The marks first: the digits of a line's bytes are tested eight at a time around them.

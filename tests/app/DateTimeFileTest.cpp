@@ -76,6 +76,9 @@ TEST(DateTimeFile, TheShapesOfATimeDrawOnePage)
         {"with seconds", "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)", "\\1:00"},
         {"with a fraction", "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)", "\\1:00.000"},
         {"year first with slashes and a T", "(\\d{4})-(\\d\\d)-(\\d\\d) ", "\\1/\\2/\\3T"},
+        {"in universal time", "(\\d{4}-\\d\\d-\\d\\d) (\\d\\d:\\d\\d)", "\\1T\\2:00Z"},
+        {"with a fraction in universal time", "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)", "\\1:00.000Z"},
+        {"with the zone's offset", "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)", "\\1:00+09:00"},
         // A blank in front leaves the shapes read at fixed places to the general reading.
         {"after a blank", "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)", " \\1"},
     };

@@ -181,6 +181,34 @@ TEST(StrToValue, IsoTimesInEveryLocale)
     }
 }
 
+// Many loggers write the zone of their times, most often universal time ("Z"); the time read is
+// the one written (the zone is not applied), as for every time in a file. A zone begun but not
+// whole, or one that names no offset, leaves the text no time.
+TEST(StrToValue, IsoTimesWithTheirZone)
+{
+    kvtest::TDataFakesScope services;
+    const double at = EncodeDate(2024, 3, 15) + EncodeTime(13, 30, 0, 0);
+    for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        ExpectValues({
+            {"2024-03-15T13:30:00Z", at},
+            {"2024-03-15T13:30:00.250Z", at + EncodeTime(0, 0, 0, 250)},
+            {"2024-03-15 13:30Z", at},
+            {" 2024-03-15T13:30:00Z ", at},
+            {"2024/03/15T13:30:00Z", at},
+            {"2024-03-15T13:30:00+09:00", at},
+            {"2024-03-15T13:30:00.5-0500", at + EncodeTime(0, 0, 0, 500)},
+            {"2024-03-15T13:30+01", at},
+            {"2024-03-15T13:30:00+24:00", Fallback},
+            {"2024-03-15T13:30:00+09:60", Fallback},
+            {"2024-03-15T13:30:00+9", Fallback},
+            {"2024-03-15T13:30:00Z+01", Fallback},
+            {"2024-03-15T13:30:00ZZ", Fallback},
+        });
+    }
+}
+
 // Loggers write microseconds: within one millisecond the times stay apart and in their order
 // (the whole value is a day number near 46,000, so each is held to well under a microsecond).
 TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
