@@ -741,6 +741,10 @@ void TFormMain::FormShow()
 void TFormMain::StartDone()
 {
     m_startDone = true;
+    // What the start changed (the project's commands enabled, the status text, the tool windows'
+    // tables) is laid out before the event loop paints it: otherwise the window is painted, laid
+    // out again and painted a second time before a waiting sender is served.
+    SettleLayouts();
     Remote.Resume();
     // A script started with the program usually sends its next command as soon as it has the
     // answer: the view is drawn once it has gone quiet, not between its commands.
@@ -760,8 +764,18 @@ void TFormMain::StartDone()
         Remote.WhenRemoteIdle(std::exchange(AfterStart, nullptr));
 }
 
+void TFormMain::SettleLayouts()
+{
+    // Each round lays out what the one before asked for: the window, its docked tool window,
+    // that window's pages, their grids.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void TFormMain::PaintNow(QWidget& window)
 {
+    // The window is painted as it will stand: laid out afterwards, it would be painted again.
+    SettleLayouts();
     // The window system shows a new window a little later; until then a paint goes nowhere.
     // Only what the system sends and timers are served meanwhile: no input and no remote
     // command runs before the start is done.

@@ -278,6 +278,8 @@ private:
     void ReadEnded();
     // Puts a window on screen now: the work that follows runs without the event loop.
     static void PaintNow(QWidget& window);
+    // Lays out now whatever waits to be laid out again.
+    static void SettleLayouts();
     // The bounds of the first window on a fresh settings file.
     void PlaceFirstWindow();
     int m_cursorDepth = 0;

@@ -1131,3 +1131,53 @@ TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
               QStringList{QStringLiteral(
                   "No home page address is set: the update check has nowhere to ask for a new version.")});
 }
+
+// The paints of each of the window's widgets and of the window's own area, by the widget.
+class TWidgetPaints : public QObject
+{
+public:
+    TWidgetPaints() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TWidgetPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<const QObject*, int> Paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints[watched];
+        return false;
+    }
+};
+
+// Started without a project, the window is painted as it stands once it is laid out: its own
+// area, its status bar and its tool bar once each, not painted, laid out again and painted a
+// second time. With a sender waiting the start paints the window itself; without one the
+// splash comes too.
+TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
+{
+    for (const bool senderWaits : {true, false}) {
+        SCOPED_TRACE(senderWaits ? "a sender waits" : "no sender");
+        Form = std::make_unique<TTestFormMain>(Program.Settings.get());
+        const QString socket = Dir.File(senderWaits ? QStringLiteral("w.sock") : QStringLiteral("n.sock"));
+        ASSERT_TRUE(Form->Remote.StartRemoteServer(socket));
+        const int sender = senderWaits ? ConnectTo(socket) : -1;
+        ASSERT_EQ(sender >= 0, senderWaits);
+        TWidgetPaints paints;
+        Form->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (sender >= 0)
+            ::close(sender);
+        const QWidget* window = Form.get();
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                 window, window->findChild<QWidget*>(QStringLiteral("StatusBarMain")),
+                 window->findChild<QWidget*>(QStringLiteral("ToolBar1"))}) {
+            ASSERT_NE(widget, nullptr);
+            SCOPED_TRACE(widget->objectName().toStdString());
+            EXPECT_EQ(paints.Paints[widget], 1);
+        }
+        Form.reset();
+    }
+}
