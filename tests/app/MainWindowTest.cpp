@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -1155,6 +1156,10 @@ protected:
 // splash comes too.
 TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
 {
+    // A window manager paints a window again for reasons of its own (its frame, the window made
+    // active); the count is the program's only where none is.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "counts the program's own paints, with no window manager";
     for (const bool senderWaits : {true, false}) {
         SCOPED_TRACE(senderWaits ? "a sender waits" : "no sender");
         Form = std::make_unique<TTestFormMain>(Program.Settings.get());
