@@ -272,10 +272,10 @@ bool ReadFixedDigits(const char* s, qsizetype n, TMomentParts& p)
 
 // The shapes nearly every logger writes, each part at its full width: "YYYY-MM-DD",
 // "YYYY-MM-DD hh:mm", "YYYY-MM-DD hh:mm:ss" and that with a fraction after "." or ",", with "T"
-// for the blank, "/" for both dashes and "Z" after the time. They are read at their fixed places and the day
-// comes from arithmetic, as IsoDateTime would give it but without its search and its calls; a logger's time
-// column is millions of these. Nothing for any other shape (blanks around it too), which the general reading
-// then takes.
+// for the blank, "/" for both dashes and "Z" after the time. They are read at their fixed places
+// and the day comes from arithmetic, as IsoDateTime would give it but without its search and its
+// calls; a logger's time column is millions of these. Nothing for any other shape (blanks around
+// it too), which the general reading then takes.
 template <typename Ch> std::optional<double> FixedIsoDateTime(const Ch* s, qsizetype n, double fallback)
 {
     // A time in universal time is the same shape with its mark after it.

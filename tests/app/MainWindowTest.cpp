@@ -189,6 +189,8 @@ public:
     std::map<QString, int> Paints;
     // The paints of the window's own area (its background, behind all its controls).
     std::map<QString, int> Whole;
+    // The paints of each widget.
+    std::map<const QWidget*, int> ByWidget;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -196,6 +198,7 @@ protected:
         if (event->type() == QEvent::Paint)
             if (auto* widget = qobject_cast<QWidget*>(watched)) {
                 ++Paints[widget->window()->objectName()];
+                ++ByWidget[widget];
                 if (widget->isWindow())
                     ++Whole[widget->objectName()];
             }
@@ -1133,23 +1136,6 @@ TEST_F(MainWindow, HelpMenuVersionCheckWithoutAHomePageSaysNoAddressIsSet)
                   "No home page address is set: the update check has nowhere to ask for a new version.")});
 }
 
-// The paints of each of the window's widgets and of the window's own area, by the widget.
-class TWidgetPaints : public QObject
-{
-public:
-    TWidgetPaints() { QCoreApplication::instance()->installEventFilter(this); }
-    ~TWidgetPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
-    std::map<const QObject*, int> Paints;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++Paints[watched];
-        return false;
-    }
-};
-
 // Started without a project, the window is painted as it stands once it is laid out: its own
 // area, its status bar and its tool bar once each, not painted, laid out again and painted a
 // second time. With a sender waiting the start paints the window itself; without one the
@@ -1167,7 +1153,7 @@ TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
         ASSERT_TRUE(Form->Remote.StartRemoteServer(socket));
         const int sender = senderWaits ? ConnectTo(socket) : -1;
         ASSERT_EQ(sender >= 0, senderWaits);
-        TWidgetPaints paints;
+        TPaintCounter paints;
         Form->show();
         QElapsedTimer waited;
         waited.start();
@@ -1181,7 +1167,7 @@ TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
                  window->findChild<QWidget*>(QStringLiteral("ToolBar1"))}) {
             ASSERT_NE(widget, nullptr);
             SCOPED_TRACE(widget->objectName().toStdString());
-            EXPECT_EQ(paints.Paints[widget], 1);
+            EXPECT_EQ(paints.ByWidget[widget], 1);
         }
         Form.reset();
     }
