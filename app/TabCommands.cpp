@@ -17,16 +17,26 @@
 
 #include <algorithm>
 
+Qt::KeyboardModifiers HeldKeys(Qt::KeyboardModifiers recorded,
+                               const std::function<Qt::KeyboardModifiers()>& askDisplay)
+{
+    // The application's record (the keys the input events it took in carried) still holds Alt
+    // after the user went to another window with Alt+Tab (the release goes there): a key it
+    // holds is asked of the display server. One it does not hold was not held on any click or
+    // key press the window took, and is not asked for: the answer would wait for the server to
+    // finish what it was sent before (at a project's opening, the window's first picture).
+    return recorded == Qt::NoModifier ? recorded : askDisplay();
+}
+
 TTabCommands::TTabCommands(TFormMain& main) : QObject(&main), m_main(main) {}
 
 TTabCommands::~TTabCommands() = default;
 
 void TTabCommands::Build()
 {
-    // Asked of the display server, not taken from the last input event: that would still hold
-    // Alt after the user went to another window with Alt+Tab (the release goes there), and a
-    // tab changed by a command from another process would then keep its blocks as they are.
-    KeyModifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
+    KeyModifiers = [] {
+        return HeldKeys(QGuiApplication::keyboardModifiers(), &QGuiApplication::queryKeyboardModifiers);
+    };
     m_main.Actions.ActionInsertTab = m_main.MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
     m_main.Actions.ActionInsTabAfter =
         m_main.MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);

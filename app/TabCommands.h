@@ -8,6 +8,11 @@
 class TFormMain;
 class TSettingHis;
 
+// The modifier keys held at this moment, from the keys the application recorded from its input
+// events and, only when that record holds one, the display server's own answer.
+Qt::KeyboardModifiers HeldKeys(Qt::KeyboardModifiers recorded,
+                               const std::function<Qt::KeyboardModifiers()>& askDisplay);
+
 // The graph tabs of the main window: the tab bar shows the project's tabs, each with a snapshot
 // of what makes its graph its own; leaving a tab stores the live graph into its snapshot,
 // entering a tab puts its snapshot back. What the user does on the bar is told to the project.

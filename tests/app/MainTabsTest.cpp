@@ -1,4 +1,5 @@
 #include "app/ProjectTabs.h"
+#include "app/TabCommands.h"
 #include "controls/KvTabControl.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/GridModel.h"
@@ -176,6 +177,34 @@ TEST_F(MainTabs, AltKeepsTheBlockSwitchesAndInvertsTheScaleChoice)
     ClickTab(0);
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), QStringLiteral("off"));
     EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QStringLiteral("3"));
+}
+
+// The keys a tab change reads: nothing held in the application's record is nothing held, without
+// asking the display server (whose answer waits for what it was sent before); a key the record
+// holds is asked, so an Alt left there by Alt+Tab to another window is not taken as held.
+TEST(TabKeys, TheDisplayServerIsAskedOnlyWhenTheRecordHoldsAKey)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers recorded, display, held;
+        bool asked;
+    } cases[] = {
+        {Qt::NoModifier, Qt::AltModifier, Qt::NoModifier, false},
+        {Qt::AltModifier, Qt::NoModifier, Qt::NoModifier, true},
+        {Qt::AltModifier, Qt::AltModifier, Qt::AltModifier, true},
+        {Qt::ControlModifier, Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.recorded));
+        bool asked = false;
+        const Qt::KeyboardModifiers held = HeldKeys(c.recorded, [&] {
+            asked = true;
+            return c.display;
+        });
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 
 // Deleting an axis row or layout row moves every tab's references with it.

@@ -243,8 +243,9 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         ASSERT_TRUE(atRead.has_value());
         EXPECT_GE((*atRead)[QStringLiteral("FormMain")], 1);
         // A sender waiting: painted once as it came on screen, not a second time right after.
-        if (senderWaits)
+        if (senderWaits) {
             EXPECT_EQ(wholeAtRead[QStringLiteral("FormMain")], 1);
+        }
         EXPECT_EQ((*atRead)[QStringLiteral("FormSplash")] >= 1, !senderWaits);
         EXPECT_EQ(Form->Project.File.Path(), a);
         Form.reset();

@@ -194,6 +194,22 @@ TEST_F(ProgramRun, MnemonicsAreUniqueInEachMenu)
     });
 }
 
+// A tab change of the started program reads Alt (keep the blocks as they are) as it is held:
+// held with the key press the window took, let go with its release.
+TEST_F(ProgramRun, TabChangesReadTheKeysAsTheyAreHeld)
+{
+    Run([](TFormMain& main) {
+        QWindow* window = main.windowHandle();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(main.Tabs.KeyModifiers);
+        EXPECT_FALSE(main.Tabs.KeyModifiers().testFlag(Qt::AltModifier));
+        QTest::keyPress(window, Qt::Key_Alt, Qt::AltModifier);
+        EXPECT_TRUE(main.Tabs.KeyModifiers().testFlag(Qt::AltModifier));
+        QTest::keyRelease(window, Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_FALSE(main.Tabs.KeyModifiers().testFlag(Qt::AltModifier));
+    });
+}
+
 // The tool bar holds a button for each of its commands, each with a picture, and the program
 // has its own icon: on its windows and in the desktop entry of its project files.
 TEST_F(ProgramRun, ToolBarButtonsAndTheProgramIcon)
