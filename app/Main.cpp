@@ -35,6 +35,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/ui/WindowPicture.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 #include "update/OrgNetwork.h"
@@ -689,6 +690,9 @@ void TFormMain::FormShow()
     View.Zoom = 1.0;
     View.AxisRowForZoom = -1;
     TabControl1Resize();
+    // The window stands at its size now: the memory its first picture is painted into is taken
+    // in one step, not a page at a time while that picture is painted.
+    ReadyWindowPicture(*this);
 
     if (CommandLine.isEmpty()) {
         StartDone();

@@ -1,0 +1,72 @@
+#include "platform/ui/WindowPicture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// How many of the pages holding `bytes` at `data` are in memory, and how many there are.
+std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = std::uintptr_t(data) & ~(page - 1);
+    const std::size_t length = std::uintptr_t(data) + bytes - first;
+    std::vector<unsigned char> in((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), length, in.data()) != 0)
+        return {0, in.size()};
+    std::size_t resident = 0;
+    for (unsigned char flag : in)
+        resident += flag & 1;
+    return {resident, in.size()};
+}
+
+// A shown window's picture is sized and in memory before anything paints it, and the first
+// paint then draws into that same picture.
+TEST(WindowPicture, IsReadyBeforeTheFirstPaintAndPaintedAfter)
+{
+    kvtest::EnsureApp();
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(200, 30, 40));
+    window.setPalette(palette);
+    window.resize(900, 700);
+    window.show();
+    QBackingStore* store = window.backingStore();
+    ASSERT_NE(store, nullptr);
+
+    ReadyWindowPicture(window);
+    EXPECT_EQ(store->size(), window.size());
+    ASSERT_NE(store->paintDevice(), nullptr);
+    ASSERT_EQ(store->paintDevice()->devType(), QInternal::Image);
+    const auto* picture = static_cast<const QImage*>(store->paintDevice());
+    ASSERT_FALSE(picture->isNull());
+    const uchar* bits = picture->constBits();
+    const auto [resident, pages] = ResidentPages(bits, std::size_t(picture->sizeInBytes()));
+    EXPECT_GT(pages, 100u);
+    EXPECT_EQ(resident, pages);
+
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(static_cast<const QImage*>(store->paintDevice())->constBits(), bits);
+    EXPECT_EQ(static_cast<const QImage*>(store->paintDevice())->pixelColor(450, 350), QColor(200, 30, 40));
+
+    // A child widget or a window of no size has nothing to ready.
+    QWidget child(&window);
+    ReadyWindowPicture(child);
+    QWidget empty;
+    ReadyWindowPicture(empty);
+}
+
+} // namespace
