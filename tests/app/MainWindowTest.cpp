@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -1172,4 +1174,51 @@ TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
         }
         Form.reset();
     }
+}
+
+// The start readies the window's picture before the window is first painted: when the first
+// paint is asked for, the picture has the window's size and all its memory.
+TEST_F(MainWindow, TheStartReadiesTheWindowsPictureBeforeItsFirstPaint)
+{
+    class TFirstUpdate : public QObject
+    {
+    public:
+        explicit TFirstUpdate(QWidget& window) : m_window(window) { window.installEventFilter(this); }
+        bool Seen = false;
+        QSize StoreSize;
+        std::pair<std::size_t, std::size_t> Pages{0, 0};
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::UpdateRequest || Seen)
+                return false;
+            Seen = true;
+            QBackingStore* store = m_window.backingStore();
+            if (store == nullptr || store->paintDevice() == nullptr ||
+                store->paintDevice()->devType() != QInternal::Image)
+                return false;
+            StoreSize = store->size();
+            const auto* picture = static_cast<const QImage*>(store->paintDevice());
+            if (!picture->isNull())
+                Pages = kvtest::ResidentPages(picture->constBits(), std::size_t(picture->sizeInBytes()));
+            return false;
+        }
+
+    private:
+        QWidget& m_window;
+    };
+    Form = std::make_unique<TTestFormMain>(Program.Settings.get());
+    TFirstUpdate first(*Form);
+    Form->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!first.Seen && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(first.Seen);
+    EXPECT_EQ(first.StoreSize, Form->size());
+    EXPECT_GT(first.Pages.second, 100u);
+    EXPECT_EQ(first.Pages.first, first.Pages.second);
+    Form->removeEventFilter(&first);
+    Form.reset();
 }

@@ -11,13 +11,16 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +36,20 @@ QApplication& EnsureApp()
     // gone, the application object crashes the test program on its way out.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t bytes)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = std::uintptr_t(data) & ~(page - 1);
+    const std::size_t length = std::uintptr_t(data) + bytes - first;
+    std::vector<unsigned char> in((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), length, in.data()) != 0)
+        return {0, in.size()};
+    std::size_t resident = 0;
+    for (unsigned char flag : in)
+        resident += flag & 1;
+    return {resident, in.size()};
 }
 
 QString BinDir()

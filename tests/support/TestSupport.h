@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <utility>
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +21,10 @@ QApplication& EnsureApp();
 
 // Folder of the built program and its run-time libraries.
 QString BinDir();
+
+// How many of the memory pages holding `bytes` at `data` are in memory, and how many pages
+// there are.
+std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t bytes);
 
 // Path of a fixture file: tests/fixtures/<folder>/<name>.
 QString FixturePath(const QString& folder, const QString& name);

@@ -8,28 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace {
-
-// How many of the pages holding `bytes` at `data` are in memory, and how many there are.
-std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t bytes)
-{
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = std::uintptr_t(data) & ~(page - 1);
-    const std::size_t length = std::uintptr_t(data) + bytes - first;
-    std::vector<unsigned char> in((length + page - 1) / page);
-    if (mincore(reinterpret_cast<void*>(first), length, in.data()) != 0)
-        return {0, in.size()};
-    std::size_t resident = 0;
-    for (unsigned char flag : in)
-        resident += flag & 1;
-    return {resident, in.size()};
-}
 
 // A shown window's picture is sized and in memory before anything paints it, and the first
 // paint then draws into that same picture.
@@ -53,7 +32,7 @@ TEST(WindowPicture, IsReadyBeforeTheFirstPaintAndPaintedAfter)
     const auto* picture = static_cast<const QImage*>(store->paintDevice());
     ASSERT_FALSE(picture->isNull());
     const uchar* bits = picture->constBits();
-    const auto [resident, pages] = ResidentPages(bits, std::size_t(picture->sizeInBytes()));
+    const auto [resident, pages] = kvtest::ResidentPages(bits, std::size_t(picture->sizeInBytes()));
     EXPECT_GT(pages, 100u);
     EXPECT_EQ(resident, pages);
 
