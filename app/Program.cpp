@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,18 @@ std::thread ReadFontConfigurationAhead(std::shared_future<void> made)
     }
 }
 
+// The toolkit splits each larger fill of a picture (a gradient, a long line, an area of the
+// window or the page) into pieces of a few dozen rows and hands them to its global pool of
+// threads, waking one thread for each piece while the window's thread waits. All of the
+// program's painting is on the window's thread and its heavy work (reading, marks, the PNG)
+// has threads of its own, so those wakes cost more than the pieces save: on the first picture
+// of the main window alone they took several milliseconds. One thread in the pool keeps the
+// toolkit's own work going and hands it over once per fill.
+void KeepToolkitPoolToOneThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
 } // namespace
 
 int RunKurvex(int argc, char** argv)
@@ -63,6 +76,7 @@ int RunKurvex(int argc, char** argv)
     };
     QApplication app(argc, argv);
     applicationMade.set_value();
+    KeepToolkitPoolToOneThread();
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
     // Numbers and dates in data files, grids and labels follow the user's own conventions.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -43,6 +44,19 @@ struct ChildGuard
         }
     }
 };
+
+// How many of the process's threads are the toolkit's pool threads (named so by the toolkit).
+int PoolThreads(pid_t pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    int count = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -85,4 +99,25 @@ TEST(AppSmoke, WithoutItsEquationLibraryEndsWithTwo)
     guard.pid = 0;
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The started program paints its window and exports a page without spreading the toolkit's
+// fills over a pool of threads: it keeps the toolkit's pool to one thread, which a fill of
+// the page (a large white area, long axis lines) would otherwise wake several of.
+TEST(AppSmoke, PaintingKeepsTheToolkitsPoolToOneThread)
+{
+    kvtest::TempDir dir;
+    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
+    for (const QString& name : samples.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(samples.filePath(name), dir.File(name)));
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({dir.File(QStringLiteral("sample.kvx"))}, "offscreen") &&
+                program.WaitForSocket(30000))
+        << program.Failure().toStdString();
+    const QString png = dir.File(QStringLiteral("page.png"));
+    ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1)
+        << program.Stderr().toStdString();
+    ASSERT_TRUE(QFileInfo(png).size() > 0);
+    EXPECT_LE(PoolThreads(program.Pid()), 1);
 }
