@@ -448,8 +448,9 @@ TEST(TextLines, WideAndStatefulLinesReadAsTheWholeTextDecoded)
                 EXPECT_GE(lines.HeldSize(i) * (utf32 ? 2 : 1), line.size()) << "line " << i;
                 const bool hasText =
                     std::any_of(line.begin(), line.end(), [](QChar ch) { return ch.unicode() > 32; });
-                if (hasText)
+                if (hasText) {
                     EXPECT_TRUE(lines.HeldHasText(i)) << "line " << i;
+                }
             }
             lines.Add(u"añadido");
             EXPECT_FALSE(lines.IsEncoded());
