@@ -1068,12 +1068,17 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     // stays in the status bar.
     if (!message.isEmpty()) {
         Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
+        View.DrawStatusMessage = message;
         if (message != View.LastDrawMessage) {
             View.LastDrawMessage = message;
             Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
         }
     } else {
         View.LastDrawMessage.clear();
+        // A page drawn whole no longer shows why an earlier drawing left a part of it out.
+        if (!View.DrawStatusMessage.isEmpty() && statusBar()->currentMessage() == View.DrawStatusMessage)
+            statusBar()->clearMessage();
+        View.DrawStatusMessage.clear();
     }
     if (!result.FitText.isEmpty())
         FormLSQ->AppendText(result.FitText.join(u'\n'));

@@ -31,6 +31,9 @@ struct TViewState
     // What the last drawing on the view had to say; the same words are not shown again in a
     // message box until a drawing the user asks for, or one with nothing to say.
     QString LastDrawMessage;
+    // The words the last drawing put in the status bar, taken away by a drawing with nothing
+    // to say (unless something else has been said there since).
+    QString DrawStatusMessage;
     // Titles and axes as the last drawing on the view left them, for picking.
     TGraphHitRects HitRects;
     // The scale, origin and axes the last drawing on the view returned, which the cursor

@@ -1001,6 +1001,45 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
+// Why a drawing left a panel out stays in the status bar only as long as it is true: once the
+// axis has a column with numbers, the page drawn whole takes the words away; what something
+// else said there meanwhile stays.
+TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    QString data = QString::fromLatin1(weather.readAll());
+    // The humidity column without a number: the second panel has nothing to draw.
+    data.replace(QRegularExpression(QStringLiteral("^([^,]*,[^,]*,[^,]*,)[^,\r\n]*"),
+                                    QRegularExpression::MultilineOption),
+                 QStringLiteral("\\1n/a"));
+    Dir.Write(QStringLiteral("weather.csv"), data.toLatin1());
+    WriteAutoRangedSample(samples, Dir);
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    const QString said = Form->statusBar()->currentMessage();
+    ASSERT_TRUE(said.contains(QStringLiteral("Humidity"))) << said.toStdString();
+
+    // The panel's axis moved to a column with numbers (the pressure): the page is drawn whole.
+    TGraphModel& model = Form->Project.Model();
+    model.AssignAxis(9, TAxisId::Y2);
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty())
+        << Form->statusBar()->currentMessage().toStdString();
+
+    // Something else said after a drawing's words is not the drawing's to take away.
+    model.AssignAxis(8, TAxisId::Y2);
+    Form->ActionDrawExecute(true);
+    ASSERT_FALSE(Form->statusBar()->currentMessage().isEmpty());
+    Form->statusBar()->showMessage(QStringLiteral("Saved"));
+    model.AssignAxis(9, TAxisId::Y2);
+    Form->ActionDrawExecute(true);
+    EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("Saved"));
+}
+
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view
 // draws a time axis in steps of a millisecond or less, where a 0.2 ms step used to get no tick
 // and no label at all.
