@@ -107,13 +107,11 @@ TEST(AppSmoke, WithoutItsEquationLibraryEndsWithTwo)
 TEST(AppSmoke, PaintingKeepsTheToolkitsPoolToOneThread)
 {
     kvtest::TempDir dir;
-    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
-    for (const QString& name : samples.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(samples.filePath(name), dir.File(name)));
+    const QString sample = kvtest::CopySamples(dir);
+    ASSERT_FALSE(sample.isEmpty());
 
     kvtest::TRunningKurvex program;
-    ASSERT_TRUE(program.Start({dir.File(QStringLiteral("sample.kvx"))}, "offscreen") &&
-                program.WaitForSocket(30000))
+    ASSERT_TRUE(program.Start({sample}, "offscreen") && program.WaitForSocket(30000))
         << program.Failure().toStdString();
     const QString png = dir.File(QStringLiteral("page.png"));
     ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1)

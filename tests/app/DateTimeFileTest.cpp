@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -22,9 +21,7 @@ namespace {
 QImage SamplePage(const std::function<QByteArray(const QByteArray&)>& rewrite, QString& failure)
 {
     kvtest::TempDir dir;
-    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
-    for (const QString& name : samples.entryList(QDir::Files))
-        QFile::copy(samples.filePath(name), dir.File(name));
+    const QString sample = kvtest::CopySamples(dir);
     QFile data(dir.File(QStringLiteral("weather.csv")));
     if (!data.open(QIODevice::ReadOnly)) {
         failure = QStringLiteral("no sample data");
@@ -40,8 +37,7 @@ QImage SamplePage(const std::function<QByteArray(const QByteArray&)>& rewrite, Q
     data.close();
 
     kvtest::TRunningKurvex program;
-    if (!program.Start({dir.File(QStringLiteral("sample.kvx"))}, "offscreen") ||
-        !program.WaitForSocket(30000)) {
+    if (!program.Start({sample}, "offscreen") || !program.WaitForSocket(30000)) {
         failure = program.Failure();
         return {};
     }

@@ -33,22 +33,13 @@ namespace {
 
 using kvtest::Utf16;
 
-// A copy of the sample project beside its data, so the program may write next to it.
-QString CopySample(const kvtest::TempDir& dir)
-{
-    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
-    for (const QString& name : samples.entryList(QDir::Files))
-        QFile::copy(samples.filePath(name), dir.File(name));
-    return dir.File(QStringLiteral("sample.kvx"));
-}
-
 // The "minimal" platform shows windows to nobody, and a modal box there waits for an answer
 // that never comes (the dialog seam answers by itself only on the offscreen platform): a
 // command that opened one would not be answered.
 TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
 {
     kvtest::TempDir projects;
-    const QString sample = CopySample(projects);
+    const QString sample = kvtest::CopySamples(projects);
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
     ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
@@ -101,7 +92,7 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
 TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
 {
     kvtest::TempDir projects;
-    const QString sample = CopySample(projects);
+    const QString sample = kvtest::CopySamples(projects);
     QFile original(sample);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray before = original.readAll();
@@ -136,7 +127,7 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
 TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
 {
     kvtest::TempDir projects;
-    const QString sample = CopySample(projects);
+    const QString sample = kvtest::CopySamples(projects);
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal", nullptr, {QStringLiteral("LC_ALL=C.UTF-8")}))
         << program.Failure().toStdString();
@@ -173,7 +164,7 @@ TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
 {
     kvtest::EnsureApp();
     kvtest::TempDir projects;
-    const QString sample = CopySample(projects);
+    const QString sample = kvtest::CopySamples(projects);
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
     ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
@@ -329,7 +320,7 @@ TEST(RemoteStart, AnEndOnCommandKeepsTheProjectAndTheSettings)
     for (const TCase c : {TCase{2, true}, TCase{3, false}}) {
         SCOPED_TRACE(c.Command);
         kvtest::TempDir projects;
-        const QString sample = CopySample(projects);
+        const QString sample = kvtest::CopySamples(projects);
         QFile project(sample);
         ASSERT_TRUE(project.open(QIODevice::ReadWrite));
         const QDateTime old = QDateTime::currentDateTime().addDays(-2);

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -38,9 +37,7 @@ TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
     const QString project = QString::fromLatin1(GetParam().Project);
     kvtest::TempDir dir;
     // The project with every data file beside it.
-    const QDir samples(QStringLiteral(KURVEX_SOURCE_DIR "/samples"));
-    for (const QString& name : samples.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(samples.filePath(name), dir.File(name)));
+    ASSERT_FALSE(kvtest::CopySamples(dir).isEmpty());
     kvtest::ProgramEnvironment program{dir};
     program.LoadEquations();
     auto form = std::make_unique<TFormMain>(program.Settings.get());

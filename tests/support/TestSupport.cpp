@@ -65,6 +65,19 @@ QString FixturePath(const QString& folder, const QString& name)
     return root + QLatin1Char('/') + folder + QLatin1Char('/') + name;
 }
 
+QString CopySamples(const TempDir& dir)
+{
+    const QDir samples(QStringLiteral(KURVEX_SAMPLES));
+    const QStringList names = samples.entryList(QDir::Files);
+    if (names.isEmpty())
+        return {};
+    for (const QString& name : names) {
+        if (!QFile::copy(samples.filePath(name), dir.File(name)))
+            return {};
+    }
+    return dir.File(QStringLiteral("sample.kvx"));
+}
+
 TempDir::TempDir()
 {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kurvex-test-XXXXXX"));

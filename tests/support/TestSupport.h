@@ -48,6 +48,10 @@ private:
     QString m_path;
 };
 
+// Copies the bundled sample projects with their data files into `dir`, so a program may write
+// beside them; the path of the copy of sample.kvx, empty when a file could not be copied.
+QString CopySamples(const TempDir& dir);
+
 // The entries of a string list, in order.
 QStringList Entries(const TStringList& list);
 

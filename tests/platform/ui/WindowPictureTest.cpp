@@ -41,11 +41,15 @@ TEST(WindowPicture, IsReadyBeforeTheFirstPaintAndPaintedAfter)
     ASSERT_EQ(static_cast<const QImage*>(store->paintDevice())->constBits(), bits);
     EXPECT_EQ(static_cast<const QImage*>(store->paintDevice())->pixelColor(450, 350), QColor(200, 30, 40));
 
-    // A child widget or a window of no size has nothing to ready.
+    // A child widget shares its window's picture and leaves it at the window's size; a window not
+    // yet shown gets no picture of its own.
     QWidget child(&window);
+    child.resize(50, 40);
     ReadyWindowPicture(child);
+    EXPECT_EQ(store->size(), window.size());
     QWidget empty;
     ReadyWindowPicture(empty);
+    EXPECT_EQ(empty.backingStore(), nullptr);
 }
 
 } // namespace
