@@ -7,6 +7,7 @@
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -208,6 +209,26 @@ bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, 
     return true;
 }
 
+// "Not drawn, beyond the validity limit ±1E20 (Option › Else): 10 values of "Temp" (column 2),
+// 1 of column 3."; empty when nothing was.
+QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vector<TValuesBeyondLimit>& counts)
+{
+    QStringList parts;
+    for (const TValuesBeyondLimit& c : counts) {
+        const QString title = model.StrGridAxis->Cells(TAxisRow::Title, c.Row).trimmed();
+        const QString column =
+            QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
+        const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+        const QString many =
+            parts.isEmpty() ? (c.Count == 1 ? QStringLiteral("value") : QStringLiteral("values")) : QString();
+        parts.append(QStringLiteral("%1 %2 of %3").arg(c.Count).arg(many).arg(what).simplified());
+    }
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.")
+        .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
+}
+
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
 bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
@@ -259,6 +280,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
+    result.LeftOut =
+        BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
     {
         const TPreparedBlockLines prepared(pass, view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {

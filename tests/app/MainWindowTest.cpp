@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -1038,6 +1039,49 @@ TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
     model.AssignAxis(9, TAxisId::Y2);
     Form->ActionDrawExecute(true);
     EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("Saved"));
+}
+
+// Values whose magnitude reaches the validity limit are not drawn; the status bar says how many of
+// which column were left out (and no box asks about it), and says nothing once the limit in the
+// options lets them be drawn.
+TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(weather.readAll()).split(u'\n');
+    // Ten temperatures of 1e25, then forty humidities from 1e20 up to below 1e25.
+    int row = 0;
+    for (QString& line : lines) {
+        QStringList cells = line.split(u',');
+        if (cells.size() < 5 || cells[0] == QLatin1String("Station"))
+            continue;
+        if (row < 10)
+            cells[2] = QStringLiteral("1e25");
+        else if (row < 50)
+            cells[3] = QString::number(1e20 * std::pow(10.0, (row - 10) / 8.0), 'g', 17);
+        line = cells.join(u',');
+        ++row;
+    }
+    ASSERT_EQ(row, 50);
+    Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
+    WriteAutoRangedSample(samples, Dir);
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_EQ(
+        Form->statusBar()->currentMessage(),
+        QStringLiteral("Not drawn, beyond the validity limit \u00b11E20 (Option \u203a Else): 10 values of "
+                       "\"Temperature (deg C)\" (column 3), 40 of \"Humidity (%)\" (column 4)."));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    // A limit above every value draws them all, and the words go.
+    Form->Project.DrawOption.InvalidValueCheck = 1e30;
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty())
+        << Form->statusBar()->currentMessage().toStdString();
 }
 
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view
