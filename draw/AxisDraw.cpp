@@ -32,6 +32,7 @@ constexpr int DottedPattern = 1;
 
 // Origin codes of the labels and titles.
 constexpr int CentreTop = 7;
+constexpr int RightTop = 8;
 constexpr int RightMiddle = 5;
 constexpr int CentreBottom = 1;
 
@@ -89,11 +90,24 @@ void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, cons
     text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
 }
 
+// The cell height of a font at its own size, which a shrunk label is measured against.
+int ReadableSizeReference(TDrawPass& pass, const TFont& font)
+{
+    return RichTextCellHeight(pass, QStringLiteral("0"), font, -1);
+}
+
+// Whether a text shrunk to its width limit keeps three quarters of its size at least.
+bool Readable(TDrawPass& pass, const TAxisText& text, const TFont& font, int full)
+{
+    return text.MaxWidth <= 0 || 4 * RichTextCellHeight(pass, text.Text, font, text.MaxWidth) >= 3 * full;
+}
+
 // The labels of one axis, laid out along a row (across) or a column: a label that would touch
 // its neighbour is left out. Every n-th label is kept, n the smallest count that keeps the
 // kept ones a gap apart; the first label (a whole date on a time axis) is always kept, and the
 // next one gives way to it when the two would touch. Labels other than the first may be
-// limited to n times a width (the tick spacing); the font then shrinks to fit.
+// limited to n times a width (the tick spacing); the font then shrinks to fit, but to no less
+// than three quarters of its size: a label squeezed further cannot be read, so n grows first.
 void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, bool across,
                 int gap, int spacing)
 {
@@ -102,13 +116,15 @@ void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, con
         labels[i].MaxWidth = i == 0 || spacing <= 0 ? -1 : stride * spacing;
         PlaceAxisText(pass, labels[i], origin, 0, font);
     };
+    const int full = ReadableSizeReference(pass, font);
     int stride = 1;
     for (; stride < count; ++stride) {
         bool apart = true;
         int previous = -1;
         for (int i = stride; i < count && apart; i += stride) {
             place(i, stride);
-            apart = previous < 0 || Apart(labels[previous].Box, labels[i].Box, across, gap);
+            apart = Readable(pass, labels[i], font, full) &&
+                    (previous < 0 || Apart(labels[previous].Box, labels[i].Box, across, gap));
             previous = i;
         }
         if (apart)
@@ -280,10 +296,15 @@ bool Distinct(const std::vector<QString>& texts)
 // exponent the values need (1.2*10^15 rather than 1200000000000000); else as differences from
 // a round offset that is written once beside the axis, upright and a gap away (10, 20, ... and
 // +10^15 for values just above 10^15). When none fits, the narrowest that tells the
-// labels apart. Logarithmic and time axes keep their form.
+// labels apart. Logarithmic and time axes keep their form. An offset written below a row of
+// labels (besideLabels false) takes none of their room.
 TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<double>& values, double step,
-                     const TFont& font, int room, int gap, const QString& timeFormat)
+                     const TFont& font, int room, int gap, const QString& timeFormat,
+                     bool besideLabels = true)
 {
+    const auto offsetRoom = [&](const QString& offset) {
+        return besideLabels && !offset.isEmpty() ? LineThickness(pass, offset, font, -1) + gap : 0;
+    };
     const int n = int(values.size());
     TLabelForm plain;
     for (int i = 0; i < n; ++i)
@@ -334,9 +355,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
                     text.chop(power.size());
                 form.Offset = power + QStringLiteral("@ ") + form.Offset;
             }
-            if (WidestLabel(pass, form.Texts, font) + LineThickness(pass, form.Offset, font, -1) + gap <=
-                    room &&
-                Distinct(form.Texts))
+            if (WidestLabel(pass, form.Texts, font) + offsetRoom(form.Offset) <= room && Distinct(form.Texts))
                 return form;
             forms.push_back(form);
         }
@@ -344,8 +363,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
     const TLabelForm* best = nullptr;
     int narrowest = 0;
     for (const TLabelForm& form : forms) {
-        const int width = WidestLabel(pass, form.Texts, font) +
-                          (form.Offset.isEmpty() ? 0 : LineThickness(pass, form.Offset, font, -1) + gap);
+        const int width = WidestLabel(pass, form.Texts, font) + offsetRoom(form.Offset);
         if (Distinct(form.Texts) && (!best || width < narrowest)) {
             best = &form;
             narrowest = width;
@@ -593,6 +611,28 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
     return labels;
 }
 
+// The texts of the X labels at their tick values. Written as the axis writes them when each,
+// squeezed into the tick spacing (labelWidth, page units), keeps three quarters of its size;
+// else in the form that fits the spacing (an exponent, or differences from an offset written
+// once below the row), so that fewer of them need to be left out.
+TLabelForm XLabelForm(TDrawPass& pass, const std::vector<double>& values, int labelWidth, int gap)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TLabelForm plain;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        plain.Texts.push_back(FormatTickLabel(pass.AxisX, values[i], i == 0, option.TimeFormat));
+    if (!(pass.DrawScale > 0))
+        return plain;
+    const int full = ReadableSizeReference(pass, option.ScaleFont);
+    bool readable = true;
+    for (std::size_t i = 1; i < plain.Texts.size() && readable; ++i)
+        readable = Readable(pass, AxisText(QPoint(), plain.Texts[i], labelWidth), option.ScaleFont, full);
+    if (readable)
+        return plain;
+    return FitLabels(pass, pass.AxisX, values, MajorTickStep(pass.AxisX, true), option.ScaleFont,
+                     TruncToInt(labelWidth * pass.DrawScale) - gap, gap, option.TimeFormat, false);
+}
+
 // The X labels of the bottom panel k at its major X ticks, laid out clear of the frame and of
 // the labels beside it, then drawn with the X title below them; answers the labels.
 std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::vector<double>& values,
@@ -606,10 +646,10 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     const int labelWidth = n > 1 ? AxisLength(pass.AxisX) / (n - 1) : AxisLength(pass.AxisX);
     PrepareTickFormat(pass.AxisX);
     const std::vector<int> places = PagePositions(pass.AxisX, values, true);
+    const TLabelForm form = XLabelForm(pass, values, labelWidth, layout.Gap);
     std::vector<TAxisText> xTexts;
     for (int i = 0; i < n; ++i)
-        xTexts.push_back(AxisText(QPoint(places[i], yBottom - option.ScaleXdy),
-                                  FormatTickLabel(pass.AxisX, values[i], i == 0, option.TimeFormat)));
+        xTexts.push_back(AxisText(QPoint(places[i], yBottom - option.ScaleXdy), form.Texts[i]));
     ThinLabels(pass, xTexts, CentreTop, option.ScaleFont, true, LabelGap(pass, option.ScaleFont), labelWidth);
     // A row hung below the frame hangs below the frame line (a raised exponent reaches
     // above its label's top) and below the lowest Y and right-hand labels at the corners;
@@ -644,9 +684,20 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     for (const TAxisText& l : xTexts)
         if (l.Shown)
             Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
+    std::vector<TRect> belowLabels = Band(ShownBoxes(xTexts), true);
+    // The offset of labels written as differences stands once under the row, at its right end.
+    if (!form.Offset.isEmpty() && any) {
+        TAxisText offset = AxisText(QPoint(AxisEnd(pass.AxisX), yBottom - option.ScaleXdy), form.Offset);
+        PlaceAxisText(pass, offset, RightTop, 0, option.ScaleFont);
+        offset.At.ry() += int(std::ceil((labels.Bottom + layout.Gap - offset.Box.Top) / pass.DrawScale));
+        const TRect box = DrawAxisText(pass, offset.At, RightTop, 0, offset.Text, option.ScaleFont, -1);
+        Unite(labels, any, box);
+        belowLabels.push_back(
+            TRect(box.Left - layout.Gap, box.Top, box.Right + layout.Gap, box.Bottom + layout.Gap));
+    }
     TAxisText title = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
                                AxisTitle(pass.AxisX), AxisLength(pass.AxisX));
-    MoveClear(pass, title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
+    MoveClear(pass, title, CentreTop, 0, option.AxisFont, belowLabels, 0, 1);
     const TRect titleRect =
         DrawAxisText(pass, title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {

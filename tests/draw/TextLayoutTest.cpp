@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -383,6 +384,90 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     ASSERT_GE(row.size(), 3u);
     for (std::size_t i = 1; i < row.size(); ++i)
         EXPECT_GE(row[i].left() - row[i - 1].right() - 1, height / 4) << i;
+}
+
+// X labels too wide for their tick spacing are shrunk to fit it, but never below three quarters of
+// their size: before that, every n-th label is left out, and wide numbers take the exponent or
+// offset form the Y axis has. Each case drew its labels a quarter of their size or less.
+TEST_F(TextLayoutPage, XLabelsAreThinnedBeforeTheyShrinkUnreadable)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<double> X;
+        int Kind;
+        // Texts one of the drawn X labels or the offset must hold.
+        std::vector<QString> Shown;
+    };
+    // Readings from a start value by a step.
+    const auto Run = [](double start, double step, int count) {
+        std::vector<double> x;
+        for (int i = 0; i < count; ++i)
+            x.push_back(start + i * step);
+        return x;
+    };
+    const double microsecond = 1e-6 / 86400;
+    const std::vector<TCase> cases = {
+        // "1700000000020*10^3" and its neighbours: 20 ... 200 beside "*10^3 +17*10^14".
+        {"epoch microseconds, one reading in 10 ms",
+         Run(1700000000000000, 10000, 21),
+         akNormalAuto,
+         {QStringLiteral(" +17*10")}},
+        // "1700002*10^3" every 2000 s: 0, 2 ... 22 beside "*10^3 +17*10^8".
+        {"epoch seconds, one reading a minute",
+         Run(1700000000, 60, 361),
+         akNormalAuto,
+         {QStringLiteral(" +17*10")}},
+        {"a 12 microsecond burst on a date", Run(45001.5, microsecond, 13), akTimeAuto, {}},
+        {"a 5 microsecond burst on a date", Run(45001.5, microsecond, 6), akTimeAuto, {}},
+    };
+    // On paper (10 pixels a millimetre) and on the screen, where the labels' font is 18 pixels
+    // high.
+    for (const double scale : {0.1, 0.037})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(scale);
+            Option = TDrawOption();
+            drawtest::TPageModel page(2);
+            std::vector<std::vector<double>> rows;
+            for (std::size_t i = 0; i < c.X.size(); ++i)
+                rows.push_back({c.X[i], double(i % 7)});
+            OnePanel(page, rows);
+            const int xRow = drawtest::TPageModel::AxisRow(1);
+            page.SetAxis(xRow, TAxisRow::Kind, QString::number(c.Kind));
+            page.SetAxis(xRow, TAxisRow::Title, QStringLiteral("when"));
+            Device.Clear();
+            ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, scale, QPoint(0, 0)));
+            EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::PageRect(QSize(210, 297), scale)));
+
+            const std::vector<QRect> frames = kvtest::RecordedFrames(Device.Lines());
+            ASSERT_EQ(frames.size(), 1u);
+            const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
+            // The X labels and their offset, below the frame: each by its tallest run.
+            std::map<int, std::pair<int, QString>> labels;
+            for (const auto& t : texts) {
+                if (t.Box.top() <= frames[0].bottom() || t.Text == QLatin1String("when") ||
+                    t.Text == QLatin1String("(background)"))
+                    continue;
+                auto& [height, text] = labels[t.Group];
+                height = std::max(height, t.Box.height());
+                text += t.Text;
+            }
+            int full = 0;
+            for (const auto& [group, label] : labels)
+                full = std::max(full, label.first);
+            EXPECT_GE(labels.size(), 2u);
+            // Raised runs alone (an offset's exponent) are smaller by design; every label has a normal run.
+            for (const auto& [group, label] : labels)
+                EXPECT_GE(label.first * 4, full * 3)
+                    << label.second.toStdString() << ": " << label.first << " pixels high of " << full;
+            for (const QString& shown : c.Shown) {
+                bool found = false;
+                for (const auto& [group, label] : labels)
+                    found = found || label.second.contains(shown);
+                EXPECT_TRUE(found) << shown.toStdString();
+            }
+        }
 }
 
 TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
