@@ -159,6 +159,37 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     return rect;
 }
 
+namespace {
+
+// Where a title goes so that it lies whole on the page's sheet: a title wider than the sheet
+// is given its width (maxWidth, page units; the font shrinks to it), and one that reaches past
+// an edge moves in just far enough. Without a sheet, the anchor as it is.
+QPoint TitleOnSheet(TDrawPass& pass, QPoint anchor, int origin, const QString& text, const TFont& font,
+                    int& maxWidth)
+{
+    maxWidth = -1;
+    if (pass.PageSize.isEmpty() || !(pass.DrawScale > 0))
+        return anchor;
+    const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
+                      ToDeviceY(pass, pass.PageSize.height()));
+    TRect box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    if (box.IsEmpty())
+        return anchor;
+    if (box.Width() > sheet.Width()) {
+        // Less the pixel the box has on each side beyond its text.
+        maxWidth = std::max(1, TruncToInt((sheet.Width() - 2) / pass.DrawScale) - 1);
+        box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    }
+    const auto shift = [&](int low, int high, int from, int to) {
+        const int by = from < low ? low - from : to > high ? high - to : 0;
+        return by > 0 ? int(std::ceil(by / pass.DrawScale)) : int(std::floor(by / pass.DrawScale));
+    };
+    return anchor + QPoint(shift(sheet.Left, sheet.Right, box.Left, box.Right),
+                           shift(sheet.Top, sheet.Bottom, box.Top, box.Bottom));
+}
+
+} // namespace
+
 void DrawTitles(TDrawPass& pass)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
@@ -186,7 +217,10 @@ void DrawTitles(TDrawPass& pass)
         // A hidden title cannot be picked where it was last drawn.
         TRect rect;
         if (t.Enabled) {
-            rect = DrawRichText(pass, t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
+            int maxWidth = -1;
+            const QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
+            rect =
+                DrawRichText(pass, anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, maxWidth);
             pass.LastTextRect = rect;
         }
         if (hit)

@@ -303,6 +303,10 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         DrawTextRows(pass, view, &result.AnnotationRects);
         DrawImageRows(pass, view, true, &result.AnnotationRects);
     }
+    const QString noRoom = TakeNoRoomOnSheet(pass);
+    if (!noRoom.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
     const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
@@ -363,6 +367,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     pass.LastPenPoint = QPoint(-100, -100);
     pass.PageLabelBoxes.clear();
     TakeSkippedElements(pass);
+    TakeNoRoomOnSheet(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)
             DrawImageRows(pass, view, false, &result.AnnotationRects);

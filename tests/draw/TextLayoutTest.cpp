@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -468,6 +469,73 @@ TEST_F(TextLayoutPage, XLabelsAreThinnedBeforeTheyShrinkUnreadable)
                 EXPECT_TRUE(found) << shown.toStdString();
             }
         }
+}
+
+// A sheet of 80 x 160 mm whose two panels end 5 mm above its bottom edge: the X labels were cut
+// at the edge, the X title lay wholly below the sheet and the upper title ran off both sides.
+// Every text now lies on the sheet: a label row takes a size down to three quarters of its own
+// where that fits, the title shrinks to the sheet's width, and what has no room is left out and
+// said.
+TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Kind;
+        double Start, Step;
+        // X labels expected on the sheet, and what the drawing says it left out.
+        int Labels;
+        QString LeftOut;
+    };
+    const std::vector<TCase> cases = {
+        // Two lines a label: no size that can be read fits 5 mm.
+        {"dates", akTimeAuto, 45413, 1 / 24.0, 0,
+         QStringLiteral("No room on the sheet, left out: X labels, X title.")},
+        // One line a label fits at 11 points of 14, the label at the corner beside the lowest Y
+        // label left out; the title below them does not.
+        {"numbers", akNormalAuto, 0, 2.5, 4, QStringLiteral("No room on the sheet, left out: X title.")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Option = TDrawOption();
+        drawtest::TPageModel page(3);
+        const QStringList narrow = QStringLiteral("narrow,4,2,30,30,40,60,60,60,5,50,50,80,160").split(u',');
+        for (int col = 0; col < narrow.size(); ++col)
+            page.Model.StrGridPos->SetCells(col, 1, narrow[col]);
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i <= 48; ++i)
+            rows.push_back({c.Start + i * c.Step, 10 + 5 * std::sin(i / 4.0), 60 + 20 * std::cos(i / 5.0)});
+        const int block = page.AddBlock(QStringLiteral("b"), rows);
+        page.SetBlock(block, TBlockRow::dSW, 3);
+        const int xRow = drawtest::TPageModel::AxisRow(1);
+        page.Model.AssignAxis(xRow, TAxisId::X);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(3), TAxisId::Y2);
+        page.SetAxis(xRow, TAxisRow::Title, QStringLiteral("Time"));
+        page.SetAxis(xRow, TAxisRow::Kind, QString::number(c.Kind));
+        Option.Title1Enabled = true;
+        Option.Title1 = QStringLiteral("Weather at the two stations, first days of May 2024");
+        const QRect sheet = kvtest::PageRect(QSize(80, 160), 0.1);
+        TRecordingDevice device(QSize(800, 1600));
+        TCanvas canvas(&device);
+        const TDrawResult result = DrawGraph(Pass, canvas, page.View, 0.1, QPoint(0, 0), TZoomRequest{});
+        ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+        EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines(), sheet));
+        EXPECT_EQ(result.LeftOut.toStdString(), c.LeftOut.toStdString());
+
+        const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(device.Lines());
+        const auto title =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == Option.Title1; });
+        ASSERT_NE(title, texts.end());
+        // The lower panel ends at 155 mm; its labels keep three quarters of their 49 pixels.
+        int labels = 0;
+        for (const auto& t : texts)
+            if (t.Box.top() > 1550 && t.Text != QLatin1String("(background)")) {
+                ++labels;
+                EXPECT_GE(t.Box.height() * 4, 49 * 3) << t.Text.toStdString();
+            }
+        EXPECT_EQ(labels, c.Labels);
+    }
 }
 
 TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
