@@ -13,6 +13,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -188,9 +189,34 @@ QPoint TitleOnSheet(TDrawPass& pass, QPoint anchor, int origin, const QString& t
                            shift(sheet.Top, sheet.Bottom, box.Top, box.Bottom));
 }
 
+// A title that lies over a box moves up (upper: first) or down just clear of it, the first way
+// that keeps it whole on the sheet; where neither does it stays.
+QPoint TitleClearOf(TDrawPass& pass, QPoint anchor, int origin, const QString& text, const TFont& font,
+                    int maxWidth, const TRect& box, bool upFirst)
+{
+    if (!(pass.DrawScale > 0))
+        return anchor;
+    const TRect at = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    const bool overlaps =
+        at.Left < box.Right && box.Left < at.Right && at.Top < box.Bottom && box.Top < at.Bottom;
+    if (at.IsEmpty() || !overlaps)
+        return anchor;
+    const bool sheet = !pass.PageSize.isEmpty();
+    const int top = ToDeviceY(pass, 0);
+    const int bottom = ToDeviceY(pass, pass.PageSize.height());
+    const QPoint up = anchor - QPoint(0, int(std::ceil((at.Bottom - box.Top) / pass.DrawScale)));
+    const QPoint down = anchor + QPoint(0, int(std::ceil((box.Bottom - at.Top) / pass.DrawScale)));
+    for (const QPoint& to : upFirst ? std::array{up, down} : std::array{down, up}) {
+        const TRect moved = RichTextBounds(pass, to, origin, 0, text, font, false, 0, maxWidth);
+        if (!sheet || (moved.Top >= top && moved.Bottom <= bottom))
+            return to;
+    }
+    return anchor;
+}
+
 } // namespace
 
-void DrawTitles(TDrawPass& pass)
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
@@ -218,7 +244,9 @@ void DrawTitles(TDrawPass& pass)
         TRect rect;
         if (t.Enabled) {
             int maxWidth = -1;
-            const QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
+            QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
+            if (keepClearOf)
+                anchor = TitleClearOf(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, *keepClearOf, i == 0);
             rect =
                 DrawRichText(pass, anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, maxWidth);
             pass.LastTextRect = rect;

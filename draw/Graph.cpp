@@ -2,6 +2,7 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/BlockList.h"
 #include "draw/DrawResult.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
@@ -229,6 +230,20 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
         .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
 }
 
+// The device box the block list will take over the page, when it is drawn.
+std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
+{
+    if (!view.BlockListAt || !(pass.DrawScale > 0))
+        return std::nullopt;
+    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
+    if (!GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale, boxWidth, boxHeight, width,
+                          height))
+        return std::nullopt;
+    const int left = ToDeviceX(pass, view.BlockListAt->x());
+    const int top = ToDeviceY(pass, view.BlockListAt->y());
+    return TRect(left, top, left + width, top + height);
+}
+
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
 bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
@@ -295,7 +310,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
-    DrawTitles(pass);
+    const std::optional<TRect> blockList = BlockListBox(pass, view);
+    DrawTitles(pass, blockList ? &*blockList : nullptr);
     if (view.TagShow && pass.TagQueue)
         DrawTags(pass, *pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {

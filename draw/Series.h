@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDoubleTbl;
@@ -48,6 +49,9 @@ struct TGraphView
     bool TagShow = false;
     // "Show &X Axis Scale/Title": the X labels and title under the bottom panel are drawn.
     bool ShowXAxisTexts = true;
+    // Where the block list's box stands on the page (page units) when the list is drawn over
+    // the page after it ("Show &Block List"); none: no list. The titles keep clear of it.
+    std::optional<QPoint> BlockListAt;
 };
 
 // One block row as the series drawers read it.

@@ -1084,6 +1084,48 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
         << Form->statusBar()->currentMessage().toStdString();
 }
 
+// The sample project on a sheet of 80 x 160 mm whose panels end 5 mm above its bottom edge:
+// the upper title, wider than the sheet, is drawn whole on it and clear of the block list that
+// floats over the page; the X labels and title have no room below the panels, and the status
+// bar says they were left out.
+TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile file(samples + QStringLiteral("/sample.kvx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
+    ASSERT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
+    text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
+    text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
+    text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
+    Dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_EQ(Form->statusBar()->currentMessage(),
+              QStringLiteral("No room on the sheet, left out: X labels, X title."));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    const double scale = Form->View.DrawingScale;
+    ASSERT_GT(scale, 0);
+    const TRect& title = Form->View.HitRects.TitleRect[0];
+    ASSERT_FALSE(title.IsEmpty());
+    EXPECT_GE(title.Left, 0);
+    EXPECT_LE(title.Right, int(8000 * scale) + 1);
+    EXPECT_GE(title.Top, 0);
+    const QRect list = Form->ImageB->geometry();
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_FALSE(QRect(title.Left, title.Top, title.Width(), title.Height()).intersects(list))
+        << title.Left << "," << title.Top << " " << title.Width() << "x" << title.Height()
+        << " under the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
+        << list.height();
+}
+
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view
 // draws a time axis in steps of a millisecond or less, where a 0.2 ms step used to get no tick
 // and no label at all.
