@@ -391,8 +391,10 @@ TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int
 }
 
 // Leaves out every shown label that would come within a gap of a label of a panel drawn before
-// on this page, or that does not lie whole on the page.
-void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap)
+// on this page, or that does not lie whole on the page; the latter is noted as the labels
+// named which.
+void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap,
+                                 const QString& which)
 {
     const bool page = !pass.PageSize.isEmpty();
     const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
@@ -403,9 +405,12 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
         for (const TRect& other : pass.PageLabelBoxes)
             if (!Apart(l.Box, other, true, gap) && !Apart(l.Box, other, false, gap))
                 l.Shown = false;
-        if (page && (l.Box.Left < sheet.Left || l.Box.Right > sheet.Right || l.Box.Top < sheet.Top ||
-                     l.Box.Bottom > sheet.Bottom))
+        if (l.Shown && page &&
+            (l.Box.Left < sheet.Left || l.Box.Right > sheet.Right || l.Box.Top < sheet.Top ||
+             l.Box.Bottom > sheet.Bottom)) {
             l.Shown = false;
+            NoteNoRoomOnSheet(pass, which);
+        }
     }
 }
 
@@ -575,7 +580,7 @@ TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& val
         ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
-    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("Y%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -611,7 +616,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
         ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
-    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("R%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -831,6 +836,33 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
     return xTexts;
 }
 
+// Draws the upright title of a Y (side -1) or right-hand (side 1) axis, moved out across the
+// page clear of the boxes beside its axis (its labels), then onto the sheet. A title that the
+// sheet's edge pushes back over those boxes, the frame or the plot area takes a size down to
+// three quarters of its own that stays clear; failing that it is left out and noted as which.
+// Answers its box (empty when left out).
+TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const std::vector<TRect>& beside,
+                    int side, const TLabelLayout& layout, const QString& which)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    std::vector<TRect> keepOff = beside;
+    keepOff.insert(keepOff.end(), layout.Frame.Lines.begin(), layout.Frame.Lines.end());
+    keepOff.push_back(layout.Frame.Plot);
+    for (const TFont& font : ReadableSizes(option.AxisFont)) {
+        TAxisText title = placed;
+        MoveClear(pass, title, origin, 90, font, beside, side, 0);
+        const QPoint clear = title.At;
+        KeepOnPage(pass, title, origin, 90, font);
+        const bool covers =
+            title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
+                                             [&](const TRect& r) { return Overlap(title.Box, r); });
+        if (!covers)
+            return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
+    }
+    NoteNoRoomOnSheet(pass, which);
+    return TRect();
+}
+
 // The major Y tick marks of panel k with the labels that are shown, the offset of labels
 // written as differences (once beside their column, upright like the title) and the Y title
 // clear of them and of the X labels below.
@@ -864,12 +896,11 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
                                      option.ScaleFont, AxisLength(y));
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
     }
-    TAxisText title = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
-                               AxisTitle(y), AxisLength(y));
-    MoveClear(pass, title, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
-    KeepOnPage(pass, title, CentreBottom, 90, option.AxisFont);
     const TRect titleRect =
-        DrawAxisText(pass, title.At, CentreBottom, 90, title.Text, option.AxisFont, title.MaxWidth);
+        DrawSideTitle(pass,
+                      AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
+                               AxisTitle(y), AxisLength(y)),
+                      CentreBottom, besideY, -1, layout, QStringLiteral("Y%1 title").arg(k + 1));
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {
         pass.GraphHitRects->YAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->YAxisRect[k] = shownLabels;
@@ -902,12 +933,11 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
                                      option.ScaleFont, AxisLength(y));
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
     }
-    TAxisText title = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
-                               AxisTitle(pass.AxisR[k]), AxisLength(y));
-    MoveClear(pass, title, CentreTop, 90, option.AxisFont, besideR, 1, 0);
-    KeepOnPage(pass, title, CentreTop, 90, option.AxisFont);
     const TRect titleRect =
-        DrawAxisText(pass, title.At, CentreTop, 90, title.Text, option.AxisFont, title.MaxWidth);
+        DrawSideTitle(pass,
+                      AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
+                               AxisTitle(pass.AxisR[k]), AxisLength(y)),
+                      CentreTop, besideR, 1, layout, QStringLiteral("R%1 title").arg(k + 1));
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {
         pass.GraphHitRects->RAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->RAxisRect[k] = shownLabels;

@@ -486,6 +486,7 @@ TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
         // X labels expected on the sheet, and what the drawing says it left out.
         int Labels;
         QString LeftOut;
+        QString Layout = QStringLiteral("narrow,4,2,30,30,40,60,60,60,5,50,50,80,160");
     };
     const std::vector<TCase> cases = {
         // Two lines a label: no size that can be read fits 5 mm.
@@ -494,12 +495,17 @@ TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
         // One line a label fits at 11 points of 14, the label at the corner beside the lowest Y
         // label left out; the title below them does not.
         {"numbers", akNormalAuto, 0, 2.5, 4, QStringLiteral("No room on the sheet, left out: X title.")},
+        // Panels 3 mm from the left edge: no Y label has room beside them.
+        {"panels at the left edge", akNormalAuto, 0, 2.5, 4,
+         QStringLiteral(
+             "No room on the sheet, left out: Y1 labels, Y1 title, Y2 labels, X labels, Y2 title."),
+         QStringLiteral("edge,4,2,3,30,70,50,50,60,5,50,50,80,160")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Option = TDrawOption();
         drawtest::TPageModel page(3);
-        const QStringList narrow = QStringLiteral("narrow,4,2,30,30,40,60,60,60,5,50,50,80,160").split(u',');
+        const QStringList narrow = c.Layout.split(u',');
         for (int col = 0; col < narrow.size(); ++col)
             page.Model.StrGridPos->SetCells(col, 1, narrow[col]);
         std::vector<std::vector<double>> rows;
@@ -527,10 +533,13 @@ TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
         const auto title =
             std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == Option.Title1; });
         ASSERT_NE(title, texts.end());
-        // The lower panel ends at 155 mm; its labels keep three quarters of their 49 pixels.
+        // Below the lower panel the labels keep three quarters of their 49 pixels.
+        const std::vector<QRect> frames = kvtest::RecordedFrames(device.Lines());
+        ASSERT_EQ(frames.size(), 2u);
         int labels = 0;
         for (const auto& t : texts)
-            if (t.Box.top() > 1550 && t.Text != QLatin1String("(background)")) {
+            if (t.Box.top() > frames[1].bottom() && t.Text != QLatin1String("(background)") &&
+                t.Text != QLatin1String("Time")) {
                 ++labels;
                 EXPECT_GE(t.Box.height() * 4, 49 * 3) << t.Text.toStdString();
             }
