@@ -1065,20 +1065,25 @@ bool TFormMain::DrawViewGraph(TCanvas& canvas, double scale, QPoint origin)
     const bool drawn = result.Drawn;
     // Why the page, a panel or an element could not be drawn goes to the user in a message box
     // (once for the same words: a resize or a timed re-read redraws the page many times) and
-    // stays in the status bar.
-    if (!message.isEmpty()) {
-        Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
-        View.DrawStatusMessage = message;
-        if (message != View.LastDrawMessage) {
-            View.LastDrawMessage = message;
-            Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
-        }
+    // stays in the status bar. Values left out beyond the validity limit are said there only,
+    // after it.
+    QString status = message;
+    if (!result.LeftOut.isEmpty())
+        status += (status.isEmpty() ? QString() : QStringLiteral(" ")) + result.LeftOut;
+    if (!status.isEmpty()) {
+        Tell(TUserMessage{status, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::StatusBar});
+        View.DrawStatusMessage = status;
     } else {
-        View.LastDrawMessage.clear();
         // A page drawn whole no longer shows why an earlier drawing left a part of it out.
         if (!View.DrawStatusMessage.isEmpty() && statusBar()->currentMessage() == View.DrawStatusMessage)
             statusBar()->clearMessage();
         View.DrawStatusMessage.clear();
+    }
+    if (message.isEmpty())
+        View.LastDrawMessage.clear();
+    else if (message != View.LastDrawMessage) {
+        View.LastDrawMessage = message;
+        Tell(TUserMessage{message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     }
     if (!result.FitText.isEmpty())
         FormLSQ->AppendText(result.FitText.join(u'\n'));

@@ -141,6 +141,8 @@ TGraphView TProject::GraphView()
     view.TagList = &TagList;
     view.TagShow = Checked(TMainCheck::TagShow);
     view.ShowXAxisTexts = Checked(TMainCheck::ShowXAxis);
+    if (Checked(TMainCheck::BlockShow))
+        view.BlockListAt = QPoint(File.BlockLeft, File.BlockTop);
     return view;
 }
 

@@ -13,6 +13,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -159,7 +160,63 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
     return rect;
 }
 
-void DrawTitles(TDrawPass& pass)
+namespace {
+
+// Where a title goes so that it lies whole on the page's sheet: a title wider than the sheet
+// is given its width (maxWidth, page units; the font shrinks to it), and one that reaches past
+// an edge moves in just far enough. Without a sheet, the anchor as it is.
+QPoint TitleOnSheet(TDrawPass& pass, QPoint anchor, int origin, const QString& text, const TFont& font,
+                    int& maxWidth)
+{
+    maxWidth = -1;
+    if (pass.PageSize.isEmpty() || !(pass.DrawScale > 0))
+        return anchor;
+    const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
+                      ToDeviceY(pass, pass.PageSize.height()));
+    TRect box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    if (box.IsEmpty())
+        return anchor;
+    if (box.Width() > sheet.Width()) {
+        // Less the pixel the box has on each side beyond its text.
+        maxWidth = std::max(1, TruncToInt((sheet.Width() - 2) / pass.DrawScale) - 1);
+        box = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    }
+    const auto shift = [&](int low, int high, int from, int to) {
+        const int by = from < low ? low - from : to > high ? high - to : 0;
+        return by > 0 ? int(std::ceil(by / pass.DrawScale)) : int(std::floor(by / pass.DrawScale));
+    };
+    return anchor + QPoint(shift(sheet.Left, sheet.Right, box.Left, box.Right),
+                           shift(sheet.Top, sheet.Bottom, box.Top, box.Bottom));
+}
+
+// A title that lies over a box moves up (upper: first) or down just clear of it, the first way
+// that keeps it whole on the sheet; where neither does it stays.
+QPoint TitleClearOf(TDrawPass& pass, QPoint anchor, int origin, const QString& text, const TFont& font,
+                    int maxWidth, const TRect& box, bool upFirst)
+{
+    if (!(pass.DrawScale > 0))
+        return anchor;
+    const TRect at = RichTextBounds(pass, anchor, origin, 0, text, font, false, 0, maxWidth);
+    const bool overlaps =
+        at.Left < box.Right && box.Left < at.Right && at.Top < box.Bottom && box.Top < at.Bottom;
+    if (at.IsEmpty() || !overlaps)
+        return anchor;
+    const bool sheet = !pass.PageSize.isEmpty();
+    const int top = ToDeviceY(pass, 0);
+    const int bottom = ToDeviceY(pass, pass.PageSize.height());
+    const QPoint up = anchor - QPoint(0, int(std::ceil((at.Bottom - box.Top) / pass.DrawScale)));
+    const QPoint down = anchor + QPoint(0, int(std::ceil((box.Bottom - at.Top) / pass.DrawScale)));
+    for (const QPoint& to : upFirst ? std::array{up, down} : std::array{down, up}) {
+        const TRect moved = RichTextBounds(pass, to, origin, 0, text, font, false, 0, maxWidth);
+        if (!sheet || (moved.Top >= top && moved.Bottom <= bottom))
+            return to;
+    }
+    return anchor;
+}
+
+} // namespace
+
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TRect* hit = IsScreenCanvas(pass) && pass.GraphHitRects ? pass.GraphHitRects->TitleRect.data() : nullptr;
@@ -186,7 +243,12 @@ void DrawTitles(TDrawPass& pass)
         // A hidden title cannot be picked where it was last drawn.
         TRect rect;
         if (t.Enabled) {
-            rect = DrawRichText(pass, t.Anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, -1);
+            int maxWidth = -1;
+            QPoint anchor = TitleOnSheet(pass, t.Anchor, t.Origin, t.Text, t.Font, maxWidth);
+            if (keepClearOf)
+                anchor = TitleClearOf(pass, anchor, t.Origin, t.Text, t.Font, maxWidth, *keepClearOf, i == 0);
+            rect =
+                DrawRichText(pass, anchor, t.Origin, 0, t.Text, t.Font, true, White, false, 0, 0, maxWidth);
             pass.LastTextRect = rect;
         }
         if (hit)

@@ -53,8 +53,9 @@ TRect DrawImageRow(TDrawPass& pass, const QStringList& cells, const QString& dat
                    const TAnnotationImages* images = nullptr);
 
 // The enabled titles (drawing options Title1 and Title2) above panel 1 and at the foot of the
-// last panel.
-void DrawTitles(TDrawPass& pass);
+// last panel, each whole on the page's sheet and, where the sheet has room, clear of the box
+// given (device pixels; the block list drawn over the page afterwards).
+void DrawTitles(TDrawPass& pass, const TRect* keepClearOf = nullptr);
 // Every row that is "on", in table order. A row that cannot be drawn is skipped and noted
 // (NoteSkippedElement); the rows after it are drawn. On the view the rectangle of each text
 // and image row visited is appended to rects (when given).

@@ -8,9 +8,11 @@
 #include "select/DrawOption.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@ constexpr int DottedPattern = 1;
 
 // Origin codes of the labels and titles.
 constexpr int CentreTop = 7;
+constexpr int RightTop = 8;
 constexpr int RightMiddle = 5;
 constexpr int CentreBottom = 1;
 
@@ -89,26 +92,43 @@ void PlaceAxisText(TDrawPass& pass, TAxisText& text, int origin, int angle, cons
     text.Box = RichTextBounds(pass, text.At, origin, angle, text.Text, font, false, 0, text.MaxWidth);
 }
 
+// The cell height of a font at its own size, which a shrunk label is measured against.
+int ReadableSizeReference(TDrawPass& pass, const TFont& font)
+{
+    return RichTextCellHeight(pass, QStringLiteral("0"), font, -1);
+}
+
+// Whether a text shrunk to its width limit keeps three quarters of its size at least.
+bool Readable(TDrawPass& pass, const TAxisText& text, const TFont& font, int full)
+{
+    return text.MaxWidth <= 0 || 4 * RichTextCellHeight(pass, text.Text, font, text.MaxWidth) >= 3 * full;
+}
+
 // The labels of one axis, laid out along a row (across) or a column: a label that would touch
 // its neighbour is left out. Every n-th label is kept, n the smallest count that keeps the
 // kept ones a gap apart; the first label (a whole date on a time axis) is always kept, and the
 // next one gives way to it when the two would touch. Labels other than the first may be
-// limited to n times a width (the tick spacing); the font then shrinks to fit.
+// limited to n times a width (the tick spacing); the font then shrinks to fit, but to no less
+// than three quarters of its size (full: the cell height of the set size; 0: the font's): a
+// label squeezed further cannot be read, so n grows first.
 void ThinLabels(TDrawPass& pass, std::vector<TAxisText>& labels, int origin, const TFont& font, bool across,
-                int gap, int spacing)
+                int gap, int spacing, int full = 0)
 {
     const int count = int(labels.size());
     const auto place = [&](int i, int stride) {
         labels[i].MaxWidth = i == 0 || spacing <= 0 ? -1 : stride * spacing;
         PlaceAxisText(pass, labels[i], origin, 0, font);
     };
+    if (full <= 0)
+        full = ReadableSizeReference(pass, font);
     int stride = 1;
     for (; stride < count; ++stride) {
         bool apart = true;
         int previous = -1;
         for (int i = stride; i < count && apart; i += stride) {
             place(i, stride);
-            apart = previous < 0 || Apart(labels[previous].Box, labels[i].Box, across, gap);
+            apart = Readable(pass, labels[i], font, full) &&
+                    (previous < 0 || Apart(labels[previous].Box, labels[i].Box, across, gap));
             previous = i;
         }
         if (apart)
@@ -280,10 +300,15 @@ bool Distinct(const std::vector<QString>& texts)
 // exponent the values need (1.2*10^15 rather than 1200000000000000); else as differences from
 // a round offset that is written once beside the axis, upright and a gap away (10, 20, ... and
 // +10^15 for values just above 10^15). When none fits, the narrowest that tells the
-// labels apart. Logarithmic and time axes keep their form.
+// labels apart. Logarithmic and time axes keep their form. An offset written below a row of
+// labels (besideLabels false) takes none of their room.
 TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<double>& values, double step,
-                     const TFont& font, int room, int gap, const QString& timeFormat)
+                     const TFont& font, int room, int gap, const QString& timeFormat,
+                     bool besideLabels = true)
 {
+    const auto offsetRoom = [&](const QString& offset) {
+        return besideLabels && !offset.isEmpty() ? LineThickness(pass, offset, font, -1) + gap : 0;
+    };
     const int n = int(values.size());
     TLabelForm plain;
     for (int i = 0; i < n; ++i)
@@ -334,9 +359,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
                     text.chop(power.size());
                 form.Offset = power + QStringLiteral("@ ") + form.Offset;
             }
-            if (WidestLabel(pass, form.Texts, font) + LineThickness(pass, form.Offset, font, -1) + gap <=
-                    room &&
-                Distinct(form.Texts))
+            if (WidestLabel(pass, form.Texts, font) + offsetRoom(form.Offset) <= room && Distinct(form.Texts))
                 return form;
             forms.push_back(form);
         }
@@ -344,8 +367,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
     const TLabelForm* best = nullptr;
     int narrowest = 0;
     for (const TLabelForm& form : forms) {
-        const int width = WidestLabel(pass, form.Texts, font) +
-                          (form.Offset.isEmpty() ? 0 : LineThickness(pass, form.Offset, font, -1) + gap);
+        const int width = WidestLabel(pass, form.Texts, font) + offsetRoom(form.Offset);
         if (Distinct(form.Texts) && (!best || width < narrowest)) {
             best = &form;
             narrowest = width;
@@ -369,8 +391,10 @@ TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int
 }
 
 // Leaves out every shown label that would come within a gap of a label of a panel drawn before
-// on this page, or that does not lie whole on the page.
-void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap)
+// on this page, or that does not lie whole on the page; the latter is noted as the labels
+// named which.
+void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels, int gap,
+                                 const QString& which)
 {
     const bool page = !pass.PageSize.isEmpty();
     const TRect sheet(ToDeviceX(pass, 0), ToDeviceY(pass, 0), ToDeviceX(pass, pass.PageSize.width()),
@@ -381,9 +405,12 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
         for (const TRect& other : pass.PageLabelBoxes)
             if (!Apart(l.Box, other, true, gap) && !Apart(l.Box, other, false, gap))
                 l.Shown = false;
-        if (page && (l.Box.Left < sheet.Left || l.Box.Right > sheet.Right || l.Box.Top < sheet.Top ||
-                     l.Box.Bottom > sheet.Bottom))
+        if (l.Shown && page &&
+            (l.Box.Left < sheet.Left || l.Box.Right > sheet.Right || l.Box.Top < sheet.Top ||
+             l.Box.Bottom > sheet.Bottom)) {
             l.Shown = false;
+            NoteNoRoomOnSheet(pass, which);
+        }
     }
 }
 
@@ -553,7 +580,7 @@ TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& val
         ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
-    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("Y%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -589,37 +616,101 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
         ShiftLabels(pass, texts, RightMiddle, option.ScaleFont, 1, 0,
                     [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
-    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap);
+    KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("R%1 labels").arg(k + 1));
     return labels;
 }
 
-// The X labels of the bottom panel k at its major X ticks, laid out clear of the frame and of
-// the labels beside it, then drawn with the X title below them; answers the labels.
-std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::vector<double>& values,
-                                           const TLabelLayout& layout, const TAxisLabels& yLabels,
-                                           const TAxisLabels& rLabels)
+// The texts of the X labels at their tick values in a font. Written as the axis writes them
+// when each, squeezed into the tick spacing (labelWidth, page units), keeps three quarters of
+// the set size (full, a cell height); else in the form that fits the spacing (an exponent, or
+// differences from an offset written once below the row), so that fewer of them need to be
+// left out.
+TLabelForm XLabelForm(TDrawPass& pass, const std::vector<double>& values, const TFont& font, int full,
+                      int labelWidth, int gap)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    TLabelForm plain;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        plain.Texts.push_back(FormatTickLabel(pass.AxisX, values[i], i == 0, option.TimeFormat));
+    if (!(pass.DrawScale > 0))
+        return plain;
+    bool readable = true;
+    for (std::size_t i = 1; i < plain.Texts.size() && readable; ++i)
+        readable = Readable(pass, AxisText(QPoint(), plain.Texts[i], labelWidth), font, full);
+    if (readable)
+        return plain;
+    return FitLabels(pass, pass.AxisX, values, MajorTickStep(pass.AxisX, true), font,
+                     TruncToInt(labelWidth * pass.DrawScale) - gap, gap, option.TimeFormat, false);
+}
+
+// The X label row of a panel in one font, laid out and not yet drawn: the labels, the offset
+// they are written from (Offset.Text empty when none) and the font.
+struct TXLabelRow
+{
+    TFont Font;
+    std::vector<TAxisText> Texts;
+    TAxisText Offset;
+    // The lowest device pixel the row and its offset reach.
+    int Bottom = 0;
+};
+
+// Whether a device box lies whole on the page's sheet (any box when the page has none).
+bool OnSheet(TDrawPass& pass, const TRect& box, const TLabelLayout& layout)
+{
+    if (!layout.OnSheet)
+        return true;
+    return box.Left >= ToDeviceX(pass, 0) && box.Top >= ToDeviceY(pass, 0) &&
+           box.Right <= ToDeviceX(pass, pass.PageSize.width()) &&
+           box.Bottom <= ToDeviceY(pass, pass.PageSize.height());
+}
+
+// The set font at sizes from its own down to three quarters of it, the largest first: a text
+// that has no room on the sheet at its size may take the first that fits.
+std::vector<TFont> ReadableSizes(const TFont& font)
+{
+    std::vector<TFont> fonts{font};
+    for (int size = font.Size() - 1; size > 0 && 4 * size >= 3 * font.Size(); --size) {
+        TFont smaller(font);
+        smaller.SetSize(size);
+        fonts.push_back(smaller);
+    }
+    return fonts;
+}
+
+// Lays out the X label row of the bottom panel k in a font: the labels at the major X ticks,
+// thinned, clear of the frame and of the labels beside it, and the offset under them. A row
+// that yields at the corners stays just below the frame and leaves out a label that lies over
+// a Y or right-hand label there, instead of moving below it.
+TXLabelRow LayOutXLabels(TDrawPass& pass, int k, const std::vector<double>& values, const TFont& font,
+                         int full, const TLabelLayout& layout, const TAxisLabels& yLabels,
+                         const TAxisLabels& rLabels, bool yieldAtCorners = false)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     const TRect& plot = layout.Frame.Plot;
     const int yBottom = AxisEnd(pass.AxisY[k]);
     const int n = int(values.size());
     const int labelWidth = n > 1 ? AxisLength(pass.AxisX) / (n - 1) : AxisLength(pass.AxisX);
-    PrepareTickFormat(pass.AxisX);
+    const int gap = LabelGap(pass, font);
     const std::vector<int> places = PagePositions(pass.AxisX, values, true);
-    std::vector<TAxisText> xTexts;
+    const TLabelForm form = XLabelForm(pass, values, font, full, labelWidth, gap);
+    TXLabelRow row;
+    row.Font = font;
+    std::vector<TAxisText>& xTexts = row.Texts;
     for (int i = 0; i < n; ++i)
-        xTexts.push_back(AxisText(QPoint(places[i], yBottom - option.ScaleXdy),
-                                  FormatTickLabel(pass.AxisX, values[i], i == 0, option.TimeFormat)));
-    ThinLabels(pass, xTexts, CentreTop, option.ScaleFont, true, LabelGap(pass, option.ScaleFont), labelWidth);
+        xTexts.push_back(AxisText(QPoint(places[i], yBottom - option.ScaleXdy), form.Texts[i]));
+    ThinLabels(pass, xTexts, CentreTop, font, true, gap, labelWidth, full);
     // A row hung below the frame hangs below the frame line (a raised exponent reaches
     // above its label's top) and below the lowest Y and right-hand labels at the corners;
     // a row set inside the plot stays above the line. All of it moves together.
     if (ToDeviceY(pass, yBottom - option.ScaleXdy) >= plot.Bottom) {
         const int frameBelow = plot.Bottom + layout.Frame.Pen / 2 + 1;
-        std::vector<TRect> above = ShownBoxes(yLabels.Texts);
-        const std::vector<TRect> right = ShownBoxes(rLabels.Texts);
-        above.insert(above.end(), right.begin(), right.end());
-        ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, 1, [&](const TRect& box) {
+        std::vector<TRect> above;
+        if (!yieldAtCorners) {
+            above = ShownBoxes(yLabels.Texts);
+            const std::vector<TRect> right = ShownBoxes(rLabels.Texts);
+            above.insert(above.end(), right.begin(), right.end());
+        }
+        ShiftLabels(pass, xTexts, CentreTop, font, 0, 1, [&](const TRect& box) {
             int needed = frameBelow - box.Top;
             for (const TRect& a : above)
                 if (Overlap(box, a))
@@ -628,7 +719,7 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
         });
     } else {
         const int frameAbove = plot.Bottom - layout.Frame.Pen / 2;
-        ShiftLabels(pass, xTexts, CentreTop, option.ScaleFont, 0, -1,
+        ShiftLabels(pass, xTexts, CentreTop, font, 0, -1,
                     [&](const TRect& box) { return box.Bottom - frameAbove; });
     }
     // What still lies over a frame line or a label of the Y or right-hand axis (a row set
@@ -639,21 +730,137 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
         taken.insert(taken.end(), boxes.begin(), boxes.end());
     }
     LeaveOutWhereCovering(xTexts, taken);
+    const std::vector<TRect> shown = ShownBoxes(xTexts);
+    row.Bottom = INT_MIN;
+    for (const TRect& b : shown)
+        row.Bottom = std::max(row.Bottom, b.Bottom);
+    // The offset of labels written as differences stands once under the row, at its right end.
+    if (!form.Offset.isEmpty() && !shown.empty()) {
+        row.Offset = AxisText(QPoint(AxisEnd(pass.AxisX), yBottom - option.ScaleXdy), form.Offset);
+        PlaceAxisText(pass, row.Offset, RightTop, 0, font);
+        row.Offset.At.ry() += int(std::ceil((row.Bottom + gap - row.Offset.Box.Top) / pass.DrawScale));
+        PlaceAxisText(pass, row.Offset, RightTop, 0, font);
+        row.Bottom = std::max(row.Bottom, row.Offset.Box.Bottom);
+    }
+    return row;
+}
+
+// Whether every shown label of a row and its offset lie on the sheet.
+bool RowOnSheet(TDrawPass& pass, const TXLabelRow& row, const TLabelLayout& layout)
+{
+    for (const TAxisText& l : row.Texts)
+        if (l.Shown && !l.Box.IsEmpty() && !OnSheet(pass, l.Box, layout))
+            return false;
+    return row.Offset.Text.isEmpty() || OnSheet(pass, row.Offset.Box, layout);
+}
+
+// The X labels of the bottom panel k at its major X ticks, laid out clear of the frame and of
+// the labels beside it, then drawn with the X title below them; answers the labels. A row that
+// does not lie on the sheet at its size takes a size down to three quarters of it that does;
+// else its labels off the sheet are left out (all of them when the offset they are written
+// from is), as is a title that finds no room, and the drawing says so.
+std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::vector<double>& values,
+                                           const TLabelLayout& layout, const TAxisLabels& yLabels,
+                                           const TAxisLabels& rLabels)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    const int yBottom = AxisEnd(pass.AxisY[k]);
+    PrepareTickFormat(pass.AxisX);
+    const int full = ReadableSizeReference(pass, option.ScaleFont);
+    std::optional<TXLabelRow> fitting;
+    for (const TFont& font : ReadableSizes(option.ScaleFont)) {
+        for (const bool yield : {false, true}) {
+            TXLabelRow row = LayOutXLabels(pass, k, values, font, full, layout, yLabels, rLabels, yield);
+            if (RowOnSheet(pass, row, layout)) {
+                fitting = std::move(row);
+                break;
+            }
+        }
+        if (fitting || !layout.OnSheet)
+            break;
+    }
+    TXLabelRow row = fitting
+                         ? std::move(*fitting)
+                         : LayOutXLabels(pass, k, values, option.ScaleFont, full, layout, yLabels, rLabels);
+    std::vector<TAxisText>& xTexts = row.Texts;
+    if (!fitting) {
+        bool left = false;
+        const bool offsetOff = !row.Offset.Text.isEmpty() && !OnSheet(pass, row.Offset.Box, layout);
+        for (TAxisText& l : xTexts)
+            if (l.Shown && (offsetOff || !OnSheet(pass, l.Box, layout))) {
+                l.Shown = false;
+                left = true;
+            }
+        if (offsetOff ||
+            std::none_of(xTexts.begin(), xTexts.end(), [](const TAxisText& l) { return l.Shown; }))
+            row.Offset.Text.clear();
+        if (left)
+            NoteNoRoomOnSheet(pass, QStringLiteral("X labels"));
+    }
     TRect labels;
     bool any = false;
     for (const TAxisText& l : xTexts)
         if (l.Shown)
-            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, option.ScaleFont, l.MaxWidth));
-    TAxisText title = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
-                               AxisTitle(pass.AxisX), AxisLength(pass.AxisX));
-    MoveClear(pass, title, CentreTop, 0, option.AxisFont, Band(ShownBoxes(xTexts), true), 0, 1);
-    const TRect titleRect =
-        DrawAxisText(pass, title.At, CentreTop, 0, title.Text, option.AxisFont, title.MaxWidth);
+            Unite(labels, any, DrawAxisText(pass, l.At, CentreTop, 0, l.Text, row.Font, l.MaxWidth));
+    std::vector<TRect> belowLabels = Band(ShownBoxes(xTexts), true);
+    if (!row.Offset.Text.isEmpty()) {
+        const int gap = LabelGap(pass, row.Font);
+        const TRect box = DrawAxisText(pass, row.Offset.At, RightTop, 0, row.Offset.Text, row.Font, -1);
+        Unite(labels, any, box);
+        belowLabels.push_back(TRect(box.Left - gap, box.Top, box.Right + gap, box.Bottom + gap));
+    }
+    // The title keeps clear of the row; one that finds no room on the sheet below it at three
+    // quarters of its size is left out.
+    TRect titleRect;
+    const QString titleText = AxisTitle(pass.AxisX);
+    std::optional<std::pair<TAxisText, TFont>> title;
+    for (const TFont& font : ReadableSizes(option.AxisFont)) {
+        TAxisText t = AxisText(QPoint(AxisCenter(pass.AxisX) + option.AxisXdx, yBottom - option.AxisXdy),
+                               titleText, AxisLength(pass.AxisX));
+        MoveClear(pass, t, CentreTop, 0, font, belowLabels, 0, 1);
+        KeepOnPage(pass, t, CentreTop, 0, font);
+        if (t.Text.isEmpty() || OnSheet(pass, t.Box, layout)) {
+            title.emplace(t, font);
+            break;
+        }
+    }
+    if (title)
+        titleRect = DrawAxisText(pass, title->first.At, CentreTop, 0, title->first.Text, title->second,
+                                 title->first.MaxWidth);
+    else
+        NoteNoRoomOnSheet(pass, QStringLiteral("X title"));
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {
         pass.GraphHitRects->XAxisTitleRect = titleRect;
         pass.GraphHitRects->XAxisRect = labels;
     }
     return xTexts;
+}
+
+// Draws the upright title of a Y (side -1) or right-hand (side 1) axis, moved out across the
+// page clear of the boxes beside its axis (its labels), then onto the sheet. A title that the
+// sheet's edge pushes back over those boxes, the frame or the plot area takes a size down to
+// three quarters of its own that stays clear; failing that it is left out and noted as which.
+// Answers its box (empty when left out).
+TRect DrawSideTitle(TDrawPass& pass, const TAxisText& placed, int origin, const std::vector<TRect>& beside,
+                    int side, const TLabelLayout& layout, const QString& which)
+{
+    const TDrawOption& option = CurrentDrawOption(pass);
+    std::vector<TRect> keepOff = beside;
+    keepOff.insert(keepOff.end(), layout.Frame.Lines.begin(), layout.Frame.Lines.end());
+    keepOff.push_back(layout.Frame.Plot);
+    for (const TFont& font : ReadableSizes(option.AxisFont)) {
+        TAxisText title = placed;
+        MoveClear(pass, title, origin, 90, font, beside, side, 0);
+        const QPoint clear = title.At;
+        KeepOnPage(pass, title, origin, 90, font);
+        const bool covers =
+            title.At != clear && std::any_of(keepOff.begin(), keepOff.end(),
+                                             [&](const TRect& r) { return Overlap(title.Box, r); });
+        if (!covers)
+            return DrawAxisText(pass, title.At, origin, 90, title.Text, font, title.MaxWidth);
+    }
+    NoteNoRoomOnSheet(pass, which);
+    return TRect();
 }
 
 // The major Y tick marks of panel k with the labels that are shown, the offset of labels
@@ -689,12 +896,11 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
                                      option.ScaleFont, AxisLength(y));
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
     }
-    TAxisText title = AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
-                               AxisTitle(y), AxisLength(y));
-    MoveClear(pass, title, CentreBottom, 90, option.AxisFont, besideY, -1, 0);
-    KeepOnPage(pass, title, CentreBottom, 90, option.AxisFont);
     const TRect titleRect =
-        DrawAxisText(pass, title.At, CentreBottom, 90, title.Text, option.AxisFont, title.MaxWidth);
+        DrawSideTitle(pass,
+                      AxisText(QPoint(xLeft + option.AxisYdx[k], AxisCenter(y) - option.AxisYdy[k]),
+                               AxisTitle(y), AxisLength(y)),
+                      CentreBottom, besideY, -1, layout, QStringLiteral("Y%1 title").arg(k + 1));
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {
         pass.GraphHitRects->YAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->YAxisRect[k] = shownLabels;
@@ -727,12 +933,11 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
                                      option.ScaleFont, AxisLength(y));
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
     }
-    TAxisText title = AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
-                               AxisTitle(pass.AxisR[k]), AxisLength(y));
-    MoveClear(pass, title, CentreTop, 90, option.AxisFont, besideR, 1, 0);
-    KeepOnPage(pass, title, CentreTop, 90, option.AxisFont);
     const TRect titleRect =
-        DrawAxisText(pass, title.At, CentreTop, 90, title.Text, option.AxisFont, title.MaxWidth);
+        DrawSideTitle(pass,
+                      AxisText(QPoint(xRight + option.AxisRdx[k], AxisCenter(y) - option.AxisRdy[k]),
+                               AxisTitle(pass.AxisR[k]), AxisLength(y)),
+                      CentreTop, besideR, 1, layout, QStringLiteral("R%1 title").arg(k + 1));
     if (IsScreenCanvas(pass) && pass.GraphHitRects) {
         pass.GraphHitRects->RAxisTitleRect[k] = titleRect;
         pass.GraphHitRects->RAxisRect[k] = shownLabels;

@@ -396,3 +396,16 @@ QString TakeSkippedElements(TDrawPass& pass)
     pass.SkippedElements.clear();
     return text;
 }
+
+void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what)
+{
+    if (!pass.NoRoomOnSheet.contains(what))
+        pass.NoRoomOnSheet.append(what);
+}
+
+QString TakeNoRoomOnSheet(TDrawPass& pass)
+{
+    const QString text = pass.NoRoomOnSheet.join(QStringLiteral(", "));
+    pass.NoRoomOnSheet.clear();
+    return text;
+}

@@ -123,6 +123,8 @@ struct TDrawPass : TViewAxes
     TCanvas TextMeasure;
     // Elements skipped for a bad cell since the notes were last taken.
     QStringList SkippedElements;
+    // Texts of the page left out because the sheet has no room for them, since last taken.
+    QStringList NoRoomOnSheet;
     // The caller's point buffers (not owned), or null for the pass's own.
     TDrawScratch* Scratch = nullptr;
     TDrawScratch OwnScratch;
@@ -249,3 +251,7 @@ bool ReadStrictIntCell(const QString& cell, int& value);
 void NoteSkippedElement(TDrawPass& pass, const QString& what);
 // The notes since the last call, joined with "; ", and forgets them.
 QString TakeSkippedElements(TDrawPass& pass);
+// A text of the page (the X labels, a title) left out because it has no room on the sheet, and
+// the notes of them since the last call, joined with ", ", forgotten.
+void NoteNoRoomOnSheet(TDrawPass& pass, const QString& what);
+QString TakeNoRoomOnSheet(TDrawPass& pass);

@@ -29,6 +29,10 @@ struct TDrawResult
     // Message lists what was left out (see DrawGraph).
     bool Drawn = false;
     QString Message;
+    // What a page drawn as asked left out all the same, for the status bar rather than a box:
+    // the values beyond the validity limit, how many of which column, and the texts that had
+    // no room on the sheet; empty when none.
+    QString LeftOut;
     // The ranges chosen for the axis rows the drawing ranged, one entry per row in the order
     // they were first ranged, each with the numbers its cells are to take.
     std::vector<TChosenAxisRange> Ranges;

@@ -2,11 +2,13 @@
 
 #include "draw/Annotations.h"
 #include "draw/AxisDraw.h"
+#include "draw/BlockList.h"
 #include "draw/DrawResult.h"
 #include "draw/Zoom.h"
 #include "data/DoubleTbl.h"
 #include "draw/Series.h"
 #include "draw/Tags.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -208,6 +210,40 @@ bool RangePanel(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, 
     return true;
 }
 
+// "Not drawn, beyond the validity limit ±1E20 (Option › Else): 10 values of "Temp" (column 2),
+// 1 of column 3."; empty when nothing was.
+QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vector<TValuesBeyondLimit>& counts)
+{
+    QStringList parts;
+    for (const TValuesBeyondLimit& c : counts) {
+        const QString title = model.StrGridAxis->Cells(TAxisRow::Title, c.Row).trimmed();
+        const QString column =
+            QStringLiteral("column ") + model.StrGridAxis->Cells(TAxisRow::Tag, c.Row).trimmed();
+        const QString what = title.isEmpty() ? column : QStringLiteral("\"%1\" (%2)").arg(title, column);
+        const QString many =
+            parts.isEmpty() ? (c.Count == 1 ? QStringLiteral("value") : QStringLiteral("values")) : QString();
+        parts.append(QStringLiteral("%1 %2 of %3").arg(c.Count).arg(many).arg(what).simplified());
+    }
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.")
+        .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
+}
+
+// The device box the block list will take over the page, when it is drawn.
+std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
+{
+    if (!view.BlockListAt || !(pass.DrawScale > 0))
+        return std::nullopt;
+    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
+    if (!GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale, boxWidth, boxHeight, width,
+                          height))
+        return std::nullopt;
+    const int left = ToDeviceX(pass, view.BlockListAt->x());
+    const int top = ToDeviceY(pass, view.BlockListAt->y());
+    return TRect(left, top, left + width, top + height);
+}
+
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the
 // zoomed row of a zoom drawing.
 bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom, TWorkingAxisRow* work,
@@ -259,6 +295,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
                             QStringLiteral(" The right-hand axis of panel %1 is not drawn.").arg(k + 1));
         pass.AnyPanelHasRight = pass.AnyPanelHasRight || hasRight[k];
     }
+    result.LeftOut =
+        BeyondLimitNote(model, view.InvalidValueCheck, CountValuesBeyondLimit(pass, view, ranged, hasRight));
     {
         const TPreparedBlockLines prepared(pass, view, ranged, hasRight);
         for (int k = 0; k < panels; ++k) {
@@ -272,7 +310,8 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         }
     }
     pass.BorrowedRowY.fill(-1);
-    DrawTitles(pass);
+    const std::optional<TRect> blockList = BlockListBox(pass, view);
+    DrawTitles(pass, blockList ? &*blockList : nullptr);
     if (view.TagShow && pass.TagQueue)
         DrawTags(pass, *pass.TagQueue);
     if (view.Legend && !view.Legend->NoShow) {
@@ -280,6 +319,10 @@ bool DrawPage(TDrawPass& pass, const TGraphView& view, const TZoomRequest& zoom,
         DrawTextRows(pass, view, &result.AnnotationRects);
         DrawImageRows(pass, view, true, &result.AnnotationRects);
     }
+    const QString noRoom = TakeNoRoomOnSheet(pass);
+    if (!noRoom.isEmpty())
+        result.LeftOut += (result.LeftOut.isEmpty() ? QString() : QStringLiteral(" ")) +
+                          QStringLiteral("No room on the sheet, left out: %1.").arg(noRoom);
     const QString skipped = TakeSkippedElements(pass);
     if (!skipped.isEmpty())
         problems.append(skipped);
@@ -340,6 +383,7 @@ TDrawResult DrawGraph(TDrawPass& pass, TCanvas& canvas, const TGraphView& view, 
     pass.LastPenPoint = QPoint(-100, -100);
     pass.PageLabelBoxes.clear();
     TakeSkippedElements(pass);
+    TakeNoRoomOnSheet(pass);
     if (view.Legend) {
         if (!view.Legend->NoShow)
             DrawImageRows(pass, view, false, &result.AnnotationRects);

@@ -281,6 +281,14 @@ TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const
     return LayOutRichText(pass, anchor, origin, angle, body, font, frame, space, maxWidth).Result;
 }
 
+int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth)
+{
+    const QString body = StripComment(text);
+    if (body.isEmpty())
+        return FontCellHeight(font, pass.DrawScale);
+    return LayOutRichText(pass, QPoint(0, 0), 6, 0, body, font, false, 0, maxWidth).L;
+}
+
 TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
                    const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
                    int space, int maxWidth)

@@ -63,6 +63,10 @@ TRect DrawRichText(TDrawPass& pass, QPoint point, int origin, int angle, const Q
                    const TFont& font, bool clearBack, TColor backColour, bool frame, int frameWidth,
                    int space, int maxWidth);
 
+// The cell height, in device pixels, of the font a block is drawn in under a maximum width:
+// the font's own, or less where the width shrinks it.
+int RichTextCellHeight(TDrawPass& pass, const QString& text, const TFont& font, int maxWidth);
+
 // The device rectangle DrawRichText would return for the same block, without drawing.
 TRect RichTextBounds(TDrawPass& pass, QPoint point, int origin, int angle, const QString& text,
                      const TFont& font, bool frame, int space, int maxWidth);

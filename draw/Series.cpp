@@ -19,7 +19,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -1495,6 +1497,58 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
 }
 
 } // namespace
+
+std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,
+                                                       const std::array<bool, PanelCount>& ranged,
+                                                       const std::array<bool, PanelCount>& hasRight)
+{
+    const TGraphModel& model = *view.Model;
+    const double limit = view.InvalidValueCheck;
+    std::map<int, long long> counts;
+    const int blocks = model.StrGridBlock->RowCount();
+    for (int i = 1; i < blocks; ++i) {
+        TBlockRowData block;
+        if (!LoadBlockRow(pass, view, i, false, block, false))
+            continue;
+        const auto shown = [&](int k, bool right) {
+            return BlockShownOnAxis(block.Flags, k, right, false) ||
+                   BlockShownOnAxis(block.Flags, k, right, true);
+        };
+        std::set<int> columns;
+        for (int k = 0; k < PanelCount; ++k) {
+            if (ranged[k] && shown(k, false))
+                columns.insert(PanelRowY(pass, model, k));
+            if (ranged[k] && hasRight[k] && shown(k, true))
+                columns.insert(model.RowR[k]);
+        }
+        // A row without its Y value is no point either, so X counts only beside a drawn axis.
+        if (columns.empty())
+            continue;
+        columns.insert(model.RowX);
+        const TDoubleTbl& table = *block.Table;
+        for (const int column : columns) {
+            // A column kept as a rule numbers its rows or holds nothing.
+            if (column < 0 || column >= table.ColCount || !table.IsColumnStored(column))
+                continue;
+            const double* cells = table.ColumnCells(column);
+            if (!cells)
+                continue;
+            long long beyond = 0;
+            const int rows = table.GetRowCount();
+            for (int r = 0; r < rows; ++r) {
+                const double v = cells[std::size_t(r) * std::size_t(table.Stride())];
+                if (!std::isnan(v) && !IsValidValue(v, limit) && std::fabs(v) != MissingValue)
+                    ++beyond;
+            }
+            if (beyond > 0)
+                counts[column] += beyond;
+        }
+    }
+    std::vector<TValuesBeyondLimit> result;
+    for (const auto& [row, count] : counts)
+        result.push_back(TValuesBeyondLimit{row, count});
+    return result;
+}
 
 TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view,
                                          const std::array<bool, PanelCount>& ranged,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDoubleTbl;
@@ -48,6 +49,9 @@ struct TGraphView
     bool TagShow = false;
     // "Show &X Axis Scale/Title": the X labels and title under the bottom panel are drawn.
     bool ShowXAxisTexts = true;
+    // Where the block list's box stands on the page (page units) when the list is drawn over
+    // the page after it ("Show &Block List"); none: no list. The titles keep clear of it.
+    std::optional<QPoint> BlockListAt;
 };
 
 // One block row as the series drawers read it.
@@ -94,6 +98,20 @@ void DrawFitCurve(TDrawPass& pass, int lineType, int curveKind, int pitch, QStri
 // each run as its own curve.
 void DrawBlockRuns(TDrawPass& pass, const TGraphView& view, int lineType, int curveKind, int pitch,
                    const TDrawAxis& axis, int count, const double* xs, const double* ys);
+
+// The values a page leaves out because their magnitude reaches the validity limit, for one
+// axis-table row (data or calculated column).
+struct TValuesBeyondLimit
+{
+    int Row = -1;
+    long long Count = 0;
+};
+// Counts them over the switched-on blocks: in the X column, and in the column of every Y or
+// right-hand axis drawn (ranged, hasRight) that shows the block as a line or as marks. Cells
+// that hold no value (MissingValue) are none of them. Rows in axis-table order, counts above 0.
+std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,
+                                                       const std::array<bool, PanelCount>& ranged,
+                                                       const std::array<bool, PanelCount>& hasRight);
 
 // For the length of one drawing (an object on the stack of the page drawer): the solid open
 // polylines of the blocks on every ranged panel are reduced before the panels are drawn, in

@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -1038,6 +1039,91 @@ TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
     model.AssignAxis(9, TAxisId::Y2);
     Form->ActionDrawExecute(true);
     EXPECT_EQ(Form->statusBar()->currentMessage(), QStringLiteral("Saved"));
+}
+
+// Values whose magnitude reaches the validity limit are not drawn; the status bar says how many of
+// which column were left out (and no box asks about it), and says nothing once the limit in the
+// options lets them be drawn.
+TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(weather.readAll()).split(u'\n');
+    // Ten temperatures of 1e25, then forty humidities from 1e20 up to below 1e25.
+    int row = 0;
+    for (QString& line : lines) {
+        QStringList cells = line.split(u',');
+        if (cells.size() < 5 || cells[0] == QLatin1String("Station"))
+            continue;
+        if (row < 10)
+            cells[2] = QStringLiteral("1e25");
+        else if (row < 50)
+            cells[3] = QString::number(1e20 * std::pow(10.0, (row - 10) / 8.0), 'g', 17);
+        line = cells.join(u',');
+        ++row;
+    }
+    ASSERT_EQ(row, 50);
+    Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
+    WriteAutoRangedSample(samples, Dir);
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_EQ(
+        Form->statusBar()->currentMessage(),
+        QStringLiteral("Not drawn, beyond the validity limit \u00b11E20 (Option \u203a Else): 10 values of "
+                       "\"Temperature (deg C)\" (column 3), 40 of \"Humidity (%)\" (column 4)."));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    // A limit above every value draws them all, and the words go.
+    Form->Project.DrawOption.InvalidValueCheck = 1e30;
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty())
+        << Form->statusBar()->currentMessage().toStdString();
+}
+
+// The sample project on a sheet of 80 x 160 mm whose panels end 5 mm above its bottom edge:
+// the upper title, wider than the sheet, is drawn whole on it and clear of the block list that
+// floats over the page; the X labels and title have no room below the panels, and the status
+// bar says they were left out.
+TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QFile file(samples + QStringLiteral("/sample.kvx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString vert5 = QStringLiteral("5=A4-vert5,0,5,40,25,140,45,45,45,5,45,45,210,297\n");
+    ASSERT_TRUE(text.contains(vert5) && text.contains(QStringLiteral("History0=Weather,6,2,")));
+    text.replace(vert5, vert5 + QStringLiteral("6=narrow,4,2,30,30,40,60,60,60,5,50,50,80,160\n"));
+    text.replace(QStringLiteral("Count=6\nCurrent=2\n"), QStringLiteral("Count=7\nCurrent=6\n"));
+    text.replace(QStringLiteral("History0=Weather,6,2,"), QStringLiteral("History0=Weather,6,6,"));
+    Dir.Write(QStringLiteral("sample.kvx"), text.toUtf8());
+    QFile weather(samples + QStringLiteral("/weather.csv"));
+    ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
+    Dir.Write(QStringLiteral("weather.csv"), weather.readAll());
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_EQ(Form->statusBar()->currentMessage(),
+              QStringLiteral("No room on the sheet, left out: X labels, X title."));
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    const double scale = Form->View.DrawingScale;
+    ASSERT_GT(scale, 0);
+    const TRect& title = Form->View.HitRects.TitleRect[0];
+    ASSERT_FALSE(title.IsEmpty());
+    EXPECT_GE(title.Left, 0);
+    EXPECT_LE(title.Right, int(8000 * scale) + 1);
+    EXPECT_GE(title.Top, 0);
+    const QRect list = Form->ImageB->geometry();
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_FALSE(QRect(title.Left, title.Top, title.Width(), title.Height()).intersects(list))
+        << title.Left << "," << title.Top << " " << title.Width() << "x" << title.Height()
+        << " under the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
+        << list.height();
 }
 
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view

@@ -318,4 +318,78 @@ TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
     EXPECT_NE(axes(following), axes(before));
 }
 
+// Values whose magnitude reaches the validity limit are not drawn, and the result says how many
+// of which column: only cells that hold a number (not MissingValue), only blocks switched on, only
+// the columns of the axes drawn, the limit itself included, under the view's limit.
+TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
+{
+    kvtest::EnsureApp();
+    const QString note =
+        QStringLiteral("Not drawn, beyond the validity limit \u00b1%1 (Option \u203a Else): %2.");
+    struct TCase
+    {
+        const char* Name;
+        std::vector<std::vector<double>> Rows;
+        std::function<void(TPageModel&, int block)> Set;
+        QString LeftOut;
+    };
+    const std::vector<TCase> cases = {
+        {"values within the limit", {{1, 2, 3}, {2, 3, 4}}, nullptr, QString()},
+        {"cells without a value",
+         {{1, MissingValue, 3}, {2, -MissingValue, 3}, {3, 4, 5}},
+         nullptr,
+         QString()},
+        {"at the limit and beyond it, either sign",
+         {{1, 1e20, 3}, {2, -1e20, 4}, {3, 5, 5}, {4, 6e30, 6}, {5, 7, 7}},
+         nullptr,
+         note.arg(QStringLiteral("1E20"), QStringLiteral("3 values of \"c2\" (column 2)"))},
+        {"one in X, two in Y, one beside an axis not drawn",
+         {{-1e21, 1, 1e25}, {2, 1e25, 3}, {3, 1e21, 4}, {4, 5, 5}},
+         nullptr,
+         note.arg(QStringLiteral("1E20"),
+                  QStringLiteral("1 value of \"c1\" (column 1), 2 of \"c2\" (column 2)"))},
+        {"the right-hand column",
+         {{1, 1, 1e25}, {2, 2, 3}, {3, 3, 4}},
+         [](TPageModel& page, int) { page.Model.AssignAxis(RRow, TAxisId::R1); },
+         note.arg(QStringLiteral("1E20"), QStringLiteral("1 value of \"c3\" (column 3)"))},
+        {"a logarithmic axis",
+         {{1, 1e3, 0}, {2, 1e25, 0}, {3, 1e19, 0}},
+         [](TPageModel& page, int) { page.SetAxis(YRow, TAxisRow::Kind, QStringLiteral("1")); },
+         note.arg(QStringLiteral("1E20"), QStringLiteral("1 value of \"c2\" (column 2)"))},
+        {"a block switched off",
+         {{1, 1e25, 0}, {2, 2, 0}},
+         [](TPageModel& page, int block) {
+             page.SetBlock(block, TBlockRow::sw, QStringLiteral("off"));
+             page.SetBlock(page.AddBlock(QStringLiteral("on"), {{1, 2, 0}, {2, 3, 0}}), TBlockRow::dSW, 0x2);
+         },
+         QString()},
+        {"a limit of one million",
+         {{1, 2e6, 0}, {2, 2, 0}, {3, 3, 0}},
+         [](TPageModel& page, int) { page.Limit = 1e6; },
+         note.arg(QStringLiteral("1000000"), QStringLiteral("1 value of \"c2\" (column 2)"))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPageModel page(3);
+        const int block = page.AddBlock(QStringLiteral("b"), c.Rows);
+        page.SetBlock(block, TBlockRow::dSW, 0x2 | 0x1);
+        page.Model.AssignAxis(XRow, TAxisId::X);
+        page.Model.AssignAxis(YRow, TAxisId::Y1);
+        // A second block, always off, with values beyond any limit.
+        const int off = page.AddBlock(QStringLiteral("off"), {{1e30, 1e30, 1e30}});
+        page.SetBlock(off, TBlockRow::sw, QStringLiteral("off"));
+        if (c.Set)
+            c.Set(page, block);
+        page.View.InvalidValueCheck = page.Limit;
+        for (const int b : {block, off})
+            page.Model.BlockTable(b)->Recalc(-1);
+        TDrawPass pass;
+        TRecordingDevice device(QSize(2100, 2970));
+        TCanvas canvas(&device);
+        const TDrawResult result = DrawGraph(pass, canvas, page.View, 0.1, QPoint(0, 0), TZoomRequest{});
+        ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+        EXPECT_EQ(result.LeftOut, c.LeftOut);
+    }
+}
+
 } // namespace

@@ -17,6 +17,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -383,6 +385,166 @@ TEST_F(TextLayoutPage, TimeLabelsNeverTouchAndKeepTheirSize)
     ASSERT_GE(row.size(), 3u);
     for (std::size_t i = 1; i < row.size(); ++i)
         EXPECT_GE(row[i].left() - row[i - 1].right() - 1, height / 4) << i;
+}
+
+// X labels too wide for their tick spacing are shrunk to fit it, but never below three quarters of
+// their size: before that, every n-th label is left out, and wide numbers take the exponent or
+// offset form the Y axis has. Each case drew its labels a quarter of their size or less.
+TEST_F(TextLayoutPage, XLabelsAreThinnedBeforeTheyShrinkUnreadable)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::vector<double> X;
+        int Kind;
+        // Texts one of the drawn X labels or the offset must hold.
+        std::vector<QString> Shown;
+    };
+    // Readings from a start value by a step.
+    const auto Run = [](double start, double step, int count) {
+        std::vector<double> x;
+        for (int i = 0; i < count; ++i)
+            x.push_back(start + i * step);
+        return x;
+    };
+    const double microsecond = 1e-6 / 86400;
+    const std::vector<TCase> cases = {
+        // "1700000000020*10^3" and its neighbours: 20 ... 200 beside "*10^3 +17*10^14".
+        {"epoch microseconds, one reading in 10 ms",
+         Run(1700000000000000, 10000, 21),
+         akNormalAuto,
+         {QStringLiteral(" +17*10")}},
+        // "1700002*10^3" every 2000 s: 0, 2 ... 22 beside "*10^3 +17*10^8".
+        {"epoch seconds, one reading a minute",
+         Run(1700000000, 60, 361),
+         akNormalAuto,
+         {QStringLiteral(" +17*10")}},
+        {"a 12 microsecond burst on a date", Run(45001.5, microsecond, 13), akTimeAuto, {}},
+        {"a 5 microsecond burst on a date", Run(45001.5, microsecond, 6), akTimeAuto, {}},
+    };
+    // On paper (10 pixels a millimetre) and on the screen, where the labels' font is 18 pixels
+    // high.
+    for (const double scale : {0.1, 0.037})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(scale);
+            Option = TDrawOption();
+            drawtest::TPageModel page(2);
+            std::vector<std::vector<double>> rows;
+            for (std::size_t i = 0; i < c.X.size(); ++i)
+                rows.push_back({c.X[i], double(i % 7)});
+            OnePanel(page, rows);
+            const int xRow = drawtest::TPageModel::AxisRow(1);
+            page.SetAxis(xRow, TAxisRow::Kind, QString::number(c.Kind));
+            page.SetAxis(xRow, TAxisRow::Title, QStringLiteral("when"));
+            Device.Clear();
+            ASSERT_TRUE(drawtest::DrawAndApply(page.Model, Pass, Canvas, page.View, scale, QPoint(0, 0)));
+            EXPECT_TRUE(kvtest::TextsKeepApart(Device.Lines(), kvtest::PageRect(QSize(210, 297), scale)));
+
+            const std::vector<QRect> frames = kvtest::RecordedFrames(Device.Lines());
+            ASSERT_EQ(frames.size(), 1u);
+            const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(Device.Lines());
+            // The X labels and their offset, below the frame: each by its tallest run.
+            std::map<int, std::pair<int, QString>> labels;
+            for (const auto& t : texts) {
+                if (t.Box.top() <= frames[0].bottom() || t.Text == QLatin1String("when") ||
+                    t.Text == QLatin1String("(background)"))
+                    continue;
+                auto& [height, text] = labels[t.Group];
+                height = std::max(height, t.Box.height());
+                text += t.Text;
+            }
+            int full = 0;
+            for (const auto& [group, label] : labels)
+                full = std::max(full, label.first);
+            EXPECT_GE(labels.size(), 2u);
+            // Raised runs alone (an offset's exponent) are smaller by design; every label has a normal run.
+            for (const auto& [group, label] : labels)
+                EXPECT_GE(label.first * 4, full * 3)
+                    << label.second.toStdString() << ": " << label.first << " pixels high of " << full;
+            for (const QString& shown : c.Shown) {
+                bool found = false;
+                for (const auto& [group, label] : labels)
+                    found = found || label.second.contains(shown);
+                EXPECT_TRUE(found) << shown.toStdString();
+            }
+        }
+}
+
+// A sheet of 80 x 160 mm whose two panels end 5 mm above its bottom edge: the X labels were cut
+// at the edge, the X title lay wholly below the sheet and the upper title ran off both sides.
+// Every text now lies on the sheet: a label row takes a size down to three quarters of its own
+// where that fits, the title shrinks to the sheet's width, and what has no room is left out and
+// said.
+TEST_F(TextLayoutPage, EveryTextStaysOnASmallSheet)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Kind;
+        double Start, Step;
+        // X labels expected on the sheet, and what the drawing says it left out.
+        int Labels;
+        QString LeftOut;
+        QString Layout = QStringLiteral("narrow,4,2,30,30,40,60,60,60,5,50,50,80,160");
+    };
+    const std::vector<TCase> cases = {
+        // Two lines a label: no size that can be read fits 5 mm.
+        {"dates", akTimeAuto, 45413, 1 / 24.0, 0,
+         QStringLiteral("No room on the sheet, left out: X labels, X title.")},
+        // One line a label fits at 11 points of 14, the label at the corner beside the lowest Y
+        // label left out; the title below them does not.
+        {"numbers", akNormalAuto, 0, 2.5, 4, QStringLiteral("No room on the sheet, left out: X title.")},
+        // Panels 3 mm from the left edge: no Y label has room beside them.
+        {"panels at the left edge", akNormalAuto, 0, 2.5, 4,
+         QStringLiteral(
+             "No room on the sheet, left out: Y1 labels, Y1 title, Y2 labels, X labels, Y2 title."),
+         QStringLiteral("edge,4,2,3,30,70,50,50,60,5,50,50,80,160")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Option = TDrawOption();
+        drawtest::TPageModel page(3);
+        const QStringList narrow = c.Layout.split(u',');
+        for (int col = 0; col < narrow.size(); ++col)
+            page.Model.StrGridPos->SetCells(col, 1, narrow[col]);
+        std::vector<std::vector<double>> rows;
+        for (int i = 0; i <= 48; ++i)
+            rows.push_back({c.Start + i * c.Step, 10 + 5 * std::sin(i / 4.0), 60 + 20 * std::cos(i / 5.0)});
+        const int block = page.AddBlock(QStringLiteral("b"), rows);
+        page.SetBlock(block, TBlockRow::dSW, 3);
+        const int xRow = drawtest::TPageModel::AxisRow(1);
+        page.Model.AssignAxis(xRow, TAxisId::X);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
+        page.Model.AssignAxis(drawtest::TPageModel::AxisRow(3), TAxisId::Y2);
+        page.SetAxis(xRow, TAxisRow::Title, QStringLiteral("Time"));
+        page.SetAxis(xRow, TAxisRow::Kind, QString::number(c.Kind));
+        Option.Title1Enabled = true;
+        Option.Title1 = QStringLiteral("Weather at the two stations, first days of May 2024");
+        const QRect sheet = kvtest::PageRect(QSize(80, 160), 0.1);
+        TRecordingDevice device(QSize(800, 1600));
+        TCanvas canvas(&device);
+        const TDrawResult result = DrawGraph(Pass, canvas, page.View, 0.1, QPoint(0, 0), TZoomRequest{});
+        ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+        EXPECT_TRUE(kvtest::TextsKeepApart(device.Lines(), sheet));
+        EXPECT_EQ(result.LeftOut.toStdString(), c.LeftOut.toStdString());
+
+        const std::vector<kvtest::TRecordedText> texts = kvtest::RecordedTexts(device.Lines());
+        const auto title =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.Text == Option.Title1; });
+        ASSERT_NE(title, texts.end());
+        // Below the lower panel the labels keep three quarters of their 49 pixels.
+        const std::vector<QRect> frames = kvtest::RecordedFrames(device.Lines());
+        ASSERT_EQ(frames.size(), 2u);
+        int labels = 0;
+        for (const auto& t : texts)
+            if (t.Box.top() > frames[1].bottom() && t.Text != QLatin1String("(background)") &&
+                t.Text != QLatin1String("Time")) {
+                ++labels;
+                EXPECT_GE(t.Box.height() * 4, 49 * 3) << t.Text.toStdString();
+            }
+        EXPECT_EQ(labels, c.Labels);
+    }
 }
 
 TEST_F(TextLayoutPage, ALowerLineLeavesTheSubscriptAboveItWhole)
