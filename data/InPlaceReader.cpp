@@ -311,39 +311,48 @@ struct TParser
     }
 
     // The block name of the row about to be kept, built as the line-by-line read builds it; a
-    // name other than the one of the row before starts a run.
+    // name other than the one of the row before starts a run. A name that lies whole in the
+    // line (one field, or fixed columns) is compared where it lies.
     void NoteName(QLatin1StringView line, TBlockRows& out)
     {
-        Name.clear();
+        std::string_view raw;
         if (Rule.Fixed) {
             if (Rule.NameStart < line.size()) {
                 const qint64 n = std::min<qint64>(Rule.NameLength, line.size() - Rule.NameStart);
-                Name.append(line.data() + Rule.NameStart, static_cast<std::size_t>(n));
+                raw = std::string_view(line.data() + Rule.NameStart, static_cast<std::size_t>(n));
+            }
+        } else if (Rule.NameFields.size() == 1) {
+            const int k = Rule.NameFields.front();
+            if (k >= 0 && k < Fields.Count()) {
+                Name.clear();
+                Fields.Field(k).visit([&](auto view) {
+                    if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+                        raw = std::string_view(view.data(), static_cast<std::size_t>(view.size()));
+                    } else {
+                        AppendField(view);
+                        raw = Name;
+                    }
+                });
             }
         } else {
+            Name.clear();
             for (const int k : Rule.NameFields) {
                 if (k < 0 || k >= Fields.Count())
                     continue;
                 if (!Name.empty())
                     Name.push_back(',');
-                // The text is ASCII here: a field unquoted by the list splitter is too.
-                Fields.Field(k).visit([&](auto field) {
-                    using View = decltype(field);
-                    if constexpr (std::is_same_v<View, QLatin1StringView>)
-                        Name.append(field.data(), static_cast<std::size_t>(field.size()));
-                    else
-                        Name.append(QStringView(field.toString()).toLatin1().toStdString());
-                });
+                AppendField(Fields.Field(k));
             }
+            raw = Name;
         }
         std::size_t first = 0;
-        std::size_t last = Name.size();
-        while (first < last && static_cast<unsigned char>(Name[first]) <= 32)
+        std::size_t last = raw.size();
+        while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
             ++first;
-        while (last > first && static_cast<unsigned char>(Name[last - 1]) <= 32)
+        while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
             --last;
         const std::string_view trimmed =
-            first < last ? std::string_view(Name).substr(first, last - first) : std::string_view(Rule.NullName);
+            first < last ? raw.substr(first, last - first) : std::string_view(Rule.NullName);
         if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1].Name == trimmed)
             return;
         if (out.RunCount == static_cast<int>(out.Runs.size()))
@@ -351,6 +360,22 @@ struct TParser
         TNameRun& run = out.Runs[static_cast<std::size_t>(out.RunCount++)];
         run.FirstRow = out.Rows;
         run.Name.assign(trimmed);
+    }
+
+    // The text is ASCII here: a field unquoted by the list splitter is too.
+    void AppendField(QAnyStringView field)
+    {
+        field.visit([&](auto view) {
+            using View = decltype(view);
+            if constexpr (std::is_same_v<View, QLatin1StringView>) {
+                Name.append(view.data(), static_cast<std::size_t>(view.size()));
+            } else if constexpr (std::is_same_v<View, QStringView>) {
+                for (const QChar c : view)
+                    Name.push_back(static_cast<char>(c.unicode()));
+            } else {
+                Name.append(view.data(), static_cast<std::size_t>(view.size())); // UTF-8 of ASCII
+            }
+        });
     }
 
     const TLineRule& Rule;
