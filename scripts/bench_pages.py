@@ -393,8 +393,9 @@ def race_named(args):
         times = {"plain": [], "named": []}
         peaks = {"plain": [], "named": []}
         loads = []
-        for _ in range(runs):
-            for kind in ("plain", "named"):
+        for run in range(runs):
+            # Each goes first in turn: the one that follows finds the other's pages freed.
+            for kind in (("plain", "named") if run % 2 == 0 else ("named", "plain")):
                 out = os.path.join(args.work, f"kurvex_{kind}{rows}.png")
                 elapsed, peak = run_kurvex(args.kurvex, paths[kind], out, args.work)
                 times[kind].append(elapsed)
