@@ -469,14 +469,19 @@ TEST_F(InPlaceRead, ALoggerWithANameColumnGivesTheValuesOfTheSameFileWithout)
         const TOutcome blocks = Read(namedPath, withName, threads, threads == 0 ? 0 : 64 * 1024, &inPlace);
         EXPECT_TRUE(inPlace);
         EXPECT_EQ(blocks, longWay) << threads << " threads";
+        // Calculated columns without an equation number their rows by a rule: no cells.
+        const std::size_t width = blocks.Stored.size() / 3;
+        for (std::size_t c = 0; c < blocks.Stored.size(); ++c)
+            EXPECT_EQ(blocks.Stored[c], c % width >= TDoubleTbl::CalcColumns) << "column " << c % width;
         ASSERT_EQ(one.Rows, 60000);
         // Cells row by row: the calculated columns number each block's rows afresh, the data
         // columns are the file's.
-        const std::size_t width = one.Cells.size() / 60000;
+        const std::size_t rowWidth = one.Cells.size() / 60000;
         ASSERT_EQ(blocks.Cells.size(), one.Cells.size());
         for (std::size_t r = 0; r < 60000; ++r) {
-            for (std::size_t c = TDoubleTbl::CalcColumns; c < width; ++c)
-                ASSERT_EQ(blocks.Cells[r * width + c], one.Cells[r * width + c]) << "row " << r << " column " << c;
+            for (std::size_t c = TDoubleTbl::CalcColumns; c < rowWidth; ++c)
+                ASSERT_EQ(blocks.Cells[r * rowWidth + c], one.Cells[r * rowWidth + c])
+                    << "row " << r << " column " << c;
         }
     }
 }
