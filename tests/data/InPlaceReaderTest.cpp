@@ -486,6 +486,37 @@ TEST_F(InPlaceRead, ALoggerWithANameColumnGivesTheValuesOfTheSameFileWithout)
     }
 }
 
+// A block that cannot be registered (memory runs out) ends a read over several threads part-way:
+// the threads are stopped with what they were writing, and the blocks the read had filled are
+// given back, as after any failed read.
+TEST_F(InPlaceRead, ARegistrationThatRunsOutOfMemoryPartWayGivesBackEveryBlock)
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "b" + QByteArray::number(i / 500) + "," + QByteArray::number(i) + ",1.5\n";
+    const QString path = Dir.Write(QStringLiteral("named.csv"), text);
+    for (const int threads : {1, 4}) {
+        kvtest::TReaderModel model{&Scope.MainWindow.Limit};
+        model.SetSourceColumns({1, 2});
+        model.OutOfMemoryAt = 20;
+        Scope.Format.Type = DataFileTypes::Comma;
+        Scope.Format.csvBlockCol->Clear();
+        Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
+        ClearFormatLines(Scope.Format);
+        Scope.MainWindow.Removals.clear();
+        DialogSeam::Reset();
+        SetInPlaceReadLimits(threads, 4096);
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        EXPECT_EQ(DialogSeam::ShownTexts(),
+                  QStringList({QStringLiteral("Read error!!  named.csv\n\nThere is not enough memory for the data.")}))
+            << threads << " threads";
+        EXPECT_EQ(model.Registrations.size(), 20u) << "the read stops at the failure";
+        EXPECT_EQ(model.Keys(), QStringList()) << threads << " threads";
+        EXPECT_EQ(Scope.MainWindow.Removals.size(), 1u);
+        EXPECT_EQ(Scope.Format.Lines, nullptr) << "read in place";
+    }
+}
+
 // A file whose lines end in lone CRs holds no LF at all: it is cut into lines at its CRs, not
 // taken for one line longer than the longest, with block names or without. (The bound is
 // shown with a small limit.)
