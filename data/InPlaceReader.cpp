@@ -519,10 +519,11 @@ private:
 // after another. Those of one that spans tables, or of every block when `writeNow` is set, are
 // written here.
 //
+// `promised` is the rows the whole file promises, the room of the read's first named block.
 // `settle` waits until no rows joined before are being written: a block switch may recalculate
 // or replace the table they go to, and growing a table moves its cells.
 template <typename Settle>
-void JoinRows(TReadState& s, TBlockRows& rows, bool writeNow, Settle&& settle)
+void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, Settle&& settle)
 {
     rows.Kept = 0;
     rows.Targets.clear();
@@ -543,6 +544,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, bool writeNow, Settle&& settle)
             if (view != s.PreviousName) {
                 settle();
                 SwitchBlock(s, QString(view));
+                ReserveFirstBlock(s, promised);
             }
         }
         const int from = kept;
@@ -664,7 +666,8 @@ qint64 FindText(const TSourceFile& file, qint64 from)
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
 // write the joined rows into the table. Answers false when a block is not ASCII; the rows
 // joined so far stay and the caller takes them back.
-bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule)
+bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
+                qint64 promised)
 {
     const TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
@@ -678,7 +681,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             plan.Parse(i, parser, rows);
             if (rows.NonAscii)
                 return false;
-            JoinRows(s, rows, true, [] {});
+            JoinRows(s, rows, promised, true, [] {});
             ReadProgress();
         }
         return true;
@@ -779,7 +782,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 finish();
                 return false;
             }
-            JoinRows(s, *rows, false, [&] {
+            JoinRows(s, *rows, promised, false, [&] {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return writing == 0; });
             });
@@ -919,6 +922,7 @@ bool ReadTextFileInPlace(TReadState& s)
 
     // Room for the rows the file's lines promise, judged by its first lines, so a big table is
     // laid out once.
+    qint64 promised = 0;
     {
         TBytes sample;
         const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
@@ -928,12 +932,13 @@ bool ReadTextFileInPlace(TReadState& s)
                 std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
             const double lines = static_cast<double>(breaks + 1) *
                                  static_cast<double>(file.Size() - dataStart) / static_cast<double>(sampled);
-            ReserveSingleBlock(s, static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15)));
+            promised = static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15));
+            ReserveSingleBlock(s, promised);
         }
     }
     const int firstRow = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const std::int32_t stepCount = LineStepCount;
-    if (ReadBlocks(s, file, dataStart, rule))
+    if (ReadBlocks(s, file, dataStart, rule, promised))
         return true;
     // Text that is not all ASCII reads the long way, from the start.
     LineStepCount = stepCount;
