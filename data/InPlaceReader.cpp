@@ -25,8 +25,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -228,6 +230,22 @@ struct TLineRule
     int Columns = 0;
     const int* Sources = nullptr;
     const int* LastChars = nullptr;
+    // Rows carry block names: the fields joined with "," (delimited text), or the characters
+    // NameStart .. NameStart + NameLength - 1 of the line (fixed columns).
+    bool Naming = false;
+    std::vector<int> NameFields;
+    qint64 NameStart = 0;
+    qint64 NameLength = 0;
+    // What an empty name stands for.
+    std::string NullName;
+};
+
+// The kept rows from FirstRow on that carry one block name, up to the next run. The name is
+// as the block switch takes it: trimmed, "NULL_STRING" for none.
+struct TNameRun
+{
+    int FirstRow = 0;
+    std::string Name;
 };
 
 // The rows of one block: the values of data column k of every kept row, one after another.
@@ -235,6 +253,10 @@ struct TBlockRows
 {
     std::vector<std::vector<double>> Columns;
     int Rows = 0;
+    // With block names: the runs of rows of one name, in order (the first from row 0). Only
+    // the first RunCount count; the others keep their room for the next block of work.
+    std::vector<TNameRun> Runs;
+    int RunCount = 0;
     bool NonAscii = false;
     std::exception_ptr Error;
     // Once joined: the rows kept under the line step and where their cells go in the table.
@@ -281,22 +303,92 @@ struct TParser
             if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit))
                 return;
         }
+        if (Rule.Naming)
+            NoteName(line, out);
         for (int k = 0; k < Rule.Columns; ++k)
             out.Columns[static_cast<std::size_t>(k)].push_back(row[k]);
         ++out.Rows;
     }
 
+    // The block name of the row about to be kept, built as the line-by-line read builds it; a
+    // name other than the one of the row before starts a run. A name that lies whole in the
+    // line (one field, or fixed columns) is compared where it lies.
+    void NoteName(QLatin1StringView line, TBlockRows& out)
+    {
+        std::string_view raw;
+        if (Rule.Fixed) {
+            if (Rule.NameStart < line.size()) {
+                const qint64 n = std::min<qint64>(Rule.NameLength, line.size() - Rule.NameStart);
+                raw = std::string_view(line.data() + Rule.NameStart, static_cast<std::size_t>(n));
+            }
+        } else if (Rule.NameFields.size() == 1) {
+            const int k = Rule.NameFields.front();
+            if (k >= 0 && k < Fields.Count()) {
+                Name.clear();
+                Fields.Field(k).visit([&](auto view) {
+                    if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+                        raw = std::string_view(view.data(), static_cast<std::size_t>(view.size()));
+                    } else {
+                        AppendField(view);
+                        raw = Name;
+                    }
+                });
+            }
+        } else {
+            Name.clear();
+            for (const int k : Rule.NameFields) {
+                if (k < 0 || k >= Fields.Count())
+                    continue;
+                if (!Name.empty())
+                    Name.push_back(',');
+                AppendField(Fields.Field(k));
+            }
+            raw = Name;
+        }
+        std::size_t first = 0;
+        std::size_t last = raw.size();
+        while (first < last && static_cast<unsigned char>(raw[first]) <= 32)
+            ++first;
+        while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
+            --last;
+        const std::string_view trimmed =
+            first < last ? raw.substr(first, last - first) : std::string_view(Rule.NullName);
+        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1].Name == trimmed)
+            return;
+        if (out.RunCount == static_cast<int>(out.Runs.size()))
+            out.Runs.emplace_back();
+        TNameRun& run = out.Runs[static_cast<std::size_t>(out.RunCount++)];
+        run.FirstRow = out.Rows;
+        run.Name.assign(trimmed);
+    }
+
+    // The text is ASCII here: a field unquoted by the list splitter is too.
+    void AppendField(QAnyStringView field)
+    {
+        field.visit([&](auto view) {
+            using View = decltype(view);
+            if constexpr (std::is_same_v<View, QLatin1StringView>) {
+                Name.append(view.data(), static_cast<std::size_t>(view.size()));
+            } else if constexpr (std::is_same_v<View, QStringView>) {
+                for (const QChar c : view)
+                    Name.push_back(static_cast<char>(c.unicode()));
+            } else {
+                Name.append(view.data(), static_cast<std::size_t>(view.size())); // UTF-8 of ASCII
+            }
+        });
+    }
+
     const TLineRule& Rule;
     std::vector<double> Row;
+    std::string Name;
     TLineFields Fields;
     TStringList List;
     TBytes Bytes;
 };
 
 // The blocks of the data part of a file, from `first` to the file's end. Block i owns the
-// lines that start in its nominal range; a line starts at `first` or after a line feed. Lines
-// ending in a lone CR never split two blocks, so each block cuts its lines as the whole text
-// would.
+// lines that start in its nominal range; a line starts at `first`, after a LF or after a CR
+// that no LF follows, so each block cuts its lines as the whole text would.
 class TBlockPlan
 {
 public:
@@ -317,6 +409,7 @@ public:
         for (auto& column : out.Columns)
             column.clear();
         out.Rows = 0;
+        out.RunCount = 0;
         out.NonAscii = false;
         out.Error = nullptr;
         const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
@@ -326,35 +419,49 @@ public:
         TBytes& bytes = parser.Bytes;
         bytes.clear();
         m_file.ReadAppend(base, nominalEnd - base, bytes);
+        // Lines start after a LF, or after a CR that no LF follows: a file of lone CRs is cut
+        // into its lines like any other.
+        const std::size_t limit = static_cast<std::size_t>(nominalEnd - base);
         std::size_t start = 0;
         if (i > 0) {
-            const std::size_t lf = bytes.find('\n');
-            if (lf == TBytes::npos)
+            const std::size_t at = LineEnd(bytes.data(), 0, bytes.size());
+            if (at >= bytes.size())
                 return; // no line starts here
-            start = lf + 1;
+            start = at + 1;
+            if (bytes[at] == '\r' && start < bytes.size() && bytes[start] == '\n')
+                ++start;
+            // A CR as the block's last byte: its line starts in the next block whatever follows.
+            if (start >= limit || start >= bytes.size())
+                return; // the line starting there belongs to the next block
         }
-        if (base + static_cast<qint64>(start) >= nominalEnd)
-            return; // the line starting there belongs to the next block
-        // The last line runs to the first line feed from the block's last byte on, or to the end.
-        std::size_t end = bytes.size();
-        std::size_t searched = static_cast<std::size_t>(std::max<qint64>(nominalEnd - 1 - base, 0));
+        // The last line runs to the first line break from the block's last byte on, its CR LF
+        // whole, or to the end.
+        std::size_t searched = std::min(std::max(start, limit - 1), bytes.size());
         std::size_t lastLine = start;
-        if (searched > start) {
-            const void* lf = ::memrchr(bytes.data() + start, '\n', searched - start);
-            if (lf != nullptr)
-                lastLine = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
-        }
-        for (;;) {
-            const std::size_t lf = bytes.find('\n', searched);
-            if (lf != TBytes::npos) {
-                end = lf + 1;
+        for (std::size_t k = searched; k > start; --k) {
+            if (bytes[k - 1] == '\n' || bytes[k - 1] == '\r') {
+                lastLine = k;
                 break;
             }
-            searched = bytes.size();
-            // A line without end (a gigabyte of "1,") would be held whole and cut into cells.
-            if (static_cast<qint64>(bytes.size() - lastLine) > LongestLine()) {
-                end = SkipBlankLine(bytes, base, lastLine);
+        }
+        std::size_t end = bytes.size();
+        for (;;) {
+            const std::size_t at = LineEnd(bytes.data(), searched, bytes.size());
+            if (at < bytes.size() && (bytes[at] == '\n' || at + 1 < bytes.size())) {
+                end = at + 1;
+                if (bytes[at] == '\r' && bytes[end] == '\n')
+                    ++end;
                 break;
+            }
+            if (at >= bytes.size()) {
+                // A line without end (a gigabyte of "1,") would be held whole and cut into cells.
+                if (static_cast<qint64>(bytes.size() - lastLine) > LongestLine()) {
+                    end = SkipBlankLine(bytes, base, lastLine);
+                    break;
+                }
+                searched = bytes.size();
+            } else {
+                searched = at; // a CR as the last byte held: the next byte tells whether a LF follows
             }
             const qint64 more = std::clamp<qint64>(m_step, 256, 64 * 1024);
             if (m_file.ReadAppend(base + static_cast<qint64>(bytes.size()), more, bytes) <= 0) {
@@ -386,11 +493,10 @@ private:
             const qint64 got = m_file.ReadAppend(pos, 64 * 1024, chunk);
             if (got <= 0)
                 break;
-            const std::size_t lf = chunk.find('\n');
-            const std::size_t upTo = lf == TBytes::npos ? chunk.size() : lf;
+            const std::size_t upTo = LineEnd(chunk.data(), 0, chunk.size());
             if (!IsBlankBytes(chunk.data(), upTo))
                 throw EReadError(LineTooLongText(LongestLine()));
-            if (lf != TBytes::npos)
+            if (upTo < chunk.size())
                 break;
             pos += got;
         }
@@ -404,41 +510,81 @@ private:
     int m_count = 0;
 };
 
-// Counts a block's rows under the line step, which counts every kept row in file order, moves
-// the kept ones to the front and opens their rows in the table. Their cells are written
-// afterwards (WriteJoinedRows), by whichever thread is free: the table's new pages are touched
-// first there, not by the thread that joins the blocks one after another.
-void OpenJoinedRows(TReadState& s, TBlockRows& rows)
+// Joins a block of work to the rows read before it, in file order: switches blocks where the
+// rows' names change (as the line-by-line read switches them, row by row), counts the rows
+// under the line step, which counts every kept row of a block in file order, moves the kept
+// ones to the front and opens their rows in the tables. The cells of a block of work that
+// stays in one table are written afterwards (WriteJoinedRows), by whichever thread is free:
+// the table's new pages are touched first there, not by the thread that joins the blocks one
+// after another. Those of one that spans tables, or of every block when `writeNow` is set, are
+// written here.
+//
+// `promised` is the rows the whole file promises, the room of the read's first named block.
+// `settle` waits until no rows joined before are being written: a block switch may recalculate
+// or replace the table they go to, and growing a table moves its cells.
+template <typename Settle>
+void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, Settle&& settle)
 {
     rows.Kept = 0;
     rows.Targets.clear();
     if (rows.Rows == 0)
         return;
     const int step = LineStepSize < 1 ? 1 : LineStepSize;
-    int kept = rows.Rows;
-    if (step == 1) {
-        LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(LineStepCount) +
-                                                  static_cast<std::uint32_t>(rows.Rows));
-    } else {
-        kept = 0;
-        for (int r = 0; r < rows.Rows; ++r) {
-            if (!LineStepTick())
-                continue;
-            for (auto& column : rows.Columns)
-                column[static_cast<std::size_t>(kept)] = column[static_cast<std::size_t>(r)];
-            ++kept;
+    const int runs = std::max(rows.RunCount, 1);
+    writeNow = writeNow || runs > 1;
+    std::vector<bool> valued(rows.Columns.size());
+    std::vector<const double*> columns(rows.Columns.size());
+    int kept = 0; // rows moved to the front so far
+    for (int r = 0; r < runs; ++r) {
+        const int first = rows.RunCount > 0 ? rows.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
+        const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
+        if (rows.RunCount > 0) {
+            const std::string& name = rows.Runs[static_cast<std::size_t>(r)].Name;
+            const QLatin1StringView view(name.data(), static_cast<qsizetype>(name.size()));
+            if (view != s.PreviousName) {
+                settle();
+                SwitchBlock(s, QString(view));
+                ReserveFirstBlock(s, promised);
+            }
+        }
+        const int from = kept;
+        if (step == 1) {
+            LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(LineStepCount) +
+                                                      static_cast<std::uint32_t>(last - first));
+            if (kept != first) {
+                for (auto& column : rows.Columns)
+                    std::memmove(column.data() + kept, column.data() + first,
+                                 static_cast<std::size_t>(last - first) * sizeof(double));
+            }
+            kept += last - first;
+        } else {
+            for (int row = first; row < last; ++row) {
+                if (!LineStepTick())
+                    continue;
+                for (auto& column : rows.Columns)
+                    column[static_cast<std::size_t>(kept)] = column[static_cast<std::size_t>(row)];
+                ++kept;
+            }
+        }
+        const int count = kept - from;
+        if (count == 0 || s.Table == nullptr)
+            continue;
+        for (std::size_t k = 0; k < rows.Columns.size(); ++k) {
+            const double* cells = rows.Columns[k].data() + from;
+            columns[k] = cells;
+            valued[k] = !std::all_of(cells, cells + count,
+                                     [](double v) { return std::memcmp(&v, &MissingValue, sizeof v) == 0; });
+        }
+        if (!s.Table->HasRoomFor(count))
+            settle();
+        s.Table->OpenRows(count, valued, rows.Targets);
+        if (writeNow) {
+            TDoubleTbl::WriteRows(rows.Targets, columns.data(), count);
+            rows.Targets.clear();
+        } else {
+            rows.Kept = count;
         }
     }
-    if (kept == 0)
-        return;
-    std::vector<bool> valued(rows.Columns.size());
-    for (std::size_t k = 0; k < rows.Columns.size(); ++k) {
-        const double* cells = rows.Columns[k].data();
-        valued[k] = !std::all_of(cells, cells + kept,
-                                 [](double v) { return std::memcmp(&v, &MissingValue, sizeof v) == 0; });
-    }
-    s.Table->OpenRows(kept, valued, rows.Targets);
-    rows.Kept = kept;
 }
 
 void WriteJoinedRows(const TBlockRows& rows)
@@ -520,7 +666,8 @@ qint64 FindText(const TSourceFile& file, qint64 from)
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
 // write the joined rows into the table. Answers false when a block is not ASCII; the rows
 // joined so far stay and the caller takes them back.
-bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule)
+bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
+                qint64 promised)
 {
     const TBlockPlan plan(file, dataStart);
     const int count = plan.Count();
@@ -534,8 +681,7 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
             plan.Parse(i, parser, rows);
             if (rows.NonAscii)
                 return false;
-            OpenJoinedRows(s, rows);
-            WriteJoinedRows(rows);
+            JoinRows(s, rows, promised, true, [] {});
             ReadProgress();
         }
         return true;
@@ -636,12 +782,10 @@ bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const 
                 finish();
                 return false;
             }
-            // Growing the table moves its cells: no write may be under way then.
-            if (!s.Table->HasRoomFor(rows->Rows)) {
+            JoinRows(s, *rows, promised, false, [&] {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return writing == 0; });
-            }
-            OpenJoinedRows(s, *rows);
+            });
             {
                 std::lock_guard lock(mutex);
                 if (rows->Kept == 0) {
@@ -695,8 +839,11 @@ bool ReadTextFileInPlace(TReadState& s)
     // Text another process sent is read where it lies in the message's memory; an archive
     // member from its extracted copy.
     auto* const memory = s.Source == DataSources::Message ? dynamic_cast<TBytesStream*>(s.Stream) : nullptr;
-    if (g_threadLimit < 0 || s.Format == nullptr || s.BlockNaming || s.Table == nullptr ||
-        s.DataColumns < 2 || (s.Source != DataSources::File && memory == nullptr))
+    // A read without block names has its single table already; one with names gets its
+    // tables from the graph model as the names come.
+    if (g_threadLimit < 0 || s.Format == nullptr || s.DataColumns < 2 ||
+        (s.BlockNaming ? s.Context.Selection == nullptr : s.Table == nullptr) ||
+        (s.Source != DataSources::File && memory == nullptr))
         return false;
     TDataFileFormat& format = *s.Format;
     if (!IsTextFileType(format.Type))
@@ -757,11 +904,25 @@ bool ReadTextFileInPlace(TReadState& s)
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
-    // Only the fields up to the last one a column takes are cut.
-    rule.UsedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
+    // Only the fields up to the last one a column or the block name takes are cut.
+    int usedFields = s.LargestSourceColumn;
+    if (s.BlockNaming) {
+        rule.Naming = true;
+        rule.NullName = NullStringIfEmpty(QString()).toStdString();
+        if (rule.Fixed) {
+            rule.NameStart = std::max(format.BlockMin, 1) - 1;
+            rule.NameLength = static_cast<qint64>(format.BlockMax) - format.BlockMin + 1;
+        } else {
+            rule.NameFields = BlockNameColumns(format);
+            for (const int k : rule.NameFields)
+                usedFields = std::max(usedFields, k);
+        }
+    }
+    rule.UsedFields = usedFields < INT_MAX ? usedFields + 1 : INT_MAX;
 
     // Room for the rows the file's lines promise, judged by its first lines, so a big table is
     // laid out once.
+    qint64 promised = 0;
     {
         TBytes sample;
         const qint64 sampled = file.ReadAppend(dataStart, 256 * 1024, sample);
@@ -771,15 +932,25 @@ bool ReadTextFileInPlace(TReadState& s)
                 std::count(bytes.begin(), bytes.end(), '\n') + std::count(bytes.begin(), bytes.end(), '\r');
             const double lines = static_cast<double>(breaks + 1) *
                                  static_cast<double>(file.Size() - dataStart) / static_cast<double>(sampled);
-            ReserveSingleBlock(s, static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15)));
+            promised = static_cast<qint64>(std::min(lines * 1.02 + 16, 1e15));
+            ReserveSingleBlock(s, promised);
         }
     }
-    const int firstRow = s.Table->GetRowCount();
+    const int firstRow = s.Table != nullptr ? s.Table->GetRowCount() : 0;
     const std::int32_t stepCount = LineStepCount;
-    if (ReadBlocks(s, file, dataStart, rule))
+    if (ReadBlocks(s, file, dataStart, rule, promised))
         return true;
     // Text that is not all ASCII reads the long way, from the start.
-    s.Table->DropRows(firstRow);
     LineStepCount = stepCount;
+    if (!s.BlockNaming) {
+        s.Table->DropRows(firstRow);
+        return false;
+    }
+    // Every block met so far is met again, first as new to the read, which starts its table
+    // afresh: the rows read here go with it.
+    s.SeenNames.clear();
+    s.Unsettled.clear();
+    s.PreviousName = QStringLiteral(" ");
+    s.Table = nullptr;
     return false;
 }

@@ -73,15 +73,31 @@ QString UnreadableFileText(const QString& path, const QString& reason)
                                                     (reason.isEmpty() ? QString() : u'\n' + reason));
 }
 
-void ReserveSingleBlock(TReadState& s, qint64 candidates)
+namespace {
+
+void ReserveRows(TReadState& s, qint64 candidates)
 {
-    if (s.BlockNaming || s.Table == nullptr || candidates <= 0)
+    if (s.Table == nullptr || candidates <= 0)
         return;
     const qint64 step = std::max(LineStepSize, 1);
     // A file of many short lines that mostly give no row must not lay out room for them all.
     const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
     const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
     s.Table->ReserveRows(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
+}
+
+} // namespace
+
+void ReserveSingleBlock(TReadState& s, qint64 candidates)
+{
+    if (!s.BlockNaming)
+        ReserveRows(s, candidates);
+}
+
+void ReserveFirstBlock(TReadState& s, qint64 candidates)
+{
+    if (s.BlockNaming && s.SeenNames.size() == 1 && s.Table != nullptr && s.Table->GetRowCount() == 0)
+        ReserveRows(s, candidates);
 }
 
 void SwitchBlock(TReadState& s, QStringView rawName)

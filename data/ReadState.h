@@ -101,6 +101,11 @@ struct TReadState
 // Makes room in the single block of a read without block names for the rows that `candidates`
 // lines or records can give under the line step, so a big block is laid out once.
 void ReserveSingleBlock(TReadState& state, qint64 candidates);
+// The same for the first block of a read with block names, when the read knows how many rows
+// the whole source promises: most such files hold one name or a few long runs, and the first
+// block is then laid out once rather than grown step by step. Untouched room costs address
+// space only; the blocks after it are sized by the block before them (SwitchBlock).
+void ReserveFirstBlock(TReadState& state, qint64 candidates);
 
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph

@@ -59,6 +59,71 @@ def make_csv(path, rows, seed=7):
         f.writelines(lines)
 
 
+def make_station_csv(path, rows, named, seed=11):
+    """The sample's own format as one station's logger writes it: the station's name, the time as
+    date-time text, temperature, humidity and pressure, one row a second. Without `named` the
+    same file less its name column."""
+    rnd = random.Random(seed)
+    start = datetime.datetime(2024, 5, 1)
+    second = datetime.timedelta(seconds=1)
+    name = "North," if named else ""
+    with open(path, "w") as f:
+        f.write(("Station," if named else "") + "Time,Temperature,Humidity,Pressure\n")
+        lines = []
+        moment = start
+        for i in range(rows):
+            t = 12 + 6 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 0.2)
+            h = 60 - 15 * math.sin(i * 2 * math.pi / 86400) + rnd.gauss(0, 1)
+            p = 1010 + 4 * math.cos(i * 2 * math.pi / max(rows / 3, 1)) + rnd.gauss(0, 0.1)
+            lines.append(f"{name}{moment:%Y-%m-%d %H:%M:%S},{t:.1f},{h:.0f},{p:.1f}\n")
+            moment += second
+            if len(lines) >= 100000:
+                f.writelines(lines)
+                lines.clear()
+        f.writelines(lines)
+
+
+def make_station_project(template, data_name, path, named):
+    """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
+    block-name column (the sample's format) or from the same file without it."""
+    src = open(template, encoding="utf-8").read()
+
+    def section(name, body):
+        nonlocal src
+        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
+                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
+        if n != 1:
+            raise SystemExit(f"bench: the template has no [{name}] section")
+
+    base = os.path.splitext(data_name)[0]
+    block = f"{base}(North)" if named else base
+    shift = 1 if named else 0
+    section("History", f"Count=1\n0={data_name}")
+    section("LastOpen", f"bool=1\nCount=1\n0={data_name}")
+    src = re.sub(r"(?m)^PNGcompress=.*\n", "", src)
+    section("FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
+                        f"valueType=,,,,\ncsvBlockCol={1 if named else 0}\nLineMax=-5000")
+    section("Block History",
+            'default=on," "," ",0,0,0,120,40,40,150,7,0,default,default," "," "," "," "," "," "," "\n'
+            f'{block}=on,{block},{"North" if named else block},0,0,0,120,40,40,150,6,255,{block},default," ",'
+            f'{base}," "," "," ",,{"North" if named else ""}')
+    section("Axis Setting", "RowX=5\nRowZ=-1\nRowY1=6\nRowY2=8\n" +
+            "".join(f"RowY{i}=-1\n" for i in range(3, 6)) + "".join(f"RowR{i}=-1\n" for i in range(1, 6)) +
+            "".join(f"UserEqu{i}=\n" for i in range(5)))
+    equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
+    section("Axis", "Count=9\nCurrent=1\n" + equations +
+            f'5=1,X,Time,1,0,15,0,0,0,0,2,{0 + shift},0,0\n'
+            f'6=2,Y1,Temperature,1,0,15,0,0,0,0,0,{1 + shift},0,0\n'
+            f'7=3,,Humidity,1,0,15,0,0,0,0,0,{2 + shift},0,0\n'
+            f'8=4,Y2,Pressure,1,0,15,0,0,0,0,0,{3 + shift},0,0')
+    section("Tabs", "lastTab=0\nHistoryCount=1\n"
+                    "History0=Station,5,2,6,-1,8,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
+                    f"TitleU0=Station\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
+    src = re.sub(r"(?m)^Title1=.*$", "Title1=Station", src)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(src)
+
+
 def make_project(template, data_name, path, marks):
     """The sample project turned to the logger file: t on X, a on Y1, b on Y2."""
     src = open(template, encoding="utf-8").read()
@@ -290,6 +355,9 @@ def main():
     ap.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "kurvex_bare_window"))
     ap.add_argument("--rows", type=int, nargs="+", default=[100000, 1000000, 10000000])
     ap.add_argument("--runs", type=int, default=5, help="runs a figure (at 1e7 rows at most 3)")
+    ap.add_argument("--named-rows", type=int, nargs="*", default=[1000000, 10000000],
+                    help="rows of the race of a file with a block-name column against one without")
+    ap.add_argument("--only-named", action="store_true", help="race only the files with and without block names")
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), f"kurvex-bench-{os.getuid()}"))
     ap.add_argument("--keep", default=os.path.join(ROOT, "build", "bench", "pages"),
                     help="folder for the pictures of the last run, side by side")
@@ -298,9 +366,58 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     display = Display()
     try:
-        race(args)
+        if not args.only_named:
+            race(args)
+        if args.named_rows:
+            race_named(args)
     finally:
         display.close()
+
+
+def race_named(args):
+    """A station's file in the sample's format (a block-name column first) against the same file
+    without that column: the same page from the same values, whole processes, interleaved."""
+    template = os.path.join(ROOT, "samples", "sample.kvx")
+    print(f"block names: a station file with its name column against the same file without it;"
+          f" {os.cpu_count()} cores; {load()} at the start")
+    for rows in args.named_rows:
+        runs = min(args.runs, 3) if rows >= 10000000 else args.runs
+        paths = {}
+        for kind in ("plain", "named"):
+            name = f"{kind}{rows}.csv"
+            csv = os.path.join(args.work, name)
+            if not os.path.exists(csv):
+                make_station_csv(csv, rows, kind == "named")
+            paths[kind] = os.path.join(args.work, f"{kind}{rows}.kvx")
+            make_station_project(template, name, paths[kind], kind == "named")
+        times = {"plain": [], "named": []}
+        peaks = {"plain": [], "named": []}
+        loads = []
+        for run in range(runs):
+            # Each goes first in turn: the one that follows finds the other's pages freed.
+            for kind in (("plain", "named") if run % 2 == 0 else ("named", "plain")):
+                out = os.path.join(args.work, f"kurvex_{kind}{rows}.png")
+                elapsed, peak = run_kurvex(args.kurvex, paths[kind], out, args.work)
+                times[kind].append(elapsed)
+                peaks[kind].append(peak)
+            loads.append(os.getloadavg()[0])
+        med = {k: statistics.median(v) for k, v in times.items()}
+        mem = {k: statistics.median(v) for k, v in peaks.items()}
+        time_ratio = med["named"] / med["plain"]
+        mem_ratio = mem["named"] / mem["plain"]
+        print(f"{rows:>10,} rows, median of {runs}, load {min(loads):.1f}-{max(loads):.1f}:"
+              f" without names {med['plain']:.3f} s ({mem['plain']:.0f} MiB),"
+              f" with names {med['named']:.3f} s ({mem['named']:.0f} MiB);"
+              f" named/plain time {time_ratio:.2f}x, memory {mem_ratio:.2f}x")
+        # A file with a block-name column costs at most 1.2 times the same file without it.
+        print("          aims: " + ", ".join(f"{n} {'met' if ok else 'NOT met'}" for n, ok in (
+            ("time <= 1.2x", time_ratio <= 1.2), ("memory <= 1.2x", mem_ratio <= 1.2))))
+        if args.keep:
+            os.makedirs(args.keep, exist_ok=True)
+            for kind in ("plain", "named"):
+                shutil.copy(os.path.join(args.work, f"kurvex_{kind}{rows}.png"),
+                            os.path.join(args.keep, f"kurvex_{kind}{rows}.png"))
+        sys.stdout.flush()
 
 
 def race(args):

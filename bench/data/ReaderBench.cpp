@@ -157,6 +157,71 @@ void BM_ReadCsvTenQuotedBlocksMillionRows(benchmark::State& state)
 }
 BENCHMARK(BM_ReadCsvTenQuotedBlocksMillionRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A new block name on every row (ids as names), read into a lean model that finds a block by a
+// hash: what the reader itself costs for each block. The time a row stays flat from 25,000 to
+// 200,000 rows when the reader is linear in the blocks.
+class THashedBlocks : public SelectionServices
+{
+public:
+    std::map<QString, std::unique_ptr<TDoubleTbl>> Tables;
+    QString ExpandUserEquation(int) override { return QString(); }
+    TDoubleTbl* RegisterBlock(const QString& fileText, const QString&, const QString&, const QString& blockName,
+                              bool fresh) override
+    {
+        auto& table = Tables[fileText + u'(' + blockName + u')'];
+        if (!table || fresh)
+            table = std::make_unique<TDoubleTbl>(AxisRowCount());
+        return table.get();
+    }
+    int AxisRowCount() const override { return TDoubleTbl::CalcColumns + DataColumns; }
+    QString AxisCell(int col, int row) const override
+    {
+        return col == 11 ? QString::number(row - TDoubleTbl::CalcColumns + 1) : QStringLiteral("0");
+    }
+};
+
+void BM_ReadCsvNewNameEveryRow(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const QString path = BenchFile("KURVEX_BENCH_CSV_IDS", "kurvex_bench_ids.csv") + QString::number(rows);
+    if (QFileInfo(path).size() <= 0) {
+        std::string text;
+        for (int r = 0; r < rows; ++r)
+            text += "id" + std::to_string(r) + "," + std::to_string(r) + ".5," + std::to_string(r % 977) + ",-1\n";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+    }
+    benchmodel::TBenchMain main;
+    main.Format.Type = DataFileTypes::Comma;
+    main.Format.csvBlockCol->Add(QStringLiteral("1"));
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        THashedBlocks selection;
+        ClearFormatLines(main.Format);
+        ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, path, QString());
+        blocks = selection.Tables.size();
+        benchmark::DoNotOptimize(blocks);
+        state.PauseTiming();
+        selection.Tables.clear();
+        state.ResumeTiming();
+    }
+    if (blocks != static_cast<std::size_t>(rows))
+        state.SkipWithError("not one block a row");
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["us_per_row"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadCsvNewNameEveryRow)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_ReadBinaryMillionRecords(benchmark::State& state)
 {
     Run(state, DataFileTypes::Binary, BinaryFile(),

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -25,13 +26,18 @@ namespace {
 
 using kvtest::TReaderScope;
 
-// What a read leaves behind: the single block's cells as bits (all columns, calculated ones
-// included), which columns hold cells rather than a rule, its extremes, the title, and the
-// messages shown.
+// What a read leaves behind: the blocks in their order, with their keys, shown names and rows,
+// their cells as bits (all columns, calculated ones included), which columns hold cells rather
+// than a rule, their extremes, the block registrations in order, the title, and the messages
+// shown.
 struct TOutcome
 {
     bool HasBlock = false;
-    int Rows = 0;
+    int Rows = 0; // over all blocks
+    QStringList Keys;
+    QStringList Displays;
+    std::vector<int> BlockRows;
+    std::vector<std::pair<QString, bool>> Registrations;
     std::vector<std::uint64_t> Cells;
     std::vector<bool> Stored;
     std::vector<std::uint64_t> Extremes;
@@ -45,7 +51,11 @@ struct TOutcome
 std::ostream& operator<<(std::ostream& out, const TOutcome& o)
 {
     out << (o.HasBlock ? "block" : "no block") << ", " << o.Rows << " rows, title \"" << o.Title.toStdString()
-        << "\", " << o.Removals << " removals, stored columns:";
+        << "\", " << o.Removals << " removals, " << o.Registrations.size() << " registrations, blocks:";
+    for (qsizetype b = 0; b < o.Keys.size() && b < 12; ++b)
+        out << " [" << o.Keys[b].toStdString() << " \"" << o.Displays[b].toStdString() << "\" "
+            << o.BlockRows[static_cast<std::size_t>(b)] << "]";
+    out << ", stored columns:";
     for (std::size_t c = 0; c < o.Stored.size(); ++c)
         if (o.Stored[c])
             out << " " << c;
@@ -67,6 +77,11 @@ struct TSetup
     int LineStep = 1;
     int NameRow = 1;
     QString SkipChar;
+    // Block names: csvBlockCol's entries (delimited text), or BlockMin and BlockMax (fixed
+    // columns; naming is on when BlockMax >= BlockMin).
+    QStringList NameColumns;
+    int BlockMin = 0;
+    int BlockMax = -1;
 };
 
 class InPlaceRead : public ::testing::Test
@@ -102,9 +117,11 @@ protected:
         f.LineStep = setup.LineStep;
         f.NameRow = setup.NameRow;
         f.SkipChar = setup.SkipChar;
-        f.BlockMin = 0;
-        f.BlockMax = -1;
+        f.BlockMin = setup.BlockMin;
+        f.BlockMax = setup.BlockMax;
         f.csvBlockCol->Clear();
+        for (const QString& column : setup.NameColumns)
+            f.csvBlockCol->Add(column);
         if (setup.Type == DataFileTypes::FixedColumns)
             model.SetFields(setup.Fields);
         else
@@ -123,12 +140,16 @@ protected:
         o.Removals = Scope.MainWindow.Removals.size();
         for (const auto& shown : DialogSeam::Shown())
             o.Messages.append(shown.Text);
-        const QStringList keys = model.Keys();
-        if (!keys.isEmpty()) {
-            const TDoubleTbl* table = model.Table(keys.front());
-            o.HasBlock = true;
-            o.Rows = table->GetRowCount();
-            for (int r = 0; r < o.Rows; ++r)
+        o.Keys = model.Keys();
+        o.Registrations = model.Registrations;
+        o.HasBlock = !o.Keys.isEmpty();
+        for (const QString& key : std::as_const(o.Keys)) {
+            const TDoubleTbl* table = model.Table(key);
+            o.Displays.append(model.Display(key));
+            const int rows = table->GetRowCount();
+            o.BlockRows.push_back(rows);
+            o.Rows += rows;
+            for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < table->ColCount; ++c)
                     o.Cells.push_back(std::bit_cast<std::uint64_t>(table->GetValue(r, c)));
             for (int c = 0; c < table->ColCount; ++c)
@@ -155,8 +176,12 @@ protected:
         bool took = true;
         for (const TCut cut : {TCut{1, 0}, TCut{1, 3}, TCut{4, 1}, TCut{3, 7}, TCut{8, 64}}) {
             bool inPlace = false;
-            const TOutcome got = Read(path, setup, cut.Threads, cut.Block, &inPlace);
+            TOutcome got = Read(path, setup, cut.Threads, cut.Block, &inPlace);
             took = took && inPlace;
+            // A file found not to be ASCII part-way reads again the long way, which registers
+            // again the blocks met before; what it leaves is the same.
+            if (!inPlace)
+                got.Registrations = expected.Registrations;
             EXPECT_EQ(got, expected) << cut.Threads << " threads, blocks of " << cut.Block << " bytes";
             if (got != expected)
                 break;
@@ -284,6 +309,239 @@ TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
         setup.LineStep = 1 + static_cast<int>(rnd() % 2);
         SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << setup.Type);
         EXPECT_TRUE(ExpectSameAsLongWay(bytes, setup));
+    }
+}
+
+// Rows that carry block names read in place as the long way reads them: the same blocks in the
+// same order, switched at the same rows, with the same rows each, however the file is cut.
+TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
+{
+    TSetup named;
+    named.Sources = {1, 2, 3};
+    named.NameColumns = {QStringLiteral("1")};
+    TSetup twoNames = named;
+    twoNames.Sources = {1, 3};
+    twoNames.NameColumns = {QStringLiteral("1"), QStringLiteral("3")};
+    TSetup noName = named;
+    noName.NameColumns = {QStringLiteral("0"), QStringLiteral("x"), QStringLiteral("9")};
+    TSetup stepped = named;
+    stepped.LineStep = 2;
+    TSetup header = named;
+    header.DummyLine = 1;
+    TSetup tab = named;
+    tab.Type = DataFileTypes::Tab;
+    TSetup space = named;
+    space.Type = DataFileTypes::Space;
+    TSetup fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{3, 5}, {6, 8}};
+    fixed.BlockMin = 1;
+    fixed.BlockMax = 2;
+    TSetup firstChar = fixed;
+    firstChar.BlockMin = 0;
+    firstChar.BlockMax = 0;
+    TSetup farName = fixed;
+    farName.BlockMin = 12;
+    farName.BlockMax = 20;
+
+    QByteArray perLine;
+    for (int i = 0; i < 400; ++i)
+        perLine += "n" + QByteArray::number(i % 150) + "," + QByteArray::number(i) + "," +
+                   QByteArray::number(i * 2) + "\n";
+    QByteArray takingTurns;
+    for (int i = 0; i < 300; ++i)
+        takingTurns += QByteArray(i % 2 ? "a" : "b") + "," + QByteArray::number(i) + ",1\r\n";
+
+    struct TCase
+    {
+        const char* Name;
+        QByteArray Bytes;
+        TSetup Setup;
+        bool InPlace;
+    };
+    const TCase cases[] = {
+        {"runs of names, a name returning", "a,1,2,3\na,4,5,6\nb,7,8,9\na,10,11,12\nb,13,14,15\n", named, true},
+        {"blanks around names, empty names",
+         " a ,1,2\n,3,4\n  ,5,6\na,7,8\nNULL_STRING,9,9\n\t,1,1\na\t,2,2\n", named, true},
+        {"two name columns", "A,1,C,2\nA,3,,4\n,5,C,6\n,7,,8\nx,9\n", twoNames, true},
+        {"name columns that give nothing", "a,1,2\nb,3,4\n", noName, true},
+        {"lines that are no rows name no block", "a,1,2\nb,1,x\nb,,\na,3,4\nc\n", named, true},
+        {"quoted names", "\"a,b\",1,2\n\"a,b\",3,4\nc,5,6\n\"c\",7,8\n", named, true},
+        {"lone CRs", "a,1,2\rb,3,4\r\ra,5,6\rb,7,8", named, true},
+        {"a header line", "name,x,y\r\na,1,2\r\nb,3,4\r\n", header, true},
+        {"the line step restarts with each block", perLine, stepped, true},
+        {"a new name on every line", perLine, named, true},
+        {"two names taking turns line by line", takingTurns, stepped, true},
+        {"tabs", "a\t1\t2\nb\t3\t4\n", tab, true},
+        {"space text", "a 1 2\n b  3 4\n\"c d\" 5 6\n", space, true},
+        {"fixed columns", " ab 1  2\n ab 3  4\n cd 5  6\n c  7  8\n", fixed, true},
+        {"fixed columns named by their first character", "x  1  2\ny  3  4\nx  5  6\n", firstChar, true},
+        {"fixed columns named beyond the line", "   1  2\n   3  4  name\n", farName, true},
+        {"text that is not ASCII after named rows",
+         "a,1,2\nb,3,4\na,5,6\nb,7,8\na,9,10\nb,11,12\n\xE6\xB8\xA9,13,14\nb,15,16\n", named, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ExpectSameAsLongWay(c.Bytes, c.Setup), c.InPlace);
+    }
+}
+
+// Seeded random files with a name in every line: names of a few kinds (blank around, empty,
+// quoted, the empty name's own text) in runs and line by line, with every kind of line break.
+TEST_F(InPlaceRead, SeededRandomNamedFilesReadAsTheLongWayReadsThem)
+{
+    const char* const names[] = {"a", "b", " a", "a ", "", " ", "\"q\"", "NULL_STRING", "x y", "c"};
+    const char* const cells[] = {"1", "-2.5", "3e5", "x", "", " 7", "1e400", "12:30", "\"8\""};
+    const char* const breaks[] = {"\n", "\n", "\r\n", "\r"};
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rnd(seed);
+        TSetup setup;
+        const TDataFileType types[] = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
+                                       DataFileTypes::FixedColumns};
+        setup.Type = types[seed % 4];
+        const char* delimiter = setup.Type == DataFileTypes::Tab ? "\t" : setup.Type == DataFileTypes::Comma ? "," : " ";
+        setup.Sources = {1, 2, 3};
+        setup.NameColumns = {QStringLiteral("1")};
+        if (seed % 2 == 0)
+            setup.NameColumns.append(QStringLiteral("4"));
+        setup.Fields = {{4, 7}, {8, 11}, {12, 15}};
+        setup.BlockMin = 1;
+        setup.BlockMax = 3;
+        setup.LineStep = 1 + static_cast<int>(rnd() % 3);
+        QByteArray bytes;
+        const int lines = 200 + static_cast<int>(rnd() % 300);
+        const char* name = names[0];
+        for (int l = 0; l < lines; ++l) {
+            if (rnd() % (seed < 5 ? 3 : 20) == 0) // names line by line, or in runs
+                name = names[rnd() % std::size(names)];
+            if (setup.Type == DataFileTypes::FixedColumns) {
+                QByteArray line = QByteArray(name).leftJustified(4, ' ', true);
+                for (int k = 0; k < 3; ++k)
+                    line += QByteArray(cells[rnd() % std::size(cells)]).leftJustified(4, ' ', true);
+                bytes += line;
+            } else {
+                bytes += name;
+                for (int k = 0; k < 4; ++k)
+                    bytes += QByteArray(delimiter) + cells[rnd() % std::size(cells)];
+            }
+            bytes += breaks[rnd() % std::size(breaks)];
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << setup.Type);
+        EXPECT_TRUE(ExpectSameAsLongWay(bytes, setup));
+    }
+}
+
+// A logger in the sample's format (a station's name, a date-time text, three readings) gives
+// the same values with its name column as without it: the rows of its blocks, one after the
+// other, are the rows of the file read as one block. Big enough for several threads.
+TEST_F(InPlaceRead, ALoggerWithANameColumnGivesTheValuesOfTheSameFileWithout)
+{
+    std::mt19937 rnd(9);
+    std::string named = "Station,Time,Temperature,Humidity,Pressure\n";
+    std::string unnamed = "Time,Temperature,Humidity,Pressure\n";
+    const char* const stations[] = {"North", "South", "East"};
+    for (int i = 0; i < 60000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "2024-05-%02d %02d:%02d,%d.%d,%d,%d.%d\n", 1 + i / 1440 % 28,
+                      i / 60 % 24, i % 60, static_cast<int>(rnd() % 30), static_cast<int>(rnd() % 10),
+                      static_cast<int>(rnd() % 100), 1000 + static_cast<int>(rnd() % 30),
+                      static_cast<int>(rnd() % 10));
+        named += std::string(stations[i / 20000]) + "," + line;
+        unnamed += line;
+    }
+    TSetup withName;
+    withName.DummyLine = 1;
+    withName.Sources = {1, 2, 3, 4};
+    withName.NameColumns = {QStringLiteral("1")};
+    TSetup without = withName;
+    without.Sources = {0, 1, 2, 3};
+    without.NameColumns.clear();
+    const QString namedPath = Dir.Write(QStringLiteral("named.csv"), QByteArray::fromStdString(named));
+    const QString unnamedPath = Dir.Write(QStringLiteral("unnamed.csv"), QByteArray::fromStdString(unnamed));
+
+    const TOutcome longWay = Read(namedPath, withName, -1, 0);
+    ASSERT_EQ(longWay.Keys, QStringList({"named(North)", "named(South)", "named(East)"}));
+    ASSERT_EQ(longWay.BlockRows, std::vector<int>({20000, 20000, 20000}));
+    for (const int threads : {0, 4}) {
+        bool inPlace = false;
+        const TOutcome one = Read(unnamedPath, without, threads, threads == 0 ? 0 : 64 * 1024, &inPlace);
+        EXPECT_TRUE(inPlace);
+        const TOutcome blocks = Read(namedPath, withName, threads, threads == 0 ? 0 : 64 * 1024, &inPlace);
+        EXPECT_TRUE(inPlace);
+        EXPECT_EQ(blocks, longWay) << threads << " threads";
+        // Calculated columns without an equation number their rows by a rule: no cells.
+        const std::size_t width = blocks.Stored.size() / 3;
+        for (std::size_t c = 0; c < blocks.Stored.size(); ++c)
+            EXPECT_EQ(blocks.Stored[c], c % width >= TDoubleTbl::CalcColumns) << "column " << c % width;
+        ASSERT_EQ(one.Rows, 60000);
+        // Cells row by row: the calculated columns number each block's rows afresh, the data
+        // columns are the file's.
+        const std::size_t rowWidth = one.Cells.size() / 60000;
+        ASSERT_EQ(blocks.Cells.size(), one.Cells.size());
+        for (std::size_t r = 0; r < 60000; ++r) {
+            for (std::size_t c = TDoubleTbl::CalcColumns; c < rowWidth; ++c)
+                ASSERT_EQ(blocks.Cells[r * rowWidth + c], one.Cells[r * rowWidth + c])
+                    << "row " << r << " column " << c;
+        }
+    }
+}
+
+// A block that cannot be registered (memory runs out) ends a read over several threads part-way:
+// the threads are stopped with what they were writing, and the blocks the read had filled are
+// given back, as after any failed read.
+TEST_F(InPlaceRead, ARegistrationThatRunsOutOfMemoryPartWayGivesBackEveryBlock)
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "b" + QByteArray::number(i / 500) + "," + QByteArray::number(i) + ",1.5\n";
+    const QString path = Dir.Write(QStringLiteral("named.csv"), text);
+    for (const int threads : {1, 4}) {
+        kvtest::TReaderModel model{&Scope.MainWindow.Limit};
+        model.SetSourceColumns({1, 2});
+        model.OutOfMemoryAt = 20;
+        Scope.Format.Type = DataFileTypes::Comma;
+        Scope.Format.csvBlockCol->Clear();
+        Scope.Format.csvBlockCol->Add(QStringLiteral("1"));
+        ClearFormatLines(Scope.Format);
+        Scope.MainWindow.Removals.clear();
+        DialogSeam::Reset();
+        SetInPlaceReadLimits(threads, 4096);
+        ReadDataSource(Scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        EXPECT_EQ(DialogSeam::ShownTexts(),
+                  QStringList({QStringLiteral("Read error!!  named.csv\n\nThere is not enough memory for the data.")}))
+            << threads << " threads";
+        EXPECT_EQ(model.Registrations.size(), 20u) << "the read stops at the failure";
+        EXPECT_EQ(model.Keys(), QStringList()) << threads << " threads";
+        EXPECT_EQ(Scope.MainWindow.Removals.size(), 1u);
+        EXPECT_EQ(Scope.Format.Lines, nullptr) << "read in place";
+    }
+}
+
+// A file whose lines end in lone CRs holds no LF at all: it is cut into lines at its CRs, not
+// taken for one line longer than the longest, with block names or without. (The bound is
+// shown with a small limit.)
+TEST_F(InPlaceRead, AFileOfLoneCRsLongerThanTheLongestLineReadsWhole)
+{
+    SetLongestLine(1000);
+    QByteArray text = "t,a,b\r";
+    for (int i = 0; i < 400; ++i)
+        text += (i < 200 ? "North," : "South,") + QByteArray::number(i) + "," + QByteArray::number(i * 0.5) + "\r";
+    const QString path = Dir.Write(QStringLiteral("cr.csv"), text);
+    TSetup unnamed;
+    unnamed.DummyLine = 1;
+    unnamed.Sources = {1, 2};
+    TSetup named = unnamed;
+    named.NameColumns = {QStringLiteral("1")};
+    for (const TSetup& setup : {unnamed, named}) {
+        const TOutcome longWay = Read(path, setup, -1, 0);
+        EXPECT_EQ(longWay.Messages, QStringList());
+        EXPECT_EQ(longWay.Rows, 400);
+        for (const int threads : {1, 4}) {
+            bool inPlace = false;
+            const TOutcome o = Read(path, setup, threads, threads == 1 ? 0 : 512, &inPlace);
+            EXPECT_TRUE(inPlace);
+            EXPECT_EQ(o, longWay) << threads << " threads, " << setup.NameColumns.size() << " name columns";
+        }
     }
 }
 
