@@ -132,16 +132,30 @@ bool TRemoteCommandServer::Listen(const QString& path, QString* error)
     // A socket left by a window that ended is replaced; a living window keeps its own.
     if (SomeoneListens(address))
         return fail(QStringLiteral("Another window already listens on ") + path);
-    ::unlink(address.sun_path);
+    // The socket is bound under a name of its own beside the path and renamed into place once
+    // it listens: a sender that finds the file (a script that waits for it to appear) is never
+    // refused in the moment between the bind and the listen.
+    sockaddr_un staging;
+    const bool staged = MakeAddress(path + QStringLiteral(".%1").arg(::getpid()), staging);
+    const sockaddr_un& bindAt = staged ? staging : address;
+    ::unlink(bindAt.sun_path);
+    if (!staged)
+        ::unlink(address.sun_path);
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     // Only the user may connect, whatever the folder allows.
     const mode_t old = ::umask(077);
-    const bool bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool bound = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&bindAt), sizeof bindAt) == 0;
     ::umask(old);
-    if (!bound || ::listen(m_fd, SOMAXCONN) != 0) {
+    if (bound && Bound)
+        Bound();
+    // rename replaces a socket left by a window that ended in one step.
+    if (!bound || ::listen(m_fd, SOMAXCONN) != 0 ||
+        (staged && ::rename(staging.sun_path, address.sun_path) != 0)) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (bound)
+            ::unlink(bindAt.sun_path);
         ::close(m_fd);
         m_fd = -1;
         return fail(why);

@@ -50,6 +50,8 @@ public:
     int ServedConnections() const { return int(m_connections.size()); }
     // Whether a sender is being heard or waits in the socket's queue.
     bool Waiting() const;
+    // Called once the socket is bound, before it listens; tests look at the path then.
+    std::function<void()> Bound;
     // The accept call; tests put a failing one in.
     std::function<int(int listenFd)> AcceptCall;
     // Whether a window of the program is modal (a dialog, a message box, a start-up question).

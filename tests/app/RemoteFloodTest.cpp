@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -195,6 +196,48 @@ TEST(RemoteFlood, AnIdleConnectionIsDroppedInTime)
     EXPECT_EQ(AwaitReply(sender, 3000), 1);
     ::close(idle);
     ::close(sender);
+}
+
+// A sender that finds the socket file (a script that waits for it to appear) is heard: the file
+// is there only once the window listens, and a file left by a window that ended is replaced.
+TEST(RemoteFlood, TheSocketFileAppearsOnlyOnceTheWindowListens)
+{
+    kvtest::EnsureApp();
+    kvtest::TempDir dir;
+    const QString path = dir.File(QStringLiteral("s.sock"));
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray kept = QFile::encodeName(path + QStringLiteral(".kept"));
+    {
+        TRemoteCommandServer first([](quint32, const QByteArray&) { return true; });
+        int refusedAtTheFile = 0;
+        first.Bound = [&] {
+            // Between the bind and the listen: a file at the path must answer.
+            if (::access(name.constData(), F_OK) == 0) {
+                const int fd = Connect(path);
+                refusedAtTheFile += fd < 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        };
+        ASSERT_TRUE(first.Listen(path));
+        EXPECT_EQ(refusedAtTheFile, 0);
+        // Kept aside, the file outlives its window, as when the window was killed.
+        ASSERT_EQ(::rename(name.constData(), kept.constData()), 0);
+    }
+    ASSERT_EQ(::rename(kept.constData(), name.constData()), 0);
+    ASSERT_LT(Connect(path), 0);
+
+    int heard = 0;
+    TRemoteCommandServer server([&heard](quint32, const QByteArray&) { return ++heard > 0; });
+    ASSERT_TRUE(server.Listen(path));
+    const int sender = ConnectAndSend(path, 1, "x");
+    ASSERT_GE(sender, 0);
+    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(heard, 1);
+    ::close(sender);
+    // Nothing but the socket is left in the folder.
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("s.sock")});
 }
 
 } // namespace
