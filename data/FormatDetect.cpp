@@ -9,6 +9,7 @@
 #include "data/LineFields.h"
 #include "data/ReadContext.h"
 #include "data/ReadState.h"
+#include "data/TextFile.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +31,8 @@ namespace {
 // delimited text.
 constexpr int HeaderSearchLines = 200;
 constexpr int BinaryTestBytes = 1000;
+// How much of the end of a file is looked at for the zeros of a file laid out ahead of its data.
+constexpr qint64 EndZerosLooked = 4096;
 constexpr int CountedLines = 100;
 // Fields of a line looked at for a name row; a row of names is never longer.
 constexpr int CountedFieldsLimit = 10000;
@@ -83,6 +88,34 @@ TBinaryTest TestBinaryFile(const QString& path, QString* reason)
 bool IsBinaryFile(const QString& path)
 {
     return TestBinaryFile(path) == TBinaryTest::Binary;
+}
+
+bool IsTextDespiteZeros(const QString& path)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    const QByteArray head = file.read(BinaryTestBytes);
+    std::string text;
+    if (!TextAroundZeros(std::string_view(head.constData(), static_cast<size_t>(head.size())), text) ||
+        text.find('\0') != std::string::npos)
+        return false;
+    // Lines of text end within their first thousand bytes; records of numbers that happen to be
+    // printable hold no line break.
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return false;
+    // Zeros to the end of the bytes looked at: the file ends in zeros too when its data is yet
+    // to come. A binary file may begin with a text header padded by zeros; its end is data.
+    const qint64 size = file.size();
+    if (head.endsWith('\0') && size > head.size()) {
+        const qint64 tail = std::min<qint64>(size - head.size(), EndZerosLooked);
+        if (!file.seek(size - tail))
+            return false;
+        const QByteArray end = file.read(tail);
+        if (end.size() != tail || end.count('\0') != tail)
+            return false;
+    }
+    return true;
 }
 
 int CountColumns(const TDataFileFormat& f, const QString& delimiter)
@@ -367,7 +400,9 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary:
-        return SetBinaryFormat(context, f, path);
+        if (!IsTextDespiteZeros(path))
+            return SetBinaryFormat(context, f, path);
+        break;
     case TBinaryTest::Unreadable:
         ReportUnreadable(context, path, reason);
         return false;

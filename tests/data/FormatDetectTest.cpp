@@ -326,6 +326,42 @@ TEST_F(FormatDetect, BinaryByExtensionOrContent)
     EXPECT_EQ(other.Type, DataFileTypes::Binary);
 }
 
+// Zero bytes among the first thousand make a file binary only when they are no stray few in
+// lines of text, nor the zeros of a file laid out ahead of its rows (which run to its end).
+TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
+{
+    const QByteArray rows = "t,a\r\n1,2\r\n3,4\r\n5,6\r\n";
+    QByteArray stray = rows;
+    stray.insert(8, '\0');
+    const QByteArray ahead = rows + QByteArray(8192, '\0');
+    // A binary file that begins with a text header padded by zeros: its end is data.
+    const QByteArray header = rows + QByteArray(2000, '\0') + QByteArray("\x01\x02\x03\x04", 4);
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        TDataFileType Type;
+    } cases[] = {
+        {"stray.csv", stray, DataFileTypes::Comma},
+        {"stray.dat", stray, DataFileTypes::Comma},
+        {"ahead.txt", ahead, DataFileTypes::Comma},
+        {"header.dat", header, DataFileTypes::Binary},
+        {"close.dat", QByteArray("1,2\0\r\0\n\0", 8) + rows, DataFileTypes::Binary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDataFileFormat f;
+        Host.OnDialog = [&f] {
+            if (f.Type == DataFileTypes::Binary)
+                f.valueType->SetCommaText(QStringLiteral("0,0"));
+        };
+        const QString path = Write(QString::fromLatin1(c.Name), c.Bytes);
+        EXPECT_TRUE(IsBinaryFile(path));
+        EXPECT_TRUE(OpenDataFileAuto(Context(), f, path));
+        EXPECT_EQ(f.Type, c.Type);
+    }
+}
+
 TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)
 {
     Host.InitAxisGrid();
