@@ -79,7 +79,7 @@ int CountColumns(const TDataFileFormat& format, const QString& delimiter);
 void BuildColumnNames(const TReadContext& context, TDataFileFormat& format);
 
 // The header line of a fixed-column text file: the 1-based line number (0 when there is none),
-// whether it holds a tab, the bracket kind and the byte position just before the first bracket.
+// whether it holds a tab, the bracket kind and the column just before the first bracket.
 struct THeaderLine
 {
     int Number = 0;
@@ -94,8 +94,8 @@ THeaderLine FindHeaderLine(const TDataFileFormat& format);
 struct THeaderColumn
 {
     QString Title;
-    int First = 0; // 0-based byte position of the opening bracket
-    int Last = 0;  // 0-based byte position of the closing bracket
+    int First = 0; // 0-based column of the opening bracket
+    int Last = 0;  // 0-based column of the closing bracket
 };
 std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open,
                                          char close);

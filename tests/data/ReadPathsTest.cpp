@@ -4,6 +4,7 @@
 // them.
 #include "data/DataReader.h"
 #include "data/InPlaceReader.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StringList.h"
@@ -59,7 +60,6 @@ protected:
     TRows Read(const QString& path, const TLayout& layout, const TPath& way, QStringList& said)
     {
         kvtest::TReaderScope scope;
-        scope.MainWindow.Limit = 1e300;
         kvtest::TReaderModel model{&scope.MainWindow.Limit};
         TDataFileFormat& f = scope.Format;
         f.Type = layout.Type;
@@ -110,7 +110,7 @@ protected:
             QStringList said;
             const TRows got = Read(path, layout, way, said);
             EXPECT_EQ(said, QStringList());
-            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
             for (std::size_t r = 0; r < got.size(); ++r) {
                 ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
                 for (std::size_t c = 0; c < got[r].size(); ++c) {
@@ -177,4 +177,26 @@ TEST_F(ReadPaths, ZeroBytesReadAlikeOnEveryPath)
                              "South,3,6.0,1008.8\r\n" +
                              QByteArray(4096, '\0');
     ExpectOnEveryPath(ahead, layout, {{1, 7.8, 1011.0}, {2, 6.2, 1010.9}, {3, 6.0, 1008.8}});
+}
+
+// Fixed columns under a header of Japanese names, at the columns an editor shows them in (each
+// Japanese character two wide): the rows on every path, the file in UTF-8 or Shift_JIS.
+TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
+{
+    const QString text = QStringLiteral("装置 [ 時間 ][ 電圧 ][ 温度 ]\r\n"
+                                        "        s       V       C\r\n"
+                                        "dev1        1     2.5   20.25\r\n"
+                                        "dev1        2    2.75   20.5\r\n"
+                                        "dev2        3       3   21\r\n");
+    TLayout layout;
+    layout.Type = DataFileTypes::FixedColumns;
+    layout.Fields = {{5, 12}, {13, 20}, {21, 28}};
+    layout.DummyLine = 1;
+    layout.NameFirst = 1;
+    layout.NameLast = 5;
+    for (const bool shiftJis : {false, true}) {
+        SCOPED_TRACE(shiftJis ? "Shift_JIS" : "UTF-8");
+        ExpectOnEveryPath(shiftJis ? EncodeText(text, CodePages::ShiftJis) : text.toUtf8(), layout,
+                          {{1, 2.5, 20.25}, {2, 2.75, 20.5}, {3, 3, 21}});
+    }
 }
