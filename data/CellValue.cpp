@@ -8,6 +8,8 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -20,31 +22,6 @@ namespace {
 
 // A cell that is a date or a time is short; longer texts are no date and take the slow road.
 constexpr qsizetype ShortCell = 96;
-
-bool TryTimeValue(QStringView text, TDateTime& value)
-{
-    // Blanks after the seconds would be taken for digits of their fraction.
-    text = text.trimmed();
-    // A fraction of one or two digits (or none) after the seconds means milliseconds, so
-    // "56.5" is 500 ms: pad it to three digits before the conversion reads it.
-    const qsizetype dot = text.indexOf(u'.');
-    if (dot >= 0) {
-        const qsizetype after = text.size() - dot - 1;
-        if (after < 3) {
-            if (text.size() + (3 - after) <= ShortCell) {
-                char16_t padded[ShortCell];
-                std::copy(text.utf16(), text.utf16() + text.size(), padded);
-                std::fill(padded + text.size(), padded + text.size() + (3 - after), u'0');
-                return TryStrToDateTime(QStringView(padded, text.size() + (3 - after)), value,
-                                        FormatSettings);
-            }
-            QString longer = text.toString();
-            longer.append(QString(3 - after, u'0'));
-            return TryStrToDateTime(QStringView(longer), value, FormatSettings);
-        }
-    }
-    return TryStrToDateTime(text, value, FormatSettings);
-}
 
 // The characters of a view, one code unit each: the ISO forms below are read alike from a
 // line's bytes and from UTF-16 text.
@@ -108,6 +85,68 @@ template <typename Ch> double FractionOfSecond(const Ch* digits, qsizetype count
         scale /= 10;
     }
     return fraction;
+}
+
+// A time of day (with or without a date before it) in the settings' order and separators. The
+// digits after the seconds' mark are a fraction of a second however many there are: one or two
+// ("56.5" is 500 ms) as well as the microseconds loggers write. The mark is "." or "," (as in
+// the ISO forms) or the locale's decimal separator; the conversion reads the first three digits
+// as milliseconds, and any further digits are added to its value.
+bool TryTimeValue(QStringView text, TDateTime& value, const TFormatSettings& settings)
+{
+    // Blanks after the seconds would be taken for digits of their fraction.
+    text = text.trimmed();
+    const qsizetype colon = text.lastIndexOf(settings.TimeSeparator);
+    qsizetype mark = colon + 1;
+    while (mark < text.size() && text[mark].unicode() >= u'0' && text[mark].unicode() <= u'9')
+        ++mark;
+    const bool seconds = colon >= 0 && mark > colon + 1 && mark < text.size();
+    const char16_t c = seconds ? text[mark].unicode() : 0;
+    if (!seconds || (c != u'.' && c != u',' && c != settings.DecimalSeparator.unicode()))
+        return TryStrToDateTime(text, value, settings);
+    qsizetype end = mark + 1;
+    while (end < text.size() && text[end].unicode() >= u'0' && text[end].unicode() <= u'9')
+        ++end;
+    const qsizetype digits = end - mark - 1;
+    // The text as the conversion reads it: the locale's separator and exactly three digits.
+    const qsizetype length = mark + 4 + (text.size() - end);
+    QVarLengthArray<char16_t, ShortCell> normal(length);
+    char16_t* out = normal.data();
+    out = std::copy(text.utf16(), text.utf16() + mark, out);
+    *out++ = settings.DecimalSeparator.unicode();
+    for (qsizetype k = 0; k < 3; ++k)
+        *out++ = k < digits ? text[mark + 1 + k].unicode() : u'0';
+    std::copy(text.utf16() + end, text.utf16() + text.size(), out);
+    if (!TryStrToDateTime(QStringView(normal.data(), length), value, settings))
+        return false;
+    if (digits > 3) {
+        // A moment before 30 December 1899 counts its time of day backwards from the date.
+        const double rest = FractionOfSecond(text.utf16() + mark + 4, digits - 3) / 1000 / SecsPerDay;
+        value += value < 0 ? -rest : rest;
+    }
+    return true;
+}
+
+// The settings of the user with the year-first order of dates: a four-digit year in front of
+// "/" names that order in every locale.
+TFormatSettings YearFirstSettings()
+{
+    TFormatSettings settings = FormatSettings;
+    settings.DateSeparator = QLatin1Char('/');
+    settings.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    return settings;
+}
+
+bool StartsWithYearAndSlash(QStringView text)
+{
+    text = text.trimmed();
+    if (text.size() < 5 || text[4] != u'/')
+        return false;
+    for (qsizetype k = 0; k < 4; ++k) {
+        if (text[k].unicode() < u'0' || text[k].unicode() > u'9')
+            return false;
+    }
+    return true;
 }
 
 // Passes over the zone of an ISO time at pos, when one is written there: "Z", or a sign with the
@@ -390,7 +429,11 @@ double StrToValue(QStringView text, double fallback)
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
         TDateTime value = 0;
-        if (TryTimeValue(text, value))
+        if (TryTimeValue(text, value, FormatSettings))
+            return value;
+        // A year-first date with a time the year-first forms above do not take (a time with
+        // AM or PM) reads as it reads where the locale's dates are year-first.
+        if (StartsWithYearAndSlash(text) && TryTimeValue(text, value, YearFirstSettings()))
             return value;
         return fallback;
     }

@@ -68,6 +68,10 @@ namespace {
 // are the largest cost of filling a big table on some machines: a 24 MB column is 6,144
 // small pages but 12 huge ones, and only a block aligned to a huge page gets them.
 constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
+// The rows a table that grows row by row makes room for first. A file of many small blocks
+// (a block name on every few lines) would otherwise hold room for a thousand rows in every
+// column of every block, most of it touched by nothing but the heap's own bookkeeping.
+constexpr std::size_t FirstRoomRows = 32;
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t PageRound(std::size_t bytes)
@@ -251,7 +255,7 @@ int TDoubleTbl::AddRow(const double* values, int count)
 
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + 1;
     if (needed > m_capacity)
-        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
+        Reserve(std::max(needed, m_capacity + m_capacity / 2 + FirstRoomRows));
     const int row = m_rowCount;
     const int columns = static_cast<int>(m_columns.size());
     for (int c = 0; c < columns; ++c) {

@@ -9,6 +9,7 @@
 #include "data/LineFields.h"
 #include "data/ReadContext.h"
 #include "data/ReadState.h"
+#include "data/TextFile.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
@@ -21,6 +22,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +31,8 @@ namespace {
 // delimited text.
 constexpr int HeaderSearchLines = 200;
 constexpr int BinaryTestBytes = 1000;
+// How much of the end of a file is looked at for the zeros of a file laid out ahead of its data.
+constexpr qint64 EndZerosLooked = 4096;
 constexpr int CountedLines = 100;
 // Fields of a line looked at for a name row; a row of names is never longer.
 constexpr int CountedFieldsLimit = 10000;
@@ -50,12 +55,69 @@ void ShowFormatDialog(const TReadContext& context)
         context.FormatDialog->ShowFormatDialog();
 }
 
-// Positions in a header line count bytes of its ANSI form, as the user reads them off a
-// fixed-pitch view; a double-byte character is stepped over whole (IsLeadByte).
+// Positions in a header line are columns as the user reads them off a fixed-pitch view: one
+// for each character, two for a double-width one. A Japanese system counts the bytes of the
+// line's ANSI form, which gives two for every Japanese character; the same characters take two
+// columns under every other locale too (where the ANSI form would hold each as one "?"), and
+// the titles keep them as written.
 
-QString DecodeAnsi(const QByteArray& bytes)
+// Characters that a fixed-pitch view shows two columns wide: the wide and full-width ones of
+// East Asian scripts (Hangul, CJK symbols and ideographs, kana, Yi, full-width forms).
+bool IsDoubleWidth(char32_t c)
 {
-    return DecodeBytes(bytes, AnsiCodePage());
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// A line's characters and the column each begins at.
+struct TColumnLine
+{
+    QString Text;
+    std::vector<qsizetype> Units; // where character i begins in Text; one more entry: Text's end
+    std::vector<int> Columns;     // the column character i begins at; one more entry: the width
+    std::vector<char32_t> Chars;
+};
+
+TColumnLine ColumnsOf(const QString& text, int codePage)
+{
+    TColumnLine line;
+    line.Text = text;
+    int column = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            units = 2;
+        }
+        line.Units.push_back(i);
+        line.Columns.push_back(column);
+        line.Chars.push_back(c);
+        int width = 1;
+        if (c >= 0x80) {
+            if (codePage == CodePages::ShiftJis)
+                width = static_cast<int>(std::max<qsizetype>(EncodeText(text.mid(i, units), codePage).size(), 1));
+            else if (IsDoubleWidth(c))
+                width = 2;
+        }
+        column += width;
+        i += units;
+    }
+    line.Units.push_back(text.size());
+    line.Columns.push_back(column);
+    return line;
+}
+
+// The text of the characters that begin in the columns first..last (both included).
+QString TextInColumns(const TColumnLine& line, int first, int last)
+{
+    const auto begin = std::lower_bound(line.Columns.begin(), line.Columns.end() - 1, first);
+    const auto end = std::upper_bound(begin, line.Columns.end() - 1, last);
+    const qsizetype from = line.Units[static_cast<size_t>(begin - line.Columns.begin())];
+    const qsizetype to = line.Units[static_cast<size_t>(end - line.Columns.begin())];
+    return line.Text.mid(from, to - from);
 }
 
 void ReportUnreadable(const TReadContext& context, const QString& path, const QString& reason)
@@ -83,6 +145,34 @@ TBinaryTest TestBinaryFile(const QString& path, QString* reason)
 bool IsBinaryFile(const QString& path)
 {
     return TestBinaryFile(path) == TBinaryTest::Binary;
+}
+
+bool IsTextDespiteZeros(const QString& path)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path))
+        return false;
+    const QByteArray head = file.read(BinaryTestBytes);
+    std::string text;
+    if (!TextAroundZeros(std::string_view(head.constData(), static_cast<size_t>(head.size())), text) ||
+        text.find('\0') != std::string::npos)
+        return false;
+    // Lines of text end within their first thousand bytes; records of numbers that happen to be
+    // printable hold no line break.
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return false;
+    // Zeros to the end of the bytes looked at: the file ends in zeros too when its data is yet
+    // to come. A binary file may begin with a text header padded by zeros; its end is data.
+    const qint64 size = file.size();
+    if (head.endsWith('\0') && size > head.size()) {
+        const qint64 tail = std::min<qint64>(size - head.size(), EndZerosLooked);
+        if (!file.seek(size - tail))
+            return false;
+        const QByteArray end = file.read(tail);
+        if (end.size() != tail || end.count('\0') != tail)
+            return false;
+    }
+    return true;
 }
 
 int CountColumns(const TDataFileFormat& f, const QString& delimiter)
@@ -113,20 +203,16 @@ THeaderLine FindHeaderLine(const TDataFileFormat& f)
     const int codePage = AnsiCodePage();
     // The last line is never a header: the line under a header carries the units.
     for (int n = 1; n < f.Lines->Count() && n <= HeaderSearchLines; ++n) {
-        const QByteArray line = EncodeText(f.Lines->Strings(n - 1), codePage);
+        const TColumnLine line = ColumnsOf(f.Lines->Strings(n - 1), codePage);
         int squareOpen = 0, squareClose = 0, angleOpen = 0, angleClose = 0;
         bool tab = false;
         int nameEnd = -1;
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            if (IsLeadByte(byte, codePage)) {
-                ++i;
-                continue;
-            }
-            const bool opening = byte == '[' || byte == '<';
+        for (std::size_t i = 0; i < line.Chars.size(); ++i) {
+            const char32_t c = line.Chars[i];
+            const bool opening = c == '[' || c == '<';
             if (opening && nameEnd < 0)
-                nameEnd = static_cast<int>(i); // 1-based position just before the bracket
-            switch (byte) {
+                nameEnd = line.Columns[i]; // 1-based position just before the bracket
+            switch (c) {
             case '[':
                 ++squareOpen;
                 break;
@@ -165,26 +251,24 @@ std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& n
                                          char close)
 {
     const int codePage = AnsiCodePage();
-    const QByteArray head = EncodeText(header, codePage);
-    QByteArray under = EncodeText(nextLine, codePage);
-    if (under.size() < head.size())
-        under.append(QByteArray(head.size() - under.size(), ' '));
+    const TColumnLine head = ColumnsOf(header, codePage);
+    const TColumnLine under = ColumnsOf(nextLine, codePage);
 
     std::vector<THeaderColumn> columns;
-    qsizetype openAt = -1;
-    for (qsizetype i = 0; i < head.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(head[i]);
-        if (IsLeadByte(byte, codePage)) {
-            ++i;
-            continue;
-        }
-        if (byte == static_cast<unsigned char>(open)) {
-            openAt = i;
-        } else if (byte == static_cast<unsigned char>(close) && openAt >= 0) {
+    int openAt = -1;
+    std::size_t openChar = 0;
+    for (std::size_t i = 0; i < head.Chars.size(); ++i) {
+        const char32_t c = head.Chars[i];
+        const int at = head.Columns[i];
+        if (c == static_cast<unsigned char>(open)) {
+            openAt = at;
+            openChar = i;
+        } else if (c == static_cast<unsigned char>(close) && openAt >= 0) {
             // A closing bracket with no opening one before it marks no field; it is ignored.
-            const QString name = Trim(DecodeAnsi(head.mid(openAt + 1, i - openAt - 1)));
-            const QString unit = Trim(DecodeAnsi(under.mid(openAt, i - openAt + 1)));
-            columns.push_back({name + unit, static_cast<int>(openAt), static_cast<int>(i)});
+            const qsizetype from = head.Units[openChar + 1];
+            const QString name = Trim(header.mid(from, head.Units[i] - from));
+            const QString unit = Trim(TextInColumns(under, openAt, at));
+            columns.push_back({name + unit, openAt, at});
         }
     }
     return columns;
@@ -367,7 +451,9 @@ bool OpenDataFileAuto(const TReadContext& context, TDataFileFormat& f, const QSt
     QString reason;
     switch (TestBinaryFile(path, &reason)) {
     case TBinaryTest::Binary:
-        return SetBinaryFormat(context, f, path);
+        if (!IsTextDespiteZeros(path))
+            return SetBinaryFormat(context, f, path);
+        break;
     case TBinaryTest::Unreadable:
         ReportUnreadable(context, path, reason);
         return false;

@@ -61,6 +61,10 @@ enum class TBinaryTest
 TBinaryTest TestBinaryFile(const QString& path, QString* reason = nullptr);
 // True when one of the first 1000 bytes is 0; an empty or unreadable file is not binary.
 bool IsBinaryFile(const QString& path);
+// True for a file whose zero bytes among its first 1000 are no sign of binary data: lines of
+// text with a stray few zeros, or followed by zeros to the file's end (a logger that sets its
+// file's size ahead). Opened without a project, such a file is read as text.
+bool IsTextDespiteZeros(const QString& path);
 
 bool OpenBookFormat(const TReadContext& context, TDataFileFormat& format, const QString& path);
 // True when the user defined at least two value fields.
@@ -75,7 +79,7 @@ int CountColumns(const TDataFileFormat& format, const QString& delimiter);
 void BuildColumnNames(const TReadContext& context, TDataFileFormat& format);
 
 // The header line of a fixed-column text file: the 1-based line number (0 when there is none),
-// whether it holds a tab, the bracket kind and the byte position just before the first bracket.
+// whether it holds a tab, the bracket kind and the column just before the first bracket.
 struct THeaderLine
 {
     int Number = 0;
@@ -90,8 +94,8 @@ THeaderLine FindHeaderLine(const TDataFileFormat& format);
 struct THeaderColumn
 {
     QString Title;
-    int First = 0; // 0-based byte position of the opening bracket
-    int Last = 0;  // 0-based byte position of the closing bracket
+    int First = 0; // 0-based column of the opening bracket
+    int Last = 0;  // 0-based column of the closing bracket
 };
 std::vector<THeaderColumn> HeaderColumns(const QString& header, const QString& nextLine, char open,
                                          char close);

@@ -61,6 +61,23 @@ constexpr std::array<TBom, 5> Boms{{
 }};
 
 constexpr qsizetype DetectStep = 1024;
+// Stray zero bytes in text: none closer than this to the next, and at most one in this many
+// bytes (a lone one in a short text too).
+constexpr std::size_t StrayZeroDistance = 8;
+constexpr std::size_t StrayZeroSpacing = 64;
+
+// Wide text (UTF-16, UTF-32) followed by the zeros of a file laid out ahead of its data is told
+// from the text alone: the run of zeros after it would read as a zero character of UTF-32.
+// Shorter runs can be the zero bytes of the text's last unit, and the text is left as it is.
+bool PaddedWideText(std::string_view head, std::size_t run, std::string& text)
+{
+    if (run < 4) {
+        text.clear();
+        return false;
+    }
+    text.assign(head);
+    return true;
+}
 // Multi-byte Japanese text is decoded in pieces of about this size, cut after a line feed,
 // so the converter's own working buffers stay small next to a large file.
 constexpr qsizetype DecodeChunk = 1 << 20;
@@ -801,6 +818,47 @@ QString DecodeTextBytes(const char* data, qsizetype size, std::int32_t encoding,
     }
 }
 
+bool TextAroundZeros(std::string_view sample, std::string& text)
+{
+    text.clear();
+    const std::size_t firstZero = sample.find('\0');
+    if (firstZero == std::string_view::npos)
+        return false;
+    // Zeros up to the end of the sample: a file laid out ahead of its data.
+    const std::size_t lastText = sample.find_last_not_of('\0');
+    if (lastText == std::string_view::npos)
+        return false; // nothing but zeros: no text to tell anything from
+    const std::string_view head = sample.substr(0, lastText + 1);
+    const std::size_t run = sample.size() - head.size();
+    if (head.find('\0') == std::string_view::npos) {
+        text.assign(head);
+        return true;
+    }
+    // Zeros among the text. UTF-16 and UTF-32 text holds them in nearly every second or fourth
+    // byte, and its other bytes are seldom UTF-8; a stray few in 7-bit or UTF-8 text stand
+    // alone, far apart.
+    std::size_t zeros = 0;
+    std::size_t previous = std::string_view::npos;
+    for (std::size_t i = firstZero; i < head.size(); ++i) {
+        if (head[i] != '\0')
+            continue;
+        if (previous != std::string_view::npos && i - previous < StrayZeroDistance)
+            return PaddedWideText(head, run, text);
+        previous = i;
+        ++zeros;
+    }
+    if (zeros * StrayZeroSpacing > head.size() + StrayZeroSpacing)
+        return PaddedWideText(head, run, text);
+    text.reserve(head.size() - zeros);
+    for (const char c : head) {
+        if (c != '\0')
+            text.push_back(c);
+    }
+    if (IsAsciiBytes(text.data(), static_cast<qsizetype>(text.size())) || IsMultiByteUtf8(text))
+        return true;
+    return PaddedWideText(head, run, text);
+}
+
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength)
 {
     hasBom = false;
@@ -812,6 +870,14 @@ std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& 
             return static_cast<std::int32_t>(bom.Encoding);
         }
     }
+    // Zero bytes that are no sign of a wide encoding (see TextAroundZeros) are left out of what
+    // the detector sees.
+    std::string cleaned;
+    if (TextAroundZeros(bytes.substr(0, static_cast<size_t>(std::min<qsizetype>(
+                                            static_cast<qsizetype>(bytes.size()), DetectStep))),
+                        cleaned))
+        return static_cast<std::int32_t>(
+            DetectEncoding(cleaned, static_cast<std::uint32_t>(cleaned.size())).Encoding);
     // The detector answers "unknown" only for no bytes at all, so the first step decides for
     // any file that has some; the loop is there for the rule's sake.
     const auto size = static_cast<qsizetype>(bytes.size());

@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +117,14 @@ struct TTextFileInfo
 // holds none); *cut then tells whether the file goes on behind them.
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
                   qint64 headBytes = 0, bool* cut = nullptr);
+
+// Zero bytes that are no sign of a wide encoding: zeros after the text (a logger that sets its
+// file's size ahead), or a stray few far apart in text that is otherwise 7-bit or UTF-8 (a
+// crash, a faulty write). True when the sample's zeros are such, with `text` the bytes the
+// encoding is told from: the sample without them. Also true, with `text` the text before the
+// zeros, for wide text followed by at least four zeros. False for a sample without zeros,
+// nothing but zeros, or zeros of a wide encoding.
+bool TextAroundZeros(std::string_view sample, std::string& text);
 
 // The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
 // bytes), whether a byte-order mark decided it, and the mark's length.

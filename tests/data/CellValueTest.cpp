@@ -60,7 +60,7 @@ TEST(StrToValue, TimesReadShortFractionsAsMilliseconds)
         {"a1:2b", Fallback},
         {"1+1:0", Fallback},
         {"25:00", Fallback},
-        {"12:34:56.5000", Fallback},
+        {"12:34:56.5000", EncodeTime(12, 34, 56, 500)},
         {":", Fallback},
     });
     // Blanks around a time are allowed, also more of them than a cell usually holds.
@@ -260,6 +260,50 @@ TEST(StrToValue, YearFirstSlashDatesInEveryLocale)
         TScopedFormatSettings settings(Settings("en_US"));
         ExpectValues({{"3/4/2025 08:00", day + EncodeTime(8, 0, 0, 0)}, {"3/4/2025", day}});
     }
+}
+
+// A time alone reads its fraction as the same time with a date before it does, and a form that
+// reads in one locale reads to the same value in every other: every digit of the fraction kept,
+// the fraction after "." or "," (a short one is milliseconds), AM or PM after a year-first date.
+TEST(StrToValue, TimeFractionsAndDesignatorsInEveryLocale)
+{
+    kvtest::TDataFakesScope services;
+    const double day = EncodeDate(2024, 3, 15);
+    const double afternoon = EncodeTime(13, 30, 45, 0);
+    const double micro = 1e-6 / SecsPerDay;
+    for (const char* locale : {"ja_JP", "en_US", "en_GB", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        ExpectValues({
+            {"13:30:45.1234", afternoon + 123400 * micro},
+            {"13:30:45,1234", afternoon + 123400 * micro},
+            {"13:30:45.000001", afternoon + micro},
+            {"13:30:45.5", afternoon + 500000 * micro},
+            {"13:30:45,5", afternoon + 500000 * micro},
+            {"13:30:45,25", afternoon + 250000 * micro},
+            {"13:30:45,", afternoon},
+            {"1:30:45.5 PM", afternoon + 500000 * micro},
+            {"2024/03/15 1:30 PM", day + EncodeTime(13, 30, 0, 0)},
+            {"2024/03/15 1:30:45.1234 PM", day + afternoon + 123400 * micro},
+            {"2024/03/15 12:05 AM", day + EncodeTime(0, 5, 0, 0)},
+            {"2024/03/15 13:30 PM", Fallback},
+            {"2024/02/30 1:30 PM", Fallback},
+            {"13:30:45.12a", Fallback},
+        });
+        // The time alone is the time of day the date-time holds, to the microsecond.
+        for (const char* fraction : {"", ".5", ",5", ".1234", ".123456"}) {
+            SCOPED_TRACE(fraction);
+            const QString time = QStringLiteral("13:30:45") + QLatin1String(fraction);
+            const double alone = StrToValue(time, Fallback);
+            const double dated = StrToValue(QStringLiteral("2024-03-15 ") + time, Fallback);
+            EXPECT_NEAR((dated - day - alone) * SecsPerDay, 0.0, 1e-6);
+        }
+    }
+    // Before 30 December 1899 the time of day counts back from the date, the fraction with it.
+    TScopedFormatSettings settings(Settings("ja_JP"));
+    const double dayBefore = EncodeDate(1899, 12, 29);
+    EXPECT_NEAR(StrToValue(QStringLiteral("1899/12/29 06:00:00.0001"), Fallback),
+                dayBefore - EncodeTime(6, 0, 0, 0) - 100 * micro, 1e-12);
 }
 
 TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)

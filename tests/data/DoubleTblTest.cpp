@@ -6,7 +6,11 @@
 
 #include <QLocale>
 
+#include <malloc.h>
+
 #include <array>
+#include <memory>
+#include <vector>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -260,6 +264,30 @@ TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
                                                       : c == 7 ? z[r - 1]
                                                                : M))
                 << r << "," << c;
+}
+
+// A file of many small blocks (a block name every few lines) makes as many tables: each holds
+// about its rows, not room for a thousand rows in every column it stores (a 256 MiB file of
+// such blocks once took more than twice its size).
+TEST_F(DoubleTbl, SmallTablesHoldAboutTheirRows)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizers' allocator keeps its own count";
+#else
+    constexpr int Tables = 1000;
+    std::vector<std::unique_ptr<TDoubleTbl>> tables;
+    tables.reserve(Tables);
+    const std::size_t before = mallinfo2().uordblks;
+    for (int b = 0; b < Tables; ++b) {
+        TDoubleTbl& table = *tables.emplace_back(std::make_unique<TDoubleTbl>(8, services.Rules()));
+        for (int r = 0; r < 4; ++r)
+            table.AddRow({double(r), 1.5, -2.0});
+    }
+    const std::size_t perTable = (mallinfo2().uordblks - before) / Tables;
+    // Three stored columns of four rows: 96 bytes of cells, and the table's own few hundred.
+    EXPECT_LT(perTable, 2048u);
+    EXPECT_EQ(tables.back()->GetValue(3, 7), -2.0);
+#endif
 }
 
 struct TRecalcCase

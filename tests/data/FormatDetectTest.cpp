@@ -239,6 +239,54 @@ TEST_F(FormatDetect, DoubleByteCharactersCountTwoAndTheirTrailBytesAreNoBrackets
     EXPECT_EQ(columns[1].Last, 9);
 }
 
+// A header of Japanese names with the units and the data aligned under it as an editor shows
+// them, each Japanese character two columns wide: the same columns and titles whatever the
+// locale's code page (a Western one holds each of the characters as one "?"), the file in UTF-8
+// or in Shift_JIS, with a block name before the brackets or without.
+TEST_F(FormatDetect, JapaneseHeaderNamesCountTwoColumnsEachInEveryLocale)
+{
+    const QString plain = QStringLiteral("[ 時間 ][ 電圧 ][ 温度 ]\r\n"
+                                         "   s       V       C\r\n"
+                                         "       1     2.5   20.25\r\n");
+    const QString named = QStringLiteral("装置 [ 時間 ][ 電圧 ][ 温度 ]\r\n"
+                                         "        s       V       C\r\n"
+                                         "dev1        1     2.5   20.25\r\n");
+    const std::vector<TAxisColumn> plainColumns{
+        {QStringLiteral("時間s"), 0, 7}, {QStringLiteral("電圧V"), 8, 15}, {QStringLiteral("温度C"), 16, 23}};
+    const std::vector<TAxisColumn> namedColumns{
+        {QStringLiteral("時間s"), 5, 12}, {QStringLiteral("電圧V"), 13, 20}, {QStringLiteral("温度C"), 21, 28}};
+    struct TCase
+    {
+        const char* What;
+        const QString& Text;
+        const std::vector<TAxisColumn>& Columns;
+        int BlockMax;
+    };
+    const TCase cases[] = {{"without a block name", plain, plainColumns, 0},
+                           {"with a block name", named, namedColumns, 5}};
+    for (const int codePage : {CodePages::Western, CodePages::ShiftJis}) {
+        for (const bool shiftJis : {false, true}) {
+            for (const TCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << "code page " << codePage << (shiftJis ? ", Shift_JIS, " : ", UTF-8, ")
+                                                << c.What);
+                const QByteArray bytes = shiftJis ? EncodeText(c.Text, CodePages::ShiftJis) : c.Text.toUtf8();
+                const QString path = Write(QStringLiteral("jp.txt"), bytes);
+                SetAnsiCodePageOverride(codePage);
+                TDataFileFormat f;
+                Host.Rows.clear();
+                const bool opened = OpenDataFileAuto(Context(), f, path);
+                SetAnsiCodePageOverride(0);
+                ASSERT_TRUE(opened);
+                EXPECT_EQ(f.Type, DataFileTypes::FixedColumns);
+                EXPECT_EQ(f.BlockMin, 1);
+                EXPECT_EQ(f.BlockMax, c.BlockMax);
+                EXPECT_EQ(f.DummyLine, 1);
+                EXPECT_EQ(Host.DataColumns(), c.Columns);
+            }
+        }
+    }
+}
+
 TEST_F(FormatDetect, HeaderWithATabTurnsToDelimiterDetection)
 {
     const QString path = Write(QStringLiteral("tab.txt"), "[a]\t[b]\r\n1\t2\r\n3\t4\r\n");
@@ -324,6 +372,42 @@ TEST_F(FormatDetect, BinaryByExtensionOrContent)
     Host.OnDialog = [&other] { other.valueType->SetCommaText(QStringLiteral("0,0")); };
     ASSERT_TRUE(OpenDataFileAuto(Context(), other, Write(QStringLiteral("x.dat"), QByteArray("ab\0cd", 5))));
     EXPECT_EQ(other.Type, DataFileTypes::Binary);
+}
+
+// Zero bytes among the first thousand make a file binary only when they are no stray few in
+// lines of text, nor the zeros of a file laid out ahead of its rows (which run to its end).
+TEST_F(FormatDetect, ZerosInLinesOfTextAreNoBinaryData)
+{
+    const QByteArray rows = "t,a\r\n1,2\r\n3,4\r\n5,6\r\n";
+    QByteArray stray = rows;
+    stray.insert(8, '\0');
+    const QByteArray ahead = rows + QByteArray(8192, '\0');
+    // A binary file that begins with a text header padded by zeros: its end is data.
+    const QByteArray header = rows + QByteArray(2000, '\0') + QByteArray("\x01\x02\x03\x04", 4);
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+        TDataFileType Type;
+    } cases[] = {
+        {"stray.csv", stray, DataFileTypes::Comma},
+        {"stray.dat", stray, DataFileTypes::Comma},
+        {"ahead.txt", ahead, DataFileTypes::Comma},
+        {"header.dat", header, DataFileTypes::Binary},
+        {"close.dat", QByteArray("1,2\0\r\0\n\0", 8) + rows, DataFileTypes::Binary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDataFileFormat f;
+        Host.OnDialog = [&f] {
+            if (f.Type == DataFileTypes::Binary)
+                f.valueType->SetCommaText(QStringLiteral("0,0"));
+        };
+        const QString path = Write(QString::fromLatin1(c.Name), c.Bytes);
+        EXPECT_TRUE(IsBinaryFile(path));
+        EXPECT_TRUE(OpenDataFileAuto(Context(), f, path));
+        EXPECT_EQ(f.Type, c.Type);
+    }
 }
 
 TEST_F(FormatDetect, FailedBinarySetupLeavesTheAxisTableAsItWas)

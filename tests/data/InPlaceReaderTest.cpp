@@ -240,7 +240,7 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
          QByteArray("1,2,3\n4,\0,6\n\x01"
                     "7,8,9\x7f\n",
                     20),
-         csv, false},
+         csv, true},
         {"only one valid value per line", "1,x,y\n,2,\n3,,\n", csv, true},
         {"a far column", "1,2,3\n4,5,6\n", farColumn, true},
         {"tabs", "1\t2\t3\n4\t\t6\n\"7\"\t8\t9\n", tab, true},

@@ -122,6 +122,58 @@ TEST(LoadTextFile, MarksAndDetectedEncodings)
     }
 }
 
+// Zero bytes are no sign of a wide encoding by themselves: text followed by the zeros of a file
+// laid out ahead of its data, or a stray few far apart in 7-bit or UTF-8 text, reads as the
+// text it is, the zeros as characters of their lines. UTF-16 and UTF-32 text, with or without
+// zeros after it, is still told by its own zeros.
+TEST(LoadTextFile, ZeroBytesAmongAndAfterText)
+{
+    const QString ab = QStringLiteral("a,b\r\n1,2\r\n");
+    const QStringList abLines{QStringLiteral("a,b"), QStringLiteral("1,2")};
+    const QByteArray rows = "t,v\r\n1,2\r\n3,4\r\n5,6\r\n";
+    const QString nul(1, QChar(0));
+    QByteArray straysFarApart;
+    for (int i = 0; i < 30; ++i)
+        straysFarApart += QByteArray::number(i) + ",0.25,-1.5" + (i % 10 == 3 ? QByteArray(1, '\0') : "") + "\n";
+    const TLoadCase cases[] = {
+        {"rows, then 4 KiB of zeros", rows + QByteArray(4096, '\0'), TextEncoding::Ansi, false,
+         {QStringLiteral("t,v"), QStringLiteral("1,2"), QStringLiteral("3,4"), QStringLiteral("5,6"),
+          QString(4096, QChar(0))}},
+        {"rows of UTF-8, then zeros", (Japanese + QStringLiteral("\r\n1,2\r\n")).toUtf8() + QByteArray(2000, '\0'),
+         TextEncoding::Utf8, false, {Japanese, QStringLiteral("1,2"), QString(2000, QChar(0))}},
+        {"one zero at a line's end", QByteArray("a,b\r\n1,2", 8) + QByteArray(1, '\0') + "\r\n3,4\r\n",
+         TextEncoding::Ansi, false, {QStringLiteral("a,b"), QStringLiteral("1,2") + nul, QStringLiteral("3,4")}},
+        {"one zero in UTF-8 text", (Japanese + QStringLiteral(",1")).toUtf8() + QByteArray(1, '\0') + "\n2,3\n",
+         TextEncoding::Utf8, false, {Japanese + QStringLiteral(",1") + nul, QStringLiteral("2,3")}},
+        {"a zero as the only byte after the text", QByteArray("1,2\n3,4\n") + QByteArray(1, '\0'),
+         TextEncoding::Ansi, false, {QStringLiteral("1,2"), QStringLiteral("3,4"), nul}},
+        {"three zeros in thirty lines", straysFarApart, TextEncoding::Ansi, false,
+         QString::fromLatin1(straysFarApart).split(u'\n', Qt::SkipEmptyParts)},
+        // Zeros close together, or many of them, are what wide text looks like.
+        {"UTF-16LE text, then zeros", Utf16(ab, false) + QByteArray(64, '\0'), TextEncoding::Utf16Le, false,
+         abLines + QStringList{QString(32, QChar(0))}},
+        {"UTF-16BE text, then zeros", Utf16(ab, true) + QByteArray(64, '\0'), TextEncoding::Utf16Be, false,
+         abLines + QStringList{QString(32, QChar(0))}},
+        {"UTF-32LE text, then zeros", Utf32(QStringLiteral("あい\nう"), false) + QByteArray(64, '\0'),
+         TextEncoding::Utf32Le, false, {QStringLiteral("あい"), QStringLiteral("う") + QString(16, QChar(0))}},
+        {"zeros two apart", QByteArray("1,2\0\n\0", 6) + "3,4\n", TextEncoding::Utf16Le, false,
+         {QString::fromUtf16(u"\u2c31\u0032"), QString::fromUtf16(u"\u2c33\u0a34")}},
+        {"nothing but zeros", QByteArray(100, '\0'), TextEncoding::Utf32Be, false, {QString(25, QChar(0))}},
+    };
+    kvtest::TempDir dir;
+    int n = 0;
+    for (const TLoadCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString path = dir.Write(QStringLiteral("z%1.txt").arg(n++), c.Content);
+        TTextLines lines;
+        TTextFileInfo info;
+        ASSERT_TRUE(LoadTextFile(&lines, path, &info));
+        EXPECT_EQ(info.Encoding, static_cast<int>(c.Encoding));
+        EXPECT_EQ(info.HasBom, c.HasBom);
+        EXPECT_EQ(LinesOf(lines), c.Lines);
+    }
+}
+
 TEST(LoadTextFile, JapaneseFilesWithoutMark)
 {
     const QStringList expected{Japanese, QStringLiteral("時刻,温度,圧力"),

@@ -1,0 +1,202 @@
+// A file reads to the same values on every path into the program: the line-by-line read and
+// the in-place read (one thread, or several over small blocks), with its rows named by a
+// block-name column or not. Each case gives the values the file holds; every path must give
+// them.
+#include "data/DataReader.h"
+#include "data/InPlaceReader.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StringList.h"
+#include "tests/data/ReaderFakes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TRows = std::vector<std::vector<double>>;
+
+struct TLayout
+{
+    TDataFileType Type = DataFileTypes::Comma;
+    std::vector<int> Sources;                // delimited text: the data columns' source columns
+    std::vector<std::pair<int, int>> Fields; // fixed columns: first and last character
+    int DummyLine = 0;
+    int NameRow = 1;
+    // Where the block name stands: a 1-based column of delimited text, or the characters
+    // NameFirst..NameLast (1-based) of a fixed-column line.
+    int NameColumn = 1;
+    int NameFirst = 1, NameLast = 1;
+};
+
+// One way into the program.
+struct TPath
+{
+    const char* What;
+    int Threads; // -1: line by line
+    long long Block;
+    bool Named;
+};
+
+constexpr TPath Paths[] = {
+    {"line by line", -1, 0, false},        {"in place", 1, 0, false},
+    {"in place, many blocks", 4, 16, false}, {"line by line, named blocks", -1, 0, true},
+    {"in place, named blocks", 1, 0, true}, {"in place, many blocks, named", 4, 16, true},
+};
+
+class ReadPaths : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetInPlaceReadLimits(0, 0); }
+
+    // The rows of every block, in the order of the blocks, and what the read said.
+    TRows Read(const QString& path, const TLayout& layout, const TPath& way, QStringList& said)
+    {
+        kvtest::TReaderScope scope;
+        kvtest::TReaderModel model{&scope.MainWindow.Limit};
+        TDataFileFormat& f = scope.Format;
+        f.Type = layout.Type;
+        f.DummyLine = layout.DummyLine;
+        f.NameRow = layout.NameRow;
+        f.BlockMin = 0;
+        f.BlockMax = -1;
+        f.csvBlockCol->Clear();
+        if (way.Named) {
+            if (layout.Type == DataFileTypes::FixedColumns) {
+                f.BlockMin = layout.NameFirst;
+                f.BlockMax = layout.NameLast;
+            } else {
+                f.csvBlockCol->Add(QString::number(layout.NameColumn));
+            }
+        }
+        if (layout.Type == DataFileTypes::FixedColumns)
+            model.SetFields(layout.Fields);
+        else
+            model.SetSourceColumns(layout.Sources);
+        SetInPlaceReadLimits(way.Threads, way.Block);
+        ReadDataSource(scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        said.clear();
+        for (const auto& shown : DialogSeam::Shown())
+            said.append(shown.Text);
+        const int columns = layout.Type == DataFileTypes::FixedColumns ? static_cast<int>(layout.Fields.size())
+                                                                        : static_cast<int>(layout.Sources.size());
+        TRows rows;
+        for (const QString& key : model.Keys()) {
+            std::vector<std::vector<double>> byColumn;
+            for (int k = 0; k < columns; ++k)
+                byColumn.push_back(model.Column(key, k));
+            for (std::size_t r = 0; r < byColumn.front().size(); ++r) {
+                auto& row = rows.emplace_back();
+                for (int k = 0; k < columns; ++k)
+                    row.push_back(byColumn[static_cast<std::size_t>(k)][r]);
+            }
+        }
+        return rows;
+    }
+
+    // Every path gives the rows expected (to the microsecond of a day number), and says nothing.
+    void ExpectOnEveryPath(const QByteArray& bytes, const TLayout& layout, const TRows& expected)
+    {
+        const QString path = Dir.Write(QStringLiteral("data.txt"), bytes);
+        for (const TPath& way : Paths) {
+            SCOPED_TRACE(way.What);
+            QStringList said;
+            const TRows got = Read(path, layout, way, said);
+            EXPECT_EQ(said, QStringList());
+            ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
+            for (std::size_t r = 0; r < got.size(); ++r) {
+                ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
+                for (std::size_t c = 0; c < got[r].size(); ++c) {
+                    const double tolerance = std::abs(expected[r][c]) * 1e-12 + 1e-12;
+                    EXPECT_NEAR(got[r][c], expected[r][c], tolerance) << "row " << r << " column " << c;
+                }
+            }
+        }
+    }
+
+    kvtest::TempDir Dir;
+};
+
+TFormatSettings Settings(const char* locale)
+{
+    return FormatSettingsForLocale(QLocale(QString::fromLatin1(locale)));
+}
+
+} // namespace
+
+// Times with a fraction of more than three digits, after "." or ",", and a year-first date with
+// PM: the same values in every locale, line by line and in place.
+TEST_F(ReadPaths, TimesReadAlikeOnEveryPathInEveryLocale)
+{
+    const QByteArray text = "A\t13:30:45.1234\t1\n"
+                            "A\t13:30:45,5\t2\n"
+                            "B\t2024/03/15 1:30 PM\t3\n"
+                            "B\t2024-03-15 13:30:45.1234\t4\n"
+                            "B\t1:30:45.25 PM\t5\n";
+    TLayout layout;
+    layout.Type = DataFileTypes::Tab;
+    layout.Sources = {1, 2};
+    const double day = EncodeDate(2024, 3, 15);
+    const double at = EncodeTime(13, 30, 45, 0);
+    const double second = 1.0 / SecsPerDay;
+    const TRows expected = {{at + 0.1234 * second, 1},
+                            {at + 0.5 * second, 2},
+                            {day + EncodeTime(13, 30, 0, 0), 3},
+                            {day + at + 0.1234 * second, 4},
+                            {at + 0.25 * second, 5}};
+    for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        ExpectOnEveryPath(text, layout, expected);
+    }
+}
+
+// Zero bytes in a text file: a stray one is a character of its cell, which is no number then and
+// goes to the equation library, which reads it up to the zero; the zeros of a file laid out ahead
+// of its rows are no row.
+TEST_F(ReadPaths, ZeroBytesReadAlikeOnEveryPath)
+{
+    TLayout layout;
+    layout.Sources = {1, 2, 3};
+    QByteArray stray = "North,1,7.8,1011.0\r\n"
+                       "North,2,6.2,1010.9\r\n"
+                       "South,3,6.0,1008.8";
+    stray += QByteArray(1, '\0') + "\r\nSouth,4,5.5,1008.4\r\n";
+    ExpectOnEveryPath(stray, layout,
+                      {{1, 7.8, 1011.0}, {2, 6.2, 1010.9}, {3, 6.0, 1008.8}, {4, 5.5, 1008.4}});
+
+    const QByteArray ahead = "North,1,7.8,1011.0\r\n"
+                             "North,2,6.2,1010.9\r\n"
+                             "South,3,6.0,1008.8\r\n" +
+                             QByteArray(4096, '\0');
+    ExpectOnEveryPath(ahead, layout, {{1, 7.8, 1011.0}, {2, 6.2, 1010.9}, {3, 6.0, 1008.8}});
+}
+
+// Fixed columns under a header of Japanese names, at the columns an editor shows them in (each
+// Japanese character two wide): the rows on every path, the file in UTF-8 or Shift_JIS.
+TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
+{
+    const QString text = QStringLiteral("装置 [ 時間 ][ 電圧 ][ 温度 ]\r\n"
+                                        "        s       V       C\r\n"
+                                        "dev1        1     2.5   20.25\r\n"
+                                        "dev1        2    2.75   20.5\r\n"
+                                        "dev2        3       3   21\r\n");
+    TLayout layout;
+    layout.Type = DataFileTypes::FixedColumns;
+    layout.Fields = {{5, 12}, {13, 20}, {21, 28}};
+    layout.DummyLine = 1;
+    layout.NameFirst = 1;
+    layout.NameLast = 5;
+    for (const bool shiftJis : {false, true}) {
+        SCOPED_TRACE(shiftJis ? "Shift_JIS" : "UTF-8");
+        ExpectOnEveryPath(shiftJis ? EncodeText(text, CodePages::ShiftJis) : text.toUtf8(), layout,
+                          {{1, 2.5, 20.25}, {2, 2.75, 20.5}, {3, 3, 21}});
+    }
+}
