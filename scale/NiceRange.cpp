@@ -83,6 +83,10 @@ bool OneUnitReadsApart(double v)
     return lower != at && upper != at;
 }
 
+// The finest pitch, in steps of a double at the range's ends. Four keep every tick on a
+// value of its own and an end moved onto the pitch's grid within an eighth of a step of it.
+constexpr double ValueSteps = 4;
+
 bool OnPitchGrid(double end, double pitch)
 {
     const long double r = static_cast<long double>(end) / pitch;
@@ -139,11 +143,43 @@ struct TRangeSearch
     double DataLo = 0, DataHi = 0; // the ends the passes start from
     int FirstSub = 0;
 
+    // The finest pitch the values can show (days on a time axis): a few steps of a double
+    // at the range's ends.
+    double MinPitch = 0;
+
     double Lo = 0, Hi = 0;
     double Pitch = 0;
     int Sub = 0;
-    int Target = 0; // the interval count the candidate search starts at
+    int Target = 0;        // the interval count the candidate search starts at
+    bool Accepted = false; // whether the last search accepted a candidate
 };
+
+// The smallest step m x 10^e (m from 1 to 9) not below `least` that `suits` takes; none (M 0)
+// where no step within twenty decades above it does.
+template <class Suits> TRoundedStep StepAtLeast(long double least, Suits suits)
+{
+    const TRoundedStep start = RoundStep(least);
+    if (start.M == 0) {
+        return start;
+    }
+    int m = start.M == 10 ? 1 : start.M;
+    int e = start.M == 10 ? start.Exponent + 1 : start.Exponent;
+    for (int i = 0; i < 180; ++i) {
+        TRoundedStep step;
+        step.M = m;
+        step.Exponent = e;
+        step.Value = DecimalPower(m, e);
+        step.LeadingDigit = m;
+        if (!(step.Value < least) && suits(step)) {
+            return step;
+        }
+        if (++m == 10) {
+            m = 1;
+            ++e;
+        }
+    }
+    return TRoundedStep{};
+}
 
 // Searches the candidate pitches of the range from its target interval count (down from it on
 // a linked axis, up to a hundred otherwise) for the first whose unit rules accept it, setting
@@ -164,6 +200,7 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
     const int searchLimit = r.Request.Linked ? 0 : 100;
     const int step = r.Request.Linked ? -1 : 1;
     TTimeUnit unit = TTimeUnit::None;
+    r.Accepted = false;
     for (int k = r.Target; k * step < searchLimit; k += step) {
         long double s = std::fabs(static_cast<long double>(r.Hi) - r.Lo) / k;
         const TTimeUnit candidateUnit = r.Time ? SearchTimeUnit(s) : TTimeUnit::None;
@@ -191,9 +228,11 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
                 continue;
             }
             r.Sub = chosen;
+            r.Accepted = true;
             return unit;
         }
         if (CandidateFitsSubCount(unit, n, rounded.LeadingDigit, r.Sub)) {
+            r.Accepted = true;
             return unit;
         }
     }
@@ -273,6 +312,87 @@ TNiceRangeStatus RunPasses(TRangeSearch& r, bool longerYears, bool& gaveUp)
     }
 }
 
+// The ends a right-hand range gives once loaded beside its panel's Y axis (ReadAxisRow): low
+// and high; false where it has no pitch to follow with.
+bool EndsBesidePanel(double max, double min, double pitch, const TDrawAxis& y, double& low, double& high)
+{
+    if (max < min) {
+        pitch = -pitch;
+    }
+    if (!(pitch != 0 && std::isfinite(pitch))) {
+        return false;
+    }
+    FollowPanelSteps(max, min, pitch, y);
+    low = std::min(max, min);
+    high = std::max(max, min);
+    return true;
+}
+
+bool HoldsBesidePanel(double max, double min, double pitch, const TDrawAxis& y, double dataLo, double dataHi)
+{
+    double low = 0, high = 0;
+    return EndsBesidePanel(max, min, pitch, y, low, high) && low <= dataLo && dataHi <= high;
+}
+
+// A right-hand axis spans as many of its steps as its panel's Y axis spans of Y's, its top on
+// its own step grid (ReadAxisRow). Where the range the passes chose would leave data outside
+// it so drawn (a top moved down onto the grid, or more steps than Y has), or where its search
+// accepted nothing and ended on its last candidate (a pitch of the whole span, which spanned
+// eleven times the data), it takes the smallest step that holds the data in Y's number of
+// steps, with its top placed so that the data sit in the middle. The count is the panel's
+// where it suits the step, else the one the step suits.
+void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
+{
+    const double dataLo = r.Request.DataMin;
+    const double dataHi = r.Request.DataMax;
+    const long double steps = (static_cast<long double>(y.Max) - y.Min) / y.Pitch;
+    if (!(steps > 0) || !std::isfinite(static_cast<double>(steps)) || !(dataLo <= dataHi)) {
+        return;
+    }
+    // The span as ranged: a single value is one unit either side of it.
+    const long double span = static_cast<long double>(r.DataHi) - r.DataLo;
+    const long double least = std::max(span / steps, static_cast<long double>(r.MinPitch));
+    const TTimeUnit unit = r.Time ? SearchTimeUnit(least) : TTimeUnit::None;
+    const int linkedSub = r.Request.LinkedSubCount;
+    const auto suits = [&](const TRoundedStep& c) {
+        return SubCountForCandidate(unit, TruncToInt(c.Value), c.LeadingDigit) != 0;
+    };
+    TRoundedStep step = StepAtLeast(ToUnitValue(least, unit), suits);
+    for (int tries = 0; tries < 60 && step.M != 0; ++tries) {
+        const double pitch = static_cast<double>(FromUnitValue(step.Value, unit));
+        // The lowest top on the pitch's grid that is not below the data.
+        const double j0 = std::floor(dataHi / pitch);
+        for (double j = j0 - 1; j <= j0 + 2; j += 1) {
+            double low = 0, high = 0;
+            const double top = j * pitch;
+            const double bottom = static_cast<double>(top - steps * pitch);
+            if (!EndsBesidePanel(top, bottom, pitch, y, low, high) || high < dataHi) {
+                continue;
+            }
+            if (low > dataLo) {
+                break; // the next step
+            }
+            // The room left below, shared with the top.
+            const double up = std::floor(((dataLo - low) - (high - dataHi)) / (2 * pitch));
+            double centredTop = (j + std::max(up, 0.0)) * pitch;
+            double centredBottom = static_cast<double>(centredTop - steps * pitch);
+            if (!HoldsBesidePanel(centredTop, centredBottom, pitch, y, dataLo, dataHi)) {
+                centredTop = top;
+                centredBottom = bottom;
+            }
+            const int n = TruncToInt(step.Value);
+            r.Pitch = pitch;
+            r.Hi = centredTop;
+            r.Lo = centredBottom;
+            r.Sub = CandidateFitsSubCount(unit, n, step.LeadingDigit, linkedSub)
+                        ? linkedSub
+                        : SubCountForCandidate(unit, n, step.LeadingDigit);
+            return;
+        }
+        step = StepAtLeast(static_cast<long double>(step.Value) * (1 + 1e-9L), suits);
+    }
+}
+
 } // namespace
 
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
@@ -313,6 +433,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     r.DataLo = lo;
     r.DataHi = hi;
     r.FirstSub = sub;
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    r.MinPitch = ValueSteps * (std::nextafter(magnitude, HUGE_VAL) - magnitude);
     // Steps of ten years and more are offered only where the unit rules' own year candidates
     // found none: spans of centuries, which would otherwise end on the last candidate, a
     // hundred steps that no unit rule takes.
@@ -323,6 +445,13 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     }
     if (status != TNiceRangeStatus::Ok) {
         return status;
+    }
+    const int bothEnds = TAxisAuto::Min | TAxisAuto::Max;
+    if (request.Linked && request.LinkedY && !IsLogAxis(*request.LinkedY) && !r.PitchGiven &&
+        (r.Flags & bothEnds) == bothEnds &&
+        (!r.Accepted ||
+         !HoldsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, request.DataMin, request.DataMax))) {
+        FitBesidePanel(r, *request.LinkedY);
     }
 
     if (r.Hi < r.Lo) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+struct TDrawAxis;
+
 // The nice range of an axis: from a range of values and the axis row's settings, the maximum,
 // minimum, major pitch and number of minor sub-divisions the axis shows.
 //
@@ -38,6 +40,11 @@ struct TNiceRangeRequest
     // Values whose magnitude is not below this limit are not valid (drawing option
     // InvalidValueCheck).
     double InvalidValueCheck = 1e20;
+    // A right-hand axis: the loaded Y record of its panel, whose step grid the axis follows
+    // when it is loaded (ReadAxisRow). A linked range that would leave data of an automatic
+    // end outside the axis so loaded, or whose search accepted no candidate, becomes the
+    // nearest range of the panel's step count that holds the data. None: no such check.
+    const TDrawAxis* LinkedY = nullptr;
 };
 
 // The choice. Each Write flag says whether that cell gets the value: ends and pitch only when
