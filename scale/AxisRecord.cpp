@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-
 void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length)
 {
     axis.PixelOrigin = origin;

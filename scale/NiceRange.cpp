@@ -154,6 +154,15 @@ struct TRangeSearch
     bool Accepted = false; // whether the last search accepted a candidate
 };
 
+// Whether a candidate step suits the search: with the count chosen, a step the unit rules give
+// a count to; with the count fixed, one that fits it.
+bool StepSuits(const TRangeSearch& r, TTimeUnit unit, const TRoundedStep& step)
+{
+    const int n = TruncToInt(step.Value);
+    return r.ChooseSub ? SubCountForCandidate(unit, n, step.LeadingDigit) != 0
+                       : CandidateFitsSubCount(unit, n, step.LeadingDigit, r.Sub);
+}
+
 // The smallest step m x 10^e (m from 1 to 9) not below `least` that `suits` takes; none (M 0)
 // where no step within twenty decades above it does.
 template <class Suits> TRoundedStep StepAtLeast(long double least, Suits suits)
@@ -205,7 +214,18 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
         long double s = std::fabs(static_cast<long double>(r.Hi) - r.Lo) / k;
         const TTimeUnit candidateUnit = r.Time ? SearchTimeUnit(s) : TTimeUnit::None;
         s = ToUnitValue(s, candidateUnit);
-        const TRoundedStep rounded = RoundStep(s);
+        TRoundedStep rounded = RoundStep(s);
+        // A step finer than the values can tell apart would put labels between the values
+        // the axis can hold (0.03 on values 0.125 apart): the candidate becomes the next
+        // step of the values' own resolution that suits the search.
+        const long double least = ToUnitValue(r.MinPitch, candidateUnit);
+        if (rounded.Value < least) {
+            rounded =
+                StepAtLeast(least, [&](const TRoundedStep& c) { return StepSuits(r, candidateUnit, c); });
+            if (rounded.M == 0) {
+                continue;
+            }
+        }
         const int n = TruncToInt(rounded.Value);
         r.Pitch = static_cast<double>(FromUnitValue(rounded.Value, candidateUnit));
         unit = candidateUnit;

@@ -458,3 +458,43 @@ TEST(NiceAxisRange, LongerYearStepsForCandidatesTheYearRuleRejects)
 }
 
 } // namespace
+
+namespace {
+
+// No step is finer than four steps of a double at the range's ends, so that every tick is a
+// value of its own: 0.5 on values 0.125 apart (it was 0.03 on a target of 99 intervals), 2.5
+// microseconds on a 2024 date-time (whose own step is 0.63 microseconds; it was 0.08).
+// Ranges of ordinary values keep their steps.
+TEST(NiceAxisRange, StepsAreNoFinerThanTheValuesCanTellApart)
+{
+    const double t = EncodeDate(2024, 7, 1) + 0.5;
+    const double us = 1 / 86400e6;
+    const struct
+    {
+        int kind;
+        double lo, hi;
+    } cases[] = {
+        {0, 1e15, 1e15 + 3},         {0, -1e15 - 3, -1e15},       {0, 9.1e15, 9.1e15 + 30},
+        {akTimeAuto, t, t + 5 * us}, {akTimeUser, t, t + 2 * us},
+    };
+    for (const auto& c : cases) {
+        const double end = std::max(std::fabs(c.lo), std::fabs(c.hi));
+        const double least = 4 * (std::nextafter(end, HUGE_VAL) - end);
+        for (const int intervals : {3, 6, 30, 99}) {
+            SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi << " in " << intervals);
+            TStringList row = AxisRow(c.kind, 15, "0", "0", "0", "5");
+            ASSERT_TRUE(NiceAxisRange(row, intervals, false, 0, c.lo, c.hi, DefaultInvalidValueCheck));
+            TDrawAxis axis;
+            ASSERT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
+            EXPECT_GE(axis.Pitch, least) << row.CommaText().toStdString();
+            EXPECT_LE(axis.Min, c.lo);
+            EXPECT_GE(axis.Max, c.hi);
+        }
+    }
+    // A range of ordinary values keeps the step its target asks for.
+    TStringList row = AxisRow(0, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(row, 99, false, 0, 0, 3, DefaultInvalidValueCheck));
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), "0.03");
+}
+
+} // namespace

@@ -145,7 +145,8 @@ TEST(RightAxisRange, RandomRangesHoldTheirDataBesideOrdinaryPanels)
         TData data;
         int intervals;
     } panels[] = {
-        {{-1, 0.99}, 10}, {{0, 9.7}, 5}, {{3, 47}, 5}, {{123.4, 129.9}, 6}, {{-0.37, 1.23}, 8}, {{0.0031, 0.0047}, 5},
+        {{-1, 0.99}, 10},    {{0, 9.7}, 5},      {{3, 47}, 5},
+        {{123.4, 129.9}, 6}, {{-0.37, 1.23}, 8}, {{0.0031, 0.0047}, 5},
     };
     std::mt19937_64 random(20261214);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -164,8 +165,8 @@ TEST(RightAxisRange, RandomRangesHoldTheirDataBesideOrdinaryPanels)
                 ASSERT_LE(panel.R.Min, r.Lo) << i << " drawing " << drawing << ": " << panel.Shown();
                 ASSERT_GE(panel.R.Max, r.Hi) << i << " drawing " << drawing << ": " << panel.Shown();
                 const double steps = AxisSpan(panel.Y) / AxisPitch(panel.Y);
-                const double finest = 8 * (std::nextafter(std::fabs(centre) + width, HUGE_VAL) -
-                                           (std::fabs(centre) + width));
+                const double finest =
+                    8 * (std::nextafter(std::fabs(centre) + width, HUGE_VAL) - (std::fabs(centre) + width));
                 ASSERT_LE(AxisPitch(panel.R), 10 * std::max((r.Hi - r.Lo) / (steps - 2), 2 * finest))
                     << i << " drawing " << drawing << ": " << panel.Shown();
             }
