@@ -433,14 +433,24 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
         return TNiceRangeStatus::NoRange;
     }
+    if ((lo == hi || OneValueInCells(lo, hi)) && log) {
+        // One value: one unit either side, as on every axis. Where the decades that gives miss
+        // the value (a constant of 0.5 got 1 to 10, one of 1e-6 got 1e-4 to 1) a hundredth of
+        // it either side keeps it in its own decade.
+        const double v = lo;
+        const TNiceRangeStatus status = LogRange(cells, r.Flags, v - 1, v + 1, result);
+        if (status != TNiceRangeStatus::Ok || ((!result.WriteMin || result.Min <= v) &&
+                                               (!result.WriteMax || v <= result.Max))) {
+            return status;
+        }
+        const double size = std::fabs(v) * 0.01;
+        return LogRange(cells, r.Flags, v - size, v + size, result);
+    }
     if (lo == hi || OneValueInCells(lo, hi)) {
         // One value: one unit either side (a day on a time axis) where those ends read apart,
-        // else a hundredth of the value. On a logarithmic axis a value below 1 keeps its decade
-        // the same way (1e-300 - 1 has none).
+        // else a hundredth of the value.
         const double size = std::fabs(lo) * 0.01;
-        const double half = log && std::fabs(lo) < 1 ? size
-                            : OneUnitReadsApart(lo)  ? 1.0
-                                                     : std::max(1.0, size);
+        const double half = OneUnitReadsApart(lo) ? 1.0 : std::max(1.0, size);
         hi = lo + half;
         lo -= half;
     }

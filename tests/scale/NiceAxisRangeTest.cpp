@@ -167,6 +167,13 @@ TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
         {"1e-3 to 1e5", 1, 15, 1e-3, 1e5, 5, false, 0, "0.001", "100000", "1", "5"},
         {"a minimum of 0 counts as decade 0", 1, 15, 0, 50, 5, false, 0, "1", "100", "1", "5"},
         {"a top decade not above the bottom one", 1, 15, 0, 0.5, 5, false, 0, "0.0001", "1", "1", "5"},
+        // A constant widened by one either side: 0.003 lies in the decades that gives.
+        {"the constant 0.003", 1, 15, 0.003, 0.003, 5, false, 0, "0.0001", "1", "1", "5"},
+        // Where those decades miss it (1 to 10 for 0.5, 1e-4 to 1 for 1e-6), a hundredth of
+        // the value either side keeps it in its own decade.
+        {"the constant 0.5", 1, 15, 0.5, 0.5, 5, false, 0, "0.1", "1", "1", "5"},
+        {"the constant 1e-6", 1, 15, 1e-6, 1e-6, 5, false, 0, "1E-6", "1E-5", "1", "5"},
+        {"the constant 1e-300", 1, 15, 1e-300, 1e-300, 5, false, 0, "1E-300", "1E-299", "1", "5"},
         // The count of a linked log axis is never written.
         {"a linked axis beside a log panel", 0, 15, 2, 300, 5, true, -1, "1", "1000", "1", "5"},
     };
