@@ -280,24 +280,21 @@ TTimeUnit ChoosePitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
 }
 
 // Moves the automatic ends out to the pitch's grid: the minimum down, the maximum up past the
-// data, year and month ends onto the calendar.
+// data, year and month ends onto the calendar. The grid counts from the start of the
+// calendar for every pitch, so a pitch that does not divide a day (5 hours) gives ends off
+// midnight; steps of a few units in the last place of a date-time do not reach this far
+// (no step is finer than four of those).
 TNiceRangeStatus WidenToPitch(TRangeSearch& r, TTimeUnit unit)
 {
-    // Steps shorter than a day count from the midnight of their end, as the ticks do: tens
-    // of billions of microsecond steps from the start of the calendar would gather the
-    // pitch's own rounding into a part of a step.
-    const bool fromMidnight = r.Time && r.Pitch < 1;
-    const long double loBase = fromMidnight ? std::floor(static_cast<long double>(r.Lo)) : 0;
-    const long double hiBase = fromMidnight ? std::floor(static_cast<long double>(r.Hi)) : 0;
     if (r.Flags & TAxisAuto::Min) {
-        r.Lo = static_cast<double>(loBase + std::floor((r.Lo - loBase) / r.Pitch - X(0.1)) * r.Pitch);
+        r.Lo = static_cast<double>(std::floor(static_cast<long double>(r.Lo) / r.Pitch - X(0.1)) * r.Pitch);
         if (!SnapToCalendar(r.Lo, unit, -HUGE_VAL)) {
             return TNiceRangeStatus::OutOfCalendar;
         }
     }
     if (r.Flags & TAxisAuto::Max) {
         const double dataEnd = r.Hi;
-        r.Hi = static_cast<double>(hiBase + std::floor((r.Hi - hiBase) / r.Pitch + 1) * r.Pitch);
+        r.Hi = static_cast<double>(std::floor(static_cast<long double>(r.Hi) / r.Pitch + 1) * r.Pitch);
         if (!SnapToCalendar(r.Hi, unit, dataEnd)) {
             return TNiceRangeStatus::OutOfCalendar;
         }

@@ -347,6 +347,13 @@ TEST(NiceAxisRange, GivenTimePitches)
         ExpectRange(cases[i], "45000", "45001", pitches[i], "9");
     }
 
+    // A given pitch of five hours: its multiples count from the start of the calendar, 01:00
+    // and 02:00 the next day here (not from midnight, 00:00 to 01:00).
+    const RangeCase fiveHours = {"five hours", 2, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount,
+                                 45001.2, 45001.9, 5, false, 0, "45001.0416666666", "45002.0833333333",
+                                 "0.208333333333333", "5"};
+    ExpectRange(fiveHours, "45000", "45001", "0.208333333333333", "9");
+
     // With the count fixed a year pitch gets no calendar snapping: plain multiples.
     TStringList row = AxisRow(2, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "365.24219878125", "4");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1), DefaultInvalidValueCheck));
