@@ -13,7 +13,10 @@ struct TDrawAxis;
 // above the maximum) and a second pass looks for a pitch that the moved ends are multiples of.
 // Logarithmic axes get whole decades and a pitch of 1. Time axes (kinds 2 and 5) count the
 // pitch in years, months, days, hours, minutes or seconds, and automatic ends of year and month
-// pitches land on the first of a year or month.
+// pitches land on the first of a year or month. No searched pitch is finer than four steps of
+// a double at the range's ends, so that every tick is a value the axis can hold. A right-hand
+// axis given its panel's Y axis (TNiceRangeRequest::LinkedY) holds its data as it is drawn
+// beside that axis.
 //
 // This is arithmetic on values; rows/AxisRows.h reads the cells of an axis row into
 // TNiceRangeCells and writes the chosen values back.
