@@ -93,16 +93,28 @@ bool OnPitchGrid(double end, double pitch)
     return !(std::fabs(r - std::floor(r + X(0.5))) > X(0.1));
 }
 
+// The decades of a logarithmic range from lo to hi. dataLo and dataHi are the values the
+// decades must hold (none, NaN, where lo and hi are a single value widened).
 TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, double hi,
-                          TNiceRangeResult& result)
+                          TNiceRangeResult& result, double dataLo = NAN, double dataHi = NAN)
 {
     if (!(hi > 0)) {
         return TNiceRangeStatus::LogNotPositive;
     }
-    const int highExp = TruncToInt(std::log10(static_cast<long double>(hi)) + X(0.9));
+    int highExp = TruncToInt(std::log10(static_cast<long double>(hi)) + X(0.9));
     int lowExp = lo > 0 ? TruncToInt(std::log10(static_cast<long double>(lo)) - X(0.9)) : 0;
     if (lowExp >= highExp) {
         lowExp = highExp - 4;
+    }
+    // The top decade is the nearest with a tenth of a decade to spare, and the bottom one is
+    // truncated toward decade 0: a maximum less than a tenth of a decade above a whole one
+    // (1100 over 1000), or a minimum below 1 less than a tenth of a decade under one (0.08
+    // under 0.1, 0.9 under 1), stood outside the axis. Such an end moves out a decade.
+    for (int i = 0; i < 2 && DecimalPower(1, highExp) < dataHi; ++i) {
+        ++highExp;
+    }
+    for (int i = 0; i < 2 && dataLo > 0 && DecimalPower(1, lowExp) > dataLo; ++i) {
+        --lowExp;
     }
     result = TNiceRangeResult();
     result.Min = cells.Min;
@@ -452,7 +464,7 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         lo -= half;
     }
     if (log) {
-        return LogRange(cells, r.Flags, lo, hi, result);
+        return LogRange(cells, r.Flags, lo, hi, result, lo, hi);
     }
 
     r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;

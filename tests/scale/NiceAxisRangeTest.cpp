@@ -174,6 +174,11 @@ TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
         {"the constant 0.5", 1, 15, 0.5, 0.5, 5, false, 0, "0.1", "1", "1", "5"},
         {"the constant 1e-6", 1, 15, 1e-6, 1e-6, 5, false, 0, "1E-6", "1E-5", "1", "5"},
         {"the constant 1e-300", 1, 15, 1e-300, 1e-300, 5, false, 0, "1E-300", "1E-299", "1", "5"},
+        // An end less than a tenth of a decade beyond a whole decade moves out a decade
+        // (1000, 0.1 and 1 would leave the value outside the axis).
+        {"up to 1100", 1, 15, 2, 1100, 5, false, 0, "1", "10000", "1", "5"},
+        {"from 0.08", 1, 15, 0.08, 5, 5, false, 0, "0.01", "10", "1", "5"},
+        {"from 0.9", 1, 15, 0.9, 50, 5, false, 0, "0.1", "100", "1", "5"},
         // The count of a linked log axis is never written.
         {"a linked axis beside a log panel", 0, 15, 2, 300, 5, true, -1, "1", "1000", "1", "5"},
     };
