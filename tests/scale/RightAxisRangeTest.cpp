@@ -76,15 +76,20 @@ TEST(RightAxisRange, HoldsItsDataAtTheFirstDrawingAndEveryLaterOne)
         TData y;
         int yIntervals;
         TData r;
+        int rKind;
     } cases[] = {
-        {"beside a sine of eleven steps", {-1, 0.99}, 10, {-62.2, -62.2 + 46.8}},
-        {"epoch times in eighths", {-1, 0.99}, 10, {1e15, 1e15 + 199 * 0.125}},
-        {"from 7.36", {0, 9.7}, 5, {7.36, 9.1}},
-        {"from 7.36 beside eleven steps", {-1, 0.99}, 10, {7.36, 12.5}},
+        {"beside a sine of eleven steps", {-1, 0.99}, 10, {-62.2, -62.2 + 46.8}, 0},
+        {"epoch times in eighths", {-1, 0.99}, 10, {1e15, 1e15 + 199 * 0.125}, 0},
+        {"from 7.36", {0, 9.7}, 5, {7.36, 9.1}, 0},
+        {"from 7.36 beside eleven steps", {-1, 0.99}, 10, {7.36, 12.5}, 0},
+        {"three days of date-times", {-1, 0.99}, 10, {45000.3, 45003.1}, akTimeAuto},
+        {"seven hours of date-times", {0, 9.7}, 5, {45000.3, 45000.3 + 7 / 24.0}, akTimeAuto},
+        {"eight months of date-times", {3, 47}, 5, {45000.3, 45245.1}, akTimeAuto},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TPanel panel;
+        panel.RRow.SetStrings(TAxisRow::Kind, QString::number(c.rKind));
         for (int drawing = 1; drawing <= 3; ++drawing) {
             ASSERT_TRUE(panel.Draw(c.y, c.yIntervals, c.r)) << drawing;
             EXPECT_LE(panel.R.Min, c.r.Lo) << drawing << ": " << panel.Shown();
