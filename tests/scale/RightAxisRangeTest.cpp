@@ -121,7 +121,7 @@ TEST(RightAxisRange, ARangeThatHoldsItsDataStaysAsTheRuleChoseIt)
         EXPECT_EQ(sine.RRow.Strings(TAxisRow::Pitch), QStringLiteral("5"));
     }
 
-    // The linked worked example: 0 .. 9.7 beside six steps of five sub-divisions.
+    // A linked range of 0 .. 9.7 beside six steps of five sub-divisions: -5 .. 10 by 5.
     TDrawAxis y;
     SetAxisGeometry(y, 2000, 10000);
     TAxisRowValues yRow;
