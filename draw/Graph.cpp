@@ -75,7 +75,7 @@ bool RangeAndLoadRow(const TGraphModel& model, TWorkingAxisRow& work, const QStr
                      QString& why, TDrawResult* keep = nullptr)
 {
     QString reason;
-    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason)) {
+    if (!AutoRangeAxis(model, work, row, target, linked, linkedSubCount, &reason, yAxis)) {
         why = OnPageAxis(which, reason);
         return false;
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-
 void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length)
 {
     axis.PixelOrigin = origin;
@@ -34,23 +33,6 @@ bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
     return true;
 }
 
-void FollowLinearPanel(TDrawAxis& axis, const TDrawAxis& y)
-{
-    const bool reversed = axis.Pitch < 0;
-    if (reversed) {
-        std::swap(axis.Max, axis.Min);
-    }
-    const double p = std::fabs(axis.Pitch);
-    const double q = std::fabs(y.Pitch);
-    const double e = y.Pitch > 0 ? y.Max : y.Min;
-    const double f = e / q - std::floor(e / q + 0.01);
-    axis.Max = p * (std::floor(axis.Max / p + 0.01) + f);
-    axis.Min = axis.Max - p * (y.Max - y.Min) / y.Pitch;
-    if (reversed) {
-        std::swap(axis.Max, axis.Min);
-    }
-}
-
 int32_t ClampPosition(long double v)
 {
     if (!(v >= -AxisCoordinateLimit)) { // NaN included
@@ -63,6 +45,23 @@ int32_t ClampPosition(long double v)
 }
 
 } // namespace
+
+void FollowPanelSteps(double& max, double& min, double pitch, const TDrawAxis& y)
+{
+    const bool reversed = pitch < 0;
+    if (reversed) {
+        std::swap(max, min);
+    }
+    const double p = std::fabs(pitch);
+    const double q = std::fabs(y.Pitch);
+    const double e = y.Pitch > 0 ? y.Max : y.Min;
+    const double f = e / q - std::floor(e / q + 0.01);
+    max = p * (std::floor(max / p + 0.01) + f);
+    min = max - p * (y.Max - y.Min) / y.Pitch;
+    if (reversed) {
+        std::swap(max, min);
+    }
+}
 
 bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yAxis)
 {
@@ -99,7 +98,7 @@ bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yA
     if (IsLogAxis(axis)) {
         return FollowLogPanel(axis, *yAxis);
     }
-    FollowLinearPanel(axis, *yAxis);
+    FollowPanelSteps(axis.Max, axis.Min, axis.Pitch, *yAxis);
     return true;
 }
 

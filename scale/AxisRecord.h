@@ -118,6 +118,10 @@ void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length);
 // Y spans of Y's; so its ticks fall on the heights of Y's ticks.
 bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yAxis);
 
+// The ends a right-hand row of the given max, min and pitch (its sign already that of
+// max - min) takes beside the loaded Y record of a linear panel, as ReadAxisRow loads them.
+void FollowPanelSteps(double& max, double& min, double pitch, const TDrawAxis& y);
+
 // Turns Max and Min of a Log record into decades (a value not above 0 becomes decade 0), keeps
 // them one decade apart at least, and sets Pitch to +1 or -1.
 void LogAxisRange(TDrawAxis& axis);

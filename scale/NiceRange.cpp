@@ -83,22 +83,38 @@ bool OneUnitReadsApart(double v)
     return lower != at && upper != at;
 }
 
+// The finest pitch, in steps of a double at the range's ends. Four keep every tick on a
+// value of its own and an end moved onto the pitch's grid within an eighth of a step of it.
+constexpr double ValueSteps = 4;
+
 bool OnPitchGrid(double end, double pitch)
 {
     const long double r = static_cast<long double>(end) / pitch;
     return !(std::fabs(r - std::floor(r + X(0.5))) > X(0.1));
 }
 
+// The decades of a logarithmic range from lo to hi. dataLo and dataHi are the values the
+// decades must hold (none, NaN, where lo and hi are a single value widened).
 TNiceRangeStatus LogRange(const TNiceRangeCells& cells, int flags, double lo, double hi,
-                          TNiceRangeResult& result)
+                          TNiceRangeResult& result, double dataLo = NAN, double dataHi = NAN)
 {
     if (!(hi > 0)) {
         return TNiceRangeStatus::LogNotPositive;
     }
-    const int highExp = TruncToInt(std::log10(static_cast<long double>(hi)) + X(0.9));
+    int highExp = TruncToInt(std::log10(static_cast<long double>(hi)) + X(0.9));
     int lowExp = lo > 0 ? TruncToInt(std::log10(static_cast<long double>(lo)) - X(0.9)) : 0;
     if (lowExp >= highExp) {
         lowExp = highExp - 4;
+    }
+    // The top decade is the nearest with a tenth of a decade to spare, and the bottom one is
+    // truncated toward decade 0: a maximum less than a tenth of a decade above a whole one
+    // (1100 over 1000), or a minimum below 1 less than a tenth of a decade under one (0.08
+    // under 0.1, 0.9 under 1), stood outside the axis. Such an end moves out a decade.
+    for (int i = 0; i < 2 && DecimalPower(1, highExp) < dataHi; ++i) {
+        ++highExp;
+    }
+    for (int i = 0; i < 2 && dataLo > 0 && DecimalPower(1, lowExp) > dataLo; ++i) {
+        --lowExp;
     }
     result = TNiceRangeResult();
     result.Min = cells.Min;
@@ -139,11 +155,52 @@ struct TRangeSearch
     double DataLo = 0, DataHi = 0; // the ends the passes start from
     int FirstSub = 0;
 
+    // The finest pitch the values can show (days on a time axis): a few steps of a double
+    // at the range's ends.
+    double MinPitch = 0;
+
     double Lo = 0, Hi = 0;
     double Pitch = 0;
     int Sub = 0;
-    int Target = 0; // the interval count the candidate search starts at
+    int Target = 0;        // the interval count the candidate search starts at
+    bool Accepted = false; // whether the last search accepted a candidate
 };
+
+// Whether a candidate step suits the search: with the count chosen, a step the unit rules give
+// a count to; with the count fixed, one that fits it.
+bool StepSuits(const TRangeSearch& r, TTimeUnit unit, const TRoundedStep& step)
+{
+    const int n = TruncToInt(step.Value);
+    return r.ChooseSub ? SubCountForCandidate(unit, n, step.LeadingDigit) != 0
+                       : CandidateFitsSubCount(unit, n, step.LeadingDigit, r.Sub);
+}
+
+// The smallest step m x 10^e (m from 1 to 9) not below `least` that `suits` takes; none (M 0)
+// where no step within twenty decades above it does.
+template <class Suits> TRoundedStep StepAtLeast(long double least, Suits suits)
+{
+    const TRoundedStep start = RoundStep(least);
+    if (start.M == 0) {
+        return start;
+    }
+    int m = start.M == 10 ? 1 : start.M;
+    int e = start.M == 10 ? start.Exponent + 1 : start.Exponent;
+    for (int i = 0; i < 180; ++i) {
+        TRoundedStep step;
+        step.M = m;
+        step.Exponent = e;
+        step.Value = DecimalPower(m, e);
+        step.LeadingDigit = m;
+        if (!(step.Value < least) && suits(step)) {
+            return step;
+        }
+        if (++m == 10) {
+            m = 1;
+            ++e;
+        }
+    }
+    return TRoundedStep{};
+}
 
 // Searches the candidate pitches of the range from its target interval count (down from it on
 // a linked axis, up to a hundred otherwise) for the first whose unit rules accept it, setting
@@ -164,11 +221,23 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
     const int searchLimit = r.Request.Linked ? 0 : 100;
     const int step = r.Request.Linked ? -1 : 1;
     TTimeUnit unit = TTimeUnit::None;
+    r.Accepted = false;
     for (int k = r.Target; k * step < searchLimit; k += step) {
         long double s = std::fabs(static_cast<long double>(r.Hi) - r.Lo) / k;
         const TTimeUnit candidateUnit = r.Time ? SearchTimeUnit(s) : TTimeUnit::None;
         s = ToUnitValue(s, candidateUnit);
-        const TRoundedStep rounded = RoundStep(s);
+        TRoundedStep rounded = RoundStep(s);
+        // A step finer than the values can tell apart would put labels between the values
+        // the axis can hold (0.03 on values 0.125 apart): the candidate becomes the next
+        // step of the values' own resolution that suits the search.
+        const long double least = ToUnitValue(r.MinPitch, candidateUnit);
+        if (rounded.Value < least) {
+            rounded =
+                StepAtLeast(least, [&](const TRoundedStep& c) { return StepSuits(r, candidateUnit, c); });
+            if (rounded.M == 0) {
+                continue;
+            }
+        }
         const int n = TruncToInt(rounded.Value);
         r.Pitch = static_cast<double>(FromUnitValue(rounded.Value, candidateUnit));
         unit = candidateUnit;
@@ -191,9 +260,11 @@ TTimeUnit SearchPitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
                 continue;
             }
             r.Sub = chosen;
+            r.Accepted = true;
             return unit;
         }
         if (CandidateFitsSubCount(unit, n, rounded.LeadingDigit, r.Sub)) {
+            r.Accepted = true;
             return unit;
         }
     }
@@ -221,24 +292,21 @@ TTimeUnit ChoosePitch(TRangeSearch& r, bool first, bool longerYears, bool& gaveU
 }
 
 // Moves the automatic ends out to the pitch's grid: the minimum down, the maximum up past the
-// data, year and month ends onto the calendar.
+// data, year and month ends onto the calendar. The grid counts from the start of the
+// calendar for every pitch, so a pitch that does not divide a day (5 hours) gives ends off
+// midnight; steps of a few units in the last place of a date-time do not reach this far
+// (no step is finer than four of those).
 TNiceRangeStatus WidenToPitch(TRangeSearch& r, TTimeUnit unit)
 {
-    // Steps shorter than a day count from the midnight of their end, as the ticks do: tens
-    // of billions of microsecond steps from the start of the calendar would gather the
-    // pitch's own rounding into a part of a step.
-    const bool fromMidnight = r.Time && r.Pitch < 1;
-    const long double loBase = fromMidnight ? std::floor(static_cast<long double>(r.Lo)) : 0;
-    const long double hiBase = fromMidnight ? std::floor(static_cast<long double>(r.Hi)) : 0;
     if (r.Flags & TAxisAuto::Min) {
-        r.Lo = static_cast<double>(loBase + std::floor((r.Lo - loBase) / r.Pitch - X(0.1)) * r.Pitch);
+        r.Lo = static_cast<double>(std::floor(static_cast<long double>(r.Lo) / r.Pitch - X(0.1)) * r.Pitch);
         if (!SnapToCalendar(r.Lo, unit, -HUGE_VAL)) {
             return TNiceRangeStatus::OutOfCalendar;
         }
     }
     if (r.Flags & TAxisAuto::Max) {
         const double dataEnd = r.Hi;
-        r.Hi = static_cast<double>(hiBase + std::floor((r.Hi - hiBase) / r.Pitch + 1) * r.Pitch);
+        r.Hi = static_cast<double>(std::floor(static_cast<long double>(r.Hi) / r.Pitch + 1) * r.Pitch);
         if (!SnapToCalendar(r.Hi, unit, dataEnd)) {
             return TNiceRangeStatus::OutOfCalendar;
         }
@@ -273,6 +341,87 @@ TNiceRangeStatus RunPasses(TRangeSearch& r, bool longerYears, bool& gaveUp)
     }
 }
 
+// The ends a right-hand range gives once loaded beside its panel's Y axis (ReadAxisRow): low
+// and high; false where it has no pitch to follow with.
+bool EndsBesidePanel(double max, double min, double pitch, const TDrawAxis& y, double& low, double& high)
+{
+    if (max < min) {
+        pitch = -pitch;
+    }
+    if (!(pitch != 0 && std::isfinite(pitch))) {
+        return false;
+    }
+    FollowPanelSteps(max, min, pitch, y);
+    low = std::min(max, min);
+    high = std::max(max, min);
+    return true;
+}
+
+bool HoldsBesidePanel(double max, double min, double pitch, const TDrawAxis& y, double dataLo, double dataHi)
+{
+    double low = 0, high = 0;
+    return EndsBesidePanel(max, min, pitch, y, low, high) && low <= dataLo && dataHi <= high;
+}
+
+// A right-hand axis spans as many of its steps as its panel's Y axis spans of Y's, its top on
+// its own step grid (ReadAxisRow). Where the range the passes chose would leave data outside
+// it so drawn (a top moved down onto the grid, or more steps than Y has), or where its search
+// accepted nothing and ended on its last candidate (a pitch of the whole span, which spanned
+// eleven times the data), it takes the smallest step that holds the data in Y's number of
+// steps, with its top placed so that the data sit in the middle. The count is the panel's
+// where it suits the step, else the one the step suits.
+void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
+{
+    const double dataLo = r.Request.DataMin;
+    const double dataHi = r.Request.DataMax;
+    const long double steps = (static_cast<long double>(y.Max) - y.Min) / y.Pitch;
+    if (!(steps > 0) || !std::isfinite(static_cast<double>(steps)) || !(dataLo <= dataHi)) {
+        return;
+    }
+    // The span as ranged: a single value is one unit either side of it.
+    const long double span = static_cast<long double>(r.DataHi) - r.DataLo;
+    const long double least = std::max(span / steps, static_cast<long double>(r.MinPitch));
+    const TTimeUnit unit = r.Time ? SearchTimeUnit(least) : TTimeUnit::None;
+    const int linkedSub = r.Request.LinkedSubCount;
+    const auto suits = [&](const TRoundedStep& c) {
+        return SubCountForCandidate(unit, TruncToInt(c.Value), c.LeadingDigit) != 0;
+    };
+    TRoundedStep step = StepAtLeast(ToUnitValue(least, unit), suits);
+    for (int tries = 0; tries < 60 && step.M != 0; ++tries) {
+        const double pitch = static_cast<double>(FromUnitValue(step.Value, unit));
+        // The lowest top on the pitch's grid that is not below the data.
+        const double j0 = std::floor(dataHi / pitch);
+        for (double j = j0 - 1; j <= j0 + 2; j += 1) {
+            double low = 0, high = 0;
+            const double top = j * pitch;
+            const double bottom = static_cast<double>(top - steps * pitch);
+            if (!EndsBesidePanel(top, bottom, pitch, y, low, high) || high < dataHi) {
+                continue;
+            }
+            if (low > dataLo) {
+                break; // the next step
+            }
+            // The room left below, shared with the top.
+            const double up = std::floor(((dataLo - low) - (high - dataHi)) / (2 * pitch));
+            double centredTop = (j + std::max(up, 0.0)) * pitch;
+            double centredBottom = static_cast<double>(centredTop - steps * pitch);
+            if (!HoldsBesidePanel(centredTop, centredBottom, pitch, y, dataLo, dataHi)) {
+                centredTop = top;
+                centredBottom = bottom;
+            }
+            const int n = TruncToInt(step.Value);
+            r.Pitch = pitch;
+            r.Hi = centredTop;
+            r.Lo = centredBottom;
+            r.Sub = CandidateFitsSubCount(unit, n, step.LeadingDigit, linkedSub)
+                        ? linkedSub
+                        : SubCountForCandidate(unit, n, step.LeadingDigit);
+            return;
+        }
+        step = StepAtLeast(static_cast<long double>(step.Value) * (1 + 1e-9L), suits);
+    }
+}
+
 } // namespace
 
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
@@ -293,19 +442,29 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     if (!(lo > -limit && lo < limit) || !(hi > -limit && hi < limit)) {
         return TNiceRangeStatus::NoRange;
     }
+    if ((lo == hi || OneValueInCells(lo, hi)) && log) {
+        // One value: one unit either side, as on every axis. Where the decades that gives miss
+        // the value (a constant of 0.5 got 1 to 10, one of 1e-6 got 1e-4 to 1) a hundredth of
+        // it either side keeps it in its own decade.
+        const double v = lo;
+        const TNiceRangeStatus status = LogRange(cells, r.Flags, v - 1, v + 1, result);
+        if (status != TNiceRangeStatus::Ok || ((!result.WriteMin || result.Min <= v) &&
+                                               (!result.WriteMax || v <= result.Max))) {
+            return status;
+        }
+        const double size = std::fabs(v) * 0.01;
+        return LogRange(cells, r.Flags, v - size, v + size, result);
+    }
     if (lo == hi || OneValueInCells(lo, hi)) {
         // One value: one unit either side (a day on a time axis) where those ends read apart,
-        // else a hundredth of the value. On a logarithmic axis a value below 1 keeps its decade
-        // the same way (1e-300 - 1 has none).
+        // else a hundredth of the value.
         const double size = std::fabs(lo) * 0.01;
-        const double half = log && std::fabs(lo) < 1 ? size
-                            : OneUnitReadsApart(lo)  ? 1.0
-                                                     : std::max(1.0, size);
+        const double half = OneUnitReadsApart(lo) ? 1.0 : std::max(1.0, size);
         hi = lo + half;
         lo -= half;
     }
     if (log) {
-        return LogRange(cells, r.Flags, lo, hi, result);
+        return LogRange(cells, r.Flags, lo, hi, result, lo, hi);
     }
 
     r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
@@ -313,6 +472,8 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     r.DataLo = lo;
     r.DataHi = hi;
     r.FirstSub = sub;
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    r.MinPitch = ValueSteps * (std::nextafter(magnitude, HUGE_VAL) - magnitude);
     // Steps of ten years and more are offered only where the unit rules' own year candidates
     // found none: spans of centuries, which would otherwise end on the last candidate, a
     // hundred steps that no unit rule takes.
@@ -323,6 +484,13 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     }
     if (status != TNiceRangeStatus::Ok) {
         return status;
+    }
+    const int bothEnds = TAxisAuto::Min | TAxisAuto::Max;
+    if (request.Linked && request.LinkedY && !IsLogAxis(*request.LinkedY) && !r.PitchGiven &&
+        (r.Flags & bothEnds) == bothEnds &&
+        (!r.Accepted ||
+         !HoldsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, request.DataMin, request.DataMax))) {
+        FitBesidePanel(r, *request.LinkedY);
     }
 
     if (r.Hi < r.Lo) {

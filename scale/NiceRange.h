@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+struct TDrawAxis;
+
 // The nice range of an axis: from a range of values and the axis row's settings, the maximum,
 // minimum, major pitch and number of minor sub-divisions the axis shows.
 //
@@ -11,7 +13,10 @@
 // above the maximum) and a second pass looks for a pitch that the moved ends are multiples of.
 // Logarithmic axes get whole decades and a pitch of 1. Time axes (kinds 2 and 5) count the
 // pitch in years, months, days, hours, minutes or seconds, and automatic ends of year and month
-// pitches land on the first of a year or month.
+// pitches land on the first of a year or month. No searched pitch is finer than four steps of
+// a double at the range's ends, so that every tick is a value the axis can hold. A right-hand
+// axis given its panel's Y axis (TNiceRangeRequest::LinkedY) holds its data as it is drawn
+// beside that axis.
 //
 // This is arithmetic on values; rows/AxisRows.h reads the cells of an axis row into
 // TNiceRangeCells and writes the chosen values back.
@@ -38,6 +43,11 @@ struct TNiceRangeRequest
     // Values whose magnitude is not below this limit are not valid (drawing option
     // InvalidValueCheck).
     double InvalidValueCheck = 1e20;
+    // A right-hand axis: the loaded Y record of its panel, whose step grid the axis follows
+    // when it is loaded (ReadAxisRow). A linked range that would leave data of an automatic
+    // end outside the axis so loaded, or whose search accepted no candidate, becomes the
+    // nearest range of the panel's step count that holds the data. None: no such check.
+    const TDrawAxis* LinkedY = nullptr;
 };
 
 // The choice. Each Write flag says whether that cell gets the value: ends and pitch only when

@@ -440,6 +440,29 @@ void PrepareTickFormat(TDrawAxis& axis)
     }
 }
 
+namespace {
+
+// The moment a time label names. Ticks step on uniformly from their first boundary; a step
+// that divides a day (an hour, six hours, ten minutes) keeps them on the day's own multiples
+// of the step, and the label snaps a value a hair off one onto it. A step that does not
+// divide a day (five hours, seven minutes) runs on across midnight off those multiples: a
+// tick at 01:00 after 20:00 by five hours names 01:00 (it was moved on to 05:00), so the
+// label takes the whole clock unit nearest to its tick.
+double LabelTime(const TDrawAxis& axis, double value)
+{
+    if (axis.Pitch < 1 && axis.Pitch > -1) {
+        const double units = ClockUnitsPerDay(axis.Pitch);
+        const double n = ClockStep(axis.Pitch, units);
+        if (units != 0 && n != 0 && std::fmod(units, n) != 0) {
+            const double day = std::floor(value);
+            return day + std::round((value - day) * units) / units;
+        }
+    }
+    return SnapTimeTick(axis, value);
+}
+
+} // namespace
+
 QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, const QString& timeFormat)
 {
     if (axis.Kind == akLog) {
@@ -447,7 +470,7 @@ QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, cons
     }
     if (IsTimeAxis(axis)) {
         using namespace TimeLabelFlags;
-        double t = SnapTimeTick(axis, value);
+        double t = LabelTime(axis, value);
         const int flags = axis.LabelDecimals;
         QString format = axis.Kind == akTimeUser ? timeFormat : QString();
         if (format.isEmpty()) {

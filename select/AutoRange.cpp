@@ -82,13 +82,13 @@ QString WhyNoRange(const TStringList& row, bool log, bool anyOn, double lo, doub
 } // namespace
 
 bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, int linkedSubCount,
-                   QString* message)
+                   QString* message, const TDrawAxis* linkedY)
 {
     // The working form says why a row outside the table cannot be ranged.
     TStringGridModel& axes = *model.StrGridAxis;
     const bool inTable = axisRow >= 0 && axisRow < axes.RowCount();
     TWorkingAxisRow work{inTable ? axes.Rows(axisRow) : TStringList(), {}};
-    if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message)) {
+    if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message, linkedY)) {
         return false;
     }
     WriteAxisChoice(axes, axisRow, work.Chosen);
@@ -110,7 +110,7 @@ void WriteAxisChoice(TStringGridModel& axes, int axisRow, const TAxisRowChoice& 
 }
 
 bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow, int intervals, bool linked,
-                   int linkedSubCount, QString* message)
+                   int linkedSubCount, QString* message, const TDrawAxis* linkedY)
 {
     if (message) {
         message->clear();
@@ -158,7 +158,7 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
     }
 
-    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, limit, message)) {
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, lo, hi, limit, message, linkedY)) {
         if (message && message->isEmpty()) {
             TStringList shown = row;
             WriteChosenCells(work.Chosen, shown);

@@ -5,6 +5,7 @@
 class TGraphModel;
 class TStringGridModel;
 struct TAxisRowChoice;
+struct TDrawAxis;
 struct TWorkingAxisRow;
 
 // The automatic range of one axis before a drawing: the smallest and the largest valid value
@@ -25,13 +26,16 @@ struct TWorkingAxisRow;
 // False, with nothing written, when no range can be formed (see NiceAxisRange); an axis row
 // outside the table, and a kind cell that is not an integer, fail with *message (when given)
 // saying so.
+//
+// linkedY: for a right-hand axis, the loaded Y record of its panel, beside which the range
+// is made to hold the data (NiceAxisRange).
 bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, int linkedSubCount,
-                   QString* message = nullptr);
+                   QString* message = nullptr, const TDrawAxis* linkedY = nullptr);
 
 // The same on a working row (scale/rows/AxisRows.h) of the model's axis row axisRow: the cells
 // are read from it and the choice lands in it; the model is only read.
 bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& row, int axisRow, int intervals, bool linked,
-                   int linkedSubCount, QString* message = nullptr);
+                   int linkedSubCount, QString* message = nullptr, const TDrawAxis* linkedY = nullptr);
 
 // Writes a choice into an axis-table row: the cells whose text changes (ends, pitch,
 // sub-divisions). A row outside the table is left alone.

@@ -105,17 +105,18 @@ bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* y
 }
 
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, double invalidValueCheck, QString* message)
+                   double dataMax, double invalidValueCheck, QString* message, const TDrawAxis* linkedY)
 {
     TWorkingAxisRow work{row, {}};
-    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, dataMin, dataMax, invalidValueCheck, message))
+    if (!NiceAxisRange(work, intervals, linked, linkedSubCount, dataMin, dataMax, invalidValueCheck, message,
+                       linkedY))
         return false;
     WriteChosenCells(work.Chosen, row);
     return true;
 }
 
 bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, double invalidValueCheck, QString* message)
+                   double dataMax, double invalidValueCheck, QString* message, const TDrawAxis* linkedY)
 {
     if (message) {
         message->clear();
@@ -142,6 +143,7 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
     request.DataMin = dataMin;
     request.DataMax = dataMax;
     request.InvalidValueCheck = invalidValueCheck;
+    request.LinkedY = linked ? linkedY : nullptr;
     TNiceRangeResult result;
     const TNiceRangeStatus status = NiceRange(cells, request, result);
     if (status != TNiceRangeStatus::Ok) {

@@ -27,8 +27,11 @@ bool ReadAxisRow(TDrawAxis& axis, const TStringList& row, const TDrawAxis* yAxis
 // an automatic end, a logarithmic axis without a positive maximum) leave *message empty; a
 // kind, flag or sub-division cell that is not an integer, a time range beyond the calendar and
 // a range that yields no pitch set *message (when given) to a text for the user.
+//
+// linkedY: for a right-hand axis, the loaded Y record of its panel (TNiceRangeRequest::LinkedY).
 bool NiceAxisRange(TStringList& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, double invalidValueCheck, QString* message = nullptr);
+                   double dataMax, double invalidValueCheck, QString* message = nullptr,
+                   const TDrawAxis* linkedY = nullptr);
 
 // The numbers a drawing chose for the cells of one axis row. They stay numbers from the
 // ranging to the mapping and become text only when written to the table; an end keeps the
@@ -60,7 +63,8 @@ QString WorkingCellText(const TWorkingAxisRow& row, int col);
 // other cells as above; a choice lands in row.Chosen instead of the cells.
 bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* yAxis);
 bool NiceAxisRange(TWorkingAxisRow& row, int intervals, bool linked, int linkedSubCount, double dataMin,
-                   double dataMax, double invalidValueCheck, QString* message = nullptr);
+                   double dataMax, double invalidValueCheck, QString* message = nullptr,
+                   const TDrawAxis* linkedY = nullptr);
 
 // Writes the chosen cells' texts into the row (cells beyond its end are added).
 void WriteChosenCells(const TAxisRowChoice& chosen, TStringList& row);

@@ -9,6 +9,7 @@
 #include "draw/Tags.h"
 #include "platform/gfx/Images.h"
 #include "platform/rtl/DateTimeText.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "scale/AxisRecord.h"
 #include "scale/Ticks.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -489,12 +491,40 @@ TEST_F(PageGolden, AutomaticAxesFollowTheRangingRulesAndHoldEveryPoint)
         // date-time): an axis of microseconds, each reading at its own place (not one vertical
         // line on a three-day axis).
         {"a five-microsecond burst", akTimeAuto, 0, Series(6, t2024 + 200.5, us, 0, 1), 0, 0, 0, 0,
-         [us](const TDrawPass& pass, const TPageLabels&, const std::vector<QPoint>& marks) {
+         [us](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>& marks) {
              EXPECT_LT(pass.AxisX.Max - pass.AxisX.Min, 20 * us);
              std::vector<int> xs;
              for (const QPoint& p : marks)
                  xs.push_back(p.x());
              EXPECT_EQ(Distinct(xs), 6u);
+             // No step finer than four of a date-time's own steps (0.63 us in 2024): every
+             // label names a moment of its own (a step of 0.08 us labelled 0.0000006,
+             // 0.0000019, ... where the readings are).
+             const double t = pass.AxisX.Max;
+             EXPECT_GE(pass.AxisX.Pitch, 4 * (std::nextafter(t, HUGE_VAL) - t));
+             EXPECT_EQ(labels.X.size(), QSet<QString>(labels.X.begin(), labels.X.end()).size())
+                 << labels.X.join(u'|').toStdString();
+         }},
+        // Values 0.125 apart: a step of 0.5 at least, labels at values of their own (a step of
+        // 0.03 put 0.96 and 2.04 on the readings 1 and 2, and the labels 30 or 45 px apart).
+        {"1e15 to 1e15+3 on Y", 0, 0, Series(13, 0, 1, 1e15, 0.25), 0, 0, 0, 0,
+         [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>& marks) {
+             EXPECT_GE(pass.AxisY[0].Pitch, 0.5);
+             EXPECT_GE(labels.Y.size(), 3);
+             EXPECT_EQ(labels.Y.size(), QSet<QString>(labels.Y.begin(), labels.Y.end()).size())
+                 << labels.Y.join(u'|').toStdString();
+             std::vector<int> ys;
+             for (const QPoint& p : marks)
+                 ys.push_back(p.y());
+             EXPECT_EQ(Distinct(ys), 13u);
+             // Each label names a value of its own ("0.96" and "0.99" both read 1e15 + 1).
+             std::set<double> named;
+             for (const QString& label : labels.Y) {
+                 double v = 0;
+                 ASSERT_TRUE(TryStrToFloat(label, v)) << label.toStdString();
+                 named.insert(v);
+             }
+             EXPECT_EQ(named.size(), std::size_t(labels.Y.size())) << labels.Y.join(u'|').toStdString();
          }},
         {"1e15 to 1e15+2 on Y", 0, 0, Series(11, 0, 1, 1e15, 0.2), 0, 0, 0, 0,
          [](const TDrawPass& pass, const TPageLabels& labels, const std::vector<QPoint>& marks) {

@@ -167,6 +167,18 @@ TEST(NiceAxisRange, LogarithmicAxesGetWholeDecades)
         {"1e-3 to 1e5", 1, 15, 1e-3, 1e5, 5, false, 0, "0.001", "100000", "1", "5"},
         {"a minimum of 0 counts as decade 0", 1, 15, 0, 50, 5, false, 0, "1", "100", "1", "5"},
         {"a top decade not above the bottom one", 1, 15, 0, 0.5, 5, false, 0, "0.0001", "1", "1", "5"},
+        // A constant widened by one either side: 0.003 lies in the decades that gives.
+        {"the constant 0.003", 1, 15, 0.003, 0.003, 5, false, 0, "0.0001", "1", "1", "5"},
+        // Where those decades miss it (1 to 10 for 0.5, 1e-4 to 1 for 1e-6), a hundredth of
+        // the value either side keeps it in its own decade.
+        {"the constant 0.5", 1, 15, 0.5, 0.5, 5, false, 0, "0.1", "1", "1", "5"},
+        {"the constant 1e-6", 1, 15, 1e-6, 1e-6, 5, false, 0, "1E-6", "1E-5", "1", "5"},
+        {"the constant 1e-300", 1, 15, 1e-300, 1e-300, 5, false, 0, "1E-300", "1E-299", "1", "5"},
+        // An end less than a tenth of a decade beyond a whole decade moves out a decade
+        // (1000, 0.1 and 1 would leave the value outside the axis).
+        {"up to 1100", 1, 15, 2, 1100, 5, false, 0, "1", "10000", "1", "5"},
+        {"from 0.08", 1, 15, 0.08, 5, 5, false, 0, "0.01", "10", "1", "5"},
+        {"from 0.9", 1, 15, 0.9, 50, 5, false, 0, "0.1", "100", "1", "5"},
         // The count of a linked log axis is never written.
         {"a linked axis beside a log panel", 0, 15, 2, 300, 5, true, -1, "1", "1000", "1", "5"},
     };
@@ -340,6 +352,13 @@ TEST(NiceAxisRange, GivenTimePitches)
         ExpectRange(cases[i], "45000", "45001", pitches[i], "9");
     }
 
+    // A given pitch of five hours: its multiples count from the start of the calendar, 01:00
+    // and 02:00 the next day here (not from midnight, 00:00 to 01:00).
+    const RangeCase fiveHours = {"five hours", 2, TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::SubCount,
+                                 45001.2, 45001.9, 5, false, 0, "45001.0416666666", "45002.0833333333",
+                                 "0.208333333333333", "5"};
+    ExpectRange(fiveHours, "45000", "45001", "0.208333333333333", "9");
+
     // With the count fixed a year pitch gets no calendar snapping: plain multiples.
     TStringList row = AxisRow(2, TAxisAuto::Min | TAxisAuto::Max, "0", "0", "365.24219878125", "4");
     ASSERT_TRUE(NiceAxisRange(row, 5, false, 0, At(2003, 5, 1), At(2007, 2, 1), DefaultInvalidValueCheck));
@@ -455,6 +474,46 @@ TEST(NiceAxisRange, LongerYearStepsForCandidatesTheYearRuleRejects)
         EXPECT_NEAR(static_cast<double>(step.Years), c.years, c.years * 1e-12) << c.candidate;
         EXPECT_EQ(step.SubCount, c.sub) << c.candidate;
     }
+}
+
+} // namespace
+
+namespace {
+
+// No step is finer than four steps of a double at the range's ends, so that every tick is a
+// value of its own: 0.5 on values 0.125 apart (it was 0.03 on a target of 99 intervals), 2.5
+// microseconds on a 2024 date-time (whose own step is 0.63 microseconds; it was 0.08).
+// Ranges of ordinary values keep their steps.
+TEST(NiceAxisRange, StepsAreNoFinerThanTheValuesCanTellApart)
+{
+    const double t = EncodeDate(2024, 7, 1) + 0.5;
+    const double us = 1 / 86400e6;
+    const struct
+    {
+        int kind;
+        double lo, hi;
+    } cases[] = {
+        {0, 1e15, 1e15 + 3},         {0, -1e15 - 3, -1e15},       {0, 9.1e15, 9.1e15 + 30},
+        {akTimeAuto, t, t + 5 * us}, {akTimeUser, t, t + 2 * us},
+    };
+    for (const auto& c : cases) {
+        const double end = std::max(std::fabs(c.lo), std::fabs(c.hi));
+        const double least = 4 * (std::nextafter(end, HUGE_VAL) - end);
+        for (const int intervals : {3, 6, 30, 99}) {
+            SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi << " in " << intervals);
+            TStringList row = AxisRow(c.kind, 15, "0", "0", "0", "5");
+            ASSERT_TRUE(NiceAxisRange(row, intervals, false, 0, c.lo, c.hi, DefaultInvalidValueCheck));
+            TDrawAxis axis;
+            ASSERT_TRUE(ReadAxisRow(axis, row, nullptr)) << row.CommaText().toStdString();
+            EXPECT_GE(axis.Pitch, least) << row.CommaText().toStdString();
+            EXPECT_LE(axis.Min, c.lo);
+            EXPECT_GE(axis.Max, c.hi);
+        }
+    }
+    // A range of ordinary values keeps the step its target asks for.
+    TStringList row = AxisRow(0, 15, "0", "0", "0", "5");
+    ASSERT_TRUE(NiceAxisRange(row, 99, false, 0, 0, 3, DefaultInvalidValueCheck));
+    EXPECT_EQ(Text(row, TAxisRow::Pitch), "0.03");
 }
 
 } // namespace

@@ -325,6 +325,43 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
     EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-6, false), QStringLiteral("-6:00"));
 }
 
+// Steps that do not divide a day run on across midnight off the day's multiples of the step;
+// each label names its own tick (the tick at 01:00 after 20:00 by five hours read 5:00).
+TEST(FormatTickLabel, StepsThatDoNotDivideADayNameTheirOwnTicks)
+{
+    const struct
+    {
+        double min, max, pitch;
+        QStringList times; // the time of day each major label ends with
+    } cases[] = {
+        {45001 + 1 / 24.0, 45002 + 2 / 24.0, 5 / 24.0, {"5:00", "10:00", "15:00", "20:00", "1:00"}},
+        {45001 + 1420 / 1440.0, 45002 + 20 / 1440.0, 7 / 1440.0,
+         {"23:41", "23:48", "23:55", "0:02", "0:09", "0:16"}},
+        // A step that divides the day keeps its labels on the day's multiples.
+        {45001 + 20 / 24.0, 45002 + 4 / 24.0, 2 / 24.0, {"20:00", "22:00", "", "2:00", "4:00"}},
+    };
+    for (const auto& c : cases) {
+        TDrawAxis axis;
+        axis.Kind = akTimeAuto;
+        axis.Min = c.min;
+        axis.Max = c.max;
+        axis.Pitch = c.pitch;
+        axis.SubCount = 5;
+        SetAxisGeometry(axis, 0, 10000);
+        PrepareTickFormat(axis);
+        const std::vector<double> ticks = TickValues(axis, 0, true);
+        ASSERT_EQ(ticks.size(), std::size_t(c.times.size())) << c.pitch;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const QString label = FormatTickLabel(axis, ticks[i], false);
+            const QString expected = c.times[qsizetype(i)];
+            if (expected.isEmpty())
+                EXPECT_FALSE(label.contains(u':')) << label.toStdString();
+            else
+                EXPECT_TRUE(label.endsWith(QStringLiteral("\\n") + expected)) << label.toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {
