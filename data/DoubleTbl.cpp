@@ -104,6 +104,14 @@ void* ReserveAligned(std::size_t bytes)
     return reinterpret_cast<void*>(aligned);
 }
 
+// Room for the rows to come: half as much again, and at first a few dozen rows only. A file
+// may hold thousands of blocks of a row or two; room for a thousand rows in each of their
+// columns cost tens of kilobytes a block.
+std::size_t GrownCapacity(std::size_t capacity)
+{
+    return capacity + std::max<std::size_t>(capacity / 2, 32);
+}
+
 bool IsMissingBits(double v)
 {
     return std::memcmp(&v, &MissingValue, sizeof v) == 0;
@@ -251,7 +259,7 @@ int TDoubleTbl::AddRow(const double* values, int count)
 
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + 1;
     if (needed > m_capacity)
-        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
+        Reserve(std::max(needed, GrownCapacity(m_capacity)));
     const int row = m_rowCount;
     const int columns = static_cast<int>(m_columns.size());
     for (int c = 0; c < columns; ++c) {
@@ -296,7 +304,7 @@ void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
     if (needed > m_capacity)
-        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
+        Reserve(std::max(needed, GrownCapacity(m_capacity)));
     const int first = m_rowCount;
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
         TColumn& column = m_columns[static_cast<std::size_t>(c)];
