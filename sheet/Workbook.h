@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -144,6 +146,10 @@ public:
     // reader gave no reason. A reader sets it where it gives up.
     const QString& FailReason() const { return FFailReason; }
     void SetFailReason(const QString& reason) { FFailReason = reason; }
+    // Why a part reader gave up, when it knows better than "damaged": the book reader says it
+    // with the part's name. Taken (and cleared) by whoever words the failure.
+    void SetPartFailCause(const QString& cause) { FPartFailCause = cause; }
+    QString TakePartFailCause() { return std::exchange(FPartFailCause, QString()); }
     // The A1-style name of a place counted from 0 (column letters go on past XFD).
     static QString CellName(int col, int row);
 
@@ -190,6 +196,7 @@ public:
 
 private:
     QString FFailReason;
+    QString FPartFailCause;
     bool ReadXlsx();
     bool ReadBiff();
     // Forgets the book after a failed reading.
