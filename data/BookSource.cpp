@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -322,7 +323,14 @@ private:
             }
             if (table != nullptr) {
                 Remember(table);
-                Book.ChargeBytes(qint64(S.DataColumns) * qint64(sizeof(double)));
+                // What the block holds now beyond what was counted: the cells its table
+                // stores (a calculated column without equation stores none).
+                std::size_t& counted = Charged[table];
+                const std::size_t held = table->StoredCellBytes();
+                if (held > counted) {
+                    Book.ChargeBytes(qint64(held - counted));
+                    counted = held;
+                }
             }
         }
         Clear();
@@ -355,6 +363,7 @@ private:
     bool Broken = false;
     bool Taken = false;
     std::vector<TDoubleTbl*> Filled;
+    std::unordered_map<const TDoubleTbl*, std::size_t> Charged;
     std::exception_ptr TableError;
 };
 

@@ -247,6 +247,15 @@ bool TDoubleTbl::IsColumnStored(int col) const
            m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
 }
 
+std::size_t TDoubleTbl::StoredCellBytes() const
+{
+    std::size_t columns = 0;
+    for (const TColumn& column : m_columns)
+        if (column.Cells != nullptr)
+            ++columns;
+    return columns * static_cast<std::size_t>(m_rowCount) * sizeof(double);
+}
+
 int TDoubleTbl::AddRow(const double* values, int count)
 {
     if (values == nullptr || count < 0)

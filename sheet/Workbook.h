@@ -213,9 +213,9 @@ private:
     // Null until the first reading: a book that was never opened has no sheet list.
     std::unique_ptr<std::vector<std::unique_ptr<TWorksheet>>> FSheets;
     // All shared strings one after the other in one buffer, and where each ends: a book of
-    // millions of short texts costs their characters and one number each.
+    // millions of short texts costs their characters and one 32-bit number each.
     QString FSharedText;
-    std::vector<qsizetype> FSharedEnds;
+    std::vector<uint32_t> FSharedEnds;
     // Case-folded text -> first position, so that a text cell added by its text finds its
     // entry without a walk over the whole list. Built at the first search.
     mutable QHash<QString, int> FSharedLookup;
