@@ -2,7 +2,7 @@
 """Whole Kurvex processes over many blocks and many data files.
 
   scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--files 1000,10000]
-                          [--text-mib 64] [--limit 600]
+                          [--text-mib 4] [--limit 600]
 
 Blocks: the sample project over a weather-like file whose station column holds a new name on
 every line, so every line is a block of its own. Files: the sample project listing that many
@@ -100,7 +100,7 @@ def main():
     parser.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
     parser.add_argument("--blocks", default="10000,100000")
     parser.add_argument("--files", default="1000,10000")
-    parser.add_argument("--text-mib", type=int, default=64)
+    parser.add_argument("--text-mib", type=int, default=4)
     parser.add_argument("--limit", type=int, default=600)
     args = parser.parse_args()
     print(f"load {os.getloadavg()[0]:.1f}", flush=True)
@@ -138,6 +138,9 @@ def main():
             while len(text) < args.text_mib << 20:
                 text += "".join(weather_lines(10000, i)).encode()
                 i += 10000
+            # Whole lines, within the program's limit for one message (64 MiB).
+            del text[text.rindex(b"\n", 0, min(len(text), 64 << 20) - 1) + 1:]
+            i = text.count(b"\n") - 1
             show(f"{args.text_mib} MiB data text ({i} blocks)",
                  run(args.kurvex, project, work, args.limit, bytes(text)), args.limit)
     finally:
