@@ -325,11 +325,14 @@ private:
                 Remember(table);
                 // What the block holds now beyond what was counted: the cells its table
                 // stores (a calculated column without equation stores none).
-                std::size_t& counted = Charged[table];
+                if (table != CountedTable) {
+                    CountedTable = table;
+                    Counted = &Charged[table];
+                }
                 const std::size_t held = table->StoredCellBytes();
-                if (held > counted) {
-                    Book.ChargeBytes(qint64(held - counted));
-                    counted = held;
+                if (held > *Counted) {
+                    Book.ChargeBytes(qint64(held - *Counted));
+                    *Counted = held;
                 }
             }
         }
@@ -363,7 +366,10 @@ private:
     bool Broken = false;
     bool Taken = false;
     std::vector<TDoubleTbl*> Filled;
+    // What each block's table was counted at, and the one of the rows coming now.
     std::unordered_map<const TDoubleTbl*, std::size_t> Charged;
+    const TDoubleTbl* CountedTable = nullptr;
+    std::size_t* Counted = nullptr;
     std::exception_ptr TableError;
 };
 
