@@ -126,7 +126,8 @@ public:
         }
         const std::size_t count = static_cast<std::size_t>(files.Count());
         std::size_t same = 0;
-        while (same < count && same < m_texts.size() && files[static_cast<int>(same)].isSharedWith(m_texts[same]))
+        while (same < count && same < m_texts.size() &&
+               files[static_cast<int>(same)].isSharedWith(m_texts[same]))
             ++same;
         if (same < m_texts.size()) {
             m_texts.resize(same);

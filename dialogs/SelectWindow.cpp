@@ -1327,7 +1327,8 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
             n->setExpanded(true);
     };
     const auto add = [this](QTreeWidgetItem* parent, const QString& text) {
-        auto* n = parent != nullptr ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(TreeView1, {text});
+        auto* n =
+            parent != nullptr ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(TreeView1, {text});
         UpdateNodeImage(n, -2);
         m_builtNodeRows.emplace(n, -1);
         if (m_nodeIndexValid)
@@ -1359,7 +1360,8 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
             current = found;
         }
         g.SetObjects(TBlockRow::color, r, current);
-        if (const auto made = m_builtNodeRows.find(current); made != m_builtNodeRows.end() && made->second < 0)
+        if (const auto made = m_builtNodeRows.find(current);
+            made != m_builtNodeRows.end() && made->second < 0)
             made->second = r;
         UpdateNodeImage(current, r);
     }
@@ -1376,7 +1378,8 @@ bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node)
     return result;
 }
 
-bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node, std::unordered_map<const QTreeWidgetItem*, int>& rows)
+bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node,
+                                       std::unordered_map<const QTreeWidgetItem*, int>& rows)
 {
     if (node == nullptr)
         return false;
@@ -1388,7 +1391,8 @@ bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node, std::unordered_map
         if (rows.empty()) {
             rows.emplace(nullptr, -1);
             for (int r = 1; r < StrGridBlock->RowCount(); ++r)
-                rows.emplace(static_cast<const QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)), r);
+                rows.emplace(static_cast<const QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)),
+                             r);
         }
         const auto found = rows.find(leaf);
         return found != rows.end() ? found->second : -1;

@@ -1281,7 +1281,8 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
             keep(pending, number);
     };
     if (sparse) {
-        note(0, count, [&](std::size_t at, std::uint32_t number) { noted.emplace_back(std::uint32_t(at), number); });
+        note(0, count,
+             [&](std::size_t at, std::uint32_t number) { noted.emplace_back(std::uint32_t(at), number); });
     } else if (threads <= 1) {
         note(0, count, [&](std::size_t at, std::uint32_t number) { last[at] = number; });
     } else {

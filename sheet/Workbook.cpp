@@ -368,8 +368,9 @@ int TWorkbook::AddSharedString(const QString& text)
     // Each ends at a 32-bit offset: a text of four billion characters would need far more
     // memory than any book may take.
     if (FSharedText.size() + text.size() > qsizetype(UINT32_MAX)) {
-        FFailReason = QStringLiteral("The book's shared strings hold more than four billion characters: it is "
-                                     "not read.");
+        FFailReason =
+            QStringLiteral("The book's shared strings hold more than four billion characters: it is "
+                           "not read.");
         throw Exception(FFailReason);
     }
     // Its characters and where it ends. The characters count as written: the buffer grows in

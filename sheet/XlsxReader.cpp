@@ -150,11 +150,13 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
     const QString cause = book.TakePartFailCause();
     if (!ok && book.FailReason().isEmpty() && !part.isEmpty()) {
         if (!cause.isEmpty())
-            book.SetFailReason(QStringLiteral("The part \"%1\" of the book cannot be read: %2.").arg(part, cause));
+            book.SetFailReason(
+                QStringLiteral("The part \"%1\" of the book cannot be read: %2.").arg(part, cause));
         else
-            book.SetFailReason(QStringLiteral("The part \"%1\" of the book cannot be read: it is missing, or no "
-                                              "well-formed XML, or nested too deeply.")
-                                   .arg(part));
+            book.SetFailReason(
+                QStringLiteral("The part \"%1\" of the book cannot be read: it is missing, or no "
+                               "well-formed XML, or nested too deeply.")
+                    .arg(part));
     }
     (void)missing;
     return ok;

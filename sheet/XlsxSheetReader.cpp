@@ -162,7 +162,6 @@ public:
     const char* LimitReason() const { return FX.LimitReason(); }
 
 private:
-
     bool Fail()
     {
         FFailed = true;

@@ -448,13 +448,16 @@ TEST_F(BookSource, ABookOfNumbersAndSharedTextsCountsWhatItHolds)
     for (int r = 1; r <= 2000; ++r) {
         QString cells = Num(QStringLiteral("A%1").arg(r), r) + Num(QStringLiteral("B%1").arg(r), 2 * r);
         for (const char column : {'C', 'D', 'E'}) {
-            cells += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(QChar(column)).arg(r).arg(strings.size());
+            cells += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>")
+                         .arg(QChar(column))
+                         .arg(r)
+                         .arg(strings.size());
             strings << QStringLiteral("%1-%2").arg(QChar(column)).arg(r, 5, 10, QChar(u'0'));
         }
         rows += Row(r, cells);
     }
-    const QString path =
-        xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(rows)}}, strings).Save(Dir, QStringLiteral("texts.xlsx"));
+    const QString path = xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(rows)}}, strings)
+                             .Save(Dir, QStringLiteral("texts.xlsx"));
     Sel.SetSourceColumns({0, 1, 2, 3, 4});
     SetBookMemoryLimit(230000);
     Read(path);

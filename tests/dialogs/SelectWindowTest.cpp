@@ -1496,8 +1496,9 @@ QString ItemPath(const QTreeWidgetItem* item)
     QString path;
     for (; item != nullptr; item = item->parent()) {
         const QTreeWidgetItem* parent = item->parent();
-        const int at = parent != nullptr ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(item))
-                                         : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
+        const int at = parent != nullptr
+                           ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(item))
+                           : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
         path.prepend(QString::number(at) + u'/');
     }
     return path;
@@ -1529,12 +1530,19 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
         {"two files, same names", {{"f", "", {"a", "b"}}, {"g", "", {"b", "a"}}, {"f", "", {"b", "e"}}}},
         {"letter case", {{"f", "", {"a", "A", "b"}}, {"F", "", {"B", "c"}}}},
         {"empty names", {{"f", "", {"NULL_STRING", "a", "NULL_STRING"}}, {"g", "", {"NULL_STRING"}}}},
-        {"sheets", {{"book", "S1", {"a", "b"}}, {"book", "S2", {"a"}}, {"book", "", {"S1", "s2"}}, {"book", "s1", {"c"}}}},
+        {"sheets",
+         {{"book", "S1", {"a", "b"}},
+          {"book", "S2", {"a"}},
+          {"book", "", {"S1", "s2"}},
+          {"book", "s1", {"c"}}}},
         {"no names", {{"f", "", {""}}, {"g", "", {""}}, {"f", "", {"a"}}}},
         {"after a delete", {{"f", "", {"a", "b", "c"}}, {"f", "", {"b", "d"}}, {"g", "", {"a"}}}, "-0/1", 0},
         {"after a file's delete", {{"f", "", {"a"}}, {"g", "", {"a"}}, {"f", "", {"a", "b"}}}, "-0", 1},
         {"after a move", {{"f", "", {"a", "b", "c"}}, {"g", "", {"x"}}, {"f", "", {"b", "d"}}}, "^0/2", 1},
-        {"after a file's move", {{"f", "", {"a"}}, {"g", "", {"a"}}, {"g", "", {"b"}}, {"f", "", {"c"}}}, "^1", 1},
+        {"after a file's move",
+         {{"f", "", {"a"}}, {"g", "", {"a"}}, {"g", "", {"b"}}, {"f", "", {"c"}}},
+         "^1",
+         1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1563,7 +1571,8 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
             // The walk over the rows this read added.
             std::vector<const TNode*> nodes;
             for (int row = first; row < M.BlockRowCount(); ++row) {
-                TNode* n = Child(before, Block(TBlockRow::FileName, row), true, Block(TBlockRow::FileName, row));
+                TNode* n =
+                    Child(before, Block(TBlockRow::FileName, row), true, Block(TBlockRow::FileName, row));
                 if (const QString s = Block(TBlockRow::SheetName, row); !s.isEmpty())
                     n = Child(*n, s, false, s);
                 if (const QString b = Block(TBlockRow::SourceName, row); !b.isEmpty())
@@ -1577,7 +1586,8 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
             for (int row = first; row < M.BlockRowCount(); ++row) {
                 QString expected;
                 PathOf(before, nodes[static_cast<std::size_t>(row - first)], expected);
-                const auto* item = static_cast<const QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row));
+                const auto* item =
+                    static_cast<const QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row));
                 ASSERT_NE(item, nullptr) << "row " << row;
                 EXPECT_EQ(ItemPath(item), expected) << "row " << row;
             }
