@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -322,7 +323,17 @@ private:
             }
             if (table != nullptr) {
                 Remember(table);
-                Book.ChargeBytes(qint64(S.DataColumns) * qint64(sizeof(double)));
+                // What the block holds now beyond what was counted: the cells its table
+                // stores (a calculated column without equation stores none).
+                if (table != CountedTable) {
+                    CountedTable = table;
+                    Counted = &Charged[table];
+                }
+                const std::size_t held = table->StoredCellBytes();
+                if (held > *Counted) {
+                    Book.ChargeBytes(qint64(held - *Counted));
+                    *Counted = held;
+                }
             }
         }
         Clear();
@@ -355,6 +366,10 @@ private:
     bool Broken = false;
     bool Taken = false;
     std::vector<TDoubleTbl*> Filled;
+    // What each block's table was counted at, and the one of the rows coming now.
+    std::unordered_map<const TDoubleTbl*, std::size_t> Charged;
+    const TDoubleTbl* CountedTable = nullptr;
+    std::size_t* Counted = nullptr;
     std::exception_ptr TableError;
 };
 

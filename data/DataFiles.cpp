@@ -13,8 +13,10 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sys/stat.h>
 
@@ -99,18 +101,73 @@ TFileSignature FileSignature(const QString& path)
 
 namespace {
 
+// The compared keys of the loaded entries, kept from one look-up to the next: a project that
+// lists thousands of files looks each of them up among all those loaded before it, and working
+// out every entry's key anew (a path expansion and a file query each) made such a list
+// quadratic. An entry's key depends on its text, the data folder, whether that folder exists
+// and the current folder; an entry whose text is no longer the very text kept (the list's
+// strings are shared with the copies kept here, so an edit or a new list shows as a text not
+// shared) has its key worked out again, with those after it.
+class TLoadedKeys
+{
+public:
+    int Find(const TDataFileFormat& format, const TStringList& files, const QString& key)
+    {
+        const QString current = QDir::currentPath();
+        const bool folder = !format.DataDir.isEmpty() && DirectoryExists(ToSlashPath(format.DataDir));
+        if (&files != m_files || format.DataDir != m_dataDir || current != m_current || folder != m_folder) {
+            m_files = &files;
+            m_dataDir = format.DataDir;
+            m_current = current;
+            m_folder = folder;
+            m_texts.clear();
+            m_keys.clear();
+            m_first.clear();
+        }
+        const std::size_t count = static_cast<std::size_t>(files.Count());
+        std::size_t same = 0;
+        while (same < count && same < m_texts.size() &&
+               files[static_cast<int>(same)].isSharedWith(m_texts[same]))
+            ++same;
+        if (same < m_texts.size()) {
+            m_texts.resize(same);
+            m_keys.resize(same);
+            m_first.clear();
+            for (std::size_t i = 0; i < same; ++i)
+                Note(i);
+        }
+        for (std::size_t i = same; i < count; ++i) {
+            const QString& text = files[static_cast<int>(i)];
+            QString storedArchive, storedPath;
+            SplitReference(ResolveDataPath(&format, text, false), storedArchive, storedPath);
+            m_texts.push_back(text);
+            m_keys.push_back(ComparedKey(storedPath, storedArchive));
+            Note(i);
+        }
+        return m_first.value(key, -1);
+    }
+
+private:
+    // The first entry of a key is the one found.
+    void Note(std::size_t i)
+    {
+        if (!m_first.contains(m_keys[i]))
+            m_first.insert(m_keys[i], static_cast<int>(i));
+    }
+
+    const TStringList* m_files = nullptr;
+    QString m_dataDir, m_current;
+    bool m_folder = false;
+    std::vector<QString> m_texts, m_keys;
+    QHash<QString, int> m_first;
+};
+
 // The loaded-file entry of a file (or an archive member); -1 when it has none.
 int FindLoadedEntry(const TDataFileFormat& format, const TStringList& files, const QString& path,
                     const QString& archive)
 {
-    const QString key = ComparedKey(path, archive);
-    for (int i = 0; i < files.Count(); ++i) {
-        QString storedArchive, storedPath;
-        SplitReference(ResolveDataPath(&format, files[i], false), storedArchive, storedPath);
-        if (ComparedKey(storedPath, storedArchive) == key)
-            return i;
-    }
-    return -1;
+    static TLoadedKeys keys;
+    return keys.Find(format, files, ComparedKey(path, archive));
 }
 
 // Whether the file is a spreadsheet book by its name and its first bytes (a zip container or a

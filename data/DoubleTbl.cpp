@@ -68,10 +68,6 @@ namespace {
 // are the largest cost of filling a big table on some machines: a 24 MB column is 6,144
 // small pages but 12 huge ones, and only a block aligned to a huge page gets them.
 constexpr std::size_t MapThresholdBytes = std::size_t(1) << 20;
-// The rows a table that grows row by row makes room for first. A file of many small blocks
-// (a block name on every few lines) would otherwise hold room for a thousand rows in every
-// column of every block, most of it touched by nothing but the heap's own bookkeeping.
-constexpr std::size_t FirstRoomRows = 32;
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::size_t PageRound(std::size_t bytes)
@@ -106,6 +102,14 @@ void* ReserveAligned(std::size_t bytes)
     if (end > aligned + size)
         munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
     return reinterpret_cast<void*>(aligned);
+}
+
+// Room for the rows to come: half as much again, and at first a few dozen rows only. A file
+// may hold thousands of blocks of a row or two; room for a thousand rows in each of their
+// columns cost tens of kilobytes a block.
+std::size_t GrownCapacity(std::size_t capacity)
+{
+    return capacity + std::max<std::size_t>(capacity / 2, 32);
 }
 
 bool IsMissingBits(double v)
@@ -243,6 +247,15 @@ bool TDoubleTbl::IsColumnStored(int col) const
            m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
 }
 
+std::size_t TDoubleTbl::StoredCellBytes() const
+{
+    std::size_t columns = 0;
+    for (const TColumn& column : m_columns)
+        if (column.Cells != nullptr)
+            ++columns;
+    return columns * static_cast<std::size_t>(m_rowCount) * sizeof(double);
+}
+
 int TDoubleTbl::AddRow(const double* values, int count)
 {
     if (values == nullptr || count < 0)
@@ -255,7 +268,7 @@ int TDoubleTbl::AddRow(const double* values, int count)
 
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + 1;
     if (needed > m_capacity)
-        Reserve(std::max(needed, m_capacity + m_capacity / 2 + FirstRoomRows));
+        Reserve(std::max(needed, GrownCapacity(m_capacity)));
     const int row = m_rowCount;
     const int columns = static_cast<int>(m_columns.size());
     for (int c = 0; c < columns; ++c) {
@@ -300,7 +313,7 @@ void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
     if (needed > m_capacity)
-        Reserve(std::max(needed, m_capacity + m_capacity / 2 + 1024));
+        Reserve(std::max(needed, GrownCapacity(m_capacity)));
     const int first = m_rowCount;
     for (int c = 0; c < static_cast<int>(m_columns.size()); ++c) {
         TColumn& column = m_columns[static_cast<std::size_t>(c)];

@@ -123,6 +123,9 @@ public:
     int Stride() const { return 1; }
     // True when column col is held as cells rather than as a rule.
     bool IsColumnStored(int col) const;
+    // The bytes the stored cells of the rows take: a column that never held a value (a text
+    // column of a book, a calculated column without equation) takes none.
+    std::size_t StoredCellBytes() const;
     // Makes room for `rows` rows at once. A reader that knows how many rows are coming calls
     // it first: growing a big block step by step moves it in memory, and touching moved pages
     // again is slow on some virtual machines.

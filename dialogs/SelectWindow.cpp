@@ -89,7 +89,7 @@ bool IsDataRow(const TStringGridModel& g, int row)
 }
 
 // A check box picture for the tree's node images.
-QIcon CheckIcon(bool checked)
+QIcon MakeCheckIcon(bool checked)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -103,6 +103,15 @@ QIcon CheckIcon(bool checked)
         p.drawLine(7, 11, 12, 4);
     }
     return QIcon(pixmap);
+}
+
+// Every node shares the two pictures: a read of many blocks would paint one per node.
+const QIcon& CheckIcon(bool checked)
+{
+    // Kept to the end of the process: pictures must not outlive the application object.
+    static const QIcon* const on = new QIcon(MakeCheckIcon(true));
+    static const QIcon* const off = new QIcon(MakeCheckIcon(false));
+    return checked ? *on : *off;
 }
 
 // Every node below `node` (or the whole tree), depth first.
@@ -557,6 +566,7 @@ void TSelectWindow::InstallHooks()
     };
     Model.Hooks.BlocksCleared = [this] {
         m_removingNodes = true;
+        m_nodeIndexValid = false;
         TreeView1->clear();
         m_removingNodes = false;
     };
@@ -1164,6 +1174,7 @@ void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
     const bool expanded = node->isExpanded();
     {
         const QSignalBlocker block(TreeView1);
+        m_nodeIndexValid = false;
         if (parent != nullptr) {
             parent->takeChild(index);
             parent->insertChild(target, node);
@@ -1226,58 +1237,132 @@ void TSelectWindow::TreeView1Change(QTreeWidgetItem* node)
     }
 }
 
+namespace {
+
+// Node texts match as QString's case-insensitive comparison matches them: code point by code
+// point, each folded on its own.
+QString NodeKey(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+            if (QChar::requiresSurrogates(folded)) {
+                key += QChar(QChar::highSurrogate(folded));
+                key += QChar(QChar::lowSurrogate(folded));
+            } else {
+                key += QChar(static_cast<char16_t>(folded));
+            }
+        } else {
+            key += QChar(QChar::toCaseFolded(c));
+        }
+    }
+    return key;
+}
+
+bool SameNodeText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void TSelectWindow::IndexNode(QTreeWidgetItem* parent, QTreeWidgetItem* node)
+{
+    QHash<QString, QTreeWidgetItem*>& level = m_nodeIndex[parent];
+    const QString key = NodeKey(node->text(0));
+    // The roots are looked through from the first, the children of a node from the last.
+    if (parent == nullptr && level.contains(key))
+        return;
+    level.insert(key, node);
+}
+
+QTreeWidgetItem* TSelectWindow::FindNode(QTreeWidgetItem* parent, const QString& text)
+{
+    if (!m_nodeIndexValid) {
+        m_nodeIndex.clear();
+        m_nodeIndex[nullptr];
+        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = TreeView1->topLevelItem(i);
+            IndexNode(nullptr, top);
+            ForEachNode(top, [this](QTreeWidgetItem* n) { IndexNode(n->parent(), n); });
+        }
+        m_nodeIndexValid = true;
+    }
+    const auto level = m_nodeIndex.find(parent);
+    if (level == m_nodeIndex.end())
+        return nullptr;
+    const auto found = level->second.constFind(NodeKey(text));
+    if (found == level->second.constEnd())
+        return nullptr;
+    QTreeWidgetItem* node = found.value();
+    if (node->parent() == parent && SameNodeText(node->text(0), text))
+        return node;
+    // Folding that disagrees with the comparison: the walk itself decides.
+    if (parent == nullptr) {
+        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+            if (SameNodeText(TreeView1->topLevelItem(i)->text(0), text))
+                return TreeView1->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    for (int i = parent->childCount() - 1; i >= 0; --i) {
+        if (SameNodeText(parent->child(i)->text(0), text))
+            return parent->child(i);
+    }
+    return nullptr;
+}
+
 QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     QTreeWidgetItem* file = nullptr;
-    const auto same = [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
+    m_builtNodeRows.clear();
+    const auto expand = [](QTreeWidgetItem* n) {
+        if (!n->isExpanded())
+            n->setExpanded(true);
+    };
+    const auto add = [this](QTreeWidgetItem* parent, const QString& text) {
+        auto* n =
+            parent != nullptr ? new QTreeWidgetItem(parent, {text}) : new QTreeWidgetItem(TreeView1, {text});
+        UpdateNodeImage(n, -2);
+        m_builtNodeRows.emplace(n, -1);
+        if (m_nodeIndexValid)
+            IndexNode(parent, n);
+        return n;
     };
     for (int r = std::max(firstRow, 1); r < g.RowCount(); ++r) {
         const QString fileName = g.Cells(TBlockRow::FileName, r);
         const QString sheet = g.Cells(TBlockRow::SheetName, r);
         const QString block = g.Cells(TBlockRow::SourceName, r);
-        file = nullptr;
-        for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-            if (same(TreeView1->topLevelItem(i)->text(0), fileName)) {
-                file = TreeView1->topLevelItem(i);
-                file->setExpanded(true);
-                break;
-            }
-        }
-        if (file == nullptr) {
-            file = new QTreeWidgetItem(TreeView1, {fileName});
-            UpdateNodeImage(file, -2);
-        }
+        file = FindNode(nullptr, fileName);
+        if (file != nullptr)
+            expand(file);
+        else
+            file = add(nullptr, fileName);
         QTreeWidgetItem* current = file;
-        const auto child = [&](const QString& text, bool expand) -> QTreeWidgetItem* {
-            for (int i = current->childCount() - 1; i >= 0; --i) {
-                if (same(current->child(i)->text(0), text)) {
-                    if (expand)
-                        current->child(i)->setExpanded(true);
-                    return current->child(i);
-                }
-            }
-            return nullptr;
-        };
         if (!sheet.isEmpty()) {
-            QTreeWidgetItem* found = child(sheet, true);
-            if (found == nullptr) {
-                found = new QTreeWidgetItem(current, {sheet});
-                UpdateNodeImage(found, -2);
-            }
+            QTreeWidgetItem* found = FindNode(current, sheet);
+            if (found != nullptr)
+                expand(found);
+            else
+                found = add(current, sheet);
             current = found;
         }
         if (!block.isEmpty()) {
-            QTreeWidgetItem* found = child(block, false);
-            const QString text = block == NullBlockText ? QStringLiteral("    ") : block;
-            if (found == nullptr) {
-                found = new QTreeWidgetItem(current, {text});
-                UpdateNodeImage(found, -2);
-            }
+            QTreeWidgetItem* found = FindNode(current, block);
+            if (found == nullptr)
+                found = add(current, block == NullBlockText ? QStringLiteral("    ") : block);
             current = found;
         }
         g.SetObjects(TBlockRow::color, r, current);
+        if (const auto made = m_builtNodeRows.find(current);
+            made != m_builtNodeRows.end() && made->second < 0)
+            made->second = r;
         UpdateNodeImage(current, r);
     }
     return file;
@@ -1285,17 +1370,42 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
 
 bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node)
 {
+    // The first row of a node the last build made is known (no earlier row can keep it); any
+    // other node is looked for in the table, which is then walked once for all of them.
+    std::unordered_map<const QTreeWidgetItem*, int> rows;
+    const bool result = ApplyTreeExpansion(node, rows);
+    m_builtNodeRows.clear();
+    return result;
+}
+
+bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node,
+                                       std::unordered_map<const QTreeWidgetItem*, int>& rows)
+{
     if (node == nullptr)
         return false;
+    const auto rowOf = [&](const QTreeWidgetItem* leaf) {
+        if (leaf->treeWidget() != TreeView1)
+            return -1;
+        if (const auto built = m_builtNodeRows.find(leaf); built != m_builtNodeRows.end())
+            return built->second;
+        if (rows.empty()) {
+            rows.emplace(nullptr, -1);
+            for (int r = 1; r < StrGridBlock->RowCount(); ++r)
+                rows.emplace(static_cast<const QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)),
+                             r);
+        }
+        const auto found = rows.find(leaf);
+        return found != rows.end() ? found->second : -1;
+    };
     bool holdsOn = false;
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem* c = node->child(i);
         if (c->childCount() > 0) {
-            if (!ApplyTreeExpansion(c))
+            if (!ApplyTreeExpansion(c, rows))
                 holdsOn = true;
             continue;
         }
-        const int row = NodeBlockRow(c);
+        const int row = rowOf(c);
         if (row >= 0 && IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row))) {
             node->setExpanded(true);
             return false;
@@ -1408,6 +1518,7 @@ void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
     if (node->childCount() > 0 || kept(node))
         return;
     m_removingNodes = true;
+    m_nodeIndexValid = false;
     QTreeWidgetItem* parent = node->parent();
     delete node;
     for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent);
@@ -1439,6 +1550,7 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
         }
     }
     m_removingNodes = true;
+    m_nodeIndexValid = false;
     QTreeWidgetItem* parent = node->parent();
     delete node;
     if (parent != nullptr && parent->childCount() == 0)

@@ -4,10 +4,13 @@
 #include "platform/ui/GridTypes.h"
 
 #include <QDockWidget>
+#include <QHash>
+#include <QString>
 
 #include <array>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 class QAction;
 class QButtonGroup;
@@ -207,6 +210,11 @@ private:
     void RunShortcut(QAction* item, const std::function<void()>& command);
     void DeleteCommand(int tag);
     void RemoveNode(QTreeWidgetItem* node);
+    // The child of `parent` (none: the roots) whose text matches `text` ignoring case: the
+    // first root, or the last child, of that text, as a walk over them would meet it.
+    QTreeWidgetItem* FindNode(QTreeWidgetItem* parent, const QString& text);
+    void IndexNode(QTreeWidgetItem* parent, QTreeWidgetItem* node);
+    bool ApplyTreeExpansion(QTreeWidgetItem* node, std::unordered_map<const QTreeWidgetItem*, int>& rows);
     void RepaintBlockRow(int row);
     bool TreeMouseDown(QMouseEvent* event);
     bool TreeMouseMove(QMouseEvent* event);
@@ -234,6 +242,13 @@ private:
     // drags.
     int m_lastDragRow = -1;
     QString m_treeHint;
+    // The nodes by parent and folded text, so that a read bringing a new block on every line
+    // finds each node without walking its siblings. Deleting or moving nodes drops it; the
+    // next read builds it again.
+    std::unordered_map<const QTreeWidgetItem*, QHash<QString, QTreeWidgetItem*>> m_nodeIndex;
+    bool m_nodeIndexValid = false;
+    // The first row of every node the last build made: no row before that build can keep it.
+    std::unordered_map<const QTreeWidgetItem*, int> m_builtNodeRows;
 };
 
 // The window of the program, set by the program entry; null in tests that make their own.

@@ -26,6 +26,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
+#include <unordered_map>
 #include <vector>
 #include <optional>
 
@@ -755,6 +756,9 @@ struct TPreparedLine
 struct TPreparedLineSet
 {
     std::vector<TPreparedLine> Lines;
+    // The lines of each table, in the order of Lines: a page of thousands of blocks finds a
+    // block's line without comparing it with every other block's.
+    std::unordered_map<const TDoubleTbl*, std::vector<std::size_t>> ByTable;
 };
 
 namespace {
@@ -828,7 +832,10 @@ bool StreamPolyline(TDrawPass& pass, const TGraphView& view, const TBlockRowData
     TSeriesLine<TPointMap> line(pass, map, lineType, pitch, axis);
     if (pass.PreparedLines && DashPatternOf(lineType).Count == 0) {
         const TLineInputs inputs(pass, view, block, yCol, axis);
-        for (const TPreparedLine& prepared : pass.PreparedLines->Lines) {
+        const auto own = pass.PreparedLines->ByTable.find(inputs.Table);
+        const std::size_t ownCount = own != pass.PreparedLines->ByTable.end() ? own->second.size() : 0;
+        for (std::size_t n = 0; n < ownCount; ++n) {
+            const TPreparedLine& prepared = pass.PreparedLines->Lines[own->second[n]];
             if (!(prepared.Inputs == inputs))
                 continue;
             if (!prepared.Any)
@@ -1242,8 +1249,14 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
         return false;
     const std::size_t cells = std::size_t(width * height);
     const TBlockPoints points(pass, view, block, column, axis);
+    const int count = points.Count();
+    const int threads = MarkThreads(pass, points);
+    // A block of a few points among many pixels notes its pixels in a list instead: a page of
+    // thousands of small blocks would otherwise clear and walk a whole grid for each of them.
+    const bool sparse = threads <= 1 && std::uint64_t(count) * 16 < cells;
     // The number (from 1) of the last point on each pixel, 0 for none.
-    std::vector<std::uint32_t> last(cells, 0);
+    std::vector<std::uint32_t> last(sparse ? 0 : cells, 0);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> noted; // grid cell, point number
     std::atomic<bool> outside = false;
     // Notes the points numbered from..to - 1; keep(at, number) writes a pixel's number. Of a
     // run of points on one pixel only the last is written.
@@ -1269,9 +1282,10 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
         if (pending != None)
             keep(pending, number);
     };
-    const int count = points.Count();
-    const int threads = MarkThreads(pass, points);
-    if (threads <= 1) {
+    if (sparse) {
+        note(0, count,
+             [&](std::size_t at, std::uint32_t number) { noted.emplace_back(std::uint32_t(at), number); });
+    } else if (threads <= 1) {
         note(0, count, [&](std::size_t at, std::uint32_t number) { last[at] = number; });
     } else {
         const auto keepHighest = [&](std::size_t at, std::uint32_t number) {
@@ -1300,9 +1314,17 @@ bool DrawLastMarksOnPixels(TDrawPass& pass, const TGraphView& view, const TBlock
     if (outside.load(std::memory_order_relaxed))
         return false;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> kept; // point number, grid cell
-    for (std::size_t at = 0; at < cells; ++at)
-        if (last[at] != 0)
-            kept.emplace_back(last[at], std::uint32_t(at));
+    if (sparse) {
+        // Of the numbers noted for one pixel the highest, as the grid keeps it.
+        std::sort(noted.begin(), noted.end());
+        for (std::size_t i = 0; i < noted.size(); ++i)
+            if (i + 1 == noted.size() || noted[i + 1].first != noted[i].first)
+                kept.emplace_back(noted[i].second, noted[i].first);
+    } else {
+        for (std::size_t at = 0; at < cells; ++at)
+            if (last[at] != 0)
+                kept.emplace_back(last[at], std::uint32_t(at));
+    }
     std::sort(kept.begin(), kept.end());
     drawn = !kept.empty();
     // Each kept point's page point is found again from its row: the one the grid was given.
@@ -1597,6 +1619,7 @@ TPreparedBlockLines::TPreparedBlockLines(TDrawPass& pass, const TGraphView& view
         for (const auto& [k, right] : lanes) {
             const TDrawAxis& axis = right ? pass.AxisR[k] : pass.AxisY[k];
             const int column = right ? model.RowR[k] : PanelRowY(pass, model, k);
+            m_lines->ByTable[block.Table].push_back(m_lines->Lines.size());
             TPreparedLine& line = m_lines->Lines.emplace_back(TLineInputs(pass, view, block, column, axis));
             feeds.push_back(
                 std::make_unique<TLane>(pass, view, axis, block.Table->ColumnCells(column), line));

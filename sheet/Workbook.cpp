@@ -357,7 +357,7 @@ QString TWorkbook::CellName(int col, int row)
 void TWorkbook::ClearSharedStrings()
 {
     FSharedText = QString();
-    std::vector<qsizetype>().swap(FSharedEnds);
+    std::vector<uint32_t>().swap(FSharedEnds);
     FSharedLookup.clear();
     FSharedLookupBuilt = false;
 }
@@ -365,14 +365,23 @@ void TWorkbook::ClearSharedStrings()
 int TWorkbook::AddSharedString(const QString& text)
 {
     Tick();
-    // Its characters and where it ends; the buffer grows by doubling, so count what it holds.
-    const qsizetype before = FSharedText.capacity();
+    // Each ends at a 32-bit offset: a text of four billion characters would need far more
+    // memory than any book may take.
+    if (FSharedText.size() + text.size() > qsizetype(UINT32_MAX)) {
+        FFailReason =
+            QStringLiteral("The book's shared strings hold more than four billion characters: it is "
+                           "not read.");
+        throw Exception(FFailReason);
+    }
+    // Its characters and where it ends. The characters count as written: the buffer grows in
+    // place, and the room it has not filled yet is address space, not memory. The list of
+    // ends is copied when it grows, so its room counts.
     const size_t endsBefore = FSharedEnds.capacity();
     const int index = int(FSharedEnds.size());
     FSharedText.append(text);
-    FSharedEnds.push_back(FSharedText.size());
-    ChargeBytes(qint64(FSharedText.capacity() - before) * qint64(sizeof(QChar)) +
-                qint64(FSharedEnds.capacity() - endsBefore) * qint64(sizeof(qsizetype)));
+    FSharedEnds.push_back(uint32_t(FSharedText.size()));
+    ChargeBytes(qint64(text.size()) * qint64(sizeof(QChar)) +
+                qint64(FSharedEnds.capacity() - endsBefore) * qint64(sizeof(uint32_t)));
     // The search finds the first equal entry, so a later duplicate does not replace it.
     if (FSharedLookupBuilt && !FSharedLookup.contains(text))
         FSharedLookup.insert(text, index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -144,6 +146,10 @@ public:
     // reader gave no reason. A reader sets it where it gives up.
     const QString& FailReason() const { return FFailReason; }
     void SetFailReason(const QString& reason) { FFailReason = reason; }
+    // Why a part reader gave up, when it knows better than "damaged": the book reader says it
+    // with the part's name. Taken (and cleared) by whoever words the failure.
+    void SetPartFailCause(const QString& cause) { FPartFailCause = cause; }
+    QString TakePartFailCause() { return std::exchange(FPartFailCause, QString()); }
     // The A1-style name of a place counted from 0 (column letters go on past XFD).
     static QString CellName(int col, int row);
 
@@ -190,6 +196,7 @@ public:
 
 private:
     QString FFailReason;
+    QString FPartFailCause;
     bool ReadXlsx();
     bool ReadBiff();
     // Forgets the book after a failed reading.
@@ -206,9 +213,9 @@ private:
     // Null until the first reading: a book that was never opened has no sheet list.
     std::unique_ptr<std::vector<std::unique_ptr<TWorksheet>>> FSheets;
     // All shared strings one after the other in one buffer, and where each ends: a book of
-    // millions of short texts costs their characters and one number each.
+    // millions of short texts costs their characters and one 32-bit number each.
     QString FSharedText;
-    std::vector<qsizetype> FSharedEnds;
+    std::vector<uint32_t> FSharedEnds;
     // Case-folded text -> first position, so that a text cell added by its text finds its
     // entry without a walk over the whole list. Built at the first search.
     mutable QHash<QString, int> FSharedLookup;

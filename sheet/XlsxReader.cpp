@@ -147,10 +147,17 @@ bool ReadParts(TWorkbook& book, TPartStore& store, bool optionalTables)
     } naming(named);
     bool missing = false;
     const bool ok = ReadPartsUnsaid(book, naming, optionalTables);
-    if (!ok && book.FailReason().isEmpty() && !part.isEmpty())
-        book.SetFailReason(QStringLiteral("The part \"%1\" of the book cannot be read: it is missing, or no "
-                                          "well-formed XML, or nested too deeply.")
-                               .arg(part));
+    const QString cause = book.TakePartFailCause();
+    if (!ok && book.FailReason().isEmpty() && !part.isEmpty()) {
+        if (!cause.isEmpty())
+            book.SetFailReason(
+                QStringLiteral("The part \"%1\" of the book cannot be read: %2.").arg(part, cause));
+        else
+            book.SetFailReason(
+                QStringLiteral("The part \"%1\" of the book cannot be read: it is missing, or no "
+                               "well-formed XML, or nested too deeply.")
+                    .arg(part));
+    }
     (void)missing;
     return ok;
 }

@@ -158,6 +158,10 @@ private:
     // early is a failure. A part in a 16-bit encoding gives an empty sheet.
     bool Outcome() const { return !FX.Failed() && !FFailed; }
 
+public:
+    const char* LimitReason() const { return FX.LimitReason(); }
+
+private:
     bool Fail()
     {
         FFailed = true;
@@ -450,5 +454,8 @@ private:
 bool ReadXlsxSheet(TWorkbook& book, const TXlsxSource& part)
 {
     TSheetReader reader(book, part);
-    return reader.Read();
+    const bool read = reader.Read();
+    if (!read && *reader.LimitReason() != '\0')
+        book.SetPartFailCause(QString::fromLatin1(reader.LimitReason()));
+    return read;
 }

@@ -61,6 +61,12 @@ TXmlScanner::TXmlScanner(const TXlsxSource& source) : FSource(source)
     FBuffer.resize(2 * kChunk);
 }
 
+bool TXmlScanner::FailOn(const char* limit)
+{
+    FLimit = limit;
+    return Fail();
+}
+
 bool TXmlScanner::Fail()
 {
     FState = sFailed;
@@ -85,7 +91,8 @@ bool TXmlScanner::Ensure(size_t count)
         }
         if (FBuffer.size() - FEnd < kChunk) {
             if (FBuffer.size() > kMaxToken)
-                return Fail();
+                return FailOn("one piece of its XML (a text, a tag) is longer than 16 MiB, more than "
+                              "any cell of a sound book holds");
             FBuffer.resize(FBuffer.size() * 2);
         }
         const qint64 got = FSource(FBuffer.data() + FEnd, qint64(kChunk));
@@ -364,7 +371,9 @@ bool TXmlScanner::ScanMarkup()
 
 bool TXmlScanner::ScanStart()
 {
-    if (FRootClosed || FOpen.size() >= kMaxDepth)
+    if (FOpen.size() >= kMaxDepth)
+        return FailOn("its elements nest more than 256 levels deep");
+    if (FRootClosed)
         return Fail();
     struct TSpan
     {

@@ -32,6 +32,9 @@ public:
     bool Next();
     bool Failed() const { return FState == sFailed; }
     bool Truncated() const { return FState == sTruncated; }
+    // When the scanning failed on one of its bounds rather than on bad XML, that bound in
+    // words (a token longer than the scanner holds, elements nested too deeply); else empty.
+    const char* LimitReason() const { return FLimit; }
     // True when the part is in a 16- or 32-bit encoding, which this scanner does not read.
     bool WideEncoding() const { return FWide; }
 
@@ -72,6 +75,7 @@ private:
     };
 
     bool Fail();
+    bool FailOn(const char* limit);
     // Makes at least count bytes available from FPos on; false when the part ends first or
     // cannot be read (then the state says which).
     bool Ensure(size_t count);
@@ -93,6 +97,7 @@ private:
     size_t FEnd = 0; // end of the valid bytes
     bool FSourceEnded = false;
     TState FState = sRunning;
+    const char* FLimit = "";
     bool FWide = false;
     bool FLatin1 = false;
     bool FStarted = false;

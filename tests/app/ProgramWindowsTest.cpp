@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdint>
 #include <map>
@@ -380,6 +381,50 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
 }
 
 // The fit-result window shows its "Clear at every drawing" switch at its first width.
+// The sample project started on a data file whose station column names a new block on almost
+// every line, names coming back after others and in another letter case: the block tree the
+// start builds holds one node a name (the first spelling met), in the order the names first
+// came, each block row keeps the node of its name, and a block is found by its key.
+TEST_F(ProgramRun, ABlockOnEveryLineGetsItsNodeInTheTree)
+{
+    QByteArray csv = "Station,Time,Temperature,Humidity,Pressure\n";
+    QStringList firstSeen;
+    QStringList keys;
+    for (int i = 0; i < 600; ++i) {
+        // Every fifth line goes back to an earlier name, every seventh writes it in capitals.
+        QString name = QStringLiteral("s%1").arg(i % 5 == 4 ? i / 2 : i);
+        if (i % 7 == 6)
+            name = name.toUpper();
+        csv += name.toUtf8() + ",2024-05-01 00:00," + QByteArray::number(i) + ",50,1000\n";
+        if (!firstSeen.contains(name, Qt::CaseInsensitive))
+            firstSeen << name;
+        if (!keys.contains(QStringLiteral("weather(%1)").arg(name)))
+            keys << QStringLiteral("weather(%1)").arg(name);
+    }
+    Dir.Write(QStringLiteral("weather.csv"), csv);
+    Run([&](TFormMain&) {
+        QTreeWidget& tree = *SelectWindow->TreeView1;
+        ASSERT_EQ(tree.topLevelItemCount(), 1);
+        QTreeWidgetItem* file = tree.topLevelItem(0);
+        EXPECT_EQ(file->text(0), QStringLiteral("weather"));
+        QStringList shown;
+        for (int i = 0; i < file->childCount(); ++i)
+            shown << file->child(i)->text(0);
+        EXPECT_EQ(shown, firstSeen);
+        EXPECT_TRUE(file->isExpanded());
+        const TStringGridModel& grid = *SelectWindow->Model.StrGridBlock;
+        ASSERT_EQ(grid.RowCount(), keys.size() + 1);
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            SCOPED_TRACE(grid.Cells(TBlockRow::defaultName, row).toStdString());
+            EXPECT_EQ(grid.Cells(TBlockRow::defaultName, row), keys[row - 1]);
+            const auto* node = static_cast<const QTreeWidgetItem*>(grid.Objects(TBlockRow::color, row));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->text(0).compare(grid.Cells(TBlockRow::SourceName, row), Qt::CaseInsensitive), 0);
+            EXPECT_EQ(SelectWindow->Model.FindBlock(keys[row - 1]), row);
+        }
+    });
+}
+
 // The floating tool windows that start hidden (the fit result, the annotation window) are
 // made windows of the screen only when first shown: the start does not show each one and hide
 // it again. Asked for, each comes up floating.

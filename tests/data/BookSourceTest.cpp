@@ -437,4 +437,39 @@ TEST_F(BookSource, ABookReadsWithinItsMemoryLimitAndOneBeyondItIsRefusedWithTheR
     EXPECT_EQ(BookMemoryLimit(qint64(1) << 30), qint64(2) << 30);
 }
 
+// A book of numbers and texts in shared strings, read with every column a data column as a new
+// project reads it: the reading counts what it holds, the cells the block stores and the
+// strings' characters once with one 32-bit end each, so a book that fits in the limit reads
+// (2 000 rows: 80 000 bytes of cells, 84 000 of characters, 32 768 of string ends).
+TEST_F(BookSource, ABookOfNumbersAndSharedTextsCountsWhatItHolds)
+{
+    QStringList strings;
+    QString rows;
+    for (int r = 1; r <= 2000; ++r) {
+        QString cells = Num(QStringLiteral("A%1").arg(r), r) + Num(QStringLiteral("B%1").arg(r), 2 * r);
+        for (const char column : {'C', 'D', 'E'}) {
+            cells += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>")
+                         .arg(QChar(column))
+                         .arg(r)
+                         .arg(strings.size());
+            strings << QStringLiteral("%1-%2").arg(QChar(column)).arg(r, 5, 10, QChar(u'0'));
+        }
+        rows += Row(r, cells);
+    }
+    const QString path = xlsxtest::MakeBook({{"Data", xlsxtest::SheetXml(rows)}}, strings)
+                             .Save(Dir, QStringLiteral("texts.xlsx"));
+    Sel.SetSourceColumns({0, 1, 2, 3, 4});
+    SetBookMemoryLimit(230000);
+    Read(path);
+    SetBookMemoryLimit(0);
+    EXPECT_TRUE(DialogSeam::ShownTexts().isEmpty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    const TValues first = Sel.Column(QStringLiteral("texts[Data]"), 0);
+    const TValues second = Sel.Column(QStringLiteral("texts[Data]"), 1);
+    ASSERT_EQ(first.size(), 2000u);
+    ASSERT_EQ(second.size(), 2000u);
+    EXPECT_EQ(first.back(), 2000);
+    EXPECT_EQ(second.back(), 4000);
+    EXPECT_EQ(Main.Removals.size(), 0u);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/DataServices.h"
 #include "data/FileFormat.h"
 #include "data/ReadContext.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StringList.h"
 #include "tests/support/MessageSinks.h"
 #include "tests/support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -291,4 +293,76 @@ TEST_F(DataFiles, HistoryKeepsTheTenNewest)
     ASSERT_EQ(Main.History.Count(), 10);
     EXPECT_EQ(Main.History.Strings(0), QStringLiteral("f11.csv"));
     EXPECT_EQ(Main.History.Strings(9), QStringLiteral("f2.csv"));
+}
+
+// Which entry a file registers against, after the list has changed in every way the program
+// changes it (entries added, removed, exchanged, rewritten, the whole list replaced, another
+// project's list, another data folder): always the first entry that names the same file, as a
+// walk over the entries finds it.
+TEST_F(DataFiles, RegistrationFindsTheFirstEntryOfTheFileAfterEveryChangeOfTheList)
+{
+    for (const char* name : {"one/a.csv", "one/b.csv", "two/a.csv", "two/c.csv"})
+        Make(QLatin1String(name), Base + 60);
+    const QString one = Dir.Path() + QStringLiteral("/one/"), two = Dir.Path() + QStringLiteral("/two/");
+    // The entry each path registers against, -1 for a new one, with every stamp made older so
+    // that a found entry answers its index.
+    const auto entryOf = [&](TFakeMain& main, const QString& path) {
+        main.Ages.assign(static_cast<std::size_t>(main.Files.Count()), 0);
+        const int count = main.Files.Count();
+        TReadContext context = Context();
+        context.Main = &main;
+        context.Files = &main;
+        const int index = RegisterDataFile(context, path, QString());
+        return main.Files.Count() > count ? -1 : index;
+    };
+    // A walk over the entries, the way a reference names a file.
+    const auto walk = [](const TFakeMain& main, const QString& path) {
+        for (int i = 0; i < main.Files.Count(); ++i) {
+            if (ExpandFileName(ResolveDataPath(&main.Record, main.Files[i], false)) == ExpandFileName(path))
+                return i;
+        }
+        return -1;
+    };
+    struct TStep
+    {
+        const char* What;
+        std::function<void(TFakeMain&)> Change;
+    };
+    const TStep steps[] = {
+        {"added", [&](TFakeMain& m) { m.Files.Add(QStringLiteral("one/b.csv")); }},
+        {"the same name in another folder", [&](TFakeMain& m) { m.Files.Add(QStringLiteral("two/a.csv")); }},
+        {"removed in the middle", [&](TFakeMain& m) { m.Files.Delete(0); }},
+        {"exchanged", [&](TFakeMain& m) { m.Files.Exchange(0, m.Files.Count() - 1); }},
+        {"rewritten", [&](TFakeMain& m) { m.Files.SetStrings(0, QStringLiteral("two/c.csv")); }},
+        {"an entry twice",
+         [&](TFakeMain& m) { m.Files.Insert(0, Dir.Path() + QStringLiteral("/one/./a.csv")); }},
+        {"replaced", [&](TFakeMain& m) { m.Files.SetCommaText(QStringLiteral("two/a.csv,one/a.csv")); }},
+        {"another data folder", [&](TFakeMain& m) { m.Record.DataDir = one; }},
+        {"emptied", [&](TFakeMain& m) { m.Files.Clear(); }},
+    };
+    TFakeMain other;
+    other.Record.DataDir = two;
+    Main.Files.Add(QStringLiteral("one/a.csv"));
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Change(Main);
+        for (const QString& path : {one + QStringLiteral("a.csv"), one + QStringLiteral("b.csv"),
+                                    two + QStringLiteral("a.csv"), two + QStringLiteral("c.csv")}) {
+            SCOPED_TRACE(path.toStdString());
+            const int expected = walk(Main, path);
+            EXPECT_EQ(entryOf(Main, path), expected);
+            if (expected < 0) { // registered now: the next look finds it
+                EXPECT_EQ(entryOf(Main, path), Main.Files.Count() - 1);
+            }
+        }
+    }
+    // Two projects' lists looked at in turn, one of them changed between its looks.
+    Main.Record.DataDir = Dir.Path() + u'/';
+    Main.Files.SetCommaText(QStringLiteral("one/a.csv,two/a.csv"));
+    other.Files.SetCommaText(QStringLiteral("a.csv,../one/b.csv"));
+    EXPECT_EQ(entryOf(Main, two + QStringLiteral("a.csv")), 1);
+    EXPECT_EQ(entryOf(other, one + QStringLiteral("b.csv")), 1);
+    Main.Files.Exchange(0, 1);
+    EXPECT_EQ(entryOf(other, two + QStringLiteral("a.csv")), 0);
+    EXPECT_EQ(entryOf(Main, two + QStringLiteral("a.csv")), 0);
 }

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 #include <bit>
 #include <clocale>
 #include <cmath>
@@ -124,6 +123,32 @@ TEST_F(DoubleTbl, NewTableHasNoRowsAndExtremesThatMeanNoData)
     table.Recalc(-1); // nothing to compute, nothing changes
     EXPECT_EQ(table.GetMax(5), -M);
     EXPECT_EQ(table.GetValue(0, 5), M);
+}
+
+// A file may bring a block of one row on every line: such a table costs its row, not room for a
+// thousand rows in each column.
+TEST_F(DoubleTbl, ATableOfOneRowCostsLittleMoreThanItsRow)
+{
+#ifdef KURVEX_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own accounts";
+#endif
+    constexpr int Tables = 1000;
+    std::vector<std::unique_ptr<TDoubleTbl>> tables;
+    tables.reserve(Tables);
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < Tables; ++i) {
+        tables.push_back(std::make_unique<TDoubleTbl>(10, services.Rules()));
+        tables.back()->AddRow({1.0 * i, 2.0, 3.0, 4.0, 5.0});
+        tables.back()->Recalc(-1);
+    }
+    const std::size_t used = mallinfo2().uordblks - before;
+    EXPECT_LT(used, std::size_t(Tables) * 4096) << used / Tables << " bytes a table";
+    // The tables still grow as far as their rows go.
+    for (int r = 1; r < 5000; ++r)
+        tables[0]->AddRow({1.0 * r, 2.0, 3.0, 4.0, 5.0});
+    EXPECT_EQ(tables[0]->GetRowCount(), 5000);
+    EXPECT_EQ(tables[0]->GetValue(4999, 5), 4999.0);
+    EXPECT_EQ(tables[0]->GetValue(0, 5), 0.0);
 }
 
 TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -1423,6 +1424,190 @@ TEST_F(SelectWindowTest, TreeHintsShowCutNamesOverTheirCells)
     W->TreeHintPos(text, canShow, info);
     EXPECT_EQ(info.HintPos,
               t.viewport()->mapToGlobal(QPoint(W->HeaderControl1->sectionViewportPosition(1) - 1, item.top() - 1)));
+}
+
+// The tree after each read is what a walk over the new rows makes of the tree before it: a
+// file node found among the roots from the first, sheets and blocks among their siblings from
+// the last, texts compared ignoring case, "NULL_STRING" shown as four spaces and never found
+// again. Every row keeps the node the walk gives it, and every block is found by its key.
+namespace treewalk {
+
+struct TNode
+{
+    QString Text;
+    const QTreeWidgetItem* Item = nullptr;
+    std::vector<std::unique_ptr<TNode>> Kids;
+};
+
+std::unique_ptr<TNode> Snapshot(const QTreeWidgetItem* item)
+{
+    auto n = std::make_unique<TNode>();
+    n->Text = item->text(0);
+    n->Item = item;
+    for (int i = 0; i < item->childCount(); ++i)
+        n->Kids.push_back(Snapshot(item->child(i)));
+    return n;
+}
+
+TNode* Find(TNode& parent, const QString& text, bool fromFirst)
+{
+    const int count = static_cast<int>(parent.Kids.size());
+    for (int k = 0; k < count; ++k) {
+        TNode* n = parent.Kids[static_cast<std::size_t>(fromFirst ? k : count - 1 - k)].get();
+        if (n->Text.compare(text, Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+TNode* Child(TNode& parent, const QString& text, bool fromFirst, const QString& shown)
+{
+    if (TNode* n = Find(parent, text, fromFirst))
+        return n;
+    parent.Kids.push_back(std::make_unique<TNode>());
+    parent.Kids.back()->Text = shown;
+    return parent.Kids.back().get();
+}
+
+// "text(children...)" of a tree, and the path of child numbers of a node.
+QString Dump(const TNode& n)
+{
+    QString s = n.Text + u'(';
+    for (const auto& k : n.Kids)
+        s += Dump(*k) + u',';
+    return s + u')';
+}
+
+bool PathOf(const TNode& n, const TNode* target, QString& path)
+{
+    if (&n == target)
+        return true;
+    for (std::size_t i = 0; i < n.Kids.size(); ++i) {
+        if (PathOf(*n.Kids[i], target, path)) {
+            path.prepend(QString::number(i) + u'/');
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ItemPath(const QTreeWidgetItem* item)
+{
+    QString path;
+    for (; item != nullptr; item = item->parent()) {
+        const QTreeWidgetItem* parent = item->parent();
+        const int at = parent != nullptr
+                           ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(item))
+                           : item->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
+        path.prepend(QString::number(at) + u'/');
+    }
+    return path;
+}
+
+} // namespace treewalk
+
+TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
+{
+    using namespace treewalk;
+    // One read: a file, its sheet and its block names in order ("|" steps: "-" deletes the
+    // current tree node, "^" moves it forward, at the node path given before the step).
+    struct TRead
+    {
+        const char* File;
+        const char* Sheet;
+        std::vector<const char*> Names;
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::vector<TRead> Reads;
+        const char* Step = nullptr; // between the reads: "-0/1" or "^0/1"
+        int StepAfter = -1;
+    };
+    const TCase cases[] = {
+        {"repeated names", {{"f", "", {"a", "b", "a", "b", "a"}}}},
+        {"a name back after another read", {{"f", "", {"a", "b"}}, {"f", "", {"c", "a", "d"}}}},
+        {"two files, same names", {{"f", "", {"a", "b"}}, {"g", "", {"b", "a"}}, {"f", "", {"b", "e"}}}},
+        {"letter case", {{"f", "", {"a", "A", "b"}}, {"F", "", {"B", "c"}}}},
+        {"empty names", {{"f", "", {"NULL_STRING", "a", "NULL_STRING"}}, {"g", "", {"NULL_STRING"}}}},
+        {"sheets",
+         {{"book", "S1", {"a", "b"}},
+          {"book", "S2", {"a"}},
+          {"book", "", {"S1", "s2"}},
+          {"book", "s1", {"c"}}}},
+        {"no names", {{"f", "", {""}}, {"g", "", {""}}, {"f", "", {"a"}}}},
+        {"after a delete", {{"f", "", {"a", "b", "c"}}, {"f", "", {"b", "d"}}, {"g", "", {"a"}}}, "-0/1", 0},
+        {"after a file's delete", {{"f", "", {"a"}}, {"g", "", {"a"}}, {"f", "", {"a", "b"}}}, "-0", 1},
+        {"after a move", {{"f", "", {"a", "b", "c"}}, {"g", "", {"x"}}, {"f", "", {"b", "d"}}}, "^0/2", 1},
+        {"after a file's move",
+         {{"f", "", {"a"}}, {"g", "", {"a"}}, {"g", "", {"b"}}, {"f", "", {"c"}}},
+         "^1",
+         1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        M.ClearBlocks();
+        Open(nullptr);
+        ShowPage(1);
+        W->ToolButtonBlkStyleClick();
+        QTreeWidget& t = *W->TreeView1;
+        for (std::size_t r = 0; r < c.Reads.size(); ++r) {
+            const TRead& read = c.Reads[r];
+            SCOPED_TRACE(r);
+            TNode before;
+            for (int i = 0; i < t.topLevelItemCount(); ++i)
+                before.Kids.push_back(Snapshot(t.topLevelItem(i)));
+            const int first = M.BlockRowCount();
+            const QString file = QLatin1String(read.File), sheet = QLatin1String(read.Sheet);
+            const QString key = sheet.isEmpty() ? file : file + u'[' + sheet + u']';
+            QSet<QString> seen;
+            for (const char* name : read.Names) {
+                M.RegisterBlock(key, file, sheet, QLatin1String(name), !seen.contains(QLatin1String(name)))
+                    ->AddRow({1.0});
+                seen.insert(QLatin1String(name));
+            }
+            M.PurgeBlocks(first);
+
+            // The walk over the rows this read added.
+            std::vector<const TNode*> nodes;
+            for (int row = first; row < M.BlockRowCount(); ++row) {
+                TNode* n =
+                    Child(before, Block(TBlockRow::FileName, row), true, Block(TBlockRow::FileName, row));
+                if (const QString s = Block(TBlockRow::SheetName, row); !s.isEmpty())
+                    n = Child(*n, s, false, s);
+                if (const QString b = Block(TBlockRow::SourceName, row); !b.isEmpty())
+                    n = Child(*n, b, false, b == "NULL_STRING" ? QStringLiteral("    ") : b);
+                nodes.push_back(n);
+            }
+            TNode after;
+            for (int i = 0; i < t.topLevelItemCount(); ++i)
+                after.Kids.push_back(Snapshot(t.topLevelItem(i)));
+            EXPECT_EQ(Dump(after), Dump(before));
+            for (int row = first; row < M.BlockRowCount(); ++row) {
+                QString expected;
+                PathOf(before, nodes[static_cast<std::size_t>(row - first)], expected);
+                const auto* item =
+                    static_cast<const QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row));
+                ASSERT_NE(item, nullptr) << "row " << row;
+                EXPECT_EQ(ItemPath(item), expected) << "row " << row;
+            }
+            for (int row = 1; row < M.BlockRowCount(); ++row)
+                EXPECT_EQ(M.FindBlock(Block(TBlockRow::defaultName, row)), row);
+
+            if (static_cast<int>(r) == c.StepAfter) {
+                QTreeWidgetItem* node = nullptr;
+                const QStringList path = QString::fromLatin1(c.Step + 1).split(u'/');
+                for (const QString& at : path)
+                    node = node == nullptr ? t.topLevelItem(at.toInt()) : node->child(at.toInt());
+                ASSERT_NE(node, nullptr);
+                t.setCurrentItem(node);
+                if (c.Step[0] == '-')
+                    W->DeleteTreeNode(node);
+                else
+                    W->ToolButtonBlkUpDownClick(true);
+            }
+        }
+    }
 }
 
 TEST_F(SelectWindowTest, DeletingNodesAndRowsKeepsTreeAndTableTogether)

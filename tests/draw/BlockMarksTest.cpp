@@ -392,4 +392,65 @@ TEST_F(BlockMarks, MarksNotedOnSeveralThreadsGiveTheOneThreadPicture)
     }
 }
 
+// A block of a few points on a large page notes its pixels in a list rather than on a grid of
+// the whole plot area: the marks it keeps, the last on each pixel in the order of the points,
+// give the picture of every mark drawn in turn, and the pen ends on the last point.
+TEST_F(BlockMarks, AFewPointsAmongManyPixelsGiveThePictureOfEveryMark)
+{
+    Page.Model.RowZ = -1;
+    std::mt19937 random(7);
+    std::vector<std::vector<double>> rows;
+    while (rows.size() < 120) {
+        const double x = (random() % 5 == 0) ? 150.0 : (random() % 40) * 2.5;
+        const double y = 50 + (static_cast<int>(random() % 9) - 4) * 3.0;
+        const int run = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < run; ++i)
+            rows.push_back({x + i * 1e-4, y});
+    }
+    const int block = Page.AddBlock(QStringLiteral("few"), rows);
+    for (int row = 1; row < Page.Model.StrGridBlock->RowCount(); ++row)
+        Page.SetBlock(row, TBlockRow::sw, row == block ? QStringLiteral("on") : QStringLiteral("off"));
+    Page.SetBlock(block, TBlockRow::MkSz, 60);
+    Page.SetBlock(block, TBlockRow::MkW, 20);
+    Page.SetBlock(block, TBlockRow::color, 0x0000ff);
+    for (const int kind : {0, 1, 14}) {
+        for (const int order : {0x1, 0x1 | 0x8000}) {
+            Page.SetBlock(block, TBlockRow::Mk, kind);
+            Page.SetBlock(block, TBlockRow::dSW, order);
+            const auto blank = [](TBitmap& bitmap) {
+                bitmap.Canvas().Brush.Color = clWhite;
+                bitmap.Canvas().FillRect(TRect(0, 0, 400, 400));
+            };
+            TBitmap drawn(400, 400);
+            blank(drawn);
+            Pass.DrawScale = 0.2;
+            Pass.DrawOrigin = QPoint(0, 0);
+            Pass.DrawCanvas = &drawn.Canvas();
+            Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+            Pass.LastPenPoint = QPoint(-100, -100);
+            DrawBlockMarks(Pass, Page.View, 0);
+            const QPoint drawnLast = Pass.LastPenPoint;
+            ASSERT_FALSE(gfxtest::InkBounds(drawn.Image()).IsEmpty());
+
+            TBitmap expected(400, 400);
+            blank(expected);
+            Pass.DrawCanvas = &expected.Canvas();
+            Pass.DrawCanvas->Pen.Color = TColor(0x0000ff);
+            SetMarkBrush(Pass, kind, 20);
+            const TClipArea area = PanelClipArea(Pass, Pass.AxisY[0]);
+            QPoint last(-100, -100);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const auto& r = rows[order & 0x8000 ? rows.size() - 1 - i : i];
+                const QPoint p = DataToPoint(Pass, r[0], r[1], Pass.AxisY[0]);
+                if (OutCode(p, area) == 0) {
+                    DrawMark(Pass, p, kind, 60);
+                    last = p;
+                }
+            }
+            EXPECT_TRUE(drawn.Image() == expected.Image()) << "kind " << kind << " order " << order;
+            EXPECT_EQ(drawnLast, last) << "kind " << kind << " order " << order;
+        }
+    }
+}
+
 } // namespace

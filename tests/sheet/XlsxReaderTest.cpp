@@ -864,6 +864,48 @@ TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
     }
 }
 
+// A part that runs into one of the reader's own bounds says which bound, with the part's name;
+// only a part that is plainly no XML keeps the general words.
+TEST(XlsxHostileTest, APartBeyondABoundSaysWhichBound)
+{
+    const QByteArray sharedStrings = "<sst><si><t>a</t></si></sst>";
+    const auto longText = [](qsizetype size) { return QByteArray(size, 'x'); };
+    struct
+    {
+        const char* Case;
+        QByteArray Sheet;
+        QByteArray SharedStrings;
+        const char* Part;
+        const char* Said;
+    } cases[] = {
+        {"an inline text cell over 32 MiB",
+         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+             longText((32 << 20) + 10) + "</t></is></c></row></sheetData></worksheet>",
+         sharedStrings, "xl/worksheets/sheet1.xml", "longer than 16 MiB"},
+        {"elements nested 300 deep",
+         "<worksheet>" + QByteArray("<x>").repeated(300) + QByteArray("</x>").repeated(300) + "</worksheet>",
+         sharedStrings, "xl/worksheets/sheet1.xml", "more than 256 levels deep"},
+        {"no XML at all", "<worksheet><sheetData><row></worksheet>", sharedStrings,
+         "xl/worksheets/sheet1.xml", "no well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        kvtest::TempDir dir;
+        kvtest::TZipWriter zip;
+        zip.Add(QStringLiteral("xl/workbook.xml"),
+                Workbook("<sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets>"));
+        zip.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                Rels("<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"));
+        // Stored, not deflated: a long run of one letter would be refused as a bomb before.
+        zip.Add(QStringLiteral("xl/sharedStrings.xml"), c.SharedStrings, false);
+        zip.Add(QStringLiteral("xl/worksheets/sheet1.xml"), c.Sheet, false);
+        TWorkbook wb;
+        ASSERT_FALSE(wb.Open(dir.Write(QStringLiteral("bound.xlsx"), zip.Bytes()), false));
+        EXPECT_TRUE(wb.FailReason().contains(QLatin1String(c.Part))) << wb.FailReason().toStdString();
+        EXPECT_TRUE(wb.FailReason().contains(QLatin1String(c.Said))) << wb.FailReason().toStdString();
+    }
+}
+
 TEST(XlsxHostileTest, DocumentTypeDeclarationsAreRefused)
 {
     const QByteArray laughs =

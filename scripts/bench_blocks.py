@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Whole Kurvex processes over many blocks and many data files.
+
+  scripts/bench_blocks.py [--kurvex build/bin/Kurvex] [--blocks 10000,100000] [--files 1000,10000]
+                          [--text-mib 4] [--limit 600]
+
+Blocks: the sample project over a weather-like file whose station column holds a new name on
+every line, so every line is a block of its own. Files: the sample project listing that many
+small data files (two rows each) in its last-open list. Text: the blocks project sent that many
+MiB of data text (remote command 4) in the same station-per-line form. Each figure runs from the
+start of the process until the project is read (or the text answered) and the program has
+ended: wall seconds, processor seconds (user + system) and peak memory.
+"""
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_pages import ask, private_home, send  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def weather_lines(count, first=0):
+    for i in range(first, first + count):
+        day, hour = divmod(i, 12)
+        yield "S%07d,2024-05-%02d %02d:00,%.1f,%d,%.1f\n" % (i, 1 + day % 28, 2 * hour,
+                                                           5 + (i * 7) % 13 * 0.5, 50 + i % 30,
+                                                           1000 + i % 20 * 0.5)
+
+
+def make_project(path, data_names):
+    src = open(os.path.join(ROOT, "samples", "sample.kvx"), encoding="utf-8").read()
+
+    def section(name, body):
+        nonlocal src
+        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
+                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
+        if n != 1:
+            raise SystemExit(f"bench: the sample has no [{name}] section")
+
+    listed = "".join(f"{i}={n}\n" for i, n in enumerate(data_names))
+    section("History", f"Count=1\n0={data_names[0]}")
+    section("LastOpen", f"bool=1\nCount={len(data_names)}\n{listed}")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(src)
+
+
+def run(kurvex, project, work, limit, text=None):
+    """Wall and processor seconds and peak MiB of one process; None when it ran out of time."""
+    home, env, sock = private_home(work)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    start = time.perf_counter()
+    proc = subprocess.Popen([kurvex, project], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    if text is not None:
+        # The start-up read has ended when a command is answered at all.
+        ask(sock, 4, b"", start, proc, limit)
+        answer = ask(sock, 4, text, start, proc, limit)
+    else:
+        answer = ask(sock, 4, b"", start, proc, limit)
+    timed_out = answer == -1
+    if not timed_out:
+        try:
+            send(sock, 3, b"", 60)
+        except OSError:
+            pass
+    deadline = time.perf_counter() + (1 if timed_out else 60)
+    while True:
+        pid, _status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            break
+        if time.perf_counter() > deadline:
+            proc.kill()
+            deadline = float("inf")
+        time.sleep(0.01)
+    wall = time.perf_counter() - start
+    shutil.rmtree(home, ignore_errors=True)
+    if timed_out:
+        return None
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def show(label, result, limit):
+    if result is None:
+        print(f"{label:<34} no answer within {limit} s", flush=True)
+    else:
+        wall, cpu, peak = result
+        print(f"{label:<34} {wall:8.2f} s wall {cpu:8.2f} s cpu {peak:8.0f} MiB", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kurvex", default=os.path.join(ROOT, "build", "bin", "Kurvex"))
+    parser.add_argument("--blocks", default="10000,100000")
+    parser.add_argument("--files", default="1000,10000")
+    parser.add_argument("--text-mib", type=int, default=4)
+    parser.add_argument("--limit", type=int, default=600)
+    args = parser.parse_args()
+    print(f"load {os.getloadavg()[0]:.1f}", flush=True)
+    work = tempfile.mkdtemp(prefix="kv-bench-blocks-")
+    try:
+        for count in [int(c) for c in args.blocks.split(",") if int(c or 0) > 0]:
+            folder = tempfile.mkdtemp(dir=work)
+            with open(os.path.join(folder, "weather.csv"), "w") as f:
+                f.write("Station,Time,Temperature,Humidity,Pressure\n")
+                f.writelines(weather_lines(count))
+            project = os.path.join(folder, "blocks.kvx")
+            make_project(project, ["weather.csv"])
+            show(f"{count} blocks in one file", run(args.kurvex, project, work, args.limit), args.limit)
+        for count in [int(c) for c in args.files.split(",") if int(c or 0) > 0]:
+            folder = tempfile.mkdtemp(dir=work)
+            names = []
+            for i in range(count):
+                name = "w%06d.csv" % i
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("Station,Time,Temperature,Humidity,Pressure\n")
+                    f.writelines(weather_lines(2, 2 * i))
+                names.append(name)
+            project = os.path.join(folder, "files.kvx")
+            make_project(project, names)
+            show(f"{count} data files", run(args.kurvex, project, work, args.limit), args.limit)
+        if args.text_mib > 0:
+            folder = tempfile.mkdtemp(dir=work)
+            with open(os.path.join(folder, "weather.csv"), "w") as f:
+                f.write("Station,Time,Temperature,Humidity,Pressure\n")
+                f.writelines(weather_lines(2))
+            project = os.path.join(folder, "blocks.kvx")
+            make_project(project, ["weather.csv"])
+            text = bytearray(b"Station,Time,Temperature,Humidity,Pressure\n")
+            i = 0
+            while len(text) < args.text_mib << 20:
+                text += "".join(weather_lines(10000, i)).encode()
+                i += 10000
+            # Whole lines, within the program's limit for one message (64 MiB).
+            del text[text.rindex(b"\n", 0, min(len(text), 64 << 20) - 1) + 1:]
+            i = text.count(b"\n") - 1
+            show(f"{args.text_mib} MiB data text ({i} blocks)",
+                 run(args.kurvex, project, work, args.limit, bytes(text)), args.limit)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
