@@ -1,0 +1,141 @@
+// What a user types or chooses in the program's windows is kept: an equation typed into the
+// selection window is drawn and saved without another equation being chosen first.
+#include "tests/app/ProgramRun.h"
+
+#include "app/Main.h"
+#include "controls/KvStrGrid.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+TSelectWindow* SelectWindowOf(TFormMain& main)
+{
+    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
+        if (auto* window = dynamic_cast<TSelectWindow*>(dock))
+            return window;
+    }
+    return nullptr;
+}
+
+// The line of the saved project that holds `key`, empty when there is none.
+QString SavedLine(const QString& path, const QString& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(key + u'='))
+            return line.trimmed();
+    }
+    return QString();
+}
+
+// Row A feeds Y2 (the key "2" on the axis table, as the user gives it), and an equation is
+// typed into the box: the user's next step takes it, whichever step that is.
+class TypedEquation
+{
+public:
+    explicit TypedEquation(TFormMain& main) : Main(main), Select(*SelectWindowOf(main)), Model(main.Project.Model())
+    {
+        // The keyboard focus moves only within the active window.
+        QApplication::setActiveWindow(&main);
+        Select.PageControl1->setCurrentIndex(0);
+        Select.FormActivate();
+        Select.StrGridAxis->SetRow(0);
+        Select.StrGridAxis->setFocus();
+        QTest::keyClick(Select.StrGridAxis, Qt::Key_2);
+    }
+    void Type(const QString& text)
+    {
+        Select.EditUserEqu->setFocus();
+        Select.EditUserEqu->selectAll();
+        QTest::keyClicks(Select.EditUserEqu, text);
+    }
+    // Equation A's column in the first block, row `row`.
+    double Computed(int row) const
+    {
+        const TDoubleTbl* table = Model.BlockTable(1);
+        return table != nullptr ? table->GetValue(row, 0) : MissingValue;
+    }
+    TFormMain& Main;
+    TSelectWindow& Select;
+    TGraphModel& Model;
+};
+
+// The sample's first rows: temperatures 7.8 and 6.2, which panel 2 shows in Fahrenheit once
+// the equation is taken, and no longer as the row numbers 1, 2, ...
+TEST_F(ProgramRun, ATypedEquationIsDrawnByReDrawAndKeptBySave)
+{
+    Run([&](TFormMain& main) {
+        ASSERT_NE(SelectWindowOf(main), nullptr);
+        TypedEquation user(main);
+        ASSERT_EQ(user.Model.RowY[1], 0) << "row A feeds Y2";
+        ASSERT_DOUBLE_EQ(user.Computed(0), 1.0);
+
+        user.Type(QStringLiteral("%3*1.8+32"));
+        main.Actions.ActionDraw->trigger();
+        EXPECT_TRUE(main.View.GraphValid);
+        EXPECT_DOUBLE_EQ(user.Computed(0), 7.8 * 1.8 + 32);
+        EXPECT_DOUBLE_EQ(user.Computed(1), 6.2 * 1.8 + 32);
+        // Panel 2's axis ranges over the Fahrenheit values, not over 25 rows.
+        EXPECT_GE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Min, 0), 0), 40.0);
+        EXPECT_LE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Max, 0), 0), 80.0);
+
+        ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
+        main.Actions.ActionSaveKVX->trigger();
+        const QString project = Dir.File(QStringLiteral("sample.kvx"));
+        EXPECT_EQ(SavedLine(project, QStringLiteral("UserEqu0")), QStringLiteral("UserEqu0=%3*1.8+32"));
+
+        // Typed and saved with nothing drawn in between: the file holds what the box shows.
+        user.Type(QStringLiteral("max(%3,10)"));
+        ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled()) << "typing is a change to save";
+        main.Actions.ActionSaveKVX->trigger();
+        EXPECT_EQ(SavedLine(project, QStringLiteral("UserEqu0")), QStringLiteral("UserEqu0=max(%3,10)"));
+        EXPECT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+        // The comma parts the function's arguments: the first rows are below 10.
+        EXPECT_DOUBLE_EQ(user.Computed(0), 10.0);
+    });
+}
+
+// Enter and the focus leaving the box (Tab) take the equation as well; one that gives no number
+// says why on the status bar, and so does the drawing of the panel it feeds.
+TEST_F(ProgramRun, EnterOrTabTakesTheEquationAndABrokenOneSaysWhy)
+{
+    Run([&](TFormMain& main) {
+        TypedEquation user(main);
+        user.Type(QStringLiteral("%3+100"));
+        QTest::keyClick(user.Select.EditUserEqu, Qt::Key_Return);
+        EXPECT_EQ(user.Model.UserEqu[0], QStringLiteral("%3+100"));
+        EXPECT_DOUBLE_EQ(user.Computed(0), 107.8);
+
+        user.Type(QStringLiteral("max(%3,10"));
+        EXPECT_EQ(user.Model.UserEqu[0], QStringLiteral("%3+100")) << "not taken while being typed";
+        ASSERT_TRUE(user.Select.EditUserEqu->hasFocus());
+        QTest::keyClick(user.Select.EditUserEqu, Qt::Key_Tab);
+        EXPECT_FALSE(user.Select.EditUserEqu->hasFocus());
+        EXPECT_EQ(user.Model.UserEqu[0], QStringLiteral("max(%3,10"));
+        EXPECT_TRUE(main.StatusPanels[0]->text().startsWith(
+            QStringLiteral("Equation A \"max(%3,10\" gives no number: it cannot be computed; row 1 reads")))
+            << main.StatusPanels[0]->text().toStdString();
+
+        DialogSeam::PushAnswer(mrOk);
+        main.Actions.ActionDraw->trigger();
+        EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("Equation A \"max(%3,10\"")))
+            << main.statusBar()->currentMessage().toStdString();
+    });
+}
+
+} // namespace
