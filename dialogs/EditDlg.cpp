@@ -362,6 +362,9 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
 {
     if (!EditGrid)
         return;
+    // A step saves the row as OK does, so it refuses what OK refuses: the row stays shown.
+    if (m_rowLoaded && !RowCanBeSaved())
+        return;
     FormDeactivate(false);
     if (ActivePage() == epBlock)
         Services().RepaintBlockNode();
@@ -371,12 +374,15 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
 
 void TEditDlg::accept()
 {
-    if (!m_rowLoaded)
-        return;
-    if (ActivePage() == epAxis && !AxisLimitsConvert())
+    if (!m_rowLoaded || !RowCanBeSaved())
         return;
     setResult(QDialog::Accepted);
     QDialog::accept();
+}
+
+bool TEditDlg::RowCanBeSaved()
+{
+    return ActivePage() != epAxis || AxisLimitsConvert();
 }
 
 TEditDlg& EditDlg()

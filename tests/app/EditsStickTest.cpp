@@ -6,6 +6,7 @@
 #include "controls/KvStrGrid.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "dialogs/EditDlg.h"
 #include "dialogs/SelectWindow.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -135,6 +137,75 @@ TEST_F(ProgramRun, EnterOrTabTakesTheEquationAndABrokenOneSaysWhy)
         main.Actions.ActionDraw->trigger();
         EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("Equation A \"max(%3,10\"")))
             << main.statusBar()->currentMessage().toStdString();
+    });
+}
+
+// A row step of the axis editor ("Save and Next Line", "Save and Before Line", Ctrl+PageDown)
+// saves the row as OK does, so it refuses what OK refuses: the message, and the editor stays on
+// the row with the row as it was. A limit that reads as a value is saved by the step.
+TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
+{
+    Run([&](TFormMain& main) {
+        QAction* item =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(item, nullptr);
+        TStringGridModel& axes = *main.Project.Model().StrGridAxis;
+        const int row = main.Project.Model().RowX;
+        ASSERT_GE(row, 6);
+        const QString max = axes.Cells(TAxisRow::Max, row);
+        const QString project = Dir.File(QStringLiteral("sample.kvx"));
+        const std::function<void(TEditDlg&)> steps[] = {
+            [](TEditDlg& dialog) { dialog.ActionNextItem->trigger(); },
+            [](TEditDlg& dialog) { dialog.ActionBeforeItem->trigger(); },
+            [](TEditDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_PageDown, Qt::ControlModifier); },
+        };
+        for (const auto& step : steps) {
+            DialogSeam::Reset();
+            int stayedOn = -1;
+            QString shownMax;
+            DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+            QTimer::singleShot(0, &main, [&] {
+                TEditDlg& dialog = EditDlg();
+                QApplication::setActiveWindow(&dialog);
+                dialog.MaskEditMax->setFocus();
+                dialog.MaskEditMax->selectAll();
+                QTest::keyClicks(dialog.MaskEditMax, QStringLiteral("tomorrow"));
+                step(dialog);
+                stayedOn = axes.Row();
+                shownMax = dialog.MaskEditMax->text();
+                dialog.reject();
+            });
+            item->trigger();
+            EXPECT_EQ(stayedOn, row);
+            EXPECT_EQ(shownMax, QStringLiteral("tomorrow"));
+            QStringList messages = DialogSeam::ShownTexts();
+            messages.removeAll(QString());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages.front(), QStringLiteral("\"tomorrow\" is not a number, a date or a time."));
+            EXPECT_EQ(axes.Cells(TAxisRow::Max, row), max);
+        }
+        // Nothing refused was saved either.
+        DialogSeam::Reset();
+        main.Project.SetModified(true);
+        main.Actions.ActionSaveKVX->trigger();
+        EXPECT_FALSE(SavedLine(project, QString::number(row)).contains(QStringLiteral("tomorrow")));
+
+        // A value the check takes goes with the step, and the editor moves on.
+        int movedTo = -1;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            dialog.MaskEditPitch->setFocus();
+            dialog.MaskEditPitch->selectAll();
+            QTest::keyClicks(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
+            dialog.ActionNextItem->trigger();
+            movedTo = axes.Row();
+            dialog.reject();
+        });
+        item->trigger();
+        EXPECT_EQ(movedTo, row + 1);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
     });
 }
 
