@@ -22,6 +22,11 @@ double TProgramEditServices::DrawingScale()
     return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05;
 }
 
+bool TProgramEditServices::ChooseFont(TFont& font)
+{
+    return m_main.Graph.ChooseFont(font);
+}
+
 void BindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = [&main](TLegendKind kind) {

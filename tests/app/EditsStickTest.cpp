@@ -3,15 +3,21 @@
 #include "tests/app/ProgramRun.h"
 
 #include "app/Main.h"
+#include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "dialogs/EditDlg.h"
 #include "dialogs/SelectWindow.h"
 #include "platform/ui/GridModel.h"
+#include "select/DrawOption.h"
+#include "select/Legend.h"
 #include "select/Select.h"
 
 #include <QDockWidget>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -206,6 +212,129 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
         item->trigger();
         EXPECT_EQ(movedTo, row + 1);
         EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
+    });
+}
+
+// Every font button opens the chooser on the font as it is, and OK without a change keeps the
+// font's family, size, weight and slant: a plain font is not offered as the family's first face
+// (DejaVu Sans lists "Oblique" first), a bold one stays bold, an italic one italic. The buttons
+// of the axis, block and text pages of the editor and of the option dialog, each opened where
+// the user opens it.
+TEST_F(ProgramRun, EveryFontButtonOffersTheFontAsItIs)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        TAnnotations& legend = main.Project.Annotations();
+        TDrawOption& options = main.Project.DrawOption;
+        // The text "10 kΩ at 25 °C", plain DejaVu Sans 12.
+        const int textRow = 2;
+        ASSERT_EQ(legend.StrGridText->Cells(TLegendTextRow::Text, textRow), QStringLiteral("10 kΩ at 25 °C"));
+        ASSERT_EQ(legend.TextFont(textRow).Name(), QStringLiteral("DejaVu Sans"));
+        ASSERT_EQ(legend.TextFont(textRow).Size(), 12);
+        ASSERT_EQ(legend.TextFont(textRow).Style(), 0);
+        QAction* axisItem =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        TSelectWindow* select = SelectWindowOf(main);
+        ASSERT_NE(select, nullptr);
+
+        // Opens the dialog of a button as the user does; the button is pressed in it.
+        const auto inEditor = [](QToolButton* TEditDlg::*button) {
+            return [button] { (EditDlg().*button)->click(); };
+        };
+        const struct
+        {
+            const char* button;
+            TFont* font;
+            std::function<void()> open;
+            std::function<void()> press;
+            int dialogs; // dialogs shown for real: the one with the button, the chooser
+        } buttons[] = {
+            {"axis title", &options.AxisFont, [&] { axisItem->trigger(); }, inEditor(&TEditDlg::SpeedButton5), 2},
+            {"axis scale", &options.ScaleFont, [&] { axisItem->trigger(); }, inEditor(&TEditDlg::SpeedButton4), 2},
+            {"block list", &options.BlockFont,
+             [&] {
+                 select->PageControl1->setCurrentIndex(1);
+                 select->FormActivate();
+                 model.StrGridBlock->SetRow(1);
+                 select->PropertyClick();
+             },
+             inEditor(&TEditDlg::SpeedButton1), 2},
+            {"block tag", &options.TagFont,
+             [&] {
+                 select->PageControl1->setCurrentIndex(1);
+                 select->FormActivate();
+                 model.StrGridBlock->SetRow(1);
+                 select->PropertyClick();
+             },
+             inEditor(&TEditDlg::SpeedButton3), 2},
+            {"annotation text", &legend.TextFont(textRow),
+             [&] { legend.EditLegendRow(TLegendKind::Text, textRow); }, inEditor(&TEditDlg::SpeedButton2), 2},
+            {"option dialog", &options.TagFont, [&] { main.Actions.ActionOptionDlg->trigger(); },
+             [] {
+                 auto* dialog = dynamic_cast<TOptionDlg*>(QApplication::activeModalWidget());
+                 if (dialog != nullptr)
+                     dialog->Control<QToolButton>("SpeedButton6")->click();
+             },
+             2},
+        };
+        const struct
+        {
+            const char* name;
+            TFontStyles style;
+        } fonts[] = {{"bold", fsBold}, {"italic", fsItalic}, {"plain", 0}}; // plain last: the save below
+
+        for (const auto& b : buttons) {
+            for (const auto& f : fonts) {
+                SCOPED_TRACE(std::string(b.button) + ", " + f.name);
+                TFont& font = *b.font;
+                font.SetName(QStringLiteral("DejaVu Sans"));
+                font.SetSize(12);
+                font.SetStyle(f.style);
+                const TFont before = font;
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
+                bool chooserSeen = false;
+                QFont offered;
+                QTimer::singleShot(0, &main, [&] {
+                    QWidget* dialog = QApplication::activeModalWidget();
+                    QTimer::singleShot(0, &main, [&] {
+                        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                        chooserSeen = chooser != nullptr;
+                        if (chooser == nullptr)
+                            return;
+                        offered = chooser->currentFont();
+                        chooser->accept();
+                    });
+                    b.press();
+                    // The dialog with the button closes with OK.
+                    if (auto* editor = dynamic_cast<TEditDlg*>(dialog))
+                        editor->OKBtn->click();
+                    else if (auto* option = dynamic_cast<TOptionDlg*>(dialog))
+                        option->OKBtn->click();
+                    if (dialog != nullptr && dialog->isVisible())
+                        dialog->close();
+                });
+                b.open();
+                ASSERT_TRUE(chooserSeen);
+                EXPECT_EQ(offered.family(), QStringLiteral("DejaVu Sans"));
+                EXPECT_EQ(offered.pointSize(), 12);
+                EXPECT_EQ(offered.bold(), (f.style & fsBold) != 0) << offered.styleName().toStdString();
+                EXPECT_EQ(offered.italic(), (f.style & fsItalic) != 0) << offered.styleName().toStdString();
+                EXPECT_TRUE(font == before) << font.Name().toStdString() << " " << font.Size() << " "
+                                            << int(font.Style());
+            }
+        }
+
+        // The text, plain once more and taken through the chooser and the editor with OK, OK, is
+        // saved plain.
+        DialogSeam::Reset();
+        main.Actions.ActionSaveKVX->setEnabled(true);
+        main.Actions.ActionSaveKVX->trigger();
+        EXPECT_EQ(SavedLine(Dir.File(QStringLiteral("sensors.kvx")), QStringLiteral("FontStyle2")),
+                  QStringLiteral("FontStyle2="));
     });
 }
 
