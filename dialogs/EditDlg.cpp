@@ -167,6 +167,12 @@ bool ExecFontDialog(TFont& font)
     return true;
 }
 
+void TEditDlgServices::RepaintBlockNode()
+{
+    if (Model != nullptr && Model->Hooks.BlockRowChanged && Model->StrGridBlock != nullptr)
+        Model->Hooks.BlockRowChanged(Model->StrGridBlock->Row());
+}
+
 QString TEditDlgServices::DataDir()
 {
     const TDataFileFormat* format = Model != nullptr ? Model->DataFileFormat() : nullptr;

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -335,6 +336,114 @@ TEST_F(ProgramRun, EveryFontButtonOffersTheFontAsItIs)
         main.Actions.ActionSaveKVX->trigger();
         EXPECT_EQ(SavedLine(Dir.File(QStringLiteral("sensors.kvx")), QStringLiteral("FontStyle2")),
                   QStringLiteral("FontStyle2="));
+    });
+}
+
+// The editor on an existing annotation walks the rows with Before and Next and their keys; on
+// a row just added the steps are hidden, and they come back for the next existing row.
+TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TAnnotations& legend = main.Project.Annotations();
+        TStringGridModel& texts = *legend.StrGridText;
+        ASSERT_GE(texts.RowCount(), 3);
+        struct
+        {
+            bool beforeShown = false, nextShown = false;
+            int afterKey = -1, afterNext = -1, afterBefore = -1;
+        } seen;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            QApplication::setActiveWindow(&dialog);
+            seen.beforeShown = dialog.ActionBeforeItem->isVisible() && dialog.ToolButtonFwd->isVisible();
+            seen.nextShown = dialog.ActionNextItem->isVisible() && dialog.ToolButtonNext->isVisible();
+            QTest::keyClick(&dialog, Qt::Key_PageDown, Qt::ControlModifier);
+            seen.afterKey = texts.Row();
+            dialog.ToolButtonFwd->click();
+            seen.afterBefore = texts.Row();
+            dialog.ToolButtonNext->click();
+            seen.afterNext = texts.Row();
+            dialog.reject();
+        });
+        legend.EditLegendRow(TLegendKind::Text, 1);
+        EXPECT_TRUE(seen.beforeShown);
+        EXPECT_TRUE(seen.nextShown);
+        EXPECT_EQ(seen.afterKey, 2);
+        EXPECT_EQ(seen.afterBefore, 1);
+        EXPECT_EQ(seen.afterNext, 2);
+
+        // A row just added: no steps.
+        bool stepsShown = true;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            stepsShown = dialog.ActionBeforeItem->isVisible() || dialog.ActionNextItem->isVisible();
+            dialog.OKBtn->click();
+        });
+        ASSERT_TRUE(legend.AddLegendText(1000, 1000));
+        EXPECT_FALSE(stepsShown);
+
+        // The next existing row has them again.
+        stepsShown = false;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            stepsShown = dialog.ActionBeforeItem->isVisible() && dialog.ActionNextItem->isVisible();
+            dialog.reject();
+        });
+        legend.EditLegendRow(TLegendKind::Text, 1);
+        EXPECT_TRUE(stepsShown);
+    });
+}
+
+// Walking the block rows in the editor repaints each block's node in the selection window's
+// tree as the row is left, so the tree shows the style just saved.
+TEST_F(ProgramRun, WalkingTheBlockRowsRepaintsTheirTreeNodes)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TSelectWindow* select = SelectWindowOf(main);
+        ASSERT_NE(select, nullptr);
+        TGraphModel& model = main.Project.Model();
+        ASSERT_GE(model.StrGridBlock->RowCount(), 3);
+        select->show();
+        select->PageControl1->setCurrentIndex(1);
+        select->FormActivate();
+        if (!select->TreeShown())
+            select->ToolButtonBlkStyleClick();
+        ASSERT_TRUE(select->TreeShown());
+        QApplication::processEvents();
+        auto* node = static_cast<QTreeWidgetItem*>(model.StrGridBlock->Objects(TBlockRow::color, 1));
+        ASSERT_NE(node, nullptr);
+        const QRect nodeRect = select->TreeView1->visualItemRect(node);
+        ASSERT_FALSE(nodeRect.isEmpty());
+
+        // The parts of the tree painted, from the step on.
+        struct TPaints : QObject
+        {
+            QRegion Painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    Painted += static_cast<QPaintEvent*>(event)->region();
+                return false;
+            }
+        } paints;
+        DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = EditDlg();
+            QApplication::processEvents();
+            select->TreeView1->viewport()->installEventFilter(&paints);
+            dialog.ActionNextItem->trigger();
+            QApplication::processEvents();
+            select->TreeView1->viewport()->removeEventFilter(&paints);
+            dialog.reject();
+        });
+        model.StrGridBlock->SetRow(1);
+        select->PropertyClick();
+        EXPECT_TRUE(paints.Painted.intersects(nodeRect));
     });
 }
 
