@@ -548,8 +548,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
     }
     if (firstRow < 0)
         return QStringLiteral("the columns it reads hold no number in any row.");
-    return QStringLiteral("it cannot be computed; row %1 reads \"%2\" (a syntax error, an unknown name or a "
-                          "result beyond the valid values).")
+    return QStringLiteral("it cannot be computed: row %1 reads \"%2\".")
         .arg(firstRow + 1)
         .arg(first);
 }

@@ -137,7 +137,7 @@ TEST_F(ProgramRun, EnterOrTabTakesTheEquationAndABrokenOneSaysWhy)
         EXPECT_FALSE(user.Select.EditUserEqu->hasFocus());
         EXPECT_EQ(user.Model.UserEqu[0], QStringLiteral("max(%3,10"));
         EXPECT_TRUE(main.StatusPanels[0]->text().startsWith(
-            QStringLiteral("Equation A \"max(%3,10\" gives no number: it cannot be computed; row 1 reads")))
+            QStringLiteral("Equation A \"max(%3,10\" gives no number: it cannot be computed: row 1 reads")))
             << main.StatusPanels[0]->text().toStdString();
 
         DialogSeam::PushAnswer(mrOk);

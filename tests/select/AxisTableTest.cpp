@@ -313,10 +313,9 @@ TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
         {"", ""},
         {"%9*2", "Equation C \"%9*2\" gives no number: \"%9\" names no column (the data columns are %1 to %2, "
                  "the equations %A to %E, the X axis %x)."},
-        {"max(%1,", "Equation C \"max(%1,\" gives no number: it cannot be computed; row 1 reads \"max((4),\" "
-                    "(a syntax error, an unknown name or a result beyond the valid values)."},
-        {"nosuch(%1)", "Equation C \"nosuch(%1)\" gives no number: it cannot be computed; row 1 reads "
-                       "\"nosuch((4))\" (a syntax error, an unknown name or a result beyond the valid values)."},
+        {"max(%1,", "Equation C \"max(%1,\" gives no number: it cannot be computed: row 1 reads \"max((4),\"."},
+        {"nosuch(%1)", "Equation C \"nosuch(%1)\" gives no number: it cannot be computed: row 1 reads "
+                       "\"nosuch((4))\"."},
         {"%2+1", "Equation C \"%2+1\" gives no number: the columns it reads hold no number in any row."},
         {"%x", "Equation C \"%x\" gives no number: %x stands for the X axis, and no column is on the X axis."},
     };
