@@ -22,13 +22,20 @@ double TProgramEditServices::DrawingScale()
     return m_main.View.DrawingScale > 0 ? m_main.View.DrawingScale : 0.05;
 }
 
+bool TProgramEditServices::ChooseFont(TFont& font)
+{
+    return m_main.Graph.ChooseFont(font);
+}
+
 void BindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = [&main](TLegendKind kind) {
         TEditDlg& dialog = EditDlg(main.EditServices);
-        // A row just added has no neighbours to step to while it is being made.
-        dialog.ActionBeforeItem->setVisible(false);
-        dialog.ActionNextItem->setVisible(false);
+        // A row just added has no neighbours to step to while it is being made; an existing
+        // row has its steps.
+        const bool adding = main.Project.Annotations().AddingRow();
+        dialog.ActionBeforeItem->setVisible(!adding);
+        dialog.ActionNextItem->setVisible(!adding);
         const bool ok = ExecEditDlg(dialog, epText + static_cast<int>(kind));
         dialog.ActionBeforeItem->setVisible(true);
         dialog.ActionNextItem->setVisible(true);

@@ -13,6 +13,8 @@ public:
     explicit TProgramEditServices(TFormMain& main);
     TDrawOption& DrawOption() override;
     double DrawingScale() override;
+    // The window's chooser, which holds the timer while it is open.
+    bool ChooseFont(TFont& font) override;
 
 private:
     TFormMain& m_main;

@@ -1141,6 +1141,8 @@ void TFormMain::ActionDrawExecute(bool withSender)
         m_drawAfterReadWithSender = m_drawAfterReadWithSender || withSender;
         return;
     }
+    // An equation still being typed is drawn as it stands in the box.
+    Project.Model().FormDeactivate();
     // Another process already waits while the start opens the command line's files: it is
     // answered first (an exported picture is drawn apart from the view), and the view is drawn
     // right after.

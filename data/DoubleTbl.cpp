@@ -427,9 +427,15 @@ void TDoubleTbl::RefreshAllExtremes()
         RefreshExtremes(c);
 }
 
-QString TDoubleTbl::Equation(int index) const
+QStringList TUserEquations::ExpandUserEquationParts(int index)
 {
-    return m_equations != nullptr ? m_equations->ExpandUserEquation(index) : QString();
+    const QString text = ExpandUserEquation(index);
+    return text.isEmpty() ? QStringList() : text.split(u',');
+}
+
+QStringList TDoubleTbl::Equation(int index) const
+{
+    return m_equations != nullptr ? m_equations->ExpandUserEquationParts(index) : QStringList();
 }
 
 void TDoubleTbl::Recalc(int col)
@@ -438,17 +444,17 @@ void TDoubleTbl::Recalc(int col)
         return;
     if (col < 0) {
         for (int i = 0; i < CalcColumns; ++i)
-            CalcColumn(Equation(i), i, true);
+            CalcColumnParts(Equation(i), i, true);
         // From E down to A, so a chain A -> B -> C resolves C first.
         for (int i = CalcColumns - 1; i >= 0; --i) {
             if (Cell(m_columns[static_cast<std::size_t>(i)], 0) < -*m_limit)
-                CalcColumn(Equation(i), i, false);
+                CalcColumnParts(Equation(i), i, false);
         }
         RefreshAllExtremes();
         return;
     }
     if (col < CalcColumns)
-        CalcColumn(Equation(col), col, false);
+        CalcColumnParts(Equation(col), col, false);
     RefreshExtremes(col);
 }
 
@@ -501,20 +507,88 @@ double TDoubleTbl::EvalRowEquation(const QStringList& parts, int row)
     return EvalCompiled(eq, row);
 }
 
+QString TDoubleTbl::WhyNoValue(const QStringList& parts)
+{
+    if (parts.isEmpty() || m_rowCount == 0)
+        return QString();
+    TCompiled eq;
+    if (!Compile(parts, eq))
+        return QStringLiteral("it cannot be read as text and column numbers.");
+    // A token the expansion did not know stays in the text, and the library reads no "%".
+    for (const std::u16string& literal : eq.Literals) {
+        const std::size_t at = literal.find(u'%');
+        if (at == std::u16string::npos)
+            continue;
+        std::size_t end = at + 1;
+        while (end < literal.size() && ((literal[end] >= u'0' && literal[end] <= u'9') ||
+                                        (literal[end] >= u'a' && literal[end] <= u'z') ||
+                                        (literal[end] >= u'A' && literal[end] <= u'Z')))
+            ++end;
+        const QString token = QString::fromStdU16String(literal.substr(at, end - at));
+        const int dataColumns = ColCount - CalcColumns;
+        const QString data = dataColumns > 1   ? QStringLiteral("the data columns are %1 to %") +
+                                                   QString::number(dataColumns) + QStringLiteral(", ")
+                             : dataColumns == 1 ? QStringLiteral("the data column is %1, ")
+                                                : QString();
+        return u'"' + token + QStringLiteral("\" names no column (") + data +
+               QStringLiteral("the equations %A to %E, the X axis %x).");
+    }
+    for (const int n : eq.Columns) {
+        if (n < 0)
+            return QStringLiteral("%x stands for the X axis, and no column is on the X axis.");
+    }
+    if (EvaluateEquation == nullptr)
+        return QStringLiteral("the equation library is not loaded.");
+    // An equation that fails on this many rows with all their numbers is taken as one that
+    // cannot be computed; a big block need not be gone through to say so.
+    constexpr int MaxTries = 100;
+    QString first;
+    int firstRow = -1;
+    int tried = 0;
+    for (int r = 0; r < m_rowCount && tried < MaxTries; ++r) {
+        bool inputs = true;
+        for (const int n : eq.Columns) {
+            if (!IsValidValue(GetValue(r, n), *m_limit)) {
+                inputs = false;
+                break;
+            }
+        }
+        if (!inputs)
+            continue;
+        ++tried;
+        if (IsValidValue(EvalCompiled(eq, r), *m_limit))
+            return QString();
+        if (firstRow < 0) {
+            firstRow = r;
+            first = QString::fromStdU16String(m_text);
+        }
+    }
+    if (firstRow < 0)
+        return QStringLiteral("the columns it reads hold no number in any row.");
+    return QStringLiteral("it cannot be computed: row %1 reads \"%2\".")
+        .arg(firstRow + 1)
+        .arg(first);
+}
+
 void TDoubleTbl::CalcColumn(const QString& equation, int col, bool deferralAllowed)
+{
+    CalcColumnParts(equation.isEmpty() ? QStringList() : equation.split(u','), col, deferralAllowed);
+}
+
+void TDoubleTbl::CalcColumnParts(const QStringList& parts, int col, bool deferralAllowed)
 {
     if (col < 0 || col >= static_cast<int>(m_columns.size()))
         return;
     TColumn& column = m_columns[static_cast<std::size_t>(col)];
-    if (equation.isEmpty()) {
+    if (parts.isEmpty()) {
         // Row numbers need no cells: the column keeps the rule instead.
         MakeRule(column, m_rowCount);
         return;
     }
     TCompiled eq;
-    if (!Compile(equation.split(u','), eq)) {
-        // A column number that is not a number (a "," typed into the equation shifts the
-        // parts): this column has no values, the other columns still compute.
+    if (!Compile(parts, eq)) {
+        // A column number that is not a number: this column has no values, the other
+        // columns still compute.
         MakeRule(column, 0);
         return;
     }

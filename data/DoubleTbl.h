@@ -31,6 +31,12 @@ public:
     // User equation `index` (0 to 4, A to E) rewritten for the data table: literal text and
     // table column numbers taking turns, separated by ","; an empty equation stays empty.
     virtual QString ExpandUserEquation(int index) = 0;
+    // The same cut into its parts: literal text at the even places, column numbers at the odd
+    // ones; empty for an empty equation. The text above cannot tell a comma of the user's own
+    // (between the arguments of mod, max, ...) from one the expansion put around a column
+    // number; the parts can, and a user's comma stays in its literal part. By default the
+    // text split at every ",".
+    virtual QStringList ExpandUserEquationParts(int index);
 };
 
 // What a table takes from the document it belongs to rather than from its numbers. Both are
@@ -142,9 +148,17 @@ public:
     // leaves the rest for the second pass. A column number that is not an integer gives the
     // whole column MissingValue.
     void CalcColumn(const QString& equation, int col, bool deferralAllowed);
+    // The same from the equation's parts (literal, column number, literal, ...); no parts
+    // number the rows.
+    void CalcColumnParts(const QStringList& parts, int col, bool deferralAllowed);
 
     // The value of an expanded equation, already split at ",", for one row.
     double EvalRowEquation(const QStringList& parts, int row);
+
+    // Why an expanded equation gives no value in this table, in words for the user; empty when
+    // it gives a value in one of the first rows that hold every column it reads, when it is
+    // empty (it numbers the rows) and for a table without rows.
+    QString WhyNoValue(const QStringList& parts);
 
     // Column count fixed at creation: the row count of the axis table.
     const int ColCount;
@@ -164,8 +178,9 @@ private:
         bool Mapped = false; // big blocks are mapped pages of their own
         int Numbered = 0;
     };
-    // Equation `index` of the table's rules, expanded; empty without equations.
-    QString Equation(int index) const;
+    // Equation `index` of the table's rules, expanded and cut into its parts; empty without
+    // equations.
+    QStringList Equation(int index) const;
     static bool Compile(const QStringList& parts, TCompiled& out);
     double EvalCompiled(const TCompiled& eq, int row);
     void RefreshExtremes(int col);

@@ -11,6 +11,7 @@
 #include "select/Select.h"
 
 #include <QAction>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QDoubleSpinBox>
@@ -22,6 +23,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -86,26 +90,87 @@ bool TEditDlgServices::ChooseFont(TFont& font)
     return ExecFontDialog(font);
 }
 
+namespace {
+
+// The family's face that shows a font of this weight and slant: the chooser, given only a
+// weight and a slant, looks for a face named after them ("Normal", "Bold Italic") and falls
+// back on the family's first face when the family names its faces otherwise (DejaVu Sans calls
+// its plain face "Book", and its first face is "Oblique"). Faces of another width come last.
+QString MatchingFace(const QString& family, bool bold, bool italic)
+{
+    const int wanted = bold ? QFont::Bold : QFont::Normal;
+    QString best;
+    int bestScore = INT_MAX;
+    for (const QString& face : QFontDatabase::styles(family)) {
+        // The database's own italic test leaves oblique faces out; the face's font does not.
+        const QFont faceFont = QFontDatabase::font(family, face, 12);
+        if (faceFont.italic() != italic)
+            continue;
+        int score = std::abs(faceFont.weight() - wanted);
+        for (const char* width : {"Condensed", "Expanded", "Narrow", "Wide"})
+            if (face.contains(QLatin1String(width), Qt::CaseInsensitive))
+                score += 1000;
+        if (score < bestScore) {
+            bestScore = score;
+            best = face;
+        }
+    }
+    return best;
+}
+
+// The font as the chooser shows it: family, points, face, underline and strike-out.
+QFont ChooserFont(const TFont& font)
+{
+    QFont shown(font.Name());
+    shown.setPointSize(std::max(1, std::abs(font.Size())));
+    const bool bold = (font.Style() & fsBold) != 0;
+    const bool italic = (font.Style() & fsItalic) != 0;
+    shown.setWeight(bold ? QFont::Bold : QFont::Normal);
+    shown.setItalic(italic);
+    const QString face = MatchingFace(font.Name(), bold, italic);
+    if (!face.isEmpty())
+        shown.setStyleName(face);
+    shown.setUnderline((font.Style() & fsUnderline) != 0);
+    shown.setStrikeOut((font.Style() & fsStrikeOut) != 0);
+    return shown;
+}
+
+void SetStyleBit(TFont& font, TFontStyles bit, bool on)
+{
+    font.SetStyle(static_cast<TFontStyles>(on ? (font.Style() | bit) : (font.Style() & ~bit)));
+}
+
+} // namespace
+
 bool ExecFontDialog(TFont& font)
 {
-    QFontDialog dialog(RealizeFont(font.Data()).Font);
+    QFontDialog dialog(ChooserFont(font));
+    // What the chooser shows before the user touches it; only what differs from it at OK is a
+    // choice of the user's. A font the chooser cannot show as it is (a family that is not
+    // installed, a size between whole points) keeps what the user did not change.
+    const QFont offered = dialog.currentFont();
     if (ExecModalDialog(dialog) != QDialog::Accepted)
         return false;
     const QFont chosen = dialog.selectedFont();
-    font.SetName(chosen.family());
-    if (chosen.pointSize() > 0)
+    if (chosen.family() != offered.family())
+        font.SetName(chosen.family());
+    if (chosen.pointSize() > 0 && chosen.pointSize() != offered.pointSize())
         font.SetSize(chosen.pointSize());
-    TFontStyles style = 0;
-    if (chosen.bold())
-        style |= fsBold;
-    if (chosen.italic())
-        style |= fsItalic;
-    if (chosen.underline())
-        style |= fsUnderline;
-    if (chosen.strikeOut())
-        style |= fsStrikeOut;
-    font.SetStyle(style);
+    if (chosen.bold() != offered.bold())
+        SetStyleBit(font, fsBold, chosen.bold());
+    if (chosen.italic() != offered.italic())
+        SetStyleBit(font, fsItalic, chosen.italic());
+    if (chosen.underline() != offered.underline())
+        SetStyleBit(font, fsUnderline, chosen.underline());
+    if (chosen.strikeOut() != offered.strikeOut())
+        SetStyleBit(font, fsStrikeOut, chosen.strikeOut());
     return true;
+}
+
+void TEditDlgServices::RepaintBlockNode()
+{
+    if (Model != nullptr && Model->Hooks.BlockRowChanged && Model->StrGridBlock != nullptr)
+        Model->Hooks.BlockRowChanged(Model->StrGridBlock->Row());
 }
 
 QString TEditDlgServices::DataDir()
@@ -362,6 +427,9 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
 {
     if (!EditGrid)
         return;
+    // A step saves the row as OK does, so it refuses what OK refuses: the row stays shown.
+    if (m_rowLoaded && !RowCanBeSaved())
+        return;
     FormDeactivate(false);
     if (ActivePage() == epBlock)
         Services().RepaintBlockNode();
@@ -371,12 +439,15 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
 
 void TEditDlg::accept()
 {
-    if (!m_rowLoaded)
-        return;
-    if (ActivePage() == epAxis && !AxisLimitsConvert())
+    if (!m_rowLoaded || !RowCanBeSaved())
         return;
     setResult(QDialog::Accepted);
     QDialog::accept();
+}
+
+bool TEditDlg::RowCanBeSaved()
+{
+    return ActivePage() != epAxis || AxisLimitsConvert();
 }
 
 TEditDlg& EditDlg()

@@ -123,6 +123,9 @@ public:
     // Whether every fixed limit of the axis page reads as a number, a date or a time; the
     // first that does not is named in a message and gets the focus.
     bool AxisLimitsConvert();
+    // The check OK and the row steps make before the row is written: false after a message
+    // that names what cannot be saved.
+    bool RowCanBeSaved();
 
     // ---- block page ----------------------------------------------------------------------
     TComboEdit* JvComboEditBlockName;

@@ -49,8 +49,9 @@ public:
     virtual QString DataDir();
     // Number of Y panels of the current page layout (the selection window's Y labels enabled).
     virtual int LayoutPanelCount();
-    // The block tree shows the block of the current block row anew.
-    virtual void RepaintBlockNode() {}
+    // The block tree shows the block of the current block row anew: by default through the
+    // model's notice of a changed block row, which the selection window follows.
+    virtual void RepaintBlockNode();
     // The font object of a text row; null for a row that carries none.
     virtual TFont* TextRowFont(TStringGridModel& grid, int row);
 

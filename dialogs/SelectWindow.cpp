@@ -352,10 +352,11 @@ void TSelectWindow::BuildAxisPage()
     EditUserEqu->setToolTip(
         QStringLiteral("%1...%99  Data Value\n%x(%X)   X Axis Value\n   constants, functions"));
     EditUserEqu->setText(Model.EditUserEqu.Text);
-    connect(EditUserEqu, &QLineEdit::textEdited, this, [this](const QString& text) {
-        Model.EditUserEqu.Text = text;
-        Model.EditUserEqu.Modified = true;
-    });
+    connect(EditUserEqu, &QLineEdit::textEdited, this,
+            [this](const QString& text) { Model.EditUserEquation(text); });
+    // Enter, or the focus going elsewhere (Tab, a click, another window): what was typed is
+    // the equation from now on, its column computed anew.
+    connect(EditUserEqu, &QLineEdit::editingFinished, this, [this] { Model.FormDeactivate(); });
     panelLayout->addWidget(EditUserEqu);
     layout->addWidget(panel3);
     PageControl1->addTab(page, QStringLiteral("Axis"));

@@ -163,6 +163,12 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
             TStringList shown = row;
             WriteChosenCells(work.Chosen, shown);
             *message = WhyNoRange(shown, log, anyOn, lo, hi);
+            // A calculated column without numbers: the equation's own fault is the news.
+            if (axisRow < TAxisRow::EquationRows && anyOn && !(lo <= hi)) {
+                const QString why = model.WhyEquationFails(axisRow);
+                if (!why.isEmpty())
+                    *message += u' ' + why;
+            }
         }
         return false;
     }

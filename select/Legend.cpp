@@ -221,7 +221,9 @@ bool TAnnotations::AddLegendFile(int x, int y, const QString& path)
 
 bool TAnnotations::EditNewLegendRow(TLegendKind kind, int row)
 {
+    m_addingRow = true;
     const bool accepted = Hooks.EditRow ? Hooks.EditRow(kind) : true;
+    m_addingRow = false;
     if (accepted) {
         if (Hooks.SetModified)
             Hooks.SetModified(true);

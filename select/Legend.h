@@ -57,7 +57,8 @@ public:
     // What the commands ask of the windows above. An unset hook accepts and does nothing.
     struct THooks
     {
-        // Runs the parameter editor on the current row of the kind's table; true on OK.
+        // Runs the parameter editor on the current row of the kind's table; true on OK. The row
+        // may be one just added (AddingRow).
         std::function<bool(TLegendKind kind)> EditRow;
         // Draws a row on the view (its rectangle goes into the row).
         std::function<void(TLegendKind kind, int row)> DrawRow;
@@ -130,6 +131,9 @@ public:
     // checked. Missing sections read as one empty row per table.
     void ReadLegends(const TMemIniFile& ini);
 
+    // True while the editor runs on a row just added: it has no neighbours to step to yet.
+    bool AddingRow() const { return m_addingRow; }
+
 private:
     bool EditNewLegendRow(TLegendKind kind, int row);
     void MarkModified();
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
     QStringList m_copyRow;
     TFont m_copyFont;
+    bool m_addingRow = false;
 };
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.

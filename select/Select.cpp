@@ -306,11 +306,45 @@ void TGraphModel::KAclearClick(int row)
 
 // ---- user equations ---------------------------------------------------------------------------
 
+namespace {
+
+// A comma of the user's own while an equation is expanded: the commas the expansion puts
+// around a column number are then the only "," of the text, so the text can be cut into its
+// parts, after which the user's commas are commas again. A character of the private use area,
+// which no equation holds.
+constexpr char16_t UserComma = u'\uE000';
+
+} // namespace
+
 QString TGraphModel::ExpandUserEquation(int index)
+{
+    QString s = ExpandedEquation(index);
+    s.replace(QChar(UserComma), QChar(u','));
+    return s;
+}
+
+QStringList TGraphModel::ExpandUserEquationParts(int index)
+{
+    return ExpandedEquationParts(index);
+}
+
+QStringList TGraphModel::ExpandedEquationParts(int index) const
+{
+    const QString s = ExpandedEquation(index);
+    if (s.isEmpty())
+        return QStringList();
+    QStringList parts = s.split(u',');
+    for (QString& part : parts)
+        part.replace(QChar(UserComma), QChar(u','));
+    return parts;
+}
+
+QString TGraphModel::ExpandedEquation(int index) const
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
         return QString();
     QString s = UserEqu[static_cast<size_t>(index)];
+    s.replace(u',', QChar(UserComma));
     if (!s.contains(u'%'))
         return s;
     s.replace(QStringLiteral("%x"), u',' + QString::number(RowX) + u',', Qt::CaseInsensitive);
@@ -330,6 +364,13 @@ void TGraphModel::BtnClick(int index)
     EditUserEqu.Text = UserEqu[static_cast<size_t>(index)];
     EditUserEqu.Modified = false;
     UserEquIndex = index;
+}
+
+void TGraphModel::EditUserEquation(const QString& text)
+{
+    EditUserEqu.Text = text;
+    EditUserEqu.Modified = true;
+    MarkModified();
 }
 
 void TGraphModel::FormDeactivate()
@@ -352,8 +393,34 @@ void TGraphModel::FormDeactivate()
     }
     if (main != nullptr) {
         main->EndHourglass();
-        main->SetStatusText(QString());
+        // An equation that gives no number says why, where the user looks after typing it.
+        main->SetStatusText(WhyEquationFails(UserEquIndex));
     }
+}
+
+QString TGraphModel::WhyEquationFails(int index) const
+{
+    const QStringList expanded = ExpandedEquationParts(index);
+    if (expanded.isEmpty())
+        return QString();
+    QString why;
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        TDoubleTbl* table = BlockTable(r);
+        if (table == nullptr || table->GetRowCount() == 0 || index >= table->ColCount)
+            continue;
+        // A maximum not below the minimum: the column holds a number.
+        if (table->GetMax(index) >= table->GetMin(index))
+            return QString();
+        const QString reason = table->WhyNoValue(expanded);
+        if (reason.isEmpty())
+            return QString();
+        if (why.isEmpty())
+            why = reason;
+    }
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("Equation %1 \"%2\" gives no number: %3")
+        .arg(QChar(u'A' + index), UserEqu[static_cast<size_t>(index)], why);
 }
 
 void TGraphModel::SetAxisRange(int row, double newMin, double newMax)

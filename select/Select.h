@@ -164,7 +164,17 @@ public:
     // Equation `index` with its tokens ("%x", "%A".."%E", "%1", "%2", ...) replaced by
     // "," column ",". A token that names no row stays.
     QString ExpandUserEquation(int index) override;
+    // The same cut into literal parts and column numbers; a comma the user wrote stays in its
+    // literal part.
+    QStringList ExpandUserEquationParts(int index) override;
+    // Why equation `index` gives no number in any block ("Equation A "...": ..."); empty when
+    // it gives one somewhere, when it is empty and when no block has rows.
+    QString WhyEquationFails(int index) const;
+    // The text typed into the equation box: a pending edit, and a change of the project (so
+    // that it can be saved, and the save takes the edit along).
+    void EditUserEquation(const QString& text);
     // Stores a pending equation edit and recomputes that calculated column in every block.
+    // The drawing and the save call it first, so that what was typed is what they use.
     void FormDeactivate();
     // Makes equation `index` (0 to 4, A to E) the one edited: a pending edit is first stored
     // in the equation shown so far, then the chosen one is loaded unmodified.
@@ -292,6 +302,9 @@ private:
     MainWindowServices* const m_main;
     void SetupGrids();
     void MarkModified() const;
+    // The expansion with the user's own commas kept apart from the ones it puts in.
+    QString ExpandedEquation(int index) const;
+    QStringList ExpandedEquationParts(int index) const;
     // The bound project's document; null while no project is bound.
     TMemIniFile* BoundProjectIni() const;
     // Takes the data file `fileName` off the project's loaded list (its last block went).

@@ -72,7 +72,8 @@ inline std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
 
 // The program as its entry runs it, from the start-up sequence on, with its settings, the
 // desktop folders and the per-user run-time folder in a folder of the test's own; the sample
-// project and its data are copied there and opened from the command line. The dialog and
+// projects and their data are copied there and one (ProjectName) is opened from the command
+// line. The dialog and
 // file-chooser seams answer for the user.
 class ProgramRun : public ::testing::Test
 {
@@ -83,7 +84,7 @@ protected:
         SetAnsiCodePageOverride(CodePages::Western);
         DialogSeam::Reset();
         FileChooserSeam::Reset();
-        for (const char* name : {"sample.kvx", "weather.csv"})
+        for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         // A program that has offered the file-type registration already: the start asks nothing.
@@ -108,7 +109,7 @@ protected:
         ASSERT_EQ(RunStartUp(start), ContinueStart);
         RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
             main.CommandLine =
-                openSample ? QStringList{Dir.File(QStringLiteral("sample.kvx"))} : QStringList{};
+                openSample ? QStringList{Dir.File(ProjectName)} : QStringList{};
             main.resize(1100, 720);
             main.show();
             QElapsedTimer waited;
@@ -129,6 +130,8 @@ protected:
         });
     }
 
+    // The sample project Run opens.
+    QString ProjectName = QStringLiteral("sample.kvx");
     TempDir Dir;
     ScopedEnv RuntimeDir{"XDG_RUNTIME_DIR", Dir.Path()};
     ScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.File(QStringLiteral("config"))};

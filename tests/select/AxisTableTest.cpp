@@ -248,6 +248,91 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
     EvaluateEquation = nullptr;
 }
 
+// A comma the user writes between the arguments of a function stays in the equation: the
+// column numbers the expansion puts in are still read as columns, the user's commas go to the
+// evaluator. The expanded text itself still shows the user's comma as it was written.
+TEST(UserEquations, TheUsersCommasSeparateFunctionArguments)
+{
+    TModelScope s;
+    EvaluateEquation = kvtest::LoadEquationLibrary();
+    ASSERT_NE(EvaluateEquation, nullptr);
+    TGraphModel& m = s.Model;
+    s.AddDataColumns(3); // rows 5, 6, 7: %1, %2, %3
+    TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
+    table->AddRow({1234.0, 5.0, 7.0});
+    table->AddRow({250.0, -2.0, 1.0});
+    const struct
+    {
+        const char* equation;
+        double row0;
+        double row1;
+    } cases[] = {
+        {"mod(%1,100)", 34.0, 50.0},
+        {"max(%1/10000,0)", 0.1234, 0.025},
+        {"mod(7,4)+%1/10000", 3.1234, 3.025},
+        {"max(%2,%3)", 7.0, 1.0},
+        {"min(%2, max(%3,6), 3)", 3.0, -2.0},
+        {"%1*2+%B", 1234.0 * 2 + 5.0, 250.0 * 2 - 2.0}, // B (below) read after it is computed
+    };
+    m.UserEqu[1] = u"%2"_qs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.equation);
+        m.UserEqu[0] = QString::fromLatin1(c.equation);
+        table->Recalc(-1);
+        EXPECT_DOUBLE_EQ(table->GetValue(0, 0), c.row0);
+        EXPECT_DOUBLE_EQ(table->GetValue(1, 0), c.row1);
+        EXPECT_TRUE(m.WhyEquationFails(0).isEmpty()) << m.WhyEquationFails(0).toStdString();
+    }
+    m.UserEqu[0] = u"mod(%1,100)"_qs;
+    EXPECT_EQ(m.ExpandUserEquation(0), u"mod(,5,,100)"_qs);
+    EXPECT_EQ(m.ExpandUserEquationParts(0), QStringList({u"mod("_qs, u"5"_qs, u",100)"_qs}));
+    m.UserEqu[0] = u"%1*2+%B"_qs;
+    EXPECT_EQ(m.ExpandUserEquationParts(0),
+              QStringList({QString(), u"5"_qs, u"*2+"_qs, u"1"_qs, QString()}));
+    EvaluateEquation = nullptr;
+}
+
+// An equation that gives no number in any block says which equation it is and why, on the
+// status bar when it is committed.
+TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
+{
+    TModelScope s;
+    EvaluateEquation = kvtest::LoadEquationLibrary();
+    ASSERT_NE(EvaluateEquation, nullptr);
+    TGraphModel& m = s.Model;
+    s.AddDataColumns(2);
+    TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
+    table->AddRow({4.0, MissingValue});
+    table->AddRow({9.0, MissingValue});
+    const struct
+    {
+        const char* equation;
+        const char* says; // empty: the equation gives a number
+    } cases[] = {
+        {"sqrt(%1)", ""},
+        {"", ""},
+        {"%9*2", "Equation C \"%9*2\" gives no number: \"%9\" names no column (the data columns are %1 to %2, "
+                 "the equations %A to %E, the X axis %x)."},
+        {"max(%1,", "Equation C \"max(%1,\" gives no number: it cannot be computed: row 1 reads \"max((4),\"."},
+        {"nosuch(%1)", "Equation C \"nosuch(%1)\" gives no number: it cannot be computed: row 1 reads "
+                       "\"nosuch((4))\"."},
+        {"%2+1", "Equation C \"%2+1\" gives no number: the columns it reads hold no number in any row."},
+        {"%x", "Equation C \"%x\" gives no number: %x stands for the X axis, and no column is on the X axis."},
+    };
+    m.BtnClick(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.equation);
+        s.Main.StatusTexts.clear();
+        m.EditUserEquation(QString::fromLatin1(c.equation));
+        m.FormDeactivate();
+        EXPECT_EQ(m.UserEqu[2], QString::fromLatin1(c.equation));
+        EXPECT_EQ(m.WhyEquationFails(2), QString::fromUtf8(c.says));
+        ASSERT_FALSE(s.Main.StatusTexts.isEmpty());
+        EXPECT_EQ(s.Main.StatusTexts.back(), QString::fromUtf8(c.says));
+    }
+    EvaluateEquation = nullptr;
+}
+
 TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)
 {
     const struct
