@@ -847,10 +847,13 @@ bool TFormMain::FormCloseQuery()
 
     if (Actions.MIniSameDir->isEnabled() &&
         TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
-        TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
-        common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
-                         QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
-        common.UpdateFile();
+        const QString commonPath = GetCommonSettingIniPath(kMakerFolder);
+        if (!commonPath.isEmpty() && SettingsPathProblem(commonPath).isEmpty()) {
+            TMemIniFile common(commonPath);
+            common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
+                             QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
+            common.UpdateFile();
+        }
         const QString oldName = ini.FileName();
         const QString newName = GetIniFileName(false, kMakerFolder, false);
         if (newName != oldName) {
@@ -879,8 +882,10 @@ bool TFormMain::FormCloseQuery()
     // Another running copy may have added projects to the list on disk since this one started.
     TStringList disk;
     try {
-        const TMemIniFile onDisk(ini.FileName());
-        LoadStringList(onDisk, disk, QStringLiteral("HistoryKVX"));
+        if (SettingsPathProblem(ini.FileName()).isEmpty()) {
+            const TMemIniFile onDisk(ini.FileName());
+            LoadStringList(onDisk, disk, QStringLiteral("HistoryKVX"));
+        }
     } catch (const Exception&) {
         disk.Clear();
     }
@@ -896,8 +901,10 @@ bool TFormMain::WriteSettingsFile(bool windowGoing)
     if (Settings() != nullptr && !Settings()->FileName().isEmpty()) {
         if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
             Settings()->SetEncoding(TEncoding::UTF8());
-        QString error;
-        written = Settings()->UpdateFile(&error);
+        // Looked at again: what lay safely in a private folder at the start may have been
+        // put behind another user's link since.
+        QString error = SettingsPathProblem(Settings()->FileName());
+        written = error.isEmpty() && Settings()->UpdateFile(&error);
         if (!written)
             ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
                            windowGoing ? nullptr : this);
