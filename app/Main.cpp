@@ -742,9 +742,19 @@ void TFormMain::FormShow()
     StartDone();
 }
 
+void TFormMain::SayStartNotice(const QString& text)
+{
+    if (m_startDone)
+        SetStatusText(text);
+    else
+        m_startNotice = text;
+}
+
 void TFormMain::StartDone()
 {
     m_startDone = true;
+    if (!m_startNotice.isEmpty())
+        SetStatusText(std::exchange(m_startNotice, QString()));
     // What the start changed (the project's commands enabled, the status text, the tool windows'
     // tables) is laid out before the event loop paints it: otherwise the window is painted, laid
     // out again and painted a second time before a waiting sender is served.

@@ -145,7 +145,7 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     }
     // Said where a user at the window sees it, not only on an error output nobody may read.
     if (!notices.isEmpty())
-        formMain.SetStatusText(notices.join(u' '));
+        formMain.SayStartNotice(notices.join(u' '));
     // The update check may wait on the network and ask the user: it comes after the files of
     // the command line are open and the commands of other processes that were already waiting
     // are answered.

@@ -45,9 +45,10 @@ protected:
     // The settings file is named after the program that runs.
     static QString IniName() { return QFileInfo(GetProgramPath()).completeBaseName() + QStringLiteral(".ini"); }
 
-    // Starts the program without a command line, serves it until it is idle, has `body` look at
-    // the window and closes it as a user does; the settings path the start chose.
-    QString Serve(const std::function<void(TFormMain&)>& body)
+    // Starts the program on the command line, serves it until it has drawn what it read (or for
+    // a moment without one), has `body` look at the window and closes it as a user does; the
+    // settings path the start chose.
+    QString Serve(const std::function<void(TFormMain&)>& body, const QStringList& commandLine = {})
     {
         TStartUp start;
         start.ProgramDir = kvtest::BinDir();
@@ -57,9 +58,14 @@ protected:
         const QString chosen = start.Settings ? start.Settings->FileName() : QStringLiteral("<none>");
         RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
             main.resize(900, 600);
+            main.CommandLine = commandLine;
             QTimer ender;
-            ender.setSingleShot(true);
+            QElapsedTimer waited;
+            waited.start();
             QObject::connect(&ender, &QTimer::timeout, [&] {
+                if (!commandLine.isEmpty() && !main.View.GraphValid && waited.elapsed() < 20000)
+                    return;
+                ender.stop();
                 body(main);
                 DialogSeam::Reset();
                 DialogSeam::PushAnswer(mrNo);
@@ -137,10 +143,13 @@ TEST_F(SharedSettings, ASettingsFileBehindALinkInAFolderOthersCanChangeIsNeither
 
     int canvasSize = -1;
     QString status;
-    const QString chosen = Serve([&](TFormMain& main) {
-        canvasSize = main.ComboBoxSize->currentIndex();
-        status = main.StatusPanels[0]->text();
-    });
+    // A data file on the command line: its reading does not wipe what the start has to say.
+    const QString chosen = Serve(
+        [&](TFormMain& main) {
+            canvasSize = main.ComboBoxSize->currentIndex();
+            status = main.StatusPanels[0]->text();
+        },
+        {Dir.File(QStringLiteral("sample.kvx")), Dir.File(QStringLiteral("weather.csv"))});
     EXPECT_EQ(chosen, QString());
     EXPECT_NE(canvasSize, 3) << "the file behind the link was not read as the settings";
     EXPECT_EQ(ReadAll(victim), victimBytes);
