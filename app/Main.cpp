@@ -742,9 +742,19 @@ void TFormMain::FormShow()
     StartDone();
 }
 
+void TFormMain::SayStartNotice(const QString& text)
+{
+    if (m_startDone)
+        SetStatusText(text);
+    else
+        m_startNotice = text;
+}
+
 void TFormMain::StartDone()
 {
     m_startDone = true;
+    if (!m_startNotice.isEmpty())
+        SetStatusText(std::exchange(m_startNotice, QString()));
     // What the start changed (the project's commands enabled, the status text, the tool windows'
     // tables) is laid out before the event loop paints it: otherwise the window is painted, laid
     // out again and painted a second time before a waiting sender is served.
@@ -847,10 +857,13 @@ bool TFormMain::FormCloseQuery()
 
     if (Actions.MIniSameDir->isEnabled() &&
         TagOf(Actions.MIniSameDir) != (Actions.MIniSameDir->isChecked() ? 1 : 0)) {
-        TMemIniFile common(GetCommonSettingIniPath(kMakerFolder));
-        common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
-                         QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
-        common.UpdateFile();
+        const QString commonPath = GetCommonSettingIniPath(kMakerFolder);
+        if (!commonPath.isEmpty() && SettingsPathProblem(commonPath).isEmpty()) {
+            TMemIniFile common(commonPath);
+            common.WriteBool(ExtractFileName(ChangeFileExt(GetProgramPath(), QString())),
+                             QStringLiteral("inisamedir"), Actions.MIniSameDir->isChecked());
+            common.UpdateFile();
+        }
         const QString oldName = ini.FileName();
         const QString newName = GetIniFileName(false, kMakerFolder, false);
         if (newName != oldName) {
@@ -879,8 +892,10 @@ bool TFormMain::FormCloseQuery()
     // Another running copy may have added projects to the list on disk since this one started.
     TStringList disk;
     try {
-        const TMemIniFile onDisk(ini.FileName());
-        LoadStringList(onDisk, disk, QStringLiteral("HistoryKVX"));
+        if (SettingsPathProblem(ini.FileName()).isEmpty()) {
+            const TMemIniFile onDisk(ini.FileName());
+            LoadStringList(onDisk, disk, QStringLiteral("HistoryKVX"));
+        }
     } catch (const Exception&) {
         disk.Clear();
     }
@@ -896,8 +911,10 @@ bool TFormMain::WriteSettingsFile(bool windowGoing)
     if (Settings() != nullptr && !Settings()->FileName().isEmpty()) {
         if (Settings()->Encoding().CodePage() != CodePages::Utf8 && IniNeedsUnicode(*Settings()))
             Settings()->SetEncoding(TEncoding::UTF8());
-        QString error;
-        written = Settings()->UpdateFile(&error);
+        // Looked at again: what lay safely in a private folder at the start may have been
+        // put behind another user's link since.
+        QString error = SettingsPathProblem(Settings()->FileName());
+        written = error.isEmpty() && Settings()->UpdateFile(&error);
         if (!written)
             ShowMessageDlg(QStringLiteral("The settings were not saved.\n") + error, mtError, mbOKOnly,
                            windowGoing ? nullptr : this);

@@ -232,6 +232,10 @@ public:
 
     // What data reading and the project ask of the window.
     void SetStatusText(const QString& text);
+    // Something the start found wrong around the program (settings it cannot keep, remote
+    // commands that are off): on the status bar once the command-line files are read, so that
+    // their reading does not wipe it.
+    void SayStartNotice(const QString& text);
     void BeginHourglass();
     void EndHourglass();
     void SetTimerEnabled(bool enabled);
@@ -267,6 +271,7 @@ private:
     bool m_closing = false;
     // FormShow has read the command line: remote commands are served from then on.
     bool m_startDone = false;
+    QString m_startNotice;
     void StartDone();
     // The start left the view's drawing until the commands already waiting are answered.
     bool m_viewDrawingDeferred = false;

@@ -136,8 +136,16 @@ int ServeProgram(TStartUp& start, TFormMain& formMain)
     // through its socket for as long as it lives. A second copy of the program finds the
     // socket taken and runs without one.
     QString error;
-    if (!formMain.Remote.StartRemoteServer(QString(), &error))
+    QStringList notices;
+    if (!start.SettingsProblem.isEmpty())
+        notices.append(start.SettingsProblem);
+    if (!formMain.Remote.StartRemoteServer(QString(), &error)) {
+        notices.append(QStringLiteral("Remote commands are off: ") + error);
         std::fprintf(stderr, "Kurvex: remote commands are off: %s\n", qPrintable(error));
+    }
+    // Said where a user at the window sees it, not only on an error output nobody may read.
+    if (!notices.isEmpty())
+        formMain.SayStartNotice(notices.join(u' '));
     // The update check may wait on the network and ask the user: it comes after the files of
     // the command line are open and the commands of other processes that were already waiting
     // are answered.

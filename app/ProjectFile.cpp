@@ -94,8 +94,12 @@ TProjectTest TestProjectFile(const QString& path, QString* reason)
     if (path.isEmpty())
         return TProjectTest::Missing;
     const QFileInfo info(path);
-    if (!info.exists())
-        return TProjectTest::Missing;
+    if (!info.exists()) {
+        // A loop of links is no missing file: the user is told what the system found.
+        const QString why = NotAFileReason(path);
+        return why == QStringLiteral(" is not exist.") ? TProjectTest::Missing
+                                                       : refuse(TProjectTest::Unreadable, why);
+    }
     // A folder, a device or a named pipe that bears the name is said to be what it is.
     if (const QString notFile = NotAFileReason(path); !notFile.isEmpty())
         return refuse(TProjectTest::Unreadable, notFile);

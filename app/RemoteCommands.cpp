@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <unistd.h>
 
 namespace {
 
@@ -95,8 +96,10 @@ bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
     const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;
     if (where.isEmpty()) {
         if (error != nullptr)
-            *error =
-                QStringLiteral("no private folder for the socket (XDG_RUNTIME_DIR or /tmp/kurvex-<uid>)");
+            *error = QStringLiteral("no private folder for the socket: XDG_RUNTIME_DIR is unset or open "
+                                    "to others, and /tmp/kurvex-%1 belongs to another user or is open to "
+                                    "others.")
+                         .arg(::getuid());
         return false;
     }
     auto server = std::make_unique<TRemoteCommandServer>(

@@ -3,6 +3,7 @@
 #include "common/SysFacts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -37,6 +38,8 @@ void SetLabelFont(QLabel* label, int pixels, bool bold, const QColor& color)
 TFormSplash::TFormSplash() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("FormSplash"));
+    // Any window the opening brings up (a message box, a question) is watched for.
+    qApp->installEventFilter(this);
     resize(320, 116);
     PanelBack = new QWidget(this);
     PanelBack->setObjectName(QStringLiteral("PanelBack"));
@@ -94,6 +97,16 @@ void TFormSplash::changeEvent(QEvent* event)
     // window: the main window still holds it and frees it when the opening ends.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         hide();
+}
+
+bool TFormSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before the box is mapped: it comes up with nothing of ours above it.
+    if (event->type() == QEvent::Show && watched != this && isVisible())
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && widget->isWindow() && (widget->isModal() || qobject_cast<QDialog*>(widget)))
+            hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 TFormSplash* ShowSplash(const QColor& panelColor, int fontSize, const QColor& fontColor)

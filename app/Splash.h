@@ -7,7 +7,9 @@ class QLabel;
 
 // The small window that stays on top while the command-line files open at start: the program
 // icon, the version block's texts, "Loading..." and the data file being read. The main window
-// owns it and frees it; losing activation only hides it.
+// owns it and frees it; losing activation only hides it, and so does any dialog or message box
+// that comes on screen meanwhile: staying on top, it would cover the box, and not every window
+// manager moves the activation to a new box.
 class TFormSplash : public QWidget
 {
 public:
@@ -30,6 +32,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Makes and shows the splash with its panel colour and product-name font.

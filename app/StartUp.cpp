@@ -14,6 +14,8 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace {
 
 TLibraryLoader& LoaderOf(TStartUp& start)
@@ -99,8 +101,19 @@ int RunStartUp(TStartUp& start)
         return 99;
     }
 
-    const QString settingsPath =
-        start.SettingsPath.isEmpty() ? GetIniFileName(false, kMakerFolder, false) : start.SettingsPath;
+    QString problem;
+    QString settingsPath =
+        start.SettingsPath.isEmpty() ? GetIniFileName(false, kMakerFolder, false, &problem) : start.SettingsPath;
+    if (!settingsPath.isEmpty())
+        problem = SettingsPathProblem(settingsPath);
+    if (!problem.isEmpty()) {
+        // Another user could have chosen what would be read as the settings and what writing
+        // them would overwrite: the program runs on its defaults and keeps nothing.
+        settingsPath.clear();
+        start.SettingsProblem = QStringLiteral("The settings are neither read nor saved: ") + problem;
+        std::fprintf(stderr, "Kurvex: %s\n", qPrintable(start.SettingsProblem));
+        std::fflush(stderr);
+    }
     try {
         start.Settings = std::make_unique<TMemIniFile>(settingsPath);
     } catch (const Exception&) {

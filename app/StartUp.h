@@ -40,6 +40,10 @@ struct TStartUp
     // Set by the sequence: the settings document, handed to the main window, which writes it
     // when it is destroyed.
     std::unique_ptr<TMemIniFile> Settings;
+    // Set by the sequence: why the settings are neither read nor written (a shared folder, a
+    // link there, no home folder); empty when they are. The main window says it on its
+    // status bar.
+    QString SettingsProblem;
 
     // Set by the sequence: the loaded equation library, kept for the whole run.
     void* EquationLibrary = nullptr;

@@ -11,7 +11,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,17 +83,76 @@ QString GetAppDataBase()
             base = home + QStringLiteral("/.config");
     }
     if (base.isEmpty()) {
-        base = NonEmptyEnv("TMPDIR");
-        if (base.isEmpty())
-            base = QStringLiteral("/tmp");
+        const QString home = AccountHomeFolder();
+        if (home.startsWith(QLatin1Char('/')))
+            base = WithSlash(home) + QStringLiteral(".config");
     }
-    return WithSlash(base);
+    return base.isEmpty() ? QString() : WithSlash(base);
+}
+
+QString SettingsPathProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file is named.");
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const uid_t me = ::geteuid();
+    const auto othersMayWrite = [](const struct stat& st) {
+        return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
+    };
+    const auto reason = [](const QString& at) {
+        return QStringLiteral("%1 cannot be looked at (%2).").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    // Links on the way, each judged by the folder it lies in as that folder is reached.
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at = QStringLiteral("/");
+    QString existing = at;
+    for (const QString& part : parts) {
+        struct stat folder = {};
+        if (::stat(QFile::encodeName(at).constData(), &folder) != 0)
+            return reason(at);
+        const QString next = WithSlash(at) + part;
+        struct stat entry = {};
+        if (::lstat(QFile::encodeName(next).constData(), &entry) != 0) {
+            if (errno == ENOENT)
+                break; // made by the program itself later, in a folder checked below
+            return reason(next);
+        }
+        if (S_ISLNK(entry.st_mode) && othersMayWrite(folder))
+            return QStringLiteral("%1 is a link in %2, a folder that other users can change.").arg(next, at);
+        at = next;
+        if (next != absolute)
+            existing = next;
+    }
+    // The folders the file really lies in, from its own up to the root.
+    char* real = ::realpath(QFile::encodeName(existing).constData(), nullptr);
+    if (real == nullptr)
+        return reason(existing);
+    QString folder = QFile::decodeName(real);
+    std::free(real);
+    bool own = true;
+    for (;;) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return reason(folder);
+        if (st.st_uid != 0 && st.st_uid != me)
+            return QStringLiteral("%1 belongs to another user.").arg(folder);
+        if (othersMayWrite(st) && (own || (st.st_mode & S_ISVTX) == 0))
+            return QStringLiteral("%1 is a folder that other users can change.").arg(folder);
+        own = false;
+        if (folder == QStringLiteral("/"))
+            break;
+        folder = ExtractFileDir(folder);
+    }
+    return QString();
 }
 
 QString GetCommonSettingIniPath(const QString& makerFolder)
 {
+    const QString base = GetAppDataBase();
+    if (base.isEmpty())
+        return QString();
     const QString maker = NormalizeMakerFolder(makerFolder);
-    return GetAppDataBase() + maker.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/_CommonSetting.ini");
+    return base + maker.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/_CommonSetting.ini");
 }
 
 bool IsFolderWritable(const QString& folder)
@@ -98,7 +162,7 @@ bool IsFolderWritable(const QString& folder)
     return probe.open();
 }
 
-QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirDefault)
+QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirDefault, QString* problem)
 {
     const QString besideProgram = QFileInfo(ChangeFileExt(GetProgramPath(), QStringLiteral(".ini"))).absoluteFilePath();
     const QString iniName = QFileInfo(besideProgram).fileName();
@@ -109,10 +173,23 @@ QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirD
     // A program started from a network share never keeps its settings there.
     if (!onNetwork) {
         const QString section = QFileInfo(GetProgramPath()).completeBaseName();
-        const bool sameDir = ReadIniBool(GetCommonSettingIniPath(maker), section, QStringLiteral("inisamedir"), sameDirDefault);
-        if (sameDir && IsFolderWritable(QFileInfo(besideProgram).absolutePath()))
+        const QString common = GetCommonSettingIniPath(maker);
+        const bool sameDir =
+            common.isEmpty() || !SettingsPathProblem(common).isEmpty()
+                ? sameDirDefault
+                : ReadIniBool(common, section, QStringLiteral("inisamedir"), sameDirDefault);
+        if (sameDir && IsFolderWritable(QFileInfo(besideProgram).absolutePath()) &&
+            SettingsPathProblem(besideProgram).isEmpty())
             return besideProgram;
     }
+    const auto refuse = [problem](const QString& why) {
+        if (problem != nullptr)
+            *problem = why;
+        return QString();
+    };
+    if (appDataBase.isEmpty())
+        return refuse(QStringLiteral("there is no home folder for them (HOME, XDG_CONFIG_HOME and the "
+                                     "user database name none)."));
 
     if (perFolder) {
         QString install = QFileInfo(besideProgram).absolutePath();
@@ -121,8 +198,16 @@ QString GetIniFileName(bool perFolder, const QString& makerFolder, bool sameDirD
         install.replace(QLatin1Char('\\'), QLatin1Char('_'));
         maker = WithSlash(maker) + install + QLatin1Char('/');
     }
-    QDir().mkpath(appDataBase + maker);
     const QString target = appDataBase + maker + iniName;
+    // Looked at before the folders are made (mkpath would follow a link planted on the way)
+    // and again once they are there.
+    QString unsafe = SettingsPathProblem(target);
+    if (unsafe.isEmpty()) {
+        QDir().mkpath(appDataBase + maker);
+        unsafe = SettingsPathProblem(target);
+    }
+    if (!unsafe.isEmpty())
+        return refuse(unsafe);
     if (QFileInfo(target).isFile())
         return target;
 

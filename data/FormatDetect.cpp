@@ -124,8 +124,8 @@ void ReportUnreadable(const TReadContext& context, const QString& path, const QS
 {
     // A missing file keeps its own message; anything else at the path says why it is refused.
     if (!QFileInfo::exists(path)) {
-        context.Tell(QStringLiteral("Open file failed.\n") + path + QStringLiteral(" is not exist."), mtError,
-                     mbOKOnly, TMessageOwner::Active);
+        context.Tell(QStringLiteral("Open file failed.\n") + path + NotAFileReason(path), mtError, mbOKOnly,
+                     TMessageOwner::Active);
         return;
     }
     context.Tell(UnreadableFileText(path, reason), mtError, mbOKOnly, TMessageOwner::Active);

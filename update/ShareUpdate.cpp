@@ -116,26 +116,6 @@ void FailBeforeStart(const QString& update, const QString& reason, TMessageSink*
     ShowUpdateFailure(reason, messages);
 }
 
-// SHA-256 of a regular file in hexadecimal; empty when it cannot be read or is no regular
-// file. Opened without blocking, so that a pipe put in a copy's place cannot hold the start.
-QString FileSha256(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    struct stat st = {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QString();
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 // Mode bits that let others than the owner change a file or a folder's entries.
 bool WritableByOthers(const struct stat& st)
 {
@@ -347,6 +327,28 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
             if (!problem.isEmpty())
                 return problem;
         }
+    // The folders above the share, as the links lead and as named: whoever may rename an
+    // entry in one of them can put a folder of his own where the share was, after this look
+    // and before the copies are read. A sticky folder lets others add entries but not rename
+    // those of root or of the program's owner.
+    for (const QString& start : {top, namedTop}) {
+        for (QString folder = ExtractFileDir(start); !folder.isEmpty(); folder = ExtractFileDir(folder)) {
+            struct stat st = {};
+            if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+                return QStringLiteral("%1 cannot be read (%2).")
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            if (st.st_uid != 0 && st.st_uid != programOwner)
+                return QStringLiteral("%1 belongs to %2, who is neither root nor the owner of the program, "
+                                      "and could put another folder in place of the update folder %3.")
+                    .arg(folder, OwnerName(st.st_uid), share);
+            if (WritableByOthers(st) && (st.st_mode & S_ISVTX) == 0)
+                return QStringLiteral("%1 (owner %2) can be changed by other users too, who could put "
+                                      "another folder in place of the update folder %3.")
+                    .arg(folder, OwnerName(st.st_uid), share);
+            if (folder == u"/")
+                break;
+        }
+    }
     if (resolved)
         *resolved = real;
     return QString();
@@ -435,7 +437,14 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     for (TUpdateStep& step : plan.Steps) {
         if (step.Source.isEmpty())
             continue;
-        const QString problem = ShareCopyProblem(step.Source, share, owner, &step.Source);
+        QString problem = ShareCopyProblem(step.Source, share, owner, &step.Source);
+        // What the check saw is what gets installed: the script and the helper install a copy
+        // only when its bytes have this sum, whatever lies at the path by then.
+        if (problem.isEmpty()) {
+            step.Sha256 = FileSha256(step.Source);
+            if (step.Sha256.isEmpty())
+                problem = QStringLiteral("%1 cannot be read.").arg(step.Source);
+        }
         if (!problem.isEmpty()) {
             FailBeforeStart(update, problem, messages);
             return false;
@@ -460,10 +469,7 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
                 argv << QStringLiteral("--remove") << ExtractFileName(step.Target);
                 continue;
             }
-            const QString sum = FileSha256(step.Source);
-            if (sum.isEmpty())
-                problem = QStringLiteral("%1 cannot be read.").arg(step.Source);
-            argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << sum << step.Source;
+            argv << QStringLiteral("--copy") << ExtractFileName(step.Target) << step.Sha256 << step.Source;
         }
         if (!plan.Restart.isEmpty())
             argv << QStringLiteral("--then") << plan.Restart;

@@ -83,9 +83,11 @@ QString InstalledHelperProblem(const QString& helper, const QString& program);
 // file inside the share `share`, and it and every folder from its own up to and including the
 // share, both as named and as the links lead, must belong to root or to `programOwner` and be
 // writable by nobody else: whoever else may write one of them can put a program of his own
-// there, and a sticky folder still lets others add their own files to it. The folders above
-// the share are the share's mount and are not looked at. The reason names the path and its
-// owner. When the copy may be brought, `resolved` gets its path without links, the one to
+// there, and a sticky folder still lets others add their own files to it. Every folder above
+// the share, as named and as the links lead, must belong to root or to `programOwner` and be
+// writable by nobody else unless it is sticky: whoever may rename entries there can put
+// another folder in the share's place once it has been looked at. The reason names the path
+// and its owner. When the copy may be brought, `resolved` gets its path without links, the one to
 // read it through.
 QString ShareCopyProblem(const QString& copy, const QString& share, uid_t programOwner,
                          QString* resolved = nullptr);

@@ -4,6 +4,7 @@
 #include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -18,8 +19,9 @@ namespace {
 // both before and after the copy, so a source that changes meanwhile fails the update too.
 constexpr char kHead[] = R"SH(#!/bin/sh
 # Brings Kurvex up to date from the file server once the program has ended. Every file is
-# copied beside the one it replaces and checked against its source; the copies are put in
-# place only when all of them arrived whole, so a failed update leaves the program as it was.
+# copied beside the one it replaces and checked against its source and against the sum the
+# program found when it looked at it; the copies are put in place only when all of them
+# arrived whole, so a failed update leaves the program as it was.
 failed=
 running=
 report=
@@ -36,8 +38,10 @@ tell() {
 	fi
 }
 
-# bring SOURCE TARGET: copies SOURCE beside TARGET, with the mode of TARGET when it exists. The
-# copy keeps the source's date, so the program's next start finds nothing newer to bring.
+# bring SOURCE TARGET SHA256: copies SOURCE beside TARGET, with the mode of TARGET when it
+# exists. The copy keeps the source's date, so the program's next start finds nothing newer to
+# bring. The copy must hold the bytes the program looked at: by the time this runs, someone may
+# have put other files where the source was.
 bring() {
 	[ -z "$failed" ] || return 0
 	size=$(wc -c < "$1") && sum=$(sha256sum < "$1") &&
@@ -45,7 +49,9 @@ bring() {
 		{ [ ! -e "$2" ] || chmod --reference="$2" -- "$2.kvupdate"; } &&
 		[ "$(wc -c < "$2.kvupdate")" = "$size" ] && [ "$(sha256sum < "$2.kvupdate")" = "$sum" ] &&
 		[ "$(wc -c < "$1")" = "$size" ] && [ "$(sha256sum < "$1")" = "$sum" ] ||
-		failed="$1 did not arrive whole"
+		{ failed="$1 did not arrive whole"; return 0; }
+	[ "$(sha256sum < "$2.kvupdate" | cut -d' ' -f1)" = "$3" ] ||
+		failed="$1 is not the file that was checked before the update"
 }
 
 # put TARGET: replaces TARGET by its checked copy.
@@ -55,6 +61,28 @@ put() {
 }
 
 )SH";
+
+} // namespace
+
+QString FileSha256(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    struct stat st = {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QString();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+namespace {
 
 const QString kLibrary = QString::fromLatin1(UpdateLibraryName);
 const QString kHelper = QString::fromLatin1(UpdateHelperName);
@@ -121,7 +149,8 @@ QString UpdateScriptText(const TUpdatePlan& plan)
              .arg(plan.WaitSeconds);
     for (const TUpdateStep& step : plan.Steps)
         if (!step.Source.isEmpty())
-            s += QStringLiteral("bring ") + ShellQuote(step.Source) + u' ' + ShellQuote(step.Target) + u'\n';
+            s += QStringLiteral("bring ") + ShellQuote(step.Source) + u' ' + ShellQuote(step.Target) + u' ' +
+                 ShellQuote(step.Sha256) + u'\n';
     s += QStringLiteral("if [ -z \"$failed\" ]; then\n");
     for (const TUpdateStep& step : plan.Steps)
         s += step.Source.isEmpty() ? QStringLiteral("\trm -f -- ") + ShellQuote(step.Target) + u'\n'

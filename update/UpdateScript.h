@@ -6,8 +6,9 @@
 
 // The update script: a POSIX shell script that brings the program's files from the file server
 // once the program has ended. It copies every newer file beside its old one first, checks each
-// copy against its source (size and SHA-256 of both) and puts the copies in place only when all
-// of them arrived whole, so a failed update leaves the old program as it was. A failure's reason
+// copy against its source (size and SHA-256 of both) and against the SHA-256 the program found
+// when it looked at the source, and puts the copies in place only when all of them arrived
+// whole and are those looked at, so a failed update leaves the old program as it was. A failure's reason
 // is left in the plan's report file for the program's next start. Then it starts the program
 // again when asked and removes itself.
 
@@ -36,11 +37,13 @@ struct TUpdateRequest
 };
 
 // One file of the update: copied from Source over Target, or, with an empty Source, Target
-// removed.
+// removed. Sha256 is the source's content as the program checked it (hexadecimal); a copy
+// whose bytes have another sum is not installed, and without a sum nothing is.
 struct TUpdateStep
 {
     QString Source;
     QString Target;
+    QString Sha256 = {};
     bool operator==(const TUpdateStep&) const = default;
 };
 
@@ -60,6 +63,10 @@ struct TUpdatePlan
 // the server's copy is newer or the local one is missing, the library when LibraryNewer, the
 // old helper's file only when it is there.
 TUpdatePlan PlanUpdate(const TUpdateRequest& request, qint64 programPid);
+
+// SHA-256 of a regular file in hexadecimal; empty when it cannot be read or is no regular
+// file. Opened without blocking, so that a pipe put in a file's place cannot hold the caller.
+QString FileSha256(const QString& path);
 
 // A text as one shell word in single quotes (a quote inside written '\'').
 QString ShellQuote(const QString& text);

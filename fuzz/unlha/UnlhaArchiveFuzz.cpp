@@ -1,12 +1,17 @@
 // Arbitrary bytes as an .lzh archive: listed through the library's entry points, then every
 // listed member (up to a few) extracted with the program's command, into a private folder
-// that is emptied again after each input.
+// that is emptied again after each input and removed when the run ends. A run that ended
+// without its clean-up (a finding, a kill) leaves its folder, named with its process id, for
+// the next run to remove.
 #include "unlha/Unlha.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,14 +21,84 @@
 
 namespace {
 
+constexpr char kPrefix[] = "kv-unlha-fuzz-";
+
+std::string TempBase()
+{
+    const char* base = std::getenv("TMPDIR");
+    return base != nullptr && *base ? base : "/tmp";
+}
+
+// Removes a folder and everything below it, without following links.
+void RemoveTree(const std::string& path)
+{
+    struct stat st = {};
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.c_str());
+        return;
+    }
+    if (DIR* d = opendir(path.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+        for (const std::string& name : names)
+            RemoveTree(path + "/" + name);
+    }
+    rmdir(path.c_str());
+}
+
+// The folders of earlier runs of this user whose process is gone.
+void RemoveStaleFolders(const std::string& base)
+{
+    DIR* d = opendir(base.c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(kPrefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(sizeof kPrefix - 1);
+        char* end = nullptr;
+        const long pid = std::strtol(rest.c_str(), &end, 10);
+        struct stat st = {};
+        const std::string path = base + "/" + name;
+        if (pid <= 0 || end == nullptr || *end != '-' || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            stale.push_back(path);
+    }
+    closedir(d);
+    for (const std::string& path : stale)
+        RemoveTree(path);
+}
+
+std::string g_workDir;
+
+void RemoveWorkDir()
+{
+    if (!g_workDir.empty())
+        RemoveTree(g_workDir);
+}
+
 std::string WorkDir()
 {
     static std::string dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/kv-unlha-fuzz-XXXXXX";
+        const std::string base = TempBase();
+        RemoveStaleFolders(base);
+        std::string pattern = base + "/" + kPrefix + std::to_string(getpid()) + "-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         mkdir((pattern + "/out").c_str(), 0700);
+        g_workDir = pattern;
+        std::atexit(RemoveWorkDir);
         return pattern;
     }();
     return dir;
@@ -47,7 +122,7 @@ void EmptyFolder(const std::string& folder)
     }
     closedir(d);
     for (const std::string& name : names)
-        unlink((folder + "/" + name).c_str());
+        RemoveTree(folder + "/" + name);
 }
 
 } // namespace

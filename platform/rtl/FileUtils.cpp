@@ -766,8 +766,16 @@ QString NotAFileReason(const QString& path)
     struct stat st
     {
     };
-    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0)
+    if (path.isEmpty())
         return QStringLiteral(" is not exist.");
+    if (::stat(Native(path).constData(), &st) != 0) {
+        // Only a name that leads nowhere is missing; a loop of links, a folder the user may not
+        // enter or a name too long is said as the system says it.
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return QStringLiteral(" is not exist.");
+        return QStringLiteral(" cannot be opened: ") + QString::fromLocal8Bit(std::strerror(err)) + u'.';
+    }
     if (S_ISREG(st.st_mode))
         return QString();
     if (S_ISDIR(st.st_mode))

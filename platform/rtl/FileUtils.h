@@ -69,7 +69,9 @@ void SetLinkFollowerUidForTests(long uid);
 int OpenRegularFile(const QString& fileName, QString* error = nullptr);
 // Why there is no file to open at the path, as the end of a sentence that starts with the
 // path: " is not exist.", " is a folder, not a file.", " is a device, not a file.", " is a named
-// pipe, not a file.", " is a socket, not a file."; empty when a regular file is there.
+// pipe, not a file.", " is a socket, not a file."; empty when a regular file is there. A path
+// the system cannot follow for another reason than a missing name (a loop of links, a folder
+// without permission) gives " cannot be opened: " and the system's reason.
 QString NotAFileReason(const QString& path);
 // The same into a QFile, read-only; the QFile owns the descriptor afterwards.
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr, bool unbuffered = false);

@@ -17,6 +17,12 @@ std::optional<QString> GetEnv(const QString& name);
 // Not thread-safe: set it before the helpers run.
 void SetEnvLookup(TEnvLookup lookup);
 
+// The home folder of the account the program runs as, from the system's user database (not
+// from HOME); empty when the account has none there.
+QString AccountHomeFolder();
+// Tests: replaces the user database's answer; an empty function restores it.
+void SetAccountHomeLookup(std::function<QString()> lookup);
+
 // Test helper: the helpers see only the given variables while the object lives.
 class TScopedEnv
 {

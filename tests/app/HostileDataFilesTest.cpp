@@ -169,6 +169,23 @@ TEST(HostileDataFiles, AFileThatGivesNoDataSaysWhy)
     }
 }
 
+// The program started on a link that leads to itself, as data or as a project: once said to be
+// "… is not exist."; now the system's reason is said.
+TEST(HostileDataFiles, ALoopOfLinksIsSaidAsALoopNotAsAMissingFile)
+{
+    kvtest::TempDir dir;
+    for (const char* name : {"loop.csv", "loop.kvx"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.File(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::link(path, path));
+        kvtest::TRunningKurvex program;
+        kvtest::ExpectSaidAtStart(program, dir, path, "Too many levels of symbolic links");
+        EXPECT_FALSE(program.Stderr().contains(QStringLiteral("is not exist"))) << program.Stderr().toStdString();
+        EXPECT_TRUE(program.Stderr().contains(path + QStringLiteral(" cannot be opened: ")))
+            << program.Stderr().toStdString();
+    }
+}
+
 // A book of some megabytes whose one sheet inflates, within what a member may, to some 750 MB
 // of rows of numbers: once held cell by cell (687 MiB for a 20 MiB book); now its rows stream
 // into the block, and the program reads it and draws it within the bound of its file.

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -131,13 +135,96 @@ TEST_F(IniLocationTest, ProgramOnANetworkShareNeverKeepsItsSettingsThere)
     SetMountInfoSource({});
 }
 
-TEST_F(IniLocationTest, PerUserBaseFallsBackToHomeThenTemp)
+// Without HOME and XDG_CONFIG_HOME (a service, a cron job) the settings live in the home
+// folder of the account's entry in the user database, never in the shared temporary folder;
+// without any home there are none.
+TEST_F(IniLocationTest, PerUserBaseFallsBackToHomeThenTheAccountsHome)
 {
     UseEnv({{"HOME", m_dir.File("home")}});
     EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), m_dir.File(QStringLiteral("home/.config/VESTRA/Kurvex.ini")));
+    SetAccountHomeLookup([this] { return m_dir.File("account"); });
     UseEnv({{"TMPDIR", m_dir.File("tmp")}});
-    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), m_dir.File(QStringLiteral("tmp/VESTRA/Kurvex.ini")));
-    EXPECT_EQ(GetCommonSettingIniPath(QStringLiteral("VESTRA\\C__App\\")), m_dir.File(QStringLiteral("tmp/VESTRA/_CommonSetting.ini")));
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false), m_dir.File(QStringLiteral("account/.config/VESTRA/Kurvex.ini")));
+    EXPECT_EQ(GetCommonSettingIniPath(QStringLiteral("VESTRA\\C__App\\")),
+              m_dir.File(QStringLiteral("account/.config/VESTRA/_CommonSetting.ini")));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.File("tmp/VESTRA")));
+
+    SetAccountHomeLookup([] { return QString(); });
+    QString problem;
+    EXPECT_EQ(GetIniFileName(false, kMakerFolder, false, &problem), QString());
+    EXPECT_TRUE(problem.startsWith(QStringLiteral("there is no home folder"))) << problem.toStdString();
+    EXPECT_EQ(GetCommonSettingIniPath(kMakerFolder), QString());
+    SetAccountHomeLookup({});
+}
+
+// A settings file that another user could choose or swap is neither read nor written: a
+// folder on the way that others may change (unless sticky above the file's own), a folder of
+// another user, a link in a folder others may write. The user's own links in private folders
+// are followed.
+TEST_F(IniLocationTest, SettingsPathProblemRefusesWhatOthersCouldChoose)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* what;
+        std::function<void(const kvtest::TempDir&)> spoil;
+        const char* told; // the end of the reason after the path; "" none
+        bool needsRoot = false;
+    };
+    const auto chmodAt = [](const char* name, mode_t mode) {
+        return [name, mode](const kvtest::TempDir& dir) {
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QString::fromUtf8(name))).constData(), mode), 0);
+        };
+    };
+    const auto linkAt = [](const char* folder) {
+        return [folder](const kvtest::TempDir& dir) {
+            const QString at = dir.File(QString::fromUtf8(folder));
+            QDir().mkpath(at);
+            QFile::remove(dir.File("cfg/VESTRA/Kurvex.ini"));
+            ASSERT_TRUE(QFile::link(at + QStringLiteral("/Kurvex.ini"), dir.File("cfg/VESTRA/Kurvex.ini")));
+            dir.Write(QString::fromUtf8(folder) + QStringLiteral("/Kurvex.ini"), "[a]\n");
+        };
+    };
+    const Case cases[] = {
+        {"a private folder", {}, ""},
+        {"the file's folder open to all", chmodAt("cfg/VESTRA", 0777), " is a folder that other users can change."},
+        {"the file's folder open to all but sticky", chmodAt("cfg/VESTRA", 01777),
+         " is a folder that other users can change."},
+        {"a folder above open to all", chmodAt("cfg", 0777), " is a folder that other users can change."},
+        {"a sticky folder above open to all", chmodAt("cfg", 01777), ""},
+        {"the user's own link in a private folder", linkAt("elsewhere"), ""},
+        {"a link in a folder open to all",
+         [&](const kvtest::TempDir& dir) {
+             linkAt("elsewhere")(dir);
+             chmodAt("cfg/VESTRA", 01777)(dir);
+         },
+         " is a link in "},
+        {"a folder of another user",
+         [](const kvtest::TempDir& dir) {
+             ASSERT_EQ(::chown(QFile::encodeName(dir.File("cfg/VESTRA")).constData(), kvtest::kOtherUser,
+                               kvtest::kOtherUser),
+                       0);
+         },
+         " belongs to another user.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        kvtest::TempDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.File("cfg/VESTRA")));
+        for (const char* folder : {"cfg", "cfg/VESTRA"})
+            ::chmod(QFile::encodeName(dir.File(QString::fromUtf8(folder))).constData(), 0755);
+        const QString file = dir.Write(QStringLiteral("cfg/VESTRA/Kurvex.ini"), "[a]\n");
+        if (c.spoil)
+            c.spoil(dir);
+        const QString problem = SettingsPathProblem(file);
+        const QString told = QString::fromUtf8(c.told);
+        if (told.isEmpty())
+            EXPECT_EQ(problem, QString());
+        else
+            EXPECT_TRUE(problem.contains(told)) << problem.toStdString();
+    }
 }
 
 TEST_F(IniLocationTest, PerFolderMovesTheParentFileDown)

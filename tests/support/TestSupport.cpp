@@ -23,6 +23,8 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -220,6 +222,25 @@ void TinyFileSystem::FillUp() const
 void TinyFileSystem::Free() const
 {
     ::unlink(QFile::encodeName(File(QStringLiteral("filler"))).constData());
+}
+
+int AsAnotherUser(const std::function<int()>& body)
+{
+    if (::geteuid() != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(120);
+        ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 121;
 }
 
 } // namespace kvtest

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <functional>
+
+#include <sys/types.h>
 #include <optional>
 #include <string>
 
@@ -128,5 +130,14 @@ private:
     bool m_mounted = false;
     QString m_reason;
 };
+
+// Another local user, for tests of what such a user can do to this user's files: the
+// unprivileged account "nobody" (uid and gid 65534).
+inline constexpr uid_t kOtherUser = 65534;
+// Runs `body` in a child process that has become kOtherUser and gives its exit code; -1 when
+// this process cannot become another user (it is not the superuser), and the test then skips.
+// The child calls only plain system calls: `body` must not use Qt or the test's objects'
+// threads.
+int AsAnotherUser(const std::function<int()>& body);
 
 } // namespace kvtest

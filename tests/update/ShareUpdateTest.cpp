@@ -792,3 +792,55 @@ TEST_F(ShareUpdate, ACopyBehindALinkIsBroughtFromWhereTheLinkLed)
                 << Starts[0].Script.toStdString();
     }
 }
+
+// The share and everything in it are kept as they should be, but the folder above the share
+// lets other users rename its entries: one of them could put a folder of his own in the
+// share's place after the look. Neither branch goes on, and the user is told which folder it
+// is. A sticky folder above is sound, and then each copy goes out with the sum it had when it
+// was looked at.
+TEST_F(ShareUpdate, AShareWhosePathAnotherUserCouldReplaceIsRefused)
+{
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    Put(Product() + u"libZantor.so"_qs, At(12, 0, 0));
+    const QString above = m_dir.Path();
+    ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0777), 0);
+    const QString told = u"The update from the file server failed: "_qs + Real(above) + u" (owner "_qs +
+                         OwnerName(::geteuid()) +
+                         u") can be changed by other users too, who could put another folder in place of "
+                         u"the update folder "_qs +
+                         m_dir.File(u"share dir"_qs) +
+                         u"/.\n\nKurvex goes on with the version it has and does not try this update again."_qs;
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "elevated" : "plain");
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        m_elevation = elevated;
+        DialogSeam::PushAnswer(mrOk);
+        EXPECT_FALSE(Update());
+        EXPECT_TRUE(Starts.isEmpty());
+        EXPECT_TRUE(ScriptsLeft().isEmpty());
+        EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{told});
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 01777), 0);
+    const QString sum = FileSha256(Product() + u"Kurvex.ex$"_qs);
+    ASSERT_EQ(sum.size(), 64);
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "elevated" : "plain");
+        Starts.clear();
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        m_elevation = elevated;
+        DialogSeam::PushAnswer(mrOk);
+        ASSERT_TRUE(Update());
+        ASSERT_EQ(Starts.size(), 1);
+        const QString copy = Real(Product() + u"Kurvex.ex$"_qs);
+        if (elevated)
+            EXPECT_EQ(Starts[0].Argv.mid(Starts[0].Argv.indexOf(u"--copy"_qs) + 1, 3),
+                      QStringList({u"Kurvex"_qs, sum, copy}));
+        else
+            EXPECT_TRUE(Starts[0].Script.contains(u"\nbring "_qs + ShellQuote(copy) + u' ' +
+                                                  ShellQuote(Program()) + u' ' + ShellQuote(sum) + u'\n'))
+                << Starts[0].Script.toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 #include "update/UpdateScript.h"
 
 #include "common/Process.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/sys/Spawn.h"
 #include "tests/support/TestSupport.h"
 
@@ -91,10 +92,10 @@ TEST(UpdateScriptText, QuotesEveryPathAndParameterAndKeepsTheStepsInOrder)
     plan.ProgramPid = 4242;
     plan.WaitSeconds = 60;
     plan.Steps = {
-        {u"/srv/up date/Kurvex.ex$"_qs, u"/opt/my 'apps'/Kurvex"_qs},
-        {u"/srv/up date/Kurvex.txt"_qs, u"/opt/my 'apps'/Kurvex.txt"_qs},
+        {u"/srv/up date/Kurvex.ex$"_qs, u"/opt/my 'apps'/Kurvex"_qs, u"a1"_qs},
+        {u"/srv/up date/Kurvex.txt"_qs, u"/opt/my 'apps'/Kurvex.txt"_qs, u"b2"_qs},
         {QString(), u"/opt/my 'apps'/KurvexSelvane"_qs},
-        {u"/srv/up date/libZantor.so"_qs, u"/opt/my 'apps'/libZantor.so"_qs},
+        {u"/srv/up date/libZantor.so"_qs, u"/opt/my 'apps'/libZantor.so"_qs, QString()},
     };
     plan.Restart = {u"/opt/my 'apps'/Kurvex"_qs, u"a b.kvx"_qs, u"$HOME"_qs, u"`id`"_qs};
     plan.ScriptPath = u"/tmp/$$update0000ABCD12.sh"_qs;
@@ -111,9 +112,9 @@ while kill -0 4242 2>/dev/null; do
 	n=$((n + 1))
 	sleep 1
 done
-bring '/srv/up date/Kurvex.ex$' '/opt/my '\''apps'\''/Kurvex'
-bring '/srv/up date/Kurvex.txt' '/opt/my '\''apps'\''/Kurvex.txt'
-bring '/srv/up date/libZantor.so' '/opt/my '\''apps'\''/libZantor.so'
+bring '/srv/up date/Kurvex.ex$' '/opt/my '\''apps'\''/Kurvex' 'a1'
+bring '/srv/up date/Kurvex.txt' '/opt/my '\''apps'\''/Kurvex.txt' 'b2'
+bring '/srv/up date/libZantor.so' '/opt/my '\''apps'\''/libZantor.so' ''
 if [ -z "$failed" ]; then
 	put '/opt/my '\''apps'\''/Kurvex'
 	put '/opt/my '\''apps'\''/Kurvex.txt'
@@ -273,7 +274,12 @@ protected:
         r.Restart = true;
         r.LibraryNewer = true;
         r.Parameters = {u"a b.kvx"_qs, u"it's"_qs, u"$HOME"_qs, u"`id`"_qs, QString()};
-        return PlanUpdate(r, pid);
+        TUpdatePlan plan = PlanUpdate(r, pid);
+        // Each source's sum as the program takes it when it looks at the server's copies.
+        for (TUpdateStep& step : plan.Steps)
+            if (!step.Source.isEmpty())
+                step.Sha256 = FileSha256(step.Source);
+        return plan;
     }
     // Writes the script and runs it to its end; its exit code.
     int Run(TUpdatePlan& plan)
@@ -412,4 +418,45 @@ TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
     plan.ReportPath = report;
     EXPECT_EQ(Run(plan), 0);
     EXPECT_FALSE(QFileInfo::exists(report));
+}
+
+// Another user who may rename entries in the folder above the server's folder puts a folder of
+// his own in its place after the program looked at the copies and before the script reads
+// them. The script installs none of his files: every copy must hold the bytes that were looked
+// at. The old program is started again and the user is told which file it was.
+TEST_F(UpdateRun, AServerFolderSwappedByAnotherUserAfterTheLookInstallsNothing)
+{
+    TUpdatePlan plan = Plan(EndedPid());
+    const QString parent = m_dir.File(u"file server"_qs);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0777), 0);
+    const QByteArray server = QFile::encodeName(ExcludeTrailingPathDelimiter(Server()));
+    const QByteArray away = QFile::encodeName(parent + u"/checked"_qs);
+    const QByteArray prepared = QFile::encodeName(parent + u"/prepared"_qs);
+    const QByteArray planted = FakeProgram("planted");
+    const int swapped = kvtest::AsAnotherUser([&] {
+        if (::mkdir(prepared.constData(), 0755) != 0)
+            return 1;
+        for (const char* name : {"/Kurvex.ex$", "/Hovrin", "/libZantor.so"}) {
+            const int fd = ::open((prepared + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+            if (fd < 0 || ::write(fd, planted.constData(), size_t(planted.size())) != planted.size())
+                return 2;
+            ::close(fd);
+        }
+        return ::rename(server.constData(), away.constData()) == 0 &&
+                       ::rename(prepared.constData(), server.constData()) == 0
+                   ? 0
+                   : 3;
+    });
+    if (swapped < 0)
+        GTEST_SKIP() << "another user's part needs the superuser's rights";
+    ASSERT_EQ(swapped, 0);
+    ASSERT_EQ(ReadAll(Server() + u"Kurvex.ex$"_qs), planted);
+
+    EXPECT_EQ(Run(plan), 1);
+    ExpectNothingReplaced();
+    EXPECT_EQ(WaitForRecord(Record(u"started"_qs)), "old\nmark=1\na b.kvx\nit's\n$HOME\n`id`\n\nend\n");
+    EXPECT_TRUE(ReadAll(Record(u"told"_qs)).contains(QFile::encodeName(Server()) +
+                                                      "Kurvex.ex$ is not the file that was checked"))
+        << ReadAll(Record(u"told"_qs)).toStdString();
 }

@@ -596,3 +596,36 @@ TEST(OpenRegularFile, RefusesWhatIsNoRegularFileWithoutWaiting)
         }
     }
 }
+
+// Only a name that leads nowhere is said to be missing; what else keeps the system from a file
+// is said as the system says it.
+TEST(NotAFileReason, SaysWhatIsThereOrWhyNothingCanBeReached)
+{
+    kvtest::TempDir dir;
+    const QString file = dir.Write(u"data.txt"_qs, "1,2\n");
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(u"folder"_qs));
+    const QString loop = dir.File(u"loop.csv"_qs);
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString pair = dir.File(u"ping.kvx"_qs);
+    ASSERT_TRUE(QFile::link(dir.File(u"pong.kvx"_qs), pair));
+    ASSERT_TRUE(QFile::link(pair, dir.File(u"pong.kvx"_qs)));
+    const QString dangling = dir.File(u"dangling.csv"_qs);
+    ASSERT_TRUE(QFile::link(dir.File(u"gone"_qs), dangling));
+    const QString loopText = u" cannot be opened: "_qs + QString::fromLocal8Bit(std::strerror(ELOOP)) + u'.';
+    const struct
+    {
+        QString path;
+        QString says;
+    } cases[] = {
+        {file, QString()},
+        {dir.File(u"folder"_qs), u" is a folder, not a file."_qs},
+        {dir.File(u"missing.csv"_qs), u" is not exist."_qs},
+        {dangling, u" is not exist."_qs},
+        {file + u"/below"_qs, u" is not exist."_qs},
+        {loop, loopText},
+        {pair, loopText},
+        {loop + u"/below"_qs, loopText},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NotAFileReason(c.path), c.says) << c.path.toStdString();
+}
