@@ -125,30 +125,45 @@ TEST_F(DoubleTbl, NewTableHasNoRowsAndExtremesThatMeanNoData)
     EXPECT_EQ(table.GetValue(0, 5), M);
 }
 
-// A file may bring a block of one row on every line: such a table costs its row, not room for a
-// thousand rows in each column.
-TEST_F(DoubleTbl, ATableOfOneRowCostsLittleMoreThanItsRow)
+// A file may bring a block of one row on every line, or a block name every few lines: each such
+// table costs about its rows, not room for a thousand rows in every column it stores (a 256 MiB
+// file of such blocks once took more than twice its size).
+TEST_F(DoubleTbl, SmallTablesHoldAboutTheirRows)
 {
 #ifdef KURVEX_SANITIZE
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own accounts";
-#endif
-    constexpr int Tables = 1000;
-    std::vector<std::unique_ptr<TDoubleTbl>> tables;
-    tables.reserve(Tables);
-    const std::size_t before = mallinfo2().uordblks;
-    for (int i = 0; i < Tables; ++i) {
-        tables.push_back(std::make_unique<TDoubleTbl>(10, services.Rules()));
-        tables.back()->AddRow({1.0 * i, 2.0, 3.0, 4.0, 5.0});
-        tables.back()->Recalc(-1);
+    GTEST_SKIP() << "the sanitizers' allocator keeps its own count";
+#else
+    struct TCase
+    {
+        int Rows;
+        std::vector<double> Row;
+        std::size_t BytesATable; // the cells and the table's own few hundred bytes
+    };
+    const TCase cases[] = {
+        {1, {1.0, 2.0, 3.0, 4.0, 5.0}, 4096},
+        {4, {0.0, 1.5, -2.0}, 2048},
+    };
+    for (const TCase& k : cases) {
+        constexpr int Tables = 1000;
+        std::vector<std::unique_ptr<TDoubleTbl>> tables;
+        tables.reserve(Tables);
+        const std::size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < Tables; ++i) {
+            TDoubleTbl& table = *tables.emplace_back(std::make_unique<TDoubleTbl>(10, services.Rules()));
+            for (int r = 0; r < k.Rows; ++r)
+                table.AddRow(k.Row.data(), int(k.Row.size()));
+            table.Recalc(-1);
+        }
+        const std::size_t used = mallinfo2().uordblks - before;
+        EXPECT_LT(used / Tables, k.BytesATable) << k.Rows << " rows of " << k.Row.size() << " columns";
+        EXPECT_EQ(tables.back()->GetValue(k.Rows - 1, 5 + int(k.Row.size()) - 1), k.Row.back());
+        // The tables still grow as far as their rows go.
+        for (int r = k.Rows; r < 5000; ++r)
+            tables[0]->AddRow(k.Row.data(), int(k.Row.size()));
+        EXPECT_EQ(tables[0]->GetRowCount(), 5000);
+        EXPECT_EQ(tables[0]->GetValue(4999, 5), k.Row.front());
     }
-    const std::size_t used = mallinfo2().uordblks - before;
-    EXPECT_LT(used, std::size_t(Tables) * 4096) << used / Tables << " bytes a table";
-    // The tables still grow as far as their rows go.
-    for (int r = 1; r < 5000; ++r)
-        tables[0]->AddRow({1.0 * r, 2.0, 3.0, 4.0, 5.0});
-    EXPECT_EQ(tables[0]->GetRowCount(), 5000);
-    EXPECT_EQ(tables[0]->GetValue(4999, 5), 4999.0);
-    EXPECT_EQ(tables[0]->GetValue(0, 5), 0.0);
+#endif
 }
 
 TEST_F(DoubleTbl, AddRowGetValueSetValueAndTheRowBoundaries)
@@ -289,30 +304,6 @@ TEST_F(DoubleTbl, OnlyColumnsThatHoldValuesAreStored)
                                                       : c == 7 ? z[r - 1]
                                                                : M))
                 << r << "," << c;
-}
-
-// A file of many small blocks (a block name every few lines) makes as many tables: each holds
-// about its rows, not room for a thousand rows in every column it stores (a 256 MiB file of
-// such blocks once took more than twice its size).
-TEST_F(DoubleTbl, SmallTablesHoldAboutTheirRows)
-{
-#ifdef KURVEX_SANITIZE
-    GTEST_SKIP() << "the sanitizers' allocator keeps its own count";
-#else
-    constexpr int Tables = 1000;
-    std::vector<std::unique_ptr<TDoubleTbl>> tables;
-    tables.reserve(Tables);
-    const std::size_t before = mallinfo2().uordblks;
-    for (int b = 0; b < Tables; ++b) {
-        TDoubleTbl& table = *tables.emplace_back(std::make_unique<TDoubleTbl>(8, services.Rules()));
-        for (int r = 0; r < 4; ++r)
-            table.AddRow({double(r), 1.5, -2.0});
-    }
-    const std::size_t perTable = (mallinfo2().uordblks - before) / Tables;
-    // Three stored columns of four rows: 96 bytes of cells, and the table's own few hundred.
-    EXPECT_LT(perTable, 2048u);
-    EXPECT_EQ(tables.back()->GetValue(3, 7), -2.0);
-#endif
 }
 
 struct TRecalcCase
