@@ -1,0 +1,96 @@
+// Files the user names in the main window's dialogs, from the start of the program on: the
+// picture file output, data files asked for again by name, the new project's name and the
+// places of a project's sections over several saves.
+#include "tests/app/ProgramRun.h"
+
+#include "app/FileChooser.h"
+#include "app/Main.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+// File > Output > File Output: the type the user chooses in the dialog decides the extension
+// of a name typed without one, and each type shows its masks once.
+TEST_F(ProgramRun, FileOutputWritesTheTypeChosenInTheDialog)
+{
+    Run([&](TFormMain& main) {
+        QAction* item = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Output(&Z)"),
+                                                          QStringLiteral("&File Output...")});
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        const struct
+        {
+            const char* Type;
+            const char* Name;
+            QByteArray Head;
+        } cases[] = {
+            {"PNG files (*.png)", "pic", QByteArray("\x89PNG", 4)},
+            {"Bitmap files (*.bmp)", "bmp", QByteArray("BM")},
+            {"Enhanced Metafiles (*.emf)", "meta", QByteArray("\x01\x00\x00\x00", 4)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Type);
+            QStringList types;
+            bool driven = false;
+            FileChooserSeam::PushShowForReal();
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                if (combo == nullptr || edit == nullptr || buttons == nullptr) {
+                    dialog->reject();
+                    return;
+                }
+                for (int i = 0; i < combo->count(); ++i)
+                    types << combo->itemText(i);
+                const int index = combo->findText(QString::fromLatin1(c.Type));
+                if (index < 0) {
+                    dialog->reject();
+                    return;
+                }
+                // Chosen as the user does it: the list by its arrow keys, then the name typed.
+                combo->setFocus();
+                while (combo->currentIndex() != index)
+                    QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(c.Name));
+                driven = true;
+                buttons->button(QDialogButtonBox::Save)->click();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            item->trigger();
+            ASSERT_TRUE(driven) << types.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_EQ(types, (QStringList{QStringLiteral("Enhanced Metafiles (*.emf)"),
+                                          QStringLiteral("JPEG files (*.jpg *.jpeg)"),
+                                          QStringLiteral("PNG files (*.png)"),
+                                          QStringLiteral("Bitmap files (*.bmp)")}));
+            const QString ext = QString::fromLatin1(c.Type).section(u'.', -1).chopped(1);
+            const QString written = Dir.File(QString::fromLatin1(c.Name) + u'.' + ext);
+            QFile file(written);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+            EXPECT_EQ(file.read(c.Head.size()), c.Head);
+            for (const char* other : {"emf", "png", "bmp", "jpg"}) {
+                if (QString::fromLatin1(other) != ext) {
+                    EXPECT_FALSE(QFile::exists(Dir.File(QString::fromLatin1(c.Name) + u'.' + QLatin1String(other))))
+                        << other;
+                }
+            }
+        }
+    });
+}
+
+} // namespace
