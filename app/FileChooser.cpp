@@ -87,9 +87,15 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
 
 namespace FileChooserSeam {
 
-void PushAnswer(const QStringList& paths) { g_answers.push_back(paths); }
+void PushAnswer(const QStringList& paths)
+{
+    g_answers.push_back(paths);
+}
 
-void PushShowForReal() { g_answers.push_back(std::nullopt); }
+void PushShowForReal()
+{
+    g_answers.push_back(std::nullopt);
+}
 
 void Reset()
 {
@@ -97,6 +103,9 @@ void Reset()
     g_asked.clear();
 }
 
-const std::vector<TFileChoice>& Asked() { return g_asked; }
+const std::vector<TFileChoice>& Asked()
+{
+    return g_asked;
+}
 
 } // namespace FileChooserSeam

@@ -24,8 +24,9 @@ using kvtest::ProgramRun;
 TEST_F(ProgramRun, FileOutputWritesTheTypeChosenInTheDialog)
 {
     Run([&](TFormMain& main) {
-        QAction* item = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Output(&Z)"),
-                                                          QStringLiteral("&File Output...")});
+        QAction* item =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Output(&Z)"),
+                                              QStringLiteral("&File Output...")});
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
         const struct
@@ -85,10 +86,49 @@ TEST_F(ProgramRun, FileOutputWritesTheTypeChosenInTheDialog)
             EXPECT_EQ(file.read(c.Head.size()), c.Head);
             for (const char* other : {"emf", "png", "bmp", "jpg"}) {
                 if (QString::fromLatin1(other) != ext) {
-                    EXPECT_FALSE(QFile::exists(Dir.File(QString::fromLatin1(c.Name) + u'.' + QLatin1String(other))))
+                    EXPECT_FALSE(
+                        QFile::exists(Dir.File(QString::fromLatin1(c.Name) + u'.' + QLatin1String(other))))
                         << other;
                 }
             }
+        }
+    });
+}
+
+// The section headers of a project file, in the order the file holds them.
+QStringList SectionsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList sections;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.trimmed().startsWith('['))
+            sections << QString::fromLatin1(line.trimmed());
+    return sections;
+}
+
+// Project Save As, twice over: the sections read from the file keep their places, and those
+// the program adds follow them, in every file of the line.
+TEST_F(ProgramRun, SavingUnderNewNamesKeepsTheSectionsInPlace)
+{
+    Run([&](TFormMain& main) {
+        QAction* saveAs = kvtest::MenuItem(main.menuBar(),
+                                           {QStringLiteral("&File"), QStringLiteral("Project Save &As...")});
+        ASSERT_NE(saveAs, nullptr);
+        const QStringList original = SectionsOf(Dir.File(QStringLiteral("sample.kvx")));
+        ASSERT_TRUE(original.contains(QStringLiteral("[Tabs]")));
+        QStringList previous = original;
+        for (const char* name : {"sample2.kvx", "sample3.kvx", "sample4.kvx"}) {
+            SCOPED_TRACE(name);
+            FileChooserSeam::PushAnswer({Dir.File(QString::fromLatin1(name))});
+            saveAs->trigger();
+            const QStringList sections = SectionsOf(Dir.File(QString::fromLatin1(name)));
+            ASSERT_GE(sections.size(), original.size());
+            const auto text = [](const QStringList& list) { return list.join(u' ').toStdString(); };
+            EXPECT_EQ(text(sections.mid(0, original.size())), text(original));
+            EXPECT_EQ(text(sections.mid(0, previous.size())), text(previous));
+            previous = sections;
         }
     });
 }
