@@ -233,8 +233,18 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
     const int index = RegisterDataFile(context, path, archive);
-    if (index == -1 && !(flags & ReadFlags::Force))
-        return flags;
+    if (index == -1 && !(flags & ReadFlags::Force)) {
+        if (!(flags & ReadFlags::AskReopen))
+            return flags;
+        const TMsgDlgButtons buttons =
+            severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
+        const int answer = context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
+                                        mtConfirmation, buttons, TMessageOwner::Active);
+        if (answer == mrYesToAll)
+            flags |= ReadFlags::Force;
+        else if (answer != mrYes)
+            return flags;
+    }
     if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
         services->DataFileReading(services->DataFiles()[entry], signature);
     // A read asked for although the stamp did not grow shows the file as it is now, not the

@@ -5,6 +5,8 @@
 
 #include "app/FileChooser.h"
 #include "app/Main.h"
+#include "platform/ui/GridModel.h"
+#include "select/Select.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -130,6 +132,69 @@ TEST_F(ProgramRun, SavingUnderNewNamesKeepsTheSectionsInPlace)
             EXPECT_EQ(text(sections.mid(0, previous.size())), text(previous));
             previous = sections;
         }
+    });
+}
+
+// After an axis row is deleted the tables need the data read again: the file the user asks for
+// by name, from the recent list or the open dialog, is offered to be read again although it is
+// loaded and unchanged, and Yes reads it so the graph draws again.
+TEST_F(ProgramRun, AFileAskedForByNameIsReadAgainAfterAnAxisRowIsDeleted)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int rows = model.StrGridAxis->RowCount();
+        ASSERT_GT(rows, TAxisRow::EquationRows + 1);
+        const QString csv = Dir.File(QStringLiteral("weather.csv"));
+        const auto deleteAxisRow = [&] {
+            model.CurrentGrid = model.StrGridAxis;
+            // The station column, before the X axis's row: the tables keep their old columns.
+            model.StrGridAxis->SetRow(TAxisRow::EquationRows);
+            DialogSeam::PushAnswer(mrOk);
+            model.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+            ASSERT_EQ(DialogSeam::ShownTexts().last(), QStringLiteral("You must reload data files."));
+            main.Actions.ActionDraw->trigger();
+            ASSERT_FALSE(main.View.GraphValid) << "the tables still fit the deleted row";
+        };
+        const QString question = QStringLiteral("weather.csv is already opened.\nRe-Open?");
+
+        // From the recent list: No keeps what is held, Yes reads.
+        deleteAxisRow();
+        QAction* recent =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Re-open &Data File")});
+        ASSERT_NE(recent, nullptr);
+        ASSERT_NE(recent->menu(), nullptr);
+        QAction* entry = nullptr;
+        for (QAction* a : recent->menu()->actions())
+            if (a->isVisible() && a->toolTip().endsWith(QStringLiteral("weather.csv")))
+                entry = a;
+        if (entry == nullptr)
+            entry = main.Actions.ActionReOpenData[0];
+        DialogSeam::PushAnswer(mrNo);
+        entry->trigger();
+        EXPECT_EQ(DialogSeam::Shown().back().Text, question);
+        EXPECT_EQ(DialogSeam::Shown().back().Buttons, MsgDlgButtons({mbYes, mbNo}));
+        main.Actions.ActionDraw->trigger();
+        EXPECT_FALSE(main.View.GraphValid);
+        DialogSeam::PushAnswer(mrYes);
+        entry->trigger();
+        main.Actions.ActionDraw->trigger();
+        EXPECT_TRUE(main.View.GraphValid) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+        // From the open dialog, the same, on the project as it was saved.
+        DialogSeam::PushAnswer(mrNo); // the deleted row is not saved
+        ASSERT_TRUE(main.Project.Open(Dir.File(QStringLiteral("sample.kvx")), true, false));
+        main.Actions.ActionDraw->trigger();
+        ASSERT_TRUE(main.View.GraphValid);
+        deleteAxisRow();
+        QAction* open =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&File"), QStringLiteral("Open(Data&File)...")});
+        ASSERT_NE(open, nullptr);
+        FileChooserSeam::PushAnswer({csv});
+        DialogSeam::PushAnswer(mrYes);
+        open->trigger();
+        EXPECT_EQ(DialogSeam::Shown().back().Text, question);
+        main.Actions.ActionDraw->trigger();
+        EXPECT_TRUE(main.View.GraphValid) << DialogSeam::ShownTexts().join(u'|').toStdString();
     });
 }
 
