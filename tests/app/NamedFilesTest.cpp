@@ -5,6 +5,7 @@
 
 #include "app/FileChooser.h"
 #include "app/Main.h"
+#include "dialogs/FormatFileDlg.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -195,6 +197,129 @@ TEST_F(ProgramRun, AFileAskedForByNameIsReadAgainAfterAnAxisRowIsDeleted)
         EXPECT_EQ(DialogSeam::Shown().back().Text, question);
         main.Actions.ActionDraw->trigger();
         EXPECT_TRUE(main.View.GraphValid) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    });
+}
+
+// New Project: the format dialog opens with the keys in the project's name, and a name that
+// cannot name the project's file is refused with a message while the dialog stays; Edit Project
+// Properties opens on the name too and refuses the same.
+TEST_F(ProgramRun, TheNewProjectsNameIsTypedFirstAndAnEmptyOneIsRefused)
+{
+    Run(
+        [&](TFormMain& main) {
+            const QString csv = Dir.Write(QStringLiteral("fresh.csv"), "t,u\r\n1,2\r\n3,4\r\n");
+            QAction* item = kvtest::MenuItem(
+                main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&New Project(KVX)...")});
+            ASSERT_NE(item, nullptr);
+            struct
+            {
+                QString Focused, Typed;
+                QStringList Refusals;
+                bool Driven = false;
+            } seen;
+            // Every name but the last is to be refused, the last too when `lastRefused`.
+            const auto drive = [&](const QStringList& names, bool lastRefused) {
+                auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                QElapsedTimer waited;
+                waited.start();
+                while (!dialog->isActiveWindow() && waited.elapsed() < 2000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                ASSERT_TRUE(dialog->isActiveWindow());
+                QWidget* focus = QApplication::focusWidget();
+                // The spin boxes hold line edits of their own: the field is told by its parent.
+                seen.Focused = focus == dialog->EditName ? QStringLiteral("name")
+                               : focus == nullptr
+                                   ? QStringLiteral("none")
+                                   : QString::fromLatin1(focus->parentWidget()->metaObject()->className());
+                // Typed where the keys are, as the user types.
+                for (int n = 0; n < names.size(); ++n) {
+                    const QString& name = names[n];
+                    QWidget* target = QApplication::focusWidget();
+                    if (target == nullptr)
+                        break;
+                    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(target, Qt::Key_Delete);
+                    if (!name.isEmpty())
+                        QTest::keyClicks(target, name);
+                    seen.Typed = dialog->EditName->text();
+                    const std::size_t before = DialogSeam::Shown().size();
+                    // The user has been in another field before OK.
+                    dialog->JvSpinEditDummyLine->setFocus(Qt::MouseFocusReason);
+                    if (n + 1 < names.size() || lastRefused)
+                        DialogSeam::PushAnswer(mrOk);
+                    dialog->OKBtn->click();
+                    for (std::size_t i = before; i < DialogSeam::Shown().size(); ++i)
+                        if (DialogSeam::Shown()[i].Kind == mtError)
+                            seen.Refusals << DialogSeam::Shown()[i].Text;
+                    if (!dialog->isVisible())
+                        break;
+                }
+                seen.Driven = true;
+                if (dialog->isVisible())
+                    dialog->reject();
+            };
+
+            FileChooserSeam::PushAnswer({csv});
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &main, [&] {
+                drive({QString(), QStringLiteral("a/b"), QStringLiteral("my run")}, false);
+            });
+            item->trigger();
+            ASSERT_TRUE(seen.Driven);
+            EXPECT_EQ(seen.Focused, QStringLiteral("name")) << "the keys start elsewhere";
+            EXPECT_EQ(seen.Refusals.size(), 2) << seen.Refusals.join(u'|').toStdString();
+            EXPECT_TRUE(seen.Refusals.value(0).contains(QStringLiteral("name is empty")));
+            EXPECT_TRUE(seen.Refusals.value(1).contains(QStringLiteral("\"a/b\"")));
+            EXPECT_EQ(seen.Typed, QStringLiteral("my run"));
+            EXPECT_EQ(main.Project.File.Format.ProjectName, QStringLiteral("my run.kvx"));
+            EXPECT_EQ(main.Project.File.Path(), Dir.File(QStringLiteral("my run.kvx")));
+
+            // Project properties: the name refused there too, the project keeps its own.
+            seen = {};
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &main, [&] { drive({QStringLiteral("  ")}, true); });
+            main.Actions.ActionEditKVX->trigger();
+            ASSERT_TRUE(seen.Driven);
+            EXPECT_EQ(seen.Focused, QStringLiteral("name"));
+            EXPECT_EQ(seen.Refusals.size(), 1);
+            EXPECT_EQ(main.Project.File.Format.ProjectName, QStringLiteral("my run.kvx"));
+            main.Actions.ActionSaveKVX->trigger();
+            EXPECT_TRUE(QFile::exists(Dir.File(QStringLiteral("my run.kvx"))));
+            EXPECT_FALSE(QFile::exists(Dir.File(QStringLiteral(".kvx"))));
+        },
+        false);
+}
+
+// The format dialog opens with the keys in its first field, the project's name, and the name
+// selected, however the user left it the time before.
+TEST_F(ProgramRun, TheFormatDialogOpensOnTheProjectsName)
+{
+    Run([&](TFormMain& main) {
+        QAction* item = kvtest::MenuItem(
+            main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
+        ASSERT_NE(item, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            bool onName = false, selected = false;
+            DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                QElapsedTimer waited;
+                waited.start();
+                while (!dialog->isActiveWindow() && waited.elapsed() < 2000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                onName = QApplication::focusWidget() == dialog->EditName;
+                selected = dialog->EditName->selectedText() == dialog->EditName->text();
+                // Left in another field.
+                dialog->JvSpinEditDummyLine->setFocus(Qt::MouseFocusReason);
+                dialog->CancelBtn->click();
+            });
+            item->trigger();
+            EXPECT_TRUE(onName);
+            EXPECT_TRUE(selected);
+        }
     });
 }
 
