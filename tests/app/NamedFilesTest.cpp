@@ -5,6 +5,8 @@
 
 #include "app/FileChooser.h"
 #include "app/Main.h"
+#include "platform/rtl/StringList.h"
+#include "tests/support/RemoteClient.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
@@ -13,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -319,6 +322,36 @@ TEST_F(ProgramRun, TheFormatDialogOpensOnTheProjectsName)
             item->trigger();
             EXPECT_TRUE(onName);
             EXPECT_TRUE(selected);
+        }
+    });
+}
+
+// On the sample project (blocks named by a column, a heading line skipped), a file opened by
+// another process that gives no row is answered 0 with the reason and leaves no loaded file.
+TEST_F(ProgramRun, ARemoteOpenThatReadsNoRowAnswersZero)
+{
+    Run([&](TFormMain& main) {
+        const TStringList loaded = main.Project.File.DataFiles;
+        const struct
+        {
+            const char* Name;
+            QByteArray Text;
+        } cases[] = {
+            {"words.txt", "Station,Time\nno,numbers\nat,all\n"},
+            {"prose.txt", "Hello world.\nNothing here is a number.\n"},
+            {"heading.csv", "Station,Time,Temperature\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const QString file = Dir.Write(QString::fromLatin1(c.Name), c.Text);
+            main.SetStatusText(QString());
+            DialogSeam::Reset();
+            // The command as the window's server hands it over.
+            EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(file)));
+            EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_TRUE(main.StatusPanels[0]->text().contains(QString::fromLatin1(c.Name)))
+                << main.StatusPanels[0]->text().toStdString();
+            EXPECT_EQ(main.Project.File.DataFiles.CommaText(), loaded.CommaText());
         }
     });
 }
