@@ -212,6 +212,15 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         return flags;
     }
 
+    // A file that opens but cannot be read (a broken disk, a file of the system that refuses
+    // reads) says so with the system's reason, not as a file that holds no data.
+    if (archive.isEmpty()) {
+        if (const QString why = ReadFailureReason(path); !why.isEmpty()) {
+            context.Tell(QStringLiteral("Open file failed.\n") + path + why, mtError, mbOKOnly,
+                         TMessageOwner::Active);
+            return flags;
+        }
+    }
     // A project file too big or too odd to be opened as one is no data either: reading it
     // would hold it whole in memory, several times over, before it failed.
     if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {

@@ -537,6 +537,17 @@ TEST_F(MainRemote, AnUnreadableFileWithNoProjectIsRefusedAtOnce)
     EXPECT_TRUE(status.contains(QStringLiteral("/proc/self/mem"))) << status.toStdString();
     EXPECT_TRUE(status.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << status.toStdString();
     EXPECT_FALSE(Form->Project.IsOpen());
+
+    // With a project open the reason is the same.
+    OpenCsv();
+    const QStringList loaded = Loaded();
+    Form->SetStatusText(QString());
+    DialogSeam::Reset();
+    EXPECT_EQ(Send(Socket, 1001, Utf16(QStringLiteral("/proc/self/mem"))), 0);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Form->StatusPanels[0]->text().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+        << Form->StatusPanels[0]->text().toStdString();
+    EXPECT_EQ(Loaded(), loaded);
 }
 
 // Data text that gives no row is answered 0 and said in the status bar, without a box: the
