@@ -4,11 +4,26 @@
 #include <QGuiApplication>
 
 #include <deque>
+#include <optional>
 
 namespace {
 
-std::deque<QStringList> g_answers;
+// An entry without a value opens the real dialog.
+std::deque<std::optional<QStringList>> g_answers;
 std::vector<TFileChoice> g_asked;
+
+// A description that already names its masks in brackets at its end ("PNG files(*.png)")
+// gives them up: the masks follow it once, from the list that really filters.
+QString DescriptionWithoutMasks(const QString& description)
+{
+    const QString trimmed = description.trimmed();
+    if (!trimmed.endsWith(u')'))
+        return description;
+    const qsizetype open = trimmed.lastIndexOf(u'(');
+    if (open < 0 || !trimmed.mid(open).contains(u'*'))
+        return description;
+    return trimmed.left(open).trimmed();
+}
 
 } // namespace
 
@@ -18,7 +33,7 @@ QString QtFileFilter(const QString& filter)
     QStringList types;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList masks = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        types.append(parts[i] + QStringLiteral(" (") + masks.join(u' ') + u')');
+        types.append(DescriptionWithoutMasks(parts[i]) + QStringLiteral(" (") + masks.join(u' ') + u')');
     }
     return types.join(QStringLiteral(";;"));
 }
@@ -26,16 +41,21 @@ QString QtFileFilter(const QString& filter)
 QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
 {
     g_asked.push_back(choice);
+    bool forReal = false;
     if (!g_answers.empty()) {
-        QStringList answer = g_answers.front();
+        std::optional<QStringList> answer = g_answers.front();
         g_answers.pop_front();
-        return answer;
+        if (answer)
+            return *answer;
+        forReal = true;
     }
     // Nobody could answer a dialog on the offscreen platform: it counts as cancelled.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (!forReal && QGuiApplication::platformName() == QLatin1String("offscreen"))
         return {};
 
     QFileDialog dialog(owner, choice.Title, choice.Folder);
+    if (forReal && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QString filters = QtFileFilter(choice.Filter);
     dialog.setNameFilter(filters);
     const QStringList names = filters.split(QStringLiteral(";;"));
@@ -47,6 +67,14 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(choice.DefaultExt);
+        // The type the user ends on decides the extension of a name typed without one, not
+        // the type the dialog opened with.
+        if (choice.TypeExtension)
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& type) {
+                const int index = static_cast<int>(names.indexOf(type)) + 1;
+                if (index >= 1)
+                    dialog.setDefaultSuffix(choice.TypeExtension(index));
+            });
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(choice.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -59,7 +87,15 @@ QStringList ChooseFiles(QWidget* owner, TFileChoice& choice)
 
 namespace FileChooserSeam {
 
-void PushAnswer(const QStringList& paths) { g_answers.push_back(paths); }
+void PushAnswer(const QStringList& paths)
+{
+    g_answers.push_back(paths);
+}
+
+void PushShowForReal()
+{
+    g_answers.push_back(std::nullopt);
+}
 
 void Reset()
 {
@@ -67,6 +103,9 @@ void Reset()
     g_asked.clear();
 }
 
-const std::vector<TFileChoice>& Asked() { return g_asked; }
+const std::vector<TFileChoice>& Asked()
+{
+    return g_asked;
+}
 
 } // namespace FileChooserSeam

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TFileChoice
     QString Folder;
     QString FileName;
     QString DefaultExt; // without the dot; only for saving
+    // The extension (without the dot) of the type with this 1-based index, given when the
+    // type chosen in the dialog decides the extension of a name typed without one.
+    std::function<QString(int filterIndex)> TypeExtension;
     bool MultiSelect = false;
     bool Save = false;
 };
@@ -32,6 +36,8 @@ QString QtFileFilter(const QString& filter);
 namespace FileChooserSeam {
 // The next dialog answers these paths without being shown; an empty list cancels.
 void PushAnswer(const QStringList& paths);
+// The next dialog opens for real, also on the offscreen platform, for a test to drive it.
+void PushShowForReal();
 // Clears the queue and the log.
 void Reset();
 // Every dialog asked for since the last Reset, as the caller set it up.

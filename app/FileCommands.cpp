@@ -147,7 +147,7 @@ void TFileCommands::ActionOpenDataExecute()
                 return QString::localeAwareCompare(list[a].toLower(), list[b].toLower());
             });
         }
-        ReadDataFiles(m_main.Project.ReadContext(), files, 0);
+        ReadDataFiles(m_main.Project.ReadContext(), files, ReadFlags::AskReopen);
         m_main.EnableDataUI();
     }
     m_main.Timer1->start();
@@ -174,10 +174,10 @@ void TFileCommands::ActionReOpenDataExecute(int index)
 {
     if (index < 0 || index >= m_main.Project.File.DataFileHistory.Count() || !m_main.Project.IsOpen())
         return;
-    // A recent entry that is loaded and unchanged is not read again (no force flag).
+    // A recent entry that is loaded and unchanged is read again only when the user says so.
     TStringList files;
     files.Add(m_main.Project.File.DataFileHistory[index]);
-    ReadDataFiles(m_main.Project.ReadContext(), files, 0);
+    ReadDataFiles(m_main.Project.ReadContext(), files, ReadFlags::AskReopen);
     m_main.EnableDataUI();
     m_main.Desktop.OfferFileAssociation();
 }

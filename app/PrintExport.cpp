@@ -407,6 +407,7 @@ void TPrintExport::KMetaExecute(int tag)
     // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
     choice.Title = (action ? action : m_main.Actions.ActionFileOutput)->iconText();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
+    choice.TypeExtension = DefaultExportExtension;
     choice.Folder = QStringLiteral(".");
     m_main.Timer1->stop();
     const QStringList paths = ChooseFiles(&m_main, choice);

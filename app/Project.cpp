@@ -334,6 +334,13 @@ bool TProject::OpenData(const QString& reference)
             m_host->ShowError(reference + NotAFileReason(archive.isEmpty() ? reference : archive));
         return false;
     }
+    // A file that cannot be read says so with the system's reason, as a read into an open
+    // project does, instead of leaving the format detection to guess at nothing.
+    if (const QString why = ReadFailureReason(archive.isEmpty() ? file : archive); !why.isEmpty()) {
+        if (m_host != nullptr)
+            m_host->ShowError((archive.isEmpty() ? file : archive) + why);
+        return false;
+    }
     const QString member = file;
     if (!archive.isEmpty() && !::ExtractArchiveMember(file, archive, QString(), ReadContext().Messages))
         return false;
@@ -546,9 +553,14 @@ void TProject::SetAxisRows(const std::vector<QStringList>& rows)
 
 bool TProject::IsLoadedDataFile(const QString& path) const
 {
+    return LoadedDataFileIndex(path) >= 0;
+}
+
+int TProject::LoadedDataFileIndex(const QString& path) const
+{
     const QString full = ExpandFileName(path);
     for (int i = 0; i < File.DataFiles.Count(); ++i)
         if (ResolveDataPath(&File.Format, File.DataFiles[i], false) == full)
-            return true;
-    return false;
+            return i;
+    return -1;
 }

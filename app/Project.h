@@ -172,6 +172,8 @@ public:
     TReadContext ReadContext();
     // Whether a file (a full or relative path) is among the loaded data files.
     bool IsLoadedDataFile(const QString& path) const;
+    // Its entry in the loaded data files; -1 when it is none of them.
+    int LoadedDataFileIndex(const QString& path) const;
 
     // ---- operations ----------------------------------------------------------------
     // Whether the path names a project file; unless quiet the reason goes to the host.

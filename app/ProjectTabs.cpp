@@ -224,7 +224,7 @@ int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int spl
 void TProjectTabs::Write(TMemIniFile& ini) const
 {
     const int last = ini.ReadInteger(SectionTabs, QStringLiteral("lastTab"), 0);
-    ini.EraseSection(SectionTabs);
+    ini.EmptySection(SectionTabs);
     ini.WriteInteger(SectionTabs, QStringLiteral("lastTab"), last);
     ini.WriteInteger(SectionTabs, QStringLiteral("HistoryCount"), Count());
     for (int i = 0; i < Count(); ++i)

@@ -136,7 +136,7 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             const QScopedValueRollback busy(RemoteBusy, true);
             // Nobody can answer a save question while the window is hidden: a modified project
             // is then left alone and the command refused.
-            done = OpenAnyFile(RemotePayloadText(dwData, payload), true, QuestionMode());
+            done = OpenAnyFile(RemotePayloadText(dwData, payload), true, QuestionMode(), true);
             if (CursorIsFree())
                 m_main.RedrawGraph();
         }
@@ -304,7 +304,7 @@ TSaveQuestion TRemoteCommands::QuestionMode() const
     return m_main.isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
 }
 
-bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode)
+bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode, bool forSender)
 {
     bool result = true;
     if (m_main.Project.IsOpen()) {
@@ -324,7 +324,17 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             m_main.Placement.ShowAnnotationPage(TLegendKind::File);
         } else {
             ReadDataFile(m_main.Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
-            result = m_main.Project.IsLoadedDataFile(path);
+            const int entry = m_main.Project.LoadedDataFileIndex(path);
+            // A file that gave no block (no row of data, said on the status bar or in a box)
+            // was not opened: a sender learns it from the answer, and the file is not left among
+            // the loaded files as if it had been read. Blocks of the file's earlier reads keep
+            // it loaded. A file dropped by the user stays, to be read again when it grows.
+            const QString member = path.section(u'|', -1);
+            const bool gaveBlocks = entry >= 0 && m_main.Project.Model().HasBlocksOfFile(
+                                                      ChangeFileExt(ExtractFileName(member), QString()));
+            if (forSender && entry >= 0 && !gaveBlocks)
+                m_main.Project.RemoveLoadedDataFile(entry);
+            result = gaveBlocks;
         }
     } else {
         result = m_main.IsProjectFile(path, true) ? m_main.Project.Open(path, true, false, mode)

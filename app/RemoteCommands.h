@@ -30,7 +30,10 @@ public:
     bool HandleCopyData(quint32 kind, const QByteArray& payload);
     // Opens a file of any kind: a project, an image annotation or data. With reload a data
     // file is read again even when unchanged, and the open project reopens without a question.
-    bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask);
+    // A data file that gave no block is no success; for another process's command (`forSender`)
+    // it does not stay among the loaded files either, as a file the sender was told is not open.
+    bool OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode = TSaveQuestion::Ask,
+                     bool forSender = false);
     // Ask while the user can see the window, else refuse.
     TSaveQuestion QuestionMode() const;
     // Writes the current tab's page at 100 % view size, drawn apart from the view (which keeps

@@ -269,6 +269,15 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         return flags;
     }
 
+    // A file that opens but cannot be read (a broken disk, a file of the system that refuses
+    // reads) says so with the system's reason, not as a file that holds no data.
+    if (archive.isEmpty()) {
+        if (const QString why = ReadFailureReason(path); !why.isEmpty()) {
+            context.Tell(QStringLiteral("Open file failed.\n") + path + why, mtError, mbOKOnly,
+                         TMessageOwner::Active);
+            return flags;
+        }
+    }
     // A project file too big or too odd to be opened as one is no data either: reading it
     // would hold it whole in memory, several times over, before it failed.
     if (archive.isEmpty() && ExtractFileExt(path).compare(QStringLiteral(".kvx"), Qt::CaseInsensitive) == 0) {
@@ -290,8 +299,18 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     // Taken before the read: whatever the file gains while it is read makes it newer than this.
     const TFileSignature signature = FileSignature(archive.isEmpty() ? path : archive);
     const int index = RegisterDataFile(context, path, archive);
-    if (index == -1 && !(flags & ReadFlags::Force))
-        return flags;
+    if (index == -1 && !(flags & ReadFlags::Force)) {
+        if (!(flags & ReadFlags::AskReopen))
+            return flags;
+        const TMsgDlgButtons buttons =
+            severalFollow ? MsgDlgButtons({mbYes, mbYesToAll, mbNo}) : MsgDlgButtons({mbYes, mbNo});
+        const int answer = context.Tell(ExtractFileName(path) + QStringLiteral(" is already opened.\nRe-Open?"),
+                                        mtConfirmation, buttons, TMessageOwner::Active);
+        if (answer == mrYesToAll)
+            flags |= ReadFlags::Force;
+        else if (answer != mrYes)
+            return flags;
+    }
     if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
         services->DataFileReading(services->DataFiles()[entry], signature);
     // A read asked for although the stamp did not grow shows the file as it is now, not the

@@ -63,6 +63,9 @@ public:
 namespace ReadFlags {
 constexpr std::uint16_t Force = 1;           // read even when loaded and unchanged
 constexpr std::uint16_t NoMissingReport = 2; // the user answered Yes to All
+// The user named the files: one loaded and unchanged is offered to be read again, instead of
+// being passed over without a word (Yes to All adds Force for the files that follow).
+constexpr std::uint16_t AskReopen = 4;
 } // namespace ReadFlags
 
 // A reference made absolute against the format's data folder (the working folder without a

@@ -52,6 +52,12 @@ public:
         (void)noRowRestores;
         return failed;
     }
+    // Whether a block row holds data of the file (as RegisterBlock's fileName named it).
+    virtual bool HasBlocksOfFile(const QString& fileName) const
+    {
+        (void)fileName;
+        return true;
+    }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.

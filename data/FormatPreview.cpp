@@ -9,7 +9,10 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 
+#include <QFile>
 #include <QIODevice>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -155,6 +158,27 @@ QString CaretPositionText(int line, int column)
 {
     return QStringLiteral("( ") + QString::number(line + 1) + QStringLiteral(" , ") + QString::number(column + 1)
            + QStringLiteral(" )");
+}
+
+QString ProjectNameFault(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("The project file name is empty.\nType a name for the project file.");
+    QString why;
+    if (trimmed == QStringLiteral(".") || trimmed == QStringLiteral(".."))
+        why = QStringLiteral("it names a folder");
+    else if (trimmed.contains(u'/'))
+        why = QStringLiteral("a file name holds no \"/\"");
+    else if (std::any_of(trimmed.begin(), trimmed.end(),
+                         [](QChar c) { return c.unicode() < 0x20 || c == QChar(0x7f); }))
+        why = QStringLiteral("a file name holds no control characters");
+    else if (QFile::encodeName(ProjectFileName(trimmed)).size() > 255)
+        why = QStringLiteral("it is longer than a file name can be");
+    if (why.isEmpty())
+        return QString();
+    return QStringLiteral("\"") + name + QStringLiteral("\" cannot be the name of a project file: ") + why +
+           u'.';
 }
 
 QString ProjectFileName(const QString& name)

@@ -45,3 +45,6 @@ QString CaretPositionText(int line, int column);
 
 // The project file name the dialog stores: the name with its extension replaced by ".kvx".
 QString ProjectFileName(const QString& name);
+// Why the name typed for a project cannot name its file (empty, a folder's name, a "/", control
+// characters, too long); empty when it can.
+QString ProjectNameFault(const QString& name);

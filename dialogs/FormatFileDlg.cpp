@@ -458,6 +458,9 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         break;
     }
     setWindowTitle(QStringLiteral("Project File Edit - ") + TypeName(f.Type));
+    // The keys go to the first field, the project's name, whatever had them last time.
+    EditName->setFocus(Qt::OtherFocusReason);
+    EditName->selectAll();
 }
 
 void TFormatFileDlg::RebuildSheetTabs()
@@ -619,7 +622,14 @@ bool TFormatFileDlg::WriteBack()
         }
     }
 
-    f.ProjectName = ProjectFileName(EditName->text());
+    // The name becomes a file beside the data: an empty one would make a hidden ".kvx".
+    if (const QString why = ProjectNameFault(EditName->text()); !why.isEmpty()) {
+        ShowMessageDlg(why, mtError, mbOKOnly, this);
+        EditName->setFocus(Qt::OtherFocusReason);
+        EditName->selectAll();
+        return false;
+    }
+    f.ProjectName = ProjectFileName(EditName->text().trimmed());
     f.WildCard = EditWildCard->text();
     f.DummyLine = JvSpinEditDummyLine->value();
     f.LineStep = JvSpinEditLineStep->value();

@@ -192,6 +192,7 @@ public:
     void BeginKeptRead() override;
     bool EndKeptRead(bool failed, bool noRowRestores = true) override;
     int BlockRowCount() const override;
+    bool HasBlocksOfFile(const QString& fileName) const override;
     int AxisRowCount() const override;
     QString AxisCell(int col, int row) const override;
     void ResetBlockTemplate(TMemIniFile& ini) override;

@@ -267,6 +267,15 @@ void TGraphModel::RemoveLoadedFileOf(const QString& fileName)
     }
 }
 
+bool TGraphModel::HasBlocksOfFile(const QString& fileName) const
+{
+    const TStringGridModel& g = *StrGridBlock;
+    for (int r = 1; r < g.RowCount(); ++r)
+        if (g.Cells(TBlockRow::FileName, r) == fileName)
+            return true;
+    return false;
+}
+
 void TGraphModel::EmptyBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;

@@ -83,7 +83,7 @@ void UpgradeTimeAxisRow(TStringGridModel& g, int row)
 
 void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
-    ini.EraseSection(SelectFormSection);
+    ini.EmptySection(SelectFormSection);
     ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), ActivePage);
 
     ini.WriteInteger(AxisSettingSection, QStringLiteral("RowX"), RowX);

@@ -386,6 +386,8 @@ private:
     void Shape(int kind, double l, double t, double r, double b, QPointF start = {}, QPointF end = {});
     void ArcPoints(double l, double t, double r, double b, QPointF start, QPointF end, std::vector<QPointF>& out);
     void Text(double x, double y, const QString& text, std::uint32_t options, const TRect* rect);
+    // The character set whose bytes a 16-bit text record holds: that of the font selected.
+    int TextCharset() const { return m_dc.Font ? m_dc.Font->lfCharSet : 1; }
     void Bitmap(double x, double y, double w, double h, const QImage& image, int sx, int sy, int sw, int sh,
                 bool bottomUp);
     void PatternFill(double x, double y, double w, double h, std::uint32_t rop);
@@ -1455,7 +1457,7 @@ void TPlayer::PlayWmfRecord(std::uint16_t function, qsizetype at, qsizetype size
         const qsizetype padded = (qsizetype(n) + 1) & ~qsizetype(1);
         if (n == 0 || !in(2, padded + 4))
             return;
-        const QString text = DecodeBytes(r.Data() + p + 2, n, AnsiCodePage());
+        const QString text = DecodeFontCharsetBytes(r.Data() + p + 2, n, TextCharset());
         Text(r.I16(p + 2 + padded + 2), r.I16(p + 2 + padded), text, 0, nullptr);
         return;
     }
@@ -1474,7 +1476,7 @@ void TPlayer::PlayWmfRecord(std::uint16_t function, qsizetype at, qsizetype size
         }
         if (n <= 0 || text + n > end)
             return;
-        const QString string = DecodeBytes(r.Data() + text, n, AnsiCodePage());
+        const QString string = DecodeFontCharsetBytes(r.Data() + text, n, TextCharset());
         Text(w(1), w(0), string, options, box && !box->IsEmpty() ? &*box : nullptr);
         return;
     }

@@ -360,7 +360,9 @@ void TMetafileWriter::TextOut(const TDrawState& state, QPoint cellLeftTop, const
     if (m_finished || text.isEmpty())
         return;
     SelectRop(TPenMode::pmCopy);
-    SelectFont(state.Font);
+    TFontData font = state.Font;
+    font.Charset = TextCharset(text, font.Charset);
+    SelectFont(font);
     const std::uint32_t color = ColorRef(state.Font.Color);
     if (m_textColor != color) {
         WriteTextColor(color);
@@ -376,7 +378,7 @@ void TMetafileWriter::TextOut(const TDrawState& state, QPoint cellLeftTop, const
         m_bkColor = ColorRef(state.Brush.Color);
         WriteBkColor(*m_bkColor);
     }
-    WriteText(cellLeftTop, text, Advances(state.Font, text), clip);
+    WriteText(cellLeftTop, text, Advances(state.Font, text), clip, font.Charset);
 }
 
 bool TMetafileWriter::DrawImage(const TRect& dest, const QImage& image, const TRect& source)
@@ -614,7 +616,7 @@ void TEmfWriterDevice::WriteChord(const TRect& box, QPoint start, QPoint end)
 }
 
 void TEmfWriterDevice::WriteText(QPoint reference, const QString& text, const std::vector<int>& dx,
-                                 const TRect* clip)
+                                 const TRect* clip, std::uint8_t)
 {
     constexpr std::uint32_t StringOffset = 76;
     const auto chars = std::uint32_t(text.size());
@@ -863,17 +865,29 @@ void TWmfWriterDevice::WriteChord(const TRect& box, QPoint start, QPoint end)
     Words(META_CHORD, {end.y(), end.x(), start.y(), start.x(), box.Bottom, box.Right, box.Top, box.Left});
 }
 
-void TWmfWriterDevice::WriteText(QPoint reference, const QString& text, const std::vector<int>& dx,
-                                 const TRect* clip)
+std::uint8_t TWmfWriterDevice::TextCharset(const QString& text, std::uint8_t fontCharset) const
 {
-    // The 16-bit format carries bytes of the ANSI code page; each character's advance goes on
-    // its first byte.
-    const int codePage = AnsiCodePage();
+    if (EncodeFontCharsetText(text, fontCharset))
+        return fontCharset;
+    // Western first, then the other sets of the 8-bit code pages, then the double-byte ones.
+    static constexpr std::uint8_t Sets[] = {0, 161, 238, 204, 162, 186, 177, 178, 163, 222, 128, 134, 129, 136};
+    for (std::uint8_t set : Sets)
+        if (EncodeFontCharsetText(text, set))
+            return set;
+    // No one set holds them all: the font's own, with "?" for what it lacks.
+    return fontCharset;
+}
+
+void TWmfWriterDevice::WriteText(QPoint reference, const QString& text, const std::vector<int>& dx,
+                                 const TRect* clip, std::uint8_t charset)
+{
+    // The 16-bit format carries bytes of the font's character set; each character's advance
+    // goes on its first byte.
     QByteArray bytes;
     std::vector<int> byteDx;
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        QByteArray encoded = EncodeText(text.mid(i, n), codePage);
+        QByteArray encoded = EncodeFontCharsetText(text.mid(i, n), charset).value_or(QByteArray());
         if (encoded.isEmpty())
             encoded = "?";
         int advance = 0;

@@ -88,9 +88,17 @@ protected:
     virtual void WritePoly(bool closed, const QPoint* points, int count) = 0;
     virtual void WriteBox(TBoxRecord record, const TRect& box) = 0;
     virtual void WriteChord(const TRect& box, QPoint start, QPoint end) = 0;
+    // The character set the font selected for the text carries (its lfCharSet): the font's own,
+    // or one that holds every character of a text that the font's own set lacks.
+    virtual std::uint8_t TextCharset(const QString& text, std::uint8_t fontCharset) const
+    {
+        (void)text;
+        return fontCharset;
+    }
     // The reference point is the left top of the text cell; dx holds the advance of each UTF-16
-    // unit of the text.
-    virtual void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip) = 0;
+    // unit of the text; charset is the one of the font selected for it.
+    virtual void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip,
+                           std::uint8_t charset) = 0;
     // A 24-bit bottom-up device-independent bitmap: its 40-byte header and its rows.
     virtual void WriteBitmap(const TRect& dest, int width, int height, const QByteArray& header,
                              const QByteArray& bits) = 0;
@@ -156,7 +164,8 @@ protected:
     void WritePoly(bool closed, const QPoint* points, int count) override;
     void WriteBox(TBoxRecord record, const TRect& box) override;
     void WriteChord(const TRect& box, QPoint start, QPoint end) override;
-    void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip) override;
+    void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip,
+                   std::uint8_t charset) override;
     void WriteBitmap(const TRect& dest, int width, int height, const QByteArray& header,
                      const QByteArray& bits) override;
     QByteArray Complete() override;
@@ -174,7 +183,8 @@ private:
 
 // A placeable Windows metafile: the 22-byte placeable header (96 units per inch), the
 // 16-bit header and records in anisotropic mapping whose window is the picture's pixel size.
-// Coordinates beyond 16 bits are clamped; text goes in the program's ANSI code page.
+// Coordinates beyond 16 bits are clamped; text goes as bytes of its font's character set, a
+// text that the font's set cannot hold in a font of another set that can.
 class TWmfWriterDevice final : public TMetafileWriter
 {
 public:
@@ -197,10 +207,12 @@ protected:
     void WritePoly(bool closed, const QPoint* points, int count) override;
     void WriteBox(TBoxRecord record, const TRect& box) override;
     void WriteChord(const TRect& box, QPoint start, QPoint end) override;
-    void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip) override;
+    void WriteText(QPoint reference, const QString& text, const std::vector<int>& dx, const TRect* clip,
+                   std::uint8_t charset) override;
     void WriteBitmap(const TRect& dest, int width, int height, const QByteArray& header,
                      const QByteArray& bits) override;
     QByteArray Complete() override;
+    std::uint8_t TextCharset(const QString& text, std::uint8_t fontCharset) const override;
 
 private:
     void Begin(std::uint16_t function);

@@ -660,3 +660,66 @@ std::optional<TEncoding> TEncoding::DetectPreamble(const QByteArray& bytes, int*
         *markLength = 0;
     return std::nullopt;
 }
+
+namespace {
+
+// The iconv name of a font character set's code page; null for the sets that mean the ANSI
+// code page.
+const char* FontCharsetIconvName(int charset)
+{
+    switch (charset) {
+    case 0: return "CP1252";
+    case 128: return "CP932";
+    case 129: return "CP949";
+    case 134: return "CP936";
+    case 136: return "CP950";
+    case 161: return "CP1253";
+    case 162: return "CP1254";
+    case 163: return "CP1258";
+    case 177: return "CP1255";
+    case 178: return "CP1256";
+    case 186: return "CP1257";
+    case 204: return "CP1251";
+    case 222: return "CP874";
+    case 238: return "CP1250";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> EncodeFontCharsetText(const QString& text, int charset)
+{
+    const char* name = FontCharsetIconvName(charset);
+    if (name == nullptr)
+        name = IconvName(AnsiCodePage());
+    if (text.isEmpty())
+        return QByteArray();
+    iconv_t cd = t_iconv.Get(name, "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    char* in = reinterpret_cast<char*>(const_cast<ushort*>(text.utf16()));
+    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    // No set takes more than two bytes for a UTF-16 unit.
+    QByteArray out(text.size() * 2 + 16, '\0');
+    char* outPtr = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    const bool whole = rc != static_cast<size_t>(-1) && inLeft == 0 &&
+                       iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+    // The descriptor is shared: it is left in its first state whatever happened.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // iconv counts a character it had to approximate as irreversible: that is no whole text.
+    if (!whole || rc != 0)
+        return std::nullopt;
+    out.truncate(outPtr - out.data());
+    return out;
+}
+
+QString DecodeFontCharsetBytes(const char* data, qsizetype size, int charset)
+{
+    const char* name = FontCharsetIconvName(charset);
+    if (name == nullptr)
+        return DecodeBytes(data, size, AnsiCodePage());
+    return IconvDecode(data, size, 0, name);
+}

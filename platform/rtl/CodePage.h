@@ -41,6 +41,15 @@ bool IsCodePageSupported(int codePage);
 // written. An unknown code page gives empty bytes.
 QByteArray EncodeText(const QString& text, int codePage);
 
+// Text records of metafiles carry bytes in the character set of the font selected for them
+// (its lfCharSet): ANSI_CHARSET (0) is 1252, DEFAULT_CHARSET (1) and any set not known here the
+// ANSI code page, and the national sets their Windows code pages (Greek 161 is 1253, Cyrillic
+// 204 is 1251, Shift_JIS 128 is 932, ...). The text as bytes of the set; nothing when the set
+// lacks one of its characters.
+std::optional<QByteArray> EncodeFontCharsetText(const QString& text, int charset);
+// Bytes of such a record as text; bytes the set does not define become U+FFFD.
+QString DecodeFontCharsetBytes(const char* data, qsizetype size, int charset);
+
 // Bytes to text. Byte sequences that are invalid in the code page become U+FFFD; a byte-order
 // mark is not removed (see TEncoding::GetString for that). An unknown code page gives "".
 QString DecodeBytes(const char* data, qsizetype size, int codePage);

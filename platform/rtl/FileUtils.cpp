@@ -822,6 +822,21 @@ int OpenRegularFile(const QString& fileName, QString* error)
     return fd;
 }
 
+QString ReadFailureReason(const QString& path)
+{
+    const int fd = OpenRegularFile(path);
+    if (fd < 0)
+        return QStringLiteral(" cannot be opened: ") + SystemReason(errno);
+    char byte = 0;
+    ssize_t got = -1;
+    do {
+        got = ::read(fd, &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    return got < 0 ? QStringLiteral(" cannot be read: ") + SystemReason(err) : QString();
+}
+
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool unbuffered)
 {
     const int fd = OpenRegularFile(fileName, error);

@@ -73,6 +73,11 @@ int OpenRegularFile(const QString& fileName, QString* error = nullptr);
 // the system cannot follow for another reason than a missing name (a loop of links, a folder
 // without permission) gives " cannot be opened: " and the system's reason.
 QString NotAFileReason(const QString& path);
+// Why the regular file at the path cannot be read, as the end of a sentence that starts with
+// the path (" cannot be opened: ..." or " cannot be read: ..." with the system's reason); empty
+// when its first bytes read. A file that opens but fails on reading (a broken disk, a file of
+// the system that refuses reads) is told apart here, before anything is made of it.
+QString ReadFailureReason(const QString& path);
 // The same into a QFile, read-only; the QFile owns the descriptor afterwards.
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr, bool unbuffered = false);
 

@@ -371,6 +371,15 @@ void TMemIniFile::EraseSection(const QString& section)
     RebuildSectionIndex();
 }
 
+void TMemIniFile::EmptySection(const QString& section)
+{
+    TSection* s = FindSection(section);
+    if (!s)
+        return;
+    s->keys.clear();
+    RebuildIndex(*s);
+}
+
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     TSection* s = FindSection(section);

@@ -93,6 +93,9 @@ public:
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
     void EraseSection(const QString& section);
+    // Drops the section's keys and keeps its place: keys written again stand where the
+    // section stood, as they do after a save of a file read in.
+    void EmptySection(const QString& section);
     void DeleteKey(const QString& section, const QString& ident);
 
     // The document as the lines a save writes (headers, key lines, an empty line after

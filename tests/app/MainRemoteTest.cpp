@@ -491,6 +491,65 @@ TEST_F(MainRemote, AFailedOpenAnswersAtOnceWithItsReason)
                                QStringLiteral(" is a folder, not a file.")}));
 }
 
+// A file opened remotely that gives no row of data is answered 0, with the reason in the status
+// bar and no box, and it is not left among the loaded files.
+TEST_F(MainRemote, AnOpenThatReadsNoRowAnswersZero)
+{
+    OpenCsv();
+    Form->show();
+    const QStringList loaded = Loaded();
+    const struct
+    {
+        const char* Name;
+        QByteArray Text;
+    } cases[] = {
+        {"words.txt", "no,numbers\nat,all\n"},
+        {"prose.txt", "Hello world.\nNothing here is a number.\n"},
+        {"empty.txt", ""},
+        {"header.csv", "t,u,v\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Dir.Write(QString::fromLatin1(c.Name), c.Text);
+        DialogSeam::Reset();
+        Form->SetStatusText(QString());
+        EXPECT_EQ(Send(Socket, 1001, Utf16(file)), 0);
+        EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(Form->StatusPanels[0]->text().isEmpty());
+        EXPECT_EQ(Loaded(), loaded);
+    }
+    // A file that gives rows is still answered 1.
+    const QString rows = Dir.Write(QStringLiteral("rows.csv"), "t,u,v\n1,2,3\n4,5,6\n");
+    EXPECT_EQ(Send(Socket, 1001, Utf16(rows)), 1);
+    EXPECT_TRUE(Loaded().contains(QStringLiteral("rows.csv")));
+}
+
+// With no project open, a file that cannot be read is refused at once with the system's reason,
+// as with a project open: no question about its format, for nobody may be there to answer it.
+TEST_F(MainRemote, AnUnreadableFileWithNoProjectIsRefusedAtOnce)
+{
+    Form->show();
+    ASSERT_FALSE(Form->Project.IsOpen());
+    DialogSeam::Reset();
+    EXPECT_EQ(Send(Socket, 1001, Utf16(QStringLiteral("/proc/self/mem"))), 0);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    const QString status = Form->StatusPanels[0]->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("/proc/self/mem"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << status.toStdString();
+    EXPECT_FALSE(Form->Project.IsOpen());
+
+    // With a project open the reason is the same.
+    OpenCsv();
+    const QStringList loaded = Loaded();
+    Form->SetStatusText(QString());
+    DialogSeam::Reset();
+    EXPECT_EQ(Send(Socket, 1001, Utf16(QStringLiteral("/proc/self/mem"))), 0);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Form->StatusPanels[0]->text().contains(QString::fromLocal8Bit(std::strerror(EIO))))
+        << Form->StatusPanels[0]->text().toStdString();
+    EXPECT_EQ(Loaded(), loaded);
+}
+
 // Data text that gives no row is answered 0 and said in the status bar, without a box: the
 // sender waits for the answer. Text that gives rows is answered 1 and leaves the bar empty.
 TEST_F(MainRemote, DataTextThatGivesNothingIsSaidInTheStatusBar)

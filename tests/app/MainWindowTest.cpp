@@ -736,7 +736,7 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
     EXPECT_EQ(FileChooserSeam::Asked()[0].Filter,
               QStringLiteral("Archive Files(*.LZH;*.ZIP) + |*.lzh;*.zip;|All Files(*.*)|*.*"));
     EXPECT_EQ(QtFileFilter(FileChooserSeam::Asked()[0].Filter),
-              QStringLiteral("Archive Files(*.LZH;*.ZIP) +  (*.lzh *.zip);;All Files(*.*) (*.*)"));
+              QStringLiteral("Archive Files(*.LZH;*.ZIP) +  (*.lzh *.zip);;All Files (*.*)"));
 }
 
 // Project properties: Cancel changes nothing; OK marks the project modified and shows the name.

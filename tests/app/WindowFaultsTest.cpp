@@ -271,8 +271,9 @@ TEST_F(ProgramRun, AFontChangedInTheOptionDialogSurvivesCancel)
     });
 }
 
-// File > Re-open Data File reads a file again only when it changed since it was read: an entry
-// that is loaded and unchanged keeps the data the project holds. One that changed is read.
+// File > Re-open Data File reads a file again at once only when it changed since it was read: for
+// an entry that is loaded and unchanged the user is asked, and No keeps the data the project
+// holds. One that changed is read.
 TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
 {
     Run([&](TFormMain& main) {
@@ -290,15 +291,19 @@ TEST_F(ProgramRun, ReopeningALoadedDataFileReadsItOnlyWhenItChanged)
         ASSERT_GE(col, 0);
         // What the project holds, told apart from what the file holds.
         table->SetValue(0, col, 12345.0);
+        // The user is asked whether to read it again; No keeps what the project holds.
+        DialogSeam::PushAnswer(mrNo);
         main.Actions.ActionReOpenData[size_t(entry)]->trigger();
         ASSERT_EQ(main.Project.Model().BlockTable(1)->GetValue(0, col), 12345.0)
             << "an unchanged file was read again";
+        EXPECT_EQ(DialogSeam::ShownTexts().last(), QStringLiteral("weather.csv is already opened.\nRe-Open?"));
 
         // A copy put back with an older time is no change either.
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        DialogSeam::PushAnswer(mrNo);
         main.Actions.ActionReOpenData[size_t(entry)]->trigger();
         ASSERT_EQ(main.Project.Model().BlockTable(1)->GetValue(0, col), 12345.0);
 

@@ -182,6 +182,44 @@ TEST_F(DataFiles, UnchangedFileIsNotReadAgainUnlessForcedAndNewerIsReread)
     EXPECT_EQ(Main.Files.Count(), 1);
 }
 
+// Files the user names are offered to be read again when they are loaded and unchanged: Yes
+// reads that one, No passes it over, Yes to All reads it and the rest of the list without asking.
+TEST_F(DataFiles, NamedFilesLoadedAndUnchangedAreOfferedAgain)
+{
+    TStringList list;
+    list.SetCommaText(QStringLiteral("one/a.csv,one/b.csv,one/c.csv"));
+    for (int i = 0; i < list.Count(); ++i)
+        Make(list[i], Base);
+    ReadDataFiles(Context(), list, 0);
+    ASSERT_EQ(Main.Reads.size(), 3u);
+
+    // No, Yes, and the last file without Yes to All.
+    DialogSeam::PushAnswers({mrNo, mrYes, mrNo});
+    EXPECT_EQ(ReadDataFiles(Context(), list, ReadFlags::AskReopen), ReadFlags::AskReopen);
+    const auto& shown = DialogSeam::Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("a.csv is already opened.\nRe-Open?"));
+    EXPECT_EQ(shown[0].Kind, mtConfirmation);
+    EXPECT_EQ(shown[0].Buttons, MsgDlgButtons({mbYes, mbYesToAll, mbNo}));
+    EXPECT_EQ(shown[2].Buttons, MsgDlgButtons({mbYes, mbNo}));
+    ASSERT_EQ(Main.Reads.size(), 4u);
+    EXPECT_TRUE(Main.Reads[3].Path.endsWith(QStringLiteral("/b.csv")));
+    EXPECT_EQ(Main.Reads[3].Index, -1);
+
+    // Yes to All on the first reads all three.
+    DialogSeam::Reset();
+    DialogSeam::PushAnswer(mrYesToAll);
+    ReadDataFiles(Context(), list, ReadFlags::AskReopen);
+    EXPECT_EQ(DialogSeam::Shown().size(), 1u);
+    EXPECT_EQ(Main.Reads.size(), 7u);
+
+    // Without the flag nothing is asked or read, as for the project's own list.
+    DialogSeam::Reset();
+    ReadDataFiles(Context(), list, 0);
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    EXPECT_EQ(Main.Reads.size(), 7u);
+}
+
 TEST_F(DataFiles, ArchiveMemberIsFoundAgainByArchiveAndMember)
 {
     kvtest::TZipWriter writer;

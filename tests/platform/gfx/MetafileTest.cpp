@@ -2,6 +2,8 @@
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/MetafileFormat.h"
 #include "platform/gfx/MetafileWriter.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "platform/rtl/CodePage.h"
 #include "tests/platform/gfx/GfxTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -536,6 +538,67 @@ QByteArray ForeignWindowsFile()
     file.U32(64);
     file.U16(0);
     return file.Bytes + body.Bytes;
+}
+
+// A 16-bit text record holds its characters as bytes of its font's character set: a text that
+// the ANSI code page lacks goes in a font of a set that holds it all, and plays back as written.
+TEST_F(Metafile, WindowsTextKeepsCharactersTheAnsiPageLacks)
+{
+    SetAnsiCodePageOverride(CodePages::Western);
+    const struct
+    {
+        QString Text;
+        int Charset; // of the font the record is written in
+    } cases[] = {
+        {QStringLiteral("Temperature 25 \u00B0C"), 1},
+        {QStringLiteral("NTC resistance (k\u03A9)"), 161},
+        {QStringLiteral("R = 100.02 \u03A9 + 0.3861 \u03A9/\u00B0C"), 161},
+        {QStringLiteral("\u0414\u0430\u0432\u043B\u0435\u043D\u0438\u0435 hPa"), 204},
+        {QStringLiteral("\u6E29\u5EA6 \u2103"), 128},
+    };
+    TMetafile mf;
+    mf.SetWidth(400);
+    mf.SetHeight(300);
+    {
+        TMetafileCanvas canvas(mf);
+        canvas.Font.SetName(QStringLiteral("DejaVu Sans"));
+        canvas.Font.SetHeight(-12);
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        int y = 10;
+        for (const auto& c : cases) {
+            canvas.TextOut(10, y, c.Text);
+            y += 30;
+        }
+        canvas.Close();
+    }
+    const QByteArray wmf = mf.WindowsBytes();
+    // Each text record with the character set of the font created last before it.
+    std::vector<std::pair<int, QString>> texts;
+    int charset = -1;
+    for (const TRecord& rec : WmfRecords(wmf)) {
+        if (rec.Type == META_CREATEFONTINDIRECT)
+            charset = std::uint8_t(rec.Params[13]);
+        if (rec.Type == META_EXTTEXTOUT) {
+            const int n = rec.I16(4);
+            const int at = 8 + ((std::uint16_t(rec.I16(6)) & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0);
+            texts.emplace_back(charset, DecodeFontCharsetBytes(rec.Params.constData() + at, n, charset));
+        }
+    }
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].first, cases[i].Charset) << cases[i].Text.toStdString();
+        EXPECT_EQ(texts[i].second, cases[i].Text);
+    }
+    // Played back, the texts are drawn as they were written.
+    TMetafile loaded;
+    ASSERT_TRUE(loaded.LoadFromBytes(wmf));
+    TRecordingDevice recorder(QSize(400, 300));
+    TCanvas canvas(&recorder);
+    loaded.DrawOn(canvas, TRect(0, 0, 400, 300));
+    const QString played = recorder.Text();
+    for (const auto& c : cases)
+        EXPECT_TRUE(played.contains(c.Text)) << c.Text.toStdString() << "\n" << played.toStdString();
+    SetAnsiCodePageOverride(0);
 }
 
 TEST_F(Metafile, PlaysOtherProgramsWindowsRecords)

@@ -256,6 +256,43 @@ TEST(CodePage, EveryByteStringSurvivesTheWesternPage)
     EXPECT_EQ(EncodeText(DecodeBytes(all, 1252), 1252), all);
 }
 
+// Metafile text in the code page of its font's character set: whole or not at all.
+TEST(CodePage, FontCharsetTextIsWholeOrNothing)
+{
+    SetAnsiCodePageOverride(CodePages::Western);
+    const struct
+    {
+        int Charset;
+        QString Text;
+        std::optional<QByteArray> Bytes;
+    } cases[] = {
+        {0, u"25 \u00B0C"_qs,
+         QByteArray("25 \xB0"
+                    "C")},
+        {1, u"25 \u00B0C"_qs,
+         QByteArray("25 \xB0"
+                    "C")},
+        {0, u"k\u03A9"_qs, std::nullopt},
+        {161, u"k\u03A9 \u00B0C"_qs,
+         QByteArray("k\xD9 \xB0"
+                    "C")},
+        {204, u"\u0414a"_qs,
+         QByteArray("\xC4"
+                    "a")},
+        {128, u"\u6E29"_qs, QByteArray("\x89\xB7")},
+        {2, u"\u00E9"_qs, QByteArray("\xE9")}, // a set not known here: the ANSI code page
+        {161, u""_qs, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeFontCharsetText(c.Text, c.Charset), c.Bytes)
+            << c.Charset << " " << c.Text.toStdString();
+        if (c.Bytes) {
+            EXPECT_EQ(DecodeFontCharsetBytes(c.Bytes->constData(), c.Bytes->size(), c.Charset), c.Text);
+        }
+    }
+    SetAnsiCodePageOverride(0);
+}
+
 TEST(CodePage, SupportedPages)
 {
     for (int codePage : {932, 20932, 50220, 50221, 65001, 1200, 1201, 12000, 12001, 1252})

@@ -629,3 +629,26 @@ TEST(NotAFileReason, SaysWhatIsThereOrWhyNothingCanBeReached)
     for (const auto& c : cases)
         EXPECT_EQ(NotAFileReason(c.path), c.says) << c.path.toStdString();
 }
+
+// A file that opens but whose bytes cannot be read is told from one that reads, with the
+// system's reason; what cannot be opened says that instead.
+TEST(FileUtils, ReadFailureReasonTellsWhatCannotBeRead)
+{
+    kvtest::TempDir dir;
+    const QString empty = dir.Write(QStringLiteral("empty.txt"), QByteArray());
+    const struct
+    {
+        QString Path;
+        QString Reason;
+    } cases[] = {
+        {dir.Write(QStringLiteral("a.txt"), "1,2\n"), QString()},
+        {empty, QString()},
+        {QStringLiteral("/proc/self/mem"),
+         QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(EIO))},
+        {dir.File(QStringLiteral("missing.txt")),
+         QStringLiteral(" cannot be opened: ") + QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadFailureReason(c.Path), c.Reason) << c.Path.toStdString();
+    EXPECT_TRUE(ReadFailureReason(dir.Path()).startsWith(QStringLiteral(" cannot be opened: ")));
+}

@@ -123,6 +123,25 @@ TEST(MemIniFile, WritesSectionsAndKeysInTheOrderFirstCreated)
     EXPECT_EQ(ini.ToBytes(), QByteArray("[A]\r\nn=-5\r\non=1\r\noff=0\r\n\r\n[B]\r\nnew=x\r\n\r\n"));
 }
 
+// A section emptied to be written afresh keeps its place among the others; its old keys are
+// gone from lookups too, also in a section long enough to be indexed.
+TEST(MemIniFile, EmptiedSectionKeepsItsPlace)
+{
+    TMemIniFile ini;
+    TStringList lines;
+    lines.SetText(u"[A]\na=1\n[Tabs]\nold=1\ngone=2\n[Z]\nz=3"_qs);
+    ini.SetStrings(lines);
+    for (int k = 0; k < 40; ++k)
+        ini.WriteInteger(u"Tabs"_qs, u"key"_qs + QString::number(k), k);
+    ini.EmptySection(u"tabs"_qs);
+    ini.EmptySection(u"missing"_qs);
+    EXPECT_FALSE(ini.ValueExists(u"Tabs"_qs, u"old"_qs));
+    EXPECT_FALSE(ini.ValueExists(u"Tabs"_qs, u"key39"_qs));
+    ini.WriteString(u"Tabs"_qs, u"new"_qs, u"x"_qs);
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[A]\r\na=1\r\n\r\n[Tabs]\r\nnew=x\r\n\r\n[Z]\r\nz=3\r\n\r\n"));
+    EXPECT_FALSE(ini.SectionExists(u"missing"_qs));
+}
+
 TEST(MemIniFile, RoundTripKeepsValuesOrderAndRepeatedLines)
 {
     kvtest::TempDir dir;
