@@ -119,8 +119,8 @@ void ReserveFirstBlock(TReadState& state, qint64 candidates);
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph
 // model (`selection`, none: no table) for the new block's table (replaced afresh when the name is new to this
-// read) and restarts the read's line step `lineStep`. Answers the table for the following rows. With recalcFinished off the
-// caller recalculates the finished table itself, later.
+// read) and restarts the read's line step `lineStep`. Answers the table for the following rows. With
+// recalcFinished off the caller recalculates the finished table itself, later.
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
                        const QString& newName, const QString& fileText, const QString& fileName,
                        const QString& sheetName, QSet<QString>& namesMet, TLineStep& lineStep,

@@ -294,7 +294,8 @@ TEST_F(Reader, LineStepsOfTwoReadsCountApart)
         b.push_back(second.LineStep.Tick());
     }
     EXPECT_EQ(a, std::vector<bool>({true, false, false, true, false, false}));
-    EXPECT_EQ(b, std::vector<bool>({true, false, true, false, true, false, true, false, true, false, true, false}));
+    EXPECT_EQ(b, std::vector<bool>({true, false, true, false, true, false, //
+                                    true, false, true, false, true, false}));
     // A block switch of one read restarts that read's step only.
     QSet<QString> names;
     QString previous = QStringLiteral(" ");
