@@ -6,7 +6,6 @@
 #include "common/IniLists.h"
 #include "common/MessageDlg.h"
 #include "dialogs/EditDlg.h"
-#include "dialogs/SelectWindow.h"
 #include "platform/ui/GridModel.h"
 #include "select/Select.h"
 
@@ -123,22 +122,17 @@ void TGraphCommands::KEditAxisClick(int tag)
 {
     const int row = AxisRowForMenuTag(tag);
     TStringGridModel& axes = *m_main.Project.Model().StrGridAxis;
-    if (row < 0 || row >= axes.RowCount() || SelectWindow == nullptr)
+    if (row < 0 || row >= axes.RowCount() || !m_main.EditSelectionRow)
         return;
     axes.SetRow(row);
-    SelectWindow->PageControl1->setCurrentIndex(0);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
+    m_main.EditSelectionRow(0);
 }
 
 void TGraphCommands::ActionPosEditExecute()
 {
-    if (SelectWindow == nullptr)
-        return;
     // The current layout row stays what it is.
-    SelectWindow->PageControl1->setCurrentIndex(2);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
+    if (m_main.EditSelectionRow)
+        m_main.EditSelectionRow(2);
 }
 
 void TGraphCommands::GraphMenuExecute()

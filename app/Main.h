@@ -180,6 +180,9 @@ public:
     // The windows of other parts, joined as they are built: the selection window on a page
     // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window.
     std::function<void(int page)> ShowSelectWindow;
+    // The parameter editor of the current row of a page of the selection window (0 axes,
+    // 1 blocks, 2 layouts), as the window's own Property command opens it.
+    std::function<void(int page)> EditSelectionRow;
     std::function<void()> ShowLegendWindow;
     void ViewMenuExecute();
     void About2Click();

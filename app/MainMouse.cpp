@@ -3,7 +3,6 @@
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "dialogs/LegendWindow.h"
-#include "dialogs/SelectWindow.h"
 #include "draw/DrawContext.h"
 #include "draw/Graph.h"
 #include "draw/Readout.h"
@@ -474,12 +473,8 @@ void TMainMouse::OpenBlockEditor(int row)
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
     m_main.Project.Model().StrGridBlock->SetRow(row);
-    if (SelectWindow == nullptr)
-        return;
-    SelectWindow->StrGridBlockClick();
-    SelectWindow->PageControl1->setCurrentIndex(1);
-    SelectWindow->FormActivate();
-    SelectWindow->PropertyClick();
+    if (m_main.EditSelectionRow)
+        m_main.EditSelectionRow(1);
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)

@@ -13,7 +13,6 @@ TToolWindows::TToolWindows(TFormMain& main)
     : Select(main.Project.Model(), main.Settings(), &main),
       Legend(main.Project.Annotations(), main.Settings(), &main), m_main(main)
 {
-    SelectWindow = &Select;
     main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);
     // Hidden first: a visible dock widget that turns floating is shown as a window of its own
     // at once, which costs the start a window on the screen that it hides again.
@@ -24,6 +23,14 @@ TToolWindows::TToolWindows(TFormMain& main)
             Select.PageControl1->setCurrentIndex(page);
         Select.show();
         Select.raise();
+    };
+    main.EditSelectionRow = [this](int page) {
+        // The block page shows the block row the main window chose before it opens.
+        if (page == 1)
+            Select.StrGridBlockClick();
+        Select.PageControl1->setCurrentIndex(page);
+        Select.FormActivate();
+        Select.PropertyClick();
     };
     Select.DrawingScale = [&main] { return main.View.DrawingScale; };
     Select.BackgroundColor = [&main] { return main.Project.DrawOption.BackgroundColor(); };
@@ -44,5 +51,6 @@ TToolWindows::TToolWindows(TFormMain& main)
 TToolWindows::~TToolWindows()
 {
     m_main.ShowSelectWindow = nullptr;
+    m_main.EditSelectionRow = nullptr;
     m_main.ShowLegendWindow = nullptr;
 }

@@ -169,7 +169,7 @@ void ReadBinarySource(TReadState& s)
         // Whole records only; the step keeps about LineMax rows whatever the file's size.
         const std::int64_t records = (input->Size() - header) / recordSize;
         const std::int64_t step = records / format.LineMax + 1;
-        LineStepSize = static_cast<std::int32_t>(std::clamp<std::int64_t>(step, INT32_MIN, INT32_MAX));
+        s.LineStep.Size = static_cast<std::int32_t>(std::clamp<std::int64_t>(step, INT32_MIN, INT32_MAX));
     }
     input->SetPosition(header);
     // Rows as wide as the table's own lay out once; wider rows widen the table anyway.
@@ -190,7 +190,7 @@ void ReadBinarySource(TReadState& s)
         const std::int64_t whole = got / recordSize;
         records += whole;
         for (std::int64_t r = 0; r < whole; ++r) {
-            if (!LineStepTick())
+            if (!s.LineStep.Tick())
                 continue;
             DecodeBinaryRecord(buffer.data() + r * recordSize, recordSize, codes.data(), values,
                                static_cast<int>(codes.size()), valueCount);

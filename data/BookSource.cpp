@@ -86,7 +86,7 @@ namespace {
 void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstRecord)
 {
     s.SeenNames.clear();
-    LineStepCount = 0;
+    s.LineStep.Count = 0;
     if (!s.BlockNaming) {
         RecalcTable(s.Table);
         SelectionServices* selection = s.Context.Selection;
@@ -94,7 +94,7 @@ void BeginSheet(TReadState& s, const QString& sheetName, int records, int firstR
                                                                   s.BaseName, sheetName, QString(), true)
                                        : nullptr;
         if (s.Table != nullptr && records > firstRecord) {
-            const qint64 step = std::max(LineStepSize, 1);
+            const qint64 step = s.LineStep.Effective();
             s.Table->ReserveRows(static_cast<int>((records - firstRecord + step - 1) / step));
         }
     }
@@ -107,8 +107,8 @@ TDoubleTbl* TakeRecord(TReadState& s, const QString& sheetKey, const QString& sh
 {
     if (s.BlockNaming)
         s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, NullStringIfEmpty(name), sheetKey,
-                             s.BaseName, sheetName, s.SeenNames);
-    if (LineStepTick() && s.Table != nullptr) {
+                             s.BaseName, sheetName, s.SeenNames, s.LineStep);
+    if (s.LineStep.Tick() && s.Table != nullptr) {
         s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
         return s.Table;
     }
@@ -407,7 +407,7 @@ void RestartRead(TReadState& s, TDoubleTbl* table)
     s.Table = table;
     s.SeenNames.clear();
     s.PreviousName = QStringLiteral(" ");
-    LineStepCount = 0;
+    s.LineStep.Count = 0;
 }
 
 // A book that cannot be read leaves the blocks as its last read left them and says why. The

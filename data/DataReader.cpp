@@ -141,7 +141,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         if (s.BlockNaming) {
             SwitchBlock(s, LinePart(line, nameStart, nameLength));
         }
-        if (LineStepTick())
+        if (s.LineStep.Tick())
             AddRow(s);
     }
 }
@@ -182,7 +182,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
             }
             SwitchBlock(s, name);
         }
-        if (LineStepTick())
+        if (s.LineStep.Tick())
             AddRow(s);
     }
 }
@@ -503,8 +503,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
 
         if (s.Format != nullptr) {
             const TDataFileFormat& format = *s.Format;
-            LineStepSize = format.LineStep;
-            LineStepCount = 0;
+            s.LineStep = {0, format.LineStep};
             s.DataColumns =
                 std::max(0, (selection != nullptr ? selection->AxisRowCount() : 0) - TDoubleTbl::CalcColumns);
             s.ValueBuffer.assign(static_cast<std::size_t>(s.DataColumns) + 1, MissingValue);

@@ -49,7 +49,8 @@ void AppendNumber(std::u16string& out, double v)
 TDoubleTbl::TDoubleTbl(int colCount, TTableRules rules)
     : ColCount(colCount),
       m_limit(rules.InvalidValueCheck != nullptr ? rules.InvalidValueCheck : &DefaultInvalidValueCheck),
-      m_equations(rules.Equations), m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
+      m_equations(rules.Equations), m_evaluator(rules.Evaluator),
+      m_columns(static_cast<std::size_t>(std::max(colCount, CalcColumns))),
       m_max(static_cast<std::size_t>(std::max(colCount, 0)), -MissingValue),
       m_min(static_cast<std::size_t>(std::max(colCount, 0)), MissingValue)
 {
@@ -490,10 +491,11 @@ double TDoubleTbl::EvalCompiled(const TCompiled& eq, int row)
         m_text.push_back(u')');
         m_text.append(eq.Literals[k + 1]);
     }
-    if (EvaluateEquation == nullptr)
+    const TEvaluateEquation evaluate = m_evaluator != nullptr ? *m_evaluator : nullptr;
+    if (evaluate == nullptr)
         return MissingValue;
     try {
-        return EvaluateEquation(m_text.c_str(), MissingValue);
+        return evaluate(m_text.c_str(), MissingValue);
     } catch (...) {
         return MissingValue;
     }
@@ -537,7 +539,7 @@ QString TDoubleTbl::WhyNoValue(const QStringList& parts)
         if (n < 0)
             return QStringLiteral("%x stands for the X axis, and no column is on the X axis.");
     }
-    if (EvaluateEquation == nullptr)
+    if (m_evaluator == nullptr || *m_evaluator == nullptr)
         return QStringLiteral("the equation library is not loaded.");
     // An equation that fails on this many rows with all their numbers is taken as one that
     // cannot be computed; a big block need not be gone through to say so.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Equation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,15 +41,19 @@ public:
     virtual QStringList ExpandUserEquationParts(int index);
 };
 
-// What a table takes from the document it belongs to rather than from its numbers. Both are
+// What a table takes from the document it belongs to rather than from its numbers. All are
 // held by reference: the user may change the limit in the options and the equations in the
-// model while the table lives, and the table reads them where it uses them.
+// model while the table lives, the evaluator is bound at start and unbound before its library
+// goes, and the table reads them where it uses them.
 struct TTableRules
 {
     // The validity limit; null: DefaultInvalidValueCheck.
     const double* InvalidValueCheck = nullptr;
     // The equations; null: none, so every calculated column numbers the rows.
     TUserEquations* Equations = nullptr;
+    // Where the equation evaluator is bound; null, or nothing bound there: no equation has a
+    // value, and every calculated column with one stays without values.
+    const TEvaluateEquation* Evaluator = nullptr;
 };
 
 // The numbers of one data block: one row per accepted data line, one double per column, and
@@ -201,6 +207,7 @@ private:
 
     const double* m_limit;
     TUserEquations* m_equations;
+    const TEvaluateEquation* m_evaluator;
     mutable std::vector<TColumn> m_columns; // as wide as the widest row, at least CalcColumns
     std::size_t m_capacity = 0;             // rows every stored column has room for
     int m_rowCount = 0;

@@ -5,6 +5,8 @@
 // the fallback when the text cannot be computed.
 using TEvaluateEquation = double (*)(const char16_t* text, double fallback);
 
-// Null until the start binds it; during a normal run it is always bound. Data reading only
-// calls through it.
+// The program's binding: null until the start binds it; during a normal run it is always
+// bound. A data table never reads it by name: the graph model hands its tables where the
+// binding is, with their rules, and a table made elsewhere is given its own. The conversion
+// of cell texts calls through it.
 extern TEvaluateEquation EvaluateEquation;

@@ -529,7 +529,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
     rows.Targets.clear();
     if (rows.Rows == 0)
         return;
-    const int step = LineStepSize < 1 ? 1 : LineStepSize;
+    const int step = s.LineStep.Effective();
     const int runs = std::max(rows.RunCount, 1);
     writeNow = writeNow || runs > 1;
     std::vector<bool> valued(rows.Columns.size());
@@ -549,8 +549,8 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
         }
         const int from = kept;
         if (step == 1) {
-            LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(LineStepCount) +
-                                                      static_cast<std::uint32_t>(last - first));
+            s.LineStep.Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.LineStep.Count) +
+                                                         static_cast<std::uint32_t>(last - first));
             if (kept != first) {
                 for (auto& column : rows.Columns)
                     std::memmove(column.data() + kept, column.data() + first,
@@ -559,7 +559,7 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
             kept += last - first;
         } else {
             for (int row = first; row < last; ++row) {
-                if (!LineStepTick())
+                if (!s.LineStep.Tick())
                     continue;
                 for (auto& column : rows.Columns)
                     column[static_cast<std::size_t>(kept)] = column[static_cast<std::size_t>(row)];
@@ -937,11 +937,11 @@ bool ReadTextFileInPlace(TReadState& s)
         }
     }
     const int firstRow = s.Table != nullptr ? s.Table->GetRowCount() : 0;
-    const std::int32_t stepCount = LineStepCount;
+    const std::int32_t stepCount = s.LineStep.Count;
     if (ReadBlocks(s, file, dataStart, rule, promised))
         return true;
     // Text that is not all ASCII reads the long way, from the start.
-    LineStepCount = stepCount;
+    s.LineStep.Count = stepCount;
     if (!s.BlockNaming) {
         s.Table->DropRows(firstRow);
         return false;

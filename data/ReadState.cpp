@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <climits>
 
-std::int32_t LineStepCount = 0;
-std::int32_t LineStepSize = 1;
-
 namespace {
 
 const QString NullString = QStringLiteral("NULL_STRING");
@@ -34,12 +31,11 @@ QStringView TrimView(QStringView s)
 
 } // namespace
 
-bool LineStepTick()
+bool TLineStep::Tick()
 {
-    const std::int32_t taken = LineStepCount;
-    LineStepCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken) + 1u);
-    const std::int32_t step = LineStepSize < 1 ? 1 : LineStepSize;
-    return taken % step == 0;
+    const std::int32_t taken = Count;
+    Count = static_cast<std::int32_t>(static_cast<std::uint32_t>(taken) + 1u);
+    return taken % Effective() == 0;
 }
 
 QString NullStringIfEmpty(QStringView name)
@@ -79,7 +75,7 @@ void ReserveRows(TReadState& s, qint64 candidates)
 {
     if (s.Table == nullptr || candidates <= 0)
         return;
-    const qint64 step = std::max(LineStepSize, 1);
+    const qint64 step = s.LineStep.Effective();
     // A file of many short lines that mostly give no row must not lay out room for them all.
     const qint64 rowBytes = static_cast<qint64>(sizeof(double)) * std::max(s.Table->ColCount, 1);
     const qint64 rows = std::min((candidates + step - 1) / step, MaxReservedBytes / rowBytes);
@@ -114,7 +110,7 @@ void SwitchBlock(TReadState& s, QStringView rawName)
     if (!s.SeenNames.contains(name))
         SettleTables(s);
     s.Table = StartBlock(s.Context.Selection, s.Table, s.PreviousName, name, s.BaseName, s.BaseName,
-                         QString(), s.SeenNames, false);
+                         QString(), s.SeenNames, s.LineStep, false);
     // The blocks of one file tend to be alike (a logger's channels), so a fresh block gets
     // room for as many rows as the block before it and is laid out once. Only the block just
     // finished counts: one large block followed by many small ones over-reserves once.
@@ -133,7 +129,8 @@ void SettleTables(TReadState& s)
 
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
                        const QString& newName, const QString& fileText, const QString& fileName,
-                       const QString& sheetName, QSet<QString>& namesMet, bool recalcFinished)
+                       const QString& sheetName, QSet<QString>& namesMet, TLineStep& lineStep,
+                       bool recalcFinished)
 {
     if (newName == previousName)
         return table;
@@ -146,6 +143,6 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
     previousName = newName;
     if (isNew)
         namesMet.insert(newName);
-    LineStepCount = 0;
+    lineStep.Count = 0;
     return next;
 }

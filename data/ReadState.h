@@ -27,14 +27,21 @@ constexpr int Clipboard = 1;
 constexpr int Message = 2;
 } // namespace DataSources
 
-// The line step, shared by every reader: LineStepTick counts the rows offered since the last
-// reset and answers true for every LineStepSize-th one, starting with the first.
-extern std::int32_t LineStepCount;
-extern std::int32_t LineStepSize;
+// The line step of one read, shared by every reader of it: Tick counts the rows offered since
+// the last reset and answers true for every Size-th one, starting with the first. Each read
+// carries its own, so a read started while another one runs (a command of another process)
+// neither moves nor restarts the other's count.
+struct TLineStep
+{
+    std::int32_t Count = 0;
+    std::int32_t Size = 1;
 
-// Takes the count, advances it and answers whether the taken count is a multiple of the step.
-// A step below 1 (a hand-edited project) counts as 1, so every row is kept.
-bool LineStepTick();
+    // Takes the count, advances it and answers whether the taken count is a multiple of the
+    // step.
+    bool Tick();
+    // A step below 1 (a hand-edited project) counts as 1, so every row is kept.
+    std::int32_t Effective() const { return Size < 1 ? 1 : Size; }
+};
 
 // The name without blanks and control characters around it; "NULL_STRING" when nothing is
 // left, which the selection window registers as the file's block without a name.
@@ -93,6 +100,8 @@ struct TReadState
     // Tables of this read's blocks left by a block switch and not yet recalculated (see
     // SwitchBlock); SettleTables does it.
     QSet<TDoubleTbl*> Unsettled;
+    // The line step of this read: the format's, or the one a record count asks for.
+    TLineStep LineStep;
     // Why a read that went through gave no row at all, when its reader can tell; said to the
     // user with the file's name.
     QString NoRow;
@@ -110,11 +119,12 @@ void ReserveFirstBlock(TReadState& state, qint64 candidates);
 // The block switch every reader calls for each kept row while block naming is on. A name
 // other than the previous one finishes the current table (recalculation), asks the graph
 // model (`selection`, none: no table) for the new block's table (replaced afresh when the name is new to this
-// read) and restarts the line step. Answers the table for the following rows. With recalcFinished off the
-// caller recalculates the finished table itself, later.
+// read) and restarts the read's line step `lineStep`. Answers the table for the following rows. With
+// recalcFinished off the caller recalculates the finished table itself, later.
 TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString& previousName,
                        const QString& newName, const QString& fileText, const QString& fileName,
-                       const QString& sheetName, QSet<QString>& namesMet, bool recalcFinished = true);
+                       const QString& sheetName, QSet<QString>& namesMet, TLineStep& lineStep,
+                       bool recalcFinished = true);
 
 // The block switch of a row of this read's file (not of a book sheet) named `rawName`: nothing
 // when the trimmed name is the previous one, which is what StartBlock would decide, without

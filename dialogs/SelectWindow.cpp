@@ -43,8 +43,6 @@
 #include <functional>
 #include <map>
 
-TSelectWindow* SelectWindow = nullptr;
-
 namespace {
 
 const QString FormSection = QStringLiteral("FormSelect");
@@ -241,8 +239,6 @@ TSelectWindow::~TSelectWindow()
     // The model outlives its window in tests and at the end of the run: it takes its tables
     // back before the grids go.
     Model.ReleaseGrids();
-    if (SelectWindow == this)
-        SelectWindow = nullptr;
 }
 
 void TSelectWindow::SetupGrid(TKvStrGrid& grid)

@@ -251,9 +251,6 @@ private:
     std::unordered_map<const QTreeWidgetItem*, int> m_builtNodeRows;
 };
 
-// The window of the program, set by the program entry; null in tests that make their own.
-extern TSelectWindow* SelectWindow;
-
 // Row selection (whole rows, no editing) and cell editing (editing, the editor always shown,
 // both scroll bars) of a grid.
 void SetGridRowSelect(TKvStrGrid& grid);

@@ -125,8 +125,13 @@ public:
         m_limit = limit != nullptr ? limit : &DefaultInvalidValueCheck;
     }
     double InvalidValueCheck() const { return *m_limit; }
-    // What every data table of the model reads from it: that limit and the user equations.
-    TTableRules TableRules() { return {m_limit, this}; }
+    // Where the model's tables find the equation evaluator: the binding the program makes at
+    // start unless a test hands the model its own. Held, not copied, so a table sees the
+    // library bound and unbound.
+    void SetEvaluator(const TEvaluateEquation* evaluator) { m_evaluator = evaluator; }
+    // What every data table of the model reads from it: that limit, the user equations and the
+    // evaluator.
+    TTableRules TableRules() { return {m_limit, this, m_evaluator}; }
 
     // ---- axis table ----------------------------------------------------------------------
 
@@ -312,6 +317,7 @@ private:
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     const double* m_limit = &DefaultInvalidValueCheck;
+    const TEvaluateEquation* m_evaluator = &EvaluateEquation;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and
     // former table) and every row it handed a table to.
     struct TKeptRead

@@ -226,13 +226,13 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                                       EXPECT_EQ(OptionPageForTag(0), page);
                                   }};
         };
-        const auto selectPage = [](int page) {
+        const auto selectPage = [this](int page) {
             return TCommandEffect{
-                [page](TFormMain&) {
+                [this, page](TFormMain&) {
                     SelectWindow->hide();
                     SelectWindow->PageControl1->setCurrentIndex(page < 0 ? 2 : (page + 1) % 3);
                 },
-                [page](TFormMain&) {
+                [this, page](TFormMain&) {
                     EXPECT_TRUE(SelectWindow->isVisible());
                     EXPECT_EQ(SelectWindow->PageControl1->currentIndex(), page < 0 ? 2 : page);
                 }};

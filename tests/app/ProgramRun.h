@@ -107,7 +107,8 @@ protected:
         start.SystemSupported = [] { return true; };
         start.ShowError = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
         ASSERT_EQ(RunStartUp(start), ContinueStart);
-        RunProgramWindows(start, [&](TFormMain& main, TToolWindows&) {
+        RunProgramWindows(start, [&](TFormMain& main, TToolWindows& tools) {
+            SelectWindow = &tools.Select;
             main.CommandLine =
                 openSample ? QStringList{Dir.File(ProjectName)} : QStringList{};
             main.resize(1100, 720);
@@ -126,9 +127,13 @@ protected:
             DialogSeam::Reset();
             DialogSeam::PushAnswer(mrNo);
             main.close();
+            SelectWindow = nullptr;
             return 0;
         });
     }
+
+    // The selection window of the program Run runs, while the body runs.
+    TSelectWindow* SelectWindow = nullptr;
 
     // The sample project Run opens.
     QString ProjectName = QStringLiteral("sample.kvx");

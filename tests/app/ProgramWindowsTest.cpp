@@ -58,7 +58,7 @@ TEditorSeen EditorAfter(int shownBefore)
 // menu offers it; Position Properties opens it on the current page layout.
 TEST_F(ProgramRun, GraphMenuOpensTheEditorOnTheAxisOrLayout)
 {
-    Run([](TFormMain& main) {
+    Run([this](TFormMain& main) {
         struct TCase
         {
             QStringList Path;

@@ -480,12 +480,13 @@ TEST_F(ProgramRun, AFitWidthPageFollowsTheViewWhenTheDockedWindowComesAndGoes)
         ASSERT_TRUE(SelectWindow->isFloating());
         runSteps(main,
                  {
-                     {"docked", [](TFormMain&) { SelectWindow->setFloating(false); }, TWidth::Narrower},
-                     {"closed", [](TFormMain&) { SelectWindow->close(); }, TWidth::Wider},
+                     {"docked", [this](TFormMain&) { SelectWindow->setFloating(false); }, TWidth::Narrower},
+                     {"closed", [this](TFormMain&) { SelectWindow->close(); }, TWidth::Wider},
                      {"shown again", [](TFormMain& m) { m.Actions.ActionSelectWindow->trigger(); },
                       TWidth::Narrower},
-                     {"taken out", [](TFormMain&) { SelectWindow->setFloating(true); }, TWidth::Wider},
-                     {"docked again", [](TFormMain&) { SelectWindow->setFloating(false); }, TWidth::Narrower},
+                     {"taken out", [this](TFormMain&) { SelectWindow->setFloating(true); }, TWidth::Wider},
+                     {"docked again", [this](TFormMain&) { SelectWindow->setFloating(false); },
+                      TWidth::Narrower},
                  });
     });
 

@@ -207,7 +207,6 @@ TEST_F(BinaryReader, LineMaxChoosesTheStepFromTheRecordCount)
         EXPECT_EQ(first[0], 1);
         EXPECT_EQ(first[1], 1 + c.Step);
         EXPECT_EQ(first.back(), c.Last);
-        EXPECT_EQ(LineStepSize, c.LineMax >= 1 ? c.Step : c.LineStep);
     }
 }
 

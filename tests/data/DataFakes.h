@@ -43,8 +43,11 @@ class TDataFakesScope
 public:
     TFakeSelection Selection;
     TFakeMainWindow MainWindow;
-    // What a table reads from the fakes: the main window's limit and the selection's equations.
-    TTableRules Rules() { return {&MainWindow.Limit, &Selection}; }
+    // The evaluator the tables of Rules() use: the real one, unless a test swaps it.
+    TEvaluateEquation Evaluate = LoadEquationLibrary();
+    // What a table reads from the fakes: the main window's limit, the selection's equations and
+    // Evaluate.
+    TTableRules Rules() { return {&MainWindow.Limit, &Selection, &Evaluate}; }
     TDataFakesScope() { EvaluateEquation = LoadEquationLibrary(); }
     ~TDataFakesScope() { EvaluateEquation = nullptr; }
 };

@@ -269,17 +269,40 @@ TEST_F(Reader, LineStepCountsKeptRowsOfEachBlock)
 
 TEST_F(Reader, LineStepTickAnswersEveryStepthCallFromTheFirst)
 {
-    LineStepSize = 3;
-    LineStepCount = 0;
+    TLineStep step{0, 3};
     std::vector<bool> answers;
     for (int i = 0; i < 7; ++i)
-        answers.push_back(LineStepTick());
+        answers.push_back(step.Tick());
     EXPECT_EQ(answers, std::vector<bool>({true, false, false, true, false, false, true}));
     // The counter may run to its end without a fault.
-    LineStepSize = 0;
-    LineStepCount = INT_MAX;
-    EXPECT_TRUE(LineStepTick());
-    EXPECT_TRUE(LineStepTick());
+    step = {INT_MAX, 0};
+    EXPECT_TRUE(step.Tick());
+    EXPECT_TRUE(step.Tick());
+}
+
+// Each read counts its own step: a read that runs while another one is under way (a command
+// of another process) neither moves the other's count nor restarts it.
+TEST_F(Reader, LineStepsOfTwoReadsCountApart)
+{
+    TReadState first, second;
+    first.LineStep = {0, 3};
+    second.LineStep = {0, 2};
+    std::vector<bool> a, b;
+    for (int i = 0; i < 6; ++i) {
+        a.push_back(first.LineStep.Tick());
+        b.push_back(second.LineStep.Tick());
+        b.push_back(second.LineStep.Tick());
+    }
+    EXPECT_EQ(a, std::vector<bool>({true, false, false, true, false, false}));
+    EXPECT_EQ(b, std::vector<bool>({true, false, true, false, true, false, //
+                                    true, false, true, false, true, false}));
+    // A block switch of one read restarts that read's step only.
+    QSet<QString> names;
+    QString previous = QStringLiteral(" ");
+    StartBlock(nullptr, nullptr, previous, QStringLiteral("b"), QString(), QString(), QString(), names,
+               first.LineStep);
+    EXPECT_EQ(first.LineStep.Count, 0);
+    EXPECT_EQ(second.LineStep.Count, 12);
 }
 
 TEST_F(Reader, NullStringStandsForAnEmptyName)

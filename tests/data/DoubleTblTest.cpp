@@ -46,7 +46,7 @@ class DoubleTbl : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+        ASSERT_NE(services.Evaluate, nullptr) << "libZantor.so missing from the program folder";
     }
     kvtest::TDataFakesScope services;
     // A table that reads the fakes' limit and equations.
@@ -459,7 +459,7 @@ TEST_F(DoubleTbl, EvalRowEquationForOneRow)
 
 TEST_F(DoubleTbl, WithoutEvaluatorEquationsGiveNoValue)
 {
-    EvaluateEquation = nullptr;
+    services.Evaluate = nullptr;
     services.Selection.Expanded = {",5,", "", "2+3", "", ""};
     auto table = MakeTable({{1}, {2}});
     table->Recalc(-1);
@@ -511,11 +511,11 @@ TEST_F(DoubleTbl, EquationTextsWriteDecimalPointsInAnyLocale)
 
     services.Selection.Expanded = {",5,*2", "", "", "", ""};
     auto table = MakeTable({{1.5}, {-2.25e-7}});
-    const TEvaluateEquation real = EvaluateEquation;
-    EvaluateEquation = RecordingEvaluator;
+    const TEvaluateEquation real = services.Evaluate;
+    services.Evaluate = RecordingEvaluator;
     g_seen.clear();
     table->Recalc(0);
-    EvaluateEquation = real;
+    services.Evaluate = real;
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_TRUE(g_seen[0] == u"(1.5)*2");
     EXPECT_TRUE(g_seen[1] == u"(-2.25e-07)*2");
@@ -524,6 +524,45 @@ TEST_F(DoubleTbl, EquationTextsWriteDecimalPointsInAnyLocale)
 
     QLocale::setDefault(before);
     std::setlocale(LC_ALL, cBefore.c_str());
+}
+
+double Doubling(const char16_t*, double)
+{
+    return 2;
+}
+
+double Tripling(const char16_t*, double)
+{
+    return 3;
+}
+
+// Each table computes with the evaluator of its own rules, read where it computes: two tables
+// of the same equations and rows give their own evaluator's values, and a table whose binding
+// is emptied (the library unbound at the end of a run) stops calling it at once.
+TEST_F(DoubleTbl, EachTableComputesWithTheEvaluatorOfItsRules)
+{
+    services.Selection.Expanded = {",5,*2", "", "", "", ""};
+    TEvaluateEquation two = Doubling;
+    TEvaluateEquation three = Tripling;
+    TTableRules first = services.Rules(), second = services.Rules();
+    first.Evaluator = &two;
+    second.Evaluator = &three;
+    auto a = ::MakeTable({{1.5}}, first);
+    auto b = ::MakeTable({{1.5}}, second);
+    auto real = MakeTable({{1.5}});
+    a->Recalc(0);
+    b->Recalc(0);
+    real->Recalc(0);
+    EXPECT_EQ(a->GetValue(0, 0), 2);
+    EXPECT_EQ(b->GetValue(0, 0), 3);
+    EXPECT_EQ(real->GetValue(0, 0), 3) << "the library's own answer, (1.5)*2";
+
+    two = nullptr;
+    a->Recalc(0);
+    b->Recalc(0);
+    EXPECT_EQ(a->GetValue(0, 0), M);
+    EXPECT_EQ(b->GetValue(0, 0), 3);
+    EXPECT_EQ(a->WhyNoValue({"", "5", "*2"}), QStringLiteral("the equation library is not loaded."));
 }
 
 // Every reader finishes its blocks through RecalcTable, also before the first block exists.
@@ -537,11 +576,11 @@ TEST_F(DoubleTbl, RecalcTableComputesEveryCalculatedColumnAndSkipsNoTable)
     EXPECT_EQ(table->GetValue(0, 1), 2.5);
     EXPECT_EQ(table->GetValue(1, 1), 5);
 
-    const TEvaluateEquation real = EvaluateEquation;
-    EvaluateEquation = RecordingEvaluator;
+    const TEvaluateEquation real = services.Evaluate;
+    services.Evaluate = RecordingEvaluator;
     g_seen.clear();
     RecalcTable(nullptr);
-    EvaluateEquation = real;
+    services.Evaluate = real;
     EXPECT_TRUE(g_seen.empty());
 }
 
