@@ -90,6 +90,17 @@ void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
     StrGridBlock->SetObjects(TBlockRow::defaultName, row, table.release());
 }
 
+bool TGraphModel::HasBlockNode(int row) const
+{
+    return row >= 1 && row < StrGridBlock->RowCount() &&
+           StrGridBlock->Objects(TBlockRow::color, row) != nullptr;
+}
+
+void TGraphModel::ForgetBlockNode(int row)
+{
+    StrGridBlock->SetObjects(TBlockRow::color, row, nullptr);
+}
+
 std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
 {
     std::unique_ptr<TDoubleTbl> table(BlockTable(row));
@@ -242,7 +253,7 @@ void TGraphModel::PurgeBlocks(int firstRow)
         for (const int row : purged) {
             files.insert(g.Cells(TBlockRow::FileName, row));
             TakeBlockTable(row);
-            g.SetObjects(TBlockRow::color, row, nullptr);
+            ForgetBlockNode(row);
         }
         // With every block gone only the caption row is left, which then scrolls.
         if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
@@ -316,11 +327,11 @@ void TGraphModel::KDeleteClick(TDeleteCommand command)
                 ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, a)),
                                  RowCommaText(g, a));
         }
-        if (command != TDeleteCommand::NoSender && g.Objects(TBlockRow::color, a) != nullptr &&
+        if (command != TDeleteCommand::NoSender && HasBlockNode(a) &&
             Hooks.BlockRowRemoving)
             Hooks.BlockRowRemoving(a);
         TakeBlockTable(a);
-        g.SetObjects(TBlockRow::color, a, nullptr);
+        ForgetBlockNode(a);
     }
 
     if (g.RowCount() == g.FixedRows() + 1)

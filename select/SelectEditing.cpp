@@ -189,7 +189,7 @@ bool TGraphModel::KPasteClick()
         }
         if (Hooks.BlockRowChanged)
             Hooks.BlockRowChanged(r);
-        if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowPasted)
+        if (HasBlockNode(r) && Hooks.BlockRowPasted)
             Hooks.BlockRowPasted(r);
     } else if (ActivePage == PosPage && CurrentGrid == StrGridPos) {
         for (int c = 0; c < g.ColCount(); ++c)
@@ -264,7 +264,7 @@ void TGraphModel::PasteGridText(const QString& text)
     if (&g == StrGridBlock && count < n) {
         // Rows that go take their data tables and tree nodes with them.
         for (int r = n - 1; r >= count; --r) {
-            if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowRemoving)
+            if (HasBlockNode(r) && Hooks.BlockRowRemoving)
                 Hooks.BlockRowRemoving(r);
             TakeBlockTable(r);
             g.ClearRowCells(r);
