@@ -557,8 +557,8 @@ void TSelectWindow::InstallHooks()
         StrGridBlock->InvalidateGrid();
     };
     Model.Hooks.BlockRowRemoving = [this](int row) {
-        auto* node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
-        StrGridBlock->SetObjects(TBlockRow::color, row, nullptr);
+        auto* node = BlockNode(row);
+        SetBlockNode(row, nullptr);
         RemoveNode(node);
     };
     Model.Hooks.BlocksCleared = [this] {
@@ -569,7 +569,7 @@ void TSelectWindow::InstallHooks()
     };
     Model.Hooks.BlockRowChanged = [this](int row) { RepaintBlockRow(row); };
     Model.Hooks.BlockRowPasted = [this](int row) {
-        auto* node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+        auto* node = BlockNode(row);
         if (node != nullptr && node->treeWidget() == TreeView1)
             TreeView1->setCurrentItem(node);
     };
@@ -1356,7 +1356,7 @@ QTreeWidgetItem* TSelectWindow::BuildBlockTree(int firstRow)
                 found = add(current, block == NullBlockText ? QStringLiteral("    ") : block);
             current = found;
         }
-        g.SetObjects(TBlockRow::color, r, current);
+        SetBlockNode(r, current);
         if (const auto made = m_builtNodeRows.find(current);
             made != m_builtNodeRows.end() && made->second < 0)
             made->second = r;
@@ -1388,7 +1388,7 @@ bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node,
         if (rows.empty()) {
             rows.emplace(nullptr, -1);
             for (int r = 1; r < StrGridBlock->RowCount(); ++r)
-                rows.emplace(static_cast<const QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)),
+                rows.emplace(BlockNode(r),
                              r);
         }
         const auto found = rows.find(leaf);
@@ -1417,12 +1417,25 @@ bool TSelectWindow::ApplyTreeExpansion(QTreeWidgetItem* node,
     return true;
 }
 
+QTreeWidgetItem* TSelectWindow::BlockNode(int row) const
+{
+    if (row < 1 || row >= StrGridBlock->RowCount())
+        return nullptr;
+    return static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+}
+
+void TSelectWindow::SetBlockNode(int row, QTreeWidgetItem* node)
+{
+    if (row >= 1 && row < StrGridBlock->RowCount())
+        StrGridBlock->SetObjects(TBlockRow::color, row, node);
+}
+
 int TSelectWindow::NodeBlockRow(const QTreeWidgetItem* node) const
 {
     if (node == nullptr || node->treeWidget() != TreeView1 || node->childCount() > 0)
         return -1;
     for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        if (StrGridBlock->Objects(TBlockRow::color, r) == node)
+        if (BlockNode(r) == node)
             return r;
     }
     return -1;
@@ -1442,7 +1455,7 @@ void TSelectWindow::UpdateNodeImage(QTreeWidgetItem* node, int row)
         return;
     }
     if (node == nullptr && row >= 0 && row < StrGridBlock->RowCount())
-        node = static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+        node = BlockNode(row);
     if (node != nullptr && row < 0)
         row = NodeBlockRow(node);
     if (node == nullptr || row < 0 || row >= StrGridBlock->RowCount())
@@ -1485,7 +1498,7 @@ void TSelectWindow::ApplyTreeOrder()
     }
     TStringGridModel& g = *StrGridBlock;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
-        const auto it = order.find(static_cast<QTreeWidgetItem*>(g.Objects(TBlockRow::color, r)));
+        const auto it = order.find(BlockNode(r));
         const int key = it != order.end() ? it->second : index;
         g.SetObjects(TBlockRow::FileName, r, reinterpret_cast<void*>(static_cast<std::intptr_t>(key)));
     }
@@ -1506,7 +1519,7 @@ void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
         return;
     const auto kept = [this](const QTreeWidgetItem* n) {
         for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-            if (StrGridBlock->Objects(TBlockRow::color, r) == n)
+            if (BlockNode(r) == n)
                 return true;
         }
         return false;
@@ -1541,9 +1554,9 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
     // A folder: every row below it goes; the nodes go first, so no row points at a freed node.
     std::vector<int> rows;
     for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        if (IsBelow(static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, r)), node)) {
+        if (IsBelow(BlockNode(r), node)) {
             rows.push_back(r);
-            StrGridBlock->SetObjects(TBlockRow::color, r, nullptr);
+            SetBlockNode(r, nullptr);
         }
     }
     m_removingNodes = true;
@@ -1651,7 +1664,7 @@ void TSelectWindow::RepaintBlockNode(int row, bool selected)
 {
     m_dragPaint[row] = selected;
     auto* node = row >= 0 && row < StrGridBlock->RowCount()
-                     ? static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row))
+                     ? BlockNode(row)
                      : nullptr;
     if (node != nullptr && node->treeWidget() == TreeView1) {
         const QRect rect = TreeView1->visualItemRect(node);

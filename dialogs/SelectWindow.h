@@ -159,6 +159,9 @@ public:
     bool ApplyTreeExpansion(QTreeWidgetItem* node);
     // The block row the node stands for, -1 for none (folders stand for none).
     int NodeBlockRow(const QTreeWidgetItem* node) const;
+    // The tree node that stands for block row `row`; null for the template row, a row outside
+    // the table or a row the tree does not show yet.
+    QTreeWidgetItem* BlockNode(int row) const;
     // The check image of the node follows the row's switch.
     void UpdateNodeImage(QTreeWidgetItem* node, int row);
     int NodeImage(const QTreeWidgetItem* node) const;
@@ -191,6 +194,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Block row `row` is shown by `node` from now on (null: by none). The node belongs to the
+    // tree; the row only points at it, and moves with it when rows are moved or sorted.
+    void SetBlockNode(int row, QTreeWidgetItem* node);
     void BuildAxisPage();
     void BuildBlockPage();
     void BuildPosPage();

@@ -40,9 +40,9 @@ TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
 
 TGraphModel::~TGraphModel()
 {
-    // The rows own their data tables; the tree nodes belong to the tree.
+    // The rows own their data tables (taking one frees it); the tree nodes belong to the tree.
     for (int r = 1; r < StrGridBlock->RowCount(); ++r)
-        delete BlockTable(r);
+        TakeBlockTable(r);
 }
 
 void TGraphModel::SetupGrids()

@@ -206,6 +206,15 @@ public:
     void ClearBlocks();
     // The data table of a block row; null for the template row or a row without one.
     TDoubleTbl* BlockTable(int row) const;
+    // Gives block row `row` its data table; the row owns it from now on and frees the one it
+    // had. Nothing happens outside the block rows (the table is freed).
+    void SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table);
+    // Hands the data table of block row `row` to the caller; the row is left without one.
+    std::unique_ptr<TDoubleTbl> TakeBlockTable(int row);
+    // Whether a window shows block row `row` by a node of its own (the model never owns one),
+    // and the row letting go of it before the row itself goes.
+    bool HasBlockNode(int row) const;
+    void ForgetBlockNode(int row);
     // The block row whose key is `key`, -1 for none.
     int FindBlock(const QString& key) const;
     // Puts the loaded data files into the order of the given file names (names without folder
@@ -324,7 +333,7 @@ private:
     {
         bool Active = false;
         int FirstNewRow = 0;
-        std::vector<std::pair<int, TDoubleTbl*>> Replaced;
+        std::vector<std::pair<int, std::unique_ptr<TDoubleTbl>>> Replaced;
         // The rows of Replaced, so that a re-read of many blocks does not search that list.
         QSet<int> ReplacedRows;
         std::vector<int> Handed;

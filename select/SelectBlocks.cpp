@@ -82,6 +82,33 @@ TDoubleTbl* TGraphModel::BlockTable(int row) const
     return static_cast<TDoubleTbl*>(StrGridBlock->Objects(TBlockRow::defaultName, row));
 }
 
+void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
+{
+    if (row < 1 || row >= StrGridBlock->RowCount())
+        return;
+    const std::unique_ptr<TDoubleTbl> former = TakeBlockTable(row);
+    StrGridBlock->SetObjects(TBlockRow::defaultName, row, table.release());
+}
+
+bool TGraphModel::HasBlockNode(int row) const
+{
+    return row >= 1 && row < StrGridBlock->RowCount() &&
+           StrGridBlock->Objects(TBlockRow::color, row) != nullptr;
+}
+
+void TGraphModel::ForgetBlockNode(int row)
+{
+    StrGridBlock->SetObjects(TBlockRow::color, row, nullptr);
+}
+
+std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
+{
+    std::unique_ptr<TDoubleTbl> table(BlockTable(row));
+    if (table)
+        StrGridBlock->SetObjects(TBlockRow::defaultName, row, nullptr);
+    return table;
+}
+
 int TGraphModel::FindBlock(const QString& key) const
 {
     // A file may bring a new block on every line: the grid's index keeps this from a scan.
@@ -139,13 +166,11 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
             const bool keep = m_kept.Active && found < m_kept.FirstNewRow && table != nullptr &&
                               !m_kept.ReplacedRows.contains(found);
             if (keep) {
-                m_kept.Replaced.emplace_back(found, table);
+                m_kept.Replaced.emplace_back(found, TakeBlockTable(found));
                 m_kept.ReplacedRows.insert(found);
-            } else {
-                delete table;
             }
-            table = new TDoubleTbl(AxisRowCount(), TableRules());
-            g.SetObjects(TBlockRow::defaultName, found, table);
+            SetBlockTable(found, std::make_unique<TDoubleTbl>(AxisRowCount(), TableRules()));
+            table = BlockTable(found);
         }
         if (m_kept.Active)
             m_kept.Handed.push_back(found);
@@ -169,8 +194,8 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     g.SetCells(TBlockRow::FileName, row, fileName);
     g.SetCells(TBlockRow::SheetName, row, sheetName);
     g.SetCells(TBlockRow::SourceName, row, blockName);
-    auto* table = new TDoubleTbl(AxisRowCount(), TableRules());
-    g.SetObjects(TBlockRow::defaultName, row, table);
+    SetBlockTable(row, std::make_unique<TDoubleTbl>(AxisRowCount(), TableRules()));
+    TDoubleTbl* table = BlockTable(row);
     if (g.RowCount() == 2)
         g.SetFixedRows(1);
     if (m_kept.Active)
@@ -196,13 +221,10 @@ bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
         rows = rows || (table != nullptr && table->GetRowCount() > 0);
     }
     const bool restore = failed || (noRowRestores && !rows);
-    for (const auto& [row, former] : m_kept.Replaced) {
-        if (restore && row < g.RowCount()) {
-            delete BlockTable(row);
-            g.SetObjects(TBlockRow::defaultName, row, former);
-        } else {
-            delete former;
-        }
+    // A restored row takes its former table back; the others let it go with the list.
+    for (auto& [row, former] : m_kept.Replaced) {
+        if (restore && row < g.RowCount())
+            SetBlockTable(row, std::move(former));
     }
     // The blocks such a read added go with the purge that follows it.
     if (restore)
@@ -230,9 +252,8 @@ void TGraphModel::PurgeBlocks(int firstRow)
         QSet<QString> files;
         for (const int row : purged) {
             files.insert(g.Cells(TBlockRow::FileName, row));
-            delete BlockTable(row);
-            g.SetObjects(TBlockRow::defaultName, row, nullptr);
-            g.SetObjects(TBlockRow::color, row, nullptr);
+            TakeBlockTable(row);
+            ForgetBlockNode(row);
         }
         // With every block gone only the caption row is left, which then scrolls.
         if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
@@ -280,11 +301,10 @@ void TGraphModel::EmptyBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     for (int row = std::max(firstRow, 1); row < g.RowCount(); ++row) {
-        TDoubleTbl* table = BlockTable(row);
+        const TDoubleTbl* table = BlockTable(row);
         if (table == nullptr || table->GetRowCount() == 0)
             continue;
-        delete table;
-        g.SetObjects(TBlockRow::defaultName, row, new TDoubleTbl(AxisRowCount(), TableRules()));
+        SetBlockTable(row, std::make_unique<TDoubleTbl>(AxisRowCount(), TableRules()));
     }
 }
 
@@ -316,12 +336,11 @@ void TGraphModel::KDeleteClick(TDeleteCommand command)
                 ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, a)),
                                  RowCommaText(g, a));
         }
-        if (command != TDeleteCommand::NoSender && g.Objects(TBlockRow::color, a) != nullptr &&
+        if (command != TDeleteCommand::NoSender && HasBlockNode(a) &&
             Hooks.BlockRowRemoving)
             Hooks.BlockRowRemoving(a);
-        delete BlockTable(a);
-        g.SetObjects(TBlockRow::defaultName, a, nullptr);
-        g.SetObjects(TBlockRow::color, a, nullptr);
+        TakeBlockTable(a);
+        ForgetBlockNode(a);
     }
 
     if (g.RowCount() == g.FixedRows() + 1)
@@ -376,7 +395,7 @@ void TGraphModel::ClearBlocks()
     g.SetFixedRows(0);
     while (g.RowCount() > 1) {
         const int last = g.RowCount() - 1;
-        delete BlockTable(last);
+        TakeBlockTable(last);
         g.ClearRowCells(last);
         g.SetRowCount(last);
     }

@@ -130,14 +130,12 @@ void TGraphModel::Undo1Click()
         // The buffer is emptied whenever rows come or go; still, no row outside the table.
         if (r < 1 || r >= g.RowCount())
             continue;
-        void* node = g.Objects(TBlockRow::color, r);
-        void* table = g.Objects(TBlockRow::defaultName, r);
-        void* place = g.Objects(TBlockRow::FileName, r);
         const QString held = RowCommaText(g, r);
         if (held != UndoRows[i])
             changed = true;
         // The block's identity is never part of a style copy; its texts stay exactly as read
-        // (comma text would turn an empty sheet name into a space).
+        // (comma text would turn an empty sheet name into a space). Texts only: the row keeps
+        // its data table and tree node.
         QStringList identity;
         for (int c : IdentityColumns)
             identity.append(g.Cells(c, r));
@@ -145,9 +143,6 @@ void TGraphModel::Undo1Click()
         for (int k = 0; k < identity.size(); ++k)
             g.SetCells(IdentityColumns[k], r, identity[k]);
         UndoRows[i] = held;
-        g.SetObjects(TBlockRow::color, r, node);
-        g.SetObjects(TBlockRow::defaultName, r, table);
-        g.SetObjects(TBlockRow::FileName, r, place);
         if (Hooks.BlockRowChanged)
             Hooks.BlockRowChanged(r);
     }
@@ -194,7 +189,7 @@ bool TGraphModel::KPasteClick()
         }
         if (Hooks.BlockRowChanged)
             Hooks.BlockRowChanged(r);
-        if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowPasted)
+        if (HasBlockNode(r) && Hooks.BlockRowPasted)
             Hooks.BlockRowPasted(r);
     } else if (ActivePage == PosPage && CurrentGrid == StrGridPos) {
         for (int c = 0; c < g.ColCount(); ++c)
@@ -269,9 +264,9 @@ void TGraphModel::PasteGridText(const QString& text)
     if (&g == StrGridBlock && count < n) {
         // Rows that go take their data tables and tree nodes with them.
         for (int r = n - 1; r >= count; --r) {
-            if (g.Objects(TBlockRow::color, r) != nullptr && Hooks.BlockRowRemoving)
+            if (HasBlockNode(r) && Hooks.BlockRowRemoving)
                 Hooks.BlockRowRemoving(r);
-            delete BlockTable(r);
+            TakeBlockTable(r);
             g.ClearRowCells(r);
         }
     }

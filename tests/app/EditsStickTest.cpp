@@ -415,7 +415,7 @@ TEST_F(ProgramRun, WalkingTheBlockRowsRepaintsTheirTreeNodes)
             select->ToolButtonBlkStyleClick();
         ASSERT_TRUE(select->TreeShown());
         QApplication::processEvents();
-        auto* node = static_cast<QTreeWidgetItem*>(model.StrGridBlock->Objects(TBlockRow::color, 1));
+        auto* node = select->BlockNode(1);
         ASSERT_NE(node, nullptr);
         const QRect nodeRect = select->TreeView1->visualItemRect(node);
         ASSERT_FALSE(nodeRect.isEmpty());

@@ -417,7 +417,7 @@ TEST_F(ProgramRun, ABlockOnEveryLineGetsItsNodeInTheTree)
         for (int row = 1; row < grid.RowCount(); ++row) {
             SCOPED_TRACE(grid.Cells(TBlockRow::defaultName, row).toStdString());
             EXPECT_EQ(grid.Cells(TBlockRow::defaultName, row), keys[row - 1]);
-            const auto* node = static_cast<const QTreeWidgetItem*>(grid.Objects(TBlockRow::color, row));
+            const auto* node = SelectWindow->BlockNode(row);
             ASSERT_NE(node, nullptr);
             EXPECT_EQ(node->text(0).compare(grid.Cells(TBlockRow::SourceName, row), Qt::CaseInsensitive), 0);
             EXPECT_EQ(SelectWindow->Model.FindBlock(keys[row - 1]), row);

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -370,7 +371,7 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("3"));
     const QString row3 = RowCommaText(*M.StrGridBlock, 3);
     const QStringList cells3 = kvtest::RowCells(*M.StrGridBlock, 3, 0, TBlockRow::ColCount - 1);
-    void* table3 = M.StrGridBlock->Objects(TBlockRow::defaultName, 3);
+    const TDoubleTbl* table3 = M.BlockTable(3);
 
     Keys = Qt::ControlModifier;
     S.Main.ModifiedMarks = 0;
@@ -392,7 +393,7 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     S.Main.ModifiedMarks = 0;
     QTest::keyClick(W->StrGridBlock, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(RowCommaText(*M.StrGridBlock, 3).toStdString(), row3.toStdString());
-    EXPECT_EQ(M.StrGridBlock->Objects(TBlockRow::defaultName, 3), table3) << "undo keeps the row's objects";
+    EXPECT_EQ(M.BlockTable(3), table3) << "undo keeps the row's objects";
     EXPECT_GT(S.Main.ModifiedMarks, 0);
     QTest::keyClick(W->StrGridBlock, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Block(TBlockRow::Mk, 3), "s4") << "a second undo copies again";
@@ -532,7 +533,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     Key(W->StrGridBlock, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(M.CopyPage, 1);
     const QString before2 = RowCommaText(*M.StrGridBlock, 2);
-    void* table2 = M.StrGridBlock->Objects(TBlockRow::defaultName, 2);
+    const TDoubleTbl* table2 = M.BlockTable(2);
 
     // Another page: the menu item is off and its shortcut pastes nothing.
     ShowPage(0);
@@ -557,7 +558,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     EXPECT_EQ(Block(TBlockRow::Mk, 2), "s4");
     EXPECT_EQ(Block(TBlockRow::RLineCode, 2), "s18");
     EXPECT_NE(RowCommaText(*M.StrGridBlock, 2), before2);
-    EXPECT_EQ(M.StrGridBlock->Objects(TBlockRow::defaultName, 2), table2);
+    EXPECT_EQ(M.BlockTable(2), table2);
 
     // Axis rows: the scale columns, not the label, marker, title or source.
     ShowPage(0);
@@ -1303,8 +1304,20 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("c")});
+    // Each block's data table and tree node go wherever its row goes.
+    std::map<QString, std::pair<const TDoubleTbl*, const QTreeWidgetItem*>> owned;
+    const auto ownedBy = [&](int row) {
+        return std::make_pair<const TDoubleTbl*, const QTreeWidgetItem*>(M.BlockTable(row), W->BlockNode(row));
+    };
     ShowPage(1);
     W->ToolButtonBlkStyleClick();
+    for (int r = 1; r < M.BlockRowCount(); ++r) {
+        ASSERT_NE(M.BlockTable(r), nullptr);
+        ASSERT_NE(W->BlockNode(r), nullptr);
+        owned[Block(TBlockRow::defaultName, r)] = ownedBy(r);
+    }
+    EXPECT_EQ(W->BlockNode(0), nullptr) << "the template row stands for no block";
+    EXPECT_EQ(W->BlockNode(M.BlockRowCount()), nullptr);
     QTreeWidget& t = *W->TreeView1;
     t.setCurrentItem(t.topLevelItem(0)->child(0));
     EXPECT_FALSE(W->ToolButtonBlkUp->isEnabled()) << "the first child cannot move forward";
@@ -1322,8 +1335,10 @@ TEST_F(SelectWindowTest, MovingNodesReordersRows)
     EXPECT_EQ(t.topLevelItem(0)->text(0), "g");
     EXPECT_EQ(Block(TBlockRow::defaultName, 1), "g(c)");
     EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(a)");
-    for (int r = 1; r < 4; ++r)
-        EXPECT_EQ(W->NodeBlockRow(static_cast<QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, r))), r);
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_EQ(W->NodeBlockRow(W->BlockNode(r)), r);
+        EXPECT_EQ(ownedBy(r), owned[Block(TBlockRow::defaultName, r)]) << r;
+    }
     EXPECT_EQ(S.Main.DataFiles, (QStringList{u"g.txt"_qs, u"sub\\f.csv"_qs, u"xf.csv"_qs}));
     EXPECT_EQ(S.Main.ModifiedMarks, 1);
 }
@@ -1341,7 +1356,7 @@ TEST_F(SelectWindowTest, TreeDragPaintsTheCoveredNodes)
     QTreeWidget& t = *W->TreeView1;
     t.topLevelItem(0)->setExpanded(true);
     QCoreApplication::processEvents();
-    const auto node = [&](int row) { return static_cast<QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row)); };
+    const auto node = [&](int row) { return W->BlockNode(row); };
     const auto at = [&](int row) {
         const QRect r = t.visualItemRect(node(row));
         return QPoint(r.left() + 40, r.center().y());
@@ -1587,7 +1602,7 @@ TEST_F(SelectWindowTest, TreeAfterEachReadIsTheWalkOverItsNewRows)
                 QString expected;
                 PathOf(before, nodes[static_cast<std::size_t>(row - first)], expected);
                 const auto* item =
-                    static_cast<const QTreeWidgetItem*>(M.StrGridBlock->Objects(TBlockRow::color, row));
+                    W->BlockNode(row);
                 ASSERT_NE(item, nullptr) << "row " << row;
                 EXPECT_EQ(ItemPath(item), expected) << "row " << row;
             }

@@ -169,8 +169,7 @@ TEST(AutoRangeAxis, BlocksWithoutValuesOrColumnAddNothing)
     const int narrow = m.AddBlock(QStringLiteral("narrow"), QStringLiteral("on"), 0, {-50, 50});
     m.Model.AddAxisColumn(QStringLiteral("c3"), 2, 0);
     const int bare = m.AddBlock(QStringLiteral("bare"), QStringLiteral("on"), 2, {-70, 70});
-    delete m.Model.BlockTable(bare);
-    m.Model.StrGridBlock->SetObjects(TBlockRow::defaultName, bare, nullptr);
+    m.Model.TakeBlockTable(bare);
     ASSERT_LT(m.Model.BlockTable(narrow)->ColCount, 8);
 
     const TStringList expected5 = Expected(m.Row(5), -50, 50);

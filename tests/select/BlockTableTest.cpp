@@ -378,6 +378,66 @@ TEST(BlockDelete, NothingBelowRowOne)
     EXPECT_EQ(s.Main.ModifiedMarks, 1);
 }
 
+// Each block row owns exactly one data table: whatever takes rows away (a delete, a shorter
+// paste, a clear) frees the tables of the rows that go and leaves every other row with its own.
+// Run under the sanitizer build, a table freed twice or never shows as well.
+TEST(BlockOwnership, EachRowKeepsItsOwnTableAndTheDroppedOnesGo)
+{
+    TModelScope s;
+    TGraphModel& m = s.Model;
+    // Block k holds k data rows, so that a table also shows whose it is.
+    std::vector<const TDoubleTbl*> tables;
+    for (int k = 1; k <= 5; ++k) {
+        TDoubleTbl* table = Register(m, u"f"_qs, QString::number(k));
+        for (int i = 0; i < k; ++i)
+            Fill(table);
+        tables.push_back(table);
+    }
+    const auto rowsOf = [&] {
+        std::vector<int> counts;
+        for (int r = 1; r < m.BlockRowCount(); ++r)
+            counts.push_back(m.BlockTable(r) != nullptr ? m.BlockTable(r)->GetRowCount() : -1);
+        return counts;
+    };
+
+    // Taking hands the row's own table over and leaves the row without one; giving a row a
+    // table frees the one it had. Neither reaches the template row or beyond the table.
+    std::unique_ptr<TDoubleTbl> taken = m.TakeBlockTable(2);
+    EXPECT_EQ(taken.get(), tables[1]);
+    EXPECT_EQ(m.BlockTable(2), nullptr);
+    EXPECT_EQ(m.TakeBlockTable(2), nullptr);
+    m.SetBlockTable(2, std::move(taken));
+    EXPECT_EQ(m.BlockTable(2), tables[1]);
+    m.SetBlockTable(3, std::make_unique<TDoubleTbl>(m.AxisRowCount(), TTableRules()));
+    EXPECT_EQ(m.BlockTable(3)->GetRowCount(), 0) << "the row's former table is replaced";
+    Fill(m.BlockTable(3));
+    Fill(m.BlockTable(3));
+    Fill(m.BlockTable(3));
+    m.SetBlockTable(0, std::make_unique<TDoubleTbl>(m.AxisRowCount(), TTableRules()));
+    m.SetBlockTable(m.BlockRowCount(), std::make_unique<TDoubleTbl>(m.AxisRowCount(), TTableRules()));
+    EXPECT_EQ(m.BlockTable(0), nullptr);
+    EXPECT_EQ(m.TakeBlockTable(0), nullptr);
+    EXPECT_EQ(m.TakeBlockTable(m.BlockRowCount()), nullptr);
+    ASSERT_EQ(rowsOf(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    // A deleted row takes its table along; the rows after close up with theirs.
+    m.CurrentGrid = m.StrGridBlock;
+    m.StrGridBlock->SetRow(2);
+    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    EXPECT_EQ(rowsOf(), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(m.BlockTable(3), tables[3]);
+
+    // A paste of fewer rows drops the rows past it with their tables.
+    m.PasteGridText(u"a\r\nb\r\n"_qs);
+    EXPECT_EQ(rowsOf(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(m.BlockTable(1), tables[0]);
+
+    // The empty block goes at a purge; the model goes with blocks still in it.
+    Register(m, u"g"_qs, QString());
+    m.PurgeBlocks(1);
+    EXPECT_EQ(rowsOf(), (std::vector<int>{1, 3}));
+}
+
 TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
 {
     TModelScope s;
