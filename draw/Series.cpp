@@ -1520,6 +1520,45 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
 
 } // namespace
 
+long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit, int threads)
+{
+    // Runs of a quarter million rows a thread, up to four: a drawing of ten million rows walks
+    // three such columns after it has drawn, and one thread took a tenth of a second for them.
+    constexpr std::size_t RowsPerThread = std::size_t(1) << 18;
+    constexpr int MostThreads = 4;
+    if (threads <= 0) {
+        const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+        threads = int(std::min<std::size_t>(rows / RowsPerThread, std::size_t(std::min(cores, MostThreads))));
+    }
+    threads = std::max(1, int(std::min<std::size_t>(std::size_t(threads), std::max<std::size_t>(rows, 1))));
+    const auto count = [&](std::size_t from, std::size_t to) {
+        long long beyond = 0;
+        for (std::size_t r = from; r < to; ++r) {
+            const double v = cells[r * stride];
+            if (!std::isnan(v) && !IsValidValue(v, limit) && std::fabs(v) != MissingValue)
+                ++beyond;
+        }
+        return beyond;
+    };
+    const auto part = [&](int t) { return std::size_t(rows * std::uint64_t(t) / std::uint64_t(threads)); };
+    std::vector<long long> counts(std::size_t(threads), 0);
+    std::vector<std::thread> helpers;
+    int started = 1;
+    try {
+        for (int t = 1; t < threads; ++t, ++started)
+            helpers.emplace_back([&, t] { counts[std::size_t(t)] = count(part(t), part(t + 1)); });
+    } catch (const std::system_error&) {
+        // A thread that cannot start leaves its runs to this one.
+    }
+    counts[0] = count(part(0), part(1)) + count(part(started), rows);
+    for (std::thread& helper : helpers)
+        helper.join();
+    long long beyond = 0;
+    for (const long long c : counts)
+        beyond += c;
+    return beyond;
+}
+
 std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TGraphView& view,
                                                        const std::array<bool, PanelCount>& ranged,
                                                        const std::array<bool, PanelCount>& hasRight)
@@ -1555,13 +1594,8 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             const double* cells = table.ColumnCells(column);
             if (!cells)
                 continue;
-            long long beyond = 0;
-            const int rows = table.GetRowCount();
-            for (int r = 0; r < rows; ++r) {
-                const double v = cells[std::size_t(r) * std::size_t(table.Stride())];
-                if (!std::isnan(v) && !IsValidValue(v, limit) && std::fabs(v) != MissingValue)
-                    ++beyond;
-            }
+            const long long beyond =
+                CountBeyondLimit(cells, std::size_t(table.GetRowCount()), std::size_t(table.Stride()), limit, 0);
             if (beyond > 0)
                 counts[column] += beyond;
         }

@@ -106,6 +106,10 @@ struct TValuesBeyondLimit
     int Row = -1;
     long long Count = 0;
 };
+// How many of `rows` cells, one every `stride` doubles from `cells`, hold a value whose
+// magnitude reaches the limit (NaN and MissingValue are no value); on `threads` threads, or
+// as many as the rows are worth when 0.
+long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit, int threads);
 // Counts them over the switched-on blocks: in the X column, and in the column of every Y or
 // right-hand axis drawn (ranged, hasRight) that shows the block as a line or as marks. Cells
 // that hold no value (MissingValue) are none of them. Rows in axis-table order, counts above 0.

@@ -3,6 +3,7 @@
 #include "draw/DrawResult.h"
 #include "draw/Graph.h"
 #include "draw/Readout.h"
+#include "draw/Series.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
 #include "scale/AxisRecord.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -316,6 +319,30 @@ TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
     EXPECT_EQ(axes(Pass), axes(before));
     // The zoom changed the printed pass's Y axis, not the view's.
     EXPECT_NE(axes(following), axes(before));
+}
+
+// A long column is counted in runs on several threads: a value beyond the limit at either end of
+// a run is counted once, whatever the number of runs, and the count is that of one walk.
+TEST(DrawResultLeftOut, ALongColumnIsCountedAlikeInAnyNumberOfRuns)
+{
+    constexpr std::size_t Rows = 1000003;
+    std::vector<double> cells(Rows * 2, 1.0);
+    long long expected = 0;
+    const auto put = [&](std::size_t r, double v, bool beyond) {
+        cells[r * 2] = v;
+        expected += beyond;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t r : {std::size_t(0), Rows / 4 - 1, Rows / 4, Rows / 3, Rows / 2, Rows - 1})
+        put(r, r % 2 ? -1e25 : 1e20, true);
+    put(7, nan, false);
+    put(8, MissingValue, false);
+    put(9, -MissingValue, false);
+    put(10, 9.99e19, false);
+    for (const int threads : {0, 1, 2, 3, 4, 7})
+        EXPECT_EQ(CountBeyondLimit(cells.data(), Rows, 2, 1e20, threads), expected) << threads << " threads";
+    EXPECT_EQ(CountBeyondLimit(cells.data(), 0, 2, 1e20, 4), 0);
+    EXPECT_EQ(CountBeyondLimit(cells.data(), 3, 2, 1e20, 8), 1);
 }
 
 // Values whose magnitude reaches the validity limit are not drawn, and the result says how many
