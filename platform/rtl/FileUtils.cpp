@@ -774,7 +774,7 @@ QString NotAFileReason(const QString& path)
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             return QStringLiteral(" is not exist.");
-        return QStringLiteral(" cannot be opened: ") + QString::fromLocal8Bit(std::strerror(err)) + u'.';
+        return QStringLiteral(" cannot be opened: ") + SystemReason(err) + u'.';
     }
     if (S_ISREG(st.st_mode))
         return QString();
