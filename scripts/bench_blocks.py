@@ -13,7 +13,6 @@ ended: wall seconds, processor seconds (user + system) and peak memory.
 """
 import argparse
 import os
-import re
 import shutil
 import socket
 import subprocess
@@ -22,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_pages import ask, private_home, send  # noqa: E402
+from bench_pages import ask, private_home, send, set_section  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -38,16 +37,9 @@ def weather_lines(count, first=0):
 def make_project(path, data_names):
     src = open(os.path.join(ROOT, "samples", "sample.kvx"), encoding="utf-8").read()
 
-    def section(name, body):
-        nonlocal src
-        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
-                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
-        if n != 1:
-            raise SystemExit(f"bench: the sample has no [{name}] section")
-
     listed = "".join(f"{i}={n}\n" for i, n in enumerate(data_names))
-    section("History", f"Count=1\n0={data_names[0]}")
-    section("LastOpen", f"bool=1\nCount={len(data_names)}\n{listed}")
+    src = set_section(src, "History", f"Count=1\n0={data_names[0]}")
+    src = set_section(src, "LastOpen", f"bool=1\nCount={len(data_names)}\n{listed}")
     with open(path, "w", encoding="utf-8") as f:
         f.write(src)
 

@@ -83,84 +83,67 @@ def make_station_csv(path, rows, named, seed=11):
         f.writelines(lines)
 
 
+def set_section(src, name, body):
+    """The project text with the body of section [name] replaced."""
+    src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
+                     lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
+    if n != 1:
+        raise SystemExit(f"bench: the template has no [{name}] section")
+    return src
+
+
+def write_project(template, data_name, path, csv_block_col, blocks, axis_rows, tab, title):
+    """The sample project turned to one data file: its format, its block row, X on axis row 5 and
+    the axis rows given (label, tag, title, column), one tab with Y1 and Y2 of the rows tagged so."""
+    src = open(template, encoding="utf-8").read()
+    src = set_section(src, "History", f"Count=1\n0={data_name}")
+    src = set_section(src, "LastOpen", f"bool=1\nCount=1\n0={data_name}")
+    # The PNG level stays the program's own: a user does not tune it.
+    src = re.sub(r"(?m)^PNGcompress=.*\n", "", src)
+    src = set_section(src, "FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
+                                       f"valueType=,,,,\ncsvBlockCol={csv_block_col}\nLineMax=-5000")
+    src = set_section(src, "Block History",
+                      'default=on," "," ",0,0,0,120,40,40,150,7,0,default,default," "," "," "," "," "," "," "\n'
+                      + blocks)
+    rows = {tag: 5 + i for i, (tag, _, _) in enumerate(axis_rows) if tag}
+    src = set_section(src, "Axis Setting", f"RowX={rows['X']}\nRowZ=-1\nRowY1={rows['Y1']}\nRowY2={rows['Y2']}\n" +
+                      "".join(f"RowY{i}=-1\n" for i in range(3, 6)) + "".join(f"RowR{i}=-1\n" for i in range(1, 6)) +
+                      "".join(f"UserEqu{i}=\n" for i in range(5)))
+    equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
+    axis = "".join(f'{5 + i}={1 + i},{tag},{name},1,0,15,0,0,0,0,{2 if tag == "X" else 0},{column},0,0\n'
+                   for i, (tag, name, column) in enumerate(axis_rows))
+    src = set_section(src, "Axis", f"Count={5 + len(axis_rows)}\nCurrent=1\n" + equations + axis)
+    src = set_section(src, "Tabs", "lastTab=0\nHistoryCount=1\n"
+                                   f"History0={tab},5,2,{rows['Y1']},-1,{rows['Y2']},-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
+                                   f"TitleU0={tab}\nTitleL0=\nonList0={title}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
+    src = re.sub(r"(?m)^Title1=.*$", f"Title1={tab}", src)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(src)
+
+
 def make_station_project(template, data_name, path, named):
     """A project over a station file: time on X, temperature on Y1, pressure on Y2, read with the
     block-name column (the sample's format) or from the same file without it."""
-    src = open(template, encoding="utf-8").read()
-
-    def section(name, body):
-        nonlocal src
-        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
-                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
-        if n != 1:
-            raise SystemExit(f"bench: the template has no [{name}] section")
-
     base = os.path.splitext(data_name)[0]
     block = f"{base}(North)" if named else base
     shift = 1 if named else 0
-    section("History", f"Count=1\n0={data_name}")
-    section("LastOpen", f"bool=1\nCount=1\n0={data_name}")
-    src = re.sub(r"(?m)^PNGcompress=.*\n", "", src)
-    section("FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
-                        f"valueType=,,,,\ncsvBlockCol={1 if named else 0}\nLineMax=-5000")
-    section("Block History",
-            'default=on," "," ",0,0,0,120,40,40,150,7,0,default,default," "," "," "," "," "," "," "\n'
-            f'{block}=on,{block},{"North" if named else block},0,0,0,120,40,40,150,6,255,{block},default," ",'
-            f'{base}," "," "," ",,{"North" if named else ""}')
-    section("Axis Setting", "RowX=5\nRowZ=-1\nRowY1=6\nRowY2=8\n" +
-            "".join(f"RowY{i}=-1\n" for i in range(3, 6)) + "".join(f"RowR{i}=-1\n" for i in range(1, 6)) +
-            "".join(f"UserEqu{i}=\n" for i in range(5)))
-    equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
-    section("Axis", "Count=9\nCurrent=1\n" + equations +
-            f'5=1,X,Time,1,0,15,0,0,0,0,2,{0 + shift},0,0\n'
-            f'6=2,Y1,Temperature,1,0,15,0,0,0,0,0,{1 + shift},0,0\n'
-            f'7=3,,Humidity,1,0,15,0,0,0,0,0,{2 + shift},0,0\n'
-            f'8=4,Y2,Pressure,1,0,15,0,0,0,0,0,{3 + shift},0,0')
-    section("Tabs", "lastTab=0\nHistoryCount=1\n"
-                    "History0=Station,5,2,6,-1,8,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
-                    f"TitleU0=Station\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
-    src = re.sub(r"(?m)^Title1=.*$", "Title1=Station", src)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(src)
+    station = "North" if named else ""
+    write_project(template, data_name, path, 1 if named else 0,
+                  f'{block}=on,{block},{station or block},0,0,0,120,40,40,150,6,255,{block},default," ",'
+                  f'{base}," "," "," ",,{station}',
+                  [("X", "Time", 0 + shift), ("Y1", "Temperature", 1 + shift), ("", "Humidity", 2 + shift),
+                   ("Y2", "Pressure", 3 + shift)],
+                  "Station", block)
 
 
 def make_project(template, data_name, path, marks):
     """The sample project turned to the logger file: t on X, a on Y1, b on Y2."""
-    src = open(template, encoding="utf-8").read()
-
-    def section(name, body):
-        nonlocal src
-        src, n = re.subn(r"\[%s\]\n(.*?)(?=\n\[|\Z)" % re.escape(name),
-                         lambda _m: "[%s]\n%s\n" % (name, body.strip("\n")), src, flags=re.S)
-        if n != 1:
-            raise SystemExit(f"bench: the template has no [{name}] section")
-
     block = os.path.splitext(data_name)[0]
-    section("History", f"Count=1\n0={data_name}")
-    section("LastOpen", f"bool=1\nCount=1\n0={data_name}")
-    # The PNG level stays the program's own: a user does not tune it.
-    src = re.sub(r"(?m)^PNGcompress=.*\n", "", src)
-    section("FormFile", "Type=1\nWildCard=*.csv\niniBlockName=%FILE%\nDummyLine=1\nLineStep=1\n"
-                        "valueType=,,,,\ncsvBlockCol=0\nLineMax=-5000")
     # Switch bits: 2 a line, 1 a mark on every point (what a new block gets), 4 listed.
     bits = 7 if marks else 6
-    section("Block History",
-            'default=on," "," ",0,0,0,120,40,40,150,7,0,default,default," "," "," "," "," "," "," "\n'
-            f'{block}=on,{block},{block},0,0,0,120,40,40,150,{bits},255,{block},default," ",{block}," "," "," ",,')
-    section("Axis Setting", "RowX=5\nRowZ=-1\nRowY1=6\nRowY2=7\n" +
-            "".join(f"RowY{i}=-1\n" for i in range(3, 6)) + "".join(f"RowR{i}=-1\n" for i in range(1, 6)) +
-            "".join(f"UserEqu{i}=\n" for i in range(5)))
-    equations = "".join(f'{i}={c},,"User Trans. Equ. {c}",1,0,15,0,0,0,0,0,0,0,0\n' for i, c in enumerate("ABCDE"))
-    section("Axis", "Count=8\nCurrent=1\n" + equations +
-            '5=1,X,Time,1,0,15,0,0,0,0,2,0,0,0\n'
-            '6=2,Y1,a,1,0,15,0,0,0,0,0,1,0,0\n'
-            '7=3,Y2,b,1,0,15,0,0,0,0,0,2,0,0')
-    section("Tabs", "lastTab=0\nHistoryCount=1\n"
-                    "History0=Logger,5,2,6,-1,7,-1,-1,-1,-1,-1,-1,-1,1500,1500,eos\n"
-                    f"TitleU0=Logger\nTitleL0=\nonList0={block}\noffList0=\nsplitRatio0=0\nShowBlock0=1")
-    src = re.sub(r"(?m)^Title1=.*$", "Title1=Logger", src)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(src)
+    write_project(template, data_name, path, 0,
+                  f'{block}=on,{block},{block},0,0,0,120,40,40,150,{bits},255,{block},default," ",{block}," "," "," ",,',
+                  [("X", "Time", 0), ("Y1", "a", 1), ("Y2", "b", 2)], "Logger", block)
 
 
 def png_size(path):
