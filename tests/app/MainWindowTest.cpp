@@ -1126,6 +1126,45 @@ TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
         << list.height();
 }
 
+// The sample project over a data file with a new station on every line, 400 blocks: the block
+// list on the view ends above the sheet's bottom edge, with the last entry that fits, and the
+// status bar says how many entries had no room.
+TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("S%1,2024-05-%2 %3:00,%4,%5,1011.0")
+                         .arg(i, 4, 10, QLatin1Char('0'))
+                         .arg(1 + i / 12 % 28, 2, 10, QLatin1Char('0'))
+                         .arg(2 * (i % 12), 2, 10, QLatin1Char('0'))
+                         .arg(5 + i % 13 * 0.5)
+                         .arg(50 + i % 30));
+    Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
+    WriteAutoRangedSample(samples, Dir);
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 401);
+    const QRegularExpressionMatch said =
+        QRegularExpression(
+            QStringLiteral("^No room on the sheet, left out: (\\d+) of 400 entries of the block list\\.$"))
+            .match(Form->statusBar()->currentMessage());
+    ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
+    const int leftOut = said.captured(1).toInt();
+    EXPECT_GT(leftOut, 200);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    // The list's image ends on the page, less than two of its rows above the bottom.
+    const QRect page = Form->Image1->geometry();
+    const QRect list = Form->ImageB->geometry();
+    ASSERT_FALSE(list.isEmpty());
+    const int row = list.height() / (400 - leftOut);
+    EXPECT_LE(list.bottom(), page.bottom()) << list.bottom() << " below " << page.bottom();
+    EXPECT_GT(list.bottom() + 2 * row, page.bottom()) << list.bottom() << " far above " << page.bottom();
+}
+
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view
 // draws a time axis in steps of a millisecond or less, where a 0.2 ms step used to get no tick
 // and no label at all.
