@@ -887,6 +887,7 @@ bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, 
     out.Row = reverse ? grid.RowCount() - i : i;
     out.Table = view.Model->BlockTable(out.Row);
     out.Cells.clear();
+    out.Cells.reserve(grid.ColCount());
     for (int c = 0; c < grid.ColCount(); ++c)
         out.Cells.append(grid.Cells(c, out.Row));
     return BlockRowOn(pass, view, out.Row, out.Flags, note);
@@ -1235,8 +1236,12 @@ int MarkThreads(const TDrawPass& pass, const TBlockPoints& points)
         return 1;
     if (pass.Threads > 0)
         return std::clamp(points.Count(), 1, pass.Threads);
+    // Asking for the cores reads a system file: a page of many small blocks would ask once a block.
+    const int runs = points.Count() / PointsPerThread;
+    if (runs <= 1)
+        return 1;
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return std::clamp(points.Count() / PointsPerThread, 1, std::min(cores, MostThreads));
+    return std::clamp(runs, 1, std::min(cores, MostThreads));
 }
 
 // The marks of the points inside the area, of each device pixel only the last, without a
@@ -1540,7 +1545,10 @@ long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t st
     // three such columns after it has drawn, and one thread took a tenth of a second for them.
     constexpr std::size_t RowsPerThread = std::size_t(1) << 18;
     constexpr int MostThreads = 4;
-    if (threads <= 0) {
+    if (threads <= 0 && rows / RowsPerThread <= 1) {
+        // Asking for the cores reads a system file; a small block never needs them.
+        threads = 1;
+    } else if (threads <= 0) {
         const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         threads = int(std::min<std::size_t>(rows / RowsPerThread, std::size_t(std::min(cores, MostThreads))));
     }
