@@ -10,6 +10,7 @@
 #include "app/PsetDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Metafile.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -1163,6 +1164,17 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
     const int row = list.height() / (400 - leftOut);
     EXPECT_LE(list.bottom(), page.bottom()) << list.bottom() << " below " << page.bottom();
     EXPECT_GT(list.bottom() + 2 * row, page.bottom()) << list.bottom() << " far above " << page.bottom();
+
+    // An exported page holds the same entries: the picture's list ends on its sheet too.
+    const QString exported = Dir.File(QStringLiteral("page.emf"));
+    ASSERT_TRUE(Form->Output.ExportImage(exported, true));
+    TMetafile metafile;
+    ASSERT_TRUE(metafile.LoadFromFile(exported));
+    TRecordingDevice device(page.size());
+    TCanvas canvas(&device);
+    ASSERT_TRUE(metafile.DrawOn(canvas, TRect(0, 0, page.width(), page.height())));
+    const QStringList names = device.Lines().filter(QStringLiteral("weather(S"));
+    EXPECT_EQ(names.size(), 400 - leftOut) << names.join(u'\n').toStdString();
 }
 
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view
