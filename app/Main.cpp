@@ -1204,24 +1204,26 @@ void TFormMain::DrawBlockImage()
         return;
     const TGraphView view = CurrentGraphView();
     TDrawPass pass = ViewPass(View, Project.DrawOption);
-    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
+    TBlockListLayout layout;
     {
         QImage probe(1, 1, QImage::Format_RGB32);
         TPainterDevice device(&probe);
         TCanvas canvas(&device);
-        if (!GetBlockListSize(pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height))
+        // The list ends at the sheet's bottom, as the page drawing said.
+        if (!GetBlockListSize(pass, view, canvas, View.DrawingScale,
+                              BlockListRoom(pass, view, View.DrawingScale, Project.File.BlockTop), layout))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the
     // scroll position needs no correction.
     ImageB->move(static_cast<int>(std::trunc(Project.File.BlockLeft * View.DrawingScale + 0.5)),
                  static_cast<int>(std::trunc(Project.File.BlockTop * View.DrawingScale + 0.5)));
-    ImageB->resize(width, height);
+    ImageB->resize(layout.TotalWidth, layout.TotalHeight);
     ImageB->ClearPicture();
     {
         TPainterDevice device(&ImageB->Picture);
         TCanvas canvas(&device);
-        DrawBlockList(pass, view, canvas, View.DrawingScale, boxWidth, boxHeight, width, height, 0, 0, 0, 0);
+        DrawBlockList(pass, canvas, View.DrawingScale, layout, 0, 0, 0, 0);
     }
     ImageB->update();
 }

@@ -517,13 +517,19 @@ int TMainMouse::BlockListRowAt(int y)
     const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
     TDrawPass pass = ViewPass(m_main.View, option);
+    const double scale = m_main.View.DrawingScale;
+    // The names below the click are not measured: the entries end once they reach it.
+    int reached = TruncToInt(option.Space * 3.0 / 2.0 * scale);
     for (int r = 1; r < grid.RowCount(); ++r) {
         if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
             !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
             continue;
-        entries.push_back({r, MeasureTextBlock(pass, grid.Cells(TBlockRow::BlockName, r), option.BlockFont,
-                                               m_main.View.DrawingScale)
-                                  .height()});
+        const int height =
+            MeasureTextBlock(pass, grid.Cells(TBlockRow::BlockName, r), option.BlockFont, scale).height();
+        entries.push_back({r, height});
+        reached = TruncToInt(height + option.Space2 * scale + reached);
+        if (reached >= y)
+            break;
     }
     return ::BlockListRowAt(entries, option.Space, option.Space2, m_main.View.DrawingScale, y);
 }

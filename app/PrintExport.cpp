@@ -116,10 +116,11 @@ void TPrintExport::Build()
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
         const TGraphView view = m_main.CurrentGraphView();
         TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
-        int boxWidth = 0, boxHeight = 0, totalWidth = 0, totalHeight = 0;
-        if (GetBlockListSize(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight))
-            DrawBlockList(pass, view, canvas, scale, boxWidth, boxHeight, totalWidth, totalHeight,
-                          position.x(), position.y(), origin.x(), origin.y());
+        TBlockListLayout layout;
+        // The list ends at the sheet's bottom, as on the view.
+        if (GetBlockListSize(pass, view, canvas, scale,
+                             BlockListRoom(pass, view, scale, m_main.Project.File.BlockTop), layout))
+            DrawBlockList(pass, canvas, scale, layout, position.x(), position.y(), origin.x(), origin.y());
     };
     connect(m_main.Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     for (QAction* action : {m_main.Actions.ActionCopy2ClipMeta, m_main.Actions.ActionCopy2ClipBMP,

@@ -138,8 +138,12 @@ void TKvStrGrid::SetFixedRows(int value)
 
 void TKvStrGrid::SetRowCount(int value)
 {
+    const int before = RowCount();
     TStringGrid::SetRowCount(value);
-    UpdateScrollRange();
+    // A new size has set the scroll range already; a table that grows a row at a time would
+    // set it twice a row.
+    if (RowCount() == before)
+        UpdateScrollRange();
 }
 
 void TKvStrGrid::SetColCount(int value)

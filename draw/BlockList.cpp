@@ -12,6 +12,8 @@
 
 #include <QSize>
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 #include <span>
 
@@ -23,21 +25,6 @@ int StyleCell(const QStringList& cells, int col, int fallback)
     bool ok = false;
     const int v = cells.value(col).trimmed().toInt(&ok);
     return ok ? v : fallback;
-}
-
-// The listed block rows, in grid order.
-std::vector<TBlockRowData> ListedBlocks(TDrawPass& pass, const TGraphView& view)
-{
-    std::vector<TBlockRowData> out;
-    if (!view.Model)
-        return out;
-    const TStringGridModel& grid = *view.Model->StrGridBlock;
-    for (int i = 1; i < grid.RowCount(); ++i) {
-        TBlockRowData block;
-        if (GetBlockRow(pass, view, i, false, block) && (block.Flags & TBlockFlags::bfListed))
-            out.push_back(std::move(block));
-    }
-    return out;
 }
 
 void UseCanvas(TDrawPass& pass, TCanvas& canvas, double scale)
@@ -57,39 +44,85 @@ void DrawPolygon(TDrawPass& pass, TCanvas& canvas, std::initializer_list<QPoint>
 
 } // namespace
 
-bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth,
-                      int& boxHeight, int& totalWidth, int& totalHeight)
+int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop)
+{
+    const double s = scale > 0 ? scale : pass.DrawScale;
+    if (!view.Model || !(s > 0))
+        return INT_MAX;
+    const TStringGridModel& pos = *view.Model->StrGridPos;
+    const int layoutRow = pos.Row();
+    if (layoutRow < 1 || layoutRow >= pos.RowCount())
+        return INT_MAX;
+    const double room = (view.Model->PaperSize(layoutRow).Height * 100.0 - pageTop) * s;
+    return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
+}
+
+bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
+                      TBlockListLayout& layout)
 {
     std::optional<TDrawContextSaver> saver;
     if (&canvas != pass.ScreenCanvas)
         saver.emplace(pass);
     UseCanvas(pass, canvas, scale);
+    if (!view.Model)
+        return false;
     const TDrawOption& option = CurrentDrawOption(pass);
     const double s = pass.DrawScale;
-    const std::vector<TBlockRowData> blocks = ListedBlocks(pass, view);
-    if (blocks.empty())
-        return false;
+    const int shadow = option.Frame == 2 || option.Frame == 3 ? TruncToInt(s * option.Shadow) : 0;
+    const TStringGridModel& grid = *view.Model->StrGridBlock;
+    TBlockListLayout out;
     int w = 0, h = 0;
-    for (const TBlockRowData& block : blocks) {
+    bool full = false;
+    for (int i = 1; i < grid.RowCount(); ++i) {
+        int flags = 0;
+        if (full) {
+            // Past the sheet's bottom the rest are only counted: a name that cannot be shown
+            // is never measured.
+            if (GetBlockRowFlags(pass, view, i, flags) && (flags & TBlockFlags::bfListed))
+                ++out.LeftOut;
+            continue;
+        }
+        TBlockListEntry entry;
+        if (!GetBlockRow(pass, view, i, false, entry.Block) || !(entry.Block.Flags & TBlockFlags::bfListed))
+            continue;
         const QSize size =
-            MeasureTextBlock(pass, block.Cells.value(TBlockRow::BlockName), option.BlockFont, 0);
+            MeasureTextBlock(pass, entry.Block.Cells.value(TBlockRow::BlockName), option.BlockFont, 0);
+        const int nextH = TruncToInt(h + s * option.Space2 + size.height());
+        if (!out.Entries.empty() && TruncToInt(s * 2 * option.Space + nextH) + shadow > room) {
+            full = true;
+            ++out.LeftOut;
+            continue;
+        }
         w = std::max(w, size.width());
-        h = TruncToInt(h + s * option.Space2 + size.height());
+        h = nextH;
+        entry.Height = size.height();
+        out.Entries.push_back(std::move(entry));
     }
-    boxWidth = TruncToInt(s * (option.LineLen + 3 * option.Space) + w);
-    boxHeight = TruncToInt(s * 2 * option.Space + h);
-    totalWidth = boxWidth;
-    totalHeight = boxHeight;
-    if (option.Frame == 2 || option.Frame == 3) {
-        totalWidth += TruncToInt(s * option.Shadow);
-        totalHeight += TruncToInt(s * option.Shadow);
-    }
+    if (out.Entries.empty())
+        return false;
+    out.BoxWidth = TruncToInt(s * (option.LineLen + 3 * option.Space) + w);
+    out.BoxHeight = TruncToInt(s * 2 * option.Space + h);
+    out.TotalWidth = out.BoxWidth + shadow;
+    out.TotalHeight = out.BoxHeight + shadow;
+    layout = std::move(out);
     return true;
 }
 
-void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int boxWidth,
-                   int boxHeight, int totalWidth, int totalHeight, int left, int top, int originX,
-                   int originY)
+bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth,
+                      int& boxHeight, int& totalWidth, int& totalHeight)
+{
+    TBlockListLayout layout;
+    if (!GetBlockListSize(pass, view, canvas, scale, INT_MAX, layout))
+        return false;
+    boxWidth = layout.BoxWidth;
+    boxHeight = layout.BoxHeight;
+    totalWidth = layout.TotalWidth;
+    totalHeight = layout.TotalHeight;
+    return true;
+}
+
+void DrawBlockList(TDrawPass& pass, TCanvas& canvas, double scale, const TBlockListLayout& layout, int left,
+                   int top, int originX, int originY)
 {
     std::optional<TDrawContextSaver> saver;
     if (&canvas != pass.ScreenCanvas)
@@ -98,7 +131,8 @@ void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, dou
     const double s = pass.DrawScale;
     pass.DrawOrigin = QPoint(TruncToInt(originX * s), TruncToInt(originY * s));
     const TDrawOption& option = CurrentDrawOption(pass);
-    const int a = boxWidth, b = boxHeight, c = totalWidth, d = totalHeight, l = left, t = top;
+    const int a = layout.BoxWidth, b = layout.BoxHeight, c = layout.TotalWidth, d = layout.TotalHeight;
+    const int l = left, t = top;
 
     TFont font = option.BlockFont;
     SetPenWidth(pass, option.FrameW);
@@ -135,11 +169,12 @@ void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, dou
                  QPoint(l + a - m, t + m)});
 
     int y = TruncToInt(t + s * option.Space);
-    for (const TBlockRowData& block : ListedBlocks(pass, view)) {
+    for (const TBlockListEntry& entry : layout.Entries) {
+        const TBlockRowData& block = entry.Block;
         const QStringList& cells = block.Cells;
         const QString name = cells.value(TBlockRow::BlockName);
         // Measured as for the box: the comment is never drawn, so it takes no room either.
-        const int h = MeasureTextBlock(pass, name, option.BlockFont, 0).height();
+        const int h = entry.Height;
         const int right = TruncToInt(l + s * (option.LineLen + 2 * option.Space));
         // The sample takes the page's origin off itself.
         DrawStyleSample(pass, canvas, s, l, y, right, y + h, block.Flags,
@@ -155,4 +190,17 @@ void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, dou
                      true, clWhite, false, 0, 0, 0);
         y = TruncToInt(y + s * option.Space2 + h);
     }
+}
+
+void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int boxWidth,
+                   int boxHeight, int totalWidth, int totalHeight, int left, int top, int originX,
+                   int originY)
+{
+    TBlockListLayout layout;
+    GetBlockListSize(pass, view, canvas, scale, INT_MAX, layout);
+    layout.BoxWidth = boxWidth;
+    layout.BoxHeight = boxHeight;
+    layout.TotalWidth = totalWidth;
+    layout.TotalHeight = totalHeight;
+    DrawBlockList(pass, canvas, scale, layout, left, top, originX, originY);
 }

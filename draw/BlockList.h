@@ -1,5 +1,10 @@
 #pragma once
 
+#include "draw/Series.h"
+
+#include <climits>
+#include <vector>
+
 struct TDrawPass;
 
 class TCanvas;
@@ -13,14 +18,49 @@ struct TGraphView;
 // Sizes are device pixels at the scale (device pixels per page unit; 0 or less keeps
 // DrawScale); the lengths of the drawing options are page units.
 
-// The box (boxWidth, boxHeight) and the whole image with its shadow (totalWidth, totalHeight);
-// false, with the sizes untouched, when no block is listed.
+// A listed block and the height of its row.
+struct TBlockListEntry
+{
+    TBlockRowData Block;
+    int Height = 0;
+};
+
+// A list laid out for a canvas and scale: the box (BoxWidth, BoxHeight), the whole image with
+// its shadow (TotalWidth, TotalHeight), the entries that have room and how many listed blocks
+// after them have none.
+struct TBlockListLayout
+{
+    int BoxWidth = 0;
+    int BoxHeight = 0;
+    int TotalWidth = 0;
+    int TotalHeight = 0;
+    std::vector<TBlockListEntry> Entries;
+    int LeftOut = 0;
+};
+
+// The device pixels from a list whose top lies at pageTop (page units) down to the bottom of
+// the sheet of the model's chosen page layout, at the scale; INT_MAX when no layout is chosen.
+int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop);
+
+// Lays the list out with its whole image at most room pixels high: the entries stop at the
+// last one that fits (the first is always shown) and the rest are counted, never measured.
+// False, with the layout untouched, when no block is listed.
+bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
+                      TBlockListLayout& layout);
+
+// The box (boxWidth, boxHeight) and the whole image with its shadow (totalWidth, totalHeight)
+// of the list of every listed block; false, with the sizes untouched, when no block is listed.
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int& boxWidth,
                       int& boxHeight, int& totalWidth, int& totalHeight);
 
-// Draws the list with its box at (left, top) on the canvas, given the sizes GetBlockListSize
-// answered for the same canvas and scale; originX, originY is the page position (page units)
-// of the canvas's device origin, 0 for the list's own image.
+// Draws a laid-out list with its box at (left, top) on the canvas at the scale it was laid out
+// for; originX, originY is the page position (page units) of the canvas's device origin, 0 for
+// the list's own image.
+void DrawBlockList(TDrawPass& pass, TCanvas& canvas, double scale, const TBlockListLayout& layout, int left,
+                   int top, int originX, int originY);
+
+// Draws the list of every listed block, given the sizes GetBlockListSize answered for the same
+// canvas and scale.
 void DrawBlockList(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int boxWidth,
                    int boxHeight, int totalWidth, int totalHeight, int left, int top, int originX,
                    int originY);

@@ -230,18 +230,23 @@ QString BeyondLimitNote(const TGraphModel& model, double limit, const std::vecto
         .arg(FloatToStr(limit), parts.join(QStringLiteral(", ")));
 }
 
-// The device box the block list will take over the page, when it is drawn.
+// The device box the block list will take over the page, when it is drawn; the blocks it has
+// no room for on the sheet are noted.
 std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
 {
     if (!view.BlockListAt || !(pass.DrawScale > 0))
         return std::nullopt;
-    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
-    if (!GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale, boxWidth, boxHeight, width,
-                          height))
+    TBlockListLayout layout;
+    if (!GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale,
+                          BlockListRoom(pass, view, pass.DrawScale, view.BlockListAt->y()), layout))
         return std::nullopt;
+    if (layout.LeftOut > 0)
+        NoteNoRoomOnSheet(pass, QStringLiteral("%1 of %2 entries of the block list")
+                                    .arg(layout.LeftOut)
+                                    .arg(layout.LeftOut + qsizetype(layout.Entries.size())));
     const int left = ToDeviceX(pass, view.BlockListAt->x());
     const int top = ToDeviceY(pass, view.BlockListAt->y());
-    return TRect(left, top, left + width, top + height);
+    return TRect(left, top, left + layout.TotalWidth, top + layout.TotalHeight);
 }
 
 // Draws the panels once the context is set; false when the page cannot be drawn. work is the

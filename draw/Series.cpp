@@ -867,6 +867,19 @@ bool StreamPolyline(TDrawPass& pass, const TGraphView& view, const TBlockRowData
 
 namespace {
 
+// Whether grid row `row` is switched on, has a data table and an integer flags cell (a bad
+// one noted when note is set), read where the cells lie.
+bool BlockRowOn(TDrawPass& pass, const TGraphView& view, int row, int& flags, bool note)
+{
+    const TStringGridModel& grid = *view.Model->StrGridBlock;
+    if (!ReadStrictIntCell(grid.Cells(TBlockRow::dSW, row), flags)) {
+        if (note)
+            NoteSkippedElement(pass, QStringLiteral("block row %1 flags").arg(row));
+        return false;
+    }
+    return grid.Cells(TBlockRow::sw, row) == QStringLiteral("on") && view.Model->BlockTable(row) != nullptr;
+}
+
 // GetBlockRow, with a bad flags cell noted only when note is set.
 bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out, bool note)
 {
@@ -874,14 +887,10 @@ bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, 
     out.Row = reverse ? grid.RowCount() - i : i;
     out.Table = view.Model->BlockTable(out.Row);
     out.Cells.clear();
+    out.Cells.reserve(grid.ColCount());
     for (int c = 0; c < grid.ColCount(); ++c)
         out.Cells.append(grid.Cells(c, out.Row));
-    if (!ReadStrictIntCell(out.Cells.value(TBlockRow::dSW), out.Flags)) {
-        if (note)
-            NoteSkippedElement(pass, QStringLiteral("block row %1 flags").arg(out.Row));
-        return false;
-    }
-    return out.Cells.value(TBlockRow::sw) == QStringLiteral("on") && out.Table != nullptr;
+    return BlockRowOn(pass, view, out.Row, out.Flags, note);
 }
 
 } // namespace
@@ -889,6 +898,11 @@ bool LoadBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, 
 bool GetBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out)
 {
     return LoadBlockRow(pass, view, i, reverse, out, true);
+}
+
+bool GetBlockRowFlags(TDrawPass& pass, const TGraphView& view, int i, int& flags)
+{
+    return BlockRowOn(pass, view, i, flags, true);
 }
 
 bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& table, int k)
@@ -1222,8 +1236,12 @@ int MarkThreads(const TDrawPass& pass, const TBlockPoints& points)
         return 1;
     if (pass.Threads > 0)
         return std::clamp(points.Count(), 1, pass.Threads);
+    // Asking for the cores reads a system file: a page of many small blocks would ask once a block.
+    const int runs = points.Count() / PointsPerThread;
+    if (runs <= 1)
+        return 1;
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return std::clamp(points.Count() / PointsPerThread, 1, std::min(cores, MostThreads));
+    return std::clamp(runs, 1, std::min(cores, MostThreads));
 }
 
 // The marks of the points inside the area, of each device pixel only the last, without a
@@ -1520,13 +1538,17 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
 
 } // namespace
 
-long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit, int threads)
+long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit,
+                           int threads)
 {
     // Runs of a quarter million rows a thread, up to four: a drawing of ten million rows walks
     // three such columns after it has drawn, and one thread took a tenth of a second for them.
     constexpr std::size_t RowsPerThread = std::size_t(1) << 18;
     constexpr int MostThreads = 4;
-    if (threads <= 0) {
+    if (threads <= 0 && rows / RowsPerThread <= 1) {
+        // Asking for the cores reads a system file; a small block never needs them.
+        threads = 1;
+    } else if (threads <= 0) {
         const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
         threads = int(std::min<std::size_t>(rows / RowsPerThread, std::size_t(std::min(cores, MostThreads))));
     }
@@ -1594,8 +1616,8 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             const double* cells = table.ColumnCells(column);
             if (!cells)
                 continue;
-            const long long beyond =
-                CountBeyondLimit(cells, std::size_t(table.GetRowCount()), std::size_t(table.Stride()), limit, 0);
+            const long long beyond = CountBeyondLimit(cells, std::size_t(table.GetRowCount()),
+                                                      std::size_t(table.Stride()), limit, 0);
             if (beyond > 0)
                 counts[column] += beyond;
         }

@@ -67,6 +67,8 @@ struct TBlockRowData
 // True when the block is switched on (cell 0 exactly "on"), has a data table and its flags
 // cell is an integer; a flags cell that is not one skips the row and is noted.
 bool GetBlockRow(TDrawPass& pass, const TGraphView& view, int i, bool reverse, TBlockRowData& out);
+// What GetBlockRow answers for step i in grid order, and the flags, without copying the cells.
+bool GetBlockRowFlags(TDrawPass& pass, const TGraphView& view, int i, int& flags);
 // Whether the block's value rectangle touches the plot area of panel k. On a logarithmic axis
 // a block whose smallest value is not positive still shows its positive values.
 bool IsBlockVisible(TDrawPass& pass, const TGraphView& view, const TDoubleTbl& table, int k);
@@ -109,7 +111,8 @@ struct TValuesBeyondLimit
 // How many of `rows` cells, one every `stride` doubles from `cells`, hold a value whose
 // magnitude reaches the limit (NaN and MissingValue are no value); on `threads` threads, or
 // as many as the rows are worth when 0.
-long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit, int threads);
+long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t stride, double limit,
+                           int threads);
 // Counts them over the switched-on blocks: in the X column, and in the column of every Y or
 // right-hand axis drawn (ranged, hasRight) that shows the block as a line or as marks. Cells
 // that hold no value (MissingValue) are none of them. Rows in axis-table order, counts above 0.

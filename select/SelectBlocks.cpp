@@ -393,12 +393,10 @@ void TGraphModel::ClearBlocks()
     TStringGridModel& g = *StrGridBlock;
     ClearUndo();
     g.SetFixedRows(0);
-    while (g.RowCount() > 1) {
-        const int last = g.RowCount() - 1;
-        TakeBlockTable(last);
-        g.ClearRowCells(last);
-        g.SetRowCount(last);
-    }
+    // The rows go in one resize: one a time resized the grid and its scroll bars once a block.
+    for (int row = g.RowCount() - 1; row >= 1; --row)
+        TakeBlockTable(row);
+    g.SetRowCount(1);
     if (Hooks.BlocksCleared)
         Hooks.BlocksCleared();
 }

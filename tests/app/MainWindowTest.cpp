@@ -10,6 +10,7 @@
 #include "app/PsetDlg.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/Metafile.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -1124,6 +1125,56 @@ TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
         << title.Left << "," << title.Top << " " << title.Width() << "x" << title.Height()
         << " under the list at " << list.x() << "," << list.y() << " " << list.width() << "x"
         << list.height();
+}
+
+// The sample project over a data file with a new station on every line, 400 blocks: the block
+// list on the view ends above the sheet's bottom edge, with the last entry that fits, and the
+// status bar says how many entries had no room.
+TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
+    for (int i = 0; i < 400; ++i)
+        lines.append(QStringLiteral("S%1,2024-05-%2 %3:00,%4,%5,1011.0")
+                         .arg(i, 4, 10, QLatin1Char('0'))
+                         .arg(1 + i / 12 % 28, 2, 10, QLatin1Char('0'))
+                         .arg(2 * (i % 12), 2, 10, QLatin1Char('0'))
+                         .arg(5 + i % 13 * 0.5)
+                         .arg(50 + i % 30));
+    Dir.Write(QStringLiteral("weather.csv"), lines.join(u'\n').toLatin1());
+    WriteAutoRangedSample(samples, Dir);
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    DialogSeam::Reset();
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    ASSERT_EQ(Form->Project.Model().StrGridBlock->RowCount(), 401);
+    const QRegularExpressionMatch said =
+        QRegularExpression(
+            QStringLiteral("^No room on the sheet, left out: (\\d+) of 400 entries of the block list\\.$"))
+            .match(Form->statusBar()->currentMessage());
+    ASSERT_TRUE(said.hasMatch()) << Form->statusBar()->currentMessage().toStdString();
+    const int leftOut = said.captured(1).toInt();
+    EXPECT_GT(leftOut, 200);
+    EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+
+    // The list's image ends on the page, less than two of its rows above the bottom.
+    const QRect page = Form->Image1->geometry();
+    const QRect list = Form->ImageB->geometry();
+    ASSERT_FALSE(list.isEmpty());
+    const int row = list.height() / (400 - leftOut);
+    EXPECT_LE(list.bottom(), page.bottom()) << list.bottom() << " below " << page.bottom();
+    EXPECT_GT(list.bottom() + 2 * row, page.bottom()) << list.bottom() << " far above " << page.bottom();
+
+    // An exported page holds the same entries: the picture's list ends on its sheet too.
+    const QString exported = Dir.File(QStringLiteral("page.emf"));
+    ASSERT_TRUE(Form->Output.ExportImage(exported, true));
+    TMetafile metafile;
+    ASSERT_TRUE(metafile.LoadFromFile(exported));
+    TRecordingDevice device(page.size());
+    TCanvas canvas(&device);
+    ASSERT_TRUE(metafile.DrawOn(canvas, TRect(0, 0, page.width(), page.height())));
+    const QStringList names = device.Lines().filter(QStringLiteral("weather(S"));
+    EXPECT_EQ(names.size(), 400 - leftOut) << names.join(u'\n').toStdString();
 }
 
 // The sample project over a millisecond of readings a tenth of a millisecond apart: the view

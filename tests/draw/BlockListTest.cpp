@@ -1,6 +1,7 @@
 // The block list: its size from the listed names, its frame styles and its rows of samples
 // and names.
 #include "draw/BlockList.h"
+#include "draw/Graph.h"
 #include "draw/RectCells.h"
 #include "select/DrawOption.h"
 #include "tests/draw/DrawTestHelpers.h"
@@ -162,6 +163,128 @@ TEST_F(BlockList, NamesFollowTheirSamplesInTheBlockColourOrTheFontColour)
     texts = Calls(QStringLiteral("TextOut"));
     for (const QString& t : texts)
         EXPECT_TRUE(t.contains(QStringLiteral(",0x00123456,"))) << t.toStdString();
+}
+
+// Many blocks on the sheet of the default layout: every tenth is not marked for the list and
+// every tenth from the fifth is switched off, so 480 of the 600 are listed.
+class BlockListOnTheSheet : public drawtest::RecordingContext
+{
+protected:
+    void SetUp() override
+    {
+        RecordingContext::SetUp();
+        SetCurrentDrawOption(Pass, &Option);
+        Pass.AnyPanelHasRight = false;
+        for (int i = 0; i < Count; ++i) {
+            const QString name = QStringLiteral("b%1").arg(i, 4, 10, QLatin1Char('0'));
+            const int row = Page.AddBlock(name, {{double(i), double(i)}, {i + 1.0, i + 2.0}});
+            Page.SetBlock(row, TBlockRow::BlockName, name);
+            Page.SetBlock(row, TBlockRow::dSW, i % 10 == 0 ? 3 : 7);
+            if (i % 10 == 5)
+                Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
+            if (i % 10 != 0 && i % 10 != 5)
+                Listed.append(name);
+        }
+        Page.Model.AssignAxis(drawtest::TPageModel::AxisRow(1), TAxisId::X);
+        Page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
+        SheetHeight = Page.Model.PaperSize(Page.Model.StrGridPos->Row()).Height * 100;
+    }
+
+    // The box height of the first n listed names, added up as the list adds its rows.
+    int BoxHeight(int n)
+    {
+        int h = 0;
+        for (int i = 0; i < n; ++i)
+            h = TruncToInt(h + S * Option.Space2 +
+                           MeasureTextBlock(Pass, Listed[i], Option.BlockFont, S).height());
+        return TruncToInt(S * 2 * Option.Space + h);
+    }
+
+    static constexpr double S = 0.1;
+    static constexpr int Count = 600;
+    TDrawOption Option;
+    drawtest::TPageModel Page{2};
+    QStringList Listed;
+    int SheetHeight = 0;
+};
+
+// The list stops at the last entry that fits above the sheet's bottom, shadow and all, and
+// only counts the rest; a list whose top lies at the bottom still shows its first entry.
+TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
+{
+    ASSERT_EQ(Listed.size(), 480);
+    ASSERT_EQ(SheetHeight, 29700);
+    const struct
+    {
+        int top; // page units
+        int frame;
+    } cases[] = {{1500, 1}, {1500, 3}, {20000, 2}, {29300, 0}, {29700, 1}};
+    for (const auto& c : cases) {
+        Option.Frame = c.frame;
+        const int shadow = c.frame >= 2 ? TruncToInt(S * Option.Shadow) : 0;
+        const int room = BlockListRoom(Pass, Page.View, S, c.top);
+        EXPECT_EQ(room, TruncToInt((SheetHeight - c.top) * S)) << c.top;
+        TBlockListLayout layout;
+        ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, room, layout)) << c.top;
+        const int shown = int(layout.Entries.size());
+        ASSERT_GE(shown, 1) << c.top;
+        ASSERT_LT(shown, Listed.size()) << c.top;
+        EXPECT_EQ(shown + layout.LeftOut, Listed.size()) << c.top;
+        for (int i = 0; i < shown; ++i)
+            ASSERT_EQ(layout.Entries[i].Block.Cells.value(TBlockRow::BlockName), Listed[i])
+                << c.top << " " << i;
+        EXPECT_EQ(layout.BoxHeight, BoxHeight(shown)) << c.top;
+        EXPECT_EQ(layout.TotalHeight, layout.BoxHeight + shadow) << c.top;
+        if (shown > 1) {
+            EXPECT_LE(layout.TotalHeight, room) << c.top;
+        }
+        EXPECT_GT(BoxHeight(shown + 1) + shadow, room) << c.top;
+
+        // Drawn, it holds those names and no more, and its box ends where the layout said.
+        const int top = TruncToInt(c.top * S);
+        Device.Clear();
+        DrawBlockList(Pass, Canvas, S, layout, 10, top, 0, 0);
+        const QStringList texts = Calls(QStringLiteral("TextOut"));
+        ASSERT_EQ(texts.size(), shown) << c.top;
+        EXPECT_TRUE(texts.last().contains(QStringLiteral("\"%1\"").arg(Listed[shown - 1])))
+            << texts.last().toStdString();
+        const QStringList polygons = Calls(QStringLiteral("Polygon"));
+        ASSERT_FALSE(polygons.isEmpty());
+        const int boxBottom = polygons.last().section(u' ', 2, 2).section(u',', 1, 1).toInt();
+        EXPECT_LT(boxBottom, top + layout.BoxHeight) << polygons.last().toStdString();
+        if (shown > 1) {
+            EXPECT_LE(boxBottom, TruncToInt(SheetHeight * S)) << c.top;
+        }
+    }
+    // Without a sheet to end on the list holds every listed block.
+    TBlockListLayout all;
+    ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, INT_MAX, all));
+    EXPECT_EQ(int(all.Entries.size()), Listed.size());
+    EXPECT_EQ(all.LeftOut, 0);
+    EXPECT_EQ(all.BoxHeight, BoxHeight(Listed.size()));
+}
+
+// The page drawing says how many entries of the list had no room, beside the other texts the
+// sheet had no room for; a list that fits says nothing.
+TEST_F(BlockListOnTheSheet, ThePageSaysHowManyEntriesHadNoRoom)
+{
+    Page.View.BlockListAt = QPoint(1500, 20000);
+    TBlockListLayout layout;
+    ASSERT_TRUE(
+        GetBlockListSize(Pass, Page.View, Canvas, S, BlockListRoom(Pass, Page.View, S, 20000), layout));
+    ASSERT_GT(layout.LeftOut, 0);
+    TDrawResult result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
+    ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+    EXPECT_EQ(result.LeftOut,
+              QStringLiteral("No room on the sheet, left out: %1 of 480 entries of the block list.")
+                  .arg(layout.LeftOut));
+
+    // Only the first few listed: they fit, and nothing is said.
+    for (int row = 10; row < Page.Model.StrGridBlock->RowCount(); ++row)
+        Page.SetBlock(row, TBlockRow::sw, QStringLiteral("off"));
+    result = DrawGraph(Pass, Canvas, Page.View, S, QPoint(0, 0));
+    ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+    EXPECT_TRUE(result.LeftOut.isEmpty()) << result.LeftOut.toStdString();
 }
 
 } // namespace
