@@ -4,12 +4,10 @@
 
 #include "app/Main.h"
 #include "app/MainMouse.h"
-#include "dialogs/LegendWindow.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -89,14 +87,7 @@ void TAnnotationPlacement::SetPlacementMode(bool normal, QAction* action)
 
 void TAnnotationPlacement::ShowAnnotationPage(TLegendKind kind)
 {
-    // The annotation window declares no meta-object of its own, so a search by its type would
-    // take any dock window (the fit results, the selection window): only a real one will do.
-    for (QDockWidget* dock : m_main.findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock)) {
-            window->SetActivePage(kind);
-            break;
-        }
-    }
+    m_main.ShowAnnotationPage(kind);
 }
 
 void TAnnotationPlacement::SelectAnnotationRow(TPickCode code)

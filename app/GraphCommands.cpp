@@ -42,10 +42,7 @@ void TGraphCommands::Build()
                        m_main.Actions.ActionBlockSelect, m_main.Actions.ActionPosSelect})
         connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
     connect(m_main.Actions.ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
-    connect(m_main.Actions.ActionLegendWindow, &QAction::triggered, this, [this] {
-        if (m_main.ShowLegendWindow)
-            m_main.ShowLegendWindow();
-    });
+    connect(m_main.Actions.ActionLegendWindow, &QAction::triggered, this, [this] { m_main.ShowLegendWindow(); });
     // Graph menu: the windows and one item per axis, enabled while the axis has a row.
     m_main.Actions.GraphMenu->addSeparator();
     for (QAction* a : {m_main.Actions.ActionSelectWindow, m_main.Actions.ActionAxisSelect,
@@ -99,8 +96,7 @@ void TGraphCommands::Build()
 
 void TGraphCommands::ActionSelectExecute(int tag)
 {
-    if (m_main.ShowSelectWindow)
-        m_main.ShowSelectWindow(tag - 1);
+    m_main.ShowSelectWindow(tag - 1);
 }
 
 int TGraphCommands::AxisRowForMenuTag(int tag) const
@@ -122,7 +118,7 @@ void TGraphCommands::KEditAxisClick(int tag)
 {
     const int row = AxisRowForMenuTag(tag);
     TStringGridModel& axes = *m_main.Project.Model().StrGridAxis;
-    if (row < 0 || row >= axes.RowCount() || !m_main.EditSelectionRow)
+    if (row < 0 || row >= axes.RowCount())
         return;
     axes.SetRow(row);
     m_main.EditSelectionRow(0);
@@ -131,8 +127,7 @@ void TGraphCommands::KEditAxisClick(int tag)
 void TGraphCommands::ActionPosEditExecute()
 {
     // The current layout row stays what it is.
-    if (m_main.EditSelectionRow)
-        m_main.EditSelectionRow(2);
+    m_main.EditSelectionRow(2);
 }
 
 void TGraphCommands::GraphMenuExecute()

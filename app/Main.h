@@ -13,6 +13,7 @@
 #include "app/RemoteCommands.h"
 #include "app/TabCommands.h"
 #include "app/ViewState.h"
+#include "app/WindowServices.h"
 #include "common/LazyWindow.h"
 #include "common/MessageSink.h"
 #include "data/DataFiles.h"
@@ -67,7 +68,15 @@ class TMainProjectHost;
 // wires them, shows the project's values and answers the project's questions (through its host,
 // MainProject.cpp). The commands of the menus are small collaborators it owns (Files, Tabs,
 // Remote, Graph, Placement, Watch, Output, Desktop), each given the window.
-class TFormMain : public QMainWindow, public TMessageSink
+class TFormMain : public QMainWindow,
+                  public TMessageSink,
+                  public TStatusLine,
+                  public TGraphRedraw,
+                  public TCommandStates,
+                  public TMainTimer,
+                  public TRecentListChecks,
+                  public TToolWindowServices,
+                  public TToolWindowSite
 {
     Q_OBJECT
 
@@ -132,7 +141,7 @@ public:
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }
     void DisableProjectUI();
-    void EnableDataUI();
+    void EnableDataUI() override;
     // A project is bound: its caption, and its data commands enabled.
     void EnableProjectUI();
     // No project any more: an empty view and the program's own caption.
@@ -141,7 +150,7 @@ public:
     void ClearViewPictures();
     // A plain value of the project shown on the widget that shows it.
     void ShowProjectValue(TProjectChange change, TMainCheck item);
-    void UpdateCaption();
+    void UpdateCaption() override;
     bool Modified() const { return Project.Modified(); }
     void EnableSave() { Project.SetModified(true); }
 
@@ -177,19 +186,19 @@ public:
     std::unique_ptr<TDeadLinkChecks> DeadLinks;
     // The splash of the command-line opening at start; null otherwise.
     std::unique_ptr<TFormSplash> Splash;
-    // The windows of other parts, joined as they are built: the selection window on a page
-    // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window.
-    std::function<void(int page)> ShowSelectWindow;
-    // The parameter editor of the current row of a page of the selection window (0 axes,
-    // 1 blocks, 2 layouts), as the window's own Property command opens it.
-    std::function<void(int page)> EditSelectionRow;
-    std::function<void()> ShowLegendWindow;
+    // The tool windows, reached through the window that owns them once it has joined them
+    // (ToolWindows.h); until then, and after they went, these do nothing.
+    void ShowSelectWindow(int page) override;
+    void EditSelectionRow(int page) override;
+    void ShowLegendWindow() override;
+    void ShowAnnotationPage(TLegendKind kind) override;
+    void JoinToolWindows(TToolWindowServices* tools) override;
     void ViewMenuExecute();
     void About2Click();
     void JvxSlider1Change(int value);
     void JvxSlider1Changed();
     // Starts the dead-link checks of the recent lists: 0 both, 1 projects, 2 data files.
-    void StartDeadLinkChecks(int which);
+    void StartDeadLinkChecks(int which) override;
     // Scrolls the view by a 32nd of its height, down for a negative delta.
     void ScrollViewByWheel(int delta);
     void SetSplashPath(const QString& path);
@@ -202,8 +211,8 @@ public:
     void ComboBoxSizeChange();
     void NSizeChangeClick(int tag);
     // With a sender a pending zoom range is dropped.
-    void ActionDrawExecute(bool withSender);
-    void RedrawGraph();
+    void ActionDrawExecute(bool withSender) override;
+    void RedrawGraph() override;
     void DrawBlockImage();
     // What the page drawing, the block list and the cursor readout read of this window.
     TGraphView CurrentGraphView();
@@ -234,7 +243,7 @@ public:
     int Tell(const TUserMessage& message) override;
 
     // What data reading and the project ask of the window.
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     // Something the start found wrong around the program (settings it cannot keep, remote
     // commands that are off): on the status bar once the command-line files are read, so that
     // their reading does not wipe it.
@@ -242,6 +251,7 @@ public:
     void BeginHourglass();
     void EndHourglass();
     void SetTimerEnabled(bool enabled);
+    QTimer& MainTimer() override;
 
     // The selection window's block rows, the template row 0 included.
     int BlockRowCount() const;
@@ -298,6 +308,7 @@ private:
     bool m_waitCursorShown = false;
     void ShowDeferredWaitCursor();
     std::unique_ptr<TMainProjectHost> m_projectHost;
+    TToolWindowServices* m_toolWindows = nullptr;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;
 };

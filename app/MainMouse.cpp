@@ -473,8 +473,7 @@ void TMainMouse::OpenBlockEditor(int row)
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
     m_main.Project.Model().StrGridBlock->SetRow(row);
-    if (m_main.EditSelectionRow)
-        m_main.EditSelectionRow(1);
+    m_main.EditSelectionRow(1);
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)
