@@ -156,9 +156,9 @@ public:
 
     // ---- commands with one purpose each, owned and wired by the window --------------------
     // The File menu (FileCommands.h).
-    TFileCommands Files{*this};
+    TFileCommands Files{*this, *this, Project, Actions, *this, *this, *this, FormatFileDlg, Desktop};
     // The file type's registration and the version check (DesktopCommands.h).
-    TDesktopCommands Desktop{*this};
+    TDesktopCommands Desktop{*this, *this, Project};
 
     // ---- graph tabs (TabCommands.h): the tab bar shows the project's tabs ----------------
     TTabCommands Tabs{*this};
@@ -204,7 +204,7 @@ public:
     void SetSplashPath(const QString& path);
 
     // ---- timer, paste and re-reading (DataWatch.h) -------------------------------------
-    TDataWatch Watch{*this};
+    TDataWatch Watch{*this, Project, Actions, *this, *this, *this, *this};
 
     // The view.
     void TabControl1Resize();
