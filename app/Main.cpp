@@ -260,10 +260,7 @@ TFormMain::~TFormMain()
 
 QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setProperty("Tag", tag);
-    return action;
+    return ::MakeAction(*this, name, caption, tag);
 }
 
 void TFormMain::BuildActions()

@@ -76,7 +76,9 @@ class TFormMain : public QMainWindow,
                   public TMainTimer,
                   public TRecentListChecks,
                   public TToolWindowServices,
-                  public TToolWindowSite
+                  public TToolWindowSite,
+                  public TSettingsWriter,
+                  public TDockSites
 {
     Q_OBJECT
 
@@ -115,6 +117,7 @@ public:
     TResizeDockSite* ResizeDockSiteR;
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
+    std::array<TResizeDockSite*, 3> DockSites() override { return {ResizeDockSiteR, ResizeDockSiteL, ResizeDockSiteB}; }
     TLazyWindow<TFormatFileDlg> FormatFileDlg;
     // Menus and commands.
     TMainActions Actions;
@@ -133,7 +136,7 @@ public:
     // Writes the settings file (as UTF-8 when a line needs it). A write that fails keeps the
     // old file whole and tells the user why; the message has no owner window when the window
     // is going.
-    bool WriteSettingsFile(bool windowGoing = false);
+    bool WriteSettingsFile(bool windowGoing = false) override;
     // Runs once, when the going window has written the settings file: nothing the end must
     // keep is left after that (the program may end there).
     std::function<void()> SettingsWritten;
@@ -177,7 +180,7 @@ public:
     void KeepPaintingWhileReading();
 
     // ---- the Graph and Option menus (GraphCommands.h) ------------------------------------
-    TGraphCommands Graph{*this};
+    TGraphCommands Graph{*this, Project, Actions, *this, *this, *this, *this};
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
     // The fit-result window, made hidden with the main window.

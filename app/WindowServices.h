@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
+
 class QString;
 class QTimer;
+class TFont;
+class TResizeDockSite;
 enum class TLegendKind;
 
 // What the main window's partners (the command objects it owns) ask of it, one small role
@@ -93,4 +97,36 @@ public:
 
 protected:
     ~TToolWindowSite() = default;
+};
+
+// The program's settings file, written now.
+class TSettingsWriter
+{
+public:
+    // False when the write failed (the user was told why).
+    virtual bool WriteSettingsFile(bool windowGoing) = 0;
+
+protected:
+    ~TSettingsWriter() = default;
+};
+
+// The main window's dock sites: right, left and bottom.
+class TDockSites
+{
+public:
+    virtual std::array<TResizeDockSite*, 3> DockSites() = 0;
+
+protected:
+    ~TDockSites() = default;
+};
+
+// The font dialog for the main window's other windows: the font changes only when the user
+// confirms.
+class TFontChooser
+{
+public:
+    virtual bool ChooseFont(TFont& font) = 0;
+
+protected:
+    ~TFontChooser() = default;
 };
