@@ -78,7 +78,8 @@ class TFormMain : public QMainWindow,
                   public TToolWindowServices,
                   public TToolWindowSite,
                   public TSettingsWriter,
-                  public TDockSites
+                  public TDockSites,
+                  public TPlacementSurface
 {
     Q_OBJECT
 
@@ -234,7 +235,11 @@ public:
     std::unique_ptr<TMainMouse> MouseEditing;
     TViewMouse& ViewMouse();
     // Annotations placed with the mouse (AnnotationPlacement.h).
-    TAnnotationPlacement Placement{*this};
+    TAnnotationPlacement Placement{*this, Project, Actions, *this, *this};
+    QMenuBar& PlacementMenuBar() override;
+    void SetPlacementButtonsEnabled(bool enabled) override;
+    void SetViewPlacement(TPlacement placement) override;
+    void RepaintStatusBar() override;
     // The pointer's values on the status bar (X, Y, right-hand axis), each panel wide enough.
     void ShowReadout(const QString& x, const QString& y, const QString& r);
 

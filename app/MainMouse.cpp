@@ -534,3 +534,25 @@ TViewMouse& TFormMain::ViewMouse()
 {
     return MouseEditing->Mouse;
 }
+
+QMenuBar& TFormMain::PlacementMenuBar()
+{
+    return *menuBar();
+}
+
+void TFormMain::SetPlacementButtonsEnabled(bool enabled)
+{
+    ToolButtonOpenKVX->setEnabled(enabled);
+    ToolButtonOpen->setEnabled(enabled);
+    ImageB->setEnabled(enabled);
+}
+
+void TFormMain::SetViewPlacement(TPlacement placement)
+{
+    ViewMouse().SetPlacement(placement);
+}
+
+void TFormMain::RepaintStatusBar()
+{
+    statusBar()->repaint();
+}

@@ -2,11 +2,13 @@
 
 #include <array>
 
+class QMenuBar;
 class QString;
 class QTimer;
 class TFont;
 class TResizeDockSite;
 enum class TLegendKind;
+enum class TPlacement;
 
 // What the main window's partners (the command objects it owns) ask of it, one small role
 // each. A partner is handed the roles it uses and nothing more, so that its header names no
@@ -129,4 +131,21 @@ public:
 
 protected:
     ~TFontChooser() = default;
+};
+
+// What a placement of an annotation with the mouse switches in the window: the menu bar gives
+// way to the reduced menu, the buttons beside it are off, and a click on the view places.
+class TPlacementSurface
+{
+public:
+    virtual QMenuBar& PlacementMenuBar() = 0;
+    // The open buttons and the block picture.
+    virtual void SetPlacementButtonsEnabled(bool enabled) = 0;
+    // What a click on the view places now.
+    virtual void SetViewPlacement(TPlacement placement) = 0;
+    // The status bar painted now, with the hint of the mode.
+    virtual void RepaintStatusBar() = 0;
+
+protected:
+    ~TPlacementSurface() = default;
 };
