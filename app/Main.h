@@ -79,7 +79,8 @@ class TFormMain : public QMainWindow,
                   public TToolWindowSite,
                   public TSettingsWriter,
                   public TDockSites,
-                  public TPlacementSurface
+                  public TPlacementSurface,
+                  public TGraphTabBar
 {
     Q_OBJECT
 
@@ -165,7 +166,8 @@ public:
     TDesktopCommands Desktop{*this, *this, Project};
 
     // ---- graph tabs (TabCommands.h): the tab bar shows the project's tabs ----------------
-    TTabCommands Tabs{*this};
+    TTabCommands Tabs{*this, Project, Actions, *this, *this};
+    TKvTabControl& TabBar() override { return *TabControl1; }
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
     TRemoteCommands Remote{*this};

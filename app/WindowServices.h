@@ -6,6 +6,7 @@ class QMenuBar;
 class QString;
 class QTimer;
 class TFont;
+class TKvTabControl;
 class TResizeDockSite;
 enum class TLegendKind;
 enum class TPlacement;
@@ -148,4 +149,14 @@ public:
 
 protected:
     ~TPlacementSurface() = default;
+};
+
+// The tab bar of the graph tabs, made with the window's view.
+class TGraphTabBar
+{
+public:
+    virtual TKvTabControl& TabBar() = 0;
+
+protected:
+    ~TGraphTabBar() = default;
 };
