@@ -80,7 +80,8 @@ class TFormMain : public QMainWindow,
                   public TSettingsWriter,
                   public TDockSites,
                   public TPlacementSurface,
-                  public TGraphTabBar
+                  public TGraphTabBar,
+                  public TViewPicture
 {
     Q_OBJECT
 
@@ -221,7 +222,7 @@ public:
     void RedrawGraph() override;
     void DrawBlockImage();
     // What the page drawing, the block list and the cursor readout read of this window.
-    TGraphView CurrentGraphView();
+    TGraphView CurrentGraphView() override;
     // The axis values under the pointer in the status bar.
     void Image1MouseMove(QPoint point);
     void StatusBarMainResize();
@@ -246,7 +247,9 @@ public:
     void ShowReadout(const QString& x, const QString& y, const QString& r);
 
     // ---- printing, image export and the clipboard (PrintExport.h) -----------------------
-    TPrintExport Output{*this};
+    TPrintExport Output{*this, *this, Project, View, Actions, *this, Tabs, *this, *this};
+    TGraphImage& ViewImage() override { return *Image1; }
+    QComboBox& SizeBox() override { return *ComboBoxSize; }
 
     // The one way messages of data reading, the model, the project and the drawing reach the
     // user: a box over this window (or the active one), or the status bar.

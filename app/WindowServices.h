@@ -2,10 +2,13 @@
 
 #include <array>
 
+class QComboBox;
 class QMenuBar;
 class QString;
 class QTimer;
 class TFont;
+class TGraphImage;
+struct TGraphView;
 class TKvTabControl;
 class TResizeDockSite;
 enum class TLegendKind;
@@ -159,4 +162,16 @@ public:
 
 protected:
     ~TGraphTabBar() = default;
+};
+
+// The graph view's picture, the size box above it and what the drawing reads of the view.
+class TViewPicture
+{
+public:
+    virtual TGraphImage& ViewImage() = 0;
+    virtual QComboBox& SizeBox() = 0;
+    virtual TGraphView CurrentGraphView() = 0;
+
+protected:
+    ~TViewPicture() = default;
 };
