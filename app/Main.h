@@ -81,7 +81,8 @@ class TFormMain : public QMainWindow,
                   public TDockSites,
                   public TPlacementSurface,
                   public TGraphTabBar,
-                  public TViewPicture
+                  public TViewPicture,
+                  public TViewSizing
 {
     Q_OBJECT
 
@@ -171,13 +172,13 @@ public:
     TKvTabControl& TabBar() override { return *TabControl1; }
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
-    TRemoteCommands Remote{*this};
+    TRemoteCommands Remote{{*this, Project, View, *this, *this, *this, *this, *this, *this, *this, Files, Tabs, Output}};
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;
     // The start has left the view's first drawing until the other processes that were waiting
     // are served.
-    bool ViewDrawingDeferred() const { return m_viewDrawingDeferred; }
+    bool ViewDrawingDeferred() const override { return m_viewDrawingDeferred; }
     // A long read of data gives the window its turn now and then: it paints (its last picture)
     // and takes in other processes' commands, which wait until the read ends; the user's input
     // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
@@ -215,7 +216,7 @@ public:
 
     // The view.
     void TabControl1Resize();
-    void ComboBoxSizeChange();
+    void ComboBoxSizeChange() override;
     void NSizeChangeClick(int tag);
     // With a sender a pending zoom range is dropped.
     void ActionDrawExecute(bool withSender) override;
@@ -325,11 +326,6 @@ private:
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;
 };
-
-// True for the extensions of image files an annotation can show.
-bool IsImageFileName(const QString& path);
-// True when the extension names a picture type TPrintExport::ExportImage writes.
-bool IsExportPictureName(const QString& path);
 
 // The recent-project list merged with the copy on disk: disk entries the list does not hold go
 // in below the first entry (so several new ones end up in reverse order) until the first entry

@@ -95,3 +95,6 @@ private:
     TGraphTabBar& m_bar;
     TViewPicture& m_picture;
 };
+
+// True when the extension names a picture type TPrintExport::ExportImage writes.
+bool IsExportPictureName(const QString& path);

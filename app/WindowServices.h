@@ -175,3 +175,15 @@ public:
 protected:
     ~TViewPicture() = default;
 };
+
+// The view's size: the size box's choice applied, unless the start has left the view's first
+// drawing for later.
+class TViewSizing
+{
+public:
+    virtual bool ViewDrawingDeferred() const = 0;
+    virtual void ComboBoxSizeChange() = 0;
+
+protected:
+    ~TViewSizing() = default;
+};
