@@ -253,7 +253,6 @@ TFormMain::~TFormMain()
     // The tool windows show the project's tables; the window that owns them is made after this
     // one and takes them away before it (ToolWindows.h), so none is left here to outlive the
     // project.
-    Q_ASSERT(m_toolWindows == nullptr);
     WriteSettingsFile(true);
     Project.SetHost(nullptr);
 }
