@@ -14,7 +14,8 @@
 
 TAnnotationPlacement::TAnnotationPlacement(QWidget& window, TProject& project, TMainActions& actions,
                                            TPlacementSurface& surface, TToolWindowServices& tools)
-    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_surface(surface), m_tools(tools)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_surface(surface),
+      m_tools(tools)
 {
 }
 
@@ -32,8 +33,7 @@ void TAnnotationPlacement::Build()
     m_actions.CancelAddLegend->setVisible(false);
     m_surface.PlacementMenuBar().addAction(m_actions.CancelAddLegend);
     connect(m_actions.CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
-    for (QAction* action :
-         {m_actions.ActionAddArrow, m_actions.ActionAddText, m_actions.ActionAddFile}) {
+    for (QAction* action : {m_actions.ActionAddArrow, m_actions.ActionAddText, m_actions.ActionAddFile}) {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action] {
             // The action's own toggle is undone: the command decides the checked state.
@@ -75,12 +75,11 @@ void TAnnotationPlacement::SetPlacementMode(bool normal, QAction* action)
     // The reduced menu: the main menu's entries give way to "&Cancel".
     for (QAction* item : m_surface.PlacementMenuBar().actions())
         item->setVisible(item == m_actions.CancelAddLegend ? !normal : normal);
-    for (QAction* a :
-         {m_actions.ActionOpenKVX, m_actions.ActionNewKVX, m_actions.ActionOpenData,
-          m_actions.ActionPasteFromClip, m_actions.ActionPrint, m_actions.ActionCopy2ClipMeta,
-          m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput, m_actions.ActionDraw,
-          m_actions.ActionOptionDlg, m_actions.ActionAddArrow, m_actions.ActionAddText,
-          m_actions.ActionAddFile})
+    for (QAction* a : {m_actions.ActionOpenKVX, m_actions.ActionNewKVX, m_actions.ActionOpenData,
+                       m_actions.ActionPasteFromClip, m_actions.ActionPrint, m_actions.ActionCopy2ClipMeta,
+                       m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput, m_actions.ActionDraw,
+                       m_actions.ActionOptionDlg, m_actions.ActionAddArrow, m_actions.ActionAddText,
+                       m_actions.ActionAddFile})
         a->setEnabled(normal);
     m_surface.SetPlacementButtonsEnabled(normal);
     if (action)

@@ -21,8 +21,8 @@ class TAnnotationPlacement : public QObject
     Q_OBJECT
 
 public:
-    TAnnotationPlacement(QWidget& window, TProject& project, TMainActions& actions, TPlacementSurface& surface,
-                         TToolWindowServices& tools);
+    TAnnotationPlacement(QWidget& window, TProject& project, TMainActions& actions,
+                         TPlacementSurface& surface, TToolWindowServices& tools);
     ~TAnnotationPlacement() override;
 
     // Makes the reduced menu's "&Cancel" and wires the add commands.

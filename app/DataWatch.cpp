@@ -25,8 +25,8 @@
 
 TDataWatch::TDataWatch(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
                        TStatusLine& status, TGraphRedraw& view, TCommandStates& commands)
-    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_timer(timer), m_status(status),
-      m_view(view), m_commands(commands)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_timer(timer),
+      m_status(status), m_view(view), m_commands(commands)
 {
 }
 
@@ -114,8 +114,7 @@ void TDataWatch::Timer1Timer()
             // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
             // as a signed one. A file whose time went back is read only when its size differs.
             const bool newer =
-                age != -1 &&
-                quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
+                age != -1 && quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
         }

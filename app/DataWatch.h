@@ -18,8 +18,8 @@ class TDataWatch : public QObject
     Q_OBJECT
 
 public:
-    TDataWatch(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer, TStatusLine& status,
-               TGraphRedraw& view, TCommandStates& commands);
+    TDataWatch(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+               TStatusLine& status, TGraphRedraw& view, TCommandStates& commands);
     ~TDataWatch() override;
 
     // Connects the timer and the paste command, and starts the timer.

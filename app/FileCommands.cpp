@@ -45,9 +45,10 @@ bool IsArchiveName(const QString& path)
 
 } // namespace
 
-TFileCommands::TFileCommands(QWidget& window, TMessageSink& messages, TProject& project, TMainActions& actions,
-                             TMainTimer& timer, TCommandStates& commands, TRecentListChecks& recent,
-                             TLazyWindow<TFormatFileDlg>& formatDlg, TDesktopCommands& desktop)
+TFileCommands::TFileCommands(QWidget& window, TMessageSink& messages, TProject& project,
+                             TMainActions& actions, TMainTimer& timer, TCommandStates& commands,
+                             TRecentListChecks& recent, TLazyWindow<TFormatFileDlg>& formatDlg,
+                             TDesktopCommands& desktop)
     : m_window(window), m_messages(messages), m_project(project), m_actions(actions), m_timer(timer),
       m_commands(commands), m_recent(recent), m_formatDlg(formatDlg), m_desktop(desktop)
 {
@@ -74,8 +75,7 @@ void TFileCommands::FileMenuExecute(int which)
     }
     if (which != 1) {
         fill(m_project.File.DataFileHistory, m_actions.ActionReOpenData);
-        m_actions.KReOpenData->setEnabled(m_actions.ActionReOpenData[0]->isVisible() &&
-                                               m_project.IsOpen());
+        m_actions.KReOpenData->setEnabled(m_actions.ActionReOpenData[0]->isVisible() && m_project.IsOpen());
         m_actions.ActionDelAllDATA->setEnabled(m_actions.KReOpenData->isEnabled());
     }
     m_recent.StartDeadLinkChecks(which);

@@ -18,9 +18,9 @@ struct TMainActions;
 class TFileCommands
 {
 public:
-    TFileCommands(QWidget& window, TMessageSink& messages, TProject& project, TMainActions& actions, TMainTimer& timer,
-                  TCommandStates& commands, TRecentListChecks& recent, TLazyWindow<TFormatFileDlg>& formatDlg,
-                  TDesktopCommands& desktop);
+    TFileCommands(QWidget& window, TMessageSink& messages, TProject& project, TMainActions& actions,
+                  TMainTimer& timer, TCommandStates& commands, TRecentListChecks& recent,
+                  TLazyWindow<TFormatFileDlg>& formatDlg, TDesktopCommands& desktop);
 
     // Opens a project (tag 0), or starts a new one from a data file (tag 1).
     void ActionOpenKVXExecute(int tag);

@@ -21,8 +21,8 @@
 
 TGraphCommands::TGraphCommands(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
                                TToolWindowServices& tools, TSettingsWriter& settings, TDockSites& docks)
-    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_timer(timer), m_tools(tools),
-      m_settings(settings), m_docks(docks)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_timer(timer),
+      m_tools(tools), m_settings(settings), m_docks(docks)
 {
 }
 
@@ -45,16 +45,15 @@ void TGraphCommands::Build()
         MakeAction(m_window, "ActionPosEdit", QStringLiteral("Positio&n Properties..."));
     m_actions.ActionLegendWindow =
         MakeAction(m_window, "ActionLegendWindow", QStringLiteral("Text/Arrow/ImageFile Select Form(&L)"));
-    for (QAction* a : {m_actions.ActionSelectWindow, m_actions.ActionAxisSelect,
-                       m_actions.ActionBlockSelect, m_actions.ActionPosSelect})
+    for (QAction* a : {m_actions.ActionSelectWindow, m_actions.ActionAxisSelect, m_actions.ActionBlockSelect,
+                       m_actions.ActionPosSelect})
         connect(a, &QAction::triggered, this, [this, a] { ActionSelectExecute(a->property("Tag").toInt()); });
     connect(m_actions.ActionPosEdit, &QAction::triggered, this, [this] { ActionPosEditExecute(); });
     connect(m_actions.ActionLegendWindow, &QAction::triggered, this, [this] { m_tools.ShowLegendWindow(); });
     // Graph menu: the windows and one item per axis, enabled while the axis has a row.
     m_actions.GraphMenu->addSeparator();
-    for (QAction* a : {m_actions.ActionSelectWindow, m_actions.ActionAxisSelect,
-                       m_actions.ActionBlockSelect, m_actions.ActionPosSelect,
-                       m_actions.ActionPosEdit, m_actions.ActionLegendWindow})
+    for (QAction* a : {m_actions.ActionSelectWindow, m_actions.ActionAxisSelect, m_actions.ActionBlockSelect,
+                       m_actions.ActionPosSelect, m_actions.ActionPosEdit, m_actions.ActionLegendWindow})
         m_actions.GraphMenu->addAction(a);
     m_actions.AxisMenu = m_actions.GraphMenu->addMenu(QStringLiteral("Axis Pr&operties"));
     m_actions.AxisMenu->setObjectName(QStringLiteral("AxisMenu"));
@@ -83,7 +82,7 @@ void TGraphCommands::Build()
                                               "  &Scale Text...", "  &Axis Text..."};
     for (int tag = 1; tag <= 5; ++tag) {
         QAction* item = MakeAction(m_window, ("OptionPage" + QByteArray::number(tag)).constData(),
-                                          QString::fromLatin1(pages[static_cast<size_t>(tag - 1)]), tag);
+                                   QString::fromLatin1(pages[static_cast<size_t>(tag - 1)]), tag);
         m_actions.OptionMenu->insertAction(m_actions.MIniSameDir, item);
         connect(item, &QAction::triggered, this, [this, tag] { ActionOptionDlgExecute(tag); });
     }

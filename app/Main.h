@@ -121,7 +121,10 @@ public:
     TResizeDockSite* ResizeDockSiteR;
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
-    std::array<TResizeDockSite*, 3> DockSites() override { return {ResizeDockSiteR, ResizeDockSiteL, ResizeDockSiteB}; }
+    std::array<TResizeDockSite*, 3> DockSites() override
+    {
+        return {ResizeDockSiteR, ResizeDockSiteL, ResizeDockSiteB};
+    }
     TLazyWindow<TFormatFileDlg> FormatFileDlg;
     // Menus and commands.
     TMainActions Actions;
@@ -172,7 +175,8 @@ public:
     TKvTabControl& TabBar() override { return *TabControl1; }
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
-    TRemoteCommands Remote{{*this, Project, View, *this, *this, *this, *this, *this, *this, *this, Files, Tabs, Output}};
+    TRemoteCommands Remote{
+        {*this, Project, View, *this, *this, *this, *this, *this, *this, *this, Files, Tabs, Output}};
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;

@@ -57,8 +57,8 @@ void RememberOptionPage(int page)
     g_optionPage = page;
 }
 
-TOptionDlg::TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer, TDockSites& docks,
-                       TFontChooser& fonts)
+TOptionDlg::TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+                       TDockSites& docks, TFontChooser& fonts)
     : QDialog(&window), m_project(project), m_actions(actions), m_timer(timer), m_docks(docks), m_fonts(fonts)
 {
     setObjectName(QStringLiteral("OptionDlg"));
@@ -478,8 +478,7 @@ void TOptionDlg::JvComboEditButtonClick(int tag)
     if (tag != 1 && tag != 2)
         return;
     TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
-    const TFont* font =
-        tag == 1 ? &m_project.DrawOption.Title1Font : &m_project.DrawOption.Title2Font;
+    const TFont* font = tag == 1 ? &m_project.DrawOption.Title1Font : &m_project.DrawOption.Title2Font;
     EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
 }
 

@@ -26,8 +26,8 @@ struct TMainActions;
 class TOptionDlg : public QDialog
 {
 public:
-    TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer, TDockSites& docks,
-               TFontChooser& fonts);
+    TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+               TDockSites& docks, TFontChooser& fonts);
 
     QTabWidget* PageControl1;
     QPushButton* OKBtn;

@@ -90,8 +90,8 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
                            TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
                            TViewPicture& picture)
-    : QObject(&window), m_window(window), m_messages(messages), m_project(project), m_view(view), m_actions(actions),
-      m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
+    : QObject(&window), m_window(window), m_messages(messages), m_project(project), m_view(view),
+      m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
 {
 }
 
@@ -109,10 +109,8 @@ void TPrintExport::Build()
         auto dialog = std::make_unique<TPrnSetDlg>(&m_window);
         dialog->PaperCode = [this] { return CurrentPaperCode(m_project.Model()); };
         dialog->CheckBoxBW->setChecked(m_project.Checked(TMainCheck::SoftGrayScale));
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_actions.ActionSoftGrayScale,
-                &QAction::setChecked);
-        connect(m_actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW,
-                &QCheckBox::setChecked);
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_actions.ActionSoftGrayScale, &QAction::setChecked);
+        connect(m_actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);
         };
@@ -133,8 +131,8 @@ void TPrintExport::Build()
                           position.x(), position.y(), origin.x(), origin.y());
     };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action : {m_actions.ActionCopy2ClipMeta, m_actions.ActionCopy2ClipBMP,
-                            m_actions.ActionFileOutput})
+    for (QAction* action :
+         {m_actions.ActionCopy2ClipMeta, m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput})
         connect(action, &QAction::triggered, this,
                 [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
@@ -342,14 +340,14 @@ bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.
     TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
-    const TDrawResult result =
-        DrawGraph(pass, canvas, view, scale, origin,
-                  TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax});
+    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
+                                         TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
     ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
-        m_messages.Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
+        m_messages.Tell(
+            TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
 }
 
@@ -444,7 +442,8 @@ bool IsExportPictureName(const QString& path)
 
 bool TPrintExport::ExportImage(const QString& path, bool quiet)
 {
-    return WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture, m_picture.ViewImage().size());
+    return WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
+                        m_picture.ViewImage().size());
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
@@ -457,8 +456,8 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(),
-                         size.height(), left, top, 0, 0);
+        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
+                         left, top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||

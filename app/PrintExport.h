@@ -32,8 +32,9 @@ class TPrintExport : public QObject
     Q_OBJECT
 
 public:
-    TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view, TMainActions& actions,
-                 TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar, TViewPicture& picture);
+    TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
+                 TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
+                 TViewPicture& picture);
     ~TPrintExport() override;
 
     // Connects the Print and Output commands and makes the print dialog on its first use.

@@ -191,8 +191,7 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
-                saved =
-                    QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::Ask);
+                saved = QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::Ask);
                 if (saved)
                     m_project.SetModified(false);
             }
@@ -357,7 +356,7 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
         }
     } else {
         result = m_project.IsProjectFile(path, true) ? m_project.Open(path, true, false, mode)
-                                                  : m_project.OpenData(path);
+                                                     : m_project.OpenData(path);
     }
     m_commands.EnableDataUI();
     return result;

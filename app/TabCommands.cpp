@@ -53,25 +53,22 @@ void TTabCommands::Build()
         MakeAction(m_window, "ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
     m_actions.ActionRenameTab = MakeAction(m_window, "ActionRenameTab", QStringLiteral("&Rename Tab"));
     m_actions.ActionTab = MakeAction(m_window, "ActionTab", QStringLiteral("&Tab"));
-    for (QAction* a :
-         {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter, m_actions.ActionAddTab})
+    for (QAction* a : {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter, m_actions.ActionAddTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
     for (QAction* a : {m_actions.ActionForwardTab, m_actions.ActionBackwardTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
     connect(m_actions.ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
-    connect(m_actions.ActionRenameTab, &QAction::triggered, this,
-            [this] { m_bar.TabBar().GoEditTabName(); });
+    connect(m_actions.ActionRenameTab, &QAction::triggered, this, [this] { m_bar.TabBar().GoEditTabName(); });
     connect(m_actions.ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
 
     const auto fill = [this](QMenu* menu) {
-        for (QAction* a : {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter,
-                           m_actions.ActionDeleteTab})
+        for (QAction* a : {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter, m_actions.ActionDeleteTab})
             menu->addAction(a);
         menu->addSeparator();
-        for (QAction* a : {m_actions.ActionForwardTab, m_actions.ActionBackwardTab,
-                           m_actions.ActionRenameTab})
+        for (QAction* a :
+             {m_actions.ActionForwardTab, m_actions.ActionBackwardTab, m_actions.ActionRenameTab})
             menu->addAction(a);
         menu->addSeparator();
         menu->addAction(m_actions.ActionScaleTab);
@@ -80,15 +77,13 @@ void TTabCommands::Build()
     m_actions.TabMenu = new QMenu(QStringLiteral("&Tab"), &m_window);
     m_actions.TabMenu->setObjectName(QStringLiteral("TabMenu"));
     fill(m_actions.TabMenu);
-    m_actions.GraphMenu->insertMenu(m_actions.GraphMenu->actions().value(0),
-                                         m_actions.TabMenu);
+    m_actions.GraphMenu->insertMenu(m_actions.GraphMenu->actions().value(0), m_actions.TabMenu);
     m_actions.PopupMenu2 = new QMenu(&m_window);
     m_actions.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     fill(m_actions.PopupMenu2);
     m_bar.TabBar().setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&m_bar.TabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        m_actions.PopupMenu2->popup(m_bar.TabBar().mapToGlobal(pos));
-    });
+    connect(&m_bar.TabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_actions.PopupMenu2->popup(m_bar.TabBar().mapToGlobal(pos)); });
 
     m_bar.TabBar().OnChanging = [this](TKvTabControl*, bool& allow) { TabControl1Changing(allow); };
     m_bar.TabBar().OnChange = [this](TKvTabControl*) { TabControl1Change(); };
@@ -99,9 +94,7 @@ void TTabCommands::Build()
     m_bar.TabBar().OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
         TabControl1TabAdded(index, name);
     };
-    m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int from, int to) {
-        m_project.Tabs.Move(from, to);
-    };
+    m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int from, int to) { m_project.Tabs.Move(from, to); };
     m_bar.TabBar().OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
         // The bar puts the new text up itself (and marks the project modified).
         const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
@@ -167,8 +160,7 @@ void TTabCommands::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
     m_project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    m_project.Model().ApplySettingHis(his, blocks,
-                                           m_project.Checked(TMainCheck::ScaleEveryTab) != alt);
+    m_project.Model().ApplySettingHis(his, blocks, m_project.Checked(TMainCheck::ScaleEveryTab) != alt);
     m_project.File.BlockLeft = his.BlockLeft;
     m_project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)

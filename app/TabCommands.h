@@ -26,7 +26,8 @@ class TTabCommands : public QObject
     Q_OBJECT
 
 public:
-    TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar, TGraphRedraw& view);
+    TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar,
+                 TGraphRedraw& view);
     ~TTabCommands() override;
 
     // Makes the tab commands, their menus, and wires the tab bar to the project's tabs.

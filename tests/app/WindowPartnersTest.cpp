@@ -133,8 +133,8 @@ TEST_F(DataWatchPartner, AFileThatIsGoneIsSaidOnceAndDrawsNothing)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         Watch.Timer1Timer();
-        EXPECT_EQ(Status.Texts,
-                  QStringList{QStringLiteral("gone.csv: the file is missing; the last data read stay shown.")});
+        EXPECT_EQ(Status.Texts, QStringList{QStringLiteral(
+                                    "gone.csv: the file is missing; the last data read stay shown.")});
         EXPECT_EQ(View.Redraws, 0);
         EXPECT_TRUE(Timer.Timer.isActive());
     }
@@ -144,7 +144,8 @@ TEST_F(DataWatchPartner, AFileThatIsGoneIsSaidOnceAndDrawsNothing)
     file.close();
     Watch.Timer1Timer();
     ASSERT_EQ(Status.Texts.size(), 2);
-    EXPECT_EQ(Status.Texts.back(), QStringLiteral("gone.csv: the file is empty; the last data read stay shown."));
+    EXPECT_EQ(Status.Texts.back(),
+              QStringLiteral("gone.csv: the file is empty; the last data read stay shown."));
     EXPECT_EQ(View.Redraws, 0);
 }
 
@@ -191,7 +192,7 @@ TEST_F(GraphCommandsPartner, WindowCommandsReachTheToolWindowsOnTheirPages)
 {
     const struct
     {
-        QAction* TMainActions::* Action;
+        QAction* TMainActions::*Action;
         const char* Call;
     } cases[] = {
         {&TMainActions::ActionSelectWindow, "select -1"}, {&TMainActions::ActionAxisSelect, "select 0"},
@@ -253,11 +254,11 @@ class PlacementPartner : public ::testing::Test, private WithApplication
 protected:
     void SetUp() override
     {
-        for (QAction** a :
-             {&Actions.ActionOpenKVX, &Actions.ActionNewKVX, &Actions.ActionOpenData, &Actions.ActionPasteFromClip,
-              &Actions.ActionPrint, &Actions.ActionCopy2ClipMeta, &Actions.ActionCopy2ClipBMP,
-              &Actions.ActionFileOutput, &Actions.ActionDraw, &Actions.ActionOptionDlg, &Actions.ActionAddArrow,
-              &Actions.ActionAddText, &Actions.ActionAddFile})
+        for (QAction** a : {&Actions.ActionOpenKVX, &Actions.ActionNewKVX, &Actions.ActionOpenData,
+                            &Actions.ActionPasteFromClip, &Actions.ActionPrint, &Actions.ActionCopy2ClipMeta,
+                            &Actions.ActionCopy2ClipBMP, &Actions.ActionFileOutput, &Actions.ActionDraw,
+                            &Actions.ActionOptionDlg, &Actions.ActionAddArrow, &Actions.ActionAddText,
+                            &Actions.ActionAddFile})
             *a = MakeAction(Window, "command", QStringLiteral("command"));
         FileMenu = Surface.Bar.addMenu(QStringLiteral("&File"));
         Placement.Build();
@@ -278,7 +279,7 @@ TEST_F(PlacementPartner, AnAddCommandSwitchesTheSurfaceAndCancelSwitchesItBack)
 {
     const struct
     {
-        QAction* TMainActions::* Action;
+        QAction* TMainActions::*Action;
         TPlacement Placement;
     } cases[] = {
         {&TMainActions::ActionAddArrow, TPlacement::Arrow},
