@@ -67,7 +67,8 @@ class TMainProjectHost;
 // project, its plain values and its operations live in Project; the window owns widgets and
 // wires them, shows the project's values and answers the project's questions (through its host,
 // MainProject.cpp). The commands of the menus are small collaborators it owns (Files, Tabs,
-// Remote, Graph, Placement, Watch, Output, Desktop), each given the window.
+// Remote, Graph, Placement, Watch, Output, Desktop), each given the project, the commands and
+// only the roles of the window it uses (WindowServices.h), which the window plays itself.
 class TFormMain : public QMainWindow,
                   public TMessageSink,
                   public TStatusLine,
