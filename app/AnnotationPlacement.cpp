@@ -2,19 +2,22 @@
 // way, and the annotation window brought to the page of a kind.
 #include "app/AnnotationPlacement.h"
 
-#include "app/Main.h"
-#include "app/MainMouse.h"
-#include "dialogs/LegendWindow.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
+#include "app/ViewMouse.h"
 #include "platform/ui/GridModel.h"
 #include "select/Legend.h"
 
 #include <QAction>
-#include <QDockWidget>
 #include <QMenuBar>
-#include <QStatusBar>
-#include <QToolButton>
+#include <QWidget>
 
-TAnnotationPlacement::TAnnotationPlacement(TFormMain& main) : QObject(&main), m_main(main) {}
+TAnnotationPlacement::TAnnotationPlacement(QWidget& window, TProject& project, TMainActions& actions,
+                                           TPlacementSurface& surface, TToolWindowServices& tools)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_surface(surface),
+      m_tools(tools)
+{
+}
 
 TAnnotationPlacement::~TAnnotationPlacement() = default;
 
@@ -25,13 +28,12 @@ TLegendKind TAnnotationPlacement::KindOfPick(TPickCode code)
 
 void TAnnotationPlacement::Build()
 {
-    m_main.Actions.CancelAddLegend = new QAction(QStringLiteral("&Cancel"), &m_main);
-    m_main.Actions.CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
-    m_main.Actions.CancelAddLegend->setVisible(false);
-    m_main.menuBar()->addAction(m_main.Actions.CancelAddLegend);
-    connect(m_main.Actions.CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
-    for (QAction* action :
-         {m_main.Actions.ActionAddArrow, m_main.Actions.ActionAddText, m_main.Actions.ActionAddFile}) {
+    m_actions.CancelAddLegend = new QAction(QStringLiteral("&Cancel"), &m_window);
+    m_actions.CancelAddLegend->setObjectName(QStringLiteral("CancelAddLegend"));
+    m_actions.CancelAddLegend->setVisible(false);
+    m_surface.PlacementMenuBar().addAction(m_actions.CancelAddLegend);
+    connect(m_actions.CancelAddLegend, &QAction::triggered, this, [this] { CancelAddLegendClick(); });
+    for (QAction* action : {m_actions.ActionAddArrow, m_actions.ActionAddText, m_actions.ActionAddFile}) {
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action] {
             // The action's own toggle is undone: the command decides the checked state.
@@ -49,17 +51,17 @@ void TAnnotationPlacement::ActionAddLegendExecute(QAction* action)
         action->setToolTip(QStringLiteral("Cancel"));
         PendingAddAction = action;
         SetPlacementMode(false, action);
-        m_main.ViewMouse().SetPlacement(action == m_main.Actions.ActionAddArrow  ? TPlacement::Arrow
-                                        : action == m_main.Actions.ActionAddText ? TPlacement::Text
-                                                                                 : TPlacement::Image);
+        m_surface.SetViewPlacement(action == m_actions.ActionAddArrow  ? TPlacement::Arrow
+                                   : action == m_actions.ActionAddText ? TPlacement::Text
+                                                                       : TPlacement::Image);
     } else {
         action->setChecked(false);
         action->setToolTip(SavedAddHint);
         PendingAddAction = nullptr;
         SetPlacementMode(true, nullptr);
-        m_main.ViewMouse().SetPlacement(TPlacement::None);
+        m_surface.SetViewPlacement(TPlacement::None);
     }
-    m_main.statusBar()->repaint();
+    m_surface.RepaintStatusBar();
 }
 
 void TAnnotationPlacement::CancelAddLegendClick()
@@ -71,39 +73,29 @@ void TAnnotationPlacement::CancelAddLegendClick()
 void TAnnotationPlacement::SetPlacementMode(bool normal, QAction* action)
 {
     // The reduced menu: the main menu's entries give way to "&Cancel".
-    for (QAction* item : m_main.menuBar()->actions())
-        item->setVisible(item == m_main.Actions.CancelAddLegend ? !normal : normal);
-    for (QAction* a :
-         {m_main.Actions.ActionOpenKVX, m_main.Actions.ActionNewKVX, m_main.Actions.ActionOpenData,
-          m_main.Actions.ActionPasteFromClip, m_main.Actions.ActionPrint, m_main.Actions.ActionCopy2ClipMeta,
-          m_main.Actions.ActionCopy2ClipBMP, m_main.Actions.ActionFileOutput, m_main.Actions.ActionDraw,
-          m_main.Actions.ActionOptionDlg, m_main.Actions.ActionAddArrow, m_main.Actions.ActionAddText,
-          m_main.Actions.ActionAddFile})
+    for (QAction* item : m_surface.PlacementMenuBar().actions())
+        item->setVisible(item == m_actions.CancelAddLegend ? !normal : normal);
+    for (QAction* a : {m_actions.ActionOpenKVX, m_actions.ActionNewKVX, m_actions.ActionOpenData,
+                       m_actions.ActionPasteFromClip, m_actions.ActionPrint, m_actions.ActionCopy2ClipMeta,
+                       m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput, m_actions.ActionDraw,
+                       m_actions.ActionOptionDlg, m_actions.ActionAddArrow, m_actions.ActionAddText,
+                       m_actions.ActionAddFile})
         a->setEnabled(normal);
-    m_main.ToolButtonOpenKVX->setEnabled(normal);
-    m_main.ToolButtonOpen->setEnabled(normal);
-    m_main.ImageB->setEnabled(normal);
+    m_surface.SetPlacementButtonsEnabled(normal);
     if (action)
         action->setEnabled(true);
 }
 
 void TAnnotationPlacement::ShowAnnotationPage(TLegendKind kind)
 {
-    // The annotation window declares no meta-object of its own, so a search by its type would
-    // take any dock window (the fit results, the selection window): only a real one will do.
-    for (QDockWidget* dock : m_main.findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock)) {
-            window->SetActivePage(kind);
-            break;
-        }
-    }
+    m_tools.ShowAnnotationPage(kind);
 }
 
 void TAnnotationPlacement::SelectAnnotationRow(TPickCode code)
 {
     const TLegendKind kind = KindOfPick(code);
     ShowAnnotationPage(kind);
-    TStringGridModel& grid = m_main.Project.Annotations().Grid(kind);
+    TStringGridModel& grid = m_project.Annotations().Grid(kind);
     if (PickRow(code) < grid.RowCount())
         grid.SetRow(PickRow(code));
 }

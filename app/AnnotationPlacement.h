@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowServices.h"
 #include "model/LegendTables.h"
 #include "model/PickCodes.h"
 
@@ -7,17 +8,21 @@
 #include <QString>
 
 class QAction;
-class TFormMain;
+class QWidget;
+class TProject;
+struct TMainActions;
 
 // Annotations placed with the mouse: the add commands (arrow, text, image file), the reduced
 // menu while a placement is under way, and the annotation window brought to the page and row of
-// an annotation. Owned by the main window, whose menus and buttons it switches.
+// an annotation. Owned by the main window, whose menus and buttons it switches (the placement
+// surface); the annotation window is reached through the tool windows role.
 class TAnnotationPlacement : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TAnnotationPlacement(TFormMain& main);
+    TAnnotationPlacement(QWidget& window, TProject& project, TMainActions& actions,
+                         TPlacementSurface& surface, TToolWindowServices& tools);
     ~TAnnotationPlacement() override;
 
     // Makes the reduced menu's "&Cancel" and wires the add commands.
@@ -39,5 +44,9 @@ public:
     static TLegendKind KindOfPick(TPickCode code);
 
 private:
-    TFormMain& m_main;
+    QWidget& m_window;
+    TProject& m_project;
+    TMainActions& m_actions;
+    TPlacementSurface& m_surface;
+    TToolWindowServices& m_tools;
 };

@@ -3,7 +3,8 @@
 
 #include "app/DataWatch.h"
 
-#include "app/Main.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
 
 #include "common/MessageDlg.h"
 #include "data/DataFiles.h"
@@ -15,22 +16,28 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
-TDataWatch::TDataWatch(TFormMain& main) : QObject(&main), m_main(main) {}
+TDataWatch::TDataWatch(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+                       TStatusLine& status, TGraphRedraw& view, TCommandStates& commands)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_timer(timer),
+      m_status(status), m_view(view), m_commands(commands)
+{
+}
 
 TDataWatch::~TDataWatch() = default;
 
 void TDataWatch::Start()
 {
-    connect(m_main.Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(m_main.Actions.ActionPasteFromClip, &QAction::triggered, this,
+    connect(&m_timer.MainTimer(), &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(m_actions.ActionPasteFromClip, &QAction::triggered, this,
             [this] { ActionPasteFromClipExecute(); });
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 namespace {
@@ -49,32 +56,32 @@ QString WatchTroubleText(const QString& reference, const QString& why)
 
 void TDataWatch::Timer1Timer()
 {
-    const bool loaded = m_main.Actions.ActionCopy2ClipMeta->isEnabled();
+    const bool loaded = m_actions.ActionCopy2ClipMeta->isEnabled();
     bool text = false;
     if (loaded) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         text = data != nullptr && data->hasText();
     }
-    m_main.Actions.ActionPasteFromClip->setEnabled(loaded && text);
+    m_actions.ActionPasteFromClip->setEnabled(loaded && text);
 
     // Only while no operation shows a cursor of its own.
-    if (!m_main.Project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
+    if (!m_project.DrawOption.bAutoRead || QApplication::overrideCursor() != nullptr)
         return;
-    m_main.Timer1->stop();
+    m_timer.MainTimer().stop();
     bool changed = false;
     QString trouble;
     // A read that fails takes its file off the lists, so the entries are found again by their
     // reference after every read: a stamp always lands on its own file.
-    const TStringList files = m_main.Project.File.DataFiles;
+    const TStringList files = m_project.File.DataFiles;
     for (int i = 0; i < files.Count(); ++i) {
         const QString reference = files[i];
-        const int before = m_main.Project.File.DataFiles.IndexOf(reference);
-        if (before < 0 || before >= static_cast<int>(m_main.Project.File.DataFileAges.size()))
+        const int before = m_project.File.DataFiles.IndexOf(reference);
+        if (before < 0 || before >= static_cast<int>(m_project.File.DataFileAges.size()))
             continue;
-        const QString path = ResolveDataPath(&m_main.Project.File.Format, reference, true);
+        const QString path = ResolveDataPath(&m_project.File.Format, reference, true);
         const TFileSignature now = FileSignature(path);
-        const auto seen = m_main.Project.File.Watched.find(reference);
-        const bool known = seen != m_main.Project.File.Watched.end();
+        const auto seen = m_project.File.Watched.find(reference);
+        const bool known = seen != m_project.File.Watched.end();
 
         // A file missing, emptied or unreadable for the moment (a logger that truncates and
         // rewrites it, a copy half done) is told once in the status bar; it stays on the
@@ -91,7 +98,7 @@ void TDataWatch::Timer1Timer()
             ::close(fd);
         if (!unfit.isEmpty()) {
             if (!known || !seen->second.Failed || !(seen->second.Signature == now)) {
-                m_main.Project.File.Watched[reference] = {now, true};
+                m_project.File.Watched[reference] = {now, true};
                 trouble = WatchTroubleText(reference, unfit);
             }
             continue;
@@ -107,8 +114,7 @@ void TDataWatch::Timer1Timer()
             // The stamps compare as unsigned numbers: from 2044 on the packed date is negative
             // as a signed one. A file whose time went back is read only when its size differs.
             const bool newer =
-                age != -1 &&
-                quint32(m_main.Project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
+                age != -1 && quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
         }
@@ -116,23 +122,23 @@ void TDataWatch::Timer1Timer()
             continue;
 
         TWatchedRead watch;
-        ReadDataFile(m_main.Project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport,
+        ReadDataFile(m_project.ReadContext(), reference, ReadFlags::Force | ReadFlags::NoMissingReport,
                      false);
-        const int after = m_main.Project.File.DataFiles.IndexOf(reference);
-        if (after >= 0 && after < static_cast<int>(m_main.Project.File.DataFileAges.size()) && age != -1)
-            m_main.Project.File.DataFileAges[static_cast<size_t>(after)] = age;
+        const int after = m_project.File.DataFiles.IndexOf(reference);
+        if (after >= 0 && after < static_cast<int>(m_project.File.DataFileAges.size()) && age != -1)
+            m_project.File.DataFileAges[static_cast<size_t>(after)] = age;
         if (watch.Failed()) {
-            m_main.Project.File.Watched[reference] = {now, true};
+            m_project.File.Watched[reference] = {now, true};
             trouble = WatchTroubleText(reference, watch.Reason());
             continue;
         }
         changed = true;
     }
     if (changed)
-        m_main.RedrawGraph();
+        m_view.RedrawGraph();
     if (!trouble.isEmpty())
-        m_main.SetStatusText(trouble);
-    m_main.Timer1->start();
+        m_status.SetStatusText(trouble);
+    m_timer.MainTimer().start();
 }
 
 void TDataWatch::ActionPasteFromClipExecute()
@@ -147,9 +153,9 @@ void TDataWatch::ActionPasteFromClipExecute()
                            "Save the text as a file and open that instead.")
                 .arg((size + (1 << 20) - 1) >> 20)
                 .arg(MaxPastedChars >> 20),
-            mtError, mbOKOnly, &m_main);
+            mtError, mbOKOnly, &m_window);
         return;
     }
-    ReadDataSource(m_main.Project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
-    m_main.EnableDataUI();
+    ReadDataSource(m_project.ReadContext(), DataSources::Clipboard, nullptr, -1, QString(), QString());
+    m_commands.EnableDataUI();
 }

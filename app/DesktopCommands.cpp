@@ -1,7 +1,7 @@
 // The program's ties to the desktop and the maker.
 #include "app/DesktopCommands.h"
 
-#include "app/Main.h"
+#include "app/Project.h"
 
 #include "app/Icons.h"
 
@@ -14,6 +14,7 @@
 #include "update/WebUpdate.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 namespace {
 
@@ -41,17 +42,17 @@ void TDesktopCommands::OfferFileAssociation()
 {
     // Asked at most once per start: the answer is only stored when the program ends, and a
     // No must not bring the question back at every data file.
-    if (m_associationOffered || ReadFileVersion(*m_main.Settings()) >= AssociationQuestionVersion ||
+    if (m_associationOffered || ReadFileVersion(*m_project.Settings()) >= AssociationQuestionVersion ||
         !GetAssociatedCommand(QStringLiteral("kvx"), false).isEmpty())
         return;
     m_associationOffered = true;
     if (ShowMessageDlg(QStringLiteral("FileExt(kvx) associate to Kurvex?"), mtInformation, mbYesNo,
-                       &m_main) == mrYes)
+                       &m_window) == mrYes)
         associateEXT1Click();
 }
 
 void TDesktopCommands::UpdateCheckClick()
 {
     // Without an address the check says so itself instead of failing to connect.
-    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0, &m_main);
+    CheckWebUpdate(HomePageUrl(), QFileInfo(GetProgramPath()).fileName(), true, 0, &m_messages);
 }

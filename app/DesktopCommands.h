@@ -1,14 +1,19 @@
 #pragma once
 
-class TFormMain;
+class QWidget;
+class TMessageSink;
+class TProject;
 
 // The program's ties to the desktop and the maker: registering ".kvx" so that the desktop opens
 // project files with this program, and the version check from the Help menu. Owned by the main
-// window, over which it asks.
+// window, over which it asks; the project's settings file tells whether the question was seen.
 class TDesktopCommands
 {
 public:
-    explicit TDesktopCommands(TFormMain& main) : m_main(main) {}
+    TDesktopCommands(QWidget& window, TMessageSink& messages, TProject& project)
+        : m_window(window), m_messages(messages), m_project(project)
+    {
+    }
 
     // Registers ".kvx" as this program's project file type for the user; says so when it fails.
     void associateEXT1Click();
@@ -19,7 +24,9 @@ public:
     void UpdateCheckClick();
 
 private:
-    TFormMain& m_main;
+    QWidget& m_window;
+    TMessageSink& m_messages;
+    TProject& m_project;
     // The file-type question was asked in this run.
     bool m_associationOffered = false;
 };

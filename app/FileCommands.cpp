@@ -3,7 +3,9 @@
 #include "app/FileCommands.h"
 
 #include "app/FileChooser.h"
-#include "app/Main.h"
+#include "app/DesktopCommands.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
 #include "common/MessageDlg.h"
 #include "common/TextHelpers.h"
 #include "data/Archive.h"
@@ -17,6 +19,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <utility>
@@ -42,12 +45,19 @@ bool IsArchiveName(const QString& path)
 
 } // namespace
 
-TFileCommands::TFileCommands(TFormMain& main) : m_main(main) {}
+TFileCommands::TFileCommands(QWidget& window, TMessageSink& messages, TProject& project,
+                             TMainActions& actions, TMainTimer& timer, TCommandStates& commands,
+                             TRecentListChecks& recent, TLazyWindow<TFormatFileDlg>& formatDlg,
+                             TDesktopCommands& desktop)
+    : m_window(window), m_messages(messages), m_project(project), m_actions(actions), m_timer(timer),
+      m_commands(commands), m_recent(recent), m_formatDlg(formatDlg), m_desktop(desktop)
+{
+}
 
 void TFileCommands::FileMenuExecute(int which)
 {
     const auto fill = [this](const TStringList& list, std::array<QAction*, 16>& items) {
-        const QFontMetrics metrics(m_main.font());
+        const QFontMetrics metrics(m_window.font());
         const TTextWidth width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
         for (int i = 0; i < RecentSlots; ++i) {
             const bool shown = i < list.Count();
@@ -59,17 +69,16 @@ void TFileCommands::FileMenuExecute(int which)
         }
     };
     if (which != 2) {
-        fill(m_main.Project.ProjectHistory, m_main.Actions.ActionReOpenKvx);
-        m_main.Actions.KReOpenKvx->setEnabled(m_main.Actions.ActionReOpenKvx[0]->isVisible());
-        m_main.Actions.ActionDelAllKVX->setEnabled(m_main.Actions.KReOpenKvx->isEnabled());
+        fill(m_project.ProjectHistory, m_actions.ActionReOpenKvx);
+        m_actions.KReOpenKvx->setEnabled(m_actions.ActionReOpenKvx[0]->isVisible());
+        m_actions.ActionDelAllKVX->setEnabled(m_actions.KReOpenKvx->isEnabled());
     }
     if (which != 1) {
-        fill(m_main.Project.File.DataFileHistory, m_main.Actions.ActionReOpenData);
-        m_main.Actions.KReOpenData->setEnabled(m_main.Actions.ActionReOpenData[0]->isVisible() &&
-                                               m_main.Project.IsOpen());
-        m_main.Actions.ActionDelAllDATA->setEnabled(m_main.Actions.KReOpenData->isEnabled());
+        fill(m_project.File.DataFileHistory, m_actions.ActionReOpenData);
+        m_actions.KReOpenData->setEnabled(m_actions.ActionReOpenData[0]->isVisible() && m_project.IsOpen());
+        m_actions.ActionDelAllDATA->setEnabled(m_actions.KReOpenData->isEnabled());
     }
-    m_main.StartDeadLinkChecks(which);
+    m_recent.StartDeadLinkChecks(which);
 }
 
 void TFileCommands::MIniSameDirClick()
@@ -96,44 +105,44 @@ void TFileCommands::ActionOpenKVXExecute(int tag)
         choice.Filter = Str114;
         choice.Title = Str115;
     }
-    choice.Folder = m_main.Project.File.Format.DataDir;
-    m_main.Timer1->stop();
-    const QStringList chosen = ChooseFiles(&m_main, choice);
+    choice.Folder = m_project.File.Format.DataDir;
+    m_timer.MainTimer().stop();
+    const QStringList chosen = ChooseFiles(&m_window, choice);
     if (!chosen.isEmpty()) {
         const QString path = chosen.front();
         if (tag == 0) {
-            m_main.Project.Open(path, false, false);
+            m_project.Open(path, false, false);
         } else if (IsArchiveName(path)) {
-            TArcOpenDlg dialog(&m_main);
-            dialog.Messages = &m_main;
+            TArcOpenDlg dialog(&m_window);
+            dialog.Messages = &m_messages;
             dialog.ArchiveName = path;
             dialog.MultiSelect = false;
             if (ExecModalDialog(dialog) == QDialog::Accepted && !dialog.FileName.isEmpty())
-                m_main.Project.OpenData(path + u'|' + dialog.FileName);
+                m_project.OpenData(path + u'|' + dialog.FileName);
         } else {
-            m_main.Project.OpenData(path);
+            m_project.OpenData(path);
         }
     }
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 void TFileCommands::ActionOpenDataExecute()
 {
-    if (!m_main.Project.IsOpen())
+    if (!m_project.IsOpen())
         return;
     TFileChoice choice;
-    const QString wild = m_main.Project.File.Format.WildCard;
+    const QString wild = m_project.File.Format.WildCard;
     choice.Filter = Str116 + wild + Str117 + wild + u'|' + Str118;
     choice.MultiSelect = true;
     choice.Title = Str119;
-    choice.Folder = m_main.Project.File.Format.DataDir;
-    m_main.Timer1->stop();
-    const QStringList chosen = ChooseFiles(&m_main, choice);
+    choice.Folder = m_project.File.Format.DataDir;
+    m_timer.MainTimer().stop();
+    const QStringList chosen = ChooseFiles(&m_window, choice);
     if (!chosen.isEmpty()) {
         TStringList files;
         if (chosen.size() == 1 && IsArchiveName(chosen.front())) {
-            TArcOpenDlg dialog(&m_main);
-            dialog.Messages = &m_main;
+            TArcOpenDlg dialog(&m_window);
+            dialog.Messages = &m_messages;
             dialog.ArchiveName = chosen.front();
             dialog.Filter = choice.Filter;
             dialog.MultiSelect = true;
@@ -147,71 +156,71 @@ void TFileCommands::ActionOpenDataExecute()
                 return QString::localeAwareCompare(list[a].toLower(), list[b].toLower());
             });
         }
-        ReadDataFiles(m_main.Project.ReadContext(), files, ReadFlags::AskReopen);
-        m_main.EnableDataUI();
+        ReadDataFiles(m_project.ReadContext(), files, ReadFlags::AskReopen);
+        m_commands.EnableDataUI();
     }
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 void TFileCommands::ActionHistoryOpenExecute()
 {
-    m_main.Project.Open(
-        m_main.Settings()->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
+    m_project.Open(
+        m_project.Settings()->ReadString(QStringLiteral("History"), QStringLiteral("KVX"), QString()), false,
         true);
 }
 
 void TFileCommands::ActionReOpenKvxExecute(int index)
 {
-    if (index < 0 || index >= m_main.Project.ProjectHistory.Count())
+    if (index < 0 || index >= m_project.ProjectHistory.Count())
         return;
     // A copy: offering to save the open project puts it at the top of this same list, which
     // would move another entry under a reference into the list (or free it).
-    const QString path = m_main.Project.ProjectHistory[index];
-    m_main.Project.Open(path, false, false);
+    const QString path = m_project.ProjectHistory[index];
+    m_project.Open(path, false, false);
 }
 
 void TFileCommands::ActionReOpenDataExecute(int index)
 {
-    if (index < 0 || index >= m_main.Project.File.DataFileHistory.Count() || !m_main.Project.IsOpen())
+    if (index < 0 || index >= m_project.File.DataFileHistory.Count() || !m_project.IsOpen())
         return;
     // A recent entry that is loaded and unchanged is read again only when the user says so.
     TStringList files;
-    files.Add(m_main.Project.File.DataFileHistory[index]);
-    ReadDataFiles(m_main.Project.ReadContext(), files, ReadFlags::AskReopen);
-    m_main.EnableDataUI();
-    m_main.Desktop.OfferFileAssociation();
+    files.Add(m_project.File.DataFileHistory[index]);
+    ReadDataFiles(m_project.ReadContext(), files, ReadFlags::AskReopen);
+    m_commands.EnableDataUI();
+    m_desktop.OfferFileAssociation();
 }
 
 bool TFileCommands::ActionSaveKVXExecute(bool withSender)
 {
-    return m_main.Project.File.IsBound() && m_main.Project.Save(QString(), withSender);
+    return m_project.File.IsBound() && m_project.Save(QString(), withSender);
 }
 
 bool TFileCommands::ActionSaveAsKVXExecute()
 {
-    if (!m_main.Project.File.IsBound())
+    if (!m_project.File.IsBound())
         return false;
     TFileChoice choice;
     choice.Filter = Str114;
     choice.FilterIndex = 1;
-    choice.Folder = m_main.Project.File.Format.DataDir;
-    choice.FileName = m_main.Project.File.Format.ProjectName;
-    choice.Title = m_main.Actions.ActionSaveAsKVX->text();
+    choice.Folder = m_project.File.Format.DataDir;
+    choice.FileName = m_project.File.Format.ProjectName;
+    choice.Title = m_actions.ActionSaveAsKVX->text();
     choice.DefaultExt = QStringLiteral("kvx");
     choice.Save = true;
-    m_main.Timer1->stop();
-    const QStringList chosen = ChooseFiles(&m_main, choice);
-    m_main.Timer1->start();
-    return !chosen.isEmpty() && m_main.Project.Save(chosen.front(), true);
+    m_timer.MainTimer().stop();
+    const QStringList chosen = ChooseFiles(&m_window, choice);
+    m_timer.MainTimer().start();
+    return !chosen.isEmpty() && m_project.Save(chosen.front(), true);
 }
 
 void TFileCommands::ActionEditKVXExecute(bool withSender)
 {
-    m_main.Timer1->stop();
-    if (ExecFormatFileDlg(*m_main.FormatFileDlg, m_main.Project.File.Format, withSender) && withSender) {
-        m_main.EnableSave();
-        m_main.Project.File.Ini.Rename(m_main.Project.File.Path(), false);
-        m_main.UpdateCaption();
+    m_timer.MainTimer().stop();
+    if (ExecFormatFileDlg(*m_formatDlg, m_project.File.Format, withSender) && withSender) {
+        m_project.SetModified(true);
+        m_project.File.Ini.Rename(m_project.File.Path(), false);
+        m_commands.UpdateCaption();
     }
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }

@@ -1,14 +1,26 @@
 #pragma once
 
-class TFormMain;
+#include "app/WindowServices.h"
+#include "common/LazyWindow.h"
+
+class QWidget;
+class TDesktopCommands;
+class TFormatFileDlg;
+class TMessageSink;
+class TProject;
+struct TMainActions;
 
 // The File menu of the main window: opening projects and data files (also from the recent lists
 // and from archives), saving, the data-file format, and the recent lists shown in the menus.
-// Owned by the main window, over which its dialogs open.
+// Owned by the main window, over which its dialogs open. It opens and saves the project, reads
+// data into it, fills the recent lists' menus and sets the states of the commands that show
+// them; the main timer stands still while a dialog waits on the user.
 class TFileCommands
 {
 public:
-    explicit TFileCommands(TFormMain& main);
+    TFileCommands(QWidget& window, TMessageSink& messages, TProject& project, TMainActions& actions,
+                  TMainTimer& timer, TCommandStates& commands, TRecentListChecks& recent,
+                  TLazyWindow<TFormatFileDlg>& formatDlg, TDesktopCommands& desktop);
 
     // Opens a project (tag 0), or starts a new one from a data file (tag 1).
     void ActionOpenKVXExecute(int tag);
@@ -26,5 +38,13 @@ public:
     void MIniSameDirClick();
 
 private:
-    TFormMain& m_main;
+    QWidget& m_window;
+    TMessageSink& m_messages;
+    TProject& m_project;
+    TMainActions& m_actions;
+    TMainTimer& m_timer;
+    TCommandStates& m_commands;
+    TRecentListChecks& m_recent;
+    TLazyWindow<TFormatFileDlg>& m_formatDlg;
+    TDesktopCommands& m_desktop;
 };

@@ -1,7 +1,6 @@
 #include "app/FitResult.h"
 
 #include "app/Icons.h"
-#include "app/Main.h"
 #include "common/IniPlacement.h"
 
 #include <QCheckBox>

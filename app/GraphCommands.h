@@ -1,19 +1,26 @@
 #pragma once
 
+#include "app/WindowServices.h"
+
 #include <QObject>
 
+class QWidget;
 class TFont;
-class TFormMain;
+class TProject;
+struct TMainActions;
 
 // The Graph and Option menus of the main window: the selection window on a page, the parameter
 // editor on an axis or on the current page-layout row, the option dialog and the user's
-// defaults in the settings file. Owned by the main window, whose menus it fills.
-class TGraphCommands : public QObject
+// defaults in the settings file. Owned by the main window, whose menus it fills; it reaches the
+// selection and annotation windows through the tool windows role, and stops the main timer while
+// a dialog waits on the user.
+class TGraphCommands : public QObject, public TFontChooser
 {
     Q_OBJECT
 
 public:
-    explicit TGraphCommands(TFormMain& main);
+    TGraphCommands(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+                   TToolWindowServices& tools, TSettingsWriter& settings, TDockSites& docks);
     ~TGraphCommands() override;
 
     // Makes the commands and puts them into the Graph and Option menus.
@@ -30,7 +37,7 @@ public:
     void ActionSelectExecute(int tag);
     void GraphMenuExecute();
     // The font dialog for other windows: the font changes only when the user confirms.
-    bool ChooseFont(TFont& font);
+    bool ChooseFont(TFont& font) override;
     // The option dialog on the page of `tag` (1 to 5), or the page shown last (0); the project
     // is marked modified at OK.
     void ActionOptionDlgExecute(int tag);
@@ -39,5 +46,11 @@ public:
     void KINI1Click(int tag);
 
 private:
-    TFormMain& m_main;
+    QWidget& m_window;
+    TProject& m_project;
+    TMainActions& m_actions;
+    TMainTimer& m_timer;
+    TToolWindowServices& m_tools;
+    TSettingsWriter& m_settings;
+    TDockSites& m_docks;
 };

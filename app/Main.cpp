@@ -25,8 +25,6 @@
 #include "data/DataReader.h"
 #include "data/ReadYield.h"
 #include "dialogs/FormatFileDlg.h"
-#include "dialogs/LegendWindow.h"
-#include "dialogs/SelectWindow.h"
 #include "draw/BlockList.h"
 #include "draw/Graph.h"
 #include "draw/Readout.h"
@@ -42,7 +40,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDockWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QCloseEvent>
@@ -253,21 +250,16 @@ TFormMain::~TFormMain()
     MouseEditing.reset();
     // The checks of the recent lists end before the lists they apply to go.
     DeadLinks.reset();
-    // A tool window left here as a child shows the project's tables and hands them back when
-    // it goes: it must go while the project is still there, not after it with the base class.
-    for (QDockWidget* tool : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (dynamic_cast<TSelectWindow*>(tool) != nullptr || dynamic_cast<TLegendWindow*>(tool) != nullptr)
-            delete tool;
+    // The tool windows show the project's tables; the window that owns them is made after this
+    // one and takes them away before it (ToolWindows.h), so none is left here to outlive the
+    // project.
     WriteSettingsFile(true);
     Project.SetHost(nullptr);
 }
 
 QAction* TFormMain::MakeAction(const char* name, const QString& caption, int tag)
 {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setProperty("Tag", tag);
-    return action;
+    return ::MakeAction(*this, name, caption, tag);
 }
 
 void TFormMain::BuildActions()
@@ -1299,6 +1291,40 @@ QAction* TFormMain::CheckAction(TMainCheck item) const
         return Actions.ActionSoftGrayScale;
     }
     return nullptr;
+}
+
+QTimer& TFormMain::MainTimer()
+{
+    return *Timer1;
+}
+
+void TFormMain::ShowSelectWindow(int page)
+{
+    if (m_toolWindows != nullptr)
+        m_toolWindows->ShowSelectWindow(page);
+}
+
+void TFormMain::EditSelectionRow(int page)
+{
+    if (m_toolWindows != nullptr)
+        m_toolWindows->EditSelectionRow(page);
+}
+
+void TFormMain::ShowLegendWindow()
+{
+    if (m_toolWindows != nullptr)
+        m_toolWindows->ShowLegendWindow();
+}
+
+void TFormMain::ShowAnnotationPage(TLegendKind kind)
+{
+    if (m_toolWindows != nullptr)
+        m_toolWindows->ShowAnnotationPage(kind);
+}
+
+void TFormMain::JoinToolWindows(TToolWindowServices* tools)
+{
+    m_toolWindows = tools;
 }
 
 void TFormMain::SetTimerEnabled(bool enabled)

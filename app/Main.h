@@ -13,6 +13,7 @@
 #include "app/RemoteCommands.h"
 #include "app/TabCommands.h"
 #include "app/ViewState.h"
+#include "app/WindowServices.h"
 #include "common/LazyWindow.h"
 #include "common/MessageSink.h"
 #include "data/DataFiles.h"
@@ -66,8 +67,23 @@ class TMainProjectHost;
 // project, its plain values and its operations live in Project; the window owns widgets and
 // wires them, shows the project's values and answers the project's questions (through its host,
 // MainProject.cpp). The commands of the menus are small collaborators it owns (Files, Tabs,
-// Remote, Graph, Placement, Watch, Output, Desktop), each given the window.
-class TFormMain : public QMainWindow, public TMessageSink
+// Remote, Graph, Placement, Watch, Output, Desktop), each given the project, the commands and
+// only the roles of the window it uses (WindowServices.h), which the window plays itself.
+class TFormMain : public QMainWindow,
+                  public TMessageSink,
+                  public TStatusLine,
+                  public TGraphRedraw,
+                  public TCommandStates,
+                  public TMainTimer,
+                  public TRecentListChecks,
+                  public TToolWindowServices,
+                  public TToolWindowSite,
+                  public TSettingsWriter,
+                  public TDockSites,
+                  public TPlacementSurface,
+                  public TGraphTabBar,
+                  public TViewPicture,
+                  public TViewSizing
 {
     Q_OBJECT
 
@@ -106,6 +122,10 @@ public:
     TResizeDockSite* ResizeDockSiteR;
     TResizeDockSite* ResizeDockSiteL;
     TResizeDockSite* ResizeDockSiteB;
+    std::array<TResizeDockSite*, 3> DockSites() override
+    {
+        return {ResizeDockSiteR, ResizeDockSiteL, ResizeDockSiteB};
+    }
     TLazyWindow<TFormatFileDlg> FormatFileDlg;
     // Menus and commands.
     TMainActions Actions;
@@ -124,7 +144,7 @@ public:
     // Writes the settings file (as UTF-8 when a line needs it). A write that fails keeps the
     // old file whole and tells the user why; the message has no owner window when the window
     // is going.
-    bool WriteSettingsFile(bool windowGoing = false);
+    bool WriteSettingsFile(bool windowGoing = false) override;
     // Runs once, when the going window has written the settings file: nothing the end must
     // keep is left after that (the program may end there).
     std::function<void()> SettingsWritten;
@@ -132,7 +152,7 @@ public:
     // Project opening and the command states.
     bool IsProjectFile(const QString& path, bool quiet) { return Project.IsProjectFile(path, quiet); }
     void DisableProjectUI();
-    void EnableDataUI();
+    void EnableDataUI() override;
     // A project is bound: its caption, and its data commands enabled.
     void EnableProjectUI();
     // No project any more: an empty view and the program's own caption.
@@ -141,34 +161,36 @@ public:
     void ClearViewPictures();
     // A plain value of the project shown on the widget that shows it.
     void ShowProjectValue(TProjectChange change, TMainCheck item);
-    void UpdateCaption();
+    void UpdateCaption() override;
     bool Modified() const { return Project.Modified(); }
     void EnableSave() { Project.SetModified(true); }
 
     // ---- commands with one purpose each, owned and wired by the window --------------------
     // The File menu (FileCommands.h).
-    TFileCommands Files{*this};
+    TFileCommands Files{*this, *this, Project, Actions, *this, *this, *this, FormatFileDlg, Desktop};
     // The file type's registration and the version check (DesktopCommands.h).
-    TDesktopCommands Desktop{*this};
+    TDesktopCommands Desktop{*this, *this, Project};
 
     // ---- graph tabs (TabCommands.h): the tab bar shows the project's tabs ----------------
-    TTabCommands Tabs{*this};
+    TTabCommands Tabs{*this, Project, Actions, *this, *this};
+    TKvTabControl& TabBar() override { return *TabControl1; }
 
     // ---- other processes and dropped files (RemoteCommands.h, MainRemote.cpp) ------------
-    TRemoteCommands Remote{*this};
+    TRemoteCommands Remote{
+        {*this, Project, View, *this, *this, *this, *this, *this, *this, *this, Files, Tabs, Output}};
     // Runs once, after the start (the command line served) as soon as no other process waits
     // for an answer.
     std::function<void()> AfterStart;
     // The start has left the view's first drawing until the other processes that were waiting
     // are served.
-    bool ViewDrawingDeferred() const { return m_viewDrawingDeferred; }
+    bool ViewDrawingDeferred() const override { return m_viewDrawingDeferred; }
     // A long read of data gives the window its turn now and then: it paints (its last picture)
     // and takes in other processes' commands, which wait until the read ends; the user's input
     // waits too. A drawing or a close asked for meanwhile is done once the read has ended.
     void KeepPaintingWhileReading();
 
     // ---- the Graph and Option menus (GraphCommands.h) ------------------------------------
-    TGraphCommands Graph{*this};
+    TGraphCommands Graph{*this, Project, Actions, *this, *this, *this, *this};
 
     // ---- small commands (MainCommands.cpp) ---------------------------------------------
     // The fit-result window, made hidden with the main window.
@@ -177,36 +199,36 @@ public:
     std::unique_ptr<TDeadLinkChecks> DeadLinks;
     // The splash of the command-line opening at start; null otherwise.
     std::unique_ptr<TFormSplash> Splash;
-    // The windows of other parts, joined as they are built: the selection window on a page
-    // (-1 as it stands, 0 axes, 1 blocks, 2 layouts), the annotation window.
-    std::function<void(int page)> ShowSelectWindow;
-    // The parameter editor of the current row of a page of the selection window (0 axes,
-    // 1 blocks, 2 layouts), as the window's own Property command opens it.
-    std::function<void(int page)> EditSelectionRow;
-    std::function<void()> ShowLegendWindow;
+    // The tool windows, reached through the window that owns them once it has joined them
+    // (ToolWindows.h); until then, and after they went, these do nothing.
+    void ShowSelectWindow(int page) override;
+    void EditSelectionRow(int page) override;
+    void ShowLegendWindow() override;
+    void ShowAnnotationPage(TLegendKind kind) override;
+    void JoinToolWindows(TToolWindowServices* tools) override;
     void ViewMenuExecute();
     void About2Click();
     void JvxSlider1Change(int value);
     void JvxSlider1Changed();
     // Starts the dead-link checks of the recent lists: 0 both, 1 projects, 2 data files.
-    void StartDeadLinkChecks(int which);
+    void StartDeadLinkChecks(int which) override;
     // Scrolls the view by a 32nd of its height, down for a negative delta.
     void ScrollViewByWheel(int delta);
     void SetSplashPath(const QString& path);
 
     // ---- timer, paste and re-reading (DataWatch.h) -------------------------------------
-    TDataWatch Watch{*this};
+    TDataWatch Watch{*this, Project, Actions, *this, *this, *this, *this};
 
     // The view.
     void TabControl1Resize();
-    void ComboBoxSizeChange();
+    void ComboBoxSizeChange() override;
     void NSizeChangeClick(int tag);
     // With a sender a pending zoom range is dropped.
-    void ActionDrawExecute(bool withSender);
-    void RedrawGraph();
+    void ActionDrawExecute(bool withSender) override;
+    void RedrawGraph() override;
     void DrawBlockImage();
     // What the page drawing, the block list and the cursor readout read of this window.
-    TGraphView CurrentGraphView();
+    TGraphView CurrentGraphView() override;
     // The axis values under the pointer in the status bar.
     void Image1MouseMove(QPoint point);
     void StatusBarMainResize();
@@ -222,19 +244,25 @@ public:
     std::unique_ptr<TMainMouse> MouseEditing;
     TViewMouse& ViewMouse();
     // Annotations placed with the mouse (AnnotationPlacement.h).
-    TAnnotationPlacement Placement{*this};
+    TAnnotationPlacement Placement{*this, Project, Actions, *this, *this};
+    QMenuBar& PlacementMenuBar() override;
+    void SetPlacementButtonsEnabled(bool enabled) override;
+    void SetViewPlacement(TPlacement placement) override;
+    void RepaintStatusBar() override;
     // The pointer's values on the status bar (X, Y, right-hand axis), each panel wide enough.
     void ShowReadout(const QString& x, const QString& y, const QString& r);
 
     // ---- printing, image export and the clipboard (PrintExport.h) -----------------------
-    TPrintExport Output{*this};
+    TPrintExport Output{*this, *this, Project, View, Actions, *this, Tabs, *this, *this};
+    TGraphImage& ViewImage() override { return *Image1; }
+    QComboBox& SizeBox() override { return *ComboBoxSize; }
 
     // The one way messages of data reading, the model, the project and the drawing reach the
     // user: a box over this window (or the active one), or the status bar.
     int Tell(const TUserMessage& message) override;
 
     // What data reading and the project ask of the window.
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     // Something the start found wrong around the program (settings it cannot keep, remote
     // commands that are off): on the status bar once the command-line files are read, so that
     // their reading does not wipe it.
@@ -242,6 +270,7 @@ public:
     void BeginHourglass();
     void EndHourglass();
     void SetTimerEnabled(bool enabled);
+    QTimer& MainTimer() override;
 
     // The selection window's block rows, the template row 0 included.
     int BlockRowCount() const;
@@ -298,14 +327,10 @@ private:
     bool m_waitCursorShown = false;
     void ShowDeferredWaitCursor();
     std::unique_ptr<TMainProjectHost> m_projectHost;
+    TToolWindowServices* m_toolWindows = nullptr;
     // The separator in front of the size box; the command buttons stand before it.
     QAction* m_toolButtonsEnd = nullptr;
 };
-
-// True for the extensions of image files an annotation can show.
-bool IsImageFileName(const QString& path);
-// True when the extension names a picture type TPrintExport::ExportImage writes.
-bool IsExportPictureName(const QString& path);
 
 // The recent-project list merged with the copy on disk: disk entries the list does not hold go
 // in below the first entry (so several new ones end up in reverse order) until the first entry

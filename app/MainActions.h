@@ -4,6 +4,8 @@
 
 class QAction;
 class QMenu;
+class QObject;
+class QString;
 
 // The main window's menus and commands, made once with the window (Main.cpp BuildActions,
 // BuildMenus and the Build steps of the other window units) and owned by it as Qt children.
@@ -102,3 +104,6 @@ struct TMainActions
     // "&X Axis", "Y&1 Axis" .. "Y&5 Axis", "R1 Axis" .. "R5 Axis", in the axis order.
     std::array<QAction*, 11> AxisItems{};
 };
+
+// A command of the main window, known by its object name, with its menu tag; owned by `owner`.
+QAction* MakeAction(QObject& owner, const char* name, const QString& caption, int tag = 0);

@@ -473,8 +473,7 @@ void TMainMouse::OpenBlockEditor(int row)
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
     m_main.Project.Model().StrGridBlock->SetRow(row);
-    if (m_main.EditSelectionRow)
-        m_main.EditSelectionRow(1);
+    m_main.EditSelectionRow(1);
 }
 
 void TMainMouse::EditAnnotation(TPickCode code)
@@ -540,4 +539,26 @@ int TMainMouse::BlockListRowAt(int y)
 TViewMouse& TFormMain::ViewMouse()
 {
     return MouseEditing->Mouse;
+}
+
+QMenuBar& TFormMain::PlacementMenuBar()
+{
+    return *menuBar();
+}
+
+void TFormMain::SetPlacementButtonsEnabled(bool enabled)
+{
+    ToolButtonOpenKVX->setEnabled(enabled);
+    ToolButtonOpen->setEnabled(enabled);
+    ImageB->setEnabled(enabled);
+}
+
+void TFormMain::SetViewPlacement(TPlacement placement)
+{
+    ViewMouse().SetPlacement(placement);
+}
+
+void TFormMain::RepaintStatusBar()
+{
+    statusBar()->repaint();
 }

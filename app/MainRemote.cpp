@@ -34,14 +34,6 @@
 #include <cstdio>
 #include <utility>
 
-bool IsImageFileName(const QString& path)
-{
-    static const QStringList images = {
-        QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".emf"),
-        QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".ico")};
-    return images.contains(ExtractFileExt(path).toLower());
-}
-
 void TFormMain::KeepPaintingWhileReading()
 {
     // The window's paints, the window system's events and the commands that come in (held

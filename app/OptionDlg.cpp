@@ -1,6 +1,7 @@
 #include "app/OptionDlg.h"
 
-#include "app/Main.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
 #include "common/TextHelpers.h"
 #include "controls/ResizeDockSite.h"
 #include "controls/ScrollPage.h"
@@ -56,7 +57,9 @@ void RememberOptionPage(int page)
     g_optionPage = page;
 }
 
-TOptionDlg::TOptionDlg(TFormMain& main) : QDialog(&main), m_main(main)
+TOptionDlg::TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+                       TDockSites& docks, TFontChooser& fonts)
+    : QDialog(&window), m_project(project), m_actions(actions), m_timer(timer), m_docks(docks), m_fonts(fonts)
 {
     setObjectName(QStringLiteral("OptionDlg"));
     setWindowTitle(QStringLiteral("Option Setting Dialog"));
@@ -79,13 +82,13 @@ TOptionDlg::TOptionDlg(TFormMain& main) : QDialog(&main), m_main(main)
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     BuildPages();
-    const TDrawOption& o = m_main.Project.DrawOption;
+    const TDrawOption& o = m_project.DrawOption;
     m_fontsAtOpen = {o.BlockFont, o.Title1Font, o.Title2Font, o.ScaleFont, o.AxisFont, o.TagFont};
 }
 
 void TOptionDlg::BuildPages()
 {
-    TDrawOption& o = m_main.Project.DrawOption;
+    TDrawOption& o = m_project.DrawOption;
     QFormLayout* form = nullptr;
     QHBoxLayout* columns = nullptr;
     // Every control is made on its page: a control made without a parent counts as hidden in
@@ -208,8 +211,8 @@ void TOptionDlg::BuildPages()
     QFormLayout* top = form;
     checkGroup(
         "JvGroupBoxBlock", QStringLiteral("Show &Block"), top,
-        [this] { return m_main.Project.Checked(TMainCheck::BlockShow); },
-        [this](bool on) { m_main.Project.SetChecked(TMainCheck::BlockShow, on); });
+        [this] { return m_project.Checked(TMainCheck::BlockShow); },
+        [this](bool on) { m_project.SetChecked(TMainCheck::BlockShow, on); });
     radio("RadioGroupFrame", QStringLiteral("Frame"),
           {QStringLiteral("none"), QStringLiteral("Frame"), QStringLiteral("Shadow"), QStringLiteral("3D")},
           o.Frame);
@@ -227,8 +230,8 @@ void TOptionDlg::BuildPages()
     top = form;
     checkGroup(
         "JvGroupBoxTag", QStringLiteral("Show &Tag"), top,
-        [this] { return m_main.Project.Checked(TMainCheck::TagShow); },
-        [this](bool on) { m_main.Project.SetChecked(TMainCheck::TagShow, on); });
+        [this] { return m_project.Checked(TMainCheck::TagShow); },
+        [this](bool on) { m_project.SetChecked(TMainCheck::TagShow, on); });
     check("CheckBoxAutoColorTag", QStringLiteral("Auto Color"), o.AutoColorTag, false);
     intSpin("JvSpinEditShiftTag", QStringLiteral("Shift Length"), 0, 1000, 10, o.ShiftTag);
     QFormLayout* tag = form;
@@ -242,7 +245,7 @@ void TOptionDlg::BuildPages()
     color("JvColorComboBoxBackTag", QString(), o.BackColorT);
     fontButton("SpeedButton6", 5);
     form = blockColumn;
-    actionCheck("CheckBoxBlockRev", m_main.Actions.ActionBlockRevDraw);
+    actionCheck("CheckBoxBlockRev", m_actions.ActionBlockRevDraw);
 
     page("TabSheet2", QStringLiteral("Scale Line"));
     top = form;
@@ -311,7 +314,7 @@ void TOptionDlg::BuildPages()
     intSpin("JvSpinEditScaleRdx", QStringLiteral("R Axis x position"), -NoLimit, NoLimit, 100, o.ScaleR0dx);
     fontButton("SpeedButton4", 3);
     form = top;
-    actionCheck("JvCheckBoxScaleTab", m_main.Actions.ActionScaleTab);
+    actionCheck("JvCheckBoxScaleTab", m_actions.ActionScaleTab);
 
     page("TabSheet5", QStringLiteral("Axis Text"));
     top = form;
@@ -364,7 +367,7 @@ void TOptionDlg::BuildPages()
     }
     form->addRow(new QLabel(QStringLiteral("DoubleClick: Group items setting same value"), sheet));
     fontButton("SpeedButton5", 4);
-    actionCheck("CheckBoxTilteX", m_main.Actions.ActionShowXaxis);
+    actionCheck("CheckBoxTilteX", m_actions.ActionShowXaxis);
 
     page("TabSheet6", QStringLiteral("Else"));
     top = form;
@@ -376,8 +379,8 @@ void TOptionDlg::BuildPages()
         [&o](bool on) { o.bAutoRead = on; });
     spin(
         "JvSpinEditInterval", QStringLiteral("Interval[sec]"), 1, 100, 1, 0,
-        [this] { return double(m_main.Timer1->interval() / 1000); },
-        [this](double v) { m_main.Project.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
+        [this] { return double(m_timer.MainTimer().interval() / 1000); },
+        [this](double v) { m_project.SetTimerInterval(static_cast<int>(std::trunc(v)) * 1000); });
     form = top;
     auto* invalid = new QLineEdit(sheet);
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
@@ -388,8 +391,8 @@ void TOptionDlg::BuildPages()
     intSpin("JvSpinEditPNG", QStringLiteral("PNG CompressionLevel"), 0, 9, 1, o.PNGcompress);
     intSpin("JvSpinEditLSQcrv", QStringLiteral("LSQ Fit\r\nOvershoot Ratio[%]"), 0, 50, 5, o.LSQcrv);
     intSpin("JvSpinEditDelta", QStringLiteral("Delta(Curve)"), 1, 100, 1, o.delta);
-    actionCheck("CheckBoxBW", m_main.Actions.ActionSoftGrayScale);
-    actionCheck("CheckBoxDock", m_main.Actions.ActionEnabledDocking);
+    actionCheck("CheckBoxBW", m_actions.ActionSoftGrayScale);
+    actionCheck("CheckBoxDock", m_actions.ActionEnabledDocking);
 }
 
 void TOptionDlg::FormActivate()
@@ -414,14 +417,14 @@ void TOptionDlg::OKBtnClick()
     for (const auto& save : m_savers)
         save();
     // Without docking the tool windows float where they are and no dock area takes them.
-    const bool docking = m_main.Actions.ActionEnabledDocking->isChecked();
+    const bool docking = m_actions.ActionEnabledDocking->isChecked();
     if (!docking)
-        for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
+        for (TResizeDockSite* site : m_docks.DockSites())
             for (QDockWidget* window : site->DockClients())
                 window->setFloating(true);
-    for (TResizeDockSite* site : {m_main.ResizeDockSiteR, m_main.ResizeDockSiteL, m_main.ResizeDockSiteB})
+    for (TResizeDockSite* site : m_docks.DockSites())
         site->SetEnabled(docking);
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 bool TOptionDlg::FontsChanged()
@@ -448,7 +451,7 @@ void TOptionDlg::RadioGroupGridTypeClick()
 
 TFont* TOptionDlg::FontOfTag(int tag)
 {
-    TDrawOption& o = m_main.Project.DrawOption;
+    TDrawOption& o = m_project.DrawOption;
     switch (tag) {
     case 1:
         return &o.Title1Font;
@@ -467,7 +470,7 @@ TFont* TOptionDlg::FontOfTag(int tag)
 
 void TOptionDlg::SpeedFontSetClick(int tag)
 {
-    m_main.Graph.ChooseFont(*FontOfTag(tag));
+    m_fonts.ChooseFont(*FontOfTag(tag));
 }
 
 void TOptionDlg::JvComboEditButtonClick(int tag)
@@ -475,8 +478,7 @@ void TOptionDlg::JvComboEditButtonClick(int tag)
     if (tag != 1 && tag != 2)
         return;
     TComboEdit* edit = m_titleEdits[size_t(tag - 1)];
-    const TFont* font =
-        tag == 1 ? &m_main.Project.DrawOption.Title1Font : &m_main.Project.DrawOption.Title2Font;
+    const TFont* font = tag == 1 ? &m_project.DrawOption.Title1Font : &m_project.DrawOption.Title2Font;
     EditAsLines(this, edit->Edit, TLineAlign::Centre, font);
 }
 

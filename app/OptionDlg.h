@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowServices.h"
 #include "platform/gfx/GraphicsTypes.h"
 
 #include <QDialog>
@@ -15,15 +16,18 @@ class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class TComboEdit;
-class TFormMain;
+class TProject;
+struct TMainActions;
 
 // The option dialog: the drawing options of the open project on six pages. The controls are
 // loaded once when the dialog opens and copied back at OK; the font buttons change the fonts
 // at once, and Cancel puts them back. Check boxes bound to main-window actions run them at once.
+// OK also sets the main timer's interval (and starts it) and whether the dock sites take windows.
 class TOptionDlg : public QDialog
 {
 public:
-    explicit TOptionDlg(TFormMain& main);
+    TOptionDlg(QWidget& window, TProject& project, TMainActions& actions, TMainTimer& timer,
+               TDockSites& docks, TFontChooser& fonts);
 
     QTabWidget* PageControl1;
     QPushButton* OKBtn;
@@ -55,7 +59,11 @@ private:
     TFont* FontOfTag(int tag);
     void BuildPages();
 
-    TFormMain& m_main;
+    TProject& m_project;
+    TMainActions& m_actions;
+    TMainTimer& m_timer;
+    TDockSites& m_docks;
+    TFontChooser& m_fonts;
     bool m_loaded = false;
     std::vector<std::function<void()>> m_loaders;
     std::vector<std::function<void()>> m_savers;

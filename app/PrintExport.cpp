@@ -2,7 +2,11 @@
 #include "app/FileChooser.h"
 #include "app/PrintExport.h"
 
-#include "app/Main.h"
+#include "app/GraphImage.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
+#include "app/TabCommands.h"
+#include "app/ViewState.h"
 #include "app/PsetDlg.h"
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
@@ -27,6 +31,7 @@
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -82,26 +87,30 @@ void PutMetafileOnClipboard(const TMetafile& metafile)
 
 } // namespace
 
-TPrintExport::TPrintExport(TFormMain& main) : QObject(&main), m_main(main) {}
+TPrintExport::TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
+                           TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
+                           TViewPicture& picture)
+    : QObject(&window), m_window(window), m_messages(messages), m_project(project), m_view(view),
+      m_actions(actions), m_timer(timer), m_tabs(tabs), m_bar(bar), m_picture(picture)
+{
+}
 
 TPrintExport::~TPrintExport() = default;
 
 bool TPrintExport::WithBlockList() const
 {
-    return m_main.Project.Checked(TMainCheck::BlockShow) && BlockListPainter;
+    return m_project.Checked(TMainCheck::BlockShow) && BlockListPainter;
 }
 
 void TPrintExport::Build()
 {
     // Made when printing is first asked for: the first picture does not need it.
     PrnSetDlg.Make = [this] {
-        auto dialog = std::make_unique<TPrnSetDlg>(&m_main);
-        dialog->PaperCode = [this] { return CurrentPaperCode(m_main.Project.Model()); };
-        dialog->CheckBoxBW->setChecked(m_main.Project.Checked(TMainCheck::SoftGrayScale));
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_main.Actions.ActionSoftGrayScale,
-                &QAction::setChecked);
-        connect(m_main.Actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW,
-                &QCheckBox::setChecked);
+        auto dialog = std::make_unique<TPrnSetDlg>(&m_window);
+        dialog->PaperCode = [this] { return CurrentPaperCode(m_project.Model()); };
+        dialog->CheckBoxBW->setChecked(m_project.Checked(TMainCheck::SoftGrayScale));
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_actions.ActionSoftGrayScale, &QAction::setChecked);
+        connect(m_actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);
         };
@@ -109,22 +118,22 @@ void TPrintExport::Build()
     };
     PrinterDialogRunner = [](QDialog& dialog) { return ExecModalDialog(dialog); };
     ApplyTabForPrint = [this](int index) {
-        if (TSettingHis* his = m_main.Tabs.TabSetting(index))
-            m_main.Tabs.ApplyTab(*his, false, true);
+        if (TSettingHis* his = m_tabs.TabSetting(index))
+            m_tabs.ApplyTab(*his, false, true);
     };
-    ReapplyCurrentTab = [this] { m_main.Tabs.TabControl1Change(); };
+    ReapplyCurrentTab = [this] { m_tabs.TabControl1Change(); };
     BlockListPainter = [this](TCanvas& canvas, double scale, QPoint position, QPoint origin) {
-        const TGraphView view = m_main.CurrentGraphView();
-        TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
+        const TGraphView view = m_picture.CurrentGraphView();
+        TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
         TBlockListLayout layout;
         // The list ends at the sheet's bottom, as on the view.
-        if (GetBlockListSize(pass, view, canvas, scale,
-                             BlockListRoom(pass, view, scale, m_main.Project.File.BlockTop), layout))
+        if (GetBlockListSize(pass, view, canvas, scale, BlockListRoom(pass, view, scale, m_project.File.BlockTop),
+                             layout))
             DrawBlockList(pass, canvas, scale, layout, position.x(), position.y(), origin.x(), origin.y());
     };
-    connect(m_main.Actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
-    for (QAction* action : {m_main.Actions.ActionCopy2ClipMeta, m_main.Actions.ActionCopy2ClipBMP,
-                            m_main.Actions.ActionFileOutput})
+    connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    for (QAction* action :
+         {m_actions.ActionCopy2ClipMeta, m_actions.ActionCopy2ClipBMP, m_actions.ActionFileOutput})
         connect(action, &QAction::triggered, this,
                 [this, action] { KMetaExecute(action->property("Tag").toInt()); });
 }
@@ -136,20 +145,20 @@ void TPrintExport::ActionPrintExecute()
 {
     // The window's state goes into the current tab's snapshot, as a tab change would do it.
     bool allowChange = true;
-    m_main.Tabs.TabControl1Changing(allowChange);
-    m_main.Timer1->stop();
+    m_tabs.TabControl1Changing(allowChange);
+    m_timer.MainTimer().stop();
     PrnSetDlg->SetTabsMode(0);
     QStringList captions;
-    for (int i = 0; i < m_main.TabControl1->TabCount(); ++i)
-        captions.append(m_main.TabControl1->TabText(i));
+    for (int i = 0; i < m_bar.TabBar().TabCount(); ++i)
+        captions.append(m_bar.TabBar().TabText(i));
     if (PrnSetDlg->TabItems() != captions) {
         PrnSetDlg->SetTabItems(captions);
-        PrnSetDlg->SetTabChecked(m_main.TabControl1->TabIndex(), true);
+        PrnSetDlg->SetTabChecked(m_bar.TabBar().TabIndex(), true);
     }
     const int result = PrnSetDlg->Execute();
     if (result == mrYes || (result == mrOk && ChoosePrintFile()))
         PrintTabPages(result == mrYes, nullptr, 0, 0);
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 bool TPrintExport::ChoosePrintFile()
@@ -162,11 +171,11 @@ bool TPrintExport::ChoosePrintFile()
     choice.Filter = QStringLiteral("PDF Files(*.pdf)|*.pdf");
     choice.DefaultExt = QStringLiteral("pdf");
     choice.Save = true;
-    choice.Folder = m_main.Project.File.Format.DataDir;
-    const QString project = m_main.Project.File.Path();
+    choice.Folder = m_project.File.Format.DataDir;
+    const QString project = m_project.File.Path();
     choice.FileName = project.isEmpty() ? QStringLiteral("Kurvex.pdf")
                                         : QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    const QStringList chosen = ChooseFiles(&m_main, choice);
+    const QStringList chosen = ChooseFiles(&m_window, choice);
     if (chosen.isEmpty())
         return false;
     printer.SetOutputFile(chosen.front());
@@ -177,12 +186,12 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
 {
     TPrinter& printer = ProgramPrinter();
     const bool sameSheet = PrnSetDlg->JvCheckBoxSamePage->isChecked() || copyMode;
-    const int sizeIndex = m_main.ComboBoxSize->currentIndex();
+    const int sizeIndex = m_picture.SizeBox().currentIndex();
     if (sizeIndex == 0) {
-        const QSignalBlocker quiet(m_main.ComboBoxSize);
-        m_main.ComboBoxSize->setCurrentIndex(3);
+        const QSignalBlocker quiet(&m_picture.SizeBox());
+        m_picture.SizeBox().setCurrentIndex(3);
     }
-    double scale = m_main.View.DrawingScale;
+    double scale = m_view.DrawingScale;
     bool monochrome = false;
     if (!copyMode) {
         scale = printer.PixelsPerInchX() / 2540.0;
@@ -191,11 +200,11 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
     const int mode = PrnSetDlg->TabsMode();
     std::unique_ptr<TBitmap> bitmap;
     TMetafile metafile;
-    if (!copyMode && monochrome && m_main.Project.Checked(TMainCheck::SoftGrayScale))
+    if (!copyMode && monochrome && m_project.Checked(TMainCheck::SoftGrayScale))
         bitmap = std::make_unique<TBitmap>();
     std::unique_ptr<TMetafileCanvas> copyCanvas;
-    const int blockX = Trunc(m_main.Project.File.BlockLeft * scale);
-    const int blockY = Trunc(m_main.Project.File.BlockTop * scale);
+    const int blockX = Trunc(m_project.File.BlockLeft * scale);
+    const int blockY = Trunc(m_project.File.BlockTop * scale);
 
     bool jobRunning = false;
     bool failed = false;
@@ -204,9 +213,9 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
     for (int copy = 0; copy < copies && !failed; ++copy) {
         // A shared sheet starts anew for each copy after the first.
         bool newCopy = copy > 0;
-        for (int i = 0; i < m_main.TabControl1->TabCount() && !failed; ++i) {
+        for (int i = 0; i < m_bar.TabBar().TabCount() && !failed; ++i) {
             const bool take = mode == 2 || (mode == 1 && PrnSetDlg->TabChecked(i)) ||
-                              (mode == 0 && i == m_main.TabControl1->TabIndex());
+                              (mode == 0 && i == m_bar.TabBar().TabIndex());
             if (!take)
                 continue;
             if (mode != 0) {
@@ -233,15 +242,15 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
             jobRunning = true;
             if (copyMode) {
                 if (!copyCanvas) {
-                    metafile.SetWidth(m_main.Image1->width());
-                    metafile.SetHeight(m_main.Image1->height());
+                    metafile.SetWidth(m_picture.ViewImage().width());
+                    metafile.SetHeight(m_picture.ViewImage().height());
                     copyCanvas = std::make_unique<TMetafileCanvas>(metafile);
                 }
                 DrawTabOnCanvas(*copyCanvas, scale, blockX, blockY);
                 continue;
             }
             const int pageWidth = printer.PageWidth();
-            const int pageHeight = Trunc(pageWidth / m_main.Project.PageAspect);
+            const int pageHeight = Trunc(pageWidth / m_project.PageAspect);
             const QPoint offset = printer.PhysicalOffset();
             RenderToMetafile(false, bitmap ? nullptr : &metafile, bitmap.get(), scale, pageWidth, pageHeight,
                              blockX, blockY, Trunc(offset.x() / scale), Trunc(offset.y() / scale));
@@ -277,9 +286,9 @@ void TPrintExport::PrintTabPages(bool copyMode, QLabel* target, int maxHeight, i
             PutMetafileOnClipboard(metafile);
         }
     }
-    if (m_main.ComboBoxSize->currentIndex() != sizeIndex) {
-        const QSignalBlocker quiet(m_main.ComboBoxSize);
-        m_main.ComboBoxSize->setCurrentIndex(sizeIndex);
+    if (m_picture.SizeBox().currentIndex() != sizeIndex) {
+        const QSignalBlocker quiet(&m_picture.SizeBox());
+        m_picture.SizeBox().setCurrentIndex(sizeIndex);
     }
     if (mode != 0 && ReapplyCurrentTab)
         ReapplyCurrentTab();
@@ -301,15 +310,15 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
         metafile->SetHeight(height);
         metafileCanvas = std::make_unique<TMetafileCanvas>(*metafile);
         canvas = metafileCanvas.get();
-        if (useScreenState && m_main.View.Axes.DrawScale > 0) {
+        if (useScreenState && m_view.Axes.DrawScale > 0) {
             // The view's own scale and origin: a zoomed view renders as it is shown.
             graphScale = -1.0;
             origin = QPoint(0, 0);
-            blockScale = m_main.View.Axes.DrawScale;
-            blockOrigin = QPoint(Trunc(m_main.View.Axes.DrawOrigin.x() / m_main.View.Axes.DrawScale),
-                                 Trunc(m_main.View.Axes.DrawOrigin.y() / m_main.View.Axes.DrawScale));
-            blockPosition = QPoint(Trunc(m_main.Project.File.BlockLeft * m_main.View.Axes.DrawScale),
-                                   Trunc(m_main.Project.File.BlockTop * m_main.View.Axes.DrawScale));
+            blockScale = m_view.Axes.DrawScale;
+            blockOrigin = QPoint(Trunc(m_view.Axes.DrawOrigin.x() / m_view.Axes.DrawScale),
+                                 Trunc(m_view.Axes.DrawOrigin.y() / m_view.Axes.DrawScale));
+            blockPosition = QPoint(Trunc(m_project.File.BlockLeft * m_view.Axes.DrawScale),
+                                   Trunc(m_project.File.BlockTop * m_view.Axes.DrawScale));
         }
     } else if (bitmap) {
         bitmap->SetSize(width, height);
@@ -327,19 +336,19 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
 bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     // An equation still being typed is printed as it stands in the box.
-    m_main.Project.Model().FormDeactivate();
-    const TGraphView view = m_main.CurrentGraphView();
+    m_project.Model().FormDeactivate();
+    const TGraphView view = m_picture.CurrentGraphView();
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.
-    TDrawPass pass = ViewPass(m_main.View, m_main.Project.DrawOption);
-    const TDrawResult result =
-        DrawGraph(pass, canvas, view, scale, origin,
-                  TZoomRequest{m_main.View.AxisRowForZoom, m_main.View.ZoomMin, m_main.View.ZoomMax});
+    TDrawPass pass = ViewPass(m_view, m_project.DrawOption);
+    const TDrawResult result = DrawGraph(pass, canvas, view, scale, origin,
+                                         TZoomRequest{m_view.AxisRowForZoom, m_view.ZoomMin, m_view.ZoomMax});
     // Printing and export write the chosen ranges back as a drawing on the view does; the
     // view's rectangles and tags stay those of the view.
-    ApplyDrawResult(result, m_main.Project.Model(), view, &m_main.View.HitRects);
+    ApplyDrawResult(result, m_project.Model(), view, &m_view.HitRects);
     if (!result.Drawn && !result.Message.isEmpty())
-        m_main.Tell(TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
+        m_messages.Tell(
+            TUserMessage{result.Message, mtError, mbOKOnly, TMessageOwner::Main, TMessageWay::Box});
     return result.Drawn;
 }
 
@@ -380,19 +389,19 @@ QImage TPrintExport::ComposeClipBitmap(QImage picture, QSize size, double scale,
 
 void TPrintExport::KMetaExecute(int tag)
 {
-    const double scale = m_main.View.DrawingScale;
-    const int left = Trunc(m_main.Project.File.BlockLeft * scale);
-    const int top = Trunc(m_main.Project.File.BlockTop * scale);
+    const double scale = m_view.DrawingScale;
+    const int left = Trunc(m_project.File.BlockLeft * scale);
+    const int top = Trunc(m_project.File.BlockTop * scale);
     if (tag <= 0) {
         TMetafile metafile;
-        RenderToMetafile(m_main.View.AxisRowForZoom >= 0, &metafile, nullptr, scale, m_main.Image1->width(),
-                         m_main.Image1->height(), left, top, 0, 0);
+        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, m_picture.ViewImage().width(),
+                         m_picture.ViewImage().height(), left, top, 0, 0);
         PutMetafileOnClipboard(metafile);
         return;
     }
     if (tag == 1) {
         const QImage bitmap =
-            ComposeClipBitmap(m_main.Image1->Picture, m_main.Image1->size(), scale, left, top);
+            ComposeClipBitmap(m_picture.ViewImage().Picture, m_picture.ViewImage().size(), scale, left, top);
         if (!bitmap.isNull())
             QApplication::clipboard()->setImage(bitmap);
         return;
@@ -401,17 +410,17 @@ void TPrintExport::KMetaExecute(int tag)
     choice.Save = true;
     choice.Filter = ExportFilter;
     choice.FilterIndex = ExportFilterIndex;
-    const QString name = ExportFileName.isEmpty() ? m_main.Project.File.Format.ProjectName : ExportFileName;
+    const QString name = ExportFileName.isEmpty() ? m_project.File.Format.ProjectName : ExportFileName;
     const QFileInfo info(name);
     choice.FileName = info.suffix().isEmpty() ? name : info.completeBaseName();
     QAction* action = qobject_cast<QAction*>(sender());
     // The caption without its mnemonic marker (and the ellipsis): a window title has no keys.
-    choice.Title = (action ? action : m_main.Actions.ActionFileOutput)->iconText();
+    choice.Title = (action ? action : m_actions.ActionFileOutput)->iconText();
     choice.DefaultExt = DefaultExportExtension(choice.FilterIndex);
     choice.TypeExtension = DefaultExportExtension;
     choice.Folder = QStringLiteral(".");
-    m_main.Timer1->stop();
-    const QStringList paths = ChooseFiles(&m_main, choice);
+    m_timer.MainTimer().stop();
+    const QStringList paths = ChooseFiles(&m_window, choice);
     if (!paths.isEmpty()) {
         QString path = paths.front();
         // A typed name without extension takes the chosen type's.
@@ -422,7 +431,7 @@ void TPrintExport::KMetaExecute(int tag)
         ExportImage(path);
     }
     // The timer runs again whatever the dialog or the write did.
-    m_main.Timer1->start();
+    m_timer.MainTimer().start();
 }
 
 bool IsExportPictureName(const QString& path)
@@ -434,7 +443,8 @@ bool IsExportPictureName(const QString& path)
 
 bool TPrintExport::ExportImage(const QString& path, bool quiet)
 {
-    return WritePicture(path, quiet, m_main.View.DrawingScale, m_main.Image1->Picture, m_main.Image1->size());
+    return WritePicture(path, quiet, m_view.DrawingScale, m_picture.ViewImage().Picture,
+                        m_picture.ViewImage().size());
 }
 
 bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, QImage picture, QSize size,
@@ -442,13 +452,13 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
 {
     QString error;
     const QString ext = QFileInfo(path.toLower()).suffix();
-    const int left = Trunc(m_main.Project.File.BlockLeft * scale);
-    const int top = Trunc(m_main.Project.File.BlockTop * scale);
+    const int left = Trunc(m_project.File.BlockLeft * scale);
+    const int top = Trunc(m_project.File.BlockTop * scale);
     bool written = false;
     if (ext == QLatin1String("emf") || ext == QLatin1String("wmf")) {
         TMetafile metafile;
-        RenderToMetafile(m_main.View.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(),
-                         size.height(), left, top, 0, 0);
+        RenderToMetafile(m_view.AxisRowForZoom >= 0, &metafile, nullptr, scale, size.width(), size.height(),
+                         left, top, 0, 0);
         metafile.Enhanced = ext == QLatin1String("emf");
         written = metafile.SaveToFile(path, &error);
     } else if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
@@ -456,14 +466,14 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
         const QImage bitmap = ComposeClipBitmap(std::move(picture), size, scale, left, top);
         if (ext == QLatin1String("png")) {
             const QRgb corner = bitmap.isNull() ? 0 : bitmap.pixel(0, 0);
-            written = SavePngFile(bitmap, path, m_main.Project.DrawOption.PNGcompress,
+            written = SavePngFile(bitmap, path, m_project.DrawOption.PNGcompress,
                                   RGBColor(qRed(corner), qGreen(corner), qBlue(corner)), &error);
         } else if (ext == QLatin1String("bmp")) {
             TBitmap file;
             file.Assign(bitmap);
             written = file.SaveToFile(path, &error);
         } else {
-            written = SaveJpegFile(bitmap, path, m_main.Project.DrawOption.JPEGquality, &error);
+            written = SaveJpegFile(bitmap, path, m_project.DrawOption.JPEGquality, &error);
         }
     } else {
         // An extension of no known picture type writes nothing, and says so.
@@ -473,7 +483,7 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
         if (why != nullptr)
             *why = text;
         if (!quiet)
-            ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
+            ShowMessageDlg(text, mtError, mbOKOnly, &m_window);
         return false;
     }
     if (written)
@@ -485,6 +495,6 @@ bool TPrintExport::WritePicture(const QString& path, bool quiet, double scale, Q
     if (why != nullptr)
         *why = text;
     if (!quiet)
-        ShowMessageDlg(text, mtError, mbOKOnly, &m_main);
+        ShowMessageDlg(text, mtError, mbOKOnly, &m_window);
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PsetDlg.h"
+#include "app/WindowServices.h"
 #include "common/LazyWindow.h"
 
 #include <QImage>
@@ -14,18 +15,26 @@
 class QLabel;
 class TBitmap;
 class TCanvas;
-class TFormMain;
+class QWidget;
+class TMessageSink;
+class TProject;
+class TTabCommands;
+struct TMainActions;
+struct TViewState;
 class TMetafile;
 
 // Printing, the print dialog's copy and preview, picture export and the clipboard: the page of
 // the main window's current tab (or of the tabs chosen) drawn on a printer, a metafile, a bitmap
-// or a picture file. Owned by the main window, whose view, tabs and project it reads.
+// or a picture file. Owned by the main window, whose view (its state and its picture), tabs and
+// project it reads; the main timer stands still while a dialog waits on the user.
 class TPrintExport : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TPrintExport(TFormMain& main);
+    TPrintExport(QWidget& window, TMessageSink& messages, TProject& project, TViewState& view,
+                 TMainActions& actions, TMainTimer& timer, TTabCommands& tabs, TGraphTabBar& bar,
+                 TViewPicture& picture);
     ~TPrintExport() override;
 
     // Connects the Print and Output commands and makes the print dialog on its first use.
@@ -77,5 +86,16 @@ private:
     // Whether the block list goes with the page: the project's switch, and a painter for it.
     bool WithBlockList() const;
 
-    TFormMain& m_main;
+    QWidget& m_window;
+    TMessageSink& m_messages;
+    TProject& m_project;
+    TViewState& m_view;
+    TMainActions& m_actions;
+    TMainTimer& m_timer;
+    TTabCommands& m_tabs;
+    TGraphTabBar& m_bar;
+    TViewPicture& m_picture;
 };
+
+// True when the extension names a picture type TPrintExport::ExportImage writes.
+bool IsExportPictureName(const QString& path);

@@ -2,9 +2,13 @@
 
 #include "app/RemoteCommands.h"
 
-#include "app/Main.h"
+#include "app/FileCommands.h"
+#include "app/GraphImage.h"
+#include "app/PrintExport.h"
 #include "app/RemoteMessage.h"
 #include "app/RemoteServer.h"
+#include "app/TabCommands.h"
+#include "app/ViewState.h"
 
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
@@ -32,6 +36,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,7 +75,21 @@ QString RemoteExportFailure(const QString& path)
 
 } // namespace
 
-TRemoteCommands::TRemoteCommands(TFormMain& main) : QObject(&main), m_main(main) {}
+bool IsImageFileName(const QString& path)
+{
+    static const QStringList images = {
+        QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".emf"),
+        QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".ico")};
+    return images.contains(ExtractFileExt(path).toLower());
+}
+
+TRemoteCommands::TRemoteCommands(const TRemoteWindow& window)
+    : QObject(&window.Window), m_window(window.Window), m_project(window.Project), m_viewState(window.View),
+      m_status(window.Status), m_view(window.Redraw), m_commands(window.Commands), m_sizing(window.Sizing),
+      m_bar(window.Bar), m_picture(window.Picture), m_tools(window.Tools), m_files(window.Files),
+      m_tabs(window.Tabs), m_output(window.Output)
+{
+}
 
 TRemoteCommands::~TRemoteCommands() = default;
 
@@ -138,7 +157,7 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
             // is then left alone and the command refused.
             done = OpenAnyFile(RemotePayloadText(dwData, payload), true, QuestionMode(), true);
             if (CursorIsFree())
-                m_main.RedrawGraph();
+                m_view.RedrawGraph();
         }
     } else if (command == CmdReadText) {
         if (!RemoteBusy) {
@@ -149,44 +168,43 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
                 TBytesStream stream(payload);
                 // Nobody may be at the window to answer a box: what went wrong goes to the
                 // status bar, and the sender learns it from the answer.
-                ReadDataSource(m_main.Project.ReadContext(), DataSources::Message, &stream, -1, QString(),
+                ReadDataSource(m_project.ReadContext(), DataSources::Message, &stream, -1, QString(),
                                QString(), &problem);
             }
             // Text with nothing in it reads no data, whatever earlier reads left on the page.
-            done = problem.isEmpty() && HoldsText(payload) && m_main.BlockRowCount() > 1;
+            done = problem.isEmpty() && HoldsText(payload) && m_project.Model().BlockRowCount() > 1;
             if (!problem.isEmpty())
-                m_main.SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
+                m_status.SetStatusText(QStringLiteral("Remote data text: ") + problem.replace(u'\n', u' '));
             if (CursorIsFree())
-                m_main.RedrawGraph();
+                m_view.RedrawGraph();
         }
     } else if (command == CmdSaveThen || command == CmdDiscardThen || command == CmdSaveWithoutListThen) {
         const QString next = RemotePayloadText(dwData, payload);
         bool saved = true;
-        if (m_main.Project.IsOpen()) {
+        if (m_project.IsOpen()) {
             if (command == CmdSaveThen) {
-                m_main.EnableSave();
-                saved = m_main.Files.ActionSaveKVXExecute(true);
+                m_project.SetModified(true);
+                saved = m_files.ActionSaveKVXExecute(true);
             } else if (command == CmdSaveWithoutListThen) {
-                m_main.Project.SetModified(false);
-                saved = m_main.Files.ActionSaveKVXExecute(false);
+                m_project.SetModified(false);
+                saved = m_files.ActionSaveKVXExecute(false);
             } else {
                 // Unsaved work is dropped unasked only while nobody sees the window; a user at
                 // a visible window is asked first and may keep it.
-                saved =
-                    QuestionMode() == TSaveQuestion::Refuse || m_main.Project.OfferSave(TSaveQuestion::Ask);
+                saved = QuestionMode() == TSaveQuestion::Refuse || m_project.OfferSave(TSaveQuestion::Ask);
                 if (saved)
-                    m_main.Project.SetModified(false);
+                    m_project.SetModified(false);
             }
         }
         if (!saved) {
             // The project stays open rather than be left with its changes unsaved.
             done = false;
         } else if (next.isEmpty()) {
-            done = m_main.close();
+            done = m_window.close();
         } else if (!RemoteBusy) {
             const QScopedValueRollback busy(RemoteBusy, true);
-            done = m_main.IsProjectFile(next, true) &&
-                   m_main.Project.Open(next, true, false, TSaveQuestion::Refuse);
+            done = m_project.IsProjectFile(next, true) &&
+                   m_project.Open(next, true, false, TSaveQuestion::Refuse);
             if (!done && failure.isEmpty()) {
                 const QString notFile = NotAFileReason(next);
                 remoteFailure(next +
@@ -198,18 +216,18 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         const int tab = int(command - CmdExportFirst);
         // A tab that does not exist is no picture to write: the tab shown is not written in
         // its place.
-        if (!IsExportPictureName(path) || tab >= m_main.TabControl1->TabCount()) {
+        if (!IsExportPictureName(path) || tab >= m_bar.TabBar().TabCount()) {
             // Refused before the view is touched; the sender learns it from the answer and a
             // user at the window from the status bar.
-            m_main.SetStatusText(RemoteExportFailure(path));
-            m_main.EnableDataUI();
+            m_status.SetStatusText(RemoteExportFailure(path));
+            m_commands.EnableDataUI();
             return false;
         }
-        if (tab != m_main.TabControl1->TabIndex()) {
+        if (tab != m_bar.TabBar().TabIndex()) {
             bool allow = true;
-            m_main.Tabs.TabControl1Changing(allow);
-            m_main.TabControl1->SetTabIndex(tab);
-            m_main.Tabs.TabControl1Change();
+            m_tabs.TabControl1Changing(allow);
+            m_bar.TabBar().SetTabIndex(tab);
+            m_tabs.TabControl1Change();
         }
         // The picture is drawn at 100 % apart from the view, which keeps its size, scroll
         // position and picture. Only a view that shows what a fresh drawing would not (a zoom,
@@ -217,12 +235,12 @@ bool TRemoteCommands::HandleCopyData(quint32 dwData, const QByteArray& payload)
         done = ExportViewPicture(path);
         // The view's first drawing, left by the start for the senders that were waiting, comes
         // once they are done; it shows what this one would.
-        if ((m_main.View.AxisRowForZoom >= 0 || !m_main.View.GraphValid) && !m_main.ViewDrawingDeferred())
-            QTimer::singleShot(0, this, [this] { m_main.ComboBoxSizeChange(); });
+        if ((m_viewState.AxisRowForZoom >= 0 || !m_viewState.GraphValid) && !m_sizing.ViewDrawingDeferred())
+            QTimer::singleShot(0, this, [this] { m_sizing.ComboBoxSizeChange(); });
     }
-    m_main.EnableDataUI();
+    m_commands.EnableDataUI();
     if (!failure.isEmpty())
-        m_main.SetStatusText(failure);
+        m_status.SetStatusText(failure);
     return done;
 }
 
@@ -231,29 +249,29 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     // The export command's own writer. Another process asked for it, so a box would wait for
     // an answer nobody may give while the sender waits too: the reply says whether the file
     // was written, and the status bar tells a user at the window.
-    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), m_main.logicalDpiX(),
-                                           m_main.Project.PaperWidth, m_main.Project.PageAspect, 0, 0, 0);
+    const TViewSize size = ComputeViewSize(-1, QStringLiteral("100"), m_window.logicalDpiX(),
+                                           m_project.PaperWidth, m_project.PageAspect, 0, 0, 0);
     // The whole page, as a fresh drawing at 100 % shows it, whatever zoom the view shows.
-    const QScopedValueRollback unzoomed(m_main.View.AxisRowForZoom, -1);
+    const QScopedValueRollback unzoomed(m_viewState.AxisRowForZoom, -1);
     // A fresh page, not one built on the view's last drawing; the view's axes, hit rectangles
     // and zoom base stay those of the view's picture. It draws with the view's point buffers
     // (big ones are costly to make anew).
     TDrawPass exportPass;
-    exportPass.DrawOptionPtr = &m_main.Project.DrawOption;
-    exportPass.Scratch = &m_main.View.Scratch;
+    exportPass.DrawOptionPtr = &m_project.DrawOption;
+    exportPass.Scratch = &m_viewState.Scratch;
 
-    m_main.Project.Model().FormDeactivate();
+    m_project.Model().FormDeactivate();
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
     {
         TPainterDevice device(&picture);
         TCanvas canvas(&device);
-        const TGraphView view = m_main.CurrentGraphView();
+        const TGraphView view = m_picture.CurrentGraphView();
         const TDrawResult result = DrawGraph(exportPass, canvas, view, size.Scale, QPoint(0, 0));
         // As every drawing off the view: the ranges it chose are written back, the view's
         // rectangles and tags stay those of the view.
-        ApplyDrawResult(result, m_main.Project.Model(), view, nullptr);
+        ApplyDrawResult(result, m_project.Model(), view, nullptr);
         drawn = result.Drawn;
         message = result.Message;
     }
@@ -261,13 +279,13 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     // The picture is handed over: the block list goes onto it, with no copy of the page.
     const QSize pictureSize = picture.size();
     const bool written =
-        drawn && m_main.Output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why);
+        drawn && m_output.WritePicture(path, true, size.Scale, std::move(picture), pictureSize, &why);
     if (!written) {
         // A failed write says why (the system's reason names the file too).
         if (drawn && !why.isEmpty())
-            m_main.SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
+            m_status.SetStatusText(QStringLiteral("Remote export failed: ") + why.section(u'\n', 1));
         else
-            m_main.SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
+            m_status.SetStatusText(drawn || message.isEmpty() ? RemoteExportFailure(path) : message);
     }
     return written;
 }
@@ -301,53 +319,53 @@ void TRemoteCommands::WhenRemoteQuietFor(std::function<void()> fn, int quietMs)
 
 TSaveQuestion TRemoteCommands::QuestionMode() const
 {
-    return m_main.isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
+    return m_window.isVisible() ? TSaveQuestion::Ask : TSaveQuestion::Refuse;
 }
 
 bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestion mode, bool forSender)
 {
     bool result = true;
-    if (m_main.Project.IsOpen()) {
-        if (m_main.IsProjectFile(path, true)) {
+    if (m_project.IsOpen()) {
+        if (m_project.IsProjectFile(path, true)) {
             // The open project reopened by name goes without messages; a modified one is still
             // offered for saving.
-            const bool quiet = reload && ExtractFileName(path).compare(m_main.Project.File.Format.ProjectName,
+            const bool quiet = reload && ExtractFileName(path).compare(m_project.File.Format.ProjectName,
                                                                        Qt::CaseInsensitive) == 0;
-            result = m_main.Project.Open(path, quiet, false, mode);
+            result = m_project.Open(path, quiet, false, mode);
         } else if (IsImageFileName(path)) {
-            const QPoint at = m_main.Image1->mapFromGlobal(QCursor::pos());
-            const int x = static_cast<int>(at.x() / (m_main.View.Zoom > 0 ? m_main.View.Zoom : 1.0) +
-                                           m_main.View.ViewOrigin.x());
-            const int y = static_cast<int>(at.y() / (m_main.View.Zoom > 0 ? m_main.View.Zoom : 1.0) +
-                                           m_main.View.ViewOrigin.y());
-            result = m_main.Project.Annotations().AddLegendFile(x, y, path);
-            m_main.Placement.ShowAnnotationPage(TLegendKind::File);
+            const QPoint at = m_picture.ViewImage().mapFromGlobal(QCursor::pos());
+            const int x = static_cast<int>(at.x() / (m_viewState.Zoom > 0 ? m_viewState.Zoom : 1.0) +
+                                           m_viewState.ViewOrigin.x());
+            const int y = static_cast<int>(at.y() / (m_viewState.Zoom > 0 ? m_viewState.Zoom : 1.0) +
+                                           m_viewState.ViewOrigin.y());
+            result = m_project.Annotations().AddLegendFile(x, y, path);
+            m_tools.ShowAnnotationPage(TLegendKind::File);
         } else {
-            ReadDataFile(m_main.Project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
-            const int entry = m_main.Project.LoadedDataFileIndex(path);
+            ReadDataFile(m_project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
+            const int entry = m_project.LoadedDataFileIndex(path);
             // A file that gave no block (no row of data, said on the status bar or in a box)
             // was not opened: a sender learns it from the answer, and the file is not left among
             // the loaded files as if it had been read. Blocks of the file's earlier reads keep
             // it loaded. A file dropped by the user stays, to be read again when it grows.
             const QString member = path.section(u'|', -1);
-            const bool gaveBlocks = entry >= 0 && m_main.Project.Model().HasBlocksOfFile(
+            const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(
                                                       ChangeFileExt(ExtractFileName(member), QString()));
             if (forSender && entry >= 0 && !gaveBlocks)
-                m_main.Project.RemoveLoadedDataFile(entry);
+                m_project.RemoveLoadedDataFile(entry);
             result = gaveBlocks;
         }
     } else {
-        result = m_main.IsProjectFile(path, true) ? m_main.Project.Open(path, true, false, mode)
-                                                  : m_main.Project.OpenData(path);
+        result = m_project.IsProjectFile(path, true) ? m_project.Open(path, true, false, mode)
+                                                     : m_project.OpenData(path);
     }
-    m_main.EnableDataUI();
+    m_commands.EnableDataUI();
     return result;
 }
 
 void TRemoteCommands::JvDragDrop1Drop(const QStringList& files)
 {
-    m_main.activateWindow();
-    m_main.raise();
+    m_window.activateWindow();
+    m_window.raise();
     for (const QString& file : files)
         OpenAnyFile(file, true);
 }

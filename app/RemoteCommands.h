@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Project.h"
+#include "app/WindowServices.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,7 +12,35 @@
 #include <functional>
 #include <memory>
 
-class TFormMain;
+class QWidget;
+class TFileCommands;
+class TPrintExport;
+class TTabCommands;
+struct TViewState;
+
+// What the remote commands use of the main window: the window itself (raised, closed, its
+// screen resolution), its project and view, the roles of its status line, drawing, command
+// states, view size, tab bar, picture and tool windows, and the command objects that open,
+// save, switch tabs and export.
+struct TRemoteWindow
+{
+    QWidget& Window;
+    TProject& Project;
+    TViewState& View;
+    TStatusLine& Status;
+    TGraphRedraw& Redraw;
+    TCommandStates& Commands;
+    TViewSizing& Sizing;
+    TGraphTabBar& Bar;
+    TViewPicture& Picture;
+    TToolWindowServices& Tools;
+    TFileCommands& Files;
+    TTabCommands& Tabs;
+    TPrintExport& Output;
+};
+
+// True for the extensions of image files an annotation can show.
+bool IsImageFileName(const QString& path);
 class TRemoteCommandServer;
 
 // Commands of other processes and files dropped on the main window: both open files through
@@ -22,7 +51,7 @@ class TRemoteCommands : public QObject
     Q_OBJECT
 
 public:
-    explicit TRemoteCommands(TFormMain& main);
+    explicit TRemoteCommands(const TRemoteWindow& window);
     ~TRemoteCommands() override;
 
     // Commands of other processes (kind and payload as the message carries them): answers
@@ -64,7 +93,19 @@ public:
 private:
     // Runs fn once no other process waits and none has had an answer for quietMs.
     void WhenRemoteQuietFor(std::function<void()> fn, int quietMs);
-    TFormMain& m_main;
+    QWidget& m_window;
+    TProject& m_project;
+    TViewState& m_viewState;
+    TStatusLine& m_status;
+    TGraphRedraw& m_view;
+    TCommandStates& m_commands;
+    TViewSizing& m_sizing;
+    TGraphTabBar& m_bar;
+    TViewPicture& m_picture;
+    TToolWindowServices& m_tools;
+    TFileCommands& m_files;
+    TTabCommands& m_tabs;
+    TPrintExport& m_output;
     bool m_paused = true;
     // Since the last answer to another process (invalid before the first).
     QElapsedTimer m_lastAnswer;

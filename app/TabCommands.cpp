@@ -2,7 +2,8 @@
 
 #include "app/TabCommands.h"
 
-#include "app/Main.h"
+#include "app/MainActions.h"
+#include "app/Project.h"
 
 #include "common/MessageDlg.h"
 #include "controls/KvTabControl.h"
@@ -28,7 +29,11 @@ Qt::KeyboardModifiers HeldKeys(Qt::KeyboardModifiers recorded,
     return recorded == Qt::NoModifier ? recorded : askDisplay();
 }
 
-TTabCommands::TTabCommands(TFormMain& main) : QObject(&main), m_main(main) {}
+TTabCommands::TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar,
+                           TGraphRedraw& view)
+    : QObject(&window), m_window(window), m_project(project), m_actions(actions), m_bar(bar), m_view(view)
+{
+}
 
 TTabCommands::~TTabCommands() = default;
 
@@ -37,149 +42,141 @@ void TTabCommands::Build()
     KeyModifiers = [] {
         return HeldKeys(QGuiApplication::keyboardModifiers(), &QGuiApplication::queryKeyboardModifiers);
     };
-    m_main.Actions.ActionInsertTab = m_main.MakeAction("ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
-    m_main.Actions.ActionInsTabAfter =
-        m_main.MakeAction("ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);
-    m_main.Actions.ActionAddTab = m_main.MakeAction("ActionAddTab", QStringLiteral("&Insert Tab"), 0);
-    m_main.Actions.ActionDeleteTab = m_main.MakeAction("ActionDeleteTab", QStringLiteral("&Delete Tabs"));
-    m_main.Actions.ActionForwardTab =
-        m_main.MakeAction("ActionForwardTab", QStringLiteral("Move to &Forward"), -1);
-    m_main.Actions.ActionBackwardTab =
-        m_main.MakeAction("ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
-    m_main.Actions.ActionRenameTab = m_main.MakeAction("ActionRenameTab", QStringLiteral("&Rename Tab"));
-    m_main.Actions.ActionTab = m_main.MakeAction("ActionTab", QStringLiteral("&Tab"));
-    for (QAction* a :
-         {m_main.Actions.ActionInsertTab, m_main.Actions.ActionInsTabAfter, m_main.Actions.ActionAddTab})
+    m_actions.ActionInsertTab = MakeAction(m_window, "ActionInsertTab", QStringLiteral("&Insert Tab"), 0);
+    m_actions.ActionInsTabAfter =
+        MakeAction(m_window, "ActionInsTabAfter", QStringLiteral("Insert Tab (&After)"), 1);
+    m_actions.ActionAddTab = MakeAction(m_window, "ActionAddTab", QStringLiteral("&Insert Tab"), 0);
+    m_actions.ActionDeleteTab = MakeAction(m_window, "ActionDeleteTab", QStringLiteral("&Delete Tabs"));
+    m_actions.ActionForwardTab =
+        MakeAction(m_window, "ActionForwardTab", QStringLiteral("Move to &Forward"), -1);
+    m_actions.ActionBackwardTab =
+        MakeAction(m_window, "ActionBackwardTab", QStringLiteral("Move to &Backward"), 1);
+    m_actions.ActionRenameTab = MakeAction(m_window, "ActionRenameTab", QStringLiteral("&Rename Tab"));
+    m_actions.ActionTab = MakeAction(m_window, "ActionTab", QStringLiteral("&Tab"));
+    for (QAction* a : {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter, m_actions.ActionAddTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionInsertTabExecute(a->property("Tag").toInt()); });
-    for (QAction* a : {m_main.Actions.ActionForwardTab, m_main.Actions.ActionBackwardTab})
+    for (QAction* a : {m_actions.ActionForwardTab, m_actions.ActionBackwardTab})
         connect(a, &QAction::triggered, this,
                 [this, a] { ActionMoveTabExecute(a->property("Tag").toInt()); });
-    connect(m_main.Actions.ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
-    connect(m_main.Actions.ActionRenameTab, &QAction::triggered, this,
-            [this] { m_main.TabControl1->GoEditTabName(); });
-    connect(m_main.Actions.ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
+    connect(m_actions.ActionDeleteTab, &QAction::triggered, this, [this] { ActionDeleteTabExecute(); });
+    connect(m_actions.ActionRenameTab, &QAction::triggered, this, [this] { m_bar.TabBar().GoEditTabName(); });
+    connect(m_actions.ActionTab, &QAction::triggered, this, [this] { ActionTabExecute(); });
 
     const auto fill = [this](QMenu* menu) {
-        for (QAction* a : {m_main.Actions.ActionInsertTab, m_main.Actions.ActionInsTabAfter,
-                           m_main.Actions.ActionDeleteTab})
+        for (QAction* a : {m_actions.ActionInsertTab, m_actions.ActionInsTabAfter, m_actions.ActionDeleteTab})
             menu->addAction(a);
         menu->addSeparator();
-        for (QAction* a : {m_main.Actions.ActionForwardTab, m_main.Actions.ActionBackwardTab,
-                           m_main.Actions.ActionRenameTab})
+        for (QAction* a :
+             {m_actions.ActionForwardTab, m_actions.ActionBackwardTab, m_actions.ActionRenameTab})
             menu->addAction(a);
         menu->addSeparator();
-        menu->addAction(m_main.Actions.ActionScaleTab);
+        menu->addAction(m_actions.ActionScaleTab);
         connect(menu, &QMenu::aboutToShow, this, [this] { ActionTabExecute(); });
     };
-    m_main.Actions.TabMenu = new QMenu(QStringLiteral("&Tab"), &m_main);
-    m_main.Actions.TabMenu->setObjectName(QStringLiteral("TabMenu"));
-    fill(m_main.Actions.TabMenu);
-    m_main.Actions.GraphMenu->insertMenu(m_main.Actions.GraphMenu->actions().value(0),
-                                         m_main.Actions.TabMenu);
-    m_main.Actions.PopupMenu2 = new QMenu(&m_main);
-    m_main.Actions.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    fill(m_main.Actions.PopupMenu2);
-    m_main.TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_main.TabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        m_main.Actions.PopupMenu2->popup(m_main.TabControl1->mapToGlobal(pos));
-    });
+    m_actions.TabMenu = new QMenu(QStringLiteral("&Tab"), &m_window);
+    m_actions.TabMenu->setObjectName(QStringLiteral("TabMenu"));
+    fill(m_actions.TabMenu);
+    m_actions.GraphMenu->insertMenu(m_actions.GraphMenu->actions().value(0), m_actions.TabMenu);
+    m_actions.PopupMenu2 = new QMenu(&m_window);
+    m_actions.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    fill(m_actions.PopupMenu2);
+    m_bar.TabBar().setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_bar.TabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_actions.PopupMenu2->popup(m_bar.TabBar().mapToGlobal(pos)); });
 
-    m_main.TabControl1->OnChanging = [this](TKvTabControl*, bool& allow) { TabControl1Changing(allow); };
-    m_main.TabControl1->OnChange = [this](TKvTabControl*) { TabControl1Change(); };
-    m_main.TabControl1->OnTabClosing = [this](TKvTabControl*, int index, bool& allow) {
+    m_bar.TabBar().OnChanging = [this](TKvTabControl*, bool& allow) { TabControl1Changing(allow); };
+    m_bar.TabBar().OnChange = [this](TKvTabControl*) { TabControl1Change(); };
+    m_bar.TabBar().OnTabClosing = [this](TKvTabControl*, int index, bool& allow) {
         TabControl1TabClosing(index, allow);
     };
-    m_main.TabControl1->OnTabClosed = [this](TKvTabControl*, int index) { TabControl1TabClosed(index); };
-    m_main.TabControl1->OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
+    m_bar.TabBar().OnTabClosed = [this](TKvTabControl*, int index) { TabControl1TabClosed(index); };
+    m_bar.TabBar().OnTabAdded = [this](TKvTabControl*, int index, const QString& name) {
         TabControl1TabAdded(index, name);
     };
-    m_main.TabControl1->OnTabMoved = [this](TKvTabControl*, int from, int to) {
-        m_main.Project.Tabs.Move(from, to);
-    };
-    m_main.TabControl1->OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
+    m_bar.TabBar().OnTabMoved = [this](TKvTabControl*, int from, int to) { m_project.Tabs.Move(from, to); };
+    m_bar.TabBar().OnTabRename = [this](TKvTabControl*, int index, const QString& name, bool&) {
         // The bar puts the new text up itself (and marks the project modified).
         const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
-        m_main.Project.Tabs.Rename(index, name);
+        m_project.Tabs.Rename(index, name);
     };
     // The project's current tab follows the bar, whichever way the bar's tab changed.
-    connect(m_main.TabControl1, &QTabBar::currentChanged, this, [this](int index) {
+    connect(&m_bar.TabBar(), &QTabBar::currentChanged, this, [this](int index) {
         if (m_echo != TEcho::Showing)
-            m_main.Project.Tabs.SetCurrent(index);
+            m_project.Tabs.SetCurrent(index);
     });
 }
 
 void TTabCommands::ShowProjectTabs()
 {
-    const TProjectTabs& tabs = m_main.Project.Tabs;
+    const TProjectTabs& tabs = m_project.Tabs;
     const QScopedValueRollback showing(m_echo, TEcho::Showing);
-    while (m_main.TabControl1->TabCount() > tabs.Count())
-        m_main.TabControl1->DeleteTab(m_main.TabControl1->TabCount() - 1);
-    while (m_main.TabControl1->TabCount() < tabs.Count())
-        m_main.TabControl1->InsertTab(m_main.TabControl1->TabCount(), QString());
+    while (m_bar.TabBar().TabCount() > tabs.Count())
+        m_bar.TabBar().DeleteTab(m_bar.TabBar().TabCount() - 1);
+    while (m_bar.TabBar().TabCount() < tabs.Count())
+        m_bar.TabBar().InsertTab(m_bar.TabBar().TabCount(), QString());
     for (int i = 0; i < tabs.Count(); ++i)
-        if (m_main.TabControl1->TabText(i) != tabs.Name(i))
-            m_main.TabControl1->setTabText(i, tabs.Name(i));
-    if (m_main.TabControl1->TabIndex() != tabs.Current())
-        m_main.TabControl1->SetTabIndex(tabs.Current());
+        if (m_bar.TabBar().TabText(i) != tabs.Name(i))
+            m_bar.TabBar().setTabText(i, tabs.Name(i));
+    if (m_bar.TabBar().TabIndex() != tabs.Current())
+        m_bar.TabBar().SetTabIndex(tabs.Current());
 }
 
 void TTabCommands::MarkClean()
 {
-    m_main.TabControl1->SetModified(false);
+    m_bar.TabBar().SetModified(false);
 }
 
 bool TTabCommands::CanLeaveTab()
 {
-    return m_main.TabControl1->CanChange();
+    return m_bar.TabBar().CanChange();
 }
 
 TSettingHis* TTabCommands::TabSetting(int index) const
 {
-    return m_main.Project.Tabs.Setting(index);
+    return m_project.Tabs.Setting(index);
 }
 
 void TTabCommands::CaptureTab(TSettingHis& his)
 {
-    m_main.Project.Model().CaptureSettingHis(his, m_main.Project.Checked(TMainCheck::ShowXAxis));
-    his.BlockLeft = m_main.Project.File.BlockLeft;
-    his.BlockTop = m_main.Project.File.BlockTop;
-    his.ShowBlock = m_main.Project.Checked(TMainCheck::BlockShow) ? 1 : 0;
+    m_project.Model().CaptureSettingHis(his, m_project.Checked(TMainCheck::ShowXAxis));
+    his.BlockLeft = m_project.File.BlockLeft;
+    his.BlockTop = m_project.File.BlockTop;
+    his.ShowBlock = m_project.Checked(TMainCheck::BlockShow) ? 1 : 0;
     if (LegendSwitches) {
         his.LegendOnText = LegendSwitches(0);
         his.LegendOnArrow = LegendSwitches(1);
         his.LegendOnFile = LegendSwitches(2);
     }
-    his.TitleU = m_main.Project.DrawOption.Title1;
-    his.TitleL = m_main.Project.DrawOption.Title2;
-    his.splitRatio = m_main.Project.File.SplitRatio;
+    his.TitleU = m_project.DrawOption.Title1;
+    his.TitleL = m_project.DrawOption.Title2;
+    his.splitRatio = m_project.File.SplitRatio;
 }
 
 void TTabCommands::ApplyTab(TSettingHis& his, bool redraw, bool blocks)
 {
     if (his.IsEmpty())
         return;
-    m_main.Project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
+    m_project.SetChecked(TMainCheck::ShowXAxis, his.ScaleX.Row < HiddenAxisMarker);
     // The tab's scales go into the axis table when "every tab" is checked; Alt reverses that.
     const bool alt = KeyModifiers().testFlag(Qt::AltModifier);
-    m_main.Project.Model().ApplySettingHis(his, blocks,
-                                           m_main.Project.Checked(TMainCheck::ScaleEveryTab) != alt);
-    m_main.Project.File.BlockLeft = his.BlockLeft;
-    m_main.Project.File.BlockTop = his.BlockTop;
+    m_project.Model().ApplySettingHis(his, blocks, m_project.Checked(TMainCheck::ScaleEveryTab) != alt);
+    m_project.File.BlockLeft = his.BlockLeft;
+    m_project.File.BlockTop = his.BlockTop;
     if (his.ShowBlock >= 0)
-        m_main.Project.SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
+        m_project.SetChecked(TMainCheck::BlockShow, his.ShowBlock != 0);
     if (SetLegendSwitches) {
         SetLegendSwitches(0, his.LegendOnText);
         SetLegendSwitches(1, his.LegendOnArrow);
         SetLegendSwitches(2, his.LegendOnFile);
     }
-    m_main.Project.DrawOption.Title1 = his.TitleU;
-    m_main.Project.DrawOption.Title2 = his.TitleL;
+    m_project.DrawOption.Title1 = his.TitleU;
+    m_project.DrawOption.Title2 = his.TitleL;
     // The slider shows the ratio without moving: no redraw of its own.
-    m_main.Project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
+    m_project.SetSplitRatio(std::clamp(his.splitRatio, 0, 100));
     if (redraw) {
-        m_main.Project.Model().ApplyPaperSize();
-        m_main.ActionDrawExecute(true);
+        m_project.Model().ApplyPaperSize();
+        m_view.ActionDrawExecute(true);
     }
 }
 
@@ -193,14 +190,14 @@ void TTabCommands::TabControl1Changing(bool& allowChange)
         allowChange = false;
         return;
     }
-    if (TSettingHis* his = TabSetting(m_main.TabControl1->TabIndex()))
+    if (TSettingHis* his = TabSetting(m_bar.TabBar().TabIndex()))
         CaptureTab(*his);
 }
 
 void TTabCommands::TabControl1Change()
 {
-    const int index = m_main.TabControl1->TabIndex();
-    m_main.Project.Tabs.SetCurrent(index);
+    const int index = m_bar.TabBar().TabIndex();
+    m_project.Tabs.SetCurrent(index);
     if (TSettingHis* his = TabSetting(index))
         ApplyTab(*his, true, !KeyModifiers().testFlag(Qt::AltModifier));
 }
@@ -219,7 +216,7 @@ void TTabCommands::TabControl1TabClosed(int index)
 {
     // The bar takes the tab off itself, and shows the next one when it was current.
     const QScopedValueRollback fromBar(m_echo, TEcho::FromBar);
-    m_main.Project.Tabs.Remove(index);
+    m_project.Tabs.Remove(index);
 }
 
 void TTabCommands::TabControl1TabAdded(int index, const QString& name)
@@ -227,36 +224,36 @@ void TTabCommands::TabControl1TabAdded(int index, const QString& name)
     // A new tab starts as a copy of the graph shown.
     TSettingHis his;
     CaptureTab(his);
-    const bool hadCurrent = m_main.Project.Tabs.Current() >= 0;
-    m_main.Project.Tabs.Insert(index, name, his);
+    const bool hadCurrent = m_project.Tabs.Current() >= 0;
+    m_project.Tabs.Insert(index, name, his);
     if (KeyModifiers().testFlag(Qt::ControlModifier) && hadCurrent) {
-        m_main.Project.Tabs.SetCurrent(index);
-        m_main.TabControl1->GoEditTabName();
+        m_project.Tabs.SetCurrent(index);
+        m_bar.TabBar().GoEditTabName();
     }
 }
 
 void TTabCommands::ActionInsertTabExecute(int tag)
 {
-    m_main.TabControl1->TabAdd(m_main.TabControl1->TabIndex() + tag, QString());
+    m_bar.TabBar().TabAdd(m_bar.TabBar().TabIndex() + tag, QString());
 }
 
 void TTabCommands::ActionDeleteTabExecute()
 {
     // The last tab stays: a project always shows one graph.
-    if (m_main.TabControl1->TabCount() < 2)
+    if (m_bar.TabBar().TabCount() < 2)
         return;
-    m_main.TabControl1->TabClose(m_main.TabControl1->TabIndex());
+    m_bar.TabBar().TabClose(m_bar.TabBar().TabIndex());
 }
 
 void TTabCommands::ActionMoveTabExecute(int tag)
 {
-    m_main.TabControl1->TabMove(m_main.TabControl1->TabIndex() + tag);
+    m_bar.TabBar().TabMove(m_bar.TabBar().TabIndex() + tag);
 }
 
 void TTabCommands::ActionTabExecute()
 {
-    const int index = m_main.TabControl1->TabIndex();
-    m_main.Actions.ActionDeleteTab->setEnabled(m_main.TabControl1->TabCount() >= 2);
-    m_main.Actions.ActionForwardTab->setEnabled(index > 0);
-    m_main.Actions.ActionBackwardTab->setEnabled(index >= 0 && index < m_main.TabControl1->TabCount() - 1);
+    const int index = m_bar.TabBar().TabIndex();
+    m_actions.ActionDeleteTab->setEnabled(m_bar.TabBar().TabCount() >= 2);
+    m_actions.ActionForwardTab->setEnabled(index > 0);
+    m_actions.ActionBackwardTab->setEnabled(index >= 0 && index < m_bar.TabBar().TabCount() - 1);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/WindowServices.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class TFormMain;
+class QWidget;
+class TProject;
 class TSettingHis;
+struct TMainActions;
 
 // The modifier keys held at this moment, from the keys the application recorded from its input
 // events and, only when that record holds one, the display server's own answer.
@@ -22,7 +26,8 @@ class TTabCommands : public QObject
     Q_OBJECT
 
 public:
-    explicit TTabCommands(TFormMain& main);
+    TTabCommands(QWidget& window, TProject& project, TMainActions& actions, TGraphTabBar& bar,
+                 TGraphRedraw& view);
     ~TTabCommands() override;
 
     // Makes the tab commands, their menus, and wires the tab bar to the project's tabs.
@@ -69,5 +74,9 @@ private:
         Showing
     };
     TEcho m_echo = TEcho::None;
-    TFormMain& m_main;
+    QWidget& m_window;
+    TProject& m_project;
+    TMainActions& m_actions;
+    TGraphTabBar& m_bar;
+    TGraphRedraw& m_view;
 };

@@ -11,27 +11,13 @@
 
 TToolWindows::TToolWindows(TFormMain& main)
     : Select(main.Project.Model(), main.Settings(), &main),
-      Legend(main.Project.Annotations(), main.Settings(), &main), m_main(main)
+      Legend(main.Project.Annotations(), main.Settings(), &main), m_site(main)
 {
     main.ResizeDockSiteR->ManualDock(Select, nullptr, TAlign::alClient);
     // Hidden first: a visible dock widget that turns floating is shown as a window of its own
     // at once, which costs the start a window on the screen that it hides again.
     Legend.hide();
     Legend.setFloating(true);
-    main.ShowSelectWindow = [this](int page) {
-        if (page >= 0 && page < Select.PageControl1->count())
-            Select.PageControl1->setCurrentIndex(page);
-        Select.show();
-        Select.raise();
-    };
-    main.EditSelectionRow = [this](int page) {
-        // The block page shows the block row the main window chose before it opens.
-        if (page == 1)
-            Select.StrGridBlockClick();
-        Select.PageControl1->setCurrentIndex(page);
-        Select.FormActivate();
-        Select.PropertyClick();
-    };
     Select.DrawingScale = [&main] { return main.View.DrawingScale; };
     Select.BackgroundColor = [&main] { return main.Project.DrawOption.BackgroundColor(); };
     // The parameter editor on the current row of a page of the selection window; the menus
@@ -42,15 +28,41 @@ TToolWindows::TToolWindows(TFormMain& main)
         asDefault = dialog.CheckBoxDefault->isChecked();
         return ok;
     };
-    main.ShowLegendWindow = [this] {
-        Legend.show();
-        Legend.raise();
-    };
+    m_site.JoinToolWindows(this);
 }
 
 TToolWindows::~TToolWindows()
 {
-    m_main.ShowSelectWindow = nullptr;
-    m_main.EditSelectionRow = nullptr;
-    m_main.ShowLegendWindow = nullptr;
+    // Nothing reaches the tool windows once they start to go. Then they go in a fixed order,
+    // the reverse of their making: the annotation window, then the selection window.
+    m_site.JoinToolWindows(nullptr);
+}
+
+void TToolWindows::ShowSelectWindow(int page)
+{
+    if (page >= 0 && page < Select.PageControl1->count())
+        Select.PageControl1->setCurrentIndex(page);
+    Select.show();
+    Select.raise();
+}
+
+void TToolWindows::EditSelectionRow(int page)
+{
+    // The block page shows the block row the main window chose before it opens.
+    if (page == 1)
+        Select.StrGridBlockClick();
+    Select.PageControl1->setCurrentIndex(page);
+    Select.FormActivate();
+    Select.PropertyClick();
+}
+
+void TToolWindows::ShowLegendWindow()
+{
+    Legend.show();
+    Legend.raise();
+}
+
+void TToolWindows::ShowAnnotationPage(TLegendKind kind)
+{
+    Legend.SetActivePage(kind);
 }

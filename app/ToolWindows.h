@@ -1,17 +1,21 @@
 #pragma once
 
+#include "app/WindowServices.h"
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
 
 class TFormMain;
 
 // The tool windows that show the main window's project (its graph model and annotation rows)
-// beside the main window, keeping their places in its settings file.
+// beside the main window, keeping their places in its settings file. This is the window that
+// owns them: the rest of the program reaches them through it, as the main window's tool
+// windows role, from the moment it is made until it goes.
 // They are made before the main window is first shown, so that its start finds them by name
-// and restores where they were docked or floating; they go before their models do. Until
-// then they hold the design layout: the selection window docked on the right, the annotation
-// window floating and hidden.
-class TToolWindows
+// and restores where they were docked or floating. Until then they hold the design layout:
+// the selection window docked on the right, the annotation window floating and hidden.
+// The owner is made after the main window and goes before it, so the tool windows go while
+// the project whose tables they show is still there.
+class TToolWindows : public TToolWindowServices
 {
 public:
     explicit TToolWindows(TFormMain& main);
@@ -22,6 +26,11 @@ public:
     TSelectWindow Select;
     TLegendWindow Legend;
 
+    void ShowSelectWindow(int page) override;
+    void EditSelectionRow(int page) override;
+    void ShowLegendWindow() override;
+    void ShowAnnotationPage(TLegendKind kind) override;
+
 private:
-    TFormMain& m_main;
+    TToolWindowSite& m_site;
 };

@@ -60,7 +60,7 @@ TEST_F(DialogsFit, EveryDialogKeepsItsButtonsOnA1366x768Screen)
 {
     OpenCsv();
     {
-        TOptionDlg dialog(*Form);
+        TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
         dialog.FormActivate();
         ExpectFits(dialog, "option dialog");
         // Every page, as each option command opens it.

@@ -2,6 +2,7 @@
 // events sent to the view image of a drawn graph.
 #include "app/MainLegend.h"
 #include "app/MainMouse.h"
+#include "app/ToolWindows.h"
 #include "dialogs/LegendWindow.h"
 #include "draw/DrawContext.h"
 #include "draw/RectCells.h"
@@ -484,7 +485,9 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
     OpenCsv();
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(Legend->AddLegendArrow(2000, 8000 + 4000 * i, 9000, 8000 + 4000 * i));
-    auto* window = new TLegendWindow(*Legend, nullptr, Form.get());
+    // The main window reaches the annotation window through the window that owns it.
+    TToolWindows tools(*Form);
+    TLegendWindow* window = &tools.Legend;
     window->SetActivePage(TLegendKind::Text);
     std::vector<std::pair<TLegendKind, int>> edited;
     Legend->Hooks.EditRow = [&](TLegendKind kind) {

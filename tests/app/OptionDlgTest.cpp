@@ -36,7 +36,7 @@ TEST_F(OptionDialog, CommandsOpenTheirPageAndTagZeroTheLastOne)
 
 TEST_F(OptionDialog, GridTypeEnablesItsGroups)
 {
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     dialog.FormActivate();
     const struct
     {
@@ -61,7 +61,7 @@ TEST_F(OptionDialog, GridTypeEnablesItsGroups)
 // mark is the inverted clear flag, the interval is in seconds; a second activation keeps edits.
 TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
 {
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     dialog.FormActivate();
     auto* y2 = dialog.Control<QDoubleSpinBox>("JvSpinEditAxisY2dx");
     y2->setValue(-1500);
@@ -89,7 +89,7 @@ TEST_F(OptionDialog, EditsReachTheOptionsOnlyAtOk)
 // itself is not stepped by the click.
 TEST_F(OptionDialog, DoubleClickOnAValueSetsItsGroup)
 {
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     dialog.PageControl1->setCurrentIndex(4);
     dialog.show();
     dialog.FormActivate();
@@ -125,7 +125,7 @@ TEST_F(OptionDialog, DoubleClickOnAValueSetsItsGroup)
 TEST_F(OptionDialog, ColourListsOfferTheColourChooser)
 {
     Form->Project.DrawOption.GridColor = RGBColor(1, 2, 3);
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     dialog.FormActivate();
     for (const char* name : {"JvColorComboBoxBlkBack", "JvColorComboBoxShadow", "JvColorComboBoxBackTag",
                              "JvColorComboBoxFrame", "JvColorComboBoxBack", "JvColorComboBoxGrid"}) {
@@ -154,7 +154,7 @@ TEST_F(OptionDialog, ColourListsOfferTheColourChooser)
 TEST_F(OptionDialog, TitleFieldsEditTheirLines)
 {
     Form->Project.DrawOption.Title2 = QStringLiteral("one\\ntwo");
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     dialog.FormActivate();
     QStringList shown;
     SetLineEditorShowHook([&shown](TStListEditDlg& editor) {
@@ -175,7 +175,7 @@ TEST_F(OptionDialog, TitleFieldsEditTheirLines)
 // A font changed through a font button is told apart from the fonts the dialog opened with.
 TEST_F(OptionDialog, TellsAChangedFont)
 {
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     EXPECT_FALSE(dialog.FontsChanged());
     const int size = Form->Project.DrawOption.TagFont.Size();
     Form->Project.DrawOption.TagFont.SetSize(size + 7);
@@ -185,7 +185,7 @@ TEST_F(OptionDialog, TellsAChangedFont)
 // Action-bound check boxes run their action at once, whatever the dialog's end.
 TEST_F(OptionDialog, ActionCheckBoxesActAtOnce)
 {
-    TOptionDlg dialog(*Form);
+    TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
     auto* reverse = dialog.Control<QCheckBox>("CheckBoxBlockRev");
     const bool before = Form->Actions.ActionBlockRevDraw->isChecked();
     reverse->click();
@@ -202,7 +202,7 @@ namespace {
 TEST_F(OptionDialog, DefaultsRoundTripThroughTheSettingsFile)
 {
     {
-        TOptionDlg dialog(*Form);
+        TOptionDlg dialog(*Form, Form->Project, Form->Actions, *Form, *Form, Form->Graph);
         dialog.FormActivate();
         dialog.Control<QDoubleSpinBox>("JvSpinEditJPEG")->setValue(55);
         dialog.Control<QDoubleSpinBox>("JvSpinEditAxisXdy")->setValue(-1234);

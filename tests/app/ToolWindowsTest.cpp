@@ -128,4 +128,41 @@ TEST_F(ToolWindowRuns, DisabledSitesTakeNoWindow)
     });
 }
 
+// The main window's commands reach the tool windows through the window that owns them, each
+// window on its page; once the owner has gone they reach nothing, and the main window goes
+// after them without a tool window of its own left to take apart.
+TEST_F(ToolWindowRuns, CommandsReachTheToolWindowsOnlyWhileTheirOwnerLives)
+{
+    const kvtest::ProgramEnvironment program(Dir);
+    TFormMain main(program.Settings.get());
+    main.CommandLine.clear();
+    {
+        TToolWindows tools(main);
+        main.resize(1000, 700);
+        main.show();
+        Settle();
+        tools.Select.hide();
+        main.Graph.ActionSelectExecute(2);
+        EXPECT_FALSE(tools.Select.isHidden());
+        EXPECT_EQ(tools.Select.PageControl1->currentIndex(), 1);
+        main.Graph.ActionSelectExecute(3);
+        EXPECT_EQ(tools.Select.PageControl1->currentIndex(), 2);
+        ASSERT_TRUE(tools.Legend.isHidden());
+        main.ShowLegendWindow();
+        EXPECT_FALSE(tools.Legend.isHidden());
+        for (const TLegendKind kind : {TLegendKind::File, TLegendKind::Arrow}) {
+            main.ShowAnnotationPage(kind);
+            EXPECT_EQ(tools.Legend.CurrentKind(), kind);
+        }
+    }
+    main.Graph.ActionSelectExecute(2);
+    main.ShowLegendWindow();
+    main.ShowAnnotationPage(TLegendKind::Text);
+    for (QObject* child : main.children())
+        EXPECT_TRUE(dynamic_cast<QDockWidget*>(child) == nullptr || child == main.FormLSQ.get())
+            << child->objectName().toStdString();
+    Settle();
+    ASSERT_TRUE(main.FormCloseQuery());
+}
+
 } // namespace
