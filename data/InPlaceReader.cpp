@@ -306,7 +306,7 @@ struct TParser
     // Lines of which some are not ASCII: cut and decoded by the loaded text's own rules, so a
     // line reads here as it reads there (its characters, not its bytes, are the positions of
     // fixed columns).
-    void ParseEncodedLines(const char* text, std::size_t size, TBlockRows& out)
+    [[gnu::noinline]] void ParseEncodedLines(const char* text, std::size_t size, TBlockRows& out)
     {
         Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage);
         const int count = Encoded.Count();
@@ -324,8 +324,9 @@ struct TParser
         Encoded.Clear();
     }
 
+    // Inlined where the lines of ASCII blocks are cut: a call a line is a tenth of their parse.
     template <typename View>
-    void ParseLine(View line, TBlockRows& out)
+    [[gnu::always_inline]] void ParseLine(View line, TBlockRows& out)
     {
         double* row = Row.data();
         if (Rule.Fixed) {
