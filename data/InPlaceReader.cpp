@@ -777,8 +777,8 @@ qint64 FindText(const TSourceFile& file, qint64 from, bool asciiOnly)
 }
 
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
-// write the joined rows into the table. Answers false when a block is not ASCII; the rows
-// joined so far stay and the caller takes them back.
+// write the joined rows into the table. Answers false when a block is not ASCII and the rule
+// has no code page for it; the rows joined so far stay and the caller takes them back.
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
                 qint64 promised)
 {
@@ -1058,7 +1058,7 @@ bool ReadTextFileInPlace(TReadState& s)
     const std::int32_t stepCount = s.LineStep.Count;
     if (ReadBlocks(s, file, dataStart, rule, promised))
         return true;
-    // Text that is not all ASCII reads the long way, from the start.
+    // Sent text that is not all ASCII reads the long way, from the start.
     s.LineStep.Count = stepCount;
     if (!s.BlockNaming) {
         s.Table->DropRows(firstRow);
