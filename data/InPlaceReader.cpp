@@ -238,6 +238,9 @@ struct TLineRule
     qint64 NameLength = 0;
     // What an empty name stands for.
     std::string NullName;
+    // The code page that decodes a line that is not ASCII, as the loaded text decodes it; 0
+    // when such a line ends the read in place (text another process sent).
+    int CodePage = 0;
 };
 
 // The kept rows from FirstRow on that carry one block name, up to the next run. The name is
@@ -245,7 +248,19 @@ struct TLineRule
 struct TNameRun
 {
     int FirstRow = 0;
+    // The name as bytes when it came from an ASCII line, else decoded in Wide.
     std::string Name;
+    QString Wide;
+    bool IsWide = false;
+
+    bool operator==(std::string_view name) const
+    {
+        return IsWide ? Wide == QLatin1StringView(name.data(), static_cast<qsizetype>(name.size())) : Name == name;
+    }
+    bool operator==(QStringView name) const
+    {
+        return IsWide ? Wide == name : QLatin1StringView(Name.data(), static_cast<qsizetype>(Name.size())) == name;
+    }
 };
 
 // The rows of one block: the values of data column k of every kept row, one after another.
@@ -288,7 +303,30 @@ struct TParser
         }
     }
 
-    void ParseLine(QLatin1StringView line, TBlockRows& out)
+    // Lines of which some are not ASCII: cut and decoded by the loaded text's own rules, so a
+    // line reads here as it reads there (its characters, not its bytes, are the positions of
+    // fixed columns).
+    [[gnu::noinline]] void ParseEncodedLines(const char* text, std::size_t size, TBlockRows& out)
+    {
+        Encoded.SetEncodedText(QByteArray::fromRawData(text, static_cast<qsizetype>(size)), 0, Rule.CodePage);
+        const int count = Encoded.Count();
+        for (int i = 0; i < count; ++i) {
+            if (Encoded.HeldSize(i) > LongestLine() && Encoded.HeldHasText(i))
+                throw EReadError(LineTooLongText(LongestLine()));
+            Encoded.Line(i).visit([&](auto line) {
+                using View = decltype(line);
+                if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+                    ParseLine(line, out);
+                else
+                    ParseLine(QStringView(line.toString()), out);
+            });
+        }
+        Encoded.Clear();
+    }
+
+    // Inlined where the lines of ASCII blocks are cut: a call a line is a tenth of their parse.
+    template <typename View>
+    [[gnu::always_inline]] void ParseLine(View line, TBlockRows& out)
     {
         double* row = Row.data();
         if (Rule.Fixed) {
@@ -297,7 +335,7 @@ struct TParser
                 return;
         } else {
             if (!Fields.Split(line, Rule.Format->Type, Rule.UsedFields)) {
-                SplitDataLine(*Rule.Format, QString(line), List, Rule.UsedFields);
+                SplitDataLine(*Rule.Format, line.toString(), List, Rule.UsedFields);
                 Fields.Adopt(List);
             }
             if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit))
@@ -351,15 +389,67 @@ struct TParser
             ++first;
         while (last > first && static_cast<unsigned char>(raw[last - 1]) <= 32)
             --last;
-        const std::string_view trimmed =
-            first < last ? raw.substr(first, last - first) : std::string_view(Rule.NullName);
-        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1].Name == trimmed)
+        NoteTrimmedName(first < last ? raw.substr(first, last - first) : std::string_view(Rule.NullName), out);
+    }
+
+    void NoteTrimmedName(std::string_view trimmed, TBlockRows& out)
+    {
+        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
             return;
+        TNameRun& run = NewRun(out);
+        run.IsWide = false;
+        run.Name.assign(trimmed);
+    }
+
+    // The same for a decoded line.
+    void NoteName(QStringView line, TBlockRows& out)
+    {
+        WideName.resize(0); // keeps the buffer for the next row
+        if (Rule.Fixed) {
+            if (Rule.NameStart < line.size()) {
+                const qint64 n = std::min<qint64>(Rule.NameLength, line.size() - Rule.NameStart);
+                WideName.append(line.mid(static_cast<qsizetype>(Rule.NameStart), static_cast<qsizetype>(n)));
+            }
+        } else {
+            for (const int k : Rule.NameFields) {
+                if (k < 0 || k >= Fields.Count())
+                    continue;
+                if (!WideName.isEmpty())
+                    WideName += u',';
+                Fields.Field(k).visit([&](auto view) {
+                    using View = decltype(view);
+                    if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+                        WideName.append(view);
+                    else
+                        WideName.append(view.toString());
+                });
+            }
+        }
+        qsizetype first = 0;
+        qsizetype last = WideName.size();
+        while (first < last && WideName[first].unicode() <= 32)
+            ++first;
+        while (last > first && WideName[last - 1].unicode() <= 32)
+            --last;
+        if (first == last) {
+            NoteTrimmedName(Rule.NullName, out);
+            return;
+        }
+        const QStringView trimmed = QStringView(WideName).mid(first, last - first);
+        if (out.RunCount > 0 && out.Runs[static_cast<std::size_t>(out.RunCount) - 1] == trimmed)
+            return;
+        TNameRun& run = NewRun(out);
+        run.IsWide = true;
+        run.Wide = trimmed.toString();
+    }
+
+    static TNameRun& NewRun(TBlockRows& out)
+    {
         if (out.RunCount == static_cast<int>(out.Runs.size()))
             out.Runs.emplace_back();
         TNameRun& run = out.Runs[static_cast<std::size_t>(out.RunCount++)];
         run.FirstRow = out.Rows;
-        run.Name.assign(trimmed);
+        return run;
     }
 
     // The text is ASCII here: a field unquoted by the list splitter is too.
@@ -384,6 +474,8 @@ struct TParser
     TLineFields Fields;
     TStringList List;
     TBytes Bytes;
+    QString WideName;
+    TTextLines Encoded;
 };
 
 // The blocks of the data part of a file, from `first` to the file's end. Block i owns the
@@ -470,7 +562,11 @@ public:
             }
         }
         if (!IsAsciiBytes(bytes.data() + start, static_cast<qsizetype>(end - start))) {
-            out.NonAscii = true;
+            if (parser.Rule.CodePage == 0) {
+                out.NonAscii = true;
+                return;
+            }
+            parser.ParseEncodedLines(bytes.data() + start, end - start, out);
             return;
         }
         parser.ParseLines(bytes.data() + start, end - start, out);
@@ -539,11 +635,12 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
         const int first = rows.RunCount > 0 ? rows.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
         const int last = r + 1 < rows.RunCount ? rows.Runs[static_cast<std::size_t>(r) + 1].FirstRow : rows.Rows;
         if (rows.RunCount > 0) {
-            const std::string& name = rows.Runs[static_cast<std::size_t>(r)].Name;
-            const QLatin1StringView view(name.data(), static_cast<qsizetype>(name.size()));
-            if (view != s.PreviousName) {
+            const TNameRun& run = rows.Runs[static_cast<std::size_t>(r)];
+            if (!(run == QStringView(s.PreviousName))) {
                 settle();
-                SwitchBlock(s, QString(view));
+                SwitchBlock(s, run.IsWide ? run.Wide
+                                          : QString(QLatin1StringView(run.Name.data(),
+                                                                      static_cast<qsizetype>(run.Name.size()))));
                 ReserveFirstBlock(s, promised);
             }
         }
@@ -597,8 +694,10 @@ void WriteJoinedRows(const TBlockRows& rows)
 }
 
 // Where the data lines start: after the first `skip` lines from `from`. The first line's
-// text goes to `firstLine` when asked. False when a byte met is not ASCII.
-bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine)
+// text goes to `firstLine` when asked, decoded in `codePage`. False when a byte met is not
+// ASCII and there is no code page to decode it.
+bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataStart, QString* firstLine,
+               int codePage)
 {
     TBytes bytes;
     std::string first;
@@ -610,7 +709,7 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
         const qint64 got = file.ReadAppend(pos, 64 * 1024, bytes);
         if (got <= 0)
             break;
-        if (!IsAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
+        if (codePage == 0 && !IsAsciiBytes(bytes.data(), static_cast<qsizetype>(bytes.size())))
             return false;
         qint64 k = 0;
         for (; k < got && (lines < skip || pendingCr); ++k) {
@@ -636,14 +735,28 @@ bool SkipLines(const TSourceFile& file, qint64 from, qint64 skip, qint64& dataSt
             break;
     }
     dataStart = lines < skip ? file.Size() : pos;
-    if (firstLine != nullptr)
-        *firstLine = QString::fromLatin1(first.data(), static_cast<qsizetype>(first.size()));
+    if (firstLine != nullptr) {
+        const auto size = static_cast<qsizetype>(first.size());
+        if (IsAsciiBytes(first.data(), size)) {
+            *firstLine = QString::fromLatin1(first.data(), size);
+        } else {
+            // With its break, as the loaded text decodes it: a character cut short by the
+            // break reads as it reads there.
+            QByteArray bytes(first.data(), size);
+            if (lines > 0)
+                bytes += '\n';
+            TTextLines line;
+            line.SetEncodedText(std::move(bytes), 0, codePage);
+            *firstLine = line.Line(0).toString();
+        }
+    }
     return true;
 }
 
 // The first byte that is more than a blank or a control character, from `from` on: -1 when
-// there is none, -2 when a byte met first is not ASCII.
-qint64 FindText(const TSourceFile& file, qint64 from)
+// there is none, -2 when a byte met first is not ASCII and `asciiOnly` is set. Any other byte
+// above 32 is a part of a character (or of none, which reads as one), text all the same.
+qint64 FindText(const TSourceFile& file, qint64 from, bool asciiOnly)
 {
     TBytes bytes;
     for (qint64 pos = from; pos < file.Size();) {
@@ -653,7 +766,7 @@ qint64 FindText(const TSourceFile& file, qint64 from)
             break;
         for (qint64 k = 0; k < got; ++k) {
             const auto c = static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)]);
-            if (c >= 0x80)
+            if (c >= 0x80 && asciiOnly)
                 return -2;
             if (c > 32)
                 return pos + k;
@@ -664,8 +777,8 @@ qint64 FindText(const TSourceFile& file, qint64 from)
 }
 
 // Drives the blocks: the threads parse them, this thread joins them in order, and the threads
-// write the joined rows into the table. Answers false when a block is not ASCII; the rows
-// joined so far stay and the caller takes them back.
+// write the joined rows into the table. Answers false when a block is not ASCII and the rule
+// has no code page for it; the rows joined so far stay and the caller takes them back.
 bool ReadBlocks(TReadState& s, const TSourceFile& file, qint64 dataStart, const TLineRule& rule,
                 qint64 promised)
 {
@@ -865,7 +978,11 @@ bool ReadTextFileInPlace(TReadState& s)
         return false;
 
     // A file that holds nothing would otherwise read as a file without rows and no word said.
-    const qint64 text = FindText(file, markLength);
+    // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
+    // text would be; text another process sent is decoded by rules of its own, and is read
+    // here only when it is ASCII.
+    const int codePage = memory == nullptr ? CodePageOfTextEncoding(encoding) : 0;
+    const qint64 text = FindText(file, markLength, codePage == 0);
     if (text == -2)
         return false;
 
@@ -889,7 +1006,7 @@ bool ReadTextFileInPlace(TReadState& s)
     const qint64 skip = FirstDataLine(format);
     qint64 dataStart = markLength;
     QString firstLine;
-    if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr))
+    if (!SkipLines(file, markLength, skip, dataStart, title ? &firstLine : nullptr, codePage))
         return false;
     if (title) {
         if (MainWindowServices* main = s.Context.Main; main != nullptr && main->Title1Auto())
@@ -904,6 +1021,7 @@ bool ReadTextFileInPlace(TReadState& s)
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();
     rule.LastChars = s.LastChars.data();
+    rule.CodePage = codePage;
     // Only the fields up to the last one a column or the block name takes are cut.
     int usedFields = s.LargestSourceColumn;
     if (s.BlockNaming) {
@@ -940,7 +1058,7 @@ bool ReadTextFileInPlace(TReadState& s)
     const std::int32_t stepCount = s.LineStep.Count;
     if (ReadBlocks(s, file, dataStart, rule, promised))
         return true;
-    // Text that is not all ASCII reads the long way, from the start.
+    // Sent text that is not all ASCII reads the long way, from the start.
     s.LineStep.Count = stepCount;
     if (!s.BlockNaming) {
         s.Table->DropRows(firstRow);

@@ -9,10 +9,13 @@
 // parsed by several threads at once when it is big, the blocks joined in file order. The
 // table ends exactly as the line-by-line read of the loaded text would leave it.
 //
-// It takes the files that read as their bytes: a file that is plain 7-bit ASCII in an
-// encoding that reads such bytes as ASCII, without block names. For any other file, or one it
-// cannot open, it changes nothing and answers false, and the caller reads the file the long
-// way. Throws EReadError where the long way would (a file without text).
+// It takes the files whose lines break on the bytes CR and LF: a file in an encoding that reads
+// 7-bit bytes as ASCII (Shift_JIS, EUC-JP, UTF-8), with or without block names. ASCII lines are
+// parsed as their bytes; a block of lines that holds other bytes is decoded as the loaded text
+// decodes it, so positions and names are characters there as well. Text another process sent
+// is taken only when it is ASCII. For any other file, or one it cannot open, it changes
+// nothing and answers false, and the caller reads the file the long way. Throws EReadError
+// where the long way would (a file without text).
 //
 // The file's lines are not kept: the format record is left without lines, naming the file, so
 // whoever needs them next loads them. (A member extracted from an archive goes right after the

@@ -120,6 +120,38 @@ TEST(HostileDataFiles, EncodedTextCostsNoDecodedCopyBesideItsBytes)
     }
 }
 
+// The sample project over a station file of 128 MiB whose station names are not ASCII ("Ω-1"
+// .. "Ω-8"): once read the long way, the whole text held with a table of its lines beside the
+// values (some 340 MiB at its peak); now read from its bytes, drawn within its bound.
+TEST(HostileDataFiles, AStationFileOfNamesThatAreNotAsciiIsDrawnWithinItsBound)
+{
+    kvtest::TempDir dir;
+    const QString project = kvtest::CopySamples(dir);
+    ASSERT_FALSE(project.isEmpty());
+    const QString path = dir.File(QStringLiteral("weather.csv"));
+    QByteArray chunk;
+    for (int i = 0; i < 24000; ++i)
+        chunk += "\xCE\xA9-" + QByteArray::number(i / 3000 + 1) + ",2024-05-01 " +
+                 QByteArray::number(i / 60 % 24).rightJustified(2, '0') + ":" +
+                 QByteArray::number(i % 60).rightJustified(2, '0') + "," + QByteArray::number(i % 97 * 0.25) +
+                 "," + QByteArray::number(40 + i % 50) + "," + QByteArray::number(1000 + i % 23) + ".5\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(file.write("Station,Time,Temperature,Humidity,Pressure\n"), 0);
+    }
+    AppendRepeated(path, chunk, (qint64(128) << 20) / chunk.size());
+    kvtest::TRunningKurvex program;
+    StartOn(program, {project});
+    ExpectAnExport(program, dir, 1);
+    EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();
+    if (kvtest::MemoryMeasured) {
+        EXPECT_LE(program.PeakMemory(), Bound(QFileInfo(path).size()))
+            << "peak " << (program.PeakMemory() >> 20) << " MiB of a file of " << (QFileInfo(path).size() >> 20)
+            << " MiB";
+    }
+}
+
 // A file laid out ahead of its data (a logger's), 256 MiB of zero bytes after the lines written
 // so far: the lines are read and drawn, the zero bytes passed over without being held.
 TEST(HostileDataFiles, ZeroBytesAfterTheDataAreNoLineOfIt)

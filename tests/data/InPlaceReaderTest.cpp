@@ -255,8 +255,19 @@ TEST_F(InPlaceRead, AwkwardFilesReadAsTheLongWayReadsThem)
          header, true},
         {"blanks only", " \t\r\n  \n", csv, true},
         {"UTF-8 text after ASCII rows",
-         "1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n\xE6\xB8\xA9,1,2\n16,17,18\n", csv, false},
-        {"UTF-8 text in the first line", "\xE6\xB8\xA9\xE5\xBA\xA6,a,b\n1,2,3\n", header, false},
+         "1,2,3\n4,5,6\n7,8,9\n10,11,12\n13,14,15\n\xE6\xB8\xA9,1,2\n16,17,18\n", csv, true},
+        {"UTF-8 text in the first line", "\xE6\xB8\xA9\xE5\xBA\xA6,a,b\n1,2,3\n", header, true},
+        // Positions of fixed columns count characters: read as bytes, "\xCE\xA9" (one
+        // character) would shift every field after it.
+        {"UTF-8 in fixed columns", "\xCE\xA9\xCE\xA9 12345678\n  a 12345678\n\xCE\xA9 \xCE\xA9\xCE\xA9""1234\n", fixed,
+         true},
+        {"a UTF-8 title line over fixed columns",
+         "  \xCE\xA9 title \xE6\xB8\xA9\n dummy\n  1  2   3\n 10 20  30\n", fixedTitle, true},
+        {"a character outside the first plane cut by a fixed column",
+         "\xF0\x9F\x98\x80""12345678\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80""12345\n", fixed, true},
+        {"UTF-8 numbers and blanks that are no ASCII",
+         "\xEF\xBC\x91,2,3\n4,\xC2\xA0""5,6\n7,8\xE2\x80\x89,9\n\xCE\xA9\n", csv, true},
+        {"a UTF-8 character cut by a line break", "1,2,\xCE\xA9\n4,5,\xCE\n7,8,9\n", csv, true},
         {"UTF-16 with its mark",
          QByteArray("\xFF\xFE"
                     "1\0,\0"
@@ -288,15 +299,19 @@ TEST_F(InPlaceRead, SeededRandomFilesReadAsTheLongWayReadsThem)
                                   "-",          "e",
                                   "9.99e19",    "1e20",
                                   "2024-01-02", "12345678901234567890"};
+    // Seeds from 13 on mix in UTF-8: letters of two, three and four bytes, blanks and digits
+    // that are not ASCII, a character cut short.
+    const char* const wide[] = {"\xCE\xA9", "\xE6\xB8\xA9", "\xF0\x9F\x98\x80", "\xC2\xA0", "\xEF\xBC\x91",
+                                "\xE2\x80\x89", "\xC3\xA9", "\xCE"};
     const char* const breaks[] = {"\n", "\n", "\n", "\r\n", "\r\n", "\r"};
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 18; ++seed) {
         std::mt19937 rnd(seed);
         QByteArray bytes;
         const int lines = 150 + static_cast<int>(rnd() % 300);
         for (int l = 0; l < lines; ++l) {
             const int cells = static_cast<int>(rnd() % 8);
             for (int k = 0; k < cells; ++k)
-                bytes += tokens[rnd() % std::size(tokens)];
+                bytes += seed > 12 && rnd() % 4 == 0 ? wide[rnd() % std::size(wide)] : tokens[rnd() % std::size(tokens)];
             if (l + 1 < lines || rnd() % 2)
                 bytes += breaks[rnd() % std::size(breaks)];
         }
@@ -378,7 +393,19 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
         {"fixed columns named by their first character", "x  1  2\ny  3  4\nx  5  6\n", firstChar, true},
         {"fixed columns named beyond the line", "   1  2\n   3  4  name\n", farName, true},
         {"text that is not ASCII after named rows",
-         "a,1,2\nb,3,4\na,5,6\nb,7,8\na,9,10\nb,11,12\n\xE6\xB8\xA9,13,14\nb,15,16\n", named, false},
+         "a,1,2\nb,3,4\na,5,6\nb,7,8\na,9,10\nb,11,12\n\xE6\xB8\xA9,13,14\nb,15,16\n", named, true},
+        {"UTF-8 names in runs, blank around, returning",
+         "\xCE\xA9-1,1,2\n\xCE\xA9-1,3,4\n \xCE\xA9-2 ,5,6\n\xCE\xA9-1,7,8\n\xCE\xA9-2\t,9,9\n", named, true},
+        {"ASCII and UTF-8 names taking turns", "a,1,2\n\xC3\xA9,3,4\na,5,6\n\xC3\xA9,7,8\nb,9,9\n", stepped, true},
+        {"a UTF-8 name and an ASCII one joined", "\xCE\xA9,1,x,2\n\xCE\xA9,3,,4\n,5,\xCE\xA9,6\n", twoNames,
+         true},
+        {"a UTF-8 name blank but for a no-break space", "\xC2\xA0,1,2\n,3,4\n\xC2\xA0,5,6\n", named, true},
+        {"UTF-8 names in fixed columns",
+         " \xCE\xA9\xCE\xA9 1  2\n \xCE\xA9\xCE\xA9 3  4\n \xCE\xA9" "c 5  6\n ab 7  8\n \xCE\xA9  9  9\n", fixed, true},
+        {"fixed columns named across a character outside the first plane",
+         "\xF0\x9F\x98\x80 1  2\n\xF0\x9F\x98\x81 3  4\nx\xF0\x9F\x98\x80  5  6\n", fixed, true},
+        {"Shift_JIS names",
+         "\x89\xB7\x93\x78,1,2\n\x89\xB7\x93\x78,3,4\n\x8E\xBC\x93\x78,5,6\n\x89\xB7\x93\x78,7,8\n", named, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -388,12 +415,19 @@ TEST_F(InPlaceRead, NamedBlocksReadAsTheLongWayReadsThem)
 
 // Seeded random files with a name in every line: names of a few kinds (blank around, empty,
 // quoted, the empty name's own text) in runs and line by line, with every kind of line break.
+// Seeds from 9 on take UTF-8 names and cells too, fixed columns padded by characters.
 TEST_F(InPlaceRead, SeededRandomNamedFilesReadAsTheLongWayReadsThem)
 {
-    const char* const names[] = {"a", "b", " a", "a ", "", " ", "\"q\"", "NULL_STRING", "x y", "c"};
-    const char* const cells[] = {"1", "-2.5", "3e5", "x", "", " 7", "1e400", "12:30", "\"8\""};
+    const char* const ascii[] = {"a", "b", " a", "a ", "", " ", "\"q\"", "NULL_STRING", "x y", "c"};
+    const char* const utf8[] = {"a",        "\xCE\xA9-1", " \xCE\xA9-1", "\xCE\xA9-2 ", "",
+                                "\xC2\xA0", "\xE6\xB8\xA9\xE5\xBA\xA6", "\xF0\x9F\x98\x80x", "\xC3\xA9 b", "NULL_STRING"};
+    const char* const cells[] = {"1", "-2.5", "3e5", "x", "", " 7", "1e400", "12:30", "\"8\"", "\xCE\xA9""5", "\xEF\xBC\x91"};
+    static_assert(std::size(utf8) == std::size(ascii));
     const char* const breaks[] = {"\n", "\n", "\r\n", "\r"};
-    for (unsigned seed = 1; seed <= 8; ++seed) {
+    for (unsigned seed = 1; seed <= 14; ++seed) {
+        const bool wide = seed > 8;
+        const char* const* names = wide ? utf8 : ascii;
+        const std::size_t cellKinds = wide ? std::size(cells) : std::size(cells) - 2;
         std::mt19937 rnd(seed);
         TSetup setup;
         const TDataFileType types[] = {DataFileTypes::Comma, DataFileTypes::Tab, DataFileTypes::Space,
@@ -412,17 +446,17 @@ TEST_F(InPlaceRead, SeededRandomNamedFilesReadAsTheLongWayReadsThem)
         const int lines = 200 + static_cast<int>(rnd() % 300);
         const char* name = names[0];
         for (int l = 0; l < lines; ++l) {
-            if (rnd() % (seed < 5 ? 3 : 20) == 0) // names line by line, or in runs
-                name = names[rnd() % std::size(names)];
+            if (rnd() % (seed % 8 < 5 ? 3 : 20) == 0) // names line by line, or in runs
+                name = names[rnd() % std::size(ascii)];
             if (setup.Type == DataFileTypes::FixedColumns) {
-                QByteArray line = QByteArray(name).leftJustified(4, ' ', true);
+                QString line = QString::fromUtf8(name).leftJustified(4, u' ', true);
                 for (int k = 0; k < 3; ++k)
-                    line += QByteArray(cells[rnd() % std::size(cells)]).leftJustified(4, ' ', true);
-                bytes += line;
+                    line += QString::fromUtf8(cells[rnd() % cellKinds]).leftJustified(4, u' ', true);
+                bytes += line.toUtf8();
             } else {
                 bytes += name;
                 for (int k = 0; k < 4; ++k)
-                    bytes += QByteArray(delimiter) + cells[rnd() % std::size(cells)];
+                    bytes += QByteArray(delimiter) + cells[rnd() % cellKinds];
             }
             bytes += breaks[rnd() % std::size(breaks)];
         }

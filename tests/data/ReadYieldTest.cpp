@@ -91,7 +91,11 @@ TEST_F(ReadYield, EveryWayOfReadingYieldsWhileItRunsAndReadsTheSame)
 {
     constexpr int Lines = 60000;
     const QString ascii = Dir.Write(QStringLiteral("plain.csv"), ThreeColumns(Lines));
-    const QString utf8 = Dir.Write(QStringLiteral("long way.csv"), ThreeColumns(Lines, "\xC3\xA4,b,c\n"));
+    const QString utf8 = Dir.Write(QStringLiteral("utf8.csv"), ThreeColumns(Lines, "\xC3\xA4,b,c\n"));
+    const QString wide = QString::fromUtf8(ThreeColumns(Lines, "\xC3\xA4,b,c\n"));
+    const QString utf16 = Dir.Write(QStringLiteral("long way.csv"),
+                                    QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wide.utf16()),
+                                                                         wide.size() * 2));
     const QByteArray sent = ThreeColumns(Lines);
     const struct
     {
@@ -104,7 +108,8 @@ TEST_F(ReadYield, EveryWayOfReadingYieldsWhileItRunsAndReadsTheSame)
         {"in place, one thread", DataSources::File, ascii, 1, true},
         {"in place, several threads", DataSources::File, ascii, 3, true},
         {"the long way, in-place read off", DataSources::File, ascii, -1, false},
-        {"the long way, text that is not ASCII", DataSources::File, utf8, 0, false},
+        {"in place, text that is not ASCII", DataSources::File, utf8, 0, true},
+        {"the long way, UTF-16 text", DataSources::File, utf16, 0, false},
         {"text another process sent, in place", DataSources::Message, QString(), 0, true},
         {"text another process sent, the long way", DataSources::Message, QString(), -1, false},
     };

@@ -322,27 +322,49 @@ TEST_F(DrawResultPage, APassFollowingTheViewsDrawsAsTheViewsOwnAndLeavesItAlone)
 }
 
 // A long column is counted in runs on several threads: a value beyond the limit at either end of
-// a run is counted once, whatever the number of runs, and the count is that of one walk.
+// a run is counted once, whatever the number of runs, and the count is that of one walk. Cells
+// in a row (as a table keeps them) are counted several at a time: the values around the limit,
+// the marker of a missing value, NaN and the infinities count alike at every place among them.
 TEST(DrawResultLeftOut, ALongColumnIsCountedAlikeInAnyNumberOfRuns)
 {
     constexpr std::size_t Rows = 1000003;
-    std::vector<double> cells(Rows * 2, 1.0);
-    long long expected = 0;
-    const auto put = [&](std::size_t r, double v, bool beyond) {
-        cells[r * 2] = v;
-        expected += beyond;
-    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t r : {std::size_t(0), Rows / 4 - 1, Rows / 4, Rows / 3, Rows / 2, Rows - 1})
-        put(r, r % 2 ? -1e25 : 1e20, true);
-    put(7, nan, false);
-    put(8, MissingValue, false);
-    put(9, -MissingValue, false);
-    put(10, 9.99e19, false);
-    for (const int threads : {0, 1, 2, 3, 4, 7})
-        EXPECT_EQ(CountBeyondLimit(cells.data(), Rows, 2, 1e20, threads), expected) << threads << " threads";
-    EXPECT_EQ(CountBeyondLimit(cells.data(), 0, 2, 1e20, 4), 0);
-    EXPECT_EQ(CountBeyondLimit(cells.data(), 3, 2, 1e20, 8), 1);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const std::size_t stride : {std::size_t(1), std::size_t(2)}) {
+        SCOPED_TRACE(testing::Message() << "stride " << stride);
+        std::vector<double> cells(Rows * stride, 1.0);
+        long long expected = 0;
+        const auto put = [&](std::size_t r, double v, bool beyond) {
+            cells[r * stride] = v;
+            expected += beyond;
+        };
+        for (std::size_t r : {std::size_t(0), Rows / 4 - 1, Rows / 4, Rows / 3, Rows / 2, Rows - 1})
+            put(r, r % 2 ? -1e25 : 1e20, true);
+        // Each kind at each of the four places of a step.
+        const struct
+        {
+            double Value;
+            bool Beyond;
+        } kinds[] = {{nan, false}, {-nan, false},     {MissingValue, false}, {-MissingValue, false},
+                     {9.99e19, false}, {-9.99e19, false}, {-1e20, true},        {inf, true},
+                     {-inf, true},     {1.0000001e40, true}};
+        std::size_t r = 20;
+        for (const auto& kind : kinds) {
+            for (int place = 0; place < 4; ++place, r += 5)
+                put(r, kind.Value, kind.Beyond);
+        }
+        for (const int threads : {0, 1, 2, 3, 4, 7})
+            EXPECT_EQ(CountBeyondLimit(cells.data(), Rows, stride, 1e20, threads), expected)
+                << threads << " threads";
+        EXPECT_EQ(CountBeyondLimit(cells.data(), 0, stride, 1e20, 4), 0);
+        EXPECT_EQ(CountBeyondLimit(cells.data(), 3, stride, 1e20, 8), 1);
+        // The cells short of a step, after the last whole one.
+        EXPECT_EQ(CountBeyondLimit(cells.data() + (Rows - 3) * stride, 3, stride, 1e20, 1), 1);
+        // A limit of 0 or less leaves no value valid: every number counts, but the marker (the
+        // 20 cells from row 20 hold the four NaNs, the ones between them).
+        EXPECT_EQ(CountBeyondLimit(cells.data() + 20 * stride, 20, stride, 0, 1), 16);
+        EXPECT_EQ(CountBeyondLimit(cells.data() + 60 * stride, 1, stride, -1, 1), 0) << "the marker";
+    }
 }
 
 // Values whose magnitude reaches the validity limit are not drawn, and the result says how many
