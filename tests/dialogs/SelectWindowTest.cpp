@@ -11,6 +11,7 @@
 #include "select/Select.h"
 #include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/RowObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -575,16 +576,16 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
 
     // Layout rows: every text, never an object.
     ShowPage(2);
-    int marker = 0;
     M.StrGridPos->SetRowCount(3);
     M.StrGridPos->SetCells(0, 1, QStringLiteral("one"));
-    M.StrGridPos->SetObjects(0, 1, &marker);
+    kvtest::TagRow(*M.StrGridPos, 1, 7);
     M.StrGridPos->SetRow(1);
     W->KCopy->trigger();
     M.StrGridPos->SetRow(2);
     W->KPaste->trigger();
     EXPECT_EQ(M.StrGridPos->Cells(0, 2), "one");
-    EXPECT_EQ(M.StrGridPos->Objects(0, 2), nullptr);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 2), 0);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 1), 7);
 }
 
 TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
