@@ -29,7 +29,7 @@ constexpr std::array<int, 3> FileStyleCols = {TLegendFileRow::scale, TLegendFile
                                               TLegendFileRow::AtLast};
 
 // What a text row holds beside its texts: its font, owned by the row.
-struct TTextRowFont : TRowObject
+struct TTextRowFont final : TRowObject
 {
     TFont Font;
 };

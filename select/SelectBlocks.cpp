@@ -78,7 +78,7 @@ QString RowCommaText(const TStringGridModel& grid, int row)
 namespace {
 
 // What a block row holds beside its texts: the data read for the block.
-struct TBlockRowTable : TRowObject
+struct TBlockRowTable final : TRowObject
 {
     explicit TBlockRowTable(std::unique_ptr<TDoubleTbl> table) : Table(std::move(table)) {}
     std::unique_ptr<TDoubleTbl> Table;
