@@ -169,11 +169,9 @@ void MoveGridContents(TStringGridModel& from, TStringGridModel& to)
     to.SetColCount(from.ColCount());
     to.SetRowCount(from.RowCount());
     for (int r = 0; r < from.RowCount(); ++r) {
-        for (int c = 0; c < from.ColCount(); ++c) {
+        for (int c = 0; c < from.ColCount(); ++c)
             to.SetCells(c, r, from.Cells(c, r));
-            to.SetObjects(c, r, from.Objects(c, r));
-            from.SetObjects(c, r, nullptr);
-        }
+        to.SetRowObject(r, from.TakeRowObject(r));
     }
     to.SetFixedCols(from.FixedCols());
     to.SetFixedRows(from.FixedRows());

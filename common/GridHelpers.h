@@ -39,8 +39,8 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
 // (inner quotes doubled) when it is empty or holds a space, tab, line break or double quote.
 QString QuoteClipboardCell(const QString& text);
 
-// Moves a table's shape, cells, objects and current row into another grid (a window's grid
-// taking over a model's table); the source keeps its texts and loses its objects.
+// Moves a table's shape, cells, row objects and current row into another grid (a window's grid
+// taking over a model's table); the source keeps its texts and loses its row objects.
 void MoveGridContents(TStringGridModel& from, TStringGridModel& to);
 
 // ---- editing switch and clipboard transfer -----------------------------------------------------

@@ -2,14 +2,12 @@
 
 #include "common/TextHelpers.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/rtl/StringList.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/StringGrid.h"
 
 #include <QLocale>
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -23,7 +21,7 @@ QString CellTextWithBreaks(const TStringGridModel& grid, int col, int row)
 
 } // namespace
 
-void FillSortKey(TGridSortKey& key, int k, const TStringGridModel& grid, int col, int row, bool objectKeys)
+void FillSortKey(TGridSortKey& key, int k, const TStringGridModel& grid, int col, int row)
 {
     if (col < 0) {
         key.Text[k].clear();
@@ -32,11 +30,6 @@ void FillSortKey(TGridSortKey& key, int k, const TStringGridModel& grid, int col
     }
     const QString& text = grid.Cells(col, row);
     key.Text[k] = text;
-    if (objectKeys) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(grid.Objects(col, row));
-        key.Value[k] = static_cast<double>(static_cast<std::uint32_t>(bits));
-        return;
-    }
     double value = StrToFloatStrict(text, kSortNotANumber);
     if (value < kSortNumberLimit && text.size() >= 2) {
         const double lead = text.at(0).unicode();
@@ -62,7 +55,7 @@ int CompareSortKeys(const TGridSortKey& a, const TGridSortKey& b)
 }
 
 void SortGridRows(TStringGridModel& grid, int keyCol1, bool reverse, bool ignoreCase, bool withFixedCols,
-                  int keyCol2, int keyCol3, int keyCol4, bool objectKeys)
+                  int keyCol2, int keyCol3, int keyCol4, const std::vector<int>* rowKeys)
 {
     const int fixed = grid.FixedRows();
     const int n = grid.RowCount() - fixed;
@@ -75,7 +68,9 @@ void SortGridRows(TStringGridModel& grid, int keyCol1, bool reverse, bool ignore
         TGridSortKey& key = keys[static_cast<size_t>(i)];
         key.Row = fixed + i;
         for (int k = 0; k < 4; ++k)
-            FillSortKey(key, k, grid, keyCols[k], key.Row, objectKeys);
+            FillSortKey(key, k, grid, keyCols[k], key.Row);
+        if (rowKeys != nullptr && static_cast<size_t>(key.Row) < rowKeys->size())
+            key.Value[0] = (*rowKeys)[static_cast<size_t>(key.Row)];
         if (ignoreCase) {
             for (QString& t : key.Text)
                 t = locale.toLower(t);
@@ -84,39 +79,14 @@ void SortGridRows(TStringGridModel& grid, int keyCol1, bool reverse, bool ignore
     std::sort(keys.begin(), keys.end(),
               [](const TGridSortKey& a, const TGridSortKey& b) { return CompareSortKeys(a, b) < 0; });
 
-    std::vector<int> heights(static_cast<size_t>(n));
+    // The fixed rows stay; row i below them takes the row of sorted place i.
+    std::vector<int> order(static_cast<size_t>(grid.RowCount()));
+    for (int r = 0; r < fixed; ++r)
+        order[static_cast<size_t>(r)] = r;
     for (int i = 0; i < n; ++i)
-        heights[static_cast<size_t>(i)] = grid.RowHeights(fixed + i);
-    std::vector<TStringList> copies(static_cast<size_t>(n));
-    const int currentRow = grid.Row();
-    int newCurrent = -1;
-    for (int i = fixed; i < grid.RowCount(); ++i) {
-        int p = i - fixed;
-        if (reverse)
-            p = n - 1 - p;
-        const int source = keys[static_cast<size_t>(p)].Row;
-        copies[static_cast<size_t>(i - fixed)] = grid.Rows(source);
-        const int h = heights[static_cast<size_t>(source - fixed)];
-        if (grid.RowHeights(i) != h)
-            grid.SetRowHeights(i, h);
-        if (source == currentRow)
-            newCurrent = i - fixed;
-    }
-    const int fixedCols = grid.FixedCols();
-    for (int i = 0; i < n; ++i) {
-        const int row = fixed + i;
-        TStringList& copy = copies[static_cast<size_t>(i)];
-        if (!withFixedCols) {
-            // Row headers stay where they are; only the data moves.
-            for (int c = 0; c < fixedCols && c < copy.Count(); ++c) {
-                copy.SetStrings(c, grid.Cells(c, row));
-                copy.SetObjects(c, grid.Objects(c, row));
-            }
-        }
-        grid.SetRows(row, copy);
-    }
-    if (newCurrent >= 0 && grid.Row() != fixed + newCurrent)
-        grid.FocusCell(grid.Col(), fixed + newCurrent, true);
+        order[static_cast<size_t>(fixed + i)] = keys[static_cast<size_t>(reverse ? n - 1 - i : i)].Row;
+    // Row headers stay where they are unless asked; only the data moves.
+    grid.PermuteRows(order, withFixedCols ? 0 : grid.FixedCols());
 }
 
 void DrawCheckBoxCell(TStringGrid& grid, const TRect& rect, bool checked)

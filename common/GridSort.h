@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TStringGrid;
 class TStringGridModel;
 struct THintInfo;
@@ -26,16 +28,18 @@ struct TGridSortKey
 
 // Fills key k (0..3) from the cell at (col, row): its text and a numeric key, which is the
 // cell's number, or for a text like "A12" the code of the leading character times 1000 plus the
-// number after it, or kSortNotANumber. With objectKeys the numeric key is the cell's object read
-// as an unsigned 32-bit integer. A negative column leaves the key empty.
-void FillSortKey(TGridSortKey& key, int k, const TStringGridModel& grid, int col, int row, bool objectKeys);
+// number after it, or kSortNotANumber. A negative column leaves the key empty.
+void FillSortKey(TGridSortKey& key, int k, const TStringGridModel& grid, int col, int row);
 // Orders by the numeric keys, then the texts (by code units), key by key; rows tie-break.
 int CompareSortKeys(const TGridSortKey& a, const TGridSortKey& b);
-// Sorts the rows below the fixed rows by up to four key columns (-1 = none). Texts, objects and
-// heights travel with their rows and the current row follows its content; the fixed columns
-// stay in place unless withFixedCols. Reverse gives exactly the reverse of the ascending order.
+// Sorts the rows below the fixed rows by up to four key columns (-1 = none). Texts, row objects
+// and heights travel with their rows and the current row follows its content; the texts of the
+// fixed columns stay in place unless withFixedCols. Reverse gives exactly the reverse of the
+// ascending order. With rowKeys (one a row of the table) the first key's number is the row's
+// entry there instead of its cell's, so a caller orders rows by a rank of its own.
 void SortGridRows(TStringGridModel& grid, int keyCol1, bool reverse, bool ignoreCase, bool withFixedCols,
-                  int keyCol2 = -1, int keyCol3 = -1, int keyCol4 = -1, bool objectKeys = false);
+                  int keyCol2 = -1, int keyCol3 = -1, int keyCol4 = -1,
+                  const std::vector<int>* rowKeys = nullptr);
 
 // ---- check boxes -----------------------------------------------------------------------------
 

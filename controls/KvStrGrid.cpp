@@ -374,10 +374,8 @@ void TKvStrGrid::InsertColumn(int col)
     SetColCount(ColCount() + 1);
     col = std::clamp(col, 0, ColCount() - 1);
     MoveColumn(ColCount() - 1, col);
-    for (int r = 0; r < RowCount(); ++r) {
+    for (int r = 0; r < RowCount(); ++r)
         SetCells(col, r, QString());
-        SetObjects(col, r, nullptr);
-    }
     SetCol(col);
     UpdateScrollRange();
 }
@@ -470,20 +468,7 @@ void TKvStrGrid::ExchangeRows(int row1, int row2, bool withFixedCols)
 {
     if (row1 < 0 || row2 < 0 || row1 >= RowCount() || row2 >= RowCount() || row1 == row2)
         return;
-    const int h1 = RowHeights(row1);
-    const int h2 = RowHeights(row2);
-    if (h1 != h2) {
-        SetRowHeights(row1, h2);
-        SetRowHeights(row2, h1);
-    }
-    for (int c = withFixedCols ? 0 : FixedCols(); c < ColCount(); ++c) {
-        const QString t = Cells(c, row1);
-        void* o = Objects(c, row1);
-        SetCells(c, row1, Cells(c, row2));
-        SetObjects(c, row1, Objects(c, row2));
-        SetCells(c, row2, t);
-        SetObjects(c, row2, o);
-    }
+    TStringGrid::ExchangeRows(row1, row2, withFixedCols ? 0 : FixedCols());
 }
 
 void TKvStrGrid::ExchangeCols(int col1, int col2, bool withFixedRows)
@@ -495,11 +480,8 @@ void TKvStrGrid::ExchangeCols(int col1, int col2, bool withFixedRows)
     SetColWidths(col2, w1);
     for (int r = withFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         const QString t = Cells(col1, r);
-        void* o = Objects(col1, r);
         SetCells(col1, r, Cells(col2, r));
-        SetObjects(col1, r, Objects(col2, r));
         SetCells(col2, r, t);
-        SetObjects(col2, r, o);
     }
     if (withFixedRows) {
         if (m_sortCol == col1)

@@ -96,7 +96,8 @@ public:
     virtual void BeginUpdate();
     virtual void EndUpdate();
     int UpdateCount() const { return m_updateCount; }
-    // Empties texts and objects of every cell, fixed ones included; counts stay.
+    // Empties the texts of every cell, fixed ones included, and frees the row objects; counts
+    // stay.
     virtual void Clear();
     // A negative index means the current row (column).
     virtual void InsertRow(int row);
@@ -105,6 +106,8 @@ public:
     void DeleteColumn(int col) override;
     void MoveRow(int fromIndex, int toIndex) override;
     void MoveColumn(int fromIndex, int toIndex) override;
+    // Swaps two rows (texts of the fixed columns only withFixedCols; heights and row objects
+    // always) or two columns (texts of the fixed rows only withFixedRows).
     void ExchangeRows(int row1, int row2, bool withFixedCols);
     void ExchangeCols(int col1, int col2, bool withFixedRows);
 

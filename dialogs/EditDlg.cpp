@@ -192,7 +192,7 @@ TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
     // The annotation model gives every text row a font, making one for a row without.
     if (Legend && &grid == Legend->StrGridText)
         return &Legend->TextFont(row);
-    return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
+    return ::TextRowFont(grid, row);
 }
 
 // ---- frame ---------------------------------------------------------------------------------------

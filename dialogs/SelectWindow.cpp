@@ -564,6 +564,7 @@ void TSelectWindow::InstallHooks()
     Model.Hooks.BlocksCleared = [this] {
         m_removingNodes = true;
         m_nodeIndexValid = false;
+        m_blockNodes.clear();
         TreeView1->clear();
         m_removingNodes = false;
     };
@@ -1421,13 +1422,28 @@ QTreeWidgetItem* TSelectWindow::BlockNode(int row) const
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return nullptr;
-    return static_cast<QTreeWidgetItem*>(StrGridBlock->Objects(TBlockRow::color, row));
+    return m_blockNodes.value(StrGridBlock->Cells(TBlockRow::defaultName, row), nullptr);
 }
 
 void TSelectWindow::SetBlockNode(int row, QTreeWidgetItem* node)
 {
-    if (row >= 1 && row < StrGridBlock->RowCount())
-        StrGridBlock->SetObjects(TBlockRow::color, row, node);
+    if (row < 1 || row >= StrGridBlock->RowCount())
+        return;
+    const QString& key = StrGridBlock->Cells(TBlockRow::defaultName, row);
+    if (node != nullptr)
+        m_blockNodes.insert(key, node);
+    else
+        m_blockNodes.remove(key);
+}
+
+void TSelectWindow::ForgetNodesBelow(const QTreeWidgetItem* node)
+{
+    for (auto it = m_blockNodes.begin(); it != m_blockNodes.end();) {
+        if (IsBelow(it.value(), node))
+            it = m_blockNodes.erase(it);
+        else
+            ++it;
+    }
 }
 
 int TSelectWindow::NodeBlockRow(const QTreeWidgetItem* node) const
@@ -1497,13 +1513,15 @@ void TSelectWindow::ApplyTreeOrder()
         ForEachNode(top, [&](QTreeWidgetItem* n) { order[n] = index++; });
     }
     TStringGridModel& g = *StrGridBlock;
+    // Each row ranks where its node stands in the tree; rows the tree does not show go last.
+    std::vector<int> ranks(static_cast<size_t>(g.RowCount()), index);
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
         const auto it = order.find(BlockNode(r));
-        const int key = it != order.end() ? it->second : index;
-        g.SetObjects(TBlockRow::FileName, r, reinterpret_cast<void*>(static_cast<std::intptr_t>(key)));
+        if (it != order.end())
+            ranks[static_cast<size_t>(r)] = it->second;
     }
     StrGridBlock->BeginUpdate();
-    SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, true);
+    SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, &ranks);
     StrGridBlock->EndUpdate();
     Model.ClearUndo();
     // The files are read again in the tree's order.
@@ -1530,10 +1548,12 @@ void TSelectWindow::RemoveNode(QTreeWidgetItem* node)
     m_removingNodes = true;
     m_nodeIndexValid = false;
     QTreeWidgetItem* parent = node->parent();
+    ForgetNodesBelow(node);
     delete node;
     for (int level = 0; level < 2 && parent != nullptr && parent->childCount() == 0 && !kept(parent);
          ++level) {
         QTreeWidgetItem* up = parent->parent();
+        ForgetNodesBelow(parent);
         delete parent;
         parent = up;
     }
@@ -1562,9 +1582,12 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
     m_removingNodes = true;
     m_nodeIndexValid = false;
     QTreeWidgetItem* parent = node->parent();
+    ForgetNodesBelow(node);
     delete node;
-    if (parent != nullptr && parent->childCount() == 0)
+    if (parent != nullptr && parent->childCount() == 0) {
+        ForgetNodesBelow(parent);
         delete parent;
+    }
     m_removingNodes = false;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         Model.CurrentGrid = StrGridBlock;

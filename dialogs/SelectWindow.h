@@ -195,7 +195,8 @@ protected:
 
 private:
     // Block row `row` is shown by `node` from now on (null: by none). The node belongs to the
-    // tree; the row only points at it, and moves with it when rows are moved or sorted.
+    // tree; the window finds it by the row's block key, so it follows the row wherever rows are
+    // moved or sorted.
     void SetBlockNode(int row, QTreeWidgetItem* node);
     void BuildAxisPage();
     void BuildBlockPage();
@@ -255,6 +256,11 @@ private:
     bool m_nodeIndexValid = false;
     // The first row of every node the last build made: no row before that build can keep it.
     std::unordered_map<const QTreeWidgetItem*, int> m_builtNodeRows;
+    // The node that stands for each block, by the block's key: a key stays with its row
+    // wherever the row is sorted or moved to, and no two rows share one.
+    QHash<QString, QTreeWidgetItem*> m_blockNodes;
+    // Forgets every block's node that lies in the subtree of `node` (which is going).
+    void ForgetNodesBelow(const QTreeWidgetItem* node);
 };
 
 // Row selection (whole rows, no editing) and cell editing (editing, the editor always shown,

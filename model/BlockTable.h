@@ -33,10 +33,11 @@ struct TBlockRow
     static constexpr int LnP = 9;
     // TBlockFlags, decimal.
     static constexpr int dSW = 10;
-    // Colour 0x00BBGGRR, decimal. Its object slot holds the block's tree node.
+    // Colour 0x00BBGGRR, decimal.
     static constexpr int color = 11;
-    // The block key ("default" in the template row). Its object slot holds the block's data
-    // table (TDoubleTbl), owned by the row.
+    // The block key ("default" in the template row). The row's object holds the block's data
+    // table (TDoubleTbl), owned by the row; the selection window finds a block's tree node by
+    // this key.
     static constexpr int defaultName = 12;
     // Tag origin 0..8 (TagOriginNames), used with bfTagOrigin; a non-number reads as 3.
     static constexpr int TagOrigin = 13;

@@ -12,7 +12,7 @@
 // Origin codes (column Pos) say which point of the box lies on the stored position:
 // code = 3 x row + column, column 0 left, 1 centre, 2 right, row 0 bottom, 1 middle, 2 top.
 
-// Text rows (StrGridText). Each text row owns one TFont in the object slot of column Pos.
+// Text rows (StrGridText). Each text row owns one TFont as its row object.
 struct TLegendTextRow
 {
     static constexpr int sw = 0;

@@ -28,9 +28,16 @@ constexpr std::array<int, 4> ArrowStyleCols = {TLegendArrowRow::color, TLegendAr
 constexpr std::array<int, 3> FileStyleCols = {TLegendFileRow::scale, TLegendFileRow::Pos,
                                               TLegendFileRow::AtLast};
 
+// What a text row holds beside its texts: its font, owned by the row.
+struct TTextRowFont final : TRowObject
+{
+    TFont Font;
+};
+
 TFont* FontOf(const TStringGridModel& grid, int row)
 {
-    return static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, row));
+    auto* held = grid.RowObject<TTextRowFont>(row);
+    return held != nullptr ? &held->Font : nullptr;
 }
 
 template <size_t N> void CopyCells(TStringGridModel& grid, const std::array<int, N>& cols, int from, int to)
@@ -127,8 +134,9 @@ TFont& TAnnotations::TextFont(int row)
     }
     TFont* font = FontOf(*StrGridText, row);
     if (font == nullptr) {
-        font = new TFont;
-        StrGridText->SetObjects(TLegendTextRow::Pos, row, font);
+        auto made = std::make_unique<TTextRowFont>();
+        font = &made->Font;
+        StrGridText->SetRowObject(row, std::move(made));
     }
     return *font;
 }
@@ -142,8 +150,12 @@ const TFont& TAnnotations::TextFontOrDefault(int row) const
 
 void TAnnotations::ReleaseFont(int row)
 {
-    delete FontOf(*StrGridText, row);
-    StrGridText->SetObjects(TLegendTextRow::Pos, row, nullptr);
+    StrGridText->SetRowObject(row, nullptr);
+}
+
+TFont* TextRowFont(const TStringGridModel& grid, int row)
+{
+    return FontOf(grid, row);
 }
 
 int TAnnotations::NewRow(TLegendKind kind)

@@ -19,6 +19,9 @@ class TStringGridModel;
 // rectangles the renderer leaves in them, and the project keeps them in four sections.
 // The column layouts of the three tables are in model/LegendTables.h.
 
+// The font a row of a text table holds, nullptr for a row without one (or outside the table).
+TFont* TextRowFont(const TStringGridModel& grid, int row);
+
 // The annotation rows of a project. The open project owns one (TProject::Annotations); it needs
 // no window, so tests and the renderer can make their own. The annotation window shows these
 // tables and edits them.

@@ -211,10 +211,6 @@ public:
     void SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table);
     // Hands the data table of block row `row` to the caller; the row is left without one.
     std::unique_ptr<TDoubleTbl> TakeBlockTable(int row);
-    // Whether a window shows block row `row` by a node of its own (the model never owns one),
-    // and the row letting go of it before the row itself goes.
-    bool HasBlockNode(int row) const;
-    void ForgetBlockNode(int row);
     // The block row whose key is `key`, -1 for none.
     int FindBlock(const QString& key) const;
     // Puts the loaded data files into the order of the given file names (names without folder

@@ -75,38 +75,39 @@ QString RowCommaText(const TStringGridModel& grid, int row)
     return grid.Rows(row).CommaText();
 }
 
+namespace {
+
+// What a block row holds beside its texts: the data read for the block.
+struct TBlockRowTable final : TRowObject
+{
+    explicit TBlockRowTable(std::unique_ptr<TDoubleTbl> table) : Table(std::move(table)) {}
+    std::unique_ptr<TDoubleTbl> Table;
+};
+
+} // namespace
+
 TDoubleTbl* TGraphModel::BlockTable(int row) const
 {
-    if (row < 1 || row >= StrGridBlock->RowCount())
+    if (row < 1)
         return nullptr;
-    return static_cast<TDoubleTbl*>(StrGridBlock->Objects(TBlockRow::defaultName, row));
+    const auto* held = StrGridBlock->RowObject<TBlockRowTable>(row);
+    return held != nullptr ? held->Table.get() : nullptr;
 }
 
 void TGraphModel::SetBlockTable(int row, std::unique_ptr<TDoubleTbl> table)
 {
     if (row < 1 || row >= StrGridBlock->RowCount())
         return;
-    const std::unique_ptr<TDoubleTbl> former = TakeBlockTable(row);
-    StrGridBlock->SetObjects(TBlockRow::defaultName, row, table.release());
-}
-
-bool TGraphModel::HasBlockNode(int row) const
-{
-    return row >= 1 && row < StrGridBlock->RowCount() &&
-           StrGridBlock->Objects(TBlockRow::color, row) != nullptr;
-}
-
-void TGraphModel::ForgetBlockNode(int row)
-{
-    StrGridBlock->SetObjects(TBlockRow::color, row, nullptr);
+    // The former table goes with the object that held it.
+    StrGridBlock->SetRowObject(row, table ? std::make_unique<TBlockRowTable>(std::move(table)) : nullptr);
 }
 
 std::unique_ptr<TDoubleTbl> TGraphModel::TakeBlockTable(int row)
 {
-    std::unique_ptr<TDoubleTbl> table(BlockTable(row));
-    if (table)
-        StrGridBlock->SetObjects(TBlockRow::defaultName, row, nullptr);
-    return table;
+    if (BlockTable(row) == nullptr)
+        return nullptr;
+    std::unique_ptr<TRowObject> held = StrGridBlock->TakeRowObject(row);
+    return std::move(static_cast<TBlockRowTable&>(*held).Table);
 }
 
 int TGraphModel::FindBlock(const QString& key) const
@@ -253,7 +254,6 @@ void TGraphModel::PurgeBlocks(int firstRow)
         for (const int row : purged) {
             files.insert(g.Cells(TBlockRow::FileName, row));
             TakeBlockTable(row);
-            ForgetBlockNode(row);
         }
         // With every block gone only the caption row is left, which then scrolls.
         if (g.RowCount() - static_cast<int>(purged.size()) == 1 && g.FixedRows() == 1)
@@ -336,11 +336,9 @@ void TGraphModel::KDeleteClick(TDeleteCommand command)
                 ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, a)),
                                  RowCommaText(g, a));
         }
-        if (command != TDeleteCommand::NoSender && HasBlockNode(a) &&
-            Hooks.BlockRowRemoving)
+        if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
             Hooks.BlockRowRemoving(a);
         TakeBlockTable(a);
-        ForgetBlockNode(a);
     }
 
     if (g.RowCount() == g.FixedRows() + 1)

@@ -189,7 +189,7 @@ bool TGraphModel::KPasteClick()
         }
         if (Hooks.BlockRowChanged)
             Hooks.BlockRowChanged(r);
-        if (HasBlockNode(r) && Hooks.BlockRowPasted)
+        if (Hooks.BlockRowPasted)
             Hooks.BlockRowPasted(r);
     } else if (ActivePage == PosPage && CurrentGrid == StrGridPos) {
         for (int c = 0; c < g.ColCount(); ++c)
@@ -205,26 +205,19 @@ bool TGraphModel::KNewClick()
     TStringGridModel& g = *CurrentGrid;
     const int r = g.Row();
     const bool axis = &g == StrGridAxis;
-    // A block row owns its data table and tree node: a copy would share them. Before equation
+    // A block row stands for one read block (its key, its data table): a copy would be a second
+    // row of the same block. Before equation
     // E a new axis row would push an equation out of rows 0 to 4.
     if (&g == StrGridBlock || (!axis && &g != StrGridPos) || !IsDataRow(g, r) ||
         (axis && r < TAxisRow::EquationRows - 1))
         return false;
+    if (!g.InsertBlankRow(r + 1))
+        return false;
     MarkModified();
-    const int n = g.RowCount();
-    g.SetRowCount(n + 1);
     MouseRow = r;
-    // Rows after r move down with their objects; the new row takes only the texts of row r.
-    for (int i = n; i > r + 1; --i) {
-        for (int c = 0; c < g.ColCount(); ++c) {
-            g.SetCells(c, i, g.Cells(c, i - 1));
-            g.SetObjects(c, i, g.Objects(c, i - 1));
-        }
-    }
-    for (int c = 0; c < g.ColCount(); ++c) {
+    // Rows after r moved down with their objects; the new row takes only the texts of row r.
+    for (int c = 0; c < g.ColCount(); ++c)
         g.SetCells(c, r + 1, g.Cells(c, r));
-        g.SetObjects(c, r + 1, nullptr);
-    }
     if (axis) {
         g.SetCells(TAxisRow::AxisMark, r + 1, QString());
         for (int i = r + 1; i < g.RowCount(); ++i)
@@ -264,7 +257,7 @@ void TGraphModel::PasteGridText(const QString& text)
     if (&g == StrGridBlock && count < n) {
         // Rows that go take their data tables and tree nodes with them.
         for (int r = n - 1; r >= count; --r) {
-            if (HasBlockNode(r) && Hooks.BlockRowRemoving)
+            if (Hooks.BlockRowRemoving)
                 Hooks.BlockRowRemoving(r);
             TakeBlockTable(r);
             g.ClearRowCells(r);

@@ -64,7 +64,8 @@ void TBigBlockAllocator<T>::FreeBlock(void* p, std::size_t bytes)
 }
 
 template struct TBigBlockAllocator<QString>;
-template struct TBigBlockAllocator<void*>;
+
+TRowObject::~TRowObject() = default;
 
 TStringGridModel::TStringGridModel()
 {
@@ -91,8 +92,8 @@ void TStringGridModel::SetRowCount(int value)
     m_rowCount = value;
     const size_t cells = static_cast<size_t>(value) * static_cast<size_t>(m_colCount);
     m_texts.resize(cells);
-    if (!m_objects.empty())
-        m_objects.resize(cells, nullptr);
+    if (!m_rowObjects.empty())
+        m_rowObjects.resize(static_cast<size_t>(value));
     m_rowHeights.resize(static_cast<size_t>(value), m_defaultRowHeight);
     ClampCurrentAndSelection();
     ClampTopLeft();
@@ -167,8 +168,6 @@ void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
         v.swap(out);
     };
     reshape(m_texts);
-    if (!m_objects.empty())
-        reshape(m_objects);
 }
 
 const QString& TStringGridModel::Cells(int col, int row) const
@@ -187,23 +186,30 @@ void TStringGridModel::SetCells(int col, int row, const QString& text)
     InvalidateCell(col, row);
 }
 
-void* TStringGridModel::Objects(int col, int row) const
+TRowObject* TStringGridModel::RowObject(int row) const
 {
-    const std::ptrdiff_t i = CellIndex(col, row);
-    return i < 0 || m_objects.empty() ? nullptr : m_objects[static_cast<size_t>(i)];
+    if (row < 0 || row >= m_rowCount || m_rowObjects.empty())
+        return nullptr;
+    return m_rowObjects[static_cast<size_t>(row)].get();
 }
 
-void TStringGridModel::SetObjects(int col, int row, void* object)
+void TStringGridModel::SetRowObject(int row, std::unique_ptr<TRowObject> object)
 {
-    const std::ptrdiff_t i = CellIndex(col, row);
-    if (i < 0)
+    if (row < 0 || row >= m_rowCount)
         return;
-    if (m_objects.empty()) {
+    if (m_rowObjects.empty()) {
         if (!object)
             return;
-        m_objects.assign(m_texts.size(), nullptr);
+        m_rowObjects.resize(static_cast<size_t>(m_rowCount));
     }
-    m_objects[static_cast<size_t>(i)] = object;
+    m_rowObjects[static_cast<size_t>(row)] = std::move(object);
+}
+
+std::unique_ptr<TRowObject> TStringGridModel::TakeRowObject(int row)
+{
+    if (row < 0 || row >= m_rowCount || m_rowObjects.empty())
+        return nullptr;
+    return std::move(m_rowObjects[static_cast<size_t>(row)]);
 }
 
 TStringList TStringGridModel::Rows(int row) const
@@ -212,7 +218,7 @@ TStringList TStringGridModel::Rows(int row) const
     if (row < 0 || row >= m_rowCount)
         return list;
     for (int c = 0; c < m_colCount; ++c)
-        list.AddObject(Cells(c, row), Objects(c, row));
+        list.Add(Cells(c, row));
     return list;
 }
 
@@ -233,7 +239,6 @@ void TStringGridModel::SetRows(int row, const TStringList& list)
     for (int c = 0; c < n; ++c) {
         KeyChanged(c, row, list[c]);
         m_texts[static_cast<size_t>(CellIndex(c, row))] = list[c];
-        SetObjects(c, row, list.Objects(c));
         InvalidateCell(c, row);
     }
 }
@@ -244,7 +249,7 @@ TStringList TStringGridModel::Cols(int col) const
     if (col < 0 || col >= m_colCount)
         return list;
     for (int r = 0; r < m_rowCount; ++r)
-        list.AddObject(Cells(col, r), Objects(col, r));
+        list.Add(Cells(col, r));
     return list;
 }
 
@@ -257,7 +262,6 @@ void TStringGridModel::SetCols(int col, const TStringList& list)
     const int n = std::min(list.Count(), m_rowCount);
     for (int r = 0; r < n; ++r) {
         m_texts[static_cast<size_t>(CellIndex(col, r))] = list[r];
-        SetObjects(col, r, list.Objects(r));
         InvalidateCell(col, r);
     }
 }
@@ -268,12 +272,11 @@ void TStringGridModel::ClearRowCells(int row)
         return;
     KeyChanged(m_keyCol, row, QString());
     for (int c = 0; c < m_colCount; ++c) {
-        const auto i = static_cast<size_t>(CellIndex(c, row));
-        m_texts[i].clear();
-        if (!m_objects.empty())
-            m_objects[i] = nullptr;
+        m_texts[static_cast<size_t>(CellIndex(c, row))].clear();
         InvalidateCell(c, row);
     }
+    if (!m_rowObjects.empty())
+        m_rowObjects[static_cast<size_t>(row)].reset();
 }
 
 int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) const
@@ -738,8 +741,8 @@ void TStringGridModel::MoveRow(int fromIndex, int toIndex)
             std::rotate(to, from, from + w);
     };
     rotate(m_texts, static_cast<size_t>(m_colCount));
-    if (!m_objects.empty())
-        rotate(m_objects, static_cast<size_t>(m_colCount));
+    if (!m_rowObjects.empty())
+        rotate(m_rowObjects, 1);
     rotate(m_rowHeights, 1);
     InvalidateGrid();
     RowMoved(fromIndex, toIndex);
@@ -763,8 +766,6 @@ void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
         }
     };
     rotateRows(m_texts);
-    if (!m_objects.empty())
-        rotateRows(m_objects);
     auto from = m_colWidths.begin() + fromIndex;
     auto to = m_colWidths.begin() + toIndex;
     if (fromIndex < toIndex)
@@ -781,14 +782,13 @@ void TStringGridModel::DeleteRow(int row)
         return;
     // The rows below move up: cheaper to index again at the next look-up than to renumber.
     DropKeyIndex();
-    auto eraseRow = [&](auto& v) {
-        const auto first = v.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
-        v.erase(first, first + m_colCount);
-        v.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
-    };
-    eraseRow(m_texts);
-    if (!m_objects.empty())
-        eraseRow(m_objects);
+    const auto first = m_texts.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
+    m_texts.erase(first, first + m_colCount);
+    m_texts.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
+    if (!m_rowObjects.empty()) {
+        m_rowObjects.erase(m_rowObjects.begin() + row);
+        m_rowObjects.emplace_back();
+    }
     m_rowHeights.erase(m_rowHeights.begin() + row);
     m_rowHeights.push_back(m_defaultRowHeight);
     SetRowCount(m_rowCount - 1);
@@ -824,9 +824,9 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
             const auto src = static_cast<std::ptrdiff_t>(from) * m_colCount;
             const auto dst = static_cast<std::ptrdiff_t>(to) * m_colCount;
             std::move(m_texts.begin() + src, m_texts.begin() + src + m_colCount, m_texts.begin() + dst);
-            if (!m_objects.empty())
-                std::copy(m_objects.begin() + src, m_objects.begin() + src + m_colCount,
-                          m_objects.begin() + dst);
+            // The object of a dropped row that held this place is freed here.
+            if (!m_rowObjects.empty())
+                m_rowObjects[static_cast<size_t>(to)] = std::move(m_rowObjects[static_cast<size_t>(from)]);
             m_rowHeights[static_cast<size_t>(to)] = m_rowHeights[static_cast<size_t>(from)];
         }
         ++to;
@@ -836,14 +836,103 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
     for (int row = to; row < m_rowCount; ++row) {
         const auto at = static_cast<std::ptrdiff_t>(row) * m_colCount;
         std::fill(m_texts.begin() + at, m_texts.begin() + at + m_colCount, QString());
-        if (!m_objects.empty())
-            std::fill(m_objects.begin() + at, m_objects.begin() + at + m_colCount, nullptr);
+        if (!m_rowObjects.empty())
+            m_rowObjects[static_cast<size_t>(row)].reset();
     }
     SetRowCount(remaining);
     if (currentTo != current)
         FocusCell(m_current.X, std::min(currentTo, m_rowCount - 1), true);
     InvalidateGrid();
     return count;
+}
+
+void TStringGridModel::ExchangeRows(int row1, int row2, int fromCol)
+{
+    if (row1 < 0 || row2 < 0 || row1 >= m_rowCount || row2 >= m_rowCount || row1 == row2)
+        return;
+    fromCol = std::max(fromCol, 0);
+    if (m_keyCol >= fromCol)
+        DropKeyIndex();
+    for (int c = fromCol; c < m_colCount; ++c) {
+        std::swap(m_texts[static_cast<size_t>(CellIndex(c, row1))],
+                  m_texts[static_cast<size_t>(CellIndex(c, row2))]);
+        InvalidateCell(c, row1);
+        InvalidateCell(c, row2);
+    }
+    if (!m_rowObjects.empty())
+        std::swap(m_rowObjects[static_cast<size_t>(row1)], m_rowObjects[static_cast<size_t>(row2)]);
+    int& h1 = m_rowHeights[static_cast<size_t>(row1)];
+    int& h2 = m_rowHeights[static_cast<size_t>(row2)];
+    if (h1 != h2) {
+        std::swap(h1, h2);
+        RowHeightsChanged();
+        InvalidateGrid();
+    }
+}
+
+bool TStringGridModel::PermuteRows(const std::vector<int>& order, int fromCol)
+{
+    if (order.size() != static_cast<size_t>(m_rowCount))
+        return false;
+    std::vector<char> seen(order.size(), 0);
+    for (const int from : order) {
+        if (from < 0 || from >= m_rowCount || seen[static_cast<size_t>(from)])
+            return false;
+        seen[static_cast<size_t>(from)] = 1;
+    }
+    fromCol = std::clamp(fromCol, 0, m_colCount);
+    DropKeyIndex();
+    const size_t rows = order.size();
+    const size_t width = static_cast<size_t>(m_colCount);
+    // Built beside the old storage and swapped in: a row's content is read before any row is
+    // written, whatever the order.
+    std::vector<QString, TBigBlockAllocator<QString>> texts(m_texts.size());
+    std::vector<int> heights(rows);
+    std::vector<std::unique_ptr<TRowObject>> objects(m_rowObjects.empty() ? 0 : rows);
+    int currentTo = m_current.Y;
+    for (size_t to = 0; to < rows; ++to) {
+        const auto from = static_cast<size_t>(order[to]);
+        for (size_t c = 0; c < width; ++c) {
+            const size_t source = (c < static_cast<size_t>(fromCol) ? to : from) * width + c;
+            texts[to * width + c] = std::move(m_texts[source]);
+        }
+        heights[to] = m_rowHeights[from];
+        if (!objects.empty())
+            objects[to] = std::move(m_rowObjects[from]);
+        if (static_cast<int>(from) == m_current.Y)
+            currentTo = static_cast<int>(to);
+    }
+    const bool heightsChanged = heights != m_rowHeights;
+    m_texts.swap(texts);
+    m_rowHeights.swap(heights);
+    m_rowObjects.swap(objects);
+    if (heightsChanged)
+        RowHeightsChanged();
+    if (currentTo != m_current.Y)
+        FocusCell(m_current.X, currentTo, true);
+    InvalidateGrid();
+    return true;
+}
+
+bool TStringGridModel::InsertBlankRow(int row)
+{
+    const int old = m_rowCount;
+    if (row < 0 || row > old)
+        return false;
+    SetRowCount(old + 1);
+    if (m_rowCount != old + 1)
+        return false;
+    if (row == old)
+        return true;
+    DropKeyIndex();
+    const auto w = static_cast<std::ptrdiff_t>(m_colCount);
+    // The new empty row sits at the end: it is turned to the front of the rows from `row` on.
+    std::rotate(m_texts.begin() + row * w, m_texts.begin() + old * w, m_texts.end());
+    std::rotate(m_rowHeights.begin() + row, m_rowHeights.begin() + old, m_rowHeights.end());
+    if (!m_rowObjects.empty())
+        std::rotate(m_rowObjects.begin() + row, m_rowObjects.begin() + old, m_rowObjects.end());
+    InvalidateGrid();
+    return true;
 }
 
 void TStringGridModel::DeleteColumn(int col)
@@ -862,8 +951,6 @@ void TStringGridModel::DeleteColumn(int col)
         }
     };
     shift(m_texts);
-    if (!m_objects.empty())
-        shift(m_objects);
     m_colWidths.erase(m_colWidths.begin() + col);
     m_colWidths.push_back(m_defaultColWidth);
     SetColCount(m_colCount - 1);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TStringList;
@@ -33,7 +34,16 @@ struct TBigBlockAllocator
     static void FreeBlock(void* p, std::size_t bytes);
 };
 
-// Everything a string grid is besides its window: the cells with their objects, the counts,
+// What a table keeps beside the texts of one of its rows (a block's data, a text's font). The
+// table owns it: it moves with its row through every row operation of the table and is freed
+// when the row goes or gets another one.
+class TRowObject
+{
+public:
+    virtual ~TRowObject();
+};
+
+// Everything a string grid is besides its window: the cells and row objects, the counts,
 // column widths and row heights, the scroll position, the current cell and the selection, and
 // the pixel geometry of a client area of a given size. The widget lays itself over it; code
 // that only reads and writes tables works on this class and needs no window at all.
@@ -50,8 +60,8 @@ public:
 
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
-    // objects of dropped cells are not freed (the grid never owns them). A count that would
-    // take the grid beyond 50 million cells is cut to fit.
+    // the objects of dropped rows are freed. A count that would take the grid beyond 50
+    // million cells is cut to fit.
     virtual void SetRowCount(int value);
     int ColCount() const { return m_colCount; }
     virtual void SetColCount(int value);
@@ -63,10 +73,21 @@ public:
 
     const QString& Cells(int col, int row) const;
     void SetCells(int col, int row, const QString& text);
-    void* Objects(int col, int row) const;
-    void SetObjects(int col, int row, void* object);
-    // A copy of one row (column) as a list of texts with their objects; setting writes the
-    // list's entries from column (row) 0 and leaves cells beyond the list as they are.
+    // The object a row holds, nullptr for none or a row outside the table; the typed form
+    // answers nullptr also for an object of another type.
+    TRowObject* RowObject(int row) const;
+    template <class T>
+    T* RowObject(int row) const
+    {
+        return dynamic_cast<T*>(RowObject(row));
+    }
+    // Gives a row its object, freeing the one it held; an object for a row outside the table
+    // is freed at once.
+    void SetRowObject(int row, std::unique_ptr<TRowObject> object);
+    // Hands a row's object to the caller; the row holds none afterwards.
+    std::unique_ptr<TRowObject> TakeRowObject(int row);
+    // A copy of one row (column) as a list of texts; setting writes the list's entries from
+    // column (row) 0 and leaves cells beyond the list (and the row objects) as they are.
     TStringList Rows(int row) const;
     void SetRows(int row, const TStringList& list);
     TStringList Cols(int col) const;
@@ -74,7 +95,7 @@ public:
     // The texts of one row from column 0 on, one entry a column (empty ones for a row outside
     // the grid): the plain form the tables' row readers take.
     QStringList RowCells(int row) const;
-    // Empties texts and objects of a whole row.
+    // Empties the texts of a whole row and frees its object.
     void ClearRowCells(int row);
     // The first row from `fromRow` on whose cell in column `col` is `text`, -1 for none. The
     // grid keeps a hash of the column searched last, in step with every change of its cells
@@ -149,7 +170,7 @@ public:
     int ColumnStart(int col) const;
     int RowStart(int row) const;
 
-    // Moves a row (column) with its cells, objects and height (width) to another index.
+    // Moves a row (column) with its cells, object and height (width) to another index.
     virtual void MoveRow(int fromIndex, int toIndex);
     virtual void MoveColumn(int fromIndex, int toIndex);
     // Removes a row (column) when the grid keeps a scrollable one afterwards.
@@ -161,6 +182,18 @@ public:
     // with its row; a current row that went becomes the row now in its place. Answers how many
     // rows went.
     int DeleteRows(int firstRow, const std::function<bool(int row)>& drop);
+    // Swaps two rows: their texts from column fromCol on, their heights and their objects (an
+    // object belongs to the row's data, so it goes along also when leading columns stay).
+    void ExchangeRows(int row1, int row2, int fromCol = 0);
+    // Reorders the rows at once: row i receives what row order[i] held (texts from column
+    // fromCol on, height and object), for every row of the table. The current row moves with
+    // its content. An order that is not a permutation of all rows changes nothing and answers
+    // false.
+    bool PermuteRows(const std::vector<int>& order, int fromCol = 0);
+    // Adds an empty row without object at `row`; the rows from there on move down one with
+    // their objects and heights. Nothing is told of moved rows (RowMoved): the rows keep their
+    // order. False when the table cannot grow or the row lies outside 0..RowCount().
+    bool InsertBlankRow(int row);
 
     // A cell can be painted differently: what to repaint.
     virtual void InvalidateCell(int col, int row);
@@ -204,10 +237,10 @@ private:
     void KeyChanged(int col, int row, const QString& text);
 
     // All cell texts row by row in one block: a long table costs one allocation, not one per
-    // row. Objects sit in a parallel block made only when the first object is set, so tables
-    // of plain text do not pay for them.
+    // row. Row objects sit in a list made only when the first object is set (then one entry a
+    // row), so tables of plain text do not pay for them.
     std::vector<QString, TBigBlockAllocator<QString>> m_texts;
-    std::vector<void*, TBigBlockAllocator<void*>> m_objects;
+    std::vector<std::unique_ptr<TRowObject>> m_rowObjects;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
     int m_rowCount = 5;

@@ -3,6 +3,7 @@
 #include "platform/gfx/PainterDevice.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/StringGrid.h"
+#include "tests/support/RowObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -11,10 +12,8 @@
 
 namespace {
 
-void* Obj(std::uintptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
+using kvtest::RowTag;
+using kvtest::TagRow;
 
 // One fixed row and column; column 1 holds the keys, column 0 the row headers "h<n>",
 // column 2 a tag of the row's original position.
@@ -81,14 +80,14 @@ TEST(SortGridRows, CurrentRowHeightsAndFixedColumnsTravelAsAsked)
     TStringGridModel g;
     LoadKeys(g, {"3", "1", "2"});
     g.SetRowHeights(1, 40);
-    g.SetObjects(1, 1, Obj(33));
+    TagRow(g, 1, 33);
     g.FocusCell(2, 1, true);
     SortGridRows(g, 1, false, false, false);
     EXPECT_EQ(g.Row(), 3);
     EXPECT_EQ(g.Cells(1, g.Row()), QStringLiteral("3"));
     EXPECT_EQ(g.RowHeights(3), 40);
     EXPECT_EQ(g.RowHeights(1), g.DefaultRowHeight());
-    EXPECT_EQ(g.Objects(1, 3), Obj(33));
+    EXPECT_EQ(RowTag(g, 3), 33);
     EXPECT_EQ(g.Cells(0, 3), QStringLiteral("h3"));
 
     LoadKeys(g, {"3", "1", "2"});
@@ -96,15 +95,12 @@ TEST(SortGridRows, CurrentRowHeightsAndFixedColumnsTravelAsAsked)
     EXPECT_EQ(Column(g, 0), (QStringList{"h2", "h3", "h1"})) << "with the fixed columns";
 }
 
-TEST(SortGridRows, ObjectKeysDecideOverTexts)
+TEST(SortGridRows, RowKeysDecideOverTexts)
 {
     TStringGridModel g;
     LoadKeys(g, {"1", "2", "3", "4"});
-    g.SetObjects(1, 1, Obj(30));
-    g.SetObjects(1, 2, Obj(10));
-    g.SetObjects(1, 3, Obj(20));
-    g.SetObjects(1, 4, Obj(10));
-    SortGridRows(g, 1, false, false, false, -1, -1, -1, true);
+    const std::vector<int> ranks = {0, 30, 10, 20, 10};
+    SortGridRows(g, 1, false, false, false, -1, -1, -1, &ranks);
     EXPECT_EQ(Column(g, 1), (QStringList{"2", "4", "3", "1"}));
 }
 
@@ -134,12 +130,12 @@ TEST(FillSortKey, NumericKeys)
     for (const Case& c : cases) {
         g.SetCells(1, 1, c.text);
         TGridSortKey key;
-        FillSortKey(key, 0, g, 1, 1, false);
+        FillSortKey(key, 0, g, 1, 1);
         EXPECT_DOUBLE_EQ(key.Value[0], c.value) << c.text.toStdString();
         EXPECT_EQ(key.Text[0], c.text);
     }
     TGridSortKey key;
-    FillSortKey(key, 2, g, -1, 1, false);
+    FillSortKey(key, 2, g, -1, 1);
     EXPECT_TRUE(key.Text[2].isEmpty());
     EXPECT_EQ(key.Value[2], 0.0);
 }

@@ -1,6 +1,7 @@
 #include "controls/HeaderSort.h"
 #include "controls/KvStrGrid.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/support/RowObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ protected:
             grid->SetCells(0, i + 1, QStringLiteral("f%1").arg(i));
             grid->SetCells(1, i + 1, keys[i]);
             grid->SetCells(2, i + 1, QStringLiteral("v%1").arg(i));
-            grid->SetObjects(2, i + 1, &tags[static_cast<size_t>(i)]);
+            kvtest::TagRow(*grid, i + 1, 10 + i);
         }
     }
     QStringList Column(int col) const
@@ -144,7 +145,6 @@ protected:
 
     TScopedFormatSettings settings{InvariantFormatSettings()};
     std::unique_ptr<TKvStrGrid> grid;
-    int tags[6] = {};
 };
 
 TEST_F(GridSort, MixedColumnSortsNumbersThenTexts)
@@ -154,7 +154,7 @@ TEST_F(GridSort, MixedColumnSortsNumbersThenTexts)
     grid->Sort();
     EXPECT_EQ(Column(1), (QStringList{"2", "9", "10", "1a", "abc", "B"}));
     EXPECT_EQ(Column(2), (QStringList{"v2", "v5", "v1", "v0", "v3", "v4"})) << "rows move whole";
-    EXPECT_EQ(grid->Objects(2, 1), &tags[2]) << "objects move with their rows";
+    EXPECT_EQ(kvtest::RowTag(*grid, 1), 12) << "objects move with their rows";
     EXPECT_EQ(Column(0), (QStringList{"f0", "f1", "f2", "f3", "f4", "f5"})) << "fixed column stays";
     EXPECT_EQ(grid->Cells(1, grid->Row()), QStringLiteral("abc")) << "the current row follows its content";
 

@@ -1,4 +1,5 @@
 #include "controls/KvStrGrid.h"
+#include "tests/support/RowObjects.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void* Obj(std::uintptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
 
 // The application has to exist before the fixture's grid.
 struct TAppFirst
@@ -55,9 +51,11 @@ TEST_F(KvGrid, DeleteRowKeepsOneDataRowAndShrinksAtTheEnd)
     EXPECT_EQ(g.Cells(1, 1), QStringLiteral("only"));
 
     Fill(6, 3);
-    g.SetObjects(1, 5, Obj(5));
+    const int alive = kvtest::TTagRow::Alive();
+    kvtest::TagRow(g, 5, 5);
     g.DeleteRow(5);
     EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_EQ(kvtest::TTagRow::Alive(), alive) << "the row's object went with it";
     EXPECT_EQ(g.Cells(1, 4), QStringLiteral("1:4"));
 
     // Removing a row above the current one keeps the current row on its content.
@@ -74,14 +72,15 @@ TEST_F(KvGrid, DeleteRowKeepsOneDataRowAndShrinksAtTheEnd)
 TEST_F(KvGrid, InsertRowAndColumnOpenEmptyLinesAndMoveThere)
 {
     Fill(5, 4);
-    g.SetObjects(2, 4, Obj(9));
+    kvtest::TagRow(g, 4, 9);
     g.InsertRow(2);
     EXPECT_EQ(g.RowCount(), 6);
     EXPECT_EQ(g.Row(), 2);
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(g.Cells(c, 2).isEmpty());
     EXPECT_EQ(g.Cells(1, 3), QStringLiteral("1:2"));
-    EXPECT_EQ(g.Objects(2, 5), Obj(9));
+    EXPECT_EQ(kvtest::RowTag(g, 5), 9);
+    EXPECT_EQ(kvtest::RowTag(g, 2), 0) << "the new row holds none";
 
     g.InsertColumn(1);
     EXPECT_EQ(g.ColCount(), 5);
@@ -123,15 +122,15 @@ TEST_F(KvGrid, SortColumnFollowsColumnMovesAndDeletes)
 TEST_F(KvGrid, ExchangeRowsSwapsCellsObjectsAndHeights)
 {
     Fill(5, 4);
-    g.SetObjects(0, 1, Obj(1));
-    g.SetObjects(2, 1, Obj(2));
+    kvtest::TagRow(g, 1, 1);
+    kvtest::TagRow(g, 3, 3);
     g.SetRowHeights(1, 40);
     g.ExchangeRows(1, 3, false);
     EXPECT_EQ(g.Cells(2, 3), QStringLiteral("2:1"));
-    EXPECT_EQ(g.Objects(2, 3), Obj(2));
+    EXPECT_EQ(kvtest::RowTag(g, 3), 1) << "the row's object goes with its data, also past a header";
+    EXPECT_EQ(kvtest::RowTag(g, 1), 3);
     EXPECT_EQ(g.RowHeights(3), 40);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("0:1")) << "row header stays";
-    EXPECT_EQ(g.Objects(0, 1), Obj(1));
     g.ExchangeRows(1, 3, true);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("0:3"));
 }
@@ -139,11 +138,13 @@ TEST_F(KvGrid, ExchangeRowsSwapsCellsObjectsAndHeights)
 TEST_F(KvGrid, ClearEmptiesEveryCellButKeepsCounts)
 {
     Fill(4, 3);
-    g.SetObjects(0, 0, Obj(3));
+    const int alive = kvtest::TTagRow::Alive();
+    kvtest::TagRow(g, 0, 3);
     g.Clear();
     EXPECT_EQ(g.RowCount(), 4);
     EXPECT_TRUE(g.Cells(0, 0).isEmpty());
-    EXPECT_EQ(g.Objects(0, 0), nullptr);
+    EXPECT_EQ(kvtest::RowTag(g, 0), 0);
+    EXPECT_EQ(kvtest::TTagRow::Alive(), alive) << "cleared rows free their objects";
 }
 
 TEST_F(KvGrid, UpdatesNestAndExtraEndsAreHarmless)

@@ -259,13 +259,12 @@ TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
     TStringGridModel& grid = *Legend.StrGridText;
     SetRow(grid, 1, {"on", "t", "4", "0", "0", "0", "0", "0", "", "", "", "", "0", "0", "0"});
     // The row loses the font the model gave it.
-    delete static_cast<TFont*>(grid.Objects(TLegendTextRow::Pos, 1));
-    grid.SetObjects(TLegendTextRow::Pos, 1, nullptr);
+    grid.SetRowObject(1, nullptr);
     grid.SetRow(1);
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(ExecEditDlg(*Dlg, epText));
     EXPECT_EQ(Dlg->TextFont.Data(), TFont().Data());
-    EXPECT_NE(grid.Objects(TLegendTextRow::Pos, 1), nullptr);
+    EXPECT_NE(TextRowFont(grid, 1), nullptr);
 }
 
 // Without services of its own the editor marks, and takes the image folder from, the project of

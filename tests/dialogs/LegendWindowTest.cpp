@@ -80,7 +80,7 @@ TEST_F(LegendWindowTest, TakesOverTheModelsTablesAndKeepsItsLayout)
     EXPECT_EQ(Model.StrGridArrow, Window->Grids[1]);
     EXPECT_EQ(Model.StrGridFile, Window->Grids[2]);
     EXPECT_EQ(Window->Grids[0]->Cells(TLegendTextRow::Text, 2), u"t2"_qs);
-    EXPECT_NE(Window->Grids[0]->Objects(TLegendTextRow::Pos, 2), nullptr) << "fonts move with their rows";
+    EXPECT_NE(TextRowFont(*Window->Grids[0], 2), nullptr) << "fonts move with their rows";
     // The image page comes first; without an image its grid is disabled.
     EXPECT_EQ(Window->CurrentKind(), TLegendKind::File);
     EXPECT_FALSE(Window->Grids[2]->isEnabled());
@@ -95,7 +95,7 @@ TEST_F(LegendWindowTest, TakesOverTheModelsTablesAndKeepsItsLayout)
     Window.reset();
     // The rows stay with the model when the window goes.
     EXPECT_EQ(Model.StrGridText->Cells(TLegendTextRow::Text, 2), u"t2"_qs);
-    EXPECT_NE(Model.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
+    EXPECT_NE(TextRowFont(*Model.StrGridText, 2), nullptr);
     EXPECT_EQ(Model.StrGridArrow->RowCount(), 3);
     TAnnotations other;
     TLegendWindow again(other, &Settings);

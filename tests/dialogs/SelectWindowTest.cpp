@@ -11,6 +11,7 @@
 #include "select/Select.h"
 #include "select/SettingHis.h"
 #include "tests/select/SelectFakes.h"
+#include "tests/support/RowObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -575,16 +576,16 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
 
     // Layout rows: every text, never an object.
     ShowPage(2);
-    int marker = 0;
     M.StrGridPos->SetRowCount(3);
     M.StrGridPos->SetCells(0, 1, QStringLiteral("one"));
-    M.StrGridPos->SetObjects(0, 1, &marker);
+    kvtest::TagRow(*M.StrGridPos, 1, 7);
     M.StrGridPos->SetRow(1);
     W->KCopy->trigger();
     M.StrGridPos->SetRow(2);
     W->KPaste->trigger();
     EXPECT_EQ(M.StrGridPos->Cells(0, 2), "one");
-    EXPECT_EQ(M.StrGridPos->Objects(0, 2), nullptr);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 2), 0);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 1), 7);
 }
 
 TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
@@ -634,6 +635,18 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::type, 3), "2");
     EXPECT_EQ(M.StrGridPos->Row(), 3);
     EXPECT_GT(S.Main.ModifiedMarks, 0);
+    // A copy between rows: the rows after it move down with their objects; the copy has none.
+    kvtest::TagRow(*M.StrGridPos, 1, 1);
+    kvtest::TagRow(*M.StrGridPos, 2, 2);
+    M.StrGridPos->SetRow(1);
+    W->KNew->trigger();
+    ASSERT_EQ(M.StrGridPos->RowCount(), 5);
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 2), "New");
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 3), "last");
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), "New");
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 1), 1);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 2), 0);
+    EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 3), 2);
 }
 
 TEST_F(SelectWindowTest, EquationRowsAreNeverDeleted)

@@ -128,7 +128,7 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
         EXPECT_TRUE(Snapshot() == before) << c.Name;
     }
     // Nor was the text row without a font given one: the drawings read it as the default.
-    EXPECT_EQ(Legend.StrGridText->Objects(TLegendTextRow::Pos, 2), nullptr);
+    EXPECT_EQ(TextRowFont(*Legend.StrGridText, 2), nullptr);
 }
 
 // The result holds the chosen ranges as numbers; applying writes their texts where the old

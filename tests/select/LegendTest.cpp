@@ -135,7 +135,7 @@ TEST(LegendRows, CancelledAdditionLeavesNoTrace)
             EXPECT_EQ(Row(*grid, 1), before);
         }
         // The empty text row still has a font for the writer.
-        EXPECT_NE(m.StrGridText->Objects(TLegendTextRow::Pos, 1), nullptr);
+        EXPECT_NE(TextRowFont(*m.StrGridText, 1), nullptr);
     }
 }
 
@@ -436,7 +436,7 @@ TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
         g.SetCells(0, r, u"on"_qs);
         g.SetCells(TLegendTextRow::Text, r, u"row "_qs + QString::number(r));
     }
-    ASSERT_EQ(g.Objects(TLegendTextRow::Pos, 3), nullptr);
+    ASSERT_EQ(TextRowFont(g, 3), nullptr);
     TMemIniFile ini;
     m.WriteLegends(ini);
     const TFont defaults;
@@ -505,7 +505,7 @@ TEST(LegendSections, ReadingFillsOnlyTheTextDefaults)
         EXPECT_EQ(Row(*m.StrGridText, 1), c.text1);
         EXPECT_EQ(Row(*m.StrGridArrow, 1), c.arrow1);
         for (int r = 1; r < m.StrGridText->RowCount(); ++r) {
-            ASSERT_NE(m.StrGridText->Objects(TLegendTextRow::Pos, r), nullptr) << r;
+            ASSERT_NE(TextRowFont(*m.StrGridText, r), nullptr) << r;
             EXPECT_EQ(m.TextFont(r).Data(), TFont().Data()) << "no font keys: the default font";
         }
     }

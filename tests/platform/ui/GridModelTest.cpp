@@ -1,28 +1,29 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "tests/support/RowObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
-void* Obj(std::uintptr_t n)
-{
-    return reinterpret_cast<void*>(n);
-}
+using kvtest::RowTag;
+using kvtest::TagRow;
+using kvtest::TTagRow;
 
 // A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
-// position and carrying its row number as object.
+// position and every row carrying an object tagged 100 + its row number.
 void FillNamed(TStringGridModel& g)
 {
     g.SetColCount(6);
     g.SetRowCount(10);
-    for (int r = 0; r < g.RowCount(); ++r)
-        for (int c = 0; c < g.ColCount(); ++c) {
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.ColCount(); ++c)
             g.SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
-            g.SetObjects(c, r, Obj(static_cast<std::uintptr_t>(100 + r)));
-        }
+        TagRow(g, r, 100 + r);
+    }
 }
 
 TEST(GridModel, CountsNeverDropBelowTheFixedCountsPlusOne)
@@ -75,10 +76,12 @@ TEST(GridModel, CellsOutsideTheGridReadEmptyAndIgnoreWrites)
     TStringGridModel g;
     g.SetCells(-1, 0, QStringLiteral("x"));
     g.SetCells(0, 99, QStringLiteral("x"));
-    g.SetObjects(99, 0, Obj(1));
+    const int alive = TTagRow::Alive();
+    TagRow(g, 99, 1);
     EXPECT_TRUE(g.Cells(-1, 0).isEmpty());
     EXPECT_TRUE(g.Cells(0, 99).isEmpty());
-    EXPECT_EQ(g.Objects(99, 0), nullptr);
+    EXPECT_EQ(RowTag(g, 99), 0);
+    EXPECT_EQ(TTagRow::Alive(), alive) << "an object for a row outside the grid is freed at once";
 }
 
 TEST(GridModel, DroppedRowsAndColumnsComeBackEmpty)
@@ -92,17 +95,18 @@ TEST(GridModel, DroppedRowsAndColumnsComeBackEmpty)
     EXPECT_EQ(g.Cells(2, 2), QStringLiteral("2:2"));
     EXPECT_TRUE(g.Cells(1, 5).isEmpty());
     EXPECT_TRUE(g.Cells(4, 1).isEmpty());
-    EXPECT_EQ(g.Objects(4, 1), nullptr);
+    EXPECT_EQ(RowTag(g, 1), 101) << "a row that stays keeps its object whatever the columns do";
+    EXPECT_EQ(RowTag(g, 5), 0) << "a row that came back has none";
 }
 
-TEST(GridModel, RowsAndColsCopyTextsWithObjects)
+TEST(GridModel, RowsAndColsCopyTextsAndLeaveTheRowObjects)
 {
     TStringGridModel g;
     FillNamed(g);
     TStringList row = g.Rows(4);
     ASSERT_EQ(row.Count(), 6);
     EXPECT_EQ(row[3], QStringLiteral("3:4"));
-    EXPECT_EQ(row.Objects(3), Obj(104));
+    EXPECT_EQ(row.Objects(3), nullptr);
     const QStringList texts = g.RowCells(4);
     ASSERT_EQ(texts.size(), 6);
     EXPECT_EQ(texts[0], QStringLiteral("0:4"));
@@ -110,11 +114,11 @@ TEST(GridModel, RowsAndColsCopyTextsWithObjects)
     EXPECT_EQ(g.RowCells(99), QStringList(6, QString())) << "a row outside the grid reads as empty cells";
 
     TStringList two;
-    two.AddObject(QStringLiteral("a"), Obj(7));
-    two.AddObject(QStringLiteral("b"), nullptr);
+    two.Add(QStringLiteral("a"));
+    two.Add(QStringLiteral("b"));
     g.SetRows(1, two);
     EXPECT_EQ(g.Cells(0, 1), QStringLiteral("a"));
-    EXPECT_EQ(g.Objects(0, 1), Obj(7));
+    EXPECT_EQ(RowTag(g, 1), 101) << "new texts, the same row";
     EXPECT_EQ(g.Cells(2, 1), QStringLiteral("2:1")) << "cells beyond the list keep their text";
 
     g.SetCols(5, two);
@@ -131,7 +135,7 @@ TEST(GridModel, MovesCarryTextsObjectsAndSizes)
 
     g.MoveRow(2, 6);
     EXPECT_EQ(g.Cells(3, 6), QStringLiteral("3:2"));
-    EXPECT_EQ(g.Objects(3, 6), Obj(102));
+    EXPECT_EQ(RowTag(g, 6), 102);
     EXPECT_EQ(g.RowHeights(6), 40);
     EXPECT_EQ(g.Cells(3, 2), QStringLiteral("3:3")) << "rows between moved up";
 
@@ -143,6 +147,116 @@ TEST(GridModel, MovesCarryTextsObjectsAndSizes)
     EXPECT_EQ(g.Cells(4, 5), QStringLiteral("1:5"));
     EXPECT_EQ(g.ColWidths(4), 90);
     EXPECT_EQ(g.Cells(1, 5), QStringLiteral("2:5"));
+}
+
+// Every row operation of the table takes each row's object along with the row's texts and
+// height, and frees the objects of the rows that go, each once.
+TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TStringGridModel&)> op;
+        // For each row afterwards the row it came from, -1 for an empty row without object.
+        std::vector<int> from;
+        // Leading columns whose texts stay where they were.
+        int textsStay = 0;
+    };
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Case cases[] = {
+        {"move down", [](TStringGridModel& g) { g.MoveRow(2, 6); }, {0, 1, 3, 4, 5, 6, 2, 7, 8, 9}},
+        {"move up", [](TStringGridModel& g) { g.MoveRow(7, 1); }, {0, 7, 1, 2, 3, 4, 5, 6, 8, 9}},
+        {"delete", [](TStringGridModel& g) { g.DeleteRow(3); }, {0, 1, 2, 4, 5, 6, 7, 8, 9}},
+        {"delete the last", [](TStringGridModel& g) { g.DeleteRow(9); }, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"delete rows",
+         [](TStringGridModel& g) { g.DeleteRows(1, [](int row) { return row % 2 == 1; }); },
+         {0, 2, 4, 6, 8}},
+        {"delete rows at the end", [](TStringGridModel& g) { g.DeleteRows(7, [](int) { return true; }); },
+         {0, 1, 2, 3, 4, 5, 6}},
+        {"exchange", [](TStringGridModel& g) { g.ExchangeRows(2, 8); }, {0, 1, 8, 3, 4, 5, 6, 7, 2, 9}},
+        {"exchange past a fixed column", [](TStringGridModel& g) { g.ExchangeRows(8, 2, 1); },
+         {0, 1, 8, 3, 4, 5, 6, 7, 2, 9}, 1},
+        {"permute",
+         [](TStringGridModel& g) { EXPECT_TRUE(g.PermuteRows({0, 9, 8, 7, 6, 5, 4, 3, 2, 1})); },
+         {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"permute past fixed columns",
+         [](TStringGridModel& g) { EXPECT_TRUE(g.PermuteRows({0, 3, 1, 2, 4, 5, 6, 7, 9, 8}, 2)); },
+         {0, 3, 1, 2, 4, 5, 6, 7, 9, 8}, 2},
+        {"no permutation",
+         [](TStringGridModel& g) { EXPECT_FALSE(g.PermuteRows({0, 1, 1, 3, 4, 5, 6, 7, 8, 9})); }, all},
+        {"short order", [](TStringGridModel& g) { EXPECT_FALSE(g.PermuteRows({0, 2, 1})); }, all},
+        {"insert", [](TStringGridModel& g) { EXPECT_TRUE(g.InsertBlankRow(4)); },
+         {0, 1, 2, 3, -1, 4, 5, 6, 7, 8, 9}},
+        {"insert at the end", [](TStringGridModel& g) { EXPECT_TRUE(g.InsertBlankRow(10)); },
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1}},
+        {"insert outside", [](TStringGridModel& g) { EXPECT_FALSE(g.InsertBlankRow(11)); }, all},
+        {"clear a row", [](TStringGridModel& g) { g.ClearRowCells(5); }, {0, 1, 2, 3, 4, -1, 6, 7, 8, 9}},
+        {"fewer rows", [](TStringGridModel& g) { g.SetRowCount(4); }, {0, 1, 2, 3}},
+        {"take and give back",
+         [](TStringGridModel& g) {
+             std::unique_ptr<TRowObject> held = g.TakeRowObject(2);
+             EXPECT_EQ(g.RowObject(2), nullptr);
+             g.SetRowObject(2, std::move(held));
+         },
+         all},
+        {"columns change", [](TStringGridModel& g) { g.MoveColumn(1, 4); g.DeleteColumn(0); g.SetColCount(9); },
+         all, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int alive = TTagRow::Alive();
+        {
+            TStringGridModel g;
+            FillNamed(g);
+            g.SetRowHeights(2, 40);
+            c.op(g);
+            ASSERT_EQ(g.RowCount(), static_cast<int>(c.from.size()));
+            int kept = 0;
+            for (int r = 0; r < g.RowCount(); ++r) {
+                const int from = c.from[static_cast<size_t>(r)];
+                EXPECT_EQ(RowTag(g, r), from >= 0 ? 100 + from : 0) << "row " << r;
+                EXPECT_EQ(g.RowHeights(r), from == 2 ? 40 : g.DefaultRowHeight()) << "row " << r;
+                if (c.textsStay >= 0)
+                    for (int col = 0; col < g.ColCount(); ++col) {
+                        const int textRow = col < c.textsStay ? r : from;
+                        EXPECT_EQ(g.Cells(col, r),
+                                  textRow >= 0 ? QStringLiteral("%1:%2").arg(col).arg(textRow) : QString())
+                            << "cell " << col << ", " << r;
+                    }
+                kept += from >= 0 ? 1 : 0;
+            }
+            EXPECT_EQ(TTagRow::Alive() - alive, kept) << "the objects of the rows that went are freed";
+        }
+        EXPECT_EQ(TTagRow::Alive(), alive) << "the table frees what its rows hold";
+    }
+}
+
+TEST(GridModel, ReorderedRowsKeepTheCurrentRowOnItsContent)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    g.FocusCell(2, 3, true);
+    ASSERT_TRUE(g.PermuteRows({0, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(g.Row(), 7);
+    EXPECT_EQ(g.Col(), 2);
+    ASSERT_TRUE(g.InsertBlankRow(1));
+    EXPECT_EQ(g.Cells(2, g.Row() + 1), QStringLiteral("2:3")) << "an insert leaves the current row where it is";
+}
+
+TEST(GridModel, LookupsFollowExchangedPermutedAndInsertedRows)
+{
+    TStringGridModel g;
+    FillNamed(g);
+    ASSERT_EQ(g.FindInColumn(2, QStringLiteral("2:5")), 5);
+    g.ExchangeRows(5, 1);
+    EXPECT_EQ(g.FindInColumn(2, QStringLiteral("2:5")), 1);
+    ASSERT_TRUE(g.PermuteRows({0, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(g.FindInColumn(2, QStringLiteral("2:5")), 9);
+    ASSERT_TRUE(g.InsertBlankRow(2));
+    EXPECT_EQ(g.FindInColumn(2, QStringLiteral("2:5")), 10);
+    EXPECT_EQ(g.FindInColumn(2, QStringLiteral("2:1")), 6);
+    g.ExchangeRows(6, 10, 3);
+    EXPECT_EQ(g.FindInColumn(2, QStringLiteral("2:5")), 10) << "columns before the first exchanged stay";
 }
 
 TEST(GridModel, DeleteRowAndColumnKeepOneScrollableLine)
