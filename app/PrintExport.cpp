@@ -326,7 +326,7 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
 bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     // An equation still being typed is printed as it stands in the box.
-    m_main.Project.Model().FormDeactivate();
+    m_main.Project.Model().TakePendingEdits();
     const TGraphView view = m_main.CurrentGraphView();
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.

@@ -242,7 +242,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     exportPass.DrawOptionPtr = &m_main.Project.DrawOption;
     exportPass.Scratch = &m_main.View.Scratch;
 
-    m_main.Project.Model().FormDeactivate();
+    m_main.Project.Model().TakePendingEdits();
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;
