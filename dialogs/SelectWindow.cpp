@@ -476,8 +476,7 @@ void TSelectWindow::BuildPosPage()
     };
     // Every tab keeps its layout when the user drags a layout row elsewhere.
     StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
-        if (Model.Hooks.LayoutRowMoved)
-            Model.Hooks.LayoutRowMoved(from, to);
+        Model.LayoutRowMoved(from, to);
     };
     layout->addWidget(StrGridPos);
     PageControl1->addTab(page, QStringLiteral("Position"));

@@ -303,6 +303,13 @@ public:
     void ApplyPaperSize();
     // The paper of layout row `row`.
     TPaperSize PaperSize(int row) const;
+    // Moves a layout to another place in the table: the graph shown keeps its layout, and so
+    // does every tab (Hooks.LayoutRowMoved); the project is modified. Caption and rows outside
+    // the table do nothing.
+    void MoveLayoutRow(int fromRow, int toRow);
+    // The same after the table itself moved the row (a row dragged in the window's grid): the
+    // tabs follow.
+    void LayoutRowMoved(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------
 
@@ -340,6 +347,9 @@ private:
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+    // MoveLayoutRow tells the tabs itself: a window's grid reporting the same move is not
+    // passed on a second time.
+    bool m_movingLayoutRow = false;
     const double* m_limit = &DefaultInvalidValueCheck;
     const TEvaluateEquation* m_evaluator = &EvaluateEquation;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and

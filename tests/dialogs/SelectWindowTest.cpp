@@ -1105,6 +1105,13 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
     W->StrGridPos->MoveRow(2, 4);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 4}}));
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
+    // The model's own move goes through the window's grid too: the tabs hear of it once.
+    moves.clear();
+    M.StrGridPos->SetRow(4);
+    M.MoveLayoutRow(4, 2);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{4, 2}}));
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert2"_qs);
+    EXPECT_EQ(M.StrGridPos->Row(), 2) << "the layout shown moved along";
 }
 
 // ---- the block tree -------------------------------------------------------------------------------
