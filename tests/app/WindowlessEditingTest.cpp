@@ -168,9 +168,20 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"New"_qs);
     EXPECT_FALSE(m.InsertRowAfter(TGraphTable::Block, 1)) << "a block row is never copied";
 
-    // The annotation window's part: a text and an arrow, the arrow switched off.
+    // The annotation window's part: two texts, the first one's style (frame and font) pasted
+    // onto the second, and an arrow switched off.
     ASSERT_TRUE(notes.AddLegendText(3000, 4000));
     notes.StrGridText->SetCells(TLegendTextRow::Text, 1, u"Edited without a window"_qs);
+    notes.StrGridText->SetCells(TLegendTextRow::Frame, 1, u"1"_qs);
+    notes.TextFont(1).SetSize(12);
+    ASSERT_TRUE(notes.AddLegendText(3000, 6000));
+    notes.StrGridText->SetCells(TLegendTextRow::Text, 2, u"Second note"_qs);
+    notes.StrGridText->SetCells(TLegendTextRow::Frame, 2, u"0"_qs);
+    notes.TextFont(2).SetSize(8);
+    ASSERT_TRUE(notes.PasteLegendStyle(TLegendKind::Text, 2, notes.CopyLegendRow(TLegendKind::Text, 1)));
+    EXPECT_EQ(notes.StrGridText->Cells(TLegendTextRow::Frame, 2), u"1"_qs);
+    EXPECT_EQ(notes.TextFont(2).Size(), 12);
+    EXPECT_EQ(notes.StrGridText->Cells(TLegendTextRow::Text, 2), u"Second note"_qs);
     ASSERT_TRUE(notes.AddLegendArrow(3000, 5000, 9000, 8000));
     notes.ToggleLegendRow(TLegendKind::Arrow, 1);
     EXPECT_NE(notes.StrGridArrow->Cells(TLegendArrowRow::sw, 1), u"on"_qs);
@@ -198,6 +209,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     EXPECT_EQ(r.StoredPage, 2);
     for (TLegendKind kind : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File})
         EXPECT_EQ(Cells(reopened->Annotations().Grid(kind)), Cells(notes.Grid(kind)));
+    EXPECT_EQ(reopened->Annotations().TextFont(2).Data(), notes.TextFont(2).Data());
     EXPECT_EQ(FirstDifference(edited, DrawPage(*reopened)).toStdString(), "");
 
     // Saved again unchanged, the reopened project writes the same file.
