@@ -528,7 +528,7 @@ void TSelectWindow::BuildMenu()
     AxisItems[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
     KAclear = item(QStringLiteral("Select &Clear"), {}, [this] {
         // The row the commands act on is the current one, as for Space and Delete.
-        Model.KAclearClick(StrGridAxis->Row());
+        Model.ClearAxisOfRow(StrGridAxis->Row());
         StrGridAxis->InvalidateGrid();
     });
     N4 = PopupMenu1->addSeparator();
@@ -1025,7 +1025,7 @@ void TSelectWindow::StrGridKeyDown(TStringGrid* sender, int& key, TShiftState sh
         break;
     case Qt::Key_Delete:
         // Like Space and the menu: the current row.
-        Model.KAclearClick(StrGridAxis->Row());
+        Model.ClearAxisOfRow(StrGridAxis->Row());
         StrGridAxis->InvalidateGrid();
         break;
     default:

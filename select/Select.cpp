@@ -298,7 +298,7 @@ bool TGraphModel::AxisOfRow(int row, TAxisId& axis) const
     return false;
 }
 
-void TGraphModel::KAclearClick(int row)
+void TGraphModel::ClearAxisOfRow(int row)
 {
     for (int i = 0; i < PanelCount; ++i) {
         if (RowY[static_cast<size_t>(i)] == row) {

@@ -181,7 +181,7 @@ public:
     // The axis whose field holds `row`, in the order X, Y1..Y5, R1..R5, Z; false for none.
     bool AxisOfRow(int row, TAxisId& axis) const;
     // "Select &Clear": the Y, R or Z axis fed by `row` loses it; X stays.
-    void KAclearClick(int row);
+    void ClearAxisOfRow(int row);
 
     // Equation `index` with its tokens ("%x", "%A".."%E", "%1", "%2", ...) replaced by
     // "," column ",". A token that names no row stays.
@@ -265,7 +265,7 @@ public:
     // marks the project modified.
     bool SetBlockSwitch(int row, bool on);
     // The click on the switch and the Space key on a row: a block row is toggled, an axis row's
-    // axis cleared (KAclearClick); a layout row is left alone.
+    // axis cleared (ClearAxisOfRow); a layout row is left alone.
     void ToggleRow(TGraphTable table, int row);
     // A drag from one block row to another. With ctrl the style of fromRow is copied to the
     // other rows of the range (with alt only column `col`), and the range's texts as they were

@@ -57,7 +57,7 @@ void TGraphModel::ToggleRow(TGraphTable table, int row)
     if (table == TGraphTable::Block)
         SetBlockSwitch(row, !IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)));
     else if (table == TGraphTable::Axis)
-        KAclearClick(row);
+        ClearAxisOfRow(row);
 }
 
 TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)

@@ -104,11 +104,11 @@ TEST(AxisTable, MenuCommands)
     EXPECT_EQ(Mark(m, 6), u"R2"_qs);
 
     m.AssignAxis(5, TAxisId::X);
-    m.KAclearClick(5); // X only moves, it is never cleared
+    m.ClearAxisOfRow(5); // X only moves, it is never cleared
     EXPECT_EQ(m.RowX, 5);
-    m.KAclearClick(8); // feeds nothing
+    m.ClearAxisOfRow(8); // feeds nothing
     EXPECT_EQ(m.RowR[1], 6);
-    m.KAclearClick(6);
+    m.ClearAxisOfRow(6);
     EXPECT_EQ(m.RowR[1], -1);
     EXPECT_EQ(Mark(m, 6), QString());
 }
