@@ -154,6 +154,9 @@ private:
 
     std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
     bool m_addingRow = false;
+    // MoveLegendRow tells of the move itself: a window's grid reporting the same move is not
+    // passed on a second time.
+    bool m_movingRow = false;
 };
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.

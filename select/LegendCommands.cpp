@@ -152,12 +152,16 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
+    m_movingRow = true;
     grid.MoveRow(fromRow, toRow);
+    m_movingRow = false;
     LegendRowMoved(kind, fromRow, toRow);
 }
 
 void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
+    if (m_movingRow)
+        return;
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();
