@@ -1151,7 +1151,7 @@ void TFormMain::ActionDrawExecute(bool withSender)
         return;
     }
     // An equation still being typed is drawn as it stands in the box.
-    Project.Model().FormDeactivate();
+    Project.Model().TakePendingEdits();
     // Another process already waits while the start opens the command line's files: it is
     // answered first (an exported picture is drawn apart from the view), and the view is drawn
     // right after.

@@ -336,7 +336,7 @@ void TPrintExport::RenderToMetafile(bool useScreenState, TMetafile* metafile, TB
 bool TPrintExport::DrawPageOn(TCanvas& canvas, double scale, QPoint origin)
 {
     // An equation still being typed is printed as it stands in the box.
-    m_project.Model().FormDeactivate();
+    m_project.Model().TakePendingEdits();
     const TGraphView view = m_picture.CurrentGraphView();
     // It starts from the view's last drawing, which a relative scale and a zoom build on; the
     // view keeps the axes of its own picture.

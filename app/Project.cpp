@@ -407,7 +407,7 @@ bool TProject::Save(const QString& newPath, bool withSender)
     TProjectHost fallback;
     TProjectHost& host = m_host != nullptr ? *m_host : fallback;
     // An equation still being typed is saved as it stands in the box.
-    Model().FormDeactivate();
+    Model().TakePendingEdits();
     // The current tab's record is brought up to date first; when that is refused the file
     // would hold the tab as it was, and the user is told.
     const bool captured = host.CaptureCurrentTab();

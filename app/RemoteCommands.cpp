@@ -260,7 +260,7 @@ bool TRemoteCommands::ExportViewPicture(const QString& path)
     exportPass.DrawOptionPtr = &m_project.DrawOption;
     exportPass.Scratch = &m_viewState.Scratch;
 
-    m_project.Model().FormDeactivate();
+    m_project.Model().TakePendingEdits();
     QImage picture = NewPagePicture(QSize(size.Width, size.Height).expandedTo(QSize(1, 1)));
     QString message;
     bool drawn = false;

@@ -191,13 +191,16 @@ void TLegendWindow::KdeleteClick()
 
 void TLegendWindow::KCopyClick()
 {
-    Model.CopyLegendRow(CurrentKind(), CurrentGrid().Row());
-    KPaste->setEnabled(Model.CanPasteLegendStyle(CurrentKind()));
+    TLegendRowCopy copy = Model.CopyLegendRow(CurrentKind(), CurrentGrid().Row());
+    // A copy of no row keeps what was copied before.
+    if (!copy.Cells.isEmpty())
+        m_copy = std::move(copy);
+    KPaste->setEnabled(Model.CanPasteLegendStyle(CurrentKind(), m_copy));
 }
 
 void TLegendWindow::KPasteClick()
 {
-    if (Model.PasteLegendStyle(CurrentKind(), CurrentGrid().Row()))
+    if (Model.PasteLegendStyle(CurrentKind(), CurrentGrid().Row(), m_copy))
         CurrentGrid().viewport()->update();
 }
 
@@ -216,7 +219,7 @@ void TLegendWindow::StrGridMouseUp(TStringGrid* grid, TMouseButton button, int x
     grid->MouseToCell(x, y, col, row);
     if (!IsDataRow(row) || !IsDataRow(m_pressRow))
         return;
-    KPaste->setEnabled(Model.CanPasteLegendStyle(CurrentKind()));
+    KPaste->setEnabled(Model.CanPasteLegendStyle(CurrentKind(), m_copy));
     grid->SetRow(row);
     if (button != TMouseButton::mbLeft)
         return;

@@ -70,4 +70,6 @@ private:
 
     TMemIniFile* m_settings;
     int m_pressRow = -1;
+    // The row copied last, for pasting its style onto others.
+    TLegendRowCopy m_copy;
 };

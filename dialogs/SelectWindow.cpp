@@ -198,6 +198,7 @@ TSelectWindow::TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget*
     BuildAxisPage();
     BuildBlockPage();
     BuildPosPage();
+    m_currentGrid = StrGridBlock;
     BuildMenu();
     Model.AdoptGrids(*StrGridAxis, *StrGridBlock, *StrGridPos);
     InstallHooks();
@@ -216,10 +217,10 @@ TSelectWindow::TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget*
         StrGridPos->SetColWidths(c, PosDesignWidths[static_cast<size_t>(c)]);
     RestoreLayout();
 
-    PageControl1->setCurrentIndex(std::clamp(Model.ActivePage, 0, PageCount - 1));
+    PageControl1->setCurrentIndex(std::clamp(Model.StoredPage, 0, PageCount - 1));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0 && index < PageCount)
-            Model.ActivePage = index;
+            Model.StoredPage = index;
         FormActivate();
     });
     FormActivate();
@@ -234,6 +235,10 @@ TSelectWindow::~TSelectWindow()
     Model.Hooks.BlockRowRemoving = nullptr;
     Model.Hooks.BlocksCleared = nullptr;
     Model.Hooks.BlockRowChanged = nullptr;
+    Model.Hooks.BlockRowsRenumbered = nullptr;
+    Model.Hooks.EquationsRead = nullptr;
+    Model.Hooks.AxisTableReset = nullptr;
+    Model.Hooks.TakePendingEdits = nullptr;
     Model.Hooks.BlockRowPasted = nullptr;
     Model.Hooks.SelectionRead = nullptr;
     // The model outlives its window in tests and at the end of the run: it takes its tables
@@ -347,12 +352,17 @@ void TSelectWindow::BuildAxisPage()
     EditUserEqu = new QLineEdit(panel3);
     EditUserEqu->setToolTip(
         QStringLiteral("%1...%99  Data Value\n%x(%X)   X Axis Value\n   constants, functions"));
-    EditUserEqu->setText(Model.EditUserEqu.Text);
-    connect(EditUserEqu, &QLineEdit::textEdited, this,
-            [this](const QString& text) { Model.EditUserEquation(text); });
+    EditUserEqu->setText(Model.UserEqu[static_cast<size_t>(m_userEquIndex)]);
+    // A keystroke is a change of the project (so that it can be saved, and the save takes the
+    // edit along), though not yet of the equation.
+    connect(EditUserEqu, &QLineEdit::textEdited, this, [this] {
+        m_equationEdited = true;
+        if (ProjectServices* project = Model.Project())
+            project->MarkProjectModified();
+    });
     // Enter, or the focus going elsewhere (Tab, a click, another window): what was typed is
     // the equation from now on, its column computed anew.
-    connect(EditUserEqu, &QLineEdit::editingFinished, this, [this] { Model.FormDeactivate(); });
+    connect(EditUserEqu, &QLineEdit::editingFinished, this, [this] { FormDeactivate(); });
     panelLayout->addWidget(EditUserEqu);
     layout->addWidget(panel3);
     PageControl1->addTab(page, QStringLiteral("Axis"));
@@ -403,7 +413,7 @@ void TSelectWindow::BuildBlockPage()
     };
     StrGridBlock->OnClick = [this](TStringGrid*) { StrGridBlockClick(); };
     // Moved rows leave the undo rows addressing other blocks.
-    StrGridBlock->OnRowMoved = [this](TStringGrid*, int, int) { Model.ClearUndo(); };
+    StrGridBlock->OnRowMoved = [this](TStringGrid*, int, int) { ClearUndo(); };
     layout->addWidget(StrGridBlock, 1);
 
     PanelTree = new QWidget(page);
@@ -466,8 +476,7 @@ void TSelectWindow::BuildPosPage()
     };
     // Every tab keeps its layout when the user drags a layout row elsewhere.
     StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
-        if (Model.Hooks.LayoutRowMoved)
-            Model.Hooks.LayoutRowMoved(from, to);
+        Model.LayoutRowMoved(from, to);
     };
     layout->addWidget(StrGridPos);
     PageControl1->addTab(page, QStringLiteral("Position"));
@@ -492,27 +501,14 @@ void TSelectWindow::BuildMenu()
     };
     CopyGrid = item(QStringLiteral("&Copy Grid"), {}, [this] { CopyGridClick(); });
     PasteGrid = item(QStringLiteral("Paste Grid(&V)"), {}, [this] { PasteGridClick(); });
-    KCopy = item(QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { Model.KCopyClick(); });
-    KPaste = item(QStringLiteral("Paste(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
-        if (Model.KPasteClick() && Model.CurrentGrid == StrGridAxis)
-            StrGridAxis->InvalidateGrid();
-        StrGridPos->InvalidateGrid();
-    });
-    KNew = item(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] {
-        if (Model.KNewClick()) {
-            StrGridAxis->InvalidateGrid();
-            StrGridPos->InvalidateGrid();
-        }
-    });
+    KCopy = item(QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { KCopyClick(); });
+    KPaste = item(QStringLiteral("Paste(&V)"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { KPasteClick(); });
+    KNew = item(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { KNewClick(); });
     KDelete =
         item(QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteCommand(0); });
     KDeleteComplete = item(QStringLiteral("Complete Delete"), {}, [this] { DeleteCommand(1); });
     N2 = PopupMenu1->addSeparator();
-    Undo1 = item(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
-        Model.Undo1Click();
-        StrGridBlock->InvalidateGrid();
-        TreeView1->viewport()->update();
-    });
+    Undo1 = item(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo1Click(); });
     N1 = PopupMenu1->addSeparator();
     S1 = PopupMenu1->addMenu(QStringLiteral("Axis &Select"));
     for (int i = 0; i < AxisIdCount; ++i) {
@@ -526,16 +522,13 @@ void TSelectWindow::BuildMenu()
             caption = QStringLiteral("&Z Axis");
         QAction* a = S1->addAction(caption);
         a->setData(AxisMenuTag(axis));
-        connect(a, &QAction::triggered, this, [this, axis] {
-            Model.KAxClick(AxisMenuTag(axis));
-            StrGridAxis->InvalidateGrid();
-        });
+        connect(a, &QAction::triggered, this, [this, axis] { KAxClick(axis); });
         AxisItems[static_cast<size_t>(i)] = a;
     }
     AxisItems[static_cast<size_t>(TAxisId::Z)]->setVisible(false);
     KAclear = item(QStringLiteral("Select &Clear"), {}, [this] {
         // The row the commands act on is the current one, as for Space and Delete.
-        Model.KAclearClick(StrGridAxis->Row());
+        Model.ClearAxisOfRow(StrGridAxis->Row());
         StrGridAxis->InvalidateGrid();
     });
     N4 = PopupMenu1->addSeparator();
@@ -569,6 +562,18 @@ void TSelectWindow::InstallHooks()
         m_removingNodes = false;
     };
     Model.Hooks.BlockRowChanged = [this](int row) { RepaintBlockRow(row); };
+    Model.Hooks.BlockRowsRenumbered = [this] { ClearUndo(); };
+    Model.Hooks.EquationsRead = [this] {
+        m_userEquIndex = 0;
+        EditUserEqu->setText(Model.UserEqu[0]);
+        m_equationEdited = false;
+        ShowUserEquation();
+    };
+    Model.Hooks.AxisTableReset = [this] {
+        EditUserEqu->clear();
+        m_equationEdited = false;
+    };
+    Model.Hooks.TakePendingEdits = [this] { FormDeactivate(); };
     Model.Hooks.BlockRowPasted = [this](int row) {
         auto* node = BlockNode(row);
         if (node != nullptr && node->treeWidget() == TreeView1)
@@ -579,7 +584,7 @@ void TSelectWindow::InstallHooks()
     Model.Hooks.SelectionRead = [this] {
         // A project brings the page it was saved on: the window shows it, and the commands
         // work on that page's grid (with the page and the grid at odds a paste does nothing).
-        if (PageControl1->currentIndex() != Model.ActivePage)
+        if (PageControl1->currentIndex() != Model.StoredPage)
             FormActivate();
         FollowPanelCount();
         ShowUserEquation();
@@ -642,21 +647,21 @@ void TSelectWindow::closeEvent(QCloseEvent* event)
 
 void TSelectWindow::FormActivate()
 {
-    if (PageControl1->currentIndex() != Model.ActivePage && Model.ActivePage >= 0 &&
-        Model.ActivePage < PageCount) {
+    if (PageControl1->currentIndex() != Model.StoredPage && Model.StoredPage >= 0 &&
+        Model.StoredPage < PageCount) {
         const QSignalBlocker block(PageControl1);
-        PageControl1->setCurrentIndex(Model.ActivePage);
+        PageControl1->setCurrentIndex(Model.StoredPage);
     }
     const int page = PageControl1->currentIndex();
     m_helpContext = 201 + page;
     FollowPanelCount();
     if (page == AxisPage)
-        Model.CurrentGrid = StrGridAxis;
+        m_currentGrid = StrGridAxis;
     else if (page == BlockPage)
-        Model.CurrentGrid = StrGridBlock;
+        m_currentGrid = StrGridBlock;
     else if (page == PosPage)
-        Model.CurrentGrid = StrGridPos;
-    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
+        m_currentGrid = StrGridPos;
+    if (auto* grid = m_currentGrid)
         SetGridRowSelect(*grid);
     // A project read since shows its equation A.
     ShowUserEquation();
@@ -680,11 +685,11 @@ bool TSelectWindow::GetMouseCell(int x, int y, int& col, int& row) const
 {
     col = -1;
     row = -1;
-    if (Model.CurrentGrid == nullptr)
+    if (m_currentGrid == nullptr)
         return false;
-    const TStringGridModel& g = *Model.CurrentGrid;
+    const TStringGridModel& g = *m_currentGrid;
     g.MouseToCell(x, y, col, row);
-    return IsDataRow(g, row) && IsDataRow(g, Model.MouseRow);
+    return IsDataRow(g, row) && IsDataRow(g, m_mouseRow);
 }
 
 void TSelectWindow::StrGridMouseDown(TStringGrid* grid, TMouseButton, int x, int y)
@@ -692,7 +697,7 @@ void TSelectWindow::StrGridMouseDown(TStringGrid* grid, TMouseButton, int x, int
     int col = -1;
     int row = -1;
     grid->MouseToCell(x, y, col, row);
-    Model.MouseRow = row;
+    m_mouseRow = row;
     // A right click beside the data rows opens no menu.
     m_popupAuto = IsDataRow(*grid, row);
     if (m_popupAuto)
@@ -723,23 +728,23 @@ void TSelectWindow::StrGridBlockMouseUp(TMouseButton button, int x, int y)
     StrGridBlock->SetLeftCol(1);
     int col = -1;
     int row = -1;
-    if (!GetMouseCell(x, y, col, row) || Model.CurrentGrid != StrGridBlock)
+    if (!GetMouseCell(x, y, col, row) || m_currentGrid != StrGridBlock)
         return;
     StrGridBlock->SetRow(row);
     if (button != TMouseButton::mbLeft)
         return;
-    if (row == Model.MouseRow) {
+    if (row == m_mouseRow) {
         if (col == TBlockRow::sw)
-            Model.ToggleCurrentRow();
+            ToggleCurrentRow();
     } else if (col != TBlockRow::sw && moved) {
         const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
-        Model.ApplyRowDrag(Model.MouseRow, row, col, keys & Qt::ControlModifier, keys & Qt::AltModifier);
+        KeepUndo(Model.ApplyRowDrag(m_mouseRow, row, col, keys & Qt::ControlModifier, keys & Qt::AltModifier));
     }
 }
 
 void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, int x, int y)
 {
-    if (grid != Model.CurrentGrid || !IsRowSelect(*grid))
+    if (grid != m_currentGrid || !IsRowSelect(*grid))
         return;
     int col = -1;
     int row = -1;
@@ -754,9 +759,9 @@ void TSelectWindow::StrGridAxisMouseUp(TStringGrid* grid, TMouseButton button, i
     }
     // Pressed on the row of an axis and released on another: the axis moves along.
     TAxisId axis = TAxisId::X;
-    if (button != TMouseButton::mbLeft || Model.MouseRow == row || !Model.AxisOfRow(Model.MouseRow, axis))
+    if (button != TMouseButton::mbLeft || m_mouseRow == row || !Model.AxisOfRow(m_mouseRow, axis))
         return;
-    Model.KAxClick(AxisMenuTag(axis));
+    Model.AssignAxis(row, axis);
     StrGridAxis->InvalidateGrid();
 }
 
@@ -765,7 +770,7 @@ void TSelectWindow::StrGridPosMouseUp(int x, int y)
     // A click on a layout hands its paper to the view.
     int col = -1;
     int row = -1;
-    if (!IsRowSelect(*StrGridPos) || Model.CurrentGrid != StrGridPos || !GetMouseCell(x, y, col, row))
+    if (!IsRowSelect(*StrGridPos) || m_currentGrid != StrGridPos || !GetMouseCell(x, y, col, row))
         return;
     StrGridPos->SetRow(row);
     Model.ApplyPaperSize();
@@ -773,15 +778,27 @@ void TSelectWindow::StrGridPosMouseUp(int x, int y)
 
 void TSelectWindow::BtnClick(int index)
 {
-    Model.BtnClick(index);
+    if (index < 0 || index >= static_cast<int>(Model.UserEqu.size()))
+        return;
+    // The edit typed so far belongs to the equation shown until now.
+    FormDeactivate();
+    m_userEquIndex = index;
+    EditUserEqu->setText(Model.UserEqu[static_cast<size_t>(index)]);
+    m_equationEdited = false;
     ShowUserEquation();
+}
+
+void TSelectWindow::FormDeactivate()
+{
+    if (!m_equationEdited)
+        return;
+    m_equationEdited = false;
+    Model.CommitUserEquation(m_userEquIndex, EditUserEqu->text());
 }
 
 void TSelectWindow::ShowUserEquation()
 {
-    if (EditUserEqu->text() != Model.EditUserEqu.Text)
-        EditUserEqu->setText(Model.EditUserEqu.Text);
-    if (QAbstractButton* button = UserEquButtons->button(Model.UserEquIndex);
+    if (QAbstractButton* button = UserEquButtons->button(m_userEquIndex);
         button != nullptr && !button->isChecked())
         button->setChecked(true);
 }
@@ -839,8 +856,7 @@ void TSelectWindow::StrGridAxisDragDrop(int axis, int x, int y)
     if (row < 0 || row >= StrGridAxis->RowCount())
         return;
     StrGridAxis->SetRow(row);
-    Model.KAxClick(AxisMenuTag(static_cast<TAxisId>(axis)));
-    StrGridAxis->InvalidateGrid();
+    KAxClick(static_cast<TAxisId>(axis));
 }
 
 void TSelectWindow::SetLabelBold(QLabel& label, bool bold)
@@ -942,13 +958,10 @@ void TSelectWindow::StrGridKeyDown(TStringGrid* sender, int& key, TShiftState sh
         return;
     }
     const bool axisGrid = grid == StrGridAxis;
-    const auto axis = [&](TAxisId id) {
-        Model.KAxClick(AxisMenuTag(id));
-        StrGridAxis->InvalidateGrid();
-    };
+    const auto axis = [&](TAxisId id) { KAxClick(id); };
     switch (key) {
     case Qt::Key_Space:
-        Model.ToggleCurrentRow();
+        ToggleCurrentRow();
         grid->InvalidateGrid();
         return;
     case Qt::Key_Return:
@@ -1013,7 +1026,7 @@ void TSelectWindow::StrGridKeyDown(TStringGrid* sender, int& key, TShiftState sh
         break;
     case Qt::Key_Delete:
         // Like Space and the menu: the current row.
-        Model.KAclearClick(StrGridAxis->Row());
+        Model.ClearAxisOfRow(StrGridAxis->Row());
         StrGridAxis->InvalidateGrid();
         break;
     default:
@@ -1025,7 +1038,7 @@ void TSelectWindow::StrGridKeyDown(TStringGrid* sender, int& key, TShiftState sh
 
 void TSelectWindow::PopupMenu1Popup()
 {
-    auto* before = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid);
+    auto* before = m_currentGrid;
     const bool editing = before != nullptr && !IsRowSelect(*before);
     FormActivate();
     const int page = PageControl1->currentIndex();
@@ -1050,12 +1063,12 @@ void TSelectWindow::PopupMenu1Popup()
         if (r < TAxisRow::EquationRows - 1)
             KNew->setVisible(false);
     }
-    KPaste->setEnabled(Model.CopyPage == page);
+    KPaste->setEnabled(m_copyPage == page);
     if (page == BlockPage && TreeShown() && NodeBlockRow(TreeView1->currentItem()) < 0) {
         for (QAction* a : {KCopy, KDeleteComplete, N4, KProperty})
             a->setVisible(false);
     }
-    Undo1->setEnabled(!Model.UndoRows.isEmpty());
+    Undo1->setEnabled(CanUndo());
     // Ctrl+Insert is refused on the Block page whatever the menu showed.
     KNew->setEnabled(page != BlockPage);
     // The last layout stays: every graph is drawn in one.
@@ -1064,7 +1077,7 @@ void TSelectWindow::PopupMenu1Popup()
 
 void TSelectWindow::DeleteCommand(int tag)
 {
-    if (Model.ActivePage == BlockPage && TreeShown()) {
+    if (PageControl1->currentIndex() == BlockPage && TreeShown()) {
         QTreeWidgetItem* node = TreeView1->currentItem();
         if (node != nullptr && NodeBlockRow(node) < 0) {
             DeleteTreeNode(node);
@@ -1072,25 +1085,95 @@ void TSelectWindow::DeleteCommand(int tag)
             return;
         }
     }
-    Model.KDeleteClick(tag == 1 ? TGraphModel::TDeleteCommand::CompleteDelete
-                                : TGraphModel::TDeleteCommand::Delete);
-    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
-        grid->InvalidateGrid();
+    Model.DeleteRow(CurrentTable(), m_currentGrid->Row(),
+                    tag == 1 ? TGraphModel::TDeleteCommand::CompleteDelete : TGraphModel::TDeleteCommand::Delete);
+    m_currentGrid->InvalidateGrid();
     FollowPanelCount();
     StrGridBlockClick();
 }
 
 void TSelectWindow::CopyGridClick()
 {
-    if (Model.CurrentGrid != nullptr)
-        CopyGridToClipboard(*Model.CurrentGrid, false, false, false, false);
+    if (m_currentGrid != nullptr)
+        CopyGridToClipboard(*m_currentGrid, false, false, false, false);
 }
 
 void TSelectWindow::PasteGridClick()
 {
-    Model.PasteGridText(QGuiApplication::clipboard()->text());
-    if (auto* grid = dynamic_cast<TKvStrGrid*>(Model.CurrentGrid))
-        grid->InvalidateGrid();
+    Model.PasteTable(CurrentTable(), QGuiApplication::clipboard()->text());
+    m_currentGrid->InvalidateGrid();
+}
+
+void TSelectWindow::KCopyClick()
+{
+    const QStringList texts = Model.CopyRowTexts(CurrentTable(), m_currentGrid->Row());
+    if (texts.isEmpty())
+        return;
+    m_copyBuffer = texts;
+    m_copyPage = PageControl1->currentIndex();
+}
+
+bool TSelectWindow::KPasteClick()
+{
+    // The shortcut reaches Paste whatever the menu last showed: a row of another page (or
+    // nothing) is not pasted.
+    if (m_copyPage < 0 || m_copyPage != PageControl1->currentIndex())
+        return false;
+    if (!Model.PasteRow(CurrentTable(), m_currentGrid->Row(), m_copyBuffer))
+        return false;
+    m_currentGrid->InvalidateGrid();
+    return true;
+}
+
+bool TSelectWindow::KNewClick()
+{
+    const int r = m_currentGrid->Row();
+    if (!Model.InsertRowAfter(CurrentTable(), r))
+        return false;
+    // The copied row counts as the one pressed last, as if the new one had been made from it.
+    m_mouseRow = r;
+    m_currentGrid->InvalidateGrid();
+    return true;
+}
+
+void TSelectWindow::Undo1Click()
+{
+    if (m_currentGrid != StrGridBlock)
+        return;
+    Model.ExchangeBlockRowTexts(m_undo);
+    StrGridBlock->InvalidateGrid();
+    TreeView1->viewport()->update();
+}
+
+void TSelectWindow::KAxClick(TAxisId axis)
+{
+    Model.AssignAxis(StrGridAxis->Row(), axis);
+    StrGridAxis->InvalidateGrid();
+}
+
+void TSelectWindow::ToggleCurrentRow()
+{
+    Model.ToggleRow(CurrentTable(), m_currentGrid->Row());
+}
+
+TGraphTable TSelectWindow::CurrentTable() const
+{
+    if (m_currentGrid == StrGridAxis)
+        return TGraphTable::Axis;
+    if (m_currentGrid == StrGridPos)
+        return TGraphTable::Pos;
+    return TGraphTable::Block;
+}
+
+void TSelectWindow::KeepUndo(TBlockRowTexts before)
+{
+    if (!before.Rows.isEmpty())
+        m_undo = std::move(before);
+}
+
+void TSelectWindow::ClearUndo()
+{
+    m_undo = TBlockRowTexts();
 }
 
 void TSelectWindow::PropertyClick()
@@ -1101,7 +1184,7 @@ void TSelectWindow::PropertyClick()
     const int page = PageControl1->currentIndex();
     bool asDefault = false;
     if (EditRow && EditRow(page, asDefault)) {
-        if (page == BlockPage && Model.CurrentGrid == StrGridBlock) {
+        if (page == BlockPage && m_currentGrid == StrGridBlock) {
             const int r = StrGridBlock->Row();
             Model.FinishBlockProperty(r, asDefault);
             StrGridBlock->InvalidateRow(r);
@@ -1156,7 +1239,7 @@ void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
             return;
         StrGridBlock->ExchangeRows(r, target, true);
         StrGridBlock->SetRow(target);
-        Model.ClearUndo();
+        ClearUndo();
         StrGridBlockClick();
         return;
     }
@@ -1230,7 +1313,7 @@ void TSelectWindow::TreeView1Change(QTreeWidgetItem* node)
     ToolButtonBlkDown->setEnabled(index >= 0 && index < count - 1);
     const int row = NodeBlockRow(TreeView1->currentItem());
     if (row >= 0) {
-        Model.CurrentGrid = StrGridBlock;
+        m_currentGrid = StrGridBlock;
         StrGridBlock->SetRow(row);
     }
 }
@@ -1523,7 +1606,7 @@ void TSelectWindow::ApplyTreeOrder()
     StrGridBlock->BeginUpdate();
     SortGridRows(g, TBlockRow::FileName, false, false, true, -1, -1, -1, &ranks);
     StrGridBlock->EndUpdate();
-    Model.ClearUndo();
+    ClearUndo();
     // The files are read again in the tree's order.
     QStringList files;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i)
@@ -1566,9 +1649,9 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
         return;
     const int own = NodeBlockRow(node);
     if (own >= 0) {
-        Model.CurrentGrid = StrGridBlock;
+        m_currentGrid = StrGridBlock;
         StrGridBlock->SetRow(own);
-        Model.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+        Model.DeleteBlockRow(own, TGraphModel::TDeleteCommand::Delete);
         return;
     }
     // A folder: every row below it goes; the nodes go first, so no row points at a freed node.
@@ -1590,10 +1673,10 @@ void TSelectWindow::DeleteTreeNode(QTreeWidgetItem* node)
     }
     m_removingNodes = false;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        Model.CurrentGrid = StrGridBlock;
+        m_currentGrid = StrGridBlock;
         StrGridBlock->SetRow(*it);
         if (StrGridBlock->Row() == *it)
-            Model.KDeleteClick(TGraphModel::TDeleteCommand::NoSender);
+            Model.DeleteBlockRow(*it, TGraphModel::TDeleteCommand::NoSender);
     }
 }
 
@@ -1606,13 +1689,13 @@ void TSelectWindow::RepaintBlockRow(int row)
 
 bool TSelectWindow::TreeMouseDown(QMouseEvent* event)
 {
-    Model.CurrentGrid = StrGridBlock;
+    m_currentGrid = StrGridBlock;
     const QPoint pos = event->position().toPoint();
     QTreeWidgetItem* node = TreeView1->itemAt(pos);
     if (node == nullptr)
         return false;
     const int row = NodeBlockRow(node);
-    Model.MouseRow = row;
+    m_mouseRow = row;
     if (row >= StrGridBlock->FixedRows())
         StrGridBlock->SetRow(row);
     TreeView1->setCurrentItem(node);
@@ -1636,7 +1719,7 @@ bool TSelectWindow::TreeDoubleClick(QMouseEvent* event)
     const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
     if (row < 1)
         return false;
-    Model.CurrentGrid = StrGridBlock;
+    m_currentGrid = StrGridBlock;
     StrGridBlock->SetRow(row);
     PropertyClick();
     return true;
@@ -1676,7 +1759,7 @@ bool TSelectWindow::TreeMouseMove(QMouseEvent* event)
     RepaintBlockNode(row, true);
     // Back towards the pressed row: the row left behind is no longer covered.
     if (m_lastDragRow > 0 && m_lastDragRow != row &&
-        static_cast<long long>(row - Model.MouseRow) * (row - m_lastDragRow) <= 0)
+        static_cast<long long>(row - m_mouseRow) * (row - m_lastDragRow) <= 0)
         RepaintBlockNode(m_lastDragRow, false);
     m_lastDragRow = row;
     // The drag is the window's: the tree's selection stays on the pressed node.
@@ -1728,10 +1811,10 @@ bool TSelectWindow::TreeMouseUp(QMouseEvent* event)
         TreeView1->viewport()->update();
     }
     const int row = NodeBlockRow(TreeView1->itemAt(event->position().toPoint()));
-    if (row < 1 || row == Model.MouseRow)
+    if (row < 1 || row == m_mouseRow)
         return false;
     const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
-    Model.ApplyRowDrag(Model.MouseRow, row, -1, keys & Qt::ControlModifier, keys & Qt::AltModifier);
+    KeepUndo(Model.ApplyRowDrag(m_mouseRow, row, -1, keys & Qt::ControlModifier, keys & Qt::AltModifier));
     TreeView1->viewport()->update();
     // A drag leaves the selection on the node it started from.
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Color.h"
 #include "platform/ui/GridTypes.h"
+#include "select/Select.h"
 
 #include <QDockWidget>
 #include <QHash>
@@ -27,7 +28,6 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TGraphModel;
 class TKvStrGrid;
 class TMemIniFile;
 class TStringGrid;
@@ -38,7 +38,10 @@ struct THintInfo;
 // three tables on the pages "Axis", "Block" and "Position", the blocks also as a tree of files,
 // sheets and blocks, and edits them with the mouse, the keys and its popup menu. The tables
 // themselves and every command that only changes them live in the model (TGraphModel); the
-// window adopts the model's tables into its grids, reads the gestures and keeps the tree.
+// window adopts the model's tables into its grids, reads the gestures and keeps the tree, and
+// keeps what belongs to the user's work in it rather than to the document: the page shown, the
+// row pressed last, the copied row, the one-level undo of a style copy and the equation typed
+// but not yet stored.
 class TSelectWindow : public QDockWidget
 {
 public:
@@ -132,8 +135,39 @@ public:
     void PasteGridClick();
     // The radio group's choice: equation `index` becomes the one in the edit box.
     void BtnClick(int index);
-    // The edit box and the radio group follow the model's equation.
+    // The radio group follows the equation shown in the edit box.
     void ShowUserEquation();
+    // Stores a pending equation edit (the window's deactivation, Enter, another equation, and
+    // before every drawing, print, export and save) and recomputes that calculated column.
+    void FormDeactivate();
+    // The equation the edit box shows (0 to 4, A to E) and whether it holds text typed since it
+    // was loaded or last stored.
+    int UserEquIndex() const { return m_userEquIndex; }
+    bool EquationEdited() const { return m_equationEdited; }
+
+    // The row commands of the popup menu and their keys, on the current row of the page shown.
+    // Copy keeps the row's texts and its page; Paste puts them into a row of the same page
+    // (false when refused); New inserts a copy after the row; Undo takes back the last style
+    // copy of a drag, and a second Undo redoes it.
+    void KCopyClick();
+    bool KPasteClick();
+    bool KNewClick();
+    void Undo1Click();
+    // The axis menu item of `axis`: the current axis row takes it.
+    void KAxClick(TAxisId axis);
+    // The click on the switch and the Space key on the current row.
+    void ToggleCurrentRow();
+    // The grid of the page shown, which the commands act on, and its table.
+    TKvStrGrid* CurrentGrid() const { return m_currentGrid; }
+    TGraphTable CurrentTable() const;
+    // The row under the mouse at the last press in a grid or the tree, -1 for none.
+    int MouseRow() const { return m_mouseRow; }
+    // The page the copied row came from, -1 while nothing was copied.
+    int CopyPage() const { return m_copyPage; }
+    // Whether Undo has a style copy to take back: rows are addressed by position, so every
+    // change of the block rows' order or number drops it.
+    bool CanUndo() const { return !m_undo.Rows.isEmpty(); }
+    const TBlockRowTexts& UndoRows() const { return m_undo; }
     // A press on the label of `axis`: it alone shows bold, and its drag starts at once.
     void LabelXMouseDown(int axis);
     // A label of `axis` (-1: not a label) over the axis table: true when accepted.
@@ -215,6 +249,8 @@ private:
     static void SetLabelBold(QLabel& label, bool bold);
     void StrGridKeyDown(TStringGrid* grid, int& key, TShiftState shift);
     void RunShortcut(QAction* item, const std::function<void()>& command);
+    void KeepUndo(TBlockRowTexts before);
+    void ClearUndo();
     void DeleteCommand(int tag);
     void RemoveNode(QTreeWidgetItem* node);
     // The child of `parent` (none: the roots) whose text matches `text` ignoring case: the
@@ -234,6 +270,13 @@ private:
     friend class TBlockNodeDelegate;
 
     TMemIniFile* m_settings;
+    TKvStrGrid* m_currentGrid = nullptr;
+    int m_mouseRow = -1;
+    QStringList m_copyBuffer;
+    int m_copyPage = -1;
+    TBlockRowTexts m_undo;
+    int m_userEquIndex = 0;
+    bool m_equationEdited = false;
     int m_helpContext = 201;
     // The press of the last key event on a grid came from the numeric keypad.
     bool m_keypad = false;

@@ -21,6 +21,13 @@ class TStringGridModel;
 
 // The font a row of a text table holds, nullptr for a row without one (or outside the table).
 TFont* TextRowFont(const TStringGridModel& grid, int row);
+// An annotation row copied for pasting its style: its cells and, for a text row, its font.
+// No cells: nothing copied.
+struct TLegendRowCopy
+{
+    QStringList Cells;
+    TFont Font;
+};
 
 // The annotation rows of a project. The open project owns one (TProject::Annotations); it needs
 // no window, so tests and the renderer can make their own. The annotation window shows these
@@ -84,14 +91,15 @@ public:
     // The parameter editor on the row. On OK the old state leaves the view, the new one is
     // drawn and the row is switched on; Cancel leaves the row as it was, switch included.
     bool EditLegendRow(TLegendKind kind, int row);
-    // Copies the row (a text row with its font) for pasting its style.
-    void CopyLegendRow(TLegendKind kind, int row);
-    // Whether the copied row is of this kind (has as many cells as the table has columns).
-    bool CanPasteLegendStyle(TLegendKind kind) const;
+    // The row (a text row with its font) as copied for pasting its style; empty for a row
+    // outside the data rows. Whoever copies keeps it (the annotation window).
+    TLegendRowCopy CopyLegendRow(TLegendKind kind, int row);
+    // Whether a copied row is of this kind (has as many cells as the table has columns).
+    bool CanPasteLegendStyle(TLegendKind kind, const TLegendRowCopy& copy) const;
     // The copied row's style cells (text rows: Width, Pos, Frame, Space, BackSW, color and the
     // font; arrows: Width, color, Type0, Type1; images: column 7, scale, Pos and the layer) onto
     // the row; never its text, position, angle, path or rectangle. False when nothing fits.
-    bool PasteLegendStyle(TLegendKind kind, int row);
+    bool PasteLegendStyle(TLegendKind kind, int row, const TLegendRowCopy& copy);
     // The switch text of fromRow written to every row from fromRow to toRow (either order);
     // the project is modified when a switch changed.
     void FillLegendSwitches(TLegendKind kind, int fromRow, int toRow);
@@ -147,9 +155,10 @@ private:
     void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
 
     std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
-    QStringList m_copyRow;
-    TFont m_copyFont;
     bool m_addingRow = false;
+    // MoveLegendRow tells of the move itself: a window's grid reporting the same move is not
+    // passed on a second time.
+    bool m_movingRow = false;
 };
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.

@@ -102,31 +102,33 @@ bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
     return true;
 }
 
-void TAnnotations::CopyLegendRow(TLegendKind kind, int row)
+TLegendRowCopy TAnnotations::CopyLegendRow(TLegendKind kind, int row)
 {
+    TLegendRowCopy copy;
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row))
-        return;
-    m_copyRow = grid.RowCells(row);
+        return copy;
+    copy.Cells = grid.RowCells(row);
     if (kind == TLegendKind::Text)
-        m_copyFont.Assign(TextFont(row));
+        copy.Font.Assign(TextFont(row));
+    return copy;
 }
 
-bool TAnnotations::CanPasteLegendStyle(TLegendKind kind) const
+bool TAnnotations::CanPasteLegendStyle(TLegendKind kind, const TLegendRowCopy& copy) const
 {
-    return !m_copyRow.isEmpty() && m_copyRow.size() == Grid(kind).ColCount();
+    return !copy.Cells.isEmpty() && copy.Cells.size() == Grid(kind).ColCount();
 }
 
-bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row)
+bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowCopy& copy)
 {
     TStringGridModel& grid = Grid(kind);
-    if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind))
+    if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind, copy))
         return false;
     MarkModified();
     for (int c : StyleCols(kind))
-        grid.SetCells(c, row, m_copyRow[c]);
+        grid.SetCells(c, row, copy.Cells[c]);
     if (kind == TLegendKind::Text)
-        TextFont(row).Assign(m_copyFont);
+        TextFont(row).Assign(copy.Font);
     return true;
 }
 
@@ -150,12 +152,16 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
+    m_movingRow = true;
     grid.MoveRow(fromRow, toRow);
+    m_movingRow = false;
     LegendRowMoved(kind, fromRow, toRow);
 }
 
 void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
+    if (m_movingRow)
+        return;
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();

@@ -34,7 +34,6 @@ TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
     StrGridAxis = m_ownAxis.get();
     StrGridBlock = m_ownBlock.get();
     StrGridPos = m_ownPos.get();
-    CurrentGrid = StrGridBlock;
     SetupGrids();
 }
 
@@ -72,8 +71,6 @@ void TGraphModel::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TS
         if (grid == &target)
             return;
         MoveGridContents(*grid, target);
-        if (CurrentGrid == grid)
-            CurrentGrid = &target;
         grid = &target;
     };
     adopt(StrGridAxis, axis);
@@ -84,6 +81,25 @@ void TGraphModel::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TS
 void TGraphModel::ReleaseGrids()
 {
     AdoptGrids(*m_ownAxis, *m_ownBlock, *m_ownPos);
+}
+
+TStringGridModel& TGraphModel::Table(TGraphTable table) const
+{
+    switch (table) {
+    case TGraphTable::Axis:
+        return *StrGridAxis;
+    case TGraphTable::Pos:
+        return *StrGridPos;
+    case TGraphTable::Block:
+        break;
+    }
+    return *StrGridBlock;
+}
+
+void TGraphModel::TellBlockRowsRenumbered() const
+{
+    if (Hooks.BlockRowsRenumbered)
+        Hooks.BlockRowsRenumbered();
 }
 
 void TGraphModel::MarkModified() const
@@ -154,7 +170,8 @@ void TGraphModel::InitAxisGrid()
     }
     for (int i = 0; i < TAxisRow::EquationRows; ++i)
         InitAxisRow(i, UserEquTitle + QChar(u'A' + i));
-    EditUserEqu = TEquationEdit();
+    if (Hooks.AxisTableReset)
+        Hooks.AxisTableReset();
 }
 
 void TGraphModel::AddAxisColumn(const QString& title, int key1, int key2)
@@ -281,14 +298,7 @@ bool TGraphModel::AxisOfRow(int row, TAxisId& axis) const
     return false;
 }
 
-void TGraphModel::KAxClick(int menuTag)
-{
-    TAxisId axis;
-    if (AxisFromMenuTag(menuTag, axis))
-        AssignAxis(StrGridAxis->Row(), axis);
-}
-
-void TGraphModel::KAclearClick(int row)
+void TGraphModel::ClearAxisOfRow(int row)
 {
     for (int i = 0; i < PanelCount; ++i) {
         if (RowY[static_cast<size_t>(i)] == row) {
@@ -355,27 +365,9 @@ QString TGraphModel::ExpandedEquation(int index) const
     return s;
 }
 
-void TGraphModel::BtnClick(int index)
+void TGraphModel::CommitUserEquation(int index, const QString& text)
 {
     if (index < 0 || index >= static_cast<int>(UserEqu.size()))
-        return;
-    // The edit typed so far belongs to the equation shown until now.
-    FormDeactivate();
-    EditUserEqu.Text = UserEqu[static_cast<size_t>(index)];
-    EditUserEqu.Modified = false;
-    UserEquIndex = index;
-}
-
-void TGraphModel::EditUserEquation(const QString& text)
-{
-    EditUserEqu.Text = text;
-    EditUserEqu.Modified = true;
-    MarkModified();
-}
-
-void TGraphModel::FormDeactivate()
-{
-    if (!EditUserEqu.Modified)
         return;
     MarkModified();
     MainWindowServices* main = m_main;
@@ -383,19 +375,22 @@ void TGraphModel::FormDeactivate()
         main->BeginHourglass();
         main->SetStatusText(RecalcStatusText);
     }
-    EditUserEqu.Modified = false;
-    if (UserEquIndex >= 0 && UserEquIndex < static_cast<int>(UserEqu.size())) {
-        UserEqu[static_cast<size_t>(UserEquIndex)] = EditUserEqu.Text;
-        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-            if (TDoubleTbl* table = BlockTable(r))
-                table->Recalc(UserEquIndex);
-        }
+    UserEqu[static_cast<size_t>(index)] = text;
+    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+        if (TDoubleTbl* table = BlockTable(r))
+            table->Recalc(index);
     }
     if (main != nullptr) {
         main->EndHourglass();
         // An equation that gives no number says why, where the user looks after typing it.
-        main->SetStatusText(WhyEquationFails(UserEquIndex));
+        main->SetStatusText(WhyEquationFails(index));
     }
+}
+
+void TGraphModel::TakePendingEdits()
+{
+    if (Hooks.TakePendingEdits)
+        Hooks.TakePendingEdits();
 }
 
 QString TGraphModel::WhyEquationFails(int index) const

@@ -32,6 +32,22 @@ class TStringList;
 // ini, the loaded data files, the modified mark and the paper size) and MainWindowServices
 // (the validity limit, the data-file format, the status text). A model made without them
 // answers as a model of no project: nothing saved, nothing loaded, the default limit.
+// The three tables, in the order of the selection window's pages.
+enum class TGraphTable
+{
+    Axis,
+    Block,
+    Pos,
+};
+
+// Texts of consecutive block rows as comma text, entry i for row FirstRow + i: the rows a
+// style copy changed, as they stood before it.
+struct TBlockRowTexts
+{
+    int FirstRow = 0;
+    QStringList Rows;
+};
+
 class TGraphModel : public SelectionServices
 {
 public:
@@ -56,26 +72,19 @@ public:
     std::array<int, PanelCount> RowY{-1, -1, -1, -1, -1};
     std::array<int, PanelCount> RowR{-1, -1, -1, -1, -1};
     int RowZ = -1;
+    // The table of a page.
+    TStringGridModel& Table(TGraphTable table) const;
     // The field of an axis.
     int& AxisField(TAxisId axis);
     int AxisField(TAxisId axis) const;
 
-    // The stored user equations A to E, the one being edited and its edit box.
+    // The stored user equations A to E.
     std::array<QString, 5> UserEqu;
-    int UserEquIndex = 0;
-    struct TEquationEdit
-    {
-        QString Text;
-        // A pending edit: typed since the equation was loaded or last committed.
-        bool Modified = false;
-    };
-    TEquationEdit EditUserEqu;
 
-    // The page of the selection window shown: 0 axis, 1 block, 2 page-layout table.
-    int ActivePage = 0;
-
-    // The grid the window's commands act on (one of the three tables).
-    TStringGridModel* CurrentGrid = nullptr;
+    // The page of the selection window as the project stores it (key ActivePage of "Select
+    // Form"): 0 axis, 1 block, 2 page-layout table. The window writes it when the user changes
+    // page and shows it after a read; the model itself acts on no page.
+    int StoredPage = 0;
 
     // The parts above the model that follow its rows: the block tree and the graph tabs'
     // snapshots. An unset hook does nothing.
@@ -107,6 +116,16 @@ public:
         // The tables were read from a project or a tab's snapshot was applied: the current
         // layout (and with it the number of panels) or the equations may be others now.
         std::function<void()> SelectionRead;
+        // A project's equations were read: the equation box shows equation A, unmodified.
+        std::function<void()> EquationsRead;
+        // The axis table went back to its five equation rows: the equation box is emptied.
+        std::function<void()> AxisTableReset;
+        // Block rows came, went or changed places: whatever addresses them by position (the
+        // window's one-level style undo) no longer fits.
+        std::function<void()> BlockRowsRenumbered;
+        // Whatever a window holds typed but not yet stored (the equation box) goes into the
+        // model now: a drawing, a print, an export or a save is about to read it.
+        std::function<void()> TakePendingEdits;
     };
     THooks Hooks;
     // Where the model's messages to the user go (the main window); none shows nothing.
@@ -161,10 +180,8 @@ public:
     void AssignAxis(int row, TAxisId axis) { AssignAxis(row, AxisField(axis), AxisMarker(axis)); }
     // The axis whose field holds `row`, in the order X, Y1..Y5, R1..R5, Z; false for none.
     bool AxisOfRow(int row, TAxisId& axis) const;
-    // The menu command of an axis (Tag as the menu item's): the current axis row takes it.
-    void KAxClick(int menuTag);
     // "Select &Clear": the Y, R or Z axis fed by `row` loses it; X stays.
-    void KAclearClick(int row);
+    void ClearAxisOfRow(int row);
 
     // Equation `index` with its tokens ("%x", "%A".."%E", "%1", "%2", ...) replaced by
     // "," column ",". A token that names no row stays.
@@ -175,15 +192,13 @@ public:
     // Why equation `index` gives no number in any block ("Equation A "...": ..."); empty when
     // it gives one somewhere, when it is empty and when no block has rows.
     QString WhyEquationFails(int index) const;
-    // The text typed into the equation box: a pending edit, and a change of the project (so
-    // that it can be saved, and the save takes the edit along).
-    void EditUserEquation(const QString& text);
-    // Stores a pending equation edit and recomputes that calculated column in every block.
-    // The drawing and the save call it first, so that what was typed is what they use.
-    void FormDeactivate();
-    // Makes equation `index` (0 to 4, A to E) the one edited: a pending edit is first stored
-    // in the equation shown so far, then the chosen one is loaded unmodified.
-    void BtnClick(int index);
+    // Stores `text` as equation `index` (0 to 4, A to E) and recomputes that calculated column
+    // in every block; the project is modified. The status text says why the equation gives no
+    // number, if it gives none.
+    void CommitUserEquation(int index, const QString& text);
+    // Asks the windows for what they hold typed but not stored (Hooks.TakePendingEdits). The
+    // drawing, print, export and save call it first, so that what was typed is what they use.
+    void TakePendingEdits();
     // Stores a zoomed range in an axis row, rounded outwards to whole sub-divisions; clears
     // the automatic minimum and maximum.
     void SetAxisRange(int row, double newMin, double newMax);
@@ -225,53 +240,52 @@ public:
         Delete,         // "Delete": the block comes back at the next read
         CompleteDelete, // "Complete Delete": the row is kept in "Block History" as "erase"
     };
-    // Deletes the current row of CurrentGrid (rows from 1 on). Axis rows renumber the rows
-    // after and the axis fields; a field that pointed at the deleted row is cleared.
-    void KDeleteClick(TDeleteCommand command);
+    // Delete a row of a table (rows from 1 on; others do nothing, and so do the equation rows
+    // and the last layout). An axis row renumbers the rows after it and the axis fields beyond
+    // it; a field that held the deleted row keeps its number, now the row after (or the new
+    // last row). A block row takes its data table along, and with the last block of its file
+    // the file off the loaded list. A layout row before or at the current one moves the
+    // current layout one up (never onto the caption row).
+    void DeleteAxisRow(int row);
+    void DeleteBlockRow(int row, TDeleteCommand command);
+    void DeleteLayoutRow(int row);
+    void DeleteRow(TGraphTable table, int row, TDeleteCommand command = TDeleteCommand::Delete);
 
     // ---- editing commands -----------------------------------------------------------------
     // The window's gestures and menu commands on the tables, without the window: it reads the
-    // mouse and the keys and calls these.
-
-    // Row under the mouse at the last press in a grid or the tree, -1 for none.
-    int MouseRow = -1;
-    // One-level undo of a style copy: comma text of block rows UndoFirstRow, UndoFirstRow + 1,
-    // ... as they stood before it. Rows are addressed by position, so every change of the
-    // rows' order or number empties it.
-    QStringList UndoRows;
-    int UndoFirstRow = 0;
-    void ClearUndo();
-    // The texts of the row copied last, and the page it came from (-1: nothing copied).
-    QStringList CopyBuffer;
-    int CopyPage = -1;
+    // mouse and the keys, keeps which row is current, what was copied and the undo, and calls
+    // these with the rows they act on.
 
     // Switches block row `row` on or off and returns the state stored: a block that draws
     // neither marks nor a line (or whose flags are not a number) stays "off". A changed switch
     // marks the project modified.
     bool SetBlockSwitch(int row, bool on);
-    // The click on the switch and the Space key: toggles the current block, clears the axis
-    // of the current axis row, and does nothing on the page layouts.
-    void ToggleCurrentRow();
+    // The click on the switch and the Space key on a row: a block row is toggled, an axis row's
+    // axis cleared (ClearAxisOfRow); a layout row is left alone.
+    void ToggleRow(TGraphTable table, int row);
     // A drag from one block row to another. With ctrl the style of fromRow is copied to the
-    // other rows of the range (with alt only column `col`), keeping one level of undo;
-    // without, every row of the range takes fromRow's switch. The template row takes no part.
-    void ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt);
-    // Exchanges the undo rows with the table, so a second Undo redoes.
-    void Undo1Click();
-    // Copies the current row's texts of CurrentGrid.
-    void KCopyClick();
-    // Pastes the copied row into the current row of the same page: an axis row takes the
-    // scale columns, a block row the style columns, a layout row every cell. Only texts go;
-    // false when nothing of this page was copied.
-    bool KPasteClick();
-    // Inserts a copy of the current row after it (page layouts; axis rows from equation E
-    // on). Block rows are never duplicated: a row owns its data table and tree node. False
-    // when refused.
-    bool KNewClick();
-    // Fills CurrentGrid from tab-separated text from its first scrollable cell, the row count
+    // other rows of the range (with alt only column `col`), and the range's texts as they were
+    // before are returned for an undo; without, every row of the range takes fromRow's switch
+    // and nothing is returned. The template row takes no part.
+    TBlockRowTexts ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt);
+    // Puts block rows' texts back (an undo of a style copy) and leaves in `rows` the texts they
+    // replaced, so that a second call redoes. The rows' names, keys and files stay as they
+    // are, and so do their data tables; rows outside the block rows are skipped.
+    void ExchangeBlockRowTexts(TBlockRowTexts& rows);
+    // The texts of a row, every column; empty for a row outside the table.
+    QStringList CopyRowTexts(TGraphTable table, int row) const;
+    // Pastes a copied row's texts into a row of the same table: an axis row takes the scale
+    // columns, a block row the style columns, a layout row every cell. Only texts go; false
+    // for a caption row or a row outside the table.
+    bool PasteRow(TGraphTable table, int row, const QStringList& texts);
+    // Inserts a copy of a row's texts after it and makes the copy the table's current row
+    // (page layouts; axis rows from equation E on). Block rows are never duplicated: a row
+    // owns its data table and tree node. False when refused.
+    bool InsertRowAfter(TGraphTable table, int row);
+    // Fills a table from tab-separated text from its first scrollable cell, the row count
     // following the lines. Rows that go free their data tables and tree nodes; the axis table
     // keeps its five equation rows and the axes that fed rows beyond it lose them.
-    void PasteGridText(const QString& text);
+    void PasteTable(TGraphTable table, const QString& text);
     // What the Property command does to block row `row` after the parameter editor closed
     // with OK: missing names filled from the key, switched on, and with asDefault its switch
     // and style copied to the template row.
@@ -285,6 +299,13 @@ public:
     void ApplyPaperSize();
     // The paper of layout row `row`.
     TPaperSize PaperSize(int row) const;
+    // Moves a layout to another place in the table: the graph shown keeps its layout, and so
+    // does every tab (Hooks.LayoutRowMoved); the project is modified. Caption and rows outside
+    // the table do nothing.
+    void MoveLayoutRow(int fromRow, int toRow);
+    // The same after the table itself moved the row (a row dragged in the window's grid): the
+    // tabs follow.
+    void LayoutRowMoved(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------
 
@@ -313,6 +334,7 @@ private:
     MainWindowServices* const m_main;
     void SetupGrids();
     void MarkModified() const;
+    void TellBlockRowsRenumbered() const;
     // The expansion with the user's own commas kept apart from the ones it puts in.
     QString ExpandedEquation(int index) const;
     QStringList ExpandedEquationParts(int index) const;
@@ -321,6 +343,9 @@ private:
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+    // MoveLayoutRow tells the tabs itself: a window's grid reporting the same move is not
+    // passed on a second time.
+    bool m_movingLayoutRow = false;
     const double* m_limit = &DefaultInvalidValueCheck;
     const TEvaluateEquation* m_evaluator = &EvaluateEquation;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and

@@ -179,7 +179,7 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     }
 
     const int row = g.RowCount();
-    ClearUndo();
+    TellBlockRowsRenumbered();
     g.SetRowCount(row + 1);
     // The stored style of this block, else the template's. Without a bound project nothing is
     // stored yet.
@@ -238,7 +238,7 @@ void TGraphModel::PurgeBlocks(int firstRow)
 {
     TStringGridModel& g = *StrGridBlock;
     firstRow = std::max(firstRow, 1);
-    ClearUndo();
+    TellBlockRowsRenumbered();
     // A read may leave thousands of empty blocks: they go in one pass over the table, not one
     // row delete (and one scan of the table) each.
     std::vector<int> purged;
@@ -308,88 +308,103 @@ void TGraphModel::EmptyBlocks(int firstRow)
     }
 }
 
-void TGraphModel::KDeleteClick(TDeleteCommand command)
+void TGraphModel::DeleteRow(TGraphTable table, int row, TDeleteCommand command)
+{
+    switch (table) {
+    case TGraphTable::Axis:
+        DeleteAxisRow(row);
+        break;
+    case TGraphTable::Block:
+        DeleteBlockRow(row, command);
+        break;
+    case TGraphTable::Pos:
+        DeleteLayoutRow(row);
+        break;
+    }
+}
+
+void TGraphModel::DeleteAxisRow(int row)
 {
     MarkModified();
-    if (CurrentGrid == nullptr)
-        return;
-    TStringGridModel& g = *CurrentGrid;
-    const int a = g.Row();
-    if (a < 1 || a >= g.RowCount())
-        return;
+    TStringGridModel& g = *StrGridAxis;
     // The equation rows are columns 0 to 4 of every data table; they are never deleted.
-    if (&g == StrGridAxis && a < TAxisRow::EquationRows)
+    if (row < TAxisRow::EquationRows || row >= g.RowCount())
         return;
-    // Every graph is drawn in some layout: the last one stays, so that the caption row never
-    // becomes the table's only row (and the layout of every tab).
-    if (&g == StrGridPos && g.RowCount() <= TDrawFormatRow::FixedRows + 1)
-        return;
-
-    QString fileName;
-    if (&g == StrGridBlock) {
-        ClearUndo();
-        fileName = g.Cells(TBlockRow::FileName, a);
-        if (command == TDeleteCommand::CompleteDelete) {
-            g.SetCells(TBlockRow::sw, a, QStringLiteral("erase"));
-            // Nothing to keep the mark in while no project is bound.
-            if (TMemIniFile* ini = BoundProjectIni())
-                ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, a)),
-                                 RowCommaText(g, a));
-        }
-        if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
-            Hooks.BlockRowRemoving(a);
-        TakeBlockTable(a);
+    g.DeleteRow(row);
+    for (int i = row; i < g.RowCount(); ++i)
+        g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
+    // Axes keep their number up to the deleted row's place (or the new last row when the last
+    // went); only those beyond it move up with their columns. An axis that loses its row must
+    // not become "none": a tab whose X row reads as none counts as empty and would take another
+    // tab's graph on the next switch.
+    const int r = std::min(row, g.RowCount() - 1);
+    for (int i = 0; i < AxisIdCount; ++i) {
+        int& field = AxisField(static_cast<TAxisId>(i));
+        if (field > r)
+            --field;
     }
+    if (Hooks.AxisRowDeleted)
+        Hooks.AxisRowDeleted(r);
+    TellUser(Messages, TUserMessage{QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
+                                    TMessageOwner::Main, TMessageWay::Box});
+}
+
+void TGraphModel::DeleteBlockRow(int row, TDeleteCommand command)
+{
+    MarkModified();
+    TStringGridModel& g = *StrGridBlock;
+    if (row < 1 || row >= g.RowCount())
+        return;
+    TellBlockRowsRenumbered();
+    const QString fileName = g.Cells(TBlockRow::FileName, row);
+    if (command == TDeleteCommand::CompleteDelete) {
+        g.SetCells(TBlockRow::sw, row, QStringLiteral("erase"));
+        // Nothing to keep the mark in while no project is bound.
+        if (TMemIniFile* ini = BoundProjectIni())
+            ini->WriteString(HistorySection, HistoryKey(g.Cells(TBlockRow::defaultName, row)),
+                             RowCommaText(g, row));
+    }
+    if (command != TDeleteCommand::NoSender && Hooks.BlockRowRemoving)
+        Hooks.BlockRowRemoving(row);
+    TakeBlockTable(row);
 
     if (g.RowCount() == g.FixedRows() + 1)
         g.SetFixedRows(g.FixedRows() - 1);
-    g.DeleteRow(a);
+    g.DeleteRow(row);
 
-    if (&g == StrGridPos) {
-        // The graph shown goes the way of the tabs: to the layout before the deleted one.
-        if (a > TDrawFormatRow::FixedRows)
-            g.SetRow(a - 1);
-        ApplyPaperSize();
-        if (Hooks.LayoutRowDeleted)
-            Hooks.LayoutRowDeleted(a);
-    }
-
-    if (&g == StrGridBlock) {
-        // The last block of a data file takes the file off the loaded list.
-        if (fileName.isEmpty())
-            return;
-        for (int r = 0; r < g.RowCount(); ++r) {
-            if (g.Cells(TBlockRow::FileName, r) == fileName)
-                return;
-        }
-        RemoveLoadedFileOf(fileName);
+    // The last block of a data file takes the file off the loaded list.
+    if (fileName.isEmpty())
         return;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        if (g.Cells(TBlockRow::FileName, r) == fileName)
+            return;
     }
+    RemoveLoadedFileOf(fileName);
+}
 
-    if (&g == StrGridAxis) {
-        for (int i = a; i < g.RowCount(); ++i)
-            g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
-        // Axes keep their number up to the row that is current now (the deleted one, or the
-        // new last row when the last went); only those beyond it move up with their columns.
-        // An axis that loses its row must not become "none": a tab whose X row reads as none
-        // counts as empty and would take another tab's graph on the next switch.
-        const int r = g.Row();
-        for (int i = 0; i < AxisIdCount; ++i) {
-            int& field = AxisField(static_cast<TAxisId>(i));
-            if (field > r)
-                --field;
-        }
-        if (Hooks.AxisRowDeleted)
-            Hooks.AxisRowDeleted(r);
-        TellUser(Messages, TUserMessage{QStringLiteral("You must reload data files."), mtWarning, mbOKOnly,
-                                        TMessageOwner::Main, TMessageWay::Box});
-    }
+void TGraphModel::DeleteLayoutRow(int row)
+{
+    MarkModified();
+    TStringGridModel& g = *StrGridPos;
+    // Every graph is drawn in some layout: the last one stays, so that the caption row never
+    // becomes the table's only row (and the layout of every tab).
+    if (row < TDrawFormatRow::FixedRows || row >= g.RowCount() || g.RowCount() <= TDrawFormatRow::FixedRows + 1)
+        return;
+    const int current = g.Row();
+    g.DeleteRow(row);
+    // The graph shown goes the way of the tabs: from the deleted layout to the one before it;
+    // a layout below the deleted one stays the one shown.
+    if (current >= row && current > TDrawFormatRow::FixedRows)
+        g.SetRow(current - 1);
+    ApplyPaperSize();
+    if (Hooks.LayoutRowDeleted)
+        Hooks.LayoutRowDeleted(row);
 }
 
 void TGraphModel::ClearBlocks()
 {
     TStringGridModel& g = *StrGridBlock;
-    ClearUndo();
+    TellBlockRowsRenumbered();
     g.SetFixedRows(0);
     // The rows go in one resize: one a time resized the grid and its scroll bars once a block.
     for (int row = g.RowCount() - 1; row >= 1; --row)

@@ -9,11 +9,6 @@
 
 namespace {
 
-// Pages of the selection window, as ActivePage and CopyPage count them.
-constexpr int AxisPage = 0;
-constexpr int BlockPage = 1;
-constexpr int PosPage = 2;
-
 // Axis-row columns a row paste carries: the scale, not the label, marker, title or source.
 constexpr int AxisPasteColumns[] = {TAxisRow::Factor,   TAxisRow::Offset, TAxisRow::AutoFlags,
                                     TAxisRow::Max,      TAxisRow::Min,    TAxisRow::Pitch,
@@ -39,12 +34,6 @@ int BlockFlagsOf(const TStringGridModel& g, int row)
 
 } // namespace
 
-void TGraphModel::ClearUndo()
-{
-    UndoRows.clear();
-    UndoFirstRow = 0;
-}
-
 bool TGraphModel::SetBlockSwitch(int row, bool on)
 {
     TStringGridModel& g = *StrGridBlock;
@@ -63,28 +52,26 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     return on;
 }
 
-void TGraphModel::ToggleCurrentRow()
+void TGraphModel::ToggleRow(TGraphTable table, int row)
 {
-    if (CurrentGrid == StrGridBlock) {
-        const int r = StrGridBlock->Row();
-        SetBlockSwitch(r, !IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, r)));
-    } else if (CurrentGrid == StrGridAxis) {
-        KAclearClick(StrGridAxis->Row());
-    }
+    if (table == TGraphTable::Block)
+        SetBlockSwitch(row, !IsBlockOn(StrGridBlock->Cells(TBlockRow::sw, row)));
+    else if (table == TGraphTable::Axis)
+        ClearAxisOfRow(row);
 }
 
-void TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
+TBlockRowTexts TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool alt)
 {
     TStringGridModel& g = *StrGridBlock;
+    TBlockRowTexts before;
     if (fromRow < 1 || toRow < 1 || fromRow >= g.RowCount() || toRow >= g.RowCount())
-        return;
+        return before;
     const int lo = std::min(fromRow, toRow);
     const int hi = std::max(fromRow, toRow);
     if (ctrl) {
-        ClearUndo();
-        UndoFirstRow = lo;
+        before.FirstRow = lo;
         for (int r = lo; r <= hi; ++r)
-            UndoRows.append(RowCommaText(g, r));
+            before.Rows.append(RowCommaText(g, r));
         // With Alt one column; a drag on the tree names no column and copies nothing.
         int first = TBlockRow::Curve;
         int last = g.ColCount() - 1;
@@ -112,26 +99,25 @@ void TGraphModel::ApplyRowDrag(int fromRow, int toRow, int col, bool ctrl, bool 
         // a save question.
         if (changed)
             MarkModified();
-        return;
+        return before;
     }
     const bool state = IsBlockOn(g.Cells(TBlockRow::sw, fromRow));
     for (int r = lo; r <= hi; ++r)
         SetBlockSwitch(r, state);
+    return before;
 }
 
-void TGraphModel::Undo1Click()
+void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
 {
-    if (CurrentGrid != StrGridBlock)
-        return;
     TStringGridModel& g = *StrGridBlock;
     bool changed = false;
-    for (int i = 0; i < UndoRows.size(); ++i) {
-        const int r = UndoFirstRow + i;
-        // The buffer is emptied whenever rows come or go; still, no row outside the table.
+    for (int i = 0; i < rows.Rows.size(); ++i) {
+        const int r = rows.FirstRow + i;
+        // The window drops its undo whenever rows come or go; still, no row outside the table.
         if (r < 1 || r >= g.RowCount())
             continue;
         const QString held = RowCommaText(g, r);
-        if (held != UndoRows[i])
+        if (held != rows.Rows[i])
             changed = true;
         // The block's identity is never part of a style copy; its texts stay exactly as read
         // (comma text would turn an empty sheet name into a space). Texts only: the row keeps
@@ -139,10 +125,10 @@ void TGraphModel::Undo1Click()
         QStringList identity;
         for (int c : IdentityColumns)
             identity.append(g.Cells(c, r));
-        SetRowCommaText(g, r, UndoRows[i]);
+        SetRowCommaText(g, r, rows.Rows[i]);
         for (int k = 0; k < identity.size(); ++k)
             g.SetCells(IdentityColumns[k], r, identity[k]);
-        UndoRows[i] = held;
+        rows.Rows[i] = held;
         if (Hooks.BlockRowChanged)
             Hooks.BlockRowChanged(r);
     }
@@ -150,71 +136,63 @@ void TGraphModel::Undo1Click()
         MarkModified();
 }
 
-void TGraphModel::KCopyClick()
+QStringList TGraphModel::CopyRowTexts(TGraphTable table, int row) const
 {
-    if (CurrentGrid == nullptr)
-        return;
-    const TStringGridModel& g = *CurrentGrid;
-    const int r = g.Row();
-    if (r < 0 || r >= g.RowCount())
-        return;
-    CopyBuffer.clear();
+    const TStringGridModel& g = Table(table);
+    QStringList texts;
+    if (row < 0 || row >= g.RowCount())
+        return texts;
     for (int c = 0; c < g.ColCount(); ++c)
-        CopyBuffer.append(g.Cells(c, r));
-    CopyPage = ActivePage;
+        texts.append(g.Cells(c, row));
+    return texts;
 }
 
-bool TGraphModel::KPasteClick()
+bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
 {
-    // The shortcut reaches Paste whatever the menu last showed: a row of another page (or
-    // nothing) is not pasted.
-    if (CurrentGrid == nullptr || CopyPage < 0 || CopyPage != ActivePage)
-        return false;
-    TStringGridModel& g = *CurrentGrid;
-    const int r = g.Row();
-    if (!IsDataRow(g, r))
+    TStringGridModel& g = Table(table);
+    if (!IsDataRow(g, row))
         return false;
     const auto take = [&](int c) {
-        if (c < CopyBuffer.size() && c < g.ColCount())
-            g.SetCells(c, r, CopyBuffer[c]);
+        if (c < texts.size() && c < g.ColCount())
+            g.SetCells(c, row, texts[c]);
     };
     MarkModified();
-    if (ActivePage == AxisPage && CurrentGrid == StrGridAxis) {
+    switch (table) {
+    case TGraphTable::Axis:
         for (int c : AxisPasteColumns)
             take(c);
-    } else if (ActivePage == BlockPage && CurrentGrid == StrGridBlock) {
+        break;
+    case TGraphTable::Block:
         for (int c = 0; c < g.ColCount(); ++c) {
             if (IsBlockStyleColumn(c))
                 take(c);
         }
         if (Hooks.BlockRowChanged)
-            Hooks.BlockRowChanged(r);
+            Hooks.BlockRowChanged(row);
         if (Hooks.BlockRowPasted)
-            Hooks.BlockRowPasted(r);
-    } else if (ActivePage == PosPage && CurrentGrid == StrGridPos) {
+            Hooks.BlockRowPasted(row);
+        break;
+    case TGraphTable::Pos:
         for (int c = 0; c < g.ColCount(); ++c)
             take(c);
+        break;
     }
     return true;
 }
 
-bool TGraphModel::KNewClick()
+bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
 {
-    if (CurrentGrid == nullptr)
-        return false;
-    TStringGridModel& g = *CurrentGrid;
-    const int r = g.Row();
-    const bool axis = &g == StrGridAxis;
+    TStringGridModel& g = Table(table);
+    const int r = row;
+    const bool axis = table == TGraphTable::Axis;
     // A block row stands for one read block (its key, its data table): a copy would be a second
     // row of the same block. Before equation
     // E a new axis row would push an equation out of rows 0 to 4.
-    if (&g == StrGridBlock || (!axis && &g != StrGridPos) || !IsDataRow(g, r) ||
-        (axis && r < TAxisRow::EquationRows - 1))
+    if (table == TGraphTable::Block || !IsDataRow(g, r) || (axis && r < TAxisRow::EquationRows - 1))
         return false;
     if (!g.InsertBlankRow(r + 1))
         return false;
     MarkModified();
-    MouseRow = r;
     // Rows after r moved down with their objects; the new row takes only the texts of row r.
     for (int c = 0; c < g.ColCount(); ++c)
         g.SetCells(c, r + 1, g.Cells(c, r));
@@ -240,21 +218,20 @@ bool TGraphModel::KNewClick()
     return true;
 }
 
-void TGraphModel::PasteGridText(const QString& text)
+void TGraphModel::PasteTable(TGraphTable table, const QString& text)
 {
-    if (CurrentGrid == nullptr)
-        return;
-    TStringGridModel& g = *CurrentGrid;
+    TStringGridModel& g = Table(table);
+    const bool blocks = table == TGraphTable::Block;
     TTableTextRules rules;
     rules.LoneCrEndsRow = true;
     rules.EscapeCellLineBreaks = true;
     const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
     const int n = g.RowCount();
     int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
-    if (&g == StrGridAxis)
+    if (table == TGraphTable::Axis)
         count = std::max(count, TAxisRow::EquationRows);
 
-    if (&g == StrGridBlock && count < n) {
+    if (blocks && count < n) {
         // Rows that go take their data tables and tree nodes with them.
         for (int r = n - 1; r >= count; --r) {
             if (Hooks.BlockRowRemoving)
@@ -263,11 +240,11 @@ void TGraphModel::PasteGridText(const QString& text)
             g.ClearRowCells(r);
         }
     }
-    if (&g == StrGridBlock)
-        ClearUndo();
     g.SetRowCount(count);
     LinesToGrid(g, lines, false, false, false, false, false, false, false);
-    if (&g == StrGridAxis) {
+    if (blocks)
+        TellBlockRowsRenumbered();
+    if (table == TGraphTable::Axis) {
         // An axis that fed a row that is gone would address a column beyond every table.
         for (int i = 0; i < AxisIdCount; ++i) {
             int& field = AxisField(static_cast<TAxisId>(i));

@@ -79,3 +79,24 @@ int MovedRowIndex(int row, int from, int to)
         return row + 1;
     return row;
 }
+
+void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
+{
+    TStringGridModel& g = *StrGridPos;
+    const auto layout = [&](int row) { return row >= TDrawFormatRow::FixedRows && row < g.RowCount(); };
+    if (!layout(fromRow) || !layout(toRow) || fromRow == toRow)
+        return;
+    const int current = g.Row();
+    m_movingLayoutRow = true;
+    g.MoveRow(fromRow, toRow);
+    m_movingLayoutRow = false;
+    g.SetRow(MovedRowIndex(current, fromRow, toRow));
+    LayoutRowMoved(fromRow, toRow);
+    MarkModified();
+}
+
+void TGraphModel::LayoutRowMoved(int fromRow, int toRow)
+{
+    if (!m_movingLayoutRow && Hooks.LayoutRowMoved)
+        Hooks.LayoutRowMoved(fromRow, toRow);
+}

@@ -84,7 +84,7 @@ void UpgradeTimeAxisRow(TStringGridModel& g, int row)
 void TGraphModel::WriteSelection(TMemIniFile& ini)
 {
     ini.EmptySection(SelectFormSection);
-    ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), ActivePage);
+    ini.WriteInteger(SelectFormSection, QStringLiteral("ActivePage"), StoredPage);
 
     ini.WriteInteger(AxisSettingSection, QStringLiteral("RowX"), RowX);
     ini.WriteInteger(AxisSettingSection, QStringLiteral("RowZ"), RowZ);
@@ -126,9 +126,9 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     // A page the window does not have keeps the current one.
     const int page = ini.ReadInteger(SelectFormSection, QStringLiteral("ActivePage"), 0);
     if (page >= 0 && page < PageCount)
-        ActivePage = page;
-    // The undo rows belonged to the rows of the project before.
-    ClearUndo();
+        StoredPage = page;
+    // An undo kept for the rows of the project before belongs to rows that go.
+    TellBlockRowsRenumbered();
 
     TStringGridModel& axes = *StrGridAxis;
     // The rows that came from a file are upgraded by that file's version: the rows a new
@@ -215,9 +215,8 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
             InitAxisRow(r, UserEquTitle + QChar(u'A' + r));
     }
 
-    UserEquIndex = 0;
-    EditUserEqu.Text = UserEqu[0];
-    EditUserEqu.Modified = false;
+    if (Hooks.EquationsRead)
+        Hooks.EquationsRead();
 
     for (int r = 0; r < axes.RowCount(); ++r)
         axes.SetCells(TAxisRow::AxisMark, r, QString());

@@ -251,10 +251,8 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     ASSERT_EQ(Form->Project.DrawOption.Title1, QStringLiteral("first"));
 
     // Row 6 goes while the first tab is shown; the second tab's X stood on it.
-    Model->CurrentGrid = Model->StrGridAxis;
-    Model->StrGridAxis->SetRow(6);
     DialogSeam::PushAnswer(mrOk);
-    Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    Model->DeleteAxisRow(6);
     EXPECT_EQ(Model->RowY[0], 6); // beyond the deleted row: moved up with its column
     EXPECT_EQ(Form->Tabs.TabSetting(1)->ScaleX.Row, 6);
 
@@ -267,10 +265,8 @@ TEST_F(MainTabs, DeletingTheRowOfATabsAxisKeepsTheTab)
     EXPECT_EQ(Model->RowX, 5);
 
     // The last row goes: what stood on it takes the new last row.
-    Model->CurrentGrid = Model->StrGridAxis;
-    Model->StrGridAxis->SetRow(6);
     DialogSeam::PushAnswer(mrOk);
-    Model->KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    Model->DeleteAxisRow(6);
     EXPECT_EQ(Model->RowY[0], 5);
     EXPECT_EQ(Form->Tabs.TabSetting(1)->ScaleX.Row, 5);
 }

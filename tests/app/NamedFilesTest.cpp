@@ -151,11 +151,9 @@ TEST_F(ProgramRun, AFileAskedForByNameIsReadAgainAfterAnAxisRowIsDeleted)
         ASSERT_GT(rows, TAxisRow::EquationRows + 1);
         const QString csv = Dir.File(QStringLiteral("weather.csv"));
         const auto deleteAxisRow = [&] {
-            model.CurrentGrid = model.StrGridAxis;
             // The station column, before the X axis's row: the tables keep their old columns.
-            model.StrGridAxis->SetRow(TAxisRow::EquationRows);
             DialogSeam::PushAnswer(mrOk);
-            model.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+            model.DeleteAxisRow(TAxisRow::EquationRows);
             ASSERT_EQ(DialogSeam::ShownTexts().last(), QStringLiteral("You must reload data files."));
             main.Actions.ActionDraw->trigger();
             ASSERT_FALSE(main.View.GraphValid) << "the tables still fit the deleted row";

@@ -390,7 +390,7 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         TSelectWindow& window = *SelectWindow;
         window.PageControl1->setCurrentIndex(1); // the Block page
         QApplication::processEvents();
-        ASSERT_EQ(main.Project.Model().ActivePage, 1);
+        ASSERT_EQ(main.Project.Model().StoredPage, 1);
 
         QFile sample(Dir.File(QStringLiteral("sample.kvx")));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -402,9 +402,9 @@ TEST_F(ProgramRun, AProjectOpensOnTheSelectionPageItWasSavedOn)
         ASSERT_TRUE(main.Project.Open(onPosition, false, false));
         QApplication::processEvents();
 
-        EXPECT_EQ(main.Project.Model().ActivePage, 2);
+        EXPECT_EQ(main.Project.Model().StoredPage, 2);
         EXPECT_EQ(window.PageControl1->currentIndex(), 2);
-        EXPECT_EQ(main.Project.Model().CurrentGrid, window.StrGridPos);
+        EXPECT_EQ(window.CurrentGrid(), window.StrGridPos);
 
         TKvStrGrid& layouts = *window.StrGridPos;
         ASSERT_GE(layouts.RowCount(), 4);

@@ -351,6 +351,13 @@ TEST_F(LegendWindowTest, ARowDraggedByItsSwitchCellMovesWithItsFont)
     // Neither the moved row nor the one it was released on is switched.
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(Model.StrGridText->Cells(0, r), u"on"_qs) << r;
+
+    // The model's own move goes through the window's grid as well: the tabs' lists follow it
+    // once, not back again.
+    moves.clear();
+    Model.MoveLegendRow(TLegendKind::Text, 3, 1);
+    EXPECT_EQ(Model.StrGridText->Cells(1, 1), u"t1"_qs);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{3, 1}}));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
     M.StrGridPos->SetRow(1);
     ShowPage(2);
     EXPECT_EQ(W->HelpContext(), 203);
-    EXPECT_EQ(M.CurrentGrid, W->StrGridPos);
+    EXPECT_EQ(W->CurrentGrid(), W->StrGridPos);
     EXPECT_TRUE(IsRowSelect(*W->StrGridPos));
     for (int k = 2; k <= 5; ++k) {
         SCOPED_TRACE(k);
@@ -356,11 +356,11 @@ TEST_F(SelectWindowTest, DragsThatChangeNothing)
     Keys = Qt::ControlModifier;
     Drag(W->StrGridBlock, 4, 3, 0, 1);
     EXPECT_EQ(rows(), before);
-    M.ApplyRowDrag(0, 2, 5, true, false);
-    M.ApplyRowDrag(2, 0, 5, false, false);
-    M.ApplyRowDrag(1, 99, 5, true, false);
+    EXPECT_TRUE(M.ApplyRowDrag(0, 2, 5, true, false).Rows.isEmpty());
+    EXPECT_TRUE(M.ApplyRowDrag(2, 0, 5, false, false).Rows.isEmpty());
+    EXPECT_TRUE(M.ApplyRowDrag(1, 99, 5, true, false).Rows.isEmpty());
     EXPECT_EQ(rows(), before);
-    EXPECT_TRUE(M.UndoRows.isEmpty());
+    EXPECT_FALSE(W->CanUndo());
 }
 
 TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
@@ -388,8 +388,8 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     EXPECT_EQ(Block(TBlockRow::defaultName, 3), "f(c)");
     EXPECT_EQ(Block(TBlockRow::SourceName, 3), "c");
     EXPECT_GT(S.Main.ModifiedMarks, 0) << "a style copy is an edit of the project";
-    ASSERT_EQ(M.UndoRows.size(), 2);
-    EXPECT_EQ(M.UndoFirstRow, 2);
+    ASSERT_EQ(W->UndoRows().Rows.size(), 2);
+    EXPECT_EQ(W->UndoRows().FirstRow, 2);
 
     S.Main.ModifiedMarks = 0;
     QTest::keyClick(W->StrGridBlock, Qt::Key_Z, Qt::ControlModifier);
@@ -408,9 +408,8 @@ TEST_F(SelectWindowTest, StyleCopyUndoAndRedo)
     EXPECT_EQ(Block(TBlockRow::Rcolor, 3), "r1");
     EXPECT_NE(Block(TBlockRow::LnW, 2), "w1");
     const QString key2 = Block(TBlockRow::defaultName, 2);
-    M.ApplyRowDrag(1, 2, TBlockRow::defaultName, true, true);
+    EXPECT_EQ(M.ApplyRowDrag(1, 2, TBlockRow::defaultName, true, true).FirstRow, 1);
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), key2);
-    EXPECT_EQ(M.UndoFirstRow, 1);
     // The tree names no column: nothing is read or written outside the table.
     M.ApplyRowDrag(1, 2, -1, true, true);
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), key2);
@@ -436,10 +435,12 @@ TEST_F(SelectWindowTest, SingleColumnCopies)
         QStringList expected = kvtest::RowCells(*M.StrGridBlock, 2, 0, TBlockRow::ColCount - 1);
         if (c.copied)
             expected[c.col] = QStringLiteral("x1");
-        M.UndoRows.clear();
+        // As after a change of the rows: the window holds no undo.
+        M.Hooks.BlockRowsRenumbered();
+        ASSERT_FALSE(W->CanUndo());
         Drag(W->StrGridBlock, 4, 1, c.col, 2);
         EXPECT_EQ(kvtest::RowCells(*M.StrGridBlock, 2, 0, TBlockRow::ColCount - 1), expected);
-        EXPECT_EQ(M.UndoRows.size(), 2);
+        EXPECT_EQ(W->UndoRows().Rows.size(), 2);
     }
 }
 
@@ -448,26 +449,27 @@ TEST_F(SelectWindowTest, UndoRowsGoWhenRowsMove)
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ShowPage(1);
     const auto copy = [&] {
-        M.ApplyRowDrag(1, 2, 5, true, false);
-        ASSERT_FALSE(M.UndoRows.isEmpty());
+        Keys = Qt::ControlModifier;
+        Drag(W->StrGridBlock, 4, 1, 5, 2);
+        Keys = Qt::NoModifier;
+        ASSERT_TRUE(W->CanUndo());
     };
     copy();
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("x")});
-    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a read";
+    EXPECT_FALSE(W->CanUndo()) << "a read";
     copy();
     M.StrGridBlock->SetRow(3);
     W->StrGridBlockClick();
     W->ToolButtonBlkUpDownClick(true);
-    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a move";
+    EXPECT_FALSE(W->CanUndo()) << "a move";
     EXPECT_EQ(Block(TBlockRow::defaultName, 2), "f(c)");
     copy();
-    M.StrGridBlock->SetRow(4);
-    M.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
-    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a delete";
+    M.DeleteBlockRow(4, TGraphModel::TDeleteCommand::Delete);
+    EXPECT_FALSE(W->CanUndo()) << "a delete";
     copy();
     auto project = kvtest::IniFromText(QString());
     M.ReadSelection(*project, false);
-    EXPECT_TRUE(M.UndoRows.isEmpty()) << "a project";
+    EXPECT_FALSE(W->CanUndo()) << "a project";
     W->PopupMenu1Popup();
     EXPECT_FALSE(W->Undo1->isEnabled());
 }
@@ -499,7 +501,7 @@ TEST_F(SelectWindowTest, MenuItemsFollowPageAndMode)
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("page %1 row %2").arg(c.page).arg(c.row).toStdString());
         ShowPage(c.page);
-        auto* grid = static_cast<TKvStrGrid*>(M.CurrentGrid);
+        auto* grid = W->CurrentGrid();
         grid->SetRow(c.row);
         if (c.editing)
             Key(grid, Qt::Key_E, Qt::AltModifier);
@@ -532,7 +534,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
         M.StrGridBlock->SetCells(c, 1, QStringLiteral("s%1").arg(c));
     M.StrGridBlock->SetRow(1);
     Key(W->StrGridBlock, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(M.CopyPage, 1);
+    EXPECT_EQ(W->CopyPage(), 1);
     const QString before2 = RowCommaText(*M.StrGridBlock, 2);
     const TDoubleTbl* table2 = M.BlockTable(2);
 
@@ -544,7 +546,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     EXPECT_FALSE(W->KPaste->isEnabled());
     Key(W->StrGridAxis, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(RowCommaText(*M.StrGridAxis, 6), axis6);
-    EXPECT_FALSE(M.KPasteClick());
+    EXPECT_FALSE(W->KPasteClick());
 
     ShowPage(1);
     M.StrGridBlock->SetRow(2);
@@ -595,7 +597,7 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     M.StrGridBlock->SetRow(1);
     Key(W->StrGridBlock, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(M.StrGridBlock->RowCount(), 3) << "a copied block row would share its data table";
-    EXPECT_FALSE(M.KNewClick());
+    EXPECT_FALSE(W->KNewClick());
 
     // Axis row 4 (equation E): a data row "1" after it, assignments from row 5 on shift.
     S.AddDataColumns(2);
@@ -620,7 +622,7 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("You must reload data files.")});
     // Before equation E an equation would leave rows 0 to 4.
     M.StrGridAxis->SetRow(2);
-    EXPECT_FALSE(M.KNewClick());
+    EXPECT_FALSE(W->KNewClick());
 
     // Layouts: a copy titled "New" after the current row.
     ShowPage(2);
@@ -708,7 +710,7 @@ TEST_F(SelectWindowTest, KeysOfTheGrids)
     ShowPage(0);
     Key(W->StrGridAxis, Qt::Key_Left);
     EXPECT_EQ(W->PageControl1->currentIndex(), 2);
-    EXPECT_EQ(M.CurrentGrid, W->StrGridPos);
+    EXPECT_EQ(W->CurrentGrid(), W->StrGridPos);
     Key(W->StrGridPos, Qt::Key_Right);
     EXPECT_EQ(W->PageControl1->currentIndex(), 0);
 
@@ -759,7 +761,7 @@ TEST_F(SelectWindowTest, RightClickBesideTheRowsOpensNoMenu)
     ShowPage(2);
     QTest::mousePress(W->StrGridPos->viewport(), Qt::RightButton, Qt::NoModifier,
                       CellCentre(W->StrGridPos, 0, 0));
-    EXPECT_EQ(M.MouseRow, 0);
+    EXPECT_EQ(W->MouseRow(), 0);
     // A press on the header row is no data row, so GetMouseCell refuses it.
     int col = 0;
     int row = 0;
@@ -1003,10 +1005,10 @@ TEST_F(SelectWindowTest, AxisRowReleasesChooseEquationsAndMoveAxes)
     QTest::keyClicks(W->EditUserEqu, u"*2"_qs);
     Click(W->StrGridAxis, 2, 2);
     EXPECT_EQ(M.UserEqu[0], u"*2"_qs) << "the edit of A is committed";
-    EXPECT_EQ(M.UserEquIndex, 2);
+    EXPECT_EQ(W->UserEquIndex(), 2);
     EXPECT_EQ(W->EditUserEqu->text(), u"c0"_qs);
     EXPECT_TRUE(W->UserEquButtons->button(2)->isChecked());
-    EXPECT_FALSE(M.EditUserEqu.Modified);
+    EXPECT_FALSE(W->EquationEdited());
 
     const struct
     {
@@ -1036,7 +1038,7 @@ TEST_F(SelectWindowTest, RadioGroupChoosesTheEquationAndFollowsARead)
     M.UserEqu = {u"a0"_qs, u"b0"_qs, u"c0"_qs, u"d0"_qs, u"e0"_qs};
     ShowPage(0);
     W->UserEquButtons->button(3)->click();
-    EXPECT_EQ(M.UserEquIndex, 3);
+    EXPECT_EQ(W->UserEquIndex(), 3);
     EXPECT_EQ(W->EditUserEqu->text(), u"d0"_qs);
     QTest::keyClicks(W->EditUserEqu, u"+1"_qs);
     W->UserEquButtons->button(1)->click();
@@ -1116,6 +1118,13 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
     W->StrGridPos->MoveRow(2, 4);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 4}}));
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
+    // The model's own move goes through the window's grid too: the tabs hear of it once.
+    moves.clear();
+    M.StrGridPos->SetRow(4);
+    M.MoveLayoutRow(4, 2);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{4, 2}}));
+    EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert2"_qs);
+    EXPECT_EQ(M.StrGridPos->Row(), 2) << "the layout shown moved along";
 }
 
 // ---- the block tree -------------------------------------------------------------------------------
@@ -1230,7 +1239,7 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 40, rb.center().y()));
     EXPECT_EQ(t.currentItem(), b);
     EXPECT_EQ(M.StrGridBlock->Row(), 2);
-    EXPECT_EQ(M.CurrentGrid, W->StrGridBlock);
+    EXPECT_EQ(W->CurrentGrid(), W->StrGridBlock);
     EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
     // On the check image: toggled.
     QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 8, rb.center().y()));

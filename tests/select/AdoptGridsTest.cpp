@@ -22,7 +22,7 @@ TEST(ModelGrids, AdoptedGridsCarryTheTables)
 
     m.AdoptGrids(axis, block, pos);
     EXPECT_EQ(m.StrGridAxis, &axis);
-    EXPECT_EQ(m.CurrentGrid, &block);
+    EXPECT_EQ(m.StrGridBlock, &block);
     EXPECT_EQ(axis.RowCount(), 7);
     EXPECT_EQ(axis.ColCount(), TAxisRow::ColCount);
     EXPECT_EQ(axis.FixedCols(), 2);

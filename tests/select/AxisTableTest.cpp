@@ -94,19 +94,21 @@ TEST(AxisTable, MenuCommands)
     TModelScope s;
     TGraphModel& m = s.Model;
     s.AddDataColumns(4);
-    m.StrGridAxis->SetRow(6);
-    m.KAxClick(-2);
+    // The axis menu's items carry their axis as a Tag.
+    TAxisId axis = TAxisId::X;
+    ASSERT_TRUE(AxisFromMenuTag(-2, axis));
+    m.AssignAxis(6, axis);
     EXPECT_EQ(m.RowR[1], 6);
-    m.KAxClick(7); // no axis has this Tag
+    EXPECT_FALSE(AxisFromMenuTag(7, axis)); // no axis has this Tag
     EXPECT_EQ(m.RowR[1], 6);
     EXPECT_EQ(Mark(m, 6), u"R2"_qs);
 
     m.AssignAxis(5, TAxisId::X);
-    m.KAclearClick(5); // X only moves, it is never cleared
+    m.ClearAxisOfRow(5); // X only moves, it is never cleared
     EXPECT_EQ(m.RowX, 5);
-    m.KAclearClick(8); // feeds nothing
+    m.ClearAxisOfRow(8); // feeds nothing
     EXPECT_EQ(m.RowR[1], 6);
-    m.KAclearClick(6);
+    m.ClearAxisOfRow(6);
     EXPECT_EQ(m.RowR[1], -1);
     EXPECT_EQ(Mark(m, 6), QString());
 }
@@ -119,7 +121,8 @@ TEST(AxisTable, InitAxisGridDropsAssignmentsIntoAndBeyondTheTable)
     m.AssignAxis(5, TAxisId::X);
     m.AssignAxis(2, TAxisId::Y1);
     m.AssignAxis(7, TAxisId::R1);
-    m.EditUserEqu = {u"%1"_qs, true};
+    int boxResets = 0;
+    m.Hooks.AxisTableReset = [&] { ++boxResets; };
     m.UserEqu[0] = u"%1*2"_qs;
     m.InitAxisGrid();
     EXPECT_EQ(m.StrGridAxis->RowCount(), 5);
@@ -130,8 +133,7 @@ TEST(AxisTable, InitAxisGridDropsAssignmentsIntoAndBeyondTheTable)
     EXPECT_EQ(m.RowR[0], -1);
     s.AddDataColumns(3);
     EXPECT_EQ(m.RowX, -1);
-    EXPECT_EQ(m.EditUserEqu.Text, QString());
-    EXPECT_FALSE(m.EditUserEqu.Modified);
+    EXPECT_EQ(boxResets, 1) << "the equation box is emptied";
     EXPECT_EQ(m.UserEqu[0], u"%1*2"_qs);
 }
 
@@ -230,21 +232,21 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
     EXPECT_EQ(table->GetValue(0, 0), 6.0);
     EXPECT_EQ(table->GetValue(0, 1), 7.0);
 
-    m.UserEquIndex = 0;
-    m.EditUserEqu = {u"%1*10"_qs, true};
     s.Main.ModifiedMarks = 0;
-    m.FormDeactivate();
+    m.CommitUserEquation(0, u"%1*10"_qs);
     EXPECT_EQ(m.UserEqu[0], u"%1*10"_qs);
     EXPECT_EQ(table->GetValue(0, 0), 30.0);
     EXPECT_EQ(table->GetValue(0, 1), 7.0); // B is not recomputed
     EXPECT_GT(s.Main.ModifiedMarks, 0);
     EXPECT_EQ(s.Main.StatusTexts, QStringList({u"Now calcurate User Trans. equ"_qs, QString()}));
-    EXPECT_FALSE(m.EditUserEqu.Modified);
 
-    // Without a pending edit nothing happens.
+    // Without a window nothing is pending; a window's pending edit is taken when asked for.
     s.Main.ModifiedMarks = 0;
-    m.FormDeactivate();
+    m.TakePendingEdits();
     EXPECT_EQ(s.Main.ModifiedMarks, 0);
+    m.Hooks.TakePendingEdits = [&] { m.CommitUserEquation(0, u"%1*20"_qs); };
+    m.TakePendingEdits();
+    EXPECT_EQ(table->GetValue(0, 0), 60.0);
     EvaluateEquation = nullptr;
 }
 
@@ -319,12 +321,10 @@ TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
         {"%2+1", "Equation C \"%2+1\" gives no number: the columns it reads hold no number in any row."},
         {"%x", "Equation C \"%x\" gives no number: %x stands for the X axis, and no column is on the X axis."},
     };
-    m.BtnClick(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.equation);
         s.Main.StatusTexts.clear();
-        m.EditUserEquation(QString::fromLatin1(c.equation));
-        m.FormDeactivate();
+        m.CommitUserEquation(2, QString::fromLatin1(c.equation));
         EXPECT_EQ(m.UserEqu[2], QString::fromLatin1(c.equation));
         EXPECT_EQ(m.WhyEquationFails(2), QString::fromUtf8(c.says));
         ASSERT_FALSE(s.Main.StatusTexts.isEmpty());

@@ -311,9 +311,7 @@ TEST(BlockDelete, CompleteDeleteIsPurgedAgainAtTheNextRead)
     TGraphModel& m = s.Model;
     for (const char* name : {"a", "b"})
         Fill(Register(m, u"f"_qs, QString::fromLatin1(name)));
-    m.CurrentGrid = m.StrGridBlock;
-    m.StrGridBlock->SetRow(1);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::CompleteDelete);
+    m.DeleteBlockRow(1, TGraphModel::TDeleteCommand::CompleteDelete);
     EXPECT_EQ(m.FindBlock(u"f(a)"_qs), -1);
     EXPECT_TRUE(
         s.Main.Project->ReadString(u"Block History"_qs, u"f(a)"_qs, QString()).startsWith(u"erase,"_qs));
@@ -328,8 +326,7 @@ TEST(BlockDelete, CompleteDeleteIsPurgedAgainAtTheNextRead)
 
     // "Delete" keeps no record; without a bound project "Complete Delete" keeps none either.
     s.Main.Project.reset();
-    m.StrGridBlock->SetRow(1);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::CompleteDelete);
+    m.DeleteBlockRow(1, TGraphModel::TDeleteCommand::CompleteDelete);
     EXPECT_EQ(m.BlockRowCount(), 1);
 }
 
@@ -355,12 +352,9 @@ TEST(BlockDelete, LastBlockOfAFileTakesItOffTheLoadedList)
         s.Main.DataFiles = c.files;
         Fill(Register(m, u"data"_qs, u"a"_qs));
         Fill(Register(m, u"data"_qs, u"b"_qs));
-        m.CurrentGrid = m.StrGridBlock;
-        m.StrGridBlock->SetRow(1);
-        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+        m.DeleteBlockRow(1, TGraphModel::TDeleteCommand::Delete);
         EXPECT_EQ(s.Main.DataFiles, c.files); // another block of the file is left
-        m.StrGridBlock->SetRow(1);
-        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+        m.DeleteBlockRow(1, TGraphModel::TDeleteCommand::Delete);
         EXPECT_EQ(s.Main.DataFiles, c.left);
         EXPECT_EQ(m.BlockRowCount(), 1);
         EXPECT_EQ(m.StrGridBlock->FixedRows(), 0);
@@ -371,8 +365,7 @@ TEST(BlockDelete, NothingBelowRowOne)
 {
     TModelScope s;
     TGraphModel& m = s.Model;
-    m.CurrentGrid = m.StrGridBlock;
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteBlockRow(0, TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(m.BlockRowCount(), 1);
     EXPECT_EQ(Cell(m, TBlockRow::sw, 0), u"on"_qs);
     EXPECT_EQ(s.Main.ModifiedMarks, 1);
@@ -421,14 +414,12 @@ TEST(BlockOwnership, EachRowKeepsItsOwnTableAndTheDroppedOnesGo)
     ASSERT_EQ(rowsOf(), (std::vector<int>{1, 2, 3, 4, 5}));
 
     // A deleted row takes its table along; the rows after close up with theirs.
-    m.CurrentGrid = m.StrGridBlock;
-    m.StrGridBlock->SetRow(2);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteBlockRow(2, TGraphModel::TDeleteCommand::Delete);
     EXPECT_EQ(rowsOf(), (std::vector<int>{1, 3, 4, 5}));
     EXPECT_EQ(m.BlockTable(3), tables[3]);
 
     // A paste of fewer rows drops the rows past it with their tables.
-    m.PasteGridText(u"a\r\nb\r\n"_qs);
+    m.PasteTable(TGraphTable::Block, u"a\r\nb\r\n"_qs);
     EXPECT_EQ(rowsOf(), (std::vector<int>{1, 3}));
     EXPECT_EQ(m.BlockTable(1), tables[0]);
 
@@ -449,9 +440,7 @@ TEST(AxisDelete, RowsAfterAreRelabelledAndAxesRenumbered)
     int deleted = -1;
     m.Hooks.AxisRowDeleted = [&](int row) { deleted = row; };
     DialogSeam::PushAnswer(mrOk);
-    m.CurrentGrid = m.StrGridAxis;
-    m.StrGridAxis->SetRow(7);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteAxisRow(7);
 
     const TStringGridModel& g = *m.StrGridAxis;
     EXPECT_EQ(g.RowCount(), 9);
@@ -473,15 +462,12 @@ TEST(AxisDelete, LastRowAndEquationRows)
     TGraphModel& m = s.Model;
     s.AddDataColumns(2); // rows 0 .. 6
     m.AssignAxis(6, TAxisId::Z);
-    m.CurrentGrid = m.StrGridAxis;
     DialogSeam::PushAnswer(mrOk);
-    m.StrGridAxis->SetRow(6);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteAxisRow(6);
     EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
     EXPECT_EQ(m.RowZ, 5); // the last row went: the new last row is current, Z follows it
     // The equation rows are columns 0 to 4 of every data table and stay.
-    m.StrGridAxis->SetRow(3);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteAxisRow(3);
     EXPECT_EQ(m.StrGridAxis->RowCount(), 6);
     EXPECT_EQ(DialogSeam::ShownTexts().size(), 1);
 }
@@ -493,14 +479,39 @@ TEST(LayoutDelete, TellsTheTabsWhichRowWent)
     m.SetDefaultDrawFormats();
     int deleted = -1;
     m.Hooks.LayoutRowDeleted = [&](int row) { deleted = row; };
-    m.CurrentGrid = m.StrGridPos;
     m.StrGridPos->SetRow(2);
-    m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+    m.DeleteLayoutRow(2);
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(m.StrGridPos->RowCount(), 5);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert3"_qs);
     // The graph shown takes the layout before the deleted one, as the tabs do.
     EXPECT_EQ(m.StrGridPos->Row(), 1);
+}
+
+// The row deleted is the one the command names, whichever layout the graph shows; the graph
+// keeps its layout when another goes, and its row follows the rows that close up.
+TEST(LayoutDelete, TheLayoutShownStaysWhenAnotherGoes)
+{
+    const struct
+    {
+        int current, deleted, currentAfter;
+        const char* titleShown;
+    } cases[] = {
+        {4, 2, 3, "A4-vert4"}, // a row before the one shown
+        {2, 4, 2, "A4-vert2"}, // a row after it
+        {1, 1, 1, "A4-vert2"}, // the first, shown: the next takes its place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        TModelScope s;
+        TGraphModel& m = s.Model;
+        m.SetDefaultDrawFormats();
+        m.StrGridPos->SetRow(c.current);
+        m.DeleteLayoutRow(c.deleted);
+        EXPECT_EQ(m.StrGridPos->RowCount(), 5);
+        EXPECT_EQ(m.StrGridPos->Row(), c.currentAfter);
+        EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, m.StrGridPos->Row()), QString::fromLatin1(c.titleShown));
+    }
 }
 
 // The caption row is never a layout: the last layout cannot be deleted.
@@ -509,12 +520,11 @@ TEST(LayoutDelete, TheLastLayoutStays)
     TModelScope s;
     TGraphModel& m = s.Model;
     m.SetDefaultDrawFormats();
-    m.CurrentGrid = m.StrGridPos;
     int deleted = 0;
     m.Hooks.LayoutRowDeleted = [&](int) { ++deleted; };
     for (int i = 0; i < 8; ++i) {
         m.StrGridPos->SetRow(m.StrGridPos->RowCount() - 1);
-        m.KDeleteClick(TGraphModel::TDeleteCommand::Delete);
+        m.DeleteLayoutRow(m.StrGridPos->RowCount() - 1);
     }
     EXPECT_EQ(deleted, 4);
     ASSERT_EQ(m.StrGridPos->RowCount(), 2);

@@ -188,13 +188,14 @@ TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
     for (int c = 0; c < style.size(); ++c)
         g.SetCells(c, 1, style[c]);
     m.TextFont(1).SetName(u"Serif"_qs);
-    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text)) << "nothing copied yet";
-    m.CopyLegendRow(TLegendKind::Text, 1);
-    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Text));
-    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Arrow));
-    EXPECT_FALSE(m.PasteLegendStyle(TLegendKind::Arrow, 1));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text, TLegendRowCopy())) << "nothing copied yet";
+    EXPECT_TRUE(m.CopyLegendRow(TLegendKind::Text, 0).Cells.isEmpty()) << "the header is no row";
+    const TLegendRowCopy text = m.CopyLegendRow(TLegendKind::Text, 1);
+    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Text, text));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Arrow, text));
+    EXPECT_FALSE(m.PasteLegendStyle(TLegendKind::Arrow, 1, text));
     const QStringList before = Row(g, 3);
-    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 3));
+    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 3, text));
     QStringList expected = before;
     for (int c : {TLegendTextRow::Width, TLegendTextRow::Pos, TLegendTextRow::Frame, TLegendTextRow::Space,
                   TLegendTextRow::BackSW, TLegendTextRow::color})
@@ -204,10 +205,10 @@ TEST(LegendCommands, StylePastePassesOnlyBetweenRowsOfOneKind)
     EXPECT_TRUE(s.Modified);
 
     ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
-    m.CopyLegendRow(TLegendKind::Arrow, 1);
-    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Arrow));
-    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text));
-    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::File));
+    const TLegendRowCopy arrow = m.CopyLegendRow(TLegendKind::Arrow, 1);
+    EXPECT_TRUE(m.CanPasteLegendStyle(TLegendKind::Arrow, arrow));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::Text, arrow));
+    EXPECT_FALSE(m.CanPasteLegendStyle(TLegendKind::File, arrow));
 }
 
 // Each kind passes its own style columns and nothing else: every other cell of the target row
@@ -242,8 +243,8 @@ TEST(LegendCommands, StylePasteCarriesExactlyTheStyleColumnsOfEachKind)
         }
         m.TextFont(1).SetSize(31);
         m.TextFont(2).SetSize(7);
-        m.CopyLegendRow(c.kind, 1);
-        ASSERT_TRUE(m.PasteLegendStyle(c.kind, 2));
+        const TLegendRowCopy copy = m.CopyLegendRow(c.kind, 1);
+        ASSERT_TRUE(m.PasteLegendStyle(c.kind, 2, copy));
         for (int col = 0; col < g.ColCount(); ++col) {
             const bool style = std::find(c.style.begin(), c.style.end(), col) != c.style.end();
             EXPECT_EQ(g.Cells(col, 2), (style ? u"s"_qs : u"t"_qs) + QString::number(col)) << "column " << col;
@@ -253,8 +254,8 @@ TEST(LegendCommands, StylePasteCarriesExactlyTheStyleColumnsOfEachKind)
         EXPECT_TRUE(s.View.isEmpty()) << "the pasted style shows at the next drawing";
         // The header row and a row past the table take nothing.
         s.Modified = false;
-        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 0));
-        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 3));
+        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 0, copy));
+        EXPECT_FALSE(m.PasteLegendStyle(c.kind, 3, copy));
         EXPECT_EQ(g.Cells(1, 0), m.Grid(c.kind).Cells(1, 0));
         EXPECT_FALSE(s.Modified);
     }
@@ -445,8 +446,7 @@ TEST(LegendSections, TextRowsWithoutAFontTakeTheDefaultFont)
         EXPECT_EQ(ini.ReadString(u"Legend Text Font"_qs, u"FontName"_qs + n, {}), defaults.Name()) << r;
         EXPECT_EQ(ini.ReadInteger(u"Legend Text Font"_qs, u"FontSize"_qs + n, -1), defaults.Size()) << r;
     }
-    m.CopyLegendRow(TLegendKind::Text, 3);
-    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 1));
+    ASSERT_TRUE(m.PasteLegendStyle(TLegendKind::Text, 1, m.CopyLegendRow(TLegendKind::Text, 3)));
     EXPECT_EQ(m.TextFont(1).Data(), defaults.Data());
     TAnnotations b;
     b.ReadLegends(ini);

@@ -39,23 +39,26 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
     a.Model.SetDefaultDrawFormats();
     a.Model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, u"Mine"_qs);
     a.Model.StrGridPos->SetRow(2);
-    a.Model.ActivePage = 2;
+    a.Model.StoredPage = 2;
     TMemIniFile ini;
     ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
     a.Model.WriteSelection(ini);
 
     TModelScope b;
+    // What the equation box shows after the read: equation A, read by then.
+    QString shown;
+    b.Model.Hooks.EquationsRead = [&] { shown = b.Model.UserEqu[0]; };
     b.Model.ReadSelection(ini, true);
     ASSERT_EQ(b.Model.AxisRowCount(), a.Model.AxisRowCount());
     for (int r = 0; r < a.Model.AxisRowCount(); ++r)
         EXPECT_EQ(AxisRow(b.Model, r), AxisRow(a.Model, r)) << r;
     EXPECT_EQ(AxisSet(b.Model), AxisSet(a.Model));
     EXPECT_EQ(b.Model.UserEqu, a.Model.UserEqu);
-    EXPECT_EQ(b.Model.EditUserEqu.Text, u"%1*2"_qs);
+    EXPECT_EQ(shown, u"%1*2"_qs);
     EXPECT_EQ(b.Model.StrGridPos->RowCount(), a.Model.StrGridPos->RowCount());
     EXPECT_EQ(b.Model.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"Mine"_qs);
     EXPECT_EQ(b.Model.StrGridPos->Row(), 2);
-    EXPECT_EQ(b.Model.ActivePage, 2);
+    EXPECT_EQ(b.Model.StoredPage, 2);
 }
 
 TEST(SelectionSections, ActivePage)
@@ -73,9 +76,9 @@ TEST(SelectionSections, ActivePage)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         TModelScope s;
-        s.Model.ActivePage = c.before;
+        s.Model.StoredPage = c.before;
         s.Model.ReadSelection(*IniFromText(QString::fromLatin1(c.text)), true);
-        EXPECT_EQ(s.Model.ActivePage, c.page);
+        EXPECT_EQ(s.Model.StoredPage, c.page);
     }
 }
 
@@ -90,6 +93,9 @@ TEST(SelectionSections, DefaultAxisSetWithoutAxisSetting)
     ini.EraseSection(u"Axis Setting"_qs);
 
     TModelScope b;
+    // What the equation box shows after the read: equation A, read by then.
+    QString shown;
+    b.Model.Hooks.EquationsRead = [&] { shown = b.Model.UserEqu[0]; };
     b.Model.ReadSelection(ini, true);
     EXPECT_EQ(AxisSet(b.Model), std::vector<int>({5, 6, 7, 8, 9, 10, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(b.Model.StrGridAxis->Cells(TAxisRow::AxisMark, 5), u"X"_qs);
@@ -165,6 +171,8 @@ Current=0
 TEST(SelectionSections, Pre200ProjectGetsEquationRowsAndShiftedAxes)
 {
     TModelScope s;
+    QString shown;
+    s.Model.Hooks.EquationsRead = [&] { shown = s.Model.UserEqu[0]; };
     s.Model.ReadSelection(*IniFromText(Pre200Project), true);
     const TStringGridModel& g = *s.Model.StrGridAxis;
     ASSERT_EQ(g.RowCount(), 9);
@@ -177,7 +185,7 @@ TEST(SelectionSections, Pre200ProjectGetsEquationRowsAndShiftedAxes)
     // Y2 and Y3 move from 7 and 8 to 11 and 12, beyond the table, like Y4 and Y5 at 9 and 10.
     EXPECT_EQ(AxisSet(s.Model), std::vector<int>({5, 6, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1}));
     EXPECT_EQ(s.Model.UserEqu[0], u"%1*3"_qs);
-    EXPECT_EQ(s.Model.EditUserEqu.Text, u"%1*3"_qs);
+    EXPECT_EQ(shown, u"%1*3"_qs) << "the equation box shows the one equation";
 }
 
 TEST(SelectionSections, Pre200DefaultsForANewProjectAreNotShifted)
