@@ -113,9 +113,14 @@ std::size_t GrownCapacity(std::size_t capacity)
     return capacity + std::max<std::size_t>(capacity / 2, 32);
 }
 
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 bool IsMissingBits(double v)
 {
-    return std::memcmp(&v, &MissingValue, sizeof v) == 0;
+    return SameBits(v, MissingValue);
 }
 
 } // namespace
@@ -211,11 +216,14 @@ void TDoubleTbl::Materialize(TColumn& column) const
         return;
     bool mapped = false;
     double* cells = AllocateCells(std::max<std::size_t>(m_capacity, 1), mapped);
-    for (int r = 0; r < m_rowCount; ++r)
-        cells[r] = r < column.Numbered ? r + 1.0 : MissingValue;
+    const int numbered = std::min(column.Numbered, m_rowCount);
+    for (int r = 0; r < numbered; ++r)
+        cells[r] = r + 1.0;
+    std::fill(cells + numbered, cells + m_rowCount, column.Fill);
     column.Cells = cells;
     column.Mapped = mapped;
     column.Numbered = 0;
+    column.Fill = MissingValue;
 }
 
 void TDoubleTbl::MakeRule(TColumn& column, int numbered)
@@ -224,6 +232,17 @@ void TDoubleTbl::MakeRule(TColumn& column, int numbered)
     column.Cells = nullptr;
     column.Mapped = false;
     column.Numbered = numbered;
+    column.Fill = MissingValue;
+}
+
+bool TDoubleTbl::TakesIntoRule(TColumn& column, double v) const
+{
+    if (SameBits(v, column.Fill))
+        return true;
+    if (m_rowCount > column.Numbered)
+        return false;
+    column.Fill = v;
+    return true;
 }
 
 void TDoubleTbl::Widen(int width)
@@ -246,6 +265,18 @@ bool TDoubleTbl::IsColumnStored(int col) const
 {
     return col >= 0 && col < static_cast<int>(m_columns.size()) &&
            m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
+}
+
+bool TDoubleTbl::ColumnRule(int col, int& numbered, double& fill) const
+{
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+        return false;
+    const TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    if (column.Cells != nullptr)
+        return false;
+    numbered = std::min(column.Numbered, m_rowCount);
+    fill = column.Fill;
+    return true;
 }
 
 std::size_t TDoubleTbl::StoredCellBytes() const
@@ -278,8 +309,8 @@ int TDoubleTbl::AddRow(const double* values, int count)
         // cells past the row's width.
         const double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
         if (column.Cells == nullptr) {
-            if (IsMissingBits(v))
-                continue; // the rule already gives MissingValue for rows at or past Numbered
+            if (TakesIntoRule(column, v))
+                continue;
             Materialize(column);
         }
         column.Cells[row] = v;
@@ -320,7 +351,9 @@ void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector
         TColumn& column = m_columns[static_cast<std::size_t>(c)];
         const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
         if (column.Cells == nullptr) {
-            if (source < 0 || !valued[static_cast<std::size_t>(source)])
+            // A column without values takes MissingValue in these rows: a rule that gives
+            // that already needs no cells.
+            if ((source < 0 || !valued[static_cast<std::size_t>(source)]) && TakesIntoRule(column, MissingValue))
                 continue;
             Materialize(column);
         }
@@ -406,14 +439,14 @@ void TDoubleTbl::RefreshExtremes(int col)
         for (int r = 0; r < m_rowCount; ++r)
             take(column.Cells[r]);
     } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
-        // A rule: the row numbers 1 .. Numbered, all valid here, then MissingValue.
+        // A rule: the row numbers 1 .. Numbered, all valid here, then the fill.
         const int numbered = std::min(column.Numbered, m_rowCount);
         if (numbered > 0) {
             take(1.0);
             take(static_cast<double>(numbered));
         }
         if (numbered < m_rowCount)
-            take(MissingValue);
+            take(column.Fill);
     } else {
         for (int r = 0; r < m_rowCount; ++r)
             take(Cell(column, r));
