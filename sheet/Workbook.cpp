@@ -99,8 +99,12 @@ void SetBookMemoryLimit(qint64 bytes)
 void TWorkbook::ChargeBytes(qint64 bytes)
 {
     FBytesHeld += bytes;
-    if (FBytesHeld <= FByteLimit)
-        return;
+    if (FBytesHeld > FByteLimit)
+        RefuseOverLimit();
+}
+
+void TWorkbook::RefuseOverLimit()
+{
     // The readers give up on any failure; the reason is what the user reads.
     FFailReason = QStringLiteral("The book needs more than %1 of memory, more than a book file of %2 may "
                                  "fill memory with: it is not read.")
@@ -141,6 +145,9 @@ bool TWorkbook::ReadBook(const QString& nameIn, bool visibleOnly, int keptRows, 
     FSink = sink;
     FBytesHeld = 0;
     FByteLimit = BookMemoryLimit(QFileInfo(FFileName).size());
+    FCountFirst = false;
+    FCounting = false;
+    FCountedSheet = nullptr;
 
     TBusyCursor busy;
     bool ok = false;
@@ -286,6 +293,8 @@ void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedInd
     const int bookCol = col;
     const int bookRow = row;
     if (FCurrentSheet && MapVisibleCell(col, row)) {
+        if (FCounting)
+            return CountCell(col, row, {0.0, sharedIndex, TSheetCellKind::Text});
         // Such a cell is kept (it reads as an empty text), but the user learns of it.
         if (sharedIndex >= SharedStringCount())
             NoteMissingSharedString(CellName(bookCol, bookRow), sharedIndex);
@@ -304,6 +313,8 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
         // so a time axis shows the dates the book shows; plain numbers stay as written.
         if (FDate1904 && !NumberFormatPattern(this, id).isEmpty())
             value += Date1904Offset;
+        if (FCounting)
+            return CountCell(col, row, {value, id, TSheetCellKind::Number});
         if (FCurrentSheet->KeepsRow(row))
             ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddNumber(col, row, value, id);
@@ -314,15 +325,65 @@ void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
     Tick();
     if (FCurrentSheet && MapVisibleCell(col, row)) {
+        if (FCounting)
+            return CountCell(col, row, {value ? 1.0 : 0.0, 0, TSheetCellKind::Bool});
         if (FCurrentSheet->KeepsRow(row))
             ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddBool(col, row, value);
     }
 }
 
+void TWorkbook::DeclareSheetSize(int64_t rows, int64_t cols)
+{
+    // A sheet already counted is read whatever it says.
+    if (FCounting || FCountedSheet == FCurrentSheet || rows <= 0 || cols <= 0)
+        return;
+    // A sheet has at most 1,048,576 rows of 16,384 columns: no product below overflows.
+    rows = std::min<int64_t>(rows, INT_MAX);
+    cols = std::min<int64_t>(cols, INT_MAX);
+    const int64_t kept = std::min<int64_t>(rows, FKeptRows);
+    const int64_t most = FBytesHeld + kept * cols * BookStoredCellBytes + (FSink ? FSink->MostBytes(rows, cols) : 0);
+    // The size is only a claim (a writer may say more than it wrote): it decides whether the
+    // cells are counted first, never the refusal itself.
+    FCountFirst = most > FByteLimit;
+}
+
+void TWorkbook::BeginCount()
+{
+    FCountFirst = false;
+    FCounting = true;
+    FCounted = 0;
+    FCountedSheet = FCurrentSheet;
+    if (FSink)
+        FSink->BeginCount();
+}
+
+void TWorkbook::EndCount()
+{
+    if (!FCounting)
+        return;
+    if (FSink)
+        FSink->EndCount();
+    FCounting = false;
+    if (FBytesHeld + FCounted + (FSink ? FSink->CountedBytes() : 0) > FByteLimit)
+        RefuseOverLimit();
+}
+
+void TWorkbook::CountCell(int col, int row, const TSheetCell& cell)
+{
+    if (FCurrentSheet->KeepsRow(row))
+        FCounted += BookStoredCellBytes;
+    if (FSink)
+        FSink->CountCell(col, row, cell);
+    if (FBytesHeld + FCounted + (FSink ? FSink->CountedBytes() : 0) > FByteLimit) {
+        FCounting = false;
+        RefuseOverLimit();
+    }
+}
+
 void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)
 {
-    if (!FSheetTakesCells || FCurrentSheet == nullptr)
+    if (!FSheetTakesCells || FCurrentSheet == nullptr || FCounting)
         return;
     // A damaged book may have millions of such cells: a few tell the user enough.
     constexpr int KeptNotes = 10;

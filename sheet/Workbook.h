@@ -15,6 +15,7 @@
 class TWorkbook;
 class TWorksheet;
 class TSheetCellSink;
+struct TSheetCell;
 
 // Screen cursor ids as the rest of the program knows them.
 constexpr int crDefault = 0;
@@ -133,6 +134,18 @@ public:
     void AddNumberCell(int col, int row, double value, uint16_t xf);
     void AddBoolCell(int col, int row, bool value);
 
+    // Reader side: the size a sheet says it has before its cells (rows x cols). When its cells
+    // could need more memory than the book may take, the reader stops (CountsFirst) and reads
+    // the sheet again between BeginCount and EndCount: its cells are only counted, at the least
+    // each could cost, and over the limit the reading fails with the reason before a cell is
+    // kept. A sheet that passes is then read as usual, its size said or not: a size that
+    // says too little is caught by the count as the cells are kept.
+    void DeclareSheetSize(int64_t rows, int64_t cols);
+    bool CountsFirst() const { return FCountFirst; }
+    bool IsCounting() const { return FCounting; }
+    void BeginCount();
+    void EndCount();
+
     // Reader side: a cell the reading had to leave out (a place outside A1:XFD1048576, a
     // shared string that does not exist). The book still opens with what is sound; the
     // callers tell the user. Noted only for sheets that take cells; the first few notes are
@@ -230,6 +243,13 @@ private:
     // without a file has no such bound).
     qint64 FBytesHeld = 0;
     qint64 FByteLimit = INT64_MAX;
+    [[noreturn]] void RefuseOverLimit();
+    // A cell of a sheet being counted, and the least it will cost when it is read.
+    void CountCell(int col, int row, const TSheetCell& cell);
+    bool FCountFirst = false;
+    bool FCounting = false;
+    qint64 FCounted = 0;
+    const TWorksheet* FCountedSheet = nullptr;
     bool ReadBook(const QString& name, bool visibleOnly, int keptRows, TSheetCellSink* sink);
     int FKeptRows = INT_MAX;
     TSheetCellSink* FSink = nullptr;

@@ -208,9 +208,21 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
         TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(list.Names[i]));
         sheet->SetDefColWidth(kDefColWidth);
         book.SetSheetTakesCells(true);
-        if (!store.Read(
-                list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing))
+        const auto readSheet = [&] {
+            return store.Read(
+                list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing);
+        };
+        if (!readSheet())
             return false;
+        if (book.CountsFirst()) {
+            // The sheet said a size it may not fit in: its cells are counted before one is kept,
+            // and a sheet that fits is read again.
+            book.BeginCount();
+            const bool counted = readSheet();
+            book.EndCount();
+            if (!counted || !readSheet())
+                return false;
+        }
         if (book.GetVisibleOnlyMode())
             sheet->DropZeroWidths();
     }
