@@ -4,7 +4,9 @@
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
 
+#include "tests/sheet/BiffBuilder.h"
 #include "tests/sheet/XlsxTestBooks.h"
+#include "tests/support/CompoundFileWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -150,4 +152,69 @@ TEST(BookSize, AWholeReadingCountsFirstWhatItStoresAndReadsTheSameSheet)
     for (int r = 0; r < a->GetRowCount(); ++r)
         for (int col = 0; col < 2; ++col)
             ASSERT_EQ(b->GetCellValue(col, r), a->GetCellValue(col, r)) << r << "," << col;
+}
+
+namespace {
+
+// A BIFF8 book of one sheet: `count` rows of two numbers after a DIMENSIONS record that says
+// rows from firstRow to before endRow (none when endRow is negative), and a second sheet of
+// one row that must read whatever the first said.
+QByteArray BiffBook(int count, int firstRow, int endRow)
+{
+    biff::Stream s;
+    s.bof(0x0005);
+    const qint64 first = s.boundSheet(QStringLiteral("Data"), 0, 0);
+    const qint64 second = s.boundSheet(QStringLiteral("More"), 0, 0);
+    s.eof();
+    s.patch32(first, static_cast<uint32_t>(s.pos()));
+    s.bof(0x0010);
+    if (endRow >= 0)
+        s.rec(0x0200, biff::Bytes().u32(uint32_t(firstRow)).u32(uint32_t(endRow)).u16(0).u16(2).u16(0));
+    for (int r = 0; r < count; ++r)
+        s.number(r, 0, r + 1).number(r, 1, 2.0 * (r + 1));
+    s.eof();
+    s.patch32(second, static_cast<uint32_t>(s.pos()));
+    s.bof(0x0010);
+    s.rec(0x0200, biff::Bytes().u32(0).u32(1).u16(0).u16(2).u16(0));
+    s.number(0, 0, 5).number(0, 1, 6);
+    s.eof();
+    return kvtest::WriteCompoundFile({{QStringLiteral("Workbook"), s.data}});
+}
+
+} // namespace
+
+// The same for an .xls book, whose sheets say their size in a record of their own.
+TEST(BookSize, AnXlsSheetThatSaysASizeItCannotHoldIsRefusedBeforeACellIsKept)
+{
+    kvtest::EnsureApp();
+    const TSizeCase cases[] = {
+        {"says its size, and the cells fill it", BiffBook(3000, 0, 3000), false, false},
+        {"says its size, and it fits", BiffBook(1000, 0, 1000), true, true},
+        {"says more rows than it holds", BiffBook(1000, 0, 65536), true, true},
+        {"says less than it holds", BiffBook(3000, 0, 2), false, true},
+        {"says an end before its start", BiffBook(3000, 3000, 0), false, true},
+        {"says nothing", BiffBook(3000, 0, -1), false, true},
+    };
+    kvtest::TempDir dir;
+    for (const TSizeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.Write(QStringLiteral("size.xls"), c.Xml);
+        TWorkbook book;
+        TNumberKeeper keeper(book);
+        SetBookMemoryLimit(40000);
+        const bool read = book.OpenLean(path, false, &keeper);
+        SetBookMemoryLimit(0);
+        EXPECT_EQ(read, c.Reads) << book.FailReason().toStdString();
+        EXPECT_EQ(keeper.Cells > 0, c.CellsBeforeRefusal);
+        if (c.Reads) {
+            ASSERT_EQ(book.GetSheetCount(), 2);
+            EXPECT_EQ(keeper.Cells, 2 * book.SelectSheet(0)->GetRowCount() + 2);
+            EXPECT_EQ(book.SelectSheet(0)->GetCellValue(1, BookKeptRows - 1), 2 * BookKeptRows);
+            EXPECT_EQ(book.SelectSheet(1)->GetCellValue(1, 0), 6);
+            continue;
+        }
+        EXPECT_TRUE(book.FailReason().startsWith(
+            QStringLiteral("The book needs more than 40000 bytes of memory, more than a book file of ")))
+            << book.FailReason().toStdString();
+    }
 }
