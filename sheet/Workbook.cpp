@@ -148,6 +148,8 @@ bool TWorkbook::ReadBook(const QString& nameIn, bool visibleOnly, int keptRows, 
     FCountFirst = false;
     FCounting = false;
     FCountedSheet = nullptr;
+    FStringsCounted = false;
+    FCountSink = nullptr;
 
     TBusyCursor busy;
     bool ok = false;
@@ -348,37 +350,55 @@ void TWorkbook::DeclareSheetSize(int64_t rows, int64_t cols)
     FCountFirst = most > FByteLimit;
 }
 
-void TWorkbook::BeginCount()
+void TWorkbook::DeclareSharedStrings(int64_t count)
+{
+    if (FCounting || FStringsCounted || count <= 0)
+        return;
+    // What a string takes is not said, only how many there are: a guess of sixteen characters
+    // each decides whether they are counted first, never the refusal itself.
+    constexpr int64_t GuessedBytes = int64_t(sizeof(uint32_t)) + 16 * int64_t(sizeof(QChar));
+    FCountFirst = FBytesHeld + std::min<int64_t>(count, INT_MAX) * GuessedBytes > FByteLimit;
+}
+
+void TWorkbook::BeginCount(bool cells)
 {
     FCountFirst = false;
     FCounting = true;
     FCounted = 0;
-    FCountedSheet = FCurrentSheet;
-    if (FSink)
-        FSink->BeginCount();
+    FCountSink = cells ? FSink : nullptr;
+    if (cells)
+        FCountedSheet = FCurrentSheet;
+    else
+        FStringsCounted = true;
+    if (FCountSink)
+        FCountSink->BeginCount();
 }
 
 void TWorkbook::EndCount()
 {
     if (!FCounting)
         return;
-    if (FSink)
-        FSink->EndCount();
+    if (FCountSink)
+        FCountSink->EndCount();
     FCounting = false;
-    if (FBytesHeld + FCounted + (FSink ? FSink->CountedBytes() : 0) > FByteLimit)
+    CheckCount();
+}
+
+void TWorkbook::CheckCount()
+{
+    if (FBytesHeld + FCounted + (FCountSink ? FCountSink->CountedBytes() : 0) > FByteLimit) {
+        FCounting = false;
         RefuseOverLimit();
+    }
 }
 
 void TWorkbook::CountCell(int col, int row, const TSheetCell& cell)
 {
     if (FCurrentSheet->KeepsRow(row))
         FCounted += BookStoredCellBytes;
-    if (FSink)
-        FSink->CountCell(col, row, cell);
-    if (FBytesHeld + FCounted + (FSink ? FSink->CountedBytes() : 0) > FByteLimit) {
-        FCounting = false;
-        RefuseOverLimit();
-    }
+    if (FCountSink)
+        FCountSink->CountCell(col, row, cell);
+    CheckCount();
 }
 
 void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)
@@ -426,6 +446,12 @@ void TWorkbook::ClearSharedStrings()
 int TWorkbook::AddSharedString(const QString& text)
 {
     Tick();
+    if (FCounting) {
+        // Counted, not kept: its characters and its end at the least.
+        FCounted += qint64(text.size()) * qint64(sizeof(QChar)) + qint64(sizeof(uint32_t));
+        CheckCount();
+        return -1;
+    }
     // Each ends at a 32-bit offset: a text of four billion characters would need far more
     // memory than any book may take.
     if (FSharedText.size() + text.size() > qsizetype(UINT32_MAX)) {

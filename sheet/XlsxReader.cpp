@@ -191,11 +191,21 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
     if (list.Names.isEmpty())
         return true;
 
-    if (!store.Read(
+    const auto readStrings = [&] {
+        return store.Read(
             QStringLiteral("xl/sharedStrings.xml"),
-            [&](const TXlsxSource& part) { return ReadXlsxSharedStrings(book, part); }, missing) &&
-        !(missing && optionalTables))
+            [&](const TXlsxSource& part) { return ReadXlsxSharedStrings(book, part); }, missing);
+    };
+    if (!readStrings() && !(missing && optionalTables))
         return false;
+    if (book.CountsFirst()) {
+        // The same for a string table that said a count it may not fit in.
+        book.BeginCount(false);
+        const bool counted = readStrings();
+        book.EndCount();
+        if (!counted || !readStrings())
+            return false;
+    }
     if (!store.Read(
             QStringLiteral("xl/styles.xml"),
             [&](const TXlsxSource& part) { return ReadXlsxStyles(book, part); }, missing) &&

@@ -218,3 +218,57 @@ TEST(BookSize, AnXlsSheetThatSaysASizeItCannotHoldIsRefusedBeforeACellIsKept)
             << book.FailReason().toStdString();
     }
 }
+
+// A shared-string table says how many strings it holds before them: one that cannot fit is
+// refused by a count before a string is kept, and a count that says more than the table holds
+// refuses nothing. Under a limit of 40,000 bytes, 3,000 strings of ten characters take 72,000
+// (their characters and one end each), 500 take 12,000.
+TEST(BookSize, AStringTableThatSaysACountItCannotHoldIsRefusedBeforeAStringIsKept)
+{
+    kvtest::EnsureApp();
+    struct TCase
+    {
+        const char* Name;
+        QString Count;
+        int Strings;
+        bool Reads;
+        bool KeptBeforeRefusal;
+    };
+    const TCase cases[] = {
+        {"says its count, and the strings fill it", "3000", 3000, false, false},
+        {"says its count, and it fits", "500", 500, true, true},
+        {"says more than it holds", "100000", 500, true, true},
+        {"says less than it holds", "10", 3000, false, true},
+        {"says nothing", QString(), 3000, false, true},
+        {"says something that is no count", "many", 3000, false, true},
+    };
+    kvtest::TempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList strings;
+        for (int i = 0; i < c.Strings; ++i)
+            strings << QStringLiteral("text %1").arg(i, 5, 10, QChar(u'0'));
+        xlsxtest::TBook book = xlsxtest::MakeBook(
+            {{"Data", xlsxtest::SheetXml(QStringLiteral("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"))}},
+            strings);
+        QByteArray table = book.Get(QStringLiteral("xl/sharedStrings.xml"));
+        ASSERT_TRUE(table.contains("<sst"));
+        if (!c.Count.isEmpty())
+            table.replace("<sst", QStringLiteral("<sst uniqueCount=\"%1\"").arg(c.Count).toUtf8());
+        book.Set(QStringLiteral("xl/sharedStrings.xml"), table);
+        const QString path = book.Save(dir, QStringLiteral("strings.xlsx"));
+        TWorkbook workbook;
+        SetBookMemoryLimit(40000);
+        const bool read = workbook.Open(path, false);
+        SetBookMemoryLimit(0);
+        EXPECT_EQ(read, c.Reads) << workbook.FailReason().toStdString();
+        if (c.Reads) {
+            EXPECT_EQ(workbook.SharedStringCount(), c.Strings);
+            EXPECT_EQ(workbook.SelectSheet(0)->GetCellString(0, 0), QStringLiteral("text 00001"));
+            continue;
+        }
+        EXPECT_TRUE(workbook.FailReason().startsWith(QStringLiteral("The book needs more than 40000 bytes")))
+            << workbook.FailReason().toStdString();
+        EXPECT_EQ(workbook.BytesHeld() > 0, c.KeptBeforeRefusal) << workbook.BytesHeld();
+    }
+}
