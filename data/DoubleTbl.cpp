@@ -118,11 +118,6 @@ bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool IsMissingBits(double v)
-{
-    return SameBits(v, MissingValue);
-}
-
 } // namespace
 
 double* TDoubleTbl::AllocateCells(std::size_t doubles, bool& mapped)
@@ -324,23 +319,21 @@ void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
         return;
     if (columns == nullptr || count < 0)
         count = 0;
-    std::vector<bool> valued(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k)
-        valued[static_cast<std::size_t>(k)] = !std::all_of(columns[k], columns[k] + rows, IsMissingBits);
     std::vector<TRowsTarget> targets;
-    OpenRows(rows, valued, targets);
+    OpenRows(rows, columns, count, targets);
     WriteRows(targets, columns, rows);
 }
 
-void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets)
+void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets)
 {
     targets.clear();
     if (rows <= 0)
         return;
+    if (columns == nullptr || count < 0)
+        count = 0;
     if (rows > std::numeric_limits<int>::max() - m_rowCount ||
-        valued.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - CalcColumns))
+        count > std::numeric_limits<int>::max() - CalcColumns)
         throw std::length_error("data table full");
-    const int count = static_cast<int>(valued.size());
     const int width = count + CalcColumns;
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
@@ -351,9 +344,12 @@ void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector
         TColumn& column = m_columns[static_cast<std::size_t>(c)];
         const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
         if (column.Cells == nullptr) {
-            // A column without values takes MissingValue in these rows: a rule that gives
-            // that already needs no cells.
-            if ((source < 0 || !valued[static_cast<std::size_t>(source)]) && TakesIntoRule(column, MissingValue))
+            // Rows that all hold one value leave a rule a rule when it gives that value.
+            const double* cells = source >= 0 ? columns[source] : nullptr;
+            const double v = cells != nullptr ? cells[0] : MissingValue;
+            const bool same =
+                cells == nullptr || std::all_of(cells + 1, cells + rows, [v](double x) { return SameBits(x, v); });
+            if (same && TakesIntoRule(column, v))
                 continue;
             Materialize(column);
         }

@@ -98,12 +98,12 @@ public:
         int Source = -1;
     };
     // AddRows in two steps, so that the cells can be written by other threads: appends `rows`
-    // rows of valued.size() data values and answers in `targets` where their cells lie; the
-    // cells hold nothing defined until WriteRows has filled them. valued[k] tells whether data
-    // column k holds any value but MissingValue in these rows (a column kept as a rule stays
-    // one otherwise). The targets stay good while the table only opens rows that fit its room
-    // (HasRoomFor): growing it moves every stored column.
-    void OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets);
+    // rows of `count` data values and answers in `targets` where their cells lie; the cells
+    // hold nothing defined until WriteRows has filled them. columns[k] holds the rows' values
+    // of data column k as they will be written: a column kept as a rule that these rows leave
+    // one (all of them its value) gets no target. The targets stay good while the table only
+    // opens rows that fit its room (HasRoomFor): growing it moves every stored column.
+    void OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets);
     // Whether `rows` more rows fit the room already laid out, so that opening them moves no cell.
     bool HasRoomFor(int rows) const
     {
