@@ -660,6 +660,25 @@ TEST_F(DoubleTbl, AColumnOfOneValueReadsAsTheSameColumnOfCells)
                   t.AddRows(columns, 3, 2);
               }),
          2},
+        {"rows added in one go holding the column's one number",
+         then(rows({{1, 4, 10}, {2, 4, 20}}),
+              [](TDoubleTbl& t) {
+                  const double x[] = {3, 4};
+                  const double y[] = {4, 4};
+                  const double z[] = {30, 40};
+                  const double* columns[] = {x, y, z};
+                  t.AddRows(columns, 3, 2);
+              }),
+         2},
+        {"rows added in one go into an empty table, one column of one text",
+         [](TDoubleTbl& t) {
+             const double x[] = {3, 4, 5};
+             const double y[] = {T, T, T};
+             const double z[] = {30, 40, 30};
+             const double* columns[] = {x, y, z};
+             t.AddRows(columns, 3, 3);
+         },
+         2},
         {"one cell of a text column set",
          then(rows({{1, T, 10}, {2, T, 20}, {3, T, 30}}), [](TDoubleTbl& t) { t.SetValue(1, 6, 9); }), 3},
     };
