@@ -627,9 +627,9 @@ void TBiffReader::OnDimensions(bool biff2)
     // First row and the row after the last, then the same of the columns.
     const int64_t firstRow = biff2 || BiffVersion < 8 ? U16() : U32();
     const int64_t endRow = biff2 || BiffVersion < 8 ? U16() : U32();
-    const int64_t firstCol = U16();
+    U16(); // first column: a reader picks columns by their place, so they count from A on
     const int64_t endCol = U16();
-    Book.DeclareSheetSize(endRow - firstRow, endCol - firstCol);
+    Book.DeclareSheetSize(endRow - firstRow, endCol);
 }
 
 void TBiffReader::Dispatch()

@@ -136,12 +136,13 @@ public:
     void AddNumberCell(int col, int row, double value, uint16_t xf);
     void AddBoolCell(int col, int row, bool value);
 
-    // Reader side: the size a sheet says it has before its cells (rows x cols). When its cells
-    // could need more memory than the book may take, the reader stops (CountsFirst) and reads
-    // the sheet again between BeginCount and EndCount: its cells are only counted, at the least
-    // each could cost, and over the limit the reading fails with the reason before a cell is
-    // kept. A sheet that passes is then read as usual, its size said or not: a size that
-    // says too little is caught by the count as the cells are kept.
+    // Reader side: the size a sheet says it has before its cells (rows, and columns from A on
+    // to its last). When its cells could need more memory than the book may take, the reader
+    // stops (CountsFirst) and reads the sheet again between BeginCount and EndCount: its cells
+    // are only counted, at the least each could cost, and over the limit the reading fails
+    // with the reason before a cell is kept. A sheet that passes is then read as usual, its
+    // size said or not: a size that says too little is caught by the count as the cells are
+    // kept.
     void DeclareSheetSize(int64_t rows, int64_t cols);
     // The same for the count of strings a shared-string table says it holds: counted, each
     // string costs its characters and its end.

@@ -188,7 +188,8 @@ private:
         int lastRow = firstRow, lastCol = firstCol;
         if (colon != std::string_view::npos && !ParseCellRefBytes(ref.substr(colon + 1), lastRow, lastCol))
             return;
-        FBook.DeclareSheetSize(int64_t(std::abs(lastRow - firstRow)) + 1, int64_t(std::abs(lastCol - firstCol)) + 1);
+        // Columns from A on: a reader picks columns by their place.
+        FBook.DeclareSheetSize(int64_t(std::abs(lastRow - firstRow)) + 1, int64_t(std::max(firstCol, lastCol)) + 1);
     }
 
     bool ReadCols()

@@ -81,6 +81,8 @@ TEST(BookSize, ASheetThatSaysASizeItCannotHoldIsRefusedBeforeACellIsKept)
     const TSizeCase cases[] = {
         {"says its size, and the cells fill it", Sheet("A1:B3000", 3000), false, false},
         {"says its size, in another corner", Sheet("B3000:A1", 3000), false, false},
+        // Columns are picked by their place: the columns before the range count too.
+        {"says the size of its last column", Sheet("B1:B3000", 3000), false, false},
         {"says its size, and it fits", Sheet("A1:B1000", 1000), true, true},
         {"says more rows than it holds", Sheet("A1:B100000", 1000), true, true},
         {"says more than its texts keep", Sheet("A1:B3000", 3000, true), true, true},
@@ -157,9 +159,9 @@ TEST(BookSize, AWholeReadingCountsFirstWhatItStoresAndReadsTheSameSheet)
 namespace {
 
 // A BIFF8 book of one sheet: `count` rows of two numbers after a DIMENSIONS record that says
-// rows from firstRow to before endRow (none when endRow is negative), and a second sheet of
-// one row that must read whatever the first said.
-QByteArray BiffBook(int count, int firstRow, int endRow)
+// rows from firstRow to before endRow, columns from firstCol to B (none when endRow is
+// negative), and a second sheet of one row that must read whatever the first said.
+QByteArray BiffBook(int count, int firstRow, int endRow, int firstCol = 0)
 {
     biff::Stream s;
     s.bof(0x0005);
@@ -169,7 +171,7 @@ QByteArray BiffBook(int count, int firstRow, int endRow)
     s.patch32(first, static_cast<uint32_t>(s.pos()));
     s.bof(0x0010);
     if (endRow >= 0)
-        s.rec(0x0200, biff::Bytes().u32(uint32_t(firstRow)).u32(uint32_t(endRow)).u16(0).u16(2).u16(0));
+        s.rec(0x0200, biff::Bytes().u32(uint32_t(firstRow)).u32(uint32_t(endRow)).u16(firstCol).u16(2).u16(0));
     for (int r = 0; r < count; ++r)
         s.number(r, 0, r + 1).number(r, 1, 2.0 * (r + 1));
     s.eof();
@@ -193,6 +195,7 @@ TEST(BookSize, AnXlsSheetThatSaysASizeItCannotHoldIsRefusedBeforeACellIsKept)
         {"says more rows than it holds", BiffBook(1000, 0, 65536), true, true},
         {"says less than it holds", BiffBook(3000, 0, 2), false, true},
         {"says an end before its start", BiffBook(3000, 3000, 0), false, true},
+        {"says the size of its last column", BiffBook(3000, 0, 3000, 1), false, false},
         {"says nothing", BiffBook(3000, 0, -1), false, true},
     };
     kvtest::TempDir dir;
