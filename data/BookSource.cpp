@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -244,6 +245,52 @@ public:
         Filled.clear();
     }
 
+    // At most, every picked column of every row a number the block keeps.
+    int64_t MostBytes(int64_t rows, int64_t cols) const override
+    {
+        int64_t picked = 0;
+        for (const int p : Picks)
+            if (p < cols)
+                ++picked;
+        return rows * picked * int64_t(sizeof(double));
+    }
+
+    // The count of a sheet before it is read works out what its block will keep at least: the
+    // rows that give two valid values or more (every step-th of them), each with a double for
+    // every picked column that holds two different values (a column of one value, a text
+    // column among them, is kept as that value). Values that are no number count as one kind,
+    // so what is counted never exceeds what is kept. Blocks named by cells split the rows into
+    // blocks whose columns may each hold one value: no least is worked out for them.
+    void BeginCount() override
+    {
+        DryRow = -1;
+        DryTaken = 0;
+        DryBytes = 0;
+        DryRecord.assign(Record.size(), SheetNoValue);
+        DryFirst.assign(Picks.size(), 0.0);
+        DryVaries.assign(Picks.size(), false);
+    }
+
+    void CountCell(int col, int row, const TSheetCell& cell) override
+    {
+        if (S.BlockNaming)
+            return;
+        if (row != DryRow) {
+            DryFlush();
+            DryRow = row;
+        }
+        if (row >= FirstRecord && col >= 0 && col < Width)
+            DryRecord[static_cast<std::size_t>(col)] = TWorksheet::CellValue(cell);
+    }
+
+    void EndCount() override
+    {
+        if (!S.BlockNaming)
+            DryFlush();
+    }
+
+    int64_t CountedBytes() const override { return DryBytes; }
+
     bool IsBroken() const { return Broken; }
     // A failure of a block's table while the book was read passes on to the read.
     void RethrowTableError() const
@@ -339,6 +386,39 @@ private:
         Clear();
     }
 
+    void DryFlush()
+    {
+        if (DryRow < FirstRecord) {
+            DryRow = -1;
+            return;
+        }
+        int valid = 0;
+        for (const int p : Picks)
+            if (IsValidValue(DryRecord[static_cast<std::size_t>(p)], S.Limit))
+                ++valid;
+        if (valid > 1) {
+            // A value that is no number (a text, an empty cell, one beyond the limit) as one kind.
+            const auto kind = [this](double v) {
+                return IsValidValue(v, S.Limit) && v != SheetNoValue ? v : SheetNoValue;
+            };
+            int varying = 0;
+            for (std::size_t i = 0; i < Picks.size(); ++i) {
+                const double v = kind(DryRecord[static_cast<std::size_t>(Picks[i])]);
+                if (DryTaken == 0)
+                    DryFirst[i] = v;
+                else if (!DryVaries[i] && std::memcmp(&v, &DryFirst[i], sizeof v) != 0)
+                    DryVaries[i] = true;
+                varying += DryVaries[i] ? 1 : 0;
+            }
+            ++DryTaken;
+            const int64_t rows = DryTaken / std::max<int64_t>(1, S.LineStep.Effective());
+            DryBytes = rows * varying * int64_t(sizeof(double));
+        }
+        for (const int p : Picks)
+            DryRecord[static_cast<std::size_t>(p)] = SheetNoValue;
+        DryRow = -1;
+    }
+
     void Remember(TDoubleTbl* table)
     {
         if (table != nullptr && (Filled.empty() || Filled.back() != table) &&
@@ -371,6 +451,13 @@ private:
     const TDoubleTbl* CountedTable = nullptr;
     std::size_t* Counted = nullptr;
     std::exception_ptr TableError;
+    // The count of a sheet before its reading.
+    std::vector<double> DryRecord;
+    std::vector<double> DryFirst;
+    std::vector<bool> DryVaries;
+    int DryRow = -1;
+    int64_t DryTaken = 0;
+    int64_t DryBytes = 0;
 };
 
 // The stream begins a sheet's block, and so replaces what the block held, before it knows that

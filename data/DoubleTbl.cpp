@@ -113,9 +113,9 @@ std::size_t GrownCapacity(std::size_t capacity)
     return capacity + std::max<std::size_t>(capacity / 2, 32);
 }
 
-bool IsMissingBits(double v)
+bool SameBits(double a, double b)
 {
-    return std::memcmp(&v, &MissingValue, sizeof v) == 0;
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -211,11 +211,14 @@ void TDoubleTbl::Materialize(TColumn& column) const
         return;
     bool mapped = false;
     double* cells = AllocateCells(std::max<std::size_t>(m_capacity, 1), mapped);
-    for (int r = 0; r < m_rowCount; ++r)
-        cells[r] = r < column.Numbered ? r + 1.0 : MissingValue;
+    const int numbered = std::min(column.Numbered, m_rowCount);
+    for (int r = 0; r < numbered; ++r)
+        cells[r] = r + 1.0;
+    std::fill(cells + numbered, cells + m_rowCount, column.Fill);
     column.Cells = cells;
     column.Mapped = mapped;
     column.Numbered = 0;
+    column.Fill = MissingValue;
 }
 
 void TDoubleTbl::MakeRule(TColumn& column, int numbered)
@@ -224,6 +227,17 @@ void TDoubleTbl::MakeRule(TColumn& column, int numbered)
     column.Cells = nullptr;
     column.Mapped = false;
     column.Numbered = numbered;
+    column.Fill = MissingValue;
+}
+
+bool TDoubleTbl::TakesIntoRule(TColumn& column, double v) const
+{
+    if (SameBits(v, column.Fill))
+        return true;
+    if (m_rowCount > column.Numbered)
+        return false;
+    column.Fill = v;
+    return true;
 }
 
 void TDoubleTbl::Widen(int width)
@@ -246,6 +260,18 @@ bool TDoubleTbl::IsColumnStored(int col) const
 {
     return col >= 0 && col < static_cast<int>(m_columns.size()) &&
            m_columns[static_cast<std::size_t>(col)].Cells != nullptr;
+}
+
+bool TDoubleTbl::ColumnRule(int col, int& numbered, double& fill) const
+{
+    if (col < 0 || col >= static_cast<int>(m_columns.size()))
+        return false;
+    const TColumn& column = m_columns[static_cast<std::size_t>(col)];
+    if (column.Cells != nullptr)
+        return false;
+    numbered = std::min(column.Numbered, m_rowCount);
+    fill = column.Fill;
+    return true;
 }
 
 std::size_t TDoubleTbl::StoredCellBytes() const
@@ -278,8 +304,8 @@ int TDoubleTbl::AddRow(const double* values, int count)
         // cells past the row's width.
         const double v = c >= CalcColumns && c < width ? values[c - CalcColumns] : MissingValue;
         if (column.Cells == nullptr) {
-            if (IsMissingBits(v))
-                continue; // the rule already gives MissingValue for rows at or past Numbered
+            if (TakesIntoRule(column, v))
+                continue;
             Materialize(column);
         }
         column.Cells[row] = v;
@@ -293,23 +319,21 @@ void TDoubleTbl::AddRows(const double* const* columns, int count, int rows)
         return;
     if (columns == nullptr || count < 0)
         count = 0;
-    std::vector<bool> valued(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k)
-        valued[static_cast<std::size_t>(k)] = !std::all_of(columns[k], columns[k] + rows, IsMissingBits);
     std::vector<TRowsTarget> targets;
-    OpenRows(rows, valued, targets);
+    OpenRows(rows, columns, count, targets);
     WriteRows(targets, columns, rows);
 }
 
-void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets)
+void TDoubleTbl::OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets)
 {
     targets.clear();
     if (rows <= 0)
         return;
+    if (columns == nullptr || count < 0)
+        count = 0;
     if (rows > std::numeric_limits<int>::max() - m_rowCount ||
-        valued.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - CalcColumns))
+        count > std::numeric_limits<int>::max() - CalcColumns)
         throw std::length_error("data table full");
-    const int count = static_cast<int>(valued.size());
     const int width = count + CalcColumns;
     Widen(width);
     const std::size_t needed = static_cast<std::size_t>(m_rowCount) + static_cast<std::size_t>(rows);
@@ -320,7 +344,12 @@ void TDoubleTbl::OpenRows(int rows, const std::vector<bool>& valued, std::vector
         TColumn& column = m_columns[static_cast<std::size_t>(c)];
         const int source = c >= CalcColumns && c < width ? c - CalcColumns : -1;
         if (column.Cells == nullptr) {
-            if (source < 0 || !valued[static_cast<std::size_t>(source)])
+            // Rows that all hold one value leave a rule a rule when it gives that value.
+            const double* cells = source >= 0 ? columns[source] : nullptr;
+            const double v = cells != nullptr ? cells[0] : MissingValue;
+            const bool same =
+                cells == nullptr || std::all_of(cells + 1, cells + rows, [v](double x) { return SameBits(x, v); });
+            if (same && TakesIntoRule(column, v))
                 continue;
             Materialize(column);
         }
@@ -406,14 +435,14 @@ void TDoubleTbl::RefreshExtremes(int col)
         for (int r = 0; r < m_rowCount; ++r)
             take(column.Cells[r]);
     } else if (limit > static_cast<double>(column.Numbered) + 1.0) {
-        // A rule: the row numbers 1 .. Numbered, all valid here, then MissingValue.
+        // A rule: the row numbers 1 .. Numbered, all valid here, then the fill.
         const int numbered = std::min(column.Numbered, m_rowCount);
         if (numbered > 0) {
             take(1.0);
             take(static_cast<double>(numbered));
         }
         if (numbered < m_rowCount)
-            take(MissingValue);
+            take(column.Fill);
     } else {
         for (int r = 0; r < m_rowCount; ++r)
             take(Cell(column, r));

@@ -60,11 +60,13 @@ struct TTableRules
 // the extremes of every column over its valid values. Columns 0 to 4 are the calculated
 // columns A to E (the user equations), data columns follow from column 5.
 //
-// Each column lives in a block of its own, and only the columns that hold something are
-// stored: a data column no row has given a value, a calculated column without an equation
-// (it numbers the rows) and one with no values are kept as a rule, not as cells. A million
-// rows of three data columns cost their three million doubles and no more. A column that is
-// asked for its cells in place (ColumnCells) or written one cell at a time is laid out then.
+// Each column lives in a block of its own, and only the columns that vary are stored: a
+// column whose rows all hold the same value (a data column no row has given a value, a text
+// column of a book, which holds the reader's marker in every row), a calculated column without
+// an equation (it numbers the rows) and one with no values are kept as a rule, not as cells. A
+// million rows of three number columns and five text columns cost three million doubles and no
+// more. A column that is asked for its cells in place (ColumnCells), written one cell at a
+// time or given a row that differs from its rule is laid out then.
 class TDoubleTbl
 {
 public:
@@ -96,12 +98,12 @@ public:
         int Source = -1;
     };
     // AddRows in two steps, so that the cells can be written by other threads: appends `rows`
-    // rows of valued.size() data values and answers in `targets` where their cells lie; the
-    // cells hold nothing defined until WriteRows has filled them. valued[k] tells whether data
-    // column k holds any value but MissingValue in these rows (a column kept as a rule stays
-    // one otherwise). The targets stay good while the table only opens rows that fit its room
-    // (HasRoomFor): growing it moves every stored column.
-    void OpenRows(int rows, const std::vector<bool>& valued, std::vector<TRowsTarget>& targets);
+    // rows of `count` data values and answers in `targets` where their cells lie; the cells
+    // hold nothing defined until WriteRows has filled them. columns[k] holds the rows' values
+    // of data column k as they will be written: a column kept as a rule that these rows leave
+    // one (all of them its value) gets no target. The targets stay good while the table only
+    // opens rows that fit its room (HasRoomFor): growing it moves every stored column.
+    void OpenRows(int rows, const double* const* columns, int count, std::vector<TRowsTarget>& targets);
     // Whether `rows` more rows fit the room already laid out, so that opening them moves no cell.
     bool HasRoomFor(int rows) const
     {
@@ -135,6 +137,9 @@ public:
     int Stride() const { return 1; }
     // True when column col is held as cells rather than as a rule.
     bool IsColumnStored(int col) const;
+    // The rule of a column not held as cells: rows below `numbered` hold their row number
+    // (counted from 1), the others `fill`. False for a stored column or one outside the table.
+    bool ColumnRule(int col, int& numbered, double& fill) const;
     // The bytes the stored cells of the rows take: a column that never held a value (a text
     // column of a book, a calculated column without equation) takes none.
     std::size_t StoredCellBytes() const;
@@ -177,12 +182,13 @@ private:
         std::vector<int> Columns;
     };
     // One column. Without cells it holds a rule: rows below Numbered hold their row number
-    // (counted from 1), the others MissingValue.
+    // (counted from 1), the others Fill, compared by its bits (a NaN fill stays one).
     struct TColumn
     {
         double* Cells = nullptr;
         bool Mapped = false; // big blocks are mapped pages of their own
         int Numbered = 0;
+        double Fill = MissingValue;
     };
     // Equation `index` of the table's rules, expanded and cut into its parts; empty without
     // equations.
@@ -195,11 +201,15 @@ private:
     void Reserve(std::size_t rows);
     // Lays out the cells of a column kept as a rule, holding what the rule gave.
     void Materialize(TColumn& column) const;
-    // Turns a column back into a rule: rows below `numbered` number themselves.
+    // Turns a column back into a rule: rows below `numbered` number themselves, the others
+    // hold MissingValue.
     void MakeRule(TColumn& column, int numbered);
+    // Whether a column kept as a rule takes a new row of value v without being laid out: v is
+    // its fill, or no row lies under the fill yet and v becomes it.
+    bool TakesIntoRule(TColumn& column, double v) const;
     double Cell(const TColumn& column, int row) const
     {
-        return column.Cells != nullptr ? column.Cells[row] : row < column.Numbered ? row + 1.0 : MissingValue;
+        return column.Cells != nullptr ? column.Cells[row] : row < column.Numbered ? row + 1.0 : column.Fill;
     }
     static double* AllocateCells(std::size_t doubles, bool& mapped);
     static void FreeCells(double* cells, std::size_t doubles, bool mapped);

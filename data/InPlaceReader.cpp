@@ -628,7 +628,6 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
     const int step = s.LineStep.Effective();
     const int runs = std::max(rows.RunCount, 1);
     writeNow = writeNow || runs > 1;
-    std::vector<bool> valued(rows.Columns.size());
     std::vector<const double*> columns(rows.Columns.size());
     int kept = 0; // rows moved to the front so far
     for (int r = 0; r < runs; ++r) {
@@ -666,15 +665,11 @@ void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, S
         const int count = kept - from;
         if (count == 0 || s.Table == nullptr)
             continue;
-        for (std::size_t k = 0; k < rows.Columns.size(); ++k) {
-            const double* cells = rows.Columns[k].data() + from;
-            columns[k] = cells;
-            valued[k] = !std::all_of(cells, cells + count,
-                                     [](double v) { return std::memcmp(&v, &MissingValue, sizeof v) == 0; });
-        }
+        for (std::size_t k = 0; k < rows.Columns.size(); ++k)
+            columns[k] = rows.Columns[k].data() + from;
         if (!s.Table->HasRoomFor(count))
             settle();
-        s.Table->OpenRows(count, valued, rows.Targets);
+        s.Table->OpenRows(count, columns.data(), static_cast<int>(columns.size()), rows.Targets);
         if (writeNow) {
             TDoubleTbl::WriteRows(rows.Targets, columns.data(), count);
             rows.Targets.clear();

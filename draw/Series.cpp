@@ -1651,9 +1651,18 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
         columns.insert(model.RowX);
         const TDoubleTbl& table = *block.Table;
         for (const int column : columns) {
-            // A column kept as a rule numbers its rows or holds nothing.
-            if (column < 0 || column >= table.ColCount || !table.IsColumnStored(column))
+            if (column < 0 || column >= table.ColCount)
                 continue;
+            // A column kept as a rule numbers its rows and holds one value in all the others (a
+            // text column of a book its marker in every row): no cells to walk for it.
+            int numbered = 0;
+            double fill = MissingValue;
+            if (table.ColumnRule(column, numbered, fill)) {
+                const long long beyond = CountBeyondLimit(&fill, 1, 1, limit, 1);
+                if (beyond > 0)
+                    counts[column] += beyond * (table.GetRowCount() - numbered);
+                continue;
+            }
             const double* cells = table.ColumnCells(column);
             if (!cells)
                 continue;

@@ -31,7 +31,9 @@ double DecodeRk(uint32_t rk)
 namespace {
 
 // Record ids.
+constexpr uint16_t idDimensions2 = 0x0000;
 constexpr uint16_t idInteger = 0x0002;
+constexpr uint16_t idEof = 0x000A;
 constexpr uint16_t idNumber2 = 0x0003;
 constexpr uint16_t idLabel2 = 0x0004;
 constexpr uint16_t idFormula = 0x0006;
@@ -48,6 +50,7 @@ constexpr uint16_t idRString = 0x00D6;
 constexpr uint16_t idXf = 0x00E0;
 constexpr uint16_t idSst = 0x00FC;
 constexpr uint16_t idLabelSst = 0x00FD;
+constexpr uint16_t idDimensions = 0x0200;
 constexpr uint16_t idNumber = 0x0203;
 constexpr uint16_t idLabel = 0x0204;
 constexpr uint16_t idFormula3 = 0x0206;
@@ -196,6 +199,7 @@ private:
     void OnRow();
     void OnColInfo();
     void OnDefColWidth();
+    void OnDimensions(bool biff2);
     void StartSheetWidths(TWorksheet& sheet);
     void FinishSheet();
     void Dispatch();
@@ -616,9 +620,27 @@ void TBiffReader::OnDefColWidth()
         sheet->SetDefColWidth(RunningDefWidth);
 }
 
+void TBiffReader::OnDimensions(bool biff2)
+{
+    if (!Book.GetSheetTakesCells() || RecordLength < (biff2 || BiffVersion < 8 ? 8 : 12))
+        return;
+    // First row and the row after the last, then the same of the columns.
+    const int64_t firstRow = biff2 || BiffVersion < 8 ? U16() : U32();
+    const int64_t endRow = biff2 || BiffVersion < 8 ? U16() : U32();
+    U16(); // first column: a reader picks columns by their place, so they count from A on
+    const int64_t endCol = U16();
+    Book.DeclareSheetSize(endRow - firstRow, endCol);
+}
+
 void TBiffReader::Dispatch()
 {
     switch (RecordId) {
+    case idDimensions2:
+        OnDimensions(true);
+        break;
+    case idDimensions:
+        OnDimensions(false);
+        break;
     case idBof2:
     case idBof3:
     case idBof4:
@@ -759,10 +781,31 @@ bool TBiffReader::ReadBiff()
         result = BiffVersion > 0 && !(BiffVersion == 4 && firstType == typeWorkspace);
         if (result) {
             RecordEnd = Stream->Position();
+            // Where the records of a sheet that said a size it may not fit in begin: its cells
+            // are counted to its end before one is kept, and read from there again when they fit.
+            qint64 countFrom = -1;
+            const auto endCount = [&] {
+                Book.EndCount();
+                Stream->SetPosition(countFrom);
+                RecordEnd = countFrom;
+                countFrom = -1;
+            };
             // A few bytes behind the last record, too few for a header, are padding.
-            while (RecordEnd + 4 <= StreamSize) {
+            while (RecordEnd + 4 <= StreamSize || countFrom >= 0) {
+                if (RecordEnd + 4 > StreamSize) {
+                    endCount();
+                    continue;
+                }
                 ReadRecordHeader();
+                if (countFrom >= 0 && (RecordId == idEof || IsBof(RecordId))) {
+                    endCount();
+                    continue;
+                }
                 Dispatch();
+                if (Book.CountsFirst()) {
+                    countFrom = RecordEnd;
+                    Book.BeginCount();
+                }
                 if (Stream->Position() != RecordEnd)
                     Stream->SetPosition(RecordEnd);
             }

@@ -99,8 +99,12 @@ void SetBookMemoryLimit(qint64 bytes)
 void TWorkbook::ChargeBytes(qint64 bytes)
 {
     FBytesHeld += bytes;
-    if (FBytesHeld <= FByteLimit)
-        return;
+    if (FBytesHeld > FByteLimit)
+        RefuseOverLimit();
+}
+
+void TWorkbook::RefuseOverLimit()
+{
     // The readers give up on any failure; the reason is what the user reads.
     FFailReason = QStringLiteral("The book needs more than %1 of memory, more than a book file of %2 may "
                                  "fill memory with: it is not read.")
@@ -141,6 +145,11 @@ bool TWorkbook::ReadBook(const QString& nameIn, bool visibleOnly, int keptRows, 
     FSink = sink;
     FBytesHeld = 0;
     FByteLimit = BookMemoryLimit(QFileInfo(FFileName).size());
+    FCountFirst = false;
+    FCounting = false;
+    FCountedSheet = nullptr;
+    FStringsCounted = false;
+    FCountSink = nullptr;
 
     TBusyCursor busy;
     bool ok = false;
@@ -286,6 +295,8 @@ void TWorkbook::AddTextCell(int col, int row, const QString& text, int sharedInd
     const int bookCol = col;
     const int bookRow = row;
     if (FCurrentSheet && MapVisibleCell(col, row)) {
+        if (FCounting)
+            return CountCell(col, row, {0.0, sharedIndex, TSheetCellKind::Text});
         // Such a cell is kept (it reads as an empty text), but the user learns of it.
         if (sharedIndex >= SharedStringCount())
             NoteMissingSharedString(CellName(bookCol, bookRow), sharedIndex);
@@ -304,6 +315,8 @@ void TWorkbook::AddNumberCell(int col, int row, double value, uint16_t xf)
         // so a time axis shows the dates the book shows; plain numbers stay as written.
         if (FDate1904 && !NumberFormatPattern(this, id).isEmpty())
             value += Date1904Offset;
+        if (FCounting)
+            return CountCell(col, row, {value, id, TSheetCellKind::Number});
         if (FCurrentSheet->KeepsRow(row))
             ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddNumber(col, row, value, id);
@@ -314,15 +327,83 @@ void TWorkbook::AddBoolCell(int col, int row, bool value)
 {
     Tick();
     if (FCurrentSheet && MapVisibleCell(col, row)) {
+        if (FCounting)
+            return CountCell(col, row, {value ? 1.0 : 0.0, 0, TSheetCellKind::Bool});
         if (FCurrentSheet->KeepsRow(row))
             ChargeBytes(BookStoredCellBytes);
         FCurrentSheet->AddBool(col, row, value);
     }
 }
 
+void TWorkbook::DeclareSheetSize(int64_t rows, int64_t cols)
+{
+    // A sheet already counted is read whatever it says.
+    if (FCounting || FCountedSheet == FCurrentSheet || rows <= 0 || cols <= 0)
+        return;
+    // A sheet has at most 1,048,576 rows of 16,384 columns: no product below overflows.
+    rows = std::min<int64_t>(rows, INT_MAX);
+    cols = std::min<int64_t>(cols, INT_MAX);
+    const int64_t kept = std::min<int64_t>(rows, FKeptRows);
+    const int64_t most = FBytesHeld + kept * cols * BookStoredCellBytes + (FSink ? FSink->MostBytes(rows, cols) : 0);
+    // The size is only a claim (a writer may say more than it wrote): it decides whether the
+    // cells are counted first, never the refusal itself.
+    FCountFirst = most > FByteLimit;
+}
+
+void TWorkbook::DeclareSharedStrings(int64_t count)
+{
+    if (FCounting || FStringsCounted || count <= 0)
+        return;
+    // What a string takes is not said, only how many there are: a guess of sixteen characters
+    // each decides whether they are counted first, never the refusal itself.
+    constexpr int64_t GuessedBytes = int64_t(sizeof(uint32_t)) + 16 * int64_t(sizeof(QChar));
+    FCountFirst = FBytesHeld + std::min<int64_t>(count, INT_MAX) * GuessedBytes > FByteLimit;
+}
+
+void TWorkbook::BeginCount(bool cells)
+{
+    FCountFirst = false;
+    FCounting = true;
+    FCounted = 0;
+    FCountSink = cells ? FSink : nullptr;
+    if (cells)
+        FCountedSheet = FCurrentSheet;
+    else
+        FStringsCounted = true;
+    if (FCountSink)
+        FCountSink->BeginCount();
+}
+
+void TWorkbook::EndCount()
+{
+    if (!FCounting)
+        return;
+    if (FCountSink)
+        FCountSink->EndCount();
+    FCounting = false;
+    CheckCount();
+}
+
+void TWorkbook::CheckCount()
+{
+    if (FBytesHeld + FCounted + (FCountSink ? FCountSink->CountedBytes() : 0) > FByteLimit) {
+        FCounting = false;
+        RefuseOverLimit();
+    }
+}
+
+void TWorkbook::CountCell(int col, int row, const TSheetCell& cell)
+{
+    if (FCurrentSheet->KeepsRow(row))
+        FCounted += BookStoredCellBytes;
+    if (FCountSink)
+        FCountSink->CountCell(col, row, cell);
+    CheckCount();
+}
+
 void TWorkbook::NoteSkippedCell(const QString& cell, const QString& reason)
 {
-    if (!FSheetTakesCells || FCurrentSheet == nullptr)
+    if (!FSheetTakesCells || FCurrentSheet == nullptr || FCounting)
         return;
     // A damaged book may have millions of such cells: a few tell the user enough.
     constexpr int KeptNotes = 10;
@@ -365,6 +446,12 @@ void TWorkbook::ClearSharedStrings()
 int TWorkbook::AddSharedString(const QString& text)
 {
     Tick();
+    if (FCounting) {
+        // Counted, not kept: its characters and its end at the least.
+        FCounted += qint64(text.size()) * qint64(sizeof(QChar)) + qint64(sizeof(uint32_t));
+        CheckCount();
+        return -1;
+    }
     // Each ends at a 32-bit offset: a text of four billion characters would need far more
     // memory than any book may take.
     if (FSharedText.size() + text.size() > qsizetype(UINT32_MAX)) {

@@ -15,6 +15,7 @@
 class TWorkbook;
 class TWorksheet;
 class TSheetCellSink;
+struct TSheetCell;
 
 // Screen cursor ids as the rest of the program knows them.
 constexpr int crDefault = 0;
@@ -93,6 +94,8 @@ public:
     // Adds what a receiver of the cells keeps of them to the memory of the reading; over the
     // limit the reading fails with the reason (thrown).
     void ChargeBytes(qint64 bytes);
+    // The memory the last reading had filled when it ended or gave up.
+    qint64 BytesHeld() const { return FBytesHeld; }
 
     // Called now and then while a book is read (every few thousand cells or shared strings),
     // so that a long reading can hand its thread to a window; null calls nothing. What it does
@@ -132,6 +135,24 @@ public:
     void AddTextCell(int col, int row, const QString& text, int sharedIndex);
     void AddNumberCell(int col, int row, double value, uint16_t xf);
     void AddBoolCell(int col, int row, bool value);
+
+    // Reader side: the size a sheet says it has before its cells (rows, and columns from A on
+    // to its last). When its cells could need more memory than the book may take, the reader
+    // stops (CountsFirst) and reads the sheet again between BeginCount and EndCount: its cells
+    // are only counted, at the least each could cost, and over the limit the reading fails
+    // with the reason before a cell is kept. A sheet that passes is then read as usual, its
+    // size said or not: a size that says too little is caught by the count as the cells are
+    // kept.
+    void DeclareSheetSize(int64_t rows, int64_t cols);
+    // The same for the count of strings a shared-string table says it holds: counted, each
+    // string costs its characters and its end.
+    void DeclareSharedStrings(int64_t count);
+    bool CountsFirst() const { return FCountFirst; }
+    bool IsCounting() const { return FCounting; }
+    // cells: a sheet's cells are counted (the receiver of cells counts with them), else the
+    // shared strings.
+    void BeginCount(bool cells = true);
+    void EndCount();
 
     // Reader side: a cell the reading had to leave out (a place outside A1:XFD1048576, a
     // shared string that does not exist). The book still opens with what is sound; the
@@ -230,6 +251,18 @@ private:
     // without a file has no such bound).
     qint64 FBytesHeld = 0;
     qint64 FByteLimit = INT64_MAX;
+    [[noreturn]] void RefuseOverLimit();
+    // A cell of a sheet being counted, and the least it will cost when it is read.
+    void CountCell(int col, int row, const TSheetCell& cell);
+    // Over the limit with what is counted, the reading fails with the reason.
+    void CheckCount();
+    bool FCountFirst = false;
+    bool FCounting = false;
+    qint64 FCounted = 0;
+    const TWorksheet* FCountedSheet = nullptr;
+    bool FStringsCounted = false;
+    // Whether the count is of cells, and so the receiver's.
+    TSheetCellSink* FCountSink = nullptr;
     bool ReadBook(const QString& name, bool visibleOnly, int keptRows, TSheetCellSink* sink);
     int FKeptRows = INT_MAX;
     TSheetCellSink* FSink = nullptr;

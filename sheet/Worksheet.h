@@ -41,6 +41,28 @@ public:
                            const QString* text) = 0;
     // The sheet has been read to its end (also when its reading broke off).
     virtual void SheetEnd(const TWorksheet& sheet) = 0;
+
+    // A sheet that says its size before its cells: the bytes the receiver would keep at most
+    // of rows x cols cells. A sheet that might need more than the book may take is counted
+    // before it is read.
+    virtual int64_t MostBytes(int64_t rows, int64_t cols) const
+    {
+        (void)rows;
+        (void)cols;
+        return 0;
+    }
+    // That count: the sheet's cells come as SheetCell would get them, and the receiver only
+    // works out the bytes it would keep of them at least, and keeps nothing. CountedBytes
+    // answers for the cells so far (a lower bound of what the reading will keep).
+    virtual void BeginCount() {}
+    virtual void CountCell(int col, int row, const TSheetCell& cell)
+    {
+        (void)col;
+        (void)row;
+        (void)cell;
+    }
+    virtual void EndCount() {}
+    virtual int64_t CountedBytes() const { return 0; }
 };
 
 // The cells and column widths of one sheet. Readers add cells in file order and then build the

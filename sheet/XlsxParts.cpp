@@ -339,6 +339,15 @@ bool ReadXlsxSharedStrings(TWorkbook& book, const TXlsxSource& part)
     x.R.setNamespaceProcessing(false);
     if (!EnterRoot(x))
         return !x.Failed() && !x.Truncated();
+    // How many strings the table says it holds, before them: a table that may not fit is
+    // counted first (the reader reads the part again for that).
+    bool counted = false;
+    const qint64 unique = AttrOf(x.R.attributes(), u"uniqueCount").toLongLong(&counted);
+    if (counted) {
+        book.DeclareSharedStrings(unique);
+        if (book.CountsFirst())
+            return true;
+    }
     QString text;
     while (x.Next()) {
         if (x.IsEnd())

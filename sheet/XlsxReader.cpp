@@ -191,11 +191,21 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
     if (list.Names.isEmpty())
         return true;
 
-    if (!store.Read(
+    const auto readStrings = [&] {
+        return store.Read(
             QStringLiteral("xl/sharedStrings.xml"),
-            [&](const TXlsxSource& part) { return ReadXlsxSharedStrings(book, part); }, missing) &&
-        !(missing && optionalTables))
+            [&](const TXlsxSource& part) { return ReadXlsxSharedStrings(book, part); }, missing);
+    };
+    if (!readStrings() && !(missing && optionalTables))
         return false;
+    if (book.CountsFirst()) {
+        // The same for a string table that said a count it may not fit in.
+        book.BeginCount(false);
+        const bool counted = readStrings();
+        book.EndCount();
+        if (!counted || !readStrings())
+            return false;
+    }
     if (!store.Read(
             QStringLiteral("xl/styles.xml"),
             [&](const TXlsxSource& part) { return ReadXlsxStyles(book, part); }, missing) &&
@@ -208,9 +218,21 @@ bool ReadPartsUnsaid(TWorkbook& book, TPartStore& store, bool optionalTables)
         TWorksheet* sheet = book.SetCurrentSheet(book.AddSheet(list.Names[i]));
         sheet->SetDefColWidth(kDefColWidth);
         book.SetSheetTakesCells(true);
-        if (!store.Read(
-                list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing))
+        const auto readSheet = [&] {
+            return store.Read(
+                list.Parts[i], [&](const TXlsxSource& part) { return ReadXlsxSheet(book, part); }, missing);
+        };
+        if (!readSheet())
             return false;
+        if (book.CountsFirst()) {
+            // The sheet said a size it may not fit in: its cells are counted before one is kept,
+            // and a sheet that fits is read again.
+            book.BeginCount();
+            const bool counted = readSheet();
+            book.EndCount();
+            if (!counted || !readSheet())
+                return false;
+        }
         if (book.GetVisibleOnlyMode())
             sheet->DropZeroWidths();
     }

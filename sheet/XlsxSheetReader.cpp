@@ -114,7 +114,8 @@ public:
     TSheetReader(TWorkbook& book, const TXlsxSource& source) : FBook(book), FX(source)
     {
         FVisibleOnly = book.GetVisibleOnlyMode();
-        FSheet = book.GetCurrentSheet();
+        // A sheet that is only counted keeps its widths as they are: they are set when it is read.
+        FSheet = book.IsCounting() ? nullptr : book.GetCurrentSheet();
     }
 
     bool Read()
@@ -130,7 +131,15 @@ public:
             if (!FX.IsStart())
                 continue;
             const std::string_view name = FX.LocalName();
-            if (!colsSeen && name == "cols") {
+            if (!colsSeen && name == "dimension") {
+                // The sheet's size, said before its cells: a sheet that may not fit is counted
+                // before it is read (the reader reads the part again for that).
+                DeclareDimension();
+                if (FBook.CountsFirst())
+                    return Outcome();
+                if (!SkipElement(FX))
+                    return Outcome();
+            } else if (!colsSeen && name == "cols") {
                 colsSeen = true;
                 if (!ReadCols())
                     return Outcome();
@@ -166,6 +175,21 @@ private:
     {
         FFailed = true;
         return false;
+    }
+
+    // "A1:T1000000", or one cell; anything else says nothing.
+    void DeclareDimension()
+    {
+        const std::string_view ref = FX.Attribute("ref");
+        const std::size_t colon = ref.find(':');
+        int firstRow = 0, firstCol = 0;
+        if (!ParseCellRefBytes(ref.substr(0, colon), firstRow, firstCol))
+            return;
+        int lastRow = firstRow, lastCol = firstCol;
+        if (colon != std::string_view::npos && !ParseCellRefBytes(ref.substr(colon + 1), lastRow, lastCol))
+            return;
+        // Columns from A on: a reader picks columns by their place.
+        FBook.DeclareSheetSize(int64_t(std::abs(lastRow - firstRow)) + 1, int64_t(std::max(firstCol, lastCol)) + 1);
     }
 
     bool ReadCols()

@@ -11,6 +11,7 @@
 #include "data/ReadContext.h"
 #include "platform/rtl/StringList.h"
 #include "select/Select.h"
+#include "sheet/Workbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -242,6 +243,45 @@ void BM_ReadLoggerTenMillionRows(benchmark::State& state)
     Run(state, DataFileTypes::Comma, benchfiles::LoggerFile(LoggerRows, dateText), {}, {}, LoggerRows);
 }
 BENCHMARK(BM_ReadLoggerTenMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A book of a million rows of 20 columns, 15 of numbers and 5 of texts in shared strings, every
+// column a data column as a new project reads it. scripts/make_big_book.py writes it (about
+// 80 MB); KURVEX_BENCH_BOOK names it. Run it alone for the peak: the process's peak is the
+// reading's.
+void BM_ReadBookMillionRowsTwentyColumns(benchmark::State& state)
+{
+    const QString path = BenchFile("KURVEX_BENCH_BOOK", "kurvex_bench_1M_x20.xlsx");
+    if (!QFileInfo::exists(path)) {
+        state.SkipWithError("no book: write it with scripts/make_big_book.py");
+        return;
+    }
+    // KURVEX_BENCH_BOOK_LIMIT (MiB) puts a smaller bound on the book, to time a refusal.
+    if (const char* limit = std::getenv("KURVEX_BENCH_BOOK_LIMIT"); limit != nullptr && *limit != 0)
+        SetBookMemoryLimit(std::atoll(limit) << 20);
+    constexpr int Columns = 20;
+    benchmodel::TBenchSelection selection(Columns);
+    benchmodel::TBenchMain main;
+    main.Format.Type = DataFileTypes::Book;
+    main.Format.iniBlockName = QStringLiteral("%FILE%");
+    int rows = 0;
+    double stored = 0;
+    for (auto _ : state) {
+        ReadDataSource(TReadContext{&main, &selection}, DataSources::File, nullptr, 0, path, QString());
+        rows = selection.Rows();
+        stored = 0;
+        for (int r = 1; r < selection.BlockRowCount(); ++r)
+            stored += static_cast<double>(selection.BlockTable(r)->StoredCellBytes());
+        state.PauseTiming();
+        selection.ClearBlocks();
+        state.ResumeTiming();
+    }
+    if (rows != 1000000)
+        state.SkipWithError("the block did not receive every row");
+    state.counters["rows"] = rows;
+    state.counters["cells_MB"] = stored / (1024.0 * 1024.0);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_ReadBookMillionRowsTwentyColumns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

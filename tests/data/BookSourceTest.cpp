@@ -15,7 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -473,3 +475,79 @@ TEST_F(BookSource, ABookOfNumbersAndSharedTextsCountsWhatItHolds)
 }
 
 } // namespace
+
+namespace {
+
+// 3,000 rows: A and B numbers, C to E texts in shared strings, F as given per row (none when
+// null); the size said before the cells when one is given.
+QString SizedBook(kvtest::TempDir& dir, const QString& name, const QString& dimension,
+                  const std::function<QString(int)>& f = nullptr)
+{
+    QString rows;
+    for (int r = 1; r <= 3000; ++r) {
+        QString cells = Num(QStringLiteral("A%1").arg(r), r) + Num(QStringLiteral("B%1").arg(r), 2 * r);
+        for (const char column : {'C', 'D', 'E'})
+            cells += QStringLiteral("<c r=\"%1%2\" t=\"s\"><v>%3</v></c>").arg(QChar(column)).arg(r).arg(r % 2);
+        if (f)
+            cells += f(r);
+        rows += Row(r, cells);
+    }
+    QByteArray sheet = xlsxtest::SheetXml(rows);
+    if (!dimension.isEmpty())
+        sheet.replace("<sheetViews>", QStringLiteral("<dimension ref=\"%1\"/><sheetViews>").arg(dimension).toUtf8());
+    return xlsxtest::MakeBook({{"Data", sheet}}, {QStringLiteral("odd"), QStringLiteral("even")}).Save(dir, name);
+}
+
+} // namespace
+
+// The text columns of a book cost its block nothing (the strings are counted once), so a book
+// of two number and three text columns reads where one more number column cannot, and that one
+// is refused from the count before its reading when the sheet says its size: 3,000 rows under a
+// limit of 60,000 bytes, 16 bytes a row for two number columns and 24 for three, besides the
+// 3,600 bytes of the rows kept for the preview.
+TEST_F(BookSource, TextColumnsCostTheBlockNothingAndABookThatCannotFitIsRefused)
+{
+    Sel.SetSourceColumns({0, 1, 2, 3, 4, 5});
+    const auto number = [](int r) { return Num(QStringLiteral("F%1").arg(r), 0.5 * r); };
+    const auto constant = [](int r) { return Num(QStringLiteral("F%1").arg(r), 7); };
+    struct TCase
+    {
+        const char* Name;
+        QString Path;
+        bool Reads;
+    };
+    const TCase cases[] = {
+        {"texts, its size said", SizedBook(Dir, "texts.xlsx", "A1:E3000"), true},
+        {"texts, no size said", SizedBook(Dir, "plain.xlsx", QString()), true},
+        {"texts and a column of one number", SizedBook(Dir, "constant.xlsx", "A1:F3000", constant), true},
+        {"one more number column", SizedBook(Dir, "numbers.xlsx", "A1:F3000", number), false},
+        {"one more number column, no size said", SizedBook(Dir, "unsaid.xlsx", QString(), number), false},
+        {"one more number column, less said", SizedBook(Dir, "less.xlsx", "A1:F10", number), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DialogSeam::Reset();
+        Main.Removals.clear();
+        SetBookMemoryLimit(60000);
+        Read(c.Path);
+        SetBookMemoryLimit(0);
+        const QString key = QFileInfo(c.Path).completeBaseName() + QStringLiteral("[Data]");
+        if (!c.Reads) {
+            ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+            EXPECT_TRUE(DialogSeam::ShownTexts().front().contains(
+                QStringLiteral("The book needs more than 60000 bytes of memory")))
+                << DialogSeam::ShownTexts().front().toStdString();
+            EXPECT_EQ(Main.Removals.size(), 1u);
+            EXPECT_FALSE(Sel.Keys().contains(key));
+            continue;
+        }
+        EXPECT_TRUE(DialogSeam::ShownTexts().isEmpty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+        const TDoubleTbl* table = Sel.Table(key);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->GetRowCount(), 3000);
+        EXPECT_EQ(table->StoredCellBytes(), 2u * 3000u * sizeof(double));
+        EXPECT_EQ(Sel.Column(key, 1).back(), 6000);
+        EXPECT_EQ(Sel.Column(key, 2).back(), MissingValue);
+        EXPECT_EQ(Sel.Column(key, 4).front(), MissingValue);
+    }
+}

@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -585,3 +586,143 @@ TEST_F(DoubleTbl, RecalcTableComputesEveryCalculatedColumnAndSkipsNoTable)
 }
 
 } // namespace
+
+namespace {
+
+// What a book's reader writes for a text cell.
+constexpr double T = 1e308;
+
+struct TFillCase
+{
+    const char* Name;
+    std::function<void(TDoubleTbl&)> Steps;
+    // Data columns the table keeps as cells afterwards.
+    int StoredDataColumns;
+};
+
+} // namespace
+
+// A column whose rows all hold one value is kept as that value, not as cells; every way of
+// reading the table gives what the same table with every column laid out as cells gives, under
+// a limit that takes the text marker for no value and one that takes it as a number.
+TEST_F(DoubleTbl, AColumnOfOneValueReadsAsTheSameColumnOfCells)
+{
+    const auto rows = [](TRows rs) {
+        return [rs](TDoubleTbl& t) {
+            for (const auto& r : rs)
+                t.AddRow(r);
+        };
+    };
+    const auto then = [](std::function<void(TDoubleTbl&)> a, std::function<void(TDoubleTbl&)> b) {
+        return [a, b](TDoubleTbl& t) {
+            a(t);
+            b(t);
+        };
+    };
+    const TFillCase cases[] = {
+        {"a text column of a book", rows({{1, T, 10}, {2, T, 20}, {3, T, 30}}), 2},
+        {"a column without any value", rows({{1, M, 10}, {2, M, 20}}), 2},
+        {"a constant number column", rows({{1, 7, 10}, {2, 7, 20}, {3, 7, 30}}), 2},
+        {"a text column that takes a number in its last row", rows({{1, T, 10}, {2, T, 20}, {3, 5, 30}}), 3},
+        {"a column of NaNs", rows({{1, NaN, 10}, {2, NaN, 20}}), 2},
+        {"zero and negative zero", rows({{1, 0.0, 10}, {2, -0.0, 20}}), 3},
+        {"a narrower row under a text column", rows({{1, T, 10}, {2}, {3, T, 30}}), 3},
+        {"rows taken back and others added",
+         then(rows({{1, T, 10}, {2, T, 20}}), [](TDoubleTbl& t) {
+             t.DropRows(0);
+             t.AddRow({3, 4, 30});
+             t.AddRow({4, 4, 40});
+         }),
+         2},
+        {"some rows taken back and a different row added",
+         then(rows({{1, T, 10}, {2, T, 20}}), [](TDoubleTbl& t) {
+             t.DropRows(1);
+             t.AddRow({3, 4, 30});
+         }),
+         3},
+        {"rows added in one go without values under a text column",
+         then(rows({{1, T, 10}, {2, T, 20}}),
+              [](TDoubleTbl& t) {
+                  const double x[] = {3, 4};
+                  const double y[] = {M, M};
+                  const double z[] = {30, 40};
+                  const double* columns[] = {x, y, z};
+                  t.AddRows(columns, 3, 2);
+              }),
+         3},
+        {"rows added in one go into a column without values",
+         then(rows({{1, M, 10}}),
+              [](TDoubleTbl& t) {
+                  const double x[] = {3, 4};
+                  const double y[] = {M, M};
+                  const double z[] = {30, 40};
+                  const double* columns[] = {x, y, z};
+                  t.AddRows(columns, 3, 2);
+              }),
+         2},
+        {"rows added in one go holding the column's one number",
+         then(rows({{1, 4, 10}, {2, 4, 20}}),
+              [](TDoubleTbl& t) {
+                  const double x[] = {3, 4};
+                  const double y[] = {4, 4};
+                  const double z[] = {30, 40};
+                  const double* columns[] = {x, y, z};
+                  t.AddRows(columns, 3, 2);
+              }),
+         2},
+        {"rows added in one go into an empty table, one column of one text",
+         [](TDoubleTbl& t) {
+             const double x[] = {3, 4, 5};
+             const double y[] = {T, T, T};
+             const double z[] = {30, 40, 30};
+             const double* columns[] = {x, y, z};
+             t.AddRows(columns, 3, 3);
+         },
+         2},
+        {"one cell of a text column set",
+         then(rows({{1, T, 10}, {2, T, 20}, {3, T, 30}}), [](TDoubleTbl& t) { t.SetValue(1, 6, 9); }), 3},
+    };
+    // A reads the second data column, B the first and the second.
+    services.Selection.Expanded = {",6,+1", ",5,+,6,", "", "", ""};
+    const QStringList readsText = {QString(), QStringLiteral("6"), QStringLiteral("*2")};
+    for (const double limit : {DefaultInvalidValueCheck, std::numeric_limits<double>::infinity()}) {
+        services.MainWindow.Limit = limit;
+        for (const TFillCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (limit == DefaultInvalidValueCheck ? "" : ", no limit"));
+            constexpr int Width = TDoubleTbl::CalcColumns + 3;
+            TDoubleTbl rule(Width, services.Rules());
+            TDoubleTbl cells(Width, services.Rules());
+            for (int col = 0; col < Width; ++col)
+                ASSERT_NE(cells.ColumnCells(col), nullptr);
+            c.Steps(rule);
+            c.Steps(cells);
+            int stored = 0;
+            for (int col = TDoubleTbl::CalcColumns; col < Width; ++col)
+                stored += rule.IsColumnStored(col) ? 1 : 0;
+            EXPECT_EQ(stored, c.StoredDataColumns);
+            EXPECT_EQ(rule.StoredCellBytes(), std::size_t(c.StoredDataColumns * rule.GetRowCount()) * sizeof(double));
+            ASSERT_EQ(rule.GetRowCount(), cells.GetRowCount());
+            const int count = rule.GetRowCount();
+
+            rule.Recalc(-1);
+            cells.Recalc(-1);
+            for (int col = 0; col < Width; ++col) {
+                EXPECT_EQ(Bits(rule.GetMax(col)), Bits(cells.GetMax(col))) << "column " << col;
+                EXPECT_EQ(Bits(rule.GetMin(col)), Bits(cells.GetMin(col))) << "column " << col;
+                for (int r = 0; r < count; ++r)
+                    EXPECT_EQ(Bits(rule.GetValue(r, col)), Bits(cells.GetValue(r, col))) << r << "," << col;
+            }
+            for (int r = 0; r < count; ++r)
+                EXPECT_EQ(Bits(rule.EvalRowEquation(readsText, r)), Bits(cells.EvalRowEquation(readsText, r)));
+            EXPECT_EQ(rule.WhyNoValue(readsText), cells.WhyNoValue(readsText));
+            // Last, as it lays the column out: the cells in place, as a drawing walks them.
+            for (int col = 0; col < Width; ++col) {
+                const double* a = rule.ColumnCells(col);
+                const double* b = cells.ColumnCells(col);
+                ASSERT_NE(a, nullptr);
+                for (int r = 0; r < count; ++r)
+                    EXPECT_EQ(Bits(a[r]), Bits(b[r])) << r << "," << col;
+            }
+        }
+    }
+}

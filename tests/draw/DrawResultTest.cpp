@@ -401,6 +401,16 @@ TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
          {{1, 1, 1e25}, {2, 2, 3}, {3, 3, 4}},
          [](TPageModel& page, int) { page.Model.AssignAxis(RRow, TAxisId::R1); },
          note.arg(QStringLiteral("1E20"), QStringLiteral("1 value of \"c3\" (column 3)"))},
+        {"a text column of a book, the same marker in every row, on the right-hand axis",
+         {{1, 1, 1e308}, {2, 2, 1e308}, {3, 3, 1e308}},
+         [](TPageModel& page, int) {
+             page.Model.AssignAxis(RRow, TAxisId::R1);
+             // Another block gives the right-hand axis its range.
+             const int other = page.AddBlock(QStringLiteral("numbers"), {{1, 1, 5}, {2, 2, 6}});
+             page.SetBlock(other, TBlockRow::dSW, 0x2 | 0x1);
+             page.Model.BlockTable(other)->Recalc(-1);
+         },
+         note.arg(QStringLiteral("1E20"), QStringLiteral("3 values of \"c3\" (column 3)"))},
         {"a logarithmic axis",
          {{1, 1e3, 0}, {2, 1e25, 0}, {3, 1e19, 0}},
          [](TPageModel& page, int) { page.SetAxis(YRow, TAxisRow::Kind, QStringLiteral("1")); },
