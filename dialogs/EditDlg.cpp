@@ -78,6 +78,11 @@ TDrawOption& TEditDlgServices::DrawOption()
     return *m_drawOption;
 }
 
+TEvaluateEquation TEditDlgServices::Evaluator()
+{
+    return Model != nullptr ? Model->Evaluator() : nullptr;
+}
+
 void TEditDlgServices::MarkProjectModified()
 {
     // The edited document's own project; a model of no project has nothing to mark.

@@ -132,6 +132,9 @@ public:
     // What every data table of the model reads from it: that limit, the user equations and the
     // evaluator.
     TTableRules TableRules() { return {m_limit, this, m_evaluator}; }
+    // The evaluator bound there now, for the cells of the model's tables that hold an
+    // expression; null when none is.
+    TEvaluateEquation Evaluator() const override { return m_evaluator != nullptr ? *m_evaluator : nullptr; }
 
     // ---- axis table ----------------------------------------------------------------------
 

@@ -100,8 +100,8 @@ TEST_F(ProgramRun, ATypedEquationIsDrawnByReDrawAndKeptBySave)
         EXPECT_DOUBLE_EQ(user.Computed(0), 7.8 * 1.8 + 32);
         EXPECT_DOUBLE_EQ(user.Computed(1), 6.2 * 1.8 + 32);
         // Panel 2's axis ranges over the Fahrenheit values, not over 25 rows.
-        EXPECT_GE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Min, 0), 0), 40.0);
-        EXPECT_LE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Max, 0), 0), 80.0);
+        EXPECT_GE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Min, 0), 0, nullptr), 40.0);
+        EXPECT_LE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Max, 0), 0, nullptr), 80.0);
 
         ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
         main.Actions.ActionSaveKVX->trigger();
@@ -212,7 +212,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
         });
         item->trigger();
         EXPECT_EQ(movedTo, row + 1);
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1, nullptr), 0.5);
     });
 }
 

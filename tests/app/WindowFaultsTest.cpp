@@ -213,9 +213,9 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         EXPECT_EQ(typedMax, QStringLiteral("3/3/2026 00:00:00"));
         EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("12:00:00"));
         EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("3/3/2026 00:00:00"));
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1),
-                         StrToValue(QStringLiteral("2026-03-03"), -2));
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1, nullptr), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1, nullptr),
+                         StrToValue(QStringLiteral("2026-03-03"), -2, nullptr));
         EXPECT_TRUE(DialogSeam::ShownTexts().join(QString()).isEmpty()) << "a message came";
 
         // Not a value: refused, the editor stays open and the row keeps what it had.

@@ -235,18 +235,23 @@ TEST(CellValue, AgreesWithTheFullConversion)
     };
     for (const QString& cell : cells) {
         SCOPED_TRACE(cell.toStdString());
-        const std::uint64_t expected = std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell))), expected);
+        const std::uint64_t expected =
+            std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue, kvtest::LoadEquationLibrary()));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell), kvtest::LoadEquationLibrary())),
+                  expected);
         const QByteArray bytes = cell.toLatin1();
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes))), expected);
+        EXPECT_EQ(
+            std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes), kvtest::LoadEquationLibrary())),
+            expected);
     }
 
     // Also under a comma as the decimal separator.
     const QChar saved = FormatSettings.DecimalSeparator;
     FormatSettings.DecimalSeparator = u',';
-    EXPECT_EQ(CellValue(QStringView(u"2,5")), 2.5);
-    EXPECT_EQ(CellValue(QLatin1StringView("2,5")), 2.5);
-    EXPECT_EQ(CellValue(QLatin1StringView("2.5")), StrToValue(u"2.5", MissingValue));
+    EXPECT_EQ(CellValue(QStringView(u"2,5"), kvtest::LoadEquationLibrary()), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2,5"), kvtest::LoadEquationLibrary()), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2.5"), kvtest::LoadEquationLibrary()),
+              StrToValue(u"2.5", MissingValue, kvtest::LoadEquationLibrary()));
     FormatSettings.DecimalSeparator = saved;
 }
 
@@ -257,12 +262,13 @@ TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
     ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
     double target[3];
     const int picks[3] = {0, 2, 5};
-    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks, DefaultInvalidValueCheck));
+    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks, DefaultInvalidValueCheck, kvtest::LoadEquationLibrary()));
     EXPECT_EQ(target[0], 1);
     EXPECT_EQ(target[1], 3);
     EXPECT_EQ(target[2], MissingValue);
     const int onePick[2] = {0, 1};
-    EXPECT_FALSE(ParseFieldRow(f, target, 2, onePick, DefaultInvalidValueCheck));
+    EXPECT_FALSE(
+        ParseFieldRow(f, target, 2, onePick, DefaultInvalidValueCheck, kvtest::LoadEquationLibrary()));
 }
 
 } // namespace
