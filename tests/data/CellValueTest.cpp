@@ -95,7 +95,7 @@ TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
 TEST(StrToValue, DatesNumbersAndExpressions)
 {
     kvtest::TDataFakesScope services;
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(services.Evaluate, nullptr);
     TScopedFormatSettings settings(InvariantFormatSettings());
     ExpectValues({
         {"1/2/2024", EncodeDate(2024, 1, 2)},
@@ -314,7 +314,6 @@ TEST(StrToValue, TimeFractionsAndDesignatorsInEveryLocale)
 
 TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
 {
-    ASSERT_EQ(EvaluateEquation, nullptr);
     TScopedFormatSettings settings(InvariantFormatSettings());
     EXPECT_EQ(StrToValue(QStringLiteral("2*3"), Fallback, nullptr), Fallback);
     EXPECT_EQ(StrToValue(QStringLiteral("4"), Fallback, nullptr), 4.0);

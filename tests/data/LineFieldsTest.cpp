@@ -218,7 +218,7 @@ TEST(LineFields, OtherTypesAreNotCut)
 TEST(CellValue, AgreesWithTheFullConversion)
 {
     kvtest::TDataFakesScope scope;
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(scope.Evaluate, nullptr);
     const std::vector<QString> cells = {
         QStringLiteral("12345.678"),
         QStringLiteral("-0.5"),
