@@ -43,12 +43,12 @@ struct TEditorSeen
     QString Title;
 };
 
-TEditorSeen EditorAfter(int shownBefore)
+TEditorSeen EditorAfter(TFormMain& main, int shownBefore)
 {
     TEditorSeen seen;
     if (static_cast<int>(DialogSeam::Shown().size()) != shownBefore + 1)
         return seen;
-    TEditDlg& dialog = EditDlg();
+    TEditDlg& dialog = main.EditServices.Editor();
     seen.Page = dialog.ActivePage();
     seen.Title = seen.Page == epAxis ? dialog.JvComboEditTitle->text() : dialog.EditTitle1->text();
     return seen;
@@ -87,7 +87,7 @@ TEST_F(ProgramRun, GraphMenuOpensTheEditorOnTheAxisOrLayout)
             const int before = static_cast<int>(DialogSeam::Shown().size());
             DialogSeam::PushAnswer(mrCancel);
             item->trigger();
-            const TEditorSeen seen = EditorAfter(before);
+            const TEditorSeen seen = EditorAfter(main, before);
             EXPECT_EQ(seen.Page, c.Page);
             EXPECT_EQ(seen.Title, c.Title);
             EXPECT_EQ(SelectWindow->PageControl1->currentIndex(), c.Page);
@@ -122,7 +122,7 @@ TEST_F(ProgramRun, AxisEditorFallsBackToTheLowerAxesOfItsKind)
                 EXPECT_EQ(static_cast<int>(DialogSeam::Shown().size()), before);
                 DialogSeam::Reset();
             } else {
-                EXPECT_EQ(EditorAfter(before).Title, title);
+                EXPECT_EQ(EditorAfter(main, before).Title, title);
             }
         }
     });
@@ -147,7 +147,7 @@ TEST_F(ProgramRun, DoubleClickOnAnAxisOpensItsEditor)
             QTest::mouseClick(main.Image1, Qt::LeftButton, {}, at);
             QTest::mouseDClick(main.Image1, Qt::LeftButton, {}, at);
             QTest::mouseRelease(main.Image1, Qt::LeftButton, {}, at);
-            const TEditorSeen seen = EditorAfter(before);
+            const TEditorSeen seen = EditorAfter(main, before);
             EXPECT_EQ(seen.Page, epAxis);
             EXPECT_EQ(seen.Title, title);
         }
@@ -299,7 +299,7 @@ TEST_F(ProgramRun, HelpOffersOnlyWhatItCanOpen)
 
         DialogSeam::PushAnswer(mrCancel);
         main.Graph.KEditAxisClick(0);
-        EXPECT_TRUE(EditDlg().HelpBtn->isHidden());
+        EXPECT_TRUE(main.EditServices.Editor().HelpBtn->isHidden());
         EXPECT_TRUE(main.FormatFileDlg->HelpBtn->isHidden());
     });
 }
