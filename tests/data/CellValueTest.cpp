@@ -319,6 +319,68 @@ TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
     EXPECT_EQ(StrToValue(QStringLiteral("4"), Fallback, nullptr), 4.0);
 }
 
+namespace {
+
+// An evaluator of a test's own: every text it is asked, and always 42.
+std::vector<std::u16string> g_asked;
+double AnswersFortyTwo(const char16_t* text, double)
+{
+    g_asked.emplace_back(text);
+    return 42;
+}
+
+} // namespace
+
+// An expression is computed by the evaluator the caller hands in, and by no other; numbers,
+// dates and times never reach it. The row decoders hand theirs on to every cell.
+TEST(StrToValue, ExpressionsGoToTheEvaluatorHandedIn)
+{
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const struct
+    {
+        const char* Text;
+        double Expected;
+        bool Asked;
+    } cases[] = {
+        {"2*3", 42, true},
+        {"sqrt(16)", 42, true},
+        {"1/2/3/4", 42, true},
+        {"1.5", 1.5, false},
+        {" -2.5e3 ", -2500, false},
+        {"1/2/2024", EncodeDate(2024, 1, 2), false},
+        {"2024-03-15", EncodeDate(2024, 3, 15), false},
+        {"12:34", EncodeTime(12, 34, 0, 0), false},
+        {"25:00", Fallback, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        g_asked.clear();
+        EXPECT_EQ(StrToValue(QString::fromLatin1(c.Text), Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(StrToValue(QLatin1StringView(c.Text), Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(g_asked.size(), c.Asked ? 2u : 0u);
+        if (c.Asked) {
+            EXPECT_TRUE(g_asked[0] == QString::fromLatin1(c.Text).toStdU16String());
+        }
+    }
+
+    const int picks[2] = {0, 1};
+    double row[2] = {0, 0};
+    TStringList cells;
+    cells.SetCommaText(QStringLiteral("2*3,7"));
+    EXPECT_TRUE(ParseCellRow(cells, row, 2, picks, DefaultInvalidValueCheck, AnswersFortyTwo));
+    EXPECT_EQ(row[0], 42);
+    EXPECT_EQ(row[1], 7);
+    const int starts[2] = {0, 4};
+    const int ends[2] = {2, 4};
+    EXPECT_TRUE(ParseFixedRow(QLatin1StringView("2*3 7"), row, 2, starts, ends, DefaultInvalidValueCheck,
+                              QString(), AnswersFortyTwo));
+    EXPECT_EQ(row[0], 42);
+    EXPECT_EQ(row[1], 7);
+    EXPECT_FALSE(ParseFixedRow(QLatin1StringView("2*3 7"), row, 2, starts, ends, DefaultInvalidValueCheck,
+                               QString(), nullptr));
+    EXPECT_EQ(row[0], MissingValue);
+}
+
 TEST(RowDecoders, PickColumns)
 {
     kvtest::TDataFakesScope services;

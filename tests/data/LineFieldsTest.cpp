@@ -255,6 +255,38 @@ TEST(CellValue, AgreesWithTheFullConversion)
     FormatSettings.DecimalSeparator = saved;
 }
 
+namespace {
+
+double AnswersSeven(const char16_t*, double)
+{
+    return 7;
+}
+
+} // namespace
+
+// The quick path hands the evaluator it is given to every cell that is no plain number, in
+// the line's bytes, in UTF-16 and in a list adopted from the splitter alike.
+TEST(ParseFieldRow, ExpressionCellsGoToTheEvaluatorHandedIn)
+{
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const int picks[3] = {0, 1, 2};
+    TLineFields latin, wide, adopted;
+    ASSERT_TRUE(latin.Split(QLatin1StringView("1,2*3,x"), DataFileTypes::Comma));
+    ASSERT_TRUE(wide.Split(QStringView(u"1,2*3,x"), DataFileTypes::Comma));
+    TStringList list;
+    list.SetCommaText(QStringLiteral("1,2*3,x"));
+    adopted.Adopt(list);
+    for (const TLineFields* fields : {&latin, &wide, &adopted}) {
+        double target[3];
+        EXPECT_TRUE(ParseFieldRow(*fields, target, 3, picks, DefaultInvalidValueCheck, AnswersSeven));
+        EXPECT_EQ(target[0], 1);
+        EXPECT_EQ(target[1], 7);
+        EXPECT_EQ(target[2], 7);
+        EXPECT_FALSE(ParseFieldRow(*fields, target, 3, picks, DefaultInvalidValueCheck, nullptr));
+        EXPECT_EQ(target[1], MissingValue);
+    }
+}
+
 TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
 {
     kvtest::TDataFakesScope scope;
