@@ -100,6 +100,36 @@ TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
     EXPECT_EQ(t.Model.RowX, 5);
 }
 
+double AnswersTwelve(const char16_t*, double)
+{
+    return 12;
+}
+
+// A tab's snapshot takes the axis cells that hold an expression as the model's evaluator
+// computes them, and so does a scale list read back.
+TEST(SettingHis, ExpressionCellsComputeWithTheModelsEvaluator)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    TEvaluateEquation twelve = AnswersTwelve;
+    s.Model.SetEvaluator(&twelve);
+    s.Model.AssignAxis(5, TAxisId::X);
+    s.Model.StrGridAxis->SetCells(TAxisRow::Factor, 5, u"1+1"_qs);
+    s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"2*3"_qs);
+    TSettingHis his;
+    s.Model.CaptureSettingHis(his, true);
+    EXPECT_EQ(his.ScaleX.Factor, 12);
+    EXPECT_EQ(his.ScaleX.Max, 12);
+
+    TStringList list;
+    list.SetCommaText(u"1,0,15,sqrt(4),3,4,5,6,7"_qs);
+    TAxisScaleRec rec;
+    rec.Row = 5;
+    ListToAxisScale(rec, list, *s.Model.StrGridAxis, s.Model.Evaluator());
+    EXPECT_EQ(rec.Max, 12);
+    EXPECT_EQ(rec.Min, 3);
+}
+
 TEST(SettingHis, HistoryListLengthDecidesTheAnnotationSwitches)
 {
     TModelScope s;
