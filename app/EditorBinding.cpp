@@ -12,6 +12,20 @@ TProgramEditServices::TProgramEditServices(TFormMain& main) : m_main(main)
     Legend = &main.Project.Annotations();
 }
 
+TProgramEditServices::~TProgramEditServices() = default;
+
+TEditDlg& TProgramEditServices::Editor()
+{
+    if (!m_editor)
+        m_editor = std::make_unique<TEditDlg>(*this);
+    return *m_editor;
+}
+
+void TProgramEditServices::ReleaseEditor()
+{
+    m_editor.reset();
+}
+
 TDrawOption& TProgramEditServices::DrawOption()
 {
     return m_main.Project.DrawOption;
@@ -30,7 +44,7 @@ bool TProgramEditServices::ChooseFont(TFont& font)
 void BindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = [&main](TLegendKind kind) {
-        TEditDlg& dialog = EditDlg(main.EditServices);
+        TEditDlg& dialog = main.EditServices.Editor();
         // A row just added has no neighbours to step to while it is being made; an existing
         // row has its steps.
         const bool adding = main.Project.Annotations().AddingRow();
@@ -46,5 +60,5 @@ void BindEditor(TFormMain& main)
 void UnbindEditor(TFormMain& main)
 {
     main.Project.Annotations().Hooks.EditRow = nullptr;
-    ReleaseEditDlg();
+    main.EditServices.ReleaseEditor();
 }

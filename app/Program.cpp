@@ -190,6 +190,8 @@ int RunProgramModels(TStartUp& start, const std::function<int(TFormMain&)>& run)
     {
         // The window and its project, which holds the graph model and the annotation rows.
         TFormMain formMain(settings);
+        // The project computes through the start's binding, which it sees unbound at the end.
+        formMain.Project.SetEvaluator(&start.Evaluate);
         JoinLegendModel(formMain);
         BindEditor(formMain);
         result = run(formMain);

@@ -263,7 +263,8 @@ void TProject::LoadTabs(bool fromProjectFile)
         Tabs.SetCount(1, fresh);
         return;
     }
-    const int showXAxis = Tabs.Read(File.Ini, fresh, File.SplitRatio, *m_model.StrGridAxis);
+    const int showXAxis =
+        Tabs.Read(File.Ini, fresh, File.SplitRatio, *m_model.StrGridAxis, m_model.Evaluator());
     if (showXAxis >= 0)
         SetChecked(TMainCheck::ShowXAxis, showXAxis != 0);
     if (m_host != nullptr)

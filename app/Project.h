@@ -138,6 +138,9 @@ public:
     // tables, axis set, equations) and the annotation rows. The windows show and edit these.
     TGraphModel& Model() { return m_model; }
     const TGraphModel& Model() const { return m_model; }
+    // Where the equation evaluator the project's tables, reads and drawings compute with is
+    // bound (the program's binding made at start, or a test's own); none until it is given.
+    void SetEvaluator(const TEvaluateEquation* evaluator) { m_model.SetEvaluator(evaluator); }
     TAnnotations& Annotations() { return m_annotations; }
     const TAnnotations& Annotations() const { return m_annotations; }
     // The program's settings file (the user's defaults, the windows' places), owned by the

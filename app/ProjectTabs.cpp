@@ -191,7 +191,7 @@ void TProjectTabs::LayoutRowMoved(int from, int to)
 // The project file
 
 int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int splitRatio,
-                       const TStringGridModel& axes)
+                       const TStringGridModel& axes, TEvaluateEquation evaluate)
 {
     const int older = StoredTabCount(ini, SectionOlderTabs, 0);
     const int count = StoredTabCount(ini, SectionTabs, 1);
@@ -208,7 +208,7 @@ int TProjectTabs::Read(const TMemIniFile& ini, const TSettingHis& fresh, int spl
             TTab& tab = m_tabs[static_cast<size_t>(i)];
             const TSettingHisRead read =
                 ReadSettingHis(*tab.Setting, ini, newer ? SectionTabs : SectionOlderTabs,
-                               newer ? i : i - count, splitRatio, axes);
+                               newer ? i : i - count, splitRatio, axes, evaluate);
             if (read.ShowXAxis >= 0)
                 showXAxis = read.ShowXAxis;
             tab.Name = tab.Setting->IsEmpty() ? QString() : read.Caption;

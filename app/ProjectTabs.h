@@ -64,7 +64,8 @@ public:
     // before go) and takes what its record holds. A missing split ratio takes splitRatio; the axis table
     // fills what the scale lists leave out. The tab shown at the save becomes current. Returns the X axis
     // switch the records ask for: 1 shown, 0 hidden, -1 as it is.
-    int Read(const TMemIniFile& ini, const TSettingHis& fresh, int splitRatio, const TStringGridModel& axes);
+    int Read(const TMemIniFile& ini, const TSettingHis& fresh, int splitRatio, const TStringGridModel& axes,
+             TEvaluateEquation evaluate);
     // Section "Tabs" written whole (the records of tabs deleted since the last save go); its
     // key lastTab, the tab shown, is kept as the document holds it.
     void Write(TMemIniFile& ini) const;

@@ -38,11 +38,11 @@ int BindEquationLibrary(TStartUp& start)
     const QString name = QString::fromLatin1(EquationLibraryName);
     const QString path = QDir(start.ProgramDir).absoluteFilePath(name);
     TLibraryLoader& loader = LoaderOf(start);
-    EvaluateEquation = nullptr;
+    start.Evaluate = nullptr;
     void* handle = loader.Load(path);
     if (handle != nullptr)
-        EvaluateEquation = reinterpret_cast<TEvaluateEquation>(loader.Symbol(handle, "ZantorCalcW"));
-    if (EvaluateEquation != nullptr) {
+        start.Evaluate = reinterpret_cast<TEvaluateEquation>(loader.Symbol(handle, "ZantorCalcW"));
+    if (start.Evaluate != nullptr) {
         start.EquationLibrary = handle;
         return ContinueStart;
     }
@@ -61,7 +61,7 @@ void ReleaseEquationLibrary(TStartUp& start)
 {
     // Unbound first: anything that still asks for a value after this gets "no value" instead
     // of calling into freed code.
-    EvaluateEquation = nullptr;
+    start.Evaluate = nullptr;
     if (start.EquationLibrary != nullptr) {
         LoaderOf(start).Free(start.EquationLibrary);
         start.EquationLibrary = nullptr;

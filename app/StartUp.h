@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Equation.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/sys/LibraryLoader.h"
 
@@ -45,8 +46,11 @@ struct TStartUp
     // status bar.
     QString SettingsProblem;
 
-    // Set by the sequence: the loaded equation library, kept for the whole run.
+    // Set by the sequence: the loaded equation library, kept for the whole run, and its
+    // function, which the program hands to its project (the project's tables and reads compute
+    // through it); null again once the library is released.
     void* EquationLibrary = nullptr;
+    TEvaluateEquation Evaluate = nullptr;
 };
 
 // Returned by RunStartUp when the program goes on to create its windows.
@@ -70,9 +74,9 @@ bool UpdateCheckWanted(const TMemIniFile& settings);
 // Where a failed update leaves its reason for the next start: beside the settings file.
 QString UpdateReportPath(const QString& settingsPath);
 
-// Loads the equation library from the program's folder and binds EvaluateEquation. Answers
+// Loads the equation library from the program's folder and binds start.Evaluate. Answers
 // ContinueStart, or 2 after the message when the library or its function is missing.
 int BindEquationLibrary(TStartUp& start);
 
-// After the message loop: unbinds EvaluateEquation and frees the equation library.
+// After the message loop: unbinds start.Evaluate and frees the equation library.
 void ReleaseEquationLibrary(TStartUp& start);

@@ -23,7 +23,7 @@ TToolWindows::TToolWindows(TFormMain& main)
     // The parameter editor on the current row of a page of the selection window; the menus
     // and the view's double click of the main window reach it through here too.
     Select.EditRow = [&main](int page, bool& asDefault) {
-        TEditDlg& dialog = EditDlg(main.EditServices);
+        TEditDlg& dialog = main.EditServices.Editor();
         const bool ok = ExecEditDlg(dialog, page);
         asDefault = dialog.CheckBoxDefault->isChecked();
         return ok;

@@ -383,15 +383,15 @@ bool IsSlashDate(QStringView text)
 // of digits whole, taking seconds and gigabytes to give the fallback.
 constexpr qsizetype MaxEquationText = 4096;
 
-double Evaluate(const QString& text, double fallback)
+double Evaluate(const QString& text, double fallback, TEvaluateEquation evaluate)
 {
-    if (EvaluateEquation == nullptr || text.size() > MaxEquationText)
+    if (evaluate == nullptr || text.size() > MaxEquationText)
         return fallback;
     // A big file is parsed by several threads; the library keeps one parser, so cells that
     // reach it take turns.
     static std::mutex library;
     std::lock_guard lock(library);
-    return EvaluateEquation(reinterpret_cast<const char16_t*>(text.utf16()), fallback);
+    return evaluate(reinterpret_cast<const char16_t*>(text.utf16()), fallback);
 }
 
 } // namespace
@@ -414,7 +414,7 @@ template <typename View> void FindMarks(View text, bool& colon, bool& slash)
 
 } // namespace
 
-double StrToValue(QStringView text, double fallback)
+double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.utf16(), text.size(), fallback))
         return *fixed;
@@ -454,26 +454,26 @@ double StrToValue(QStringView text, double fallback)
     // "2024-03-15" is a date, not 2024 - 3 - 15.
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
-    return Evaluate(text.toString(), fallback);
+    return Evaluate(text.toString(), fallback, evaluate);
 }
 
 namespace {
 
 // Dates, times and other texts that are not plain numbers are read where they lie, widened on
 // the stack: a logger's time column would otherwise cost a string on the heap for every row.
-double WidenedValue(QLatin1StringView text, double fallback)
+double WidenedValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
 {
     if (text.size() > ShortCell)
-        return StrToValue(QString(text), fallback);
+        return StrToValue(QString(text), fallback, evaluate);
     char16_t wide[ShortCell];
     for (qsizetype i = 0; i < text.size(); ++i)
         wide[i] = static_cast<unsigned char>(text[i].toLatin1());
-    return StrToValue(QStringView(wide, text.size()), fallback);
+    return StrToValue(QStringView(wide, text.size()), fallback, evaluate);
 }
 
 } // namespace
 
-double StrToValue(QLatin1StringView text, double fallback)
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate)
 {
     if (const std::optional<double> fixed = FixedIsoDateTime(text.data(), text.size(), fallback))
         return *fixed;
@@ -486,22 +486,22 @@ double StrToValue(QLatin1StringView text, double fallback)
             return *iso;
         if (const std::optional<double> yearFirst = IsoDateTime(text, fallback, '/'))
             return *yearFirst;
-        return WidenedValue(text, fallback);
+        return WidenedValue(text, fallback, evaluate);
     }
     if (separator > 0x7F)
-        return WidenedValue(text, fallback);
+        return WidenedValue(text, fallback, evaluate);
     // The common case: a plain number read straight from the bytes.
     double number = 0;
     if (TryStrToFloat(text.data(), text.data() + text.size(), number, static_cast<char>(separator)))
         return number;
     if (const std::optional<double> iso = IsoDateTime(text, fallback))
         return *iso;
-    return WidenedValue(text, fallback);
+    return WidenedValue(text, fallback, evaluate);
 }
 
-double StrToValue(const QString& text, double fallback)
+double StrToValue(const QString& text, double fallback, TEvaluateEquation evaluate)
 {
-    return StrToValue(QStringView(text), fallback);
+    return StrToValue(QStringView(text), fallback, evaluate);
 }
 
 bool PickColumns(const double* source, int sourceCount, double* target, int targetCount, const int* picks,
@@ -520,12 +520,13 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
     return valid > 1;
 }
 
-bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit)
+bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit,
+                  TEvaluateEquation evaluate)
 {
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         if (picks[k] >= 0 && picks[k] < cells.Count()) {
-            target[k] = StrToValue(cells.Strings(picks[k]), MissingValue);
+            target[k] = StrToValue(cells.Strings(picks[k]), MissingValue, evaluate);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -539,7 +540,7 @@ namespace {
 
 template <typename View>
 bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends,
-                      double limit, const QString& skipChars)
+                      double limit, const QString& skipChars, TEvaluateEquation evaluate)
 {
     if (line.isEmpty())
         return false;
@@ -551,7 +552,7 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         // bracket often lies beyond shorter data lines.
         if (starts[k] < line.size()) {
             const qsizetype length = ends[k] >= starts[k] ? ends[k] - starts[k] + 1 : 0;
-            target[k] = StrToValue(line.mid(starts[k], length), MissingValue);
+            target[k] = StrToValue(line.mid(starts[k], length), MissingValue, evaluate);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -564,16 +565,17 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
 } // namespace
 
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
-                   double limit, const QString& skipChars)
+                   double limit, const QString& skipChars, TEvaluateEquation evaluate)
 {
     return line.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
-            return ParseFixedFields(view, target, targetCount, starts, ends, limit, skipChars);
+            return ParseFixedFields(view, target, targetCount, starts, ends, limit, skipChars, evaluate);
         } else {
             // UTF-8 text counts characters, not bytes.
             const QString text = view.toString();
-            return ParseFixedFields(QStringView(text), target, targetCount, starts, ends, limit, skipChars);
+            return ParseFixedFields(QStringView(text), target, targetCount, starts, ends, limit, skipChars,
+                                    evaluate);
         }
     });
 }

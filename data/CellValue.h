@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Equation.h"
+
 #include <QAnyStringView>
 #include <QLatin1StringView>
 #include <QString>
@@ -10,12 +12,14 @@ class TStringList;
 // The one conversion of cell texts to numbers, for data files and the program's grids alike,
 // in this order: a text with ":" is a time of day (with an optional date before it), one with
 // "/" a date, then a plain number, all under the program's FormatSettings; whatever is left
-// goes to the equation library with the fallback, so a cell may hold an expression. A time
-// that does not convert gives the fallback and never reaches the equation library.
-double StrToValue(const QString& text, double fallback);
-double StrToValue(QStringView text, double fallback);
+// goes to `evaluate` with the fallback, so a cell may hold an expression. A time that does
+// not convert gives the fallback and never reaches the evaluator. The evaluator is the one of
+// the document the text belongs to, handed in by the caller; without one (null) an expression
+// gives the fallback. Plain numbers, dates and times never need it.
+double StrToValue(const QString& text, double fallback, TEvaluateEquation evaluate);
+double StrToValue(QStringView text, double fallback, TEvaluateEquation evaluate);
 // The same for the ASCII lines a text file may be held in.
-double StrToValue(QLatin1StringView text, double fallback);
+double StrToValue(QLatin1StringView text, double fallback, TEvaluateEquation evaluate);
 
 // The row decoders fill the data part of a table row (targetCount values) and answer whether
 // at least two of the values are valid (their magnitude below `limit`, the project's validity
@@ -29,11 +33,12 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
 
 // Target k = StrToValue of cell picks[k] (untrimmed), MissingValue when there is no such cell
 // (a negative index included).
-bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit);
+bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit,
+                  TEvaluateEquation evaluate);
 
 // Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included, cut
 // at the line's end), MissingValue when starts[k] is not below the line's length. An empty line and a comment
 // line (its first character one of `skipChars`, the SkipChar of the data-file format read by) give false and
 // leave the target untouched.
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
-                   double limit, const QString& skipChars);
+                   double limit, const QString& skipChars, TEvaluateEquation evaluate);

@@ -136,7 +136,7 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         RequireShortLine(lines, index);
         const QAnyStringView line = lines.Line(index++);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
-                           s.LastChars.data(), s.Limit, format.SkipChar))
+                           s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate))
             continue;
         if (s.BlockNaming) {
             SwitchBlock(s, LinePart(line, nameStart, nameLength));
@@ -169,7 +169,8 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
             SplitDataLine(format, line.toString(), list, usedFields);
             fields.Adopt(list);
         }
-        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit))
+        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
+                           s.Evaluate))
             continue;
         if (s.BlockNaming) {
             name.resize(0); // keeps the buffer for the next row
@@ -345,13 +346,14 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         std::fill(s.ValueBuffer.begin(), s.ValueBuffer.end(), MissingValue);
         if (fixed) {
             ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
-                          s.LastChars.data(), s.Limit, format.SkipChar);
+                          s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate);
         } else {
             if (!fields.Split(line, format.Type, usedFields)) {
                 SplitDataLine(format, line.toString(), list, usedFields);
                 fields.Adopt(list);
             }
-            ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit);
+            ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
+                          s.Evaluate);
         }
         for (int k = 0; k < s.DataColumns; ++k) {
             char& seen = hasNumber[static_cast<std::size_t>(k)];
@@ -476,6 +478,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
     s.Context = context;
     s.Format = context.Format();
     s.Limit = context.InvalidValueCheck();
+    s.Evaluate = context.Evaluator();
     s.Source = source;
     s.Stream = source == DataSources::Message ? stream : nullptr;
     s.FileIndex = fileIndex;

@@ -58,6 +58,9 @@ public:
         (void)fileName;
         return true;
     }
+    // The evaluator the model's tables compute with; a read gives it the cells that hold an
+    // expression. Null: such cells have no value.
+    virtual TEvaluateEquation Evaluator() const { return nullptr; }
     // Rows of the block grid, the template row 0 included.
     virtual int BlockRowCount() const { return 1; }
     // Rows of the axis table: five calculated columns, then one per data column.

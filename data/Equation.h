@@ -5,8 +5,7 @@
 // the fallback when the text cannot be computed.
 using TEvaluateEquation = double (*)(const char16_t* text, double fallback);
 
-// The program's binding: null until the start binds it; during a normal run it is always
-// bound. A data table never reads it by name: the graph model hands its tables where the
-// binding is, with their rules, and a table made elsewhere is given its own. The conversion
-// of cell texts calls through it.
-extern TEvaluateEquation EvaluateEquation;
+// There is no program-wide binding. The start binds the library's function into its own record
+// (TStartUp::Evaluate) and the program hands where that binding lives to its project; the graph
+// model passes it on to its tables with their rules, and whoever turns a cell text into a
+// value is handed the evaluator of the document the text belongs to. Tests hand their own.

@@ -326,7 +326,7 @@ namespace {
 // Whether some examined line without a tab still holds a row of data (two values or more)
 // when blanks separate its fields. Such a file is whitespace-separated with some tabs among
 // the blanks; read as tab-separated, those rows would each be one field and be dropped.
-bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit)
+bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit, TEvaluateEquation evaluate)
 {
     if (!f.Lines)
         return false;
@@ -339,7 +339,7 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit)
         cells.SetCommaText(line);
         int values = 0;
         for (int k = 0; k < cells.Count() && values < 2; ++k)
-            if (IsValidValue(CellValue(QStringView(cells.Strings(k))), limit))
+            if (IsValidValue(CellValue(QStringView(cells.Strings(k)), evaluate), limit))
                 ++values;
         if (values >= 2)
             return true;
@@ -349,7 +349,7 @@ bool HasDataLineWithoutTab(const TDataFileFormat& f, double limit)
 
 // Whether every field of the line is a number (a date or a time counts; empty fields are
 // gaps): such a line is data, never the columns' names. A line without a number is not.
-bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit)
+bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit, TEvaluateEquation evaluate)
 {
     TStringList fields;
     SplitDataLine(f, line, fields, CountedFieldsLimit);
@@ -361,7 +361,7 @@ bool IsNumbersLine(const TDataFileFormat& f, const QString& line, double limit)
         double value = 0;
         const bool number = TryStrToFloat(QStringView(field), value, FormatSettings.DecimalSeparator) ||
                             ((field.contains(u':') || field.contains(u'/')) &&
-                             IsValidValue(StrToValue(field, MissingValue), limit));
+                             IsValidValue(StrToValue(field, MissingValue, evaluate), limit));
         if (!number)
             return false;
         ++numbers;
@@ -380,7 +380,7 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
     if (cells < 2) {
         f.Type = DataFileTypes::Tab;
         cells = CountColumns(f, QStringLiteral("\t"));
-        if (cells >= 2 && HasDataLineWithoutTab(f, context.InvalidValueCheck()))
+        if (cells >= 2 && HasDataLineWithoutTab(f, context.InvalidValueCheck(), context.Evaluator()))
             cells = 0;
     }
     if (cells < 2) {
@@ -392,8 +392,9 @@ bool DetectCsvFormat(const TReadContext& context, TDataFileFormat& f, const QStr
         InitFileFormatFromPath(f, path);
         f.Type = found;
         // A file that starts with data has no name row.
-        const bool startsWithData = f.Lines && f.Lines->Count() > 0 &&
-                                    IsNumbersLine(f, f.Lines->Strings(0), context.InvalidValueCheck());
+        const bool startsWithData =
+            f.Lines && f.Lines->Count() > 0 &&
+            IsNumbersLine(f, f.Lines->Strings(0), context.InvalidValueCheck(), context.Evaluator());
         if (startsWithData)
             f.NameRow = 0;
         f.valueType->Add(QString());

@@ -226,6 +226,8 @@ struct TLineRule
     // thread.
     double Limit = 0;
     QString SkipChars;
+    // The model's evaluator, for cells that hold an expression.
+    TEvaluateEquation Evaluate = nullptr;
     int UsedFields = INT_MAX;
     int Columns = 0;
     const int* Sources = nullptr;
@@ -331,14 +333,14 @@ struct TParser
         double* row = Row.data();
         if (Rule.Fixed) {
             if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars, Rule.Limit,
-                               Rule.SkipChars))
+                               Rule.SkipChars, Rule.Evaluate))
                 return;
         } else {
             if (!Fields.Split(line, Rule.Format->Type, Rule.UsedFields)) {
                 SplitDataLine(*Rule.Format, line.toString(), List, Rule.UsedFields);
                 Fields.Adopt(List);
             }
-            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit))
+            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit, Rule.Evaluate))
                 return;
         }
         if (Rule.Naming)
@@ -1012,6 +1014,7 @@ bool ReadTextFileInPlace(TReadState& s)
     rule.Format = &format;
     rule.Fixed = format.Type == DataFileTypes::FixedColumns;
     rule.Limit = s.Limit;
+    rule.Evaluate = s.Evaluate;
     rule.SkipChars = format.SkipChar;
     rule.Columns = s.DataColumns;
     rule.Sources = s.SourceColumns.data();

@@ -156,7 +156,7 @@ QAnyStringView TLineFields::Field(int index) const
     return QAnyStringView(m_owned[i]);
 }
 
-double CellValue(QStringView cell)
+double CellValue(QStringView cell, TEvaluateEquation evaluate)
 {
     // A plain number never holds ":" or "/", so when it converts, StrToValue would have
     // reached the same conversion; only a separator that is itself ":" or "/" rules that out.
@@ -166,10 +166,10 @@ double CellValue(QStringView cell)
         if (TryStrToFloat(cell, value, separator))
             return value;
     }
-    return StrToValue(cell, MissingValue);
+    return StrToValue(cell, MissingValue, evaluate);
 }
 
-double CellValue(QLatin1StringView cell)
+double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate)
 {
     const char16_t separator = FormatSettings.DecimalSeparator.unicode();
     if (separator != u':' && separator != u'/' && separator <= 0x7F) {
@@ -177,17 +177,17 @@ double CellValue(QLatin1StringView cell)
         if (TryStrToFloat(cell.data(), cell.data() + cell.size(), value, static_cast<char>(separator)))
             return value;
     }
-    return StrToValue(cell, MissingValue);
+    return StrToValue(cell, MissingValue, evaluate);
 }
 
-double CellValue(QAnyStringView cell)
+double CellValue(QAnyStringView cell, TEvaluateEquation evaluate)
 {
-    return cell.visit([](auto view) -> double {
+    return cell.visit([evaluate](auto view) -> double {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
-            return CellValue(view);
+            return CellValue(view, evaluate);
         else
-            return StrToValue(view.toString(), MissingValue);
+            return StrToValue(view.toString(), MissingValue, evaluate);
     });
 }
 
@@ -212,15 +212,18 @@ bool TLineFields::ParseChars(const Char* text, double* target, int targetCount, 
     return valid > 1;
 }
 
-bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, double limit) const
+bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, double limit,
+                           TEvaluateEquation evaluate) const
 {
     switch (m_kind) {
     case TKind::Latin1:
-        return ParseChars(static_cast<const char*>(m_text), target, targetCount, picks, limit,
-                          [](const char* p, qsizetype n) { return CellValue(QLatin1StringView(p, n)); });
+        return ParseChars(
+            static_cast<const char*>(m_text), target, targetCount, picks, limit,
+            [evaluate](const char* p, qsizetype n) { return CellValue(QLatin1StringView(p, n), evaluate); });
     case TKind::Utf16:
-        return ParseChars(static_cast<const char16_t*>(m_text), target, targetCount, picks, limit,
-                          [](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n)); });
+        return ParseChars(
+            static_cast<const char16_t*>(m_text), target, targetCount, picks, limit,
+            [evaluate](const char16_t* p, qsizetype n) { return CellValue(QStringView(p, n), evaluate); });
     case TKind::Owned:
         break;
     }
@@ -229,7 +232,7 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, do
     for (int k = 0; k < targetCount; ++k) {
         const int pick = picks[k];
         if (pick >= 0 && pick < count) {
-            target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]));
+            target[k] = CellValue(QStringView(m_owned[static_cast<std::size_t>(pick)]), evaluate);
             if (IsValidValue(target[k], limit))
                 ++valid;
         } else {
@@ -239,7 +242,8 @@ bool TLineFields::ParseRow(double* target, int targetCount, const int* picks, do
     return valid > 1;
 }
 
-bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit)
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit,
+                   TEvaluateEquation evaluate)
 {
-    return fields.ParseRow(target, targetCount, picks, limit);
+    return fields.ParseRow(target, targetCount, picks, limit, evaluate);
 }

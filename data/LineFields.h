@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Equation.h"
 #include "data/FileFormat.h"
 
 #include <QAnyStringView>
@@ -36,8 +37,9 @@ public:
 
     // Target k = CellValue of field picks[k], MissingValue when there is no such field (a
     // negative pick included). True when at least two target values are valid (below `limit`,
-    // the project's validity limit).
-    bool ParseRow(double* target, int targetCount, const int* picks, double limit) const;
+    // the project's validity limit). `evaluate` computes the cells that hold an expression.
+    bool ParseRow(double* target, int targetCount, const int* picks, double limit,
+                  TEvaluateEquation evaluate) const;
 
 private:
     template <typename Char, typename Convert>
@@ -66,10 +68,10 @@ private:
 
 // The value of one cell as StrToValue gives it with the fallback MissingValue, trying the
 // plain number first: that is what nearly every cell of a data file holds.
-double CellValue(QStringView cell);
-double CellValue(QLatin1StringView cell);
-double CellValue(QAnyStringView cell);
+double CellValue(QStringView cell, TEvaluateEquation evaluate);
+double CellValue(QLatin1StringView cell, TEvaluateEquation evaluate);
+double CellValue(QAnyStringView cell, TEvaluateEquation evaluate);
 
 // TLineFields::ParseRow for callers that hold the fields.
-bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks,
-                   double limit);
+bool ParseFieldRow(const TLineFields& fields, double* target, int targetCount, const int* picks, double limit,
+                   TEvaluateEquation evaluate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MessageSink.h"
+#include "data/Equation.h"
 
 class AxisTableServices;
 class DataFileServices;
@@ -28,6 +29,9 @@ struct TReadContext
     // The project's validity limit of values (a row needs two valid ones); the default without
     // a project. It cannot change while one read runs.
     double InvalidValueCheck() const;
+    // The evaluator of the model read into, for cells that hold an expression; null without a
+    // model.
+    TEvaluateEquation Evaluator() const;
     // An error, warning or information box over the main window; the answer of its button.
     int Tell(const QString& text, TMsgDlgType kind = mtError, TMsgDlgButtons buttons = mbOKOnly,
              TMessageOwner owner = TMessageOwner::Main) const

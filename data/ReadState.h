@@ -72,6 +72,8 @@ struct TReadState
     // The project's validity limit, taken once when the read starts: a row needs two values
     // below it.
     double Limit = 0;
+    // The model's evaluator, for cells that hold an expression (the context's).
+    TEvaluateEquation Evaluate = nullptr;
     int Source = DataSources::File;
     TStream* Stream = nullptr;
     int FileIndex = -1;

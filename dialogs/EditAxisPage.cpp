@@ -176,9 +176,10 @@ void TEditDlg::SetLimitText(QLineEdit* edit, const QString& text, bool timeMask)
 
 void TEditDlg::ShowLimits(int kind)
 {
-    const double min = StrToValue(MaskEditMin->text(), MissingValue);
-    const double max = StrToValue(MaskEditMax->text(), MissingValue);
-    const double pitch = StrToValue(MaskEditPitch->text(), MissingValue);
+    const TEvaluateEquation evaluate = Services().Evaluator();
+    const double min = StrToValue(MaskEditMin->text(), MissingValue, evaluate);
+    const double max = StrToValue(MaskEditMax->text(), MissingValue, evaluate);
+    const double pitch = StrToValue(MaskEditPitch->text(), MissingValue, evaluate);
     const bool autoMin = JvCheckBoxMin->isChecked();
     const bool autoMax = JvCheckBoxMax->isChecked();
     const bool autoPitch = JvCheckBoxPitch->isChecked();
@@ -215,7 +216,8 @@ bool TEditDlg::AxisLimitsConvert()
         // An automatic limit is computed again at the next drawing, whatever its text.
         if (autoBox->isChecked())
             continue;
-        if (!std::isnan(StrToValue(edit->text().trimmed(), std::numeric_limits<double>::quiet_NaN())))
+        if (!std::isnan(StrToValue(edit->text().trimmed(), std::numeric_limits<double>::quiet_NaN(),
+                                   Services().Evaluator())))
             continue;
         ShowMessageDlg(QStringLiteral("\"%1\" is not a number, a date or a time.").arg(edit->text()), mtError,
                        mbOKOnly, this);

@@ -30,9 +30,6 @@
 
 namespace {
 
-// The program's one editor; it goes before the application object does.
-std::unique_ptr<TEditDlg> Instance;
-
 const std::array<QString, EditPageCount> PageCaptions = {
     QStringLiteral("Axis"), QStringLiteral("Block"), QStringLiteral("Position"),
     QStringLiteral("Text"), QStringLiteral("Arrow"), QStringLiteral("Image File"),
@@ -76,6 +73,11 @@ TDrawOption& TEditDlgServices::DrawOption()
     if (!m_drawOption)
         m_drawOption = std::make_unique<TDrawOption>();
     return *m_drawOption;
+}
+
+TEvaluateEquation TEditDlgServices::Evaluator()
+{
+    return Model != nullptr ? Model->Evaluator() : nullptr;
 }
 
 void TEditDlgServices::MarkProjectModified()
@@ -448,25 +450,6 @@ void TEditDlg::accept()
 bool TEditDlg::RowCanBeSaved()
 {
     return ActivePage() != epAxis || AxisLimitsConvert();
-}
-
-TEditDlg& EditDlg()
-{
-    if (!Instance)
-        Instance = std::make_unique<TEditDlg>();
-    return *Instance;
-}
-
-TEditDlg& EditDlg(TEditDlgServices& services)
-{
-    TEditDlg& dialog = EditDlg();
-    dialog.SetServices(services);
-    return dialog;
-}
-
-void ReleaseEditDlg()
-{
-    Instance.reset();
 }
 
 bool ExecEditDlg(TEditDlg& dialog, int page)

@@ -44,8 +44,8 @@ struct TDrawOption;
 // A row whose cells do not convert is not loaded at all: the frame names the bad cell, and the
 // row cannot be written back until another row was loaded whole.
 //
-// The editor works on the services it is given, made with them or handed them before it is
-// shown; one given none edits no table.
+// The editor works on the services it is made with, those of the document it edits, for its
+// whole life; one given none edits no table.
 class TEditDlg : public QDialog
 {
 public:
@@ -53,8 +53,7 @@ public:
     explicit TEditDlg(TEditDlgServices& services, QWidget* parent = nullptr);
     ~TEditDlg() override;
 
-    // The services the next activation works on; they must outlive the editor's use of them.
-    void SetServices(TEditDlgServices& services) { m_services = &services; }
+    // The services it works on; they outlive the editor.
     TEditDlgServices& Services() const { return *m_services; }
 
     // ---- frame ---------------------------------------------------------------------------
@@ -290,12 +289,6 @@ private:
     std::map<const QComboBox*, int> m_listValues;
 };
 
-// The program's one editor, made on first use and freed by ReleaseEditDlg (before the
-// application object ends), as it was last opened.
-TEditDlg& EditDlg();
-// The same editor, handed the services it is to work on: what whoever opens it asks for.
-TEditDlg& EditDlg(TEditDlgServices& services);
-void ReleaseEditDlg();
 // Runs the editor modally on the current row of the page's table through the dialog seam;
 // true when it closed with OK.
 bool ExecEditDlg(TEditDlg& dialog, int page);

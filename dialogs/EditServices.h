@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Equation.h"
+
 #include <QString>
 
 #include <memory>
@@ -40,6 +42,9 @@ public:
     // The table of a page; null when there is none (the page then loads and writes nothing).
     virtual TStringGridModel* Grid(int page);
     virtual TDrawOption& DrawOption();
+    // The evaluator of the edited document, for range fields that hold an expression: the
+    // model's by default, none without a model.
+    virtual TEvaluateEquation Evaluator();
     // Device pixels per page unit of the main view (the preview draws at that scale).
     virtual double DrawingScale() { return 0.05; }
     virtual void MarkProjectModified();

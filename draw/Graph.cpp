@@ -33,7 +33,7 @@ void SetMessage(QString* message, const QString& text)
 // An axis row of the model with what this drawing chose for it so far.
 TWorkingAxisRow WorkingRow(const TGraphModel& model, const TDrawResult& result, int row)
 {
-    TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}};
+    TWorkingAxisRow work{model.StrGridAxis->Rows(row), {}, model.Evaluator()};
     if (const TAxisRowChoice* chosen = result.ChoiceFor(row))
         work.Chosen = *chosen;
     return work;

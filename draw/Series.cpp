@@ -1183,7 +1183,8 @@ bool LoadBubbleAxis(const TGraphView& view, const TBlockRowData& block, int kind
     if ((kind != 0 && kind != 5 && kind != 6) || (block.Flags & TBlockFlags::bfLine) || row <= 0 ||
         row >= view.Model->StrGridAxis->RowCount())
         return false;
-    return ReadAxisRow(z, view.Model->StrGridAxis->Rows(row), nullptr);
+    return ReadAxisRow(z, TWorkingAxisRow{view.Model->StrGridAxis->Rows(row), {}, view.Model->Evaluator()},
+                       nullptr);
 }
 
 // The Y marks of a bubble series: each point's size is the block's mark size scaled by where

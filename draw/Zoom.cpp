@@ -38,7 +38,7 @@ void SetRange(TAxisRowChoice& chosen, const TDrawAxis& axis)
 TWorkingAxisRow ZoomWorkingRow(const TViewAxes& last, const TGraphModel& model, const TZoomRequest& zoom,
                                double invalidValueCheck)
 {
-    TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}};
+    TWorkingAxisRow work{model.StrGridAxis->Rows(zoom.Row), {}, model.Evaluator()};
     TStringList& cells = work.Cells;
     while (cells.Count() < TAxisRow::ColCount)
         cells.Add(QString());

@@ -87,7 +87,7 @@ bool AutoRangeAxis(TGraphModel& model, int axisRow, int intervals, bool linked, 
     // The working form says why a row outside the table cannot be ranged.
     TStringGridModel& axes = *model.StrGridAxis;
     const bool inTable = axisRow >= 0 && axisRow < axes.RowCount();
-    TWorkingAxisRow work{inTable ? axes.Rows(axisRow) : TStringList(), {}};
+    TWorkingAxisRow work{inTable ? axes.Rows(axisRow) : TStringList(), {}, model.Evaluator()};
     if (!AutoRangeAxis(model, work, axisRow, intervals, linked, linkedSubCount, message, linkedY)) {
         return false;
     }
@@ -123,8 +123,8 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         return false;
     }
     const TStringList& row = work.Cells;
-    const double factor = StrToValue(row.Strings(TAxisRow::Factor), 1.0);
-    const double offset = StrToValue(row.Strings(TAxisRow::Offset), 0.0);
+    const double factor = StrToValue(row.Strings(TAxisRow::Factor), 1.0, model.Evaluator());
+    const double offset = StrToValue(row.Strings(TAxisRow::Offset), 0.0, model.Evaluator());
     int kind = 0;
     if (!TryStrToInt(row.Strings(TAxisRow::Kind), kind)) {
         if (message) {

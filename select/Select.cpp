@@ -425,7 +425,7 @@ void TGraphModel::SetAxisRange(int row, double newMin, double newMax)
     TStringGridModel& g = *StrGridAxis;
     int flags = StrToIntDef(g.Cells(TAxisRow::AutoFlags, row), 0);
     flags &= ~(TAxisAuto::Min | TAxisAuto::Max);
-    const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0);
+    const double pitch = StrToValue(g.Cells(TAxisRow::Pitch, row), 0.0, Evaluator());
     const int sub = StrToIntDef(g.Cells(TAxisRow::SubCount, row), 0);
     const double unit = pitch != 0.0 && sub > 0 ? pitch / sub : 0.0;
     const double limit = *m_limit;

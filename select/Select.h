@@ -145,12 +145,15 @@ public:
     }
     double InvalidValueCheck() const { return *m_limit; }
     // Where the model's tables find the equation evaluator: the binding the program makes at
-    // start unless a test hands the model its own. Held, not copied, so a table sees the
-    // library bound and unbound.
+    // start, handed down by the project, or a test's own; none until then. Held, not copied,
+    // so a table sees the library bound and unbound.
     void SetEvaluator(const TEvaluateEquation* evaluator) { m_evaluator = evaluator; }
     // What every data table of the model reads from it: that limit, the user equations and the
     // evaluator.
     TTableRules TableRules() { return {m_limit, this, m_evaluator}; }
+    // The evaluator bound there now, for the cells of the model's tables that hold an
+    // expression; null when none is.
+    TEvaluateEquation Evaluator() const override { return m_evaluator != nullptr ? *m_evaluator : nullptr; }
 
     // ---- axis table ----------------------------------------------------------------------
 
@@ -347,7 +350,7 @@ private:
     // passed on a second time.
     bool m_movingLayoutRow = false;
     const double* m_limit = &DefaultInvalidValueCheck;
-    const TEvaluateEquation* m_evaluator = &EvaluateEquation;
+    const TEvaluateEquation* m_evaluator = nullptr;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and
     // former table) and every row it handed a table to.
     struct TKeptRead

@@ -65,19 +65,19 @@ std::array<TAxisScaleRec*, 11> TSettingHis::FileOrder()
     return order;
 }
 
-void ReadAxisScaleFromGrid(TAxisScaleRec& rec, const TStringGridModel& g)
+void ReadAxisScaleFromGrid(TAxisScaleRec& rec, const TStringGridModel& g, TEvaluateEquation evaluate)
 {
     if (rec.Row < 0)
         return;
     const int row = rec.Row % HiddenAxisMarker;
     // A row beyond the table reads as empty cells.
     const auto cell = [&](int col) { return row < g.RowCount() ? g.Cells(col, row) : QString(); };
-    rec.Factor = StrToValue(cell(TAxisRow::Factor), 1.0);
-    rec.Offset = StrToValue(cell(TAxisRow::Offset), 0.0);
-    rec.AutoFlags = TruncToInt(StrToValue(cell(TAxisRow::AutoFlags), MissingValue));
-    rec.Max = StrToValue(cell(TAxisRow::Max), MissingValue);
-    rec.Min = StrToValue(cell(TAxisRow::Min), MissingValue);
-    rec.Pitch = StrToValue(cell(TAxisRow::Pitch), MissingValue);
+    rec.Factor = StrToValue(cell(TAxisRow::Factor), 1.0, evaluate);
+    rec.Offset = StrToValue(cell(TAxisRow::Offset), 0.0, evaluate);
+    rec.AutoFlags = TruncToInt(StrToValue(cell(TAxisRow::AutoFlags), MissingValue, evaluate));
+    rec.Max = StrToValue(cell(TAxisRow::Max), MissingValue, evaluate);
+    rec.Min = StrToValue(cell(TAxisRow::Min), MissingValue, evaluate);
+    rec.Pitch = StrToValue(cell(TAxisRow::Pitch), MissingValue, evaluate);
     rec.SubCount = IntOr(cell(TAxisRow::SubCount), 5);
     rec.Kind = IntOr(cell(TAxisRow::Kind), 0);
     rec.MeanCount = IntOr(cell(TAxisRow::MeanCount), 0);
@@ -114,18 +114,19 @@ void AxisScaleToList(const TAxisScaleRec& rec, TStringList& list)
         list.Add(QString::number(v));
 }
 
-void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid, int valuesPerAxis)
+void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid,
+                     TEvaluateEquation evaluate, int valuesPerAxis)
 {
     if (rec.Row < 0)
         return;
-    ReadAxisScaleFromGrid(rec, axisGrid);
+    ReadAxisScaleFromGrid(rec, axisGrid, evaluate);
     if (list.Count() < 8)
         return;
     // Lists of older versions carry eight values per axis, without the flags. Where the caller
     // could not tell the layout from the number of axes, what is left of the list decides.
     const bool old = valuesPerAxis == 8 || (valuesPerAxis != 9 && list.Count() % 9 != 0);
-    rec.Factor = StrToValue(TakeFront(list), 1.0);
-    rec.Offset = StrToValue(TakeFront(list), 0.0);
+    rec.Factor = StrToValue(TakeFront(list), 1.0, evaluate);
+    rec.Offset = StrToValue(TakeFront(list), 0.0, evaluate);
     const int flags = IntOr(list[0], 65535);
     if (old || flags > TAxisAuto::All) {
         // Not flags: the item is the maximum.
@@ -138,7 +139,7 @@ void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridMod
     for (double* v : {&rec.Max, &rec.Min, &rec.Pitch}) {
         if (list.Count() == 0)
             return;
-        *v = StrToValue(TakeFront(list), MissingValue);
+        *v = StrToValue(TakeFront(list), MissingValue, evaluate);
     }
     const std::array<std::pair<int*, int>, 3> ints{{{&rec.SubCount, 5}, {&rec.Kind, 0}, {&rec.MeanCount, 0}}};
     for (const auto& [field, fallback] : ints) {
@@ -184,7 +185,8 @@ void WriteSettingHis(const TSettingHis& his, TMemIniFile& ini, const QString& se
 }
 
 TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const QString& section, int n,
-                               int currentSplitRatio, const TStringGridModel& axisGrid)
+                               int currentSplitRatio, const TStringGridModel& axisGrid,
+                               TEvaluateEquation evaluate)
 {
     TSettingHisRead result;
     // Files before 3.00 kept the list in another form; this program's version counts above.
@@ -282,7 +284,7 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
     else if (axes > 0 && scale.Count() == 9 * axes)
         perAxis = 9;
     for (TAxisScaleRec* rec : his.FileOrder())
-        ListToAxisScale(*rec, scale, axisGrid, perAxis);
+        ListToAxisScale(*rec, scale, axisGrid, evaluate, perAxis);
     return result;
 }
 
@@ -291,13 +293,13 @@ TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const Q
 void TGraphModel::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
 {
     his.ScaleX.Row = RowX >= 0 && !showXAxis ? RowX + HiddenAxisMarker : RowX;
-    ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis);
+    ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis, Evaluator());
     his.DrawFormat = StrGridPos->Row();
     for (size_t k = 0; k < PanelCount; ++k) {
         his.ScaleY[k].Row = RowY[k];
-        ReadAxisScaleFromGrid(his.ScaleY[k], *StrGridAxis);
+        ReadAxisScaleFromGrid(his.ScaleY[k], *StrGridAxis, Evaluator());
         his.ScaleR[k].Row = RowR[k];
-        ReadAxisScaleFromGrid(his.ScaleR[k], *StrGridAxis);
+        ReadAxisScaleFromGrid(his.ScaleR[k], *StrGridAxis, Evaluator());
     }
     TStringList on;
     TStringList off;

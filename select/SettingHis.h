@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Equation.h"
 #include "select/GraphTables.h"
 
 #include <QString>
@@ -65,8 +66,9 @@ public:
 };
 
 // The cell values of the record's row (Row modulo the hidden-axis marker) of the axis table;
-// nothing when Row is below 0. A row beyond the table reads as empty cells.
-void ReadAxisScaleFromGrid(TAxisScaleRec& rec, const TStringGridModel& axisGrid);
+// nothing when Row is below 0. A row beyond the table reads as empty cells; `evaluate` computes
+// the cells that hold an expression.
+void ReadAxisScaleFromGrid(TAxisScaleRec& rec, const TStringGridModel& axisGrid, TEvaluateEquation evaluate);
 // Writes the record's scale cells into its row; nothing for a row below 0 or beyond the table.
 void WriteAxisScaleToGrid(const TAxisScaleRec& rec, TStringGridModel& axisGrid);
 // Appends the nine scale values when the record has a row.
@@ -76,7 +78,7 @@ void AxisScaleToList(const TAxisScaleRec& rec, TStringList& list);
 // valuesPerAxis is 8 or 9 when the caller knows the list's layout; any other value lets what
 // is left of the list decide (not a multiple of nine: eight).
 void ListToAxisScale(TAxisScaleRec& rec, TStringList& list, const TStringGridModel& axisGrid,
-                     int valuesPerAxis = 0);
+                     TEvaluateEquation evaluate, int valuesPerAxis = 0);
 
 // The per-tab keys of one tab in `section`. The X row is written with the tab's own
 // hidden-axis marker, as captured when the tab was last left.
@@ -94,4 +96,5 @@ struct TSettingHisRead
 // hidden-axis marker. A History list that breaks off keeps what was read so far and gives no
 // caption.
 TSettingHisRead ReadSettingHis(TSettingHis& his, const TMemIniFile& ini, const QString& section, int n,
-                               int currentSplitRatio, const TStringGridModel& axisGrid);
+                               int currentSplitRatio, const TStringGridModel& axisGrid,
+                               TEvaluateEquation evaluate);

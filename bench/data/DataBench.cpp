@@ -68,7 +68,8 @@ std::unique_ptr<TDoubleTbl> Fill(TTableRules rules, int rows = Rows)
 void BM_FillAndRecalcMillionRows(benchmark::State& state)
 {
     TBenchSelection selection;
-    EvaluateEquation = LoadCalc();
+    const TEvaluateEquation calc = LoadCalc();
+    selection.SetEvaluator(&calc);
     for (auto _ : state) {
         auto table = Fill(selection.TableRules());
         table->Recalc(-1);
@@ -85,7 +86,8 @@ BENCHMARK(BM_FillAndRecalcMillionRows)->Unit(benchmark::kMillisecond)->Iteration
 void BM_RecalcMillionRows(benchmark::State& state)
 {
     TBenchSelection selection;
-    EvaluateEquation = LoadCalc();
+    const TEvaluateEquation calc = LoadCalc();
+    selection.SetEvaluator(&calc);
     auto table = Fill(selection.TableRules());
     for (auto _ : state) {
         table->Recalc(-1);
@@ -117,7 +119,8 @@ void BM_FillTenMillionRowsPeakMemory(benchmark::State& state)
     constexpr int Big = 10'000'000;
     TBenchSelection selection;
     selection.UserEqu[0].clear();
-    EvaluateEquation = LoadCalc();
+    const TEvaluateEquation calc = LoadCalc();
+    selection.SetEvaluator(&calc);
     for (auto _ : state) {
         auto table = Fill(selection.TableRules(), Big);
         table->Recalc(-1);

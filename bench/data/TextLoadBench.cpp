@@ -156,7 +156,7 @@ void ParseRows(benchmark::State& state, bool utf16)
         kept = 0;
         for (int i = 0; i < format.Lines->Count(); ++i)
             kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends, DefaultInvalidValueCheck,
-                                  QString());
+                                  QString(), nullptr);
         benchmark::DoNotOptimize(row);
     }
     state.counters["rows_kept"] = static_cast<double>(kept);
@@ -220,7 +220,7 @@ void BM_ReadJunkAfterFixedColumns(benchmark::State& state)
         kept = 0;
         for (int i = 0; i < format.Lines->Count(); ++i)
             kept += ParseFixedRow(format.Lines->Line(i), row, 3, starts, ends, DefaultInvalidValueCheck,
-                                  QString());
+                                  QString(), nullptr);
         benchmark::DoNotOptimize(row);
         state.PauseTiming();
         peak = std::max(peak, StatusMegabytes("VmHWM:"));

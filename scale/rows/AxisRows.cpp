@@ -93,11 +93,12 @@ bool ReadAxisRow(TDrawAxis& axis, const TWorkingAxisRow& row, const TDrawAxis* y
     const TAxisRowChoice& chosen = row.Chosen;
     TAxisRowValues v;
     v.Title = Cell(cells, TAxisRow::Title);
-    v.Factor = StrToValue(Cell(cells, TAxisRow::Factor), 1);
-    v.Offset = StrToValue(Cell(cells, TAxisRow::Offset), 0);
-    v.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(cells, TAxisRow::Max), MissingValue);
-    v.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(cells, TAxisRow::Min), MissingValue);
-    v.Pitch = chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(cells, TAxisRow::Pitch), MissingValue);
+    v.Factor = StrToValue(Cell(cells, TAxisRow::Factor), 1, row.Evaluate);
+    v.Offset = StrToValue(Cell(cells, TAxisRow::Offset), 0, row.Evaluate);
+    v.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(cells, TAxisRow::Max), MissingValue, row.Evaluate);
+    v.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(cells, TAxisRow::Min), MissingValue, row.Evaluate);
+    v.Pitch =
+        chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(cells, TAxisRow::Pitch), MissingValue, row.Evaluate);
     v.SubCount = chosen.SubCount ? *chosen.SubCount : StrToIntDef(Cell(cells, TAxisRow::SubCount), 5);
     v.Kind = StrToIntDef(Cell(cells, TAxisRow::Kind), 0);
     v.MeanCount = StrToIntDef(Cell(cells, TAxisRow::MeanCount), 0);
@@ -132,9 +133,9 @@ bool NiceAxisRange(TWorkingAxisRow& work, int intervals, bool linked, int linked
         cells.SubCount = *chosen.SubCount;
     else if (!IntegerCell(row, TAxisRow::SubCount, "sub-division", cells.SubCount, message))
         return false;
-    cells.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(row, TAxisRow::Min), 0);
-    cells.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(row, TAxisRow::Max), 0);
-    cells.Pitch = chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(row, TAxisRow::Pitch), 0);
+    cells.Min = chosen.Min ? *chosen.Min : StrToValue(Cell(row, TAxisRow::Min), 0, work.Evaluate);
+    cells.Max = chosen.Max ? *chosen.Max : StrToValue(Cell(row, TAxisRow::Max), 0, work.Evaluate);
+    cells.Pitch = chosen.Pitch ? *chosen.Pitch : StrToValue(Cell(row, TAxisRow::Pitch), 0, work.Evaluate);
 
     TNiceRangeRequest request;
     request.Intervals = intervals;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Equation.h"
 #include "scale/AxisRecord.h"
 
 #include "platform/rtl/StringList.h"
@@ -11,7 +12,9 @@
 // The scale operations on the cell texts of one axis-table row (a list of its cells, cell 0
 // first; cells beyond the list read as empty). Numbers are read with the program's cell
 // conversion StrToValue, so dates and times are allowed; chosen numbers are written with the
-// default float-to-text conversion, counts as decimal digits.
+// default float-to-text conversion, counts as decimal digits. A cell that holds an expression
+// is computed by the evaluator of the working row (TWorkingAxisRow::Evaluate); the forms that
+// take a bare list of cells have none, and such a cell reads as its fallback there.
 
 // Loads an axis record from a row (title cell 2; factor 3, fallback 1; offset 4, fallback 0;
 // maximum 6, minimum 7, pitch 8, each with fallback MissingValue; sub-divisions 9, fallback 5;
@@ -52,6 +55,8 @@ struct TWorkingAxisRow
 {
     TStringList Cells;
     TAxisRowChoice Chosen;
+    // The evaluator of the document the row belongs to; null: no cell has an expression's value.
+    TEvaluateEquation Evaluate = nullptr;
 };
 
 // The text a cell of the working row has once the choices are written: a chosen number's text

@@ -238,9 +238,9 @@ TEST_F(ProgramRun, EveryCommandDoesSomething)
                 }};
         };
         const auto editor = [](int page, const QString& title) {
-            return TCommandEffect{nullptr, [page, title](TFormMain&) {
+            return TCommandEffect{nullptr, [page, title](TFormMain& m) {
                                       ExpectOneDialog(QString());
-                                      TEditDlg& dialog = EditDlg();
+                                      TEditDlg& dialog = m.EditServices.Editor();
                                       EXPECT_EQ(dialog.ActivePage(), page);
                                       EXPECT_EQ(page == epAxis ? dialog.JvComboEditTitle->text()
                                                                : dialog.EditTitle1->text(),

@@ -100,8 +100,8 @@ TEST_F(ProgramRun, ATypedEquationIsDrawnByReDrawAndKeptBySave)
         EXPECT_DOUBLE_EQ(user.Computed(0), 7.8 * 1.8 + 32);
         EXPECT_DOUBLE_EQ(user.Computed(1), 6.2 * 1.8 + 32);
         // Panel 2's axis ranges over the Fahrenheit values, not over 25 rows.
-        EXPECT_GE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Min, 0), 0), 40.0);
-        EXPECT_LE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Max, 0), 0), 80.0);
+        EXPECT_GE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Min, 0), 0, nullptr), 40.0);
+        EXPECT_LE(StrToValue(user.Model.StrGridAxis->Cells(TAxisRow::Max, 0), 0, nullptr), 80.0);
 
         ASSERT_TRUE(main.Actions.ActionSaveKVX->isEnabled());
         main.Actions.ActionSaveKVX->trigger();
@@ -173,7 +173,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
             QString shownMax;
             DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
             QTimer::singleShot(0, &main, [&] {
-                TEditDlg& dialog = EditDlg();
+                TEditDlg& dialog = main.EditServices.Editor();
                 QApplication::setActiveWindow(&dialog);
                 dialog.MaskEditMax->setFocus();
                 dialog.MaskEditMax->selectAll();
@@ -202,7 +202,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
         int movedTo = -1;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             dialog.MaskEditPitch->setFocus();
             dialog.MaskEditPitch->selectAll();
             QTest::keyClicks(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
@@ -212,7 +212,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
         });
         item->trigger();
         EXPECT_EQ(movedTo, row + 1);
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1, nullptr), 0.5);
     });
 }
 
@@ -242,8 +242,8 @@ TEST_F(ProgramRun, EveryFontButtonOffersTheFontAsItIs)
         ASSERT_NE(select, nullptr);
 
         // Opens the dialog of a button as the user does; the button is pressed in it.
-        const auto inEditor = [](QToolButton* TEditDlg::*button) {
-            return [button] { (EditDlg().*button)->click(); };
+        const auto inEditor = [&main](QToolButton* TEditDlg::*button) {
+            return [&main, button] { (main.EditServices.Editor().*button)->click(); };
         };
         const struct
         {
@@ -355,7 +355,7 @@ TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
         } seen;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             QApplication::setActiveWindow(&dialog);
             seen.beforeShown = dialog.ActionBeforeItem->isVisible() && dialog.ToolButtonFwd->isVisible();
             seen.nextShown = dialog.ActionNextItem->isVisible() && dialog.ToolButtonNext->isVisible();
@@ -378,7 +378,7 @@ TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
         bool stepsShown = true;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             stepsShown = dialog.ActionBeforeItem->isVisible() || dialog.ActionNextItem->isVisible();
             dialog.OKBtn->click();
         });
@@ -389,7 +389,7 @@ TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
         stepsShown = false;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             stepsShown = dialog.ActionBeforeItem->isVisible() && dialog.ActionNextItem->isVisible();
             dialog.reject();
         });
@@ -433,7 +433,7 @@ TEST_F(ProgramRun, WalkingTheBlockRowsRepaintsTheirTreeNodes)
         } paints;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             QApplication::processEvents();
             select->TreeView1->viewport()->installEventFilter(&paints);
             dialog.ActionNextItem->trigger();

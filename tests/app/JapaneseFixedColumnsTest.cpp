@@ -33,7 +33,7 @@ TEST(JapaneseFixedColumns, OpenedInEveryLocaleTheyReadWhereTheyStand)
         SetAnsiCodePageOverride(codePage);
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrOk); // the format dialog
-        auto form = std::make_unique<TFormMain>(program.Settings.get());
+        auto form = program.NewForm();
         form->CommandLine = {path};
         form->FormShow();
         TGraphModel& model = form->Project.Model();

@@ -26,7 +26,7 @@ namespace kvtest {
 // What a test of the program's windows runs in, for the life of the object: the application
 // object, the Western ANSI code page (texts and files read alike on every machine), dialog and
 // file-chooser seams with nothing queued or logged, and the settings file in the test's own
-// folder. Afterwards the settings object and the equation library are gone, the seams are
+// folder. Afterwards the settings object is gone, the seams are
 // empty, the code page is the locale's again and the current folder is what it was, wherever
 // the program moved it.
 class ProgramEnvironment
@@ -42,7 +42,6 @@ public:
     }
     ~ProgramEnvironment()
     {
-        EvaluateEquation = nullptr;
         Settings.reset();
         QDir::setCurrent(m_startFolder);
         DialogSeam::Reset();
@@ -61,8 +60,18 @@ public:
     {
         Settings->WriteString(QStringLiteral("Kurvex"), QStringLiteral("Version"), GetVersionInfoText());
     }
-    // The equation library of the built program, as the start loads it; unloaded afterwards.
-    void LoadEquations() const { EvaluateEquation = LoadEquationLibrary(); }
+    // The equation library of the built program, bound as the start binds it; the windows of
+    // NewForm compute through it.
+    void LoadEquations() { Evaluate = LoadEquationLibrary(); }
+    TEvaluateEquation Evaluate = nullptr;
+    // A main window on these settings whose project computes through Evaluate, as the program
+    // hands its project the start's binding.
+    std::unique_ptr<TFormMain> NewForm() const
+    {
+        auto form = std::make_unique<TFormMain>(Settings.get());
+        form->Project.SetEvaluator(&Evaluate);
+        return form;
+    }
 
 private:
     QString m_startFolder;
@@ -85,7 +94,7 @@ class MainWithModel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Model = &Form->Project.Model();
         Form->CommandLine.clear();
         Form->Tabs.KeyModifiers = [this] { return Keys; };
@@ -133,7 +142,7 @@ protected:
     void TearDown() override { Stop(); }
     void Start(const QString& project)
     {
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Models = std::make_unique<ProgramModels>(*Form);
         JoinLegendModel(*Form);
         Form->CommandLine = QStringList{project};

@@ -46,7 +46,7 @@ protected:
     {
         Models.reset();
         Form.reset();
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine = args;
         Form->FormShow();

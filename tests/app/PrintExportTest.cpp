@@ -154,7 +154,7 @@ protected:
             QFile::copy(samples + u'/' + QString::fromLatin1(name),
                         Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name)));
         Program.LoadEquations();
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("samples/sample.kvx"))};
         Form->FormShow();
@@ -220,7 +220,7 @@ TEST_F(PrintExport, SampleIsDrawn)
         << Form->Actions.ActionDraw->isEnabled() << " files " << Form->Project.File.DataFiles.Count()
         << " rows " << Form->BlockRowCount() << " title " << Form->windowTitle().toStdString() << " shown "
         << DialogSeam::Shown().size() << " status " << Form->StatusPanels[0]->text().toStdString() << " eq "
-        << (EvaluateEquation != nullptr);
+        << (Program.Evaluate != nullptr);
     EXPECT_GT(Form->Image1->width(), 100);
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/FormatFileDlg.h"
 #include "dialogs/SelectWindow.h"
 #include "platform/ui/GridModel.h"
+#include "scale/AxisRecord.h"
 #include "select/Select.h"
 
 #include <QCheckBox>
@@ -43,12 +44,12 @@ struct TEditorSeen
     QString Title;
 };
 
-TEditorSeen EditorAfter(int shownBefore)
+TEditorSeen EditorAfter(TFormMain& main, int shownBefore)
 {
     TEditorSeen seen;
     if (static_cast<int>(DialogSeam::Shown().size()) != shownBefore + 1)
         return seen;
-    TEditDlg& dialog = EditDlg();
+    TEditDlg& dialog = main.EditServices.Editor();
     seen.Page = dialog.ActivePage();
     seen.Title = seen.Page == epAxis ? dialog.JvComboEditTitle->text() : dialog.EditTitle1->text();
     return seen;
@@ -87,7 +88,7 @@ TEST_F(ProgramRun, GraphMenuOpensTheEditorOnTheAxisOrLayout)
             const int before = static_cast<int>(DialogSeam::Shown().size());
             DialogSeam::PushAnswer(mrCancel);
             item->trigger();
-            const TEditorSeen seen = EditorAfter(before);
+            const TEditorSeen seen = EditorAfter(main, before);
             EXPECT_EQ(seen.Page, c.Page);
             EXPECT_EQ(seen.Title, c.Title);
             EXPECT_EQ(SelectWindow->PageControl1->currentIndex(), c.Page);
@@ -122,7 +123,7 @@ TEST_F(ProgramRun, AxisEditorFallsBackToTheLowerAxesOfItsKind)
                 EXPECT_EQ(static_cast<int>(DialogSeam::Shown().size()), before);
                 DialogSeam::Reset();
             } else {
-                EXPECT_EQ(EditorAfter(before).Title, title);
+                EXPECT_EQ(EditorAfter(main, before).Title, title);
             }
         }
     });
@@ -147,7 +148,7 @@ TEST_F(ProgramRun, DoubleClickOnAnAxisOpensItsEditor)
             QTest::mouseClick(main.Image1, Qt::LeftButton, {}, at);
             QTest::mouseDClick(main.Image1, Qt::LeftButton, {}, at);
             QTest::mouseRelease(main.Image1, Qt::LeftButton, {}, at);
-            const TEditorSeen seen = EditorAfter(before);
+            const TEditorSeen seen = EditorAfter(main, before);
             EXPECT_EQ(seen.Page, epAxis);
             EXPECT_EQ(seen.Title, title);
         }
@@ -299,7 +300,7 @@ TEST_F(ProgramRun, HelpOffersOnlyWhatItCanOpen)
 
         DialogSeam::PushAnswer(mrCancel);
         main.Graph.KEditAxisClick(0);
-        EXPECT_TRUE(EditDlg().HelpBtn->isHidden());
+        EXPECT_TRUE(main.EditServices.Editor().HelpBtn->isHidden());
         EXPECT_TRUE(main.FormatFileDlg->HelpBtn->isHidden());
     });
 }
@@ -378,6 +379,54 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
         }
         DialogSeam::Reset();
     }
+}
+
+// The equation library the start binds is what the program's document computes with: the
+// project's model, a data file read into it, and the Y1 limit typed into the parameter editor
+// opened from the menu, which the drawing then maps.
+TEST_F(ProgramRun, TheStartsEquationLibraryComputesTheDocumentsExpressions)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const TEvaluateEquation evaluate = model.Evaluator();
+        ASSERT_NE(evaluate, nullptr);
+        EXPECT_EQ(evaluate(u"2^10", 0), 1024);
+        EXPECT_EQ(main.EditServices.Evaluator(), evaluate);
+
+        // Y1's maximum typed as an expression, OK pressed in the editor as shown.
+        QAction* item =
+            kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                              QStringLiteral("Y&1 Axis")});
+        ASSERT_NE(item, nullptr);
+        const int row = model.RowY[0];
+        ASSERT_GE(row, TAxisRow::EquationRows);
+        DialogSeam::Reset();
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal});
+        QTimer::singleShot(0, &main, [&] {
+            TEditDlg& dialog = main.EditServices.Editor();
+            QApplication::setActiveWindow(&dialog);
+            dialog.MaskEditMax->setFocus();
+            dialog.MaskEditMax->selectAll();
+            QTest::keyClicks(dialog.MaskEditMax, QStringLiteral("2^10"));
+            dialog.OKBtn->click();
+        });
+        item->trigger();
+        EXPECT_TRUE(DialogSeam::ShownTexts().filter(QStringLiteral("not a number")).isEmpty());
+        EXPECT_EQ(model.StrGridAxis->Cells(TAxisRow::Max, row), QStringLiteral("2^10"));
+        main.Actions.ActionDraw->trigger();
+        EXPECT_EQ(AxisMax(main.View.Axes.AxisY[0]), 1024);
+
+        // A data file whose cells hold expressions.
+        DialogSeam::Reset();
+        DialogSeam::PushAnswers({mrNo, mrOk});
+        ASSERT_TRUE(
+            main.Project.OpenData(Dir.Write(QStringLiteral("calc.csv"), "t,v\r\n1,2^10\r\n2,sqrt(9)\r\n")));
+        const TDoubleTbl* table = model.BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->GetRowCount(), 2);
+        EXPECT_EQ(table->GetValue(0, TDoubleTbl::CalcColumns + 1), 1024);
+        EXPECT_EQ(table->GetValue(1, TDoubleTbl::CalcColumns + 1), 3);
+    });
 }
 
 // The fit-result window shows its "Clear at every drawing" switch at its first width.

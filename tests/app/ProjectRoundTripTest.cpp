@@ -62,25 +62,24 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
-        EvaluateEquation = kvtest::LoadEquationLibrary();
+        Evaluate = kvtest::LoadEquationLibrary();
         const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
         for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
             ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }
-    void TearDown() override
-    {
-        EvaluateEquation = nullptr;
-        QDir::setCurrent(m_startFolder);
-    }
+    void TearDown() override { QDir::setCurrent(m_startFolder); }
     // A project opened as the program opens one, its last data files read.
     std::unique_ptr<TProject> Open(const QString& name)
     {
         auto project = std::make_unique<TProject>();
+        project->SetEvaluator(&Evaluate);
         EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
         return project;
     }
 
     kvtest::TempDir Dir;
+    // The equation library every project opened here computes with.
+    TEvaluateEquation Evaluate = nullptr;
 
 private:
     QString m_startFolder = QDir::currentPath();
@@ -93,7 +92,7 @@ class ProjectRoundTrip : public HeadlessProjects,
 
 TEST_P(ProjectRoundTrip, ASavedProjectReopensToTheSameDrawing)
 {
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(Evaluate, nullptr);
     const QString project = QString::fromLatin1(GetParam().first);
     const QString saved = QStringLiteral("saved.kvx");
 
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, ProjectRoundTrip,
 // data read for one lands in its own model only.
 TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
 {
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(Evaluate, nullptr);
     const std::unique_ptr<TProject> weather = Open(QStringLiteral("sample.kvx"));
     const std::unique_ptr<TProject> sensors = Open(QStringLiteral("sensors.kvx"));
     ASSERT_NE(&weather->Model(), &sensors->Model());
@@ -158,7 +157,7 @@ TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
 // other: a drawing keeps everything it changes in its own pass.
 TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
 {
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(Evaluate, nullptr);
     const std::array<QString, 2> names{QStringLiteral("sample.kvx"), QStringLiteral("sensors.kvx")};
     std::array<QString, 2> apart;
     for (int i = 0; i < 2; ++i) {
@@ -197,7 +196,7 @@ TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
 // option), never those of the project opened last or of none.
 TEST_F(HeadlessProjects, EachProjectsTablesReadItsOwnLimitAndEquations)
 {
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(Evaluate, nullptr);
     QFile sample(Dir.File(QStringLiteral("sensors.kvx")));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     QByteArray text = sample.readAll();

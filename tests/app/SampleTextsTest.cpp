@@ -41,7 +41,7 @@ TEST_P(SampleTexts, NoTextOfThePageWipesOutAnotherOrTheFrame)
     ASSERT_FALSE(kvtest::CopySamples(dir).isEmpty());
     kvtest::ProgramEnvironment program{dir};
     program.LoadEquations();
-    auto form = std::make_unique<TFormMain>(program.Settings.get());
+    auto form = program.NewForm();
     kvtest::ProgramModels models(*form);
     form->CommandLine = QStringList{dir.File(project)};
     form->FormShow();
@@ -113,7 +113,7 @@ TEST(SampleTextsEpoch, XLabelsOfEpochMicrosecondsStayReadable)
 
     kvtest::ProgramEnvironment program{dir};
     program.LoadEquations();
-    auto form = std::make_unique<TFormMain>(program.Settings.get());
+    auto form = program.NewForm();
     kvtest::ProgramModels models(*form);
     form->CommandLine = QStringList{dir.File(QStringLiteral("sample.kvx"))};
     form->FormShow();

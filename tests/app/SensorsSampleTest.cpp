@@ -33,7 +33,7 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.LoadEquations();
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Model = &Form->Project.Model();
         Legend = &Form->Project.Annotations();
         Form->CommandLine = QStringList{Dir.File(QStringLiteral("sensors.kvx"))};

@@ -72,11 +72,7 @@ protected:
         kvtest::EnsureApp();
         DialogSeam::Reset();
     }
-    void TearDown() override
-    {
-        EvaluateEquation = nullptr;
-        DialogSeam::Reset();
-    }
+    void TearDown() override { DialogSeam::Reset(); }
 };
 
 TEST_F(StartUp, MissingLibraryShowsItsMessageAndEndsWithTwo)
@@ -98,7 +94,7 @@ TEST_F(StartUp, MissingLibraryShowsItsMessageAndEndsWithTwo)
     EXPECT_TRUE(shown.Scripted);
     EXPECT_EQ(DialogSeam::PendingAnswers(), 0);
     EXPECT_EQ(loader.LoadedPath, emptyFolder.File(QStringLiteral("libZantor.so")));
-    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.Evaluate, nullptr);
     EXPECT_EQ(start.EquationLibrary, nullptr);
 }
 
@@ -118,7 +114,7 @@ TEST_F(StartUp, LibraryWithoutTheFunctionIsFreedAndNamedNotCorrect)
               QStringList{QStringLiteral("Kurvex can't start process!!\n'libZantor.so' is not correct.\nGet new version.")});
     const std::vector<std::string> expected = {"load", "symbol ZantorCalcW", "free, messages so far 0"};
     EXPECT_EQ(loader.Calls, expected);
-    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.Evaluate, nullptr);
 }
 
 // A real library file that is something else (it loads, but has no such export).
@@ -148,12 +144,12 @@ TEST_F(StartUp, LibraryInTheProgramFolderIsBoundUntilReleased)
     ASSERT_EQ(RunStartUp(start), ContinueStart);
     EXPECT_TRUE(DialogSeam::Shown().empty());
     EXPECT_TRUE(QDir::isAbsolutePath(loader.LoadedPath));
-    ASSERT_NE(EvaluateEquation, nullptr);
-    EXPECT_EQ(EvaluateEquation(u"2^10", 0), 1024);
+    ASSERT_NE(start.Evaluate, nullptr);
+    EXPECT_EQ(start.Evaluate(u"2^10", 0), 1024);
     EXPECT_NE(start.EquationLibrary, nullptr);
 
     ReleaseEquationLibrary(start);
-    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.Evaluate, nullptr);
     EXPECT_EQ(start.EquationLibrary, nullptr);
     EXPECT_EQ(loader.Calls.back(), "free, messages so far 0");
 }
@@ -185,7 +181,7 @@ TEST_F(StartUp, TooOldSystemEndsWithNinetyNineBeforeTheSettingsFile)
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Kurvex not supported on ")));
     EXPECT_TRUE(errors[0].endsWith(u'.'));
     EXPECT_EQ(start.Settings, nullptr);
-    EXPECT_EQ(EvaluateEquation, nullptr);
+    EXPECT_EQ(start.Evaluate, nullptr);
 }
 
 // The update check runs only when the settings ask for it; when it started an update the

@@ -1,6 +1,11 @@
 #include "app/FitResult.h"
 #include "app/Main.h"
 #include "app/ToolWindows.h"
+#include "common/MessageDlg.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/EditWidgets.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
 #include "common/IniPlacement.h"
 #include "controls/ResizeDockSite.h"
 #include "platform/rtl/IniFile.h"
@@ -12,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -163,6 +171,58 @@ TEST_F(ToolWindowRuns, CommandsReachTheToolWindowsOnlyWhileTheirOwnerLives)
             << child->objectName().toStdString();
     Settle();
     ASSERT_TRUE(main.FormCloseQuery());
+}
+
+// Two main windows each have their own parameter editor, made on their own document: the
+// editor their selection window opens writes that window's tables only, and stays that
+// window's from one opening to the next.
+TEST(ParameterEditor, EachWindowEditsItsOwnDocument)
+{
+    kvtest::TempDir dir;
+    const kvtest::ProgramEnvironment program(dir);
+    TFormMain first(program.Settings.get());
+    TFormMain second(program.Settings.get());
+    first.CommandLine.clear();
+    second.CommandLine.clear();
+    TToolWindows firstTools(first);
+    TToolWindows secondTools(second);
+    EXPECT_NE(&first.EditServices.Editor(), &second.EditServices.Editor());
+    EXPECT_EQ(&first.EditServices.Editor().Services(), &first.EditServices);
+
+    // The title of the current axis row typed in the editor shown, and OK pressed.
+    const auto retitle = [](TFormMain& main, TToolWindows& tools, const QString& title) {
+        DialogSeam::Reset();
+        DialogSeam::PushAnswers({DialogSeam::ShowForReal});
+        QTimer::singleShot(0, &main, [&main, title] {
+            TEditDlg& dialog = main.EditServices.Editor();
+            EXPECT_TRUE(dialog.RowLoaded()) << dialog.LoadError().toStdString();
+            dialog.JvComboEditTitle->setText(title);
+            dialog.OKBtn->click();
+            // Never left open, whatever went wrong.
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        bool asDefault = false;
+        return tools.Select.EditRow(epAxis, asDefault);
+    };
+    TStringGridModel& firstAxes = *first.Project.Model().StrGridAxis;
+    TStringGridModel& secondAxes = *second.Project.Model().StrGridAxis;
+    firstAxes.SetRow(0);
+    secondAxes.SetRow(0);
+    const QString secondBefore = secondAxes.Cells(TAxisRow::Title, 0);
+    const TEditDlg* firstEditor = &first.EditServices.Editor();
+
+    ASSERT_TRUE(retitle(first, firstTools, QStringLiteral("first's")));
+    EXPECT_EQ(firstAxes.Cells(TAxisRow::Title, 0), QStringLiteral("first's"));
+    EXPECT_EQ(secondAxes.Cells(TAxisRow::Title, 0), secondBefore);
+    EXPECT_TRUE(first.Project.Modified());
+    EXPECT_FALSE(second.Project.Modified());
+
+    ASSERT_TRUE(retitle(second, secondTools, QStringLiteral("second's")));
+    EXPECT_EQ(secondAxes.Cells(TAxisRow::Title, 0), QStringLiteral("second's"));
+    EXPECT_EQ(firstAxes.Cells(TAxisRow::Title, 0), QStringLiteral("first's"));
+    EXPECT_EQ(&first.EditServices.Editor(), firstEditor);
+    DialogSeam::Reset();
 }
 
 } // namespace

@@ -102,7 +102,7 @@ TEST_F(ProgramRun, AnAddedAnnotationIsUsableAtOnceOnItsPage)
             DialogSeam::PushAnswer(mrCancel);
             DoubleClickRow(grid, 1);
             ASSERT_EQ(DialogSeam::Shown().size(), shown + 1) << "the double click opened no editor";
-            EXPECT_EQ(EditDlg().ActivePage(), c.EditorPage);
+            EXPECT_EQ(main.EditServices.Editor().ActivePage(), c.EditorPage);
         }
     });
 }
@@ -199,7 +199,7 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         QString typedPitch, typedMax;
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             type(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
             type(dialog.MaskEditMax, QStringLiteral("3/3/2026 00:00:00"));
             typedPitch = dialog.MaskEditPitch->text();
@@ -213,9 +213,9 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         EXPECT_EQ(typedMax, QStringLiteral("3/3/2026 00:00:00"));
         EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("12:00:00"));
         EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("3/3/2026 00:00:00"));
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1), 0.5);
-        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1),
-                         StrToValue(QStringLiteral("2026-03-03"), -2));
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1, nullptr), 0.5);
+        EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1, nullptr),
+                         StrToValue(QStringLiteral("2026-03-03"), -2, nullptr));
         EXPECT_TRUE(DialogSeam::ShownTexts().join(QString()).isEmpty()) << "a message came";
 
         // Not a value: refused, the editor stays open and the row keeps what it had.
@@ -223,7 +223,7 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         bool stayedOpen = false;
         DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
         QTimer::singleShot(0, &main, [&] {
-            TEditDlg& dialog = EditDlg();
+            TEditDlg& dialog = main.EditServices.Editor();
             type(dialog.MaskEditMin, QStringLiteral("3/3/    :  :  /202"));
             dialog.OKBtn->click();
             stayedOpen = dialog.isVisible();

@@ -76,24 +76,26 @@ protected:
     {
         kvtest::EnsureApp();
         ASSERT_TRUE(QApplication::topLevelWidgets().isEmpty());
-        EvaluateEquation = kvtest::LoadEquationLibrary();
+        Evaluate = kvtest::LoadEquationLibrary();
         const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
         for (const char* name : {"sample.kvx", "weather.csv"})
             ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }
     void TearDown() override
     {
-        EvaluateEquation = nullptr;
         QDir::setCurrent(m_startFolder);
     }
     std::unique_ptr<TProject> Open(const QString& name)
     {
         auto project = std::make_unique<TProject>();
+        // Computes through the library as the program's start binds it.
+        project->SetEvaluator(&Evaluate);
         EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
         return project;
     }
 
     kvtest::TempDir Dir;
+    TEvaluateEquation Evaluate = nullptr;
 
 private:
     QString m_startFolder = QDir::currentPath();
@@ -101,7 +103,7 @@ private:
 
 TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
 {
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(Evaluate, nullptr);
     const std::unique_ptr<TProject> project = Open(QStringLiteral("sample.kvx"));
     TGraphModel& m = project->Model();
     TAnnotations& notes = project->Annotations();

@@ -51,7 +51,7 @@ protected:
         DialogSeam::PushAnswer(mrOk);
         Models.reset();
         Form.reset();
-        Form = std::make_unique<TFormMain>(Program.Settings.get());
+        Form = Program.NewForm();
         Models = std::make_unique<kvtest::ProgramModels>(*Form);
         Form->CommandLine = {project ? dir.File(QStringLiteral("sample.kvx")) : weather};
         Form->FormShow();

@@ -33,8 +33,10 @@ void ExpectValues(const std::vector<TValueCase>& cases)
     for (const TValueCase& c : cases) {
         SCOPED_TRACE(c.Text);
         const double tolerance = std::abs(c.Expected) * 1e-12 + 1e-12;
-        EXPECT_NEAR(StrToValue(QString::fromUtf8(c.Text), Fallback), c.Expected, tolerance);
-        EXPECT_NEAR(StrToValue(QLatin1StringView(c.Text), Fallback), c.Expected, tolerance);
+        EXPECT_NEAR(StrToValue(QString::fromUtf8(c.Text), Fallback, kvtest::LoadEquationLibrary()),
+                    c.Expected, tolerance);
+        EXPECT_NEAR(StrToValue(QLatin1StringView(c.Text), Fallback, kvtest::LoadEquationLibrary()),
+                    c.Expected, tolerance);
     }
 }
 
@@ -83,8 +85,8 @@ TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
             text.prepend(QString(std::max(0, length - int(text.size())), u'0'));
             const QString byHand = text + QString(3 - digits, u'0');
             SCOPED_TRACE(text.toStdString());
-            const double value = StrToValue(QStringView(text), Fallback);
-            const double padded = StrToValue(QStringView(byHand), Fallback);
+            const double value = StrToValue(QStringView(text), Fallback, kvtest::LoadEquationLibrary());
+            const double padded = StrToValue(QStringView(byHand), Fallback, kvtest::LoadEquationLibrary());
             EXPECT_EQ(value, padded);
         }
     }
@@ -93,7 +95,7 @@ TEST(StrToValue, ShortFractionsArePaddedAtEveryLength)
 TEST(StrToValue, DatesNumbersAndExpressions)
 {
     kvtest::TDataFakesScope services;
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(services.Evaluate, nullptr);
     TScopedFormatSettings settings(InvariantFormatSettings());
     ExpectValues({
         {"1/2/2024", EncodeDate(2024, 1, 2)},
@@ -111,12 +113,13 @@ TEST(StrToValue, DatesNumbersAndExpressions)
         {"abc", Fallback},
         {"1,5", Fallback},
     });
-    EXPECT_EQ(StrToValue(QString(), MissingValue), MissingValue);
+    EXPECT_EQ(StrToValue(QString(), MissingValue, kvtest::LoadEquationLibrary()), MissingValue);
 
     // A very long cell is no equation: the library is not asked.
     const QString sum = QStringLiteral("1+").repeated(2000) + QStringLiteral("1");
-    EXPECT_EQ(StrToValue(sum, Fallback), 2001.0);
-    EXPECT_EQ(StrToValue(sum + QStringLiteral("+1").repeated(100), Fallback), Fallback);
+    EXPECT_EQ(StrToValue(sum, Fallback, kvtest::LoadEquationLibrary()), 2001.0);
+    EXPECT_EQ(StrToValue(sum + QStringLiteral("+1").repeated(100), Fallback, kvtest::LoadEquationLibrary()),
+              Fallback);
 }
 
 TEST(StrToValue, FollowsTheLocaleOfTheUser)
@@ -215,7 +218,8 @@ TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
 {
     kvtest::TDataFakesScope services;
     TScopedFormatSettings settings(InvariantFormatSettings());
-    const double base = StrToValue(QStringLiteral("2026-12-13T10:00:00"), Fallback);
+    const double base =
+        StrToValue(QStringLiteral("2026-12-13T10:00:00"), Fallback, kvtest::LoadEquationLibrary());
     ASSERT_NE(base, Fallback);
     const struct
     {
@@ -228,7 +232,7 @@ TEST(StrToValue, IsoTimesKeepTheirMicroseconds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        const double value = StrToValue(QString::fromLatin1(c.Text), Fallback);
+        const double value = StrToValue(QString::fromLatin1(c.Text), Fallback, kvtest::LoadEquationLibrary());
         EXPECT_NEAR((value - base) * SecsPerDay * 1e6, c.Microseconds, 1.0);
     }
 }
@@ -294,24 +298,87 @@ TEST(StrToValue, TimeFractionsAndDesignatorsInEveryLocale)
         for (const char* fraction : {"", ".5", ",5", ".1234", ".123456"}) {
             SCOPED_TRACE(fraction);
             const QString time = QStringLiteral("13:30:45") + QLatin1String(fraction);
-            const double alone = StrToValue(time, Fallback);
-            const double dated = StrToValue(QStringLiteral("2024-03-15 ") + time, Fallback);
+            const double alone = StrToValue(time, Fallback, kvtest::LoadEquationLibrary());
+            const double dated =
+                StrToValue(QStringLiteral("2024-03-15 ") + time, Fallback, kvtest::LoadEquationLibrary());
             EXPECT_NEAR((dated - day - alone) * SecsPerDay, 0.0, 1e-6);
         }
     }
     // Before 30 December 1899 the time of day counts back from the date, the fraction with it.
     TScopedFormatSettings settings(Settings("ja_JP"));
     const double dayBefore = EncodeDate(1899, 12, 29);
-    EXPECT_NEAR(StrToValue(QStringLiteral("1899/12/29 06:00:00.0001"), Fallback),
-                dayBefore - EncodeTime(6, 0, 0, 0) - 100 * micro, 1e-12);
+    EXPECT_NEAR(
+        StrToValue(QStringLiteral("1899/12/29 06:00:00.0001"), Fallback, kvtest::LoadEquationLibrary()),
+        dayBefore - EncodeTime(6, 0, 0, 0) - 100 * micro, 1e-12);
 }
 
 TEST(StrToValue, WithoutTheEquationLibraryGivesTheFallback)
 {
-    ASSERT_EQ(EvaluateEquation, nullptr);
     TScopedFormatSettings settings(InvariantFormatSettings());
-    EXPECT_EQ(StrToValue(QStringLiteral("2*3"), Fallback), Fallback);
-    EXPECT_EQ(StrToValue(QStringLiteral("4"), Fallback), 4.0);
+    EXPECT_EQ(StrToValue(QStringLiteral("2*3"), Fallback, nullptr), Fallback);
+    EXPECT_EQ(StrToValue(QStringLiteral("4"), Fallback, nullptr), 4.0);
+}
+
+namespace {
+
+// An evaluator of a test's own: every text it is asked, and always 42.
+std::vector<std::u16string> g_asked;
+double AnswersFortyTwo(const char16_t* text, double)
+{
+    g_asked.emplace_back(text);
+    return 42;
+}
+
+} // namespace
+
+// An expression is computed by the evaluator the caller hands in, and by no other; numbers,
+// dates and times never reach it. The row decoders hand theirs on to every cell.
+TEST(StrToValue, ExpressionsGoToTheEvaluatorHandedIn)
+{
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const struct
+    {
+        const char* Text;
+        double Expected;
+        bool Asked;
+    } cases[] = {
+        {"2*3", 42, true},
+        {"sqrt(16)", 42, true},
+        {"1/2/3/4", 42, true},
+        {"1.5", 1.5, false},
+        {" -2.5e3 ", -2500, false},
+        {"1/2/2024", EncodeDate(2024, 1, 2), false},
+        {"2024-03-15", EncodeDate(2024, 3, 15), false},
+        {"12:34", EncodeTime(12, 34, 0, 0), false},
+        {"25:00", Fallback, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        g_asked.clear();
+        EXPECT_EQ(StrToValue(QString::fromLatin1(c.Text), Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(StrToValue(QLatin1StringView(c.Text), Fallback, AnswersFortyTwo), c.Expected);
+        EXPECT_EQ(g_asked.size(), c.Asked ? 2u : 0u);
+        if (c.Asked) {
+            EXPECT_TRUE(g_asked[0] == QString::fromLatin1(c.Text).toStdU16String());
+        }
+    }
+
+    const int picks[2] = {0, 1};
+    double row[2] = {0, 0};
+    TStringList cells;
+    cells.SetCommaText(QStringLiteral("2*3,7"));
+    EXPECT_TRUE(ParseCellRow(cells, row, 2, picks, DefaultInvalidValueCheck, AnswersFortyTwo));
+    EXPECT_EQ(row[0], 42);
+    EXPECT_EQ(row[1], 7);
+    const int starts[2] = {0, 4};
+    const int ends[2] = {2, 4};
+    EXPECT_TRUE(ParseFixedRow(QLatin1StringView("2*3 7"), row, 2, starts, ends, DefaultInvalidValueCheck,
+                              QString(), AnswersFortyTwo));
+    EXPECT_EQ(row[0], 42);
+    EXPECT_EQ(row[1], 7);
+    EXPECT_FALSE(ParseFixedRow(QLatin1StringView("2*3 7"), row, 2, starts, ends, DefaultInvalidValueCheck,
+                               QString(), nullptr));
+    EXPECT_EQ(row[0], MissingValue);
 }
 
 TEST(RowDecoders, PickColumns)
@@ -374,7 +441,7 @@ TEST(RowDecoders, ParseCellRow)
     for (const auto& c : cases) {
         std::vector<double> target(c.Picks.size(), -1.0);
         EXPECT_EQ(ParseCellRow(cells, target.data(), static_cast<int>(target.size()), c.Picks.data(),
-                               DefaultInvalidValueCheck),
+                               DefaultInvalidValueCheck, kvtest::LoadEquationLibrary()),
                   c.Valid);
         EXPECT_EQ(target, c.Target);
     }
@@ -408,38 +475,40 @@ TEST(RowDecoders, ParseFixedRow)
         SCOPED_TRACE(c.What);
         std::vector<double> target(3, -1.0);
         EXPECT_EQ(ParseFixedRow(QString::fromLatin1(c.Line), target.data(), 3, starts, ends, limit,
-                                format.SkipChar),
+                                format.SkipChar, kvtest::LoadEquationLibrary()),
                   c.Valid);
         EXPECT_EQ(target, c.Target);
         std::vector<double> fromBytes(3, -1.0);
         EXPECT_EQ(ParseFixedRow(QLatin1StringView(c.Line), fromBytes.data(), 3, starts, ends, limit,
-                                format.SkipChar),
+                                format.SkipChar, kvtest::LoadEquationLibrary()),
                   c.Valid);
         EXPECT_EQ(fromBytes, c.Target);
     }
 
     // Positions count characters, so a line with Japanese text cuts the same fields.
     std::vector<double> wide(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends, limit, format.SkipChar));
+    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends, limit, format.SkipChar,
+                              kvtest::LoadEquationLibrary()));
     EXPECT_EQ(wide, (std::vector<double>{MissingValue, 2.0, 30.0}));
     std::vector<double> utf8(3, -1.0);
     EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends, limit,
-                              format.SkipChar));
+                              format.SkipChar, kvtest::LoadEquationLibrary()));
     EXPECT_EQ(utf8, wide);
 
     // Empty and comment lines leave the target as it was.
     for (const char* line : {"", "#1.5 2.0 3.0", ";1.5 2.0 3.0"}) {
         SCOPED_TRACE(line);
         std::vector<double> target(3, -1.0);
-        EXPECT_FALSE(
-            ParseFixedRow(QString::fromLatin1(line), target.data(), 3, starts, ends, limit, format.SkipChar));
+        EXPECT_FALSE(ParseFixedRow(QString::fromLatin1(line), target.data(), 3, starts, ends, limit,
+                                   format.SkipChar, kvtest::LoadEquationLibrary()));
         EXPECT_EQ(target, std::vector<double>(3, -1.0));
     }
 
     // An empty SkipChar marks no line.
     format.SkipChar.clear();
     std::vector<double> target(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends, limit, format.SkipChar));
+    EXPECT_TRUE(ParseFixedRow(u"#.5 2.0 3.0", target.data(), 3, starts, ends, limit, format.SkipChar,
+                              kvtest::LoadEquationLibrary()));
     EXPECT_EQ(target, (std::vector<double>{MissingValue, 2.0, 3.0}));
 }
 
@@ -454,10 +523,13 @@ struct TMismatches
     void Compare(const std::string& text, const std::string& other)
     {
         const auto bytes = [](const std::string& t) {
-            return StrToValue(QLatin1StringView(t.data(), static_cast<qsizetype>(t.size())), Fallback);
+            return StrToValue(QLatin1StringView(t.data(), static_cast<qsizetype>(t.size())), Fallback,
+                              kvtest::LoadEquationLibrary());
         };
         const double expected = bytes(other);
-        if (StrToValue(QString::fromLatin1(text.c_str()), Fallback) != expected || bytes(text) != expected)
+        if (StrToValue(QString::fromLatin1(text.c_str()), Fallback, kvtest::LoadEquationLibrary()) !=
+                expected ||
+            bytes(text) != expected)
             Texts.push_back(text);
     }
     // The first few, for the failure message.
@@ -555,7 +627,8 @@ TEST(StrToValue, FullWidthDateTimesNameTheirMoment)
         days.push_back(day);
     for (const double day : days) {
         const std::string text = dayText(day);
-        ASSERT_EQ(StrToValue(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())), Fallback),
+        ASSERT_EQ(StrToValue(QLatin1StringView(text.data(), static_cast<qsizetype>(text.size())), Fallback,
+                             kvtest::LoadEquationLibrary()),
                   day)
             << text;
     }

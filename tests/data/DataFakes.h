@@ -14,6 +14,9 @@ namespace kvtest {
 class TFakeSelection : public SelectionServices
 {
 public:
+    // Where the evaluator of reads into this selection is bound; null: none.
+    const TEvaluateEquation* EvaluatorAt = nullptr;
+    TEvaluateEquation Evaluator() const override { return EvaluatorAt != nullptr ? *EvaluatorAt : nullptr; }
     std::array<QString, 5> Expanded;
     QString ExpandUserEquation(int index) override
     {
@@ -37,7 +40,7 @@ public:
 // The equation library's entry, loaded from the program's folder; null when it is missing.
 TEvaluateEquation LoadEquationLibrary();
 
-// The fakes a test hands to what it calls, with the real evaluator installed while it lives.
+// The fakes a test hands to what it calls; tables and reads over them compute with Evaluate.
 class TDataFakesScope
 {
 public:
@@ -48,8 +51,7 @@ public:
     // What a table reads from the fakes: the main window's limit, the selection's equations and
     // Evaluate.
     TTableRules Rules() { return {&MainWindow.Limit, &Selection, &Evaluate}; }
-    TDataFakesScope() { EvaluateEquation = LoadEquationLibrary(); }
-    ~TDataFakesScope() { EvaluateEquation = nullptr; }
+    TDataFakesScope() { Selection.EvaluatorAt = &Evaluate; }
 };
 
 } // namespace kvtest

@@ -51,7 +51,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
     }
 
     void ReadFile(const QString& path, const QString& member = QString()) { ReadFile(Sel, path, member); }

@@ -92,7 +92,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(EvaluateEquation, nullptr) << "libZantor.so missing from the program folder";
+        ASSERT_NE(Scope.Evaluate, nullptr) << "libZantor.so missing from the program folder";
         // Every stored value shows as it is, the markers included.
         Scope.MainWindow.Limit = 1e300;
         Scope.MainWindow.AutoTitle = true;

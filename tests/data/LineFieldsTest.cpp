@@ -218,7 +218,7 @@ TEST(LineFields, OtherTypesAreNotCut)
 TEST(CellValue, AgreesWithTheFullConversion)
 {
     kvtest::TDataFakesScope scope;
-    ASSERT_NE(EvaluateEquation, nullptr);
+    ASSERT_NE(scope.Evaluate, nullptr);
     const std::vector<QString> cells = {
         QStringLiteral("12345.678"),
         QStringLiteral("-0.5"),
@@ -235,19 +235,56 @@ TEST(CellValue, AgreesWithTheFullConversion)
     };
     for (const QString& cell : cells) {
         SCOPED_TRACE(cell.toStdString());
-        const std::uint64_t expected = std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell))), expected);
+        const std::uint64_t expected =
+            std::bit_cast<std::uint64_t>(StrToValue(cell, MissingValue, kvtest::LoadEquationLibrary()));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QStringView(cell), kvtest::LoadEquationLibrary())),
+                  expected);
         const QByteArray bytes = cell.toLatin1();
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes))), expected);
+        EXPECT_EQ(
+            std::bit_cast<std::uint64_t>(CellValue(QLatin1StringView(bytes), kvtest::LoadEquationLibrary())),
+            expected);
     }
 
     // Also under a comma as the decimal separator.
     const QChar saved = FormatSettings.DecimalSeparator;
     FormatSettings.DecimalSeparator = u',';
-    EXPECT_EQ(CellValue(QStringView(u"2,5")), 2.5);
-    EXPECT_EQ(CellValue(QLatin1StringView("2,5")), 2.5);
-    EXPECT_EQ(CellValue(QLatin1StringView("2.5")), StrToValue(u"2.5", MissingValue));
+    EXPECT_EQ(CellValue(QStringView(u"2,5"), kvtest::LoadEquationLibrary()), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2,5"), kvtest::LoadEquationLibrary()), 2.5);
+    EXPECT_EQ(CellValue(QLatin1StringView("2.5"), kvtest::LoadEquationLibrary()),
+              StrToValue(u"2.5", MissingValue, kvtest::LoadEquationLibrary()));
     FormatSettings.DecimalSeparator = saved;
+}
+
+namespace {
+
+double AnswersSeven(const char16_t*, double)
+{
+    return 7;
+}
+
+} // namespace
+
+// The quick path hands the evaluator it is given to every cell that is no plain number, in
+// the line's bytes, in UTF-16 and in a list adopted from the splitter alike.
+TEST(ParseFieldRow, ExpressionCellsGoToTheEvaluatorHandedIn)
+{
+    TScopedFormatSettings settings(InvariantFormatSettings());
+    const int picks[3] = {0, 1, 2};
+    TLineFields latin, wide, adopted;
+    ASSERT_TRUE(latin.Split(QLatin1StringView("1,2*3,x"), DataFileTypes::Comma));
+    ASSERT_TRUE(wide.Split(QStringView(u"1,2*3,x"), DataFileTypes::Comma));
+    TStringList list;
+    list.SetCommaText(QStringLiteral("1,2*3,x"));
+    adopted.Adopt(list);
+    for (const TLineFields* fields : {&latin, &wide, &adopted}) {
+        double target[3];
+        EXPECT_TRUE(ParseFieldRow(*fields, target, 3, picks, DefaultInvalidValueCheck, AnswersSeven));
+        EXPECT_EQ(target[0], 1);
+        EXPECT_EQ(target[1], 7);
+        EXPECT_EQ(target[2], 7);
+        EXPECT_FALSE(ParseFieldRow(*fields, target, 3, picks, DefaultInvalidValueCheck, nullptr));
+        EXPECT_EQ(target[1], MissingValue);
+    }
 }
 
 TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
@@ -257,12 +294,13 @@ TEST(ParseFieldRow, PicksCellsAndNeedsTwoValidValues)
     ASSERT_TRUE(f.Split(QLatin1StringView("1,x,3"), DataFileTypes::Comma));
     double target[3];
     const int picks[3] = {0, 2, 5};
-    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks, DefaultInvalidValueCheck));
+    EXPECT_TRUE(ParseFieldRow(f, target, 3, picks, DefaultInvalidValueCheck, kvtest::LoadEquationLibrary()));
     EXPECT_EQ(target[0], 1);
     EXPECT_EQ(target[1], 3);
     EXPECT_EQ(target[2], MissingValue);
     const int onePick[2] = {0, 1};
-    EXPECT_FALSE(ParseFieldRow(f, target, 2, onePick, DefaultInvalidValueCheck));
+    EXPECT_FALSE(
+        ParseFieldRow(f, target, 2, onePick, DefaultInvalidValueCheck, kvtest::LoadEquationLibrary()));
 }
 
 } // namespace

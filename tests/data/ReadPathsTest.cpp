@@ -61,6 +61,8 @@ protected:
     {
         kvtest::TReaderScope scope;
         kvtest::TReaderModel model{&scope.MainWindow.Limit};
+        if (Evaluator != nullptr)
+            model.SetEvaluator(Evaluator);
         TDataFileFormat& f = scope.Format;
         f.Type = layout.Type;
         f.DummyLine = layout.DummyLine;
@@ -122,7 +124,14 @@ protected:
     }
 
     kvtest::TempDir Dir;
+    // Where the evaluator of the models read into is bound; null: the equation library.
+    const TEvaluateEquation* Evaluator = nullptr;
 };
+
+double AnswersNine(const char16_t*, double)
+{
+    return 9;
+}
 
 TFormatSettings Settings(const char* locale)
 {
@@ -177,6 +186,31 @@ TEST_F(ReadPaths, ZeroBytesReadAlikeOnEveryPath)
                              "South,3,6.0,1008.8\r\n" +
                              QByteArray(4096, '\0');
     ExpectOnEveryPath(ahead, layout, {{1, 7.8, 1011.0}, {2, 6.2, 1010.9}, {3, 6.0, 1008.8}});
+}
+
+// A cell that holds an expression is computed by the evaluator of the model read into, on every
+// path, delimited or in fixed columns; a model without one has no value there, so the row
+// keeps one valid value and is dropped.
+TEST_F(ReadPaths, ExpressionCellsComputeWithTheModelsEvaluatorOnEveryPath)
+{
+    TLayout delimited;
+    delimited.Sources = {1, 2};
+    TLayout fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{2, 5}, {6, 13}};
+    const std::pair<const TLayout*, QByteArray> files[] = {
+        {&delimited, "A,1,2*3\r\nA,2,5\r\nB,3,sqrt(4)\r\n"},
+        {&fixed, "A   1 2*3\r\nA   2   5\r\nB   3 sqrt(4)\r\n"},
+    };
+    for (const auto& [layout, text] : files) {
+        SCOPED_TRACE(layout->Type == DataFileTypes::FixedColumns ? "fixed columns" : "delimited");
+        TEvaluateEquation nine = AnswersNine;
+        Evaluator = &nine;
+        ExpectOnEveryPath(text, *layout, {{1, 9}, {2, 5}, {3, 9}});
+        TEvaluateEquation none = nullptr;
+        Evaluator = &none;
+        ExpectOnEveryPath(text, *layout, {{2, 5}});
+    }
 }
 
 // Fixed columns under a header of Japanese names, at the columns an editor shows them in (each

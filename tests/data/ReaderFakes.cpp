@@ -13,6 +13,9 @@ TReaderModel::TReaderModel(const double* limit, ProjectServices* project, MainWi
     : TGraphModel(project, main)
 {
     SetInvalidValueCheck(limit);
+    // The library of the built program, as the program's model has it.
+    static const TEvaluateEquation library = LoadEquationLibrary();
+    SetEvaluator(&library);
 }
 
 void TReaderModel::SetSourceColumns(const std::vector<int>& columns)
@@ -97,7 +100,7 @@ TReaderScope::TReaderScope()
 {
     EnsureApp();
     MainWindow.Format = &Format;
-    EvaluateEquation = LoadEquationLibrary();
+    Selection.SetEvaluator(&Evaluate);
     DialogSeam::Reset();
     Format.iniBlockName = QStringLiteral("%FILE%");
     Format.LineStep = 1;
@@ -107,7 +110,6 @@ TReaderScope::TReaderScope()
 
 TReaderScope::~TReaderScope()
 {
-    EvaluateEquation = nullptr;
     DialogSeam::Reset();
 }
 

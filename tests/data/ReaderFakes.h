@@ -23,7 +23,8 @@ namespace kvtest {
 class TReaderModel : public TGraphModel
 {
 public:
-    // The model reads the validity limit `limit` points to (the default when null).
+    // The model reads the validity limit `limit` points to (the default when null) and
+    // computes with the equation library until it is handed another evaluator.
     explicit TReaderModel(const double* limit, ProjectServices* project = nullptr,
                           MainWindowServices* main = nullptr);
 
@@ -82,11 +83,13 @@ public:
     TMemIniFile* BoundProjectIni() override { return Project.get(); }
 };
 
-// The model, the main window and a fresh data-file format of one test, with the equation
-// library installed while it lives. The dialog seam starts empty.
+// The model, the main window and a fresh data-file format of one test; the model computes
+// with the equation library. The dialog seam starts empty.
 class TReaderScope
 {
 public:
+    // The evaluator the scope's model computes with: the real one, unless a test swaps it.
+    TEvaluateEquation Evaluate = LoadEquationLibrary();
     TFakeMainWindowModel MainWindow;
     TReaderModel Selection{&MainWindow.Limit, &MainWindow, &MainWindow};
     TDataFileFormat Format;

@@ -104,6 +104,33 @@ TEST_F(AxisPage, TimeKindsShowLimitsAsDatesWithAMask)
     EXPECT_TRUE(Dlg->JvCheckBoxPitch->isChecked());
 }
 
+double AnswersEleven(const char16_t*, double)
+{
+    return 11;
+}
+
+// A limit typed as an expression is computed by the evaluator of the edited document: it
+// passes the check at OK and shows its value when the kind is chosen again; without an
+// evaluator it is no number and OK names it.
+TEST_F(AxisPage, ExpressionLimitsComputeWithTheDocumentsEvaluator)
+{
+    SetAxis("0", "20", "1", "2", "0");
+    Services.Evaluate = AnswersEleven;
+    Open(epAxis, Row);
+    Dlg->MaskEditMax->setText(QStringLiteral("2*3"));
+    EXPECT_TRUE(Dlg->RowCanBeSaved());
+    EXPECT_TRUE(DialogSeam::Shown().empty());
+    Dlg->RadioGroupTypeClick();
+    EXPECT_EQ(Dlg->MaskEditMax->text(), QStringLiteral("11"));
+
+    Services.Evaluate = nullptr;
+    Dlg->MaskEditMax->setText(QStringLiteral("2*3"));
+    DialogSeam::PushAnswer(mrOk);
+    EXPECT_FALSE(Dlg->RowCanBeSaved());
+    EXPECT_EQ(DialogSeam::ShownTexts(),
+              QStringList{QStringLiteral("\"2*3\" is not a number, a date or a time.")});
+}
+
 TEST_F(AxisPage, OnlyTheUserFormatKindEnablesTheTimeFormat)
 {
     for (int kind = 0; kind < AxisKindCount; ++kind) {

@@ -29,6 +29,7 @@ public:
     QString DataDir() override { return DataFolder; }
     int LayoutPanelCount() override { return Panels; }
     TFont* TextRowFont(TStringGridModel& grid, int row) override;
+    TEvaluateEquation Evaluator() override { return Evaluate; }
 
     std::array<std::unique_ptr<TStringGridModel>, EditPageCount> Grids;
     TDrawOption Options;
@@ -37,6 +38,8 @@ public:
     QString ChosenFace;
     QString DataFolder = QStringLiteral("/data/project");
     int Panels = 5;
+    // The evaluator of the edited document; none by default.
+    TEvaluateEquation Evaluate = nullptr;
     // Text row fonts by row; a row may carry none.
     std::array<std::unique_ptr<TFont>, 8> TextFonts;
 };

@@ -161,8 +161,8 @@ TEST_F(EditFrame, ScriptedAnswersGoThroughTheDialogSeam)
 }
 
 // Two editors open at once write to, and mark the project of, only the services each was given;
-// an editor handed other services before it opens (as the program's one editor is) loads,
-// writes and marks those from then on.
+// an editor made later on the other services, while the first stays, loads, writes and marks
+// those only.
 TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
 {
     TFakeEditServices other;
@@ -194,24 +194,28 @@ TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
     EXPECT_EQ(other.ModifiedMarks, 1);
     EXPECT_EQ(Services.ModifiedMarks, 1);
 
-    Dlg->SetServices(other);
+    TEditDlg later(other);
     theirs.SetRow(2);
-    Dlg->SetActivePage(epPosition);
-    Dlg->FormActivate();
-    EXPECT_EQ(Dlg->EditTitle1->text(), QStringLiteral("Their second"));
-    Dlg->EditTitle1->setText(QStringLiteral("moved"));
-    Close(true);
+    later.SetActivePage(epPosition);
+    later.FormActivate();
+    EXPECT_EQ(later.EditTitle1->text(), QStringLiteral("Their second"));
+    later.EditTitle1->setText(QStringLiteral("moved"));
+    later.setResult(QDialog::Accepted);
+    later.FormDeactivate(true);
     EXPECT_EQ(theirs.Cells(0, 2), QStringLiteral("moved"));
     EXPECT_EQ(Grid(epPosition).Cells(0, 2), QStringLiteral("Layout"));
     EXPECT_EQ(other.ModifiedMarks, 2);
     EXPECT_EQ(Services.ModifiedMarks, 1);
 
-    // The drawing options come from the services too: the axis page shows their time format.
+    // The drawing options come from the services too: the axis page shows their time format,
+    // the first editor its own.
     other.Grids[epAxis]->SetRow(FirstRows[epAxis]);
     SetRow(*other.Grids[epAxis], FirstRows[epAxis], CanonicalRows[epAxis]);
-    Dlg->SetActivePage(epAxis);
-    Dlg->FormActivate();
-    EXPECT_EQ(Dlg->EditTimeFormat->text(), QStringLiteral("hh:nn"));
+    later.SetActivePage(epAxis);
+    later.FormActivate();
+    EXPECT_EQ(later.EditTimeFormat->text(), QStringLiteral("hh:nn"));
+    Open(epAxis, FirstRows[epAxis]);
+    EXPECT_EQ(Dlg->EditTimeFormat->text(), QStringLiteral("yyyy/mm/dd"));
 }
 
 } // namespace

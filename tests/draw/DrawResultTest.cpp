@@ -131,6 +131,33 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
     EXPECT_EQ(TextRowFont(*Legend.StrGridText, 2), nullptr);
 }
 
+double AnswersFifty(const char16_t*, double)
+{
+    return 50;
+}
+
+// Axis cells that hold an expression are computed by the model's evaluator: a fixed end the
+// drawing maps as it stands, and a factor the automatic range of X is taken through; the real
+// library would give 6 and 2.
+TEST_F(DrawResultPage, AxisExpressionsComputeWithTheModelsEvaluator)
+{
+    TEvaluateEquation fifty = AnswersFifty;
+    Page.Model.SetEvaluator(&fifty);
+    Page.SetAxis(YRow, TAxisRow::AutoFlags, QStringLiteral("0"));
+    Page.SetAxis(YRow, TAxisRow::Min, QStringLiteral("0"));
+    Page.SetAxis(YRow, TAxisRow::Max, QStringLiteral("2*3"));
+    Page.SetAxis(YRow, TAxisRow::Pitch, QStringLiteral("10"));
+    Page.SetAxis(XRow, TAxisRow::Factor, QStringLiteral("1+1"));
+    Pass.ScreenCanvas = &Canvas;
+    const TDrawResult result = DrawGraph(Pass, Canvas, Page.View, 0.1, QPoint(0, 0));
+    ASSERT_TRUE(result.Drawn) << result.Message.toStdString();
+    EXPECT_EQ(AxisMin(Pass.AxisY[0]), 0);
+    EXPECT_EQ(AxisMax(Pass.AxisY[0]), 50);
+    // X's values 3.7 .. 95.7 times 50.
+    EXPECT_EQ(AxisMin(Pass.AxisX), 0);
+    EXPECT_EQ(AxisMax(Pass.AxisX), 5000);
+}
+
 // The result holds the chosen ranges as numbers; applying writes their texts where the old
 // cells differ, and on the view the tags, the annotation rectangles and the hit rectangles.
 TEST_F(DrawResultPage, TheResultCarriesTheChosenRangesAndApplyingWritesThem)

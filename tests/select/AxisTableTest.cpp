@@ -220,8 +220,9 @@ TEST(UserEquations, LongerTokensFirstAndUnassignedX)
 TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
 {
     TModelScope s;
-    EvaluateEquation = kvtest::LoadEquationLibrary();
-    ASSERT_NE(EvaluateEquation, nullptr);
+    const TEvaluateEquation calc = kvtest::LoadEquationLibrary();
+    ASSERT_NE(calc, nullptr);
+    s.Model.SetEvaluator(&calc);
     TGraphModel& m = s.Model;
     s.AddDataColumns(1);
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
@@ -247,7 +248,6 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
     m.Hooks.TakePendingEdits = [&] { m.CommitUserEquation(0, u"%1*20"_qs); };
     m.TakePendingEdits();
     EXPECT_EQ(table->GetValue(0, 0), 60.0);
-    EvaluateEquation = nullptr;
 }
 
 // A comma the user writes between the arguments of a function stays in the equation: the
@@ -256,8 +256,9 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
 TEST(UserEquations, TheUsersCommasSeparateFunctionArguments)
 {
     TModelScope s;
-    EvaluateEquation = kvtest::LoadEquationLibrary();
-    ASSERT_NE(EvaluateEquation, nullptr);
+    const TEvaluateEquation calc = kvtest::LoadEquationLibrary();
+    ASSERT_NE(calc, nullptr);
+    s.Model.SetEvaluator(&calc);
     TGraphModel& m = s.Model;
     s.AddDataColumns(3); // rows 5, 6, 7: %1, %2, %3
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
@@ -291,7 +292,6 @@ TEST(UserEquations, TheUsersCommasSeparateFunctionArguments)
     m.UserEqu[0] = u"%1*2+%B"_qs;
     EXPECT_EQ(m.ExpandUserEquationParts(0),
               QStringList({QString(), u"5"_qs, u"*2+"_qs, u"1"_qs, QString()}));
-    EvaluateEquation = nullptr;
 }
 
 // An equation that gives no number in any block says which equation it is and why, on the
@@ -299,8 +299,9 @@ TEST(UserEquations, TheUsersCommasSeparateFunctionArguments)
 TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
 {
     TModelScope s;
-    EvaluateEquation = kvtest::LoadEquationLibrary();
-    ASSERT_NE(EvaluateEquation, nullptr);
+    const TEvaluateEquation calc = kvtest::LoadEquationLibrary();
+    ASSERT_NE(calc, nullptr);
+    s.Model.SetEvaluator(&calc);
     TGraphModel& m = s.Model;
     s.AddDataColumns(2);
     TDoubleTbl* table = m.RegisterBlock(u"f"_qs, u"f"_qs, QString(), QString(), true);
@@ -330,7 +331,6 @@ TEST(UserEquations, AnEquationWithoutANumberSaysWhy)
         ASSERT_FALSE(s.Main.StatusTexts.isEmpty());
         EXPECT_EQ(s.Main.StatusTexts.back(), QString::fromUtf8(c.says));
     }
-    EvaluateEquation = nullptr;
 }
 
 TEST(AxisRange, ZoomedRangeRoundsToSubDivisions)

@@ -36,8 +36,9 @@ void FormatWithBlockNamesInColumnTwo(TDataFileFormat& format, int dummyLines)
 TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
 {
     kvtest::TModelScope s;
-    EvaluateEquation = kvtest::LoadEquationLibrary();
-    ASSERT_NE(EvaluateEquation, nullptr);
+    const TEvaluateEquation calc = kvtest::LoadEquationLibrary();
+    ASSERT_NE(calc, nullptr);
+    s.Model.SetEvaluator(&calc);
     kvtest::TempDir dir;
     const QString path = dir.Write(u"run.csv"_qs, "time,name,volt\n"
                                                   "1,alpha,10\n"
@@ -97,7 +98,6 @@ TEST(ReadIntoModel, CsvWithTwoNamedBlocks)
     ASSERT_EQ(g.RowCount(), 3);
     EXPECT_EQ(m.FindBlock(u"run(alpha)"_qs), 1);
     EXPECT_EQ(Column(*m.BlockTable(1), 6), std::vector<double>({10, 20, 50}));
-    EvaluateEquation = nullptr;
 }
 
 // A file that names a new block on every line: each line looks its block up among all those

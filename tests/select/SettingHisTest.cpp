@@ -34,7 +34,8 @@ TEST(SettingHis, MissingHistoryReadsTheDefaultRecord)
     auto ini = TabIni(u"3.11"_qs, QString());
     TSettingHis his;
     his.LegendOnText = u"keep"_qs;
-    const TSettingHisRead read = ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 42, *s.Model.StrGridAxis);
+    const TSettingHisRead read =
+        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 42, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_EQ(read.Caption, u"test"_qs);
     EXPECT_TRUE(his.IsEmpty());
     EXPECT_EQ(Rows(his), (std::vector<int>{-1, 1, -1, -1, -1, -1, -1, -1, 0, 0, -1, -1}));
@@ -80,7 +81,8 @@ TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
         auto doc =
             TabIni(u"3.11"_qs, u"History0=t,"_qs + c.Item + u",1,6,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,eos"_qs);
         TSettingHis back;
-        const TSettingHisRead read = ReadSettingHis(back, *doc, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        const TSettingHisRead read =
+            ReadSettingHis(back, *doc, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
         EXPECT_EQ(back.ScaleX.Row, c.Row) << c.Item.toStdString();
         EXPECT_EQ(read.ShowXAxis, c.ShowX) << c.Item.toStdString();
         EXPECT_EQ(read.Caption, u"t"_qs);
@@ -98,6 +100,36 @@ TEST(SettingHis, HiddenXAxisMarkerSurvivesCaptureWriteAndRead)
     EXPECT_EQ(t.Model.RowX, 5);
 }
 
+double AnswersTwelve(const char16_t*, double)
+{
+    return 12;
+}
+
+// A tab's snapshot takes the axis cells that hold an expression as the model's evaluator
+// computes them, and so does a scale list read back.
+TEST(SettingHis, ExpressionCellsComputeWithTheModelsEvaluator)
+{
+    TModelScope s;
+    s.AddDataColumns(3);
+    TEvaluateEquation twelve = AnswersTwelve;
+    s.Model.SetEvaluator(&twelve);
+    s.Model.AssignAxis(5, TAxisId::X);
+    s.Model.StrGridAxis->SetCells(TAxisRow::Factor, 5, u"1+1"_qs);
+    s.Model.StrGridAxis->SetCells(TAxisRow::Max, 5, u"2*3"_qs);
+    TSettingHis his;
+    s.Model.CaptureSettingHis(his, true);
+    EXPECT_EQ(his.ScaleX.Factor, 12);
+    EXPECT_EQ(his.ScaleX.Max, 12);
+
+    TStringList list;
+    list.SetCommaText(u"1,0,15,sqrt(4),3,4,5,6,7"_qs);
+    TAxisScaleRec rec;
+    rec.Row = 5;
+    ListToAxisScale(rec, list, *s.Model.StrGridAxis, s.Model.Evaluator());
+    EXPECT_EQ(rec.Max, 12);
+    EXPECT_EQ(rec.Min, 3);
+}
+
 TEST(SettingHis, HistoryListLengthDecidesTheAnnotationSwitches)
 {
     TModelScope s;
@@ -107,13 +139,13 @@ TEST(SettingHis, HistoryListLengthDecidesTheAnnotationSwitches)
     his.LegendOnArrow = u"b"_qs;
     his.LegendOnFile = u"c"_qs;
     auto shortList = TabIni(u"3.11"_qs, head + u",eos"_qs);
-    ReadSettingHis(his, *shortList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    ReadSettingHis(his, *shortList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_EQ(his.LegendOnText + his.LegendOnArrow + his.LegendOnFile, u"abc"_qs);
     EXPECT_EQ(his.BlockLeft, 100);
     EXPECT_EQ(his.BlockTop, 200);
 
     auto longList = TabIni(u"3.11"_qs, head + uR"(,"sw,on,off","sw,on",sw,eos)"_qs);
-    ReadSettingHis(his, *longList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    ReadSettingHis(his, *longList, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_EQ(his.LegendOnText, u"sw,on,off"_qs);
     EXPECT_EQ(his.LegendOnArrow, u"sw,on"_qs);
     EXPECT_EQ(his.LegendOnFile, u"sw"_qs);
@@ -125,7 +157,8 @@ TEST(SettingHis, OldProjectsShiftRowsAndStopAtABrokenList)
     // Before 2.00 there were no equation rows: rows above 0 move down by four.
     auto v1 = TabIni(u"1.50"_qs, u"History0=old,3,1,0,-1,2,-1,-1,-1,10,20,eos"_qs);
     TSettingHis his;
-    const TSettingHisRead read = ReadSettingHis(his, *v1, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    const TSettingHisRead read =
+        ReadSettingHis(his, *v1, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_EQ(read.Caption, u"old"_qs);
     EXPECT_EQ(Rows(his), (std::vector<int>{7, 1, 0, -1, 6, -1, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ(his.BlockLeft, 10);
@@ -137,7 +170,8 @@ TEST(SettingHis, OldProjectsShiftRowsAndStopAtABrokenList)
         TabIni(u"2.50"_qs, u"History0=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\nTitleU0=up\nsplitRatio0=7\n"
                            u"onList0=k"_qs);
     TSettingHis failed;
-    const TSettingHisRead none = ReadSettingHis(failed, *broken, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+    const TSettingHisRead none =
+        ReadSettingHis(failed, *broken, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_TRUE(none.Caption.isEmpty());
     EXPECT_EQ(failed.TitleU, u"up"_qs);
     EXPECT_EQ(failed.splitRatio, 7);
@@ -169,7 +203,7 @@ TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
     for (const auto& c : cases) {
         auto ini = TabIni(u"3.11"_qs, history + u"Scale0="_qs + c.Scale);
         TSettingHis his;
-        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
         for (const auto& [got, want] : {std::pair{his.ScaleX, c.X}, std::pair{his.ScaleY[0], c.Y1}}) {
             EXPECT_EQ(got.Row, want.Row) << c.Name;
             EXPECT_DOUBLE_EQ(got.Factor, want.Factor) << c.Name;
@@ -203,7 +237,7 @@ TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
         ASSERT_EQ(values.Count(), perAxis * 9);
         auto ini = TabIni(u"3.11"_qs, nineAxes + u"Scale0="_qs + values.CommaText());
         TSettingHis his;
-        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis);
+        ReadSettingHis(his, *ini, u"Tabs"_qs, 0, 0, *s.Model.StrGridAxis, s.Model.Evaluator());
         const auto order = his.FileOrder();
         for (int axis = 0; axis < 9; ++axis) {
             const TAxisScaleRec& rec = *order[static_cast<size_t>(axis)];
@@ -220,7 +254,7 @@ TEST(SettingHis, ScaleListsAlignAxesOldAndNew)
     list.SetCommaText(u"1,0,31,2,3,4,5,6,7"_qs);
     TAxisScaleRec rec;
     rec.Row = 5;
-    ListToAxisScale(rec, list, *s.Model.StrGridAxis);
+    ListToAxisScale(rec, list, *s.Model.StrGridAxis, s.Model.Evaluator());
     EXPECT_EQ(rec.AutoFlags, 15);
     EXPECT_DOUBLE_EQ(rec.Max, 31);
     EXPECT_EQ(rec.MeanCount, 6);

@@ -41,7 +41,7 @@ TEST(DateCells, AreReadFromTheBytesWithoutTheHeap)
         // What the conversion gives through a string on the heap, the way it used to go.
         std::vector<double> expected;
         for (const std::string& text : c.Texts)
-            expected.push_back(StrToValue(QString::fromLatin1(text.c_str()), MissingValue));
+            expected.push_back(StrToValue(QString::fromLatin1(text.c_str()), MissingValue, nullptr));
 
         std::vector<double> read(c.Texts.size());
         {
@@ -49,7 +49,7 @@ TEST(DateCells, AreReadFromTheBytesWithoutTheHeap)
                 TAllocationCount count;
                 read[i] = StrToValue(
                     QLatin1StringView(c.Texts[i].data(), static_cast<qsizetype>(c.Texts[i].size())),
-                    MissingValue);
+                    MissingValue, nullptr);
                 EXPECT_EQ(count.Stop(), 0) << "allocations while reading " << c.Texts[i];
             }
         }

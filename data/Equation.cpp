@@ -1,3 +1,0 @@
-#include "data/Equation.h"
-
-TEvaluateEquation EvaluateEquation = nullptr;
