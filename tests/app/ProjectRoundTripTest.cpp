@@ -7,6 +7,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/ui/GridModel.h"
+#include "tests/app/ProjectPage.h"
 #include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/support/TestSupport.h"
@@ -24,35 +25,8 @@
 
 namespace {
 
-// The first line where two recordings differ, or their lengths when one is the other's start;
-// empty when they are the same.
-QString FirstDifference(const QString& first, const QString& second)
-{
-    const QStringList a = first.split(u'\n');
-    const QStringList b = second.split(u'\n');
-    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(a[i], b[i]);
-    if (a.size() != b.size())
-        return QStringLiteral("%1 lines against %2").arg(a.size()).arg(b.size());
-    return QString();
-}
-
-// The project's page at a tenth of the page's scale in a pass of its own, recorded, with what
-// the drawing chose written back as the window does; on whichever thread calls it.
-QString DrawPage(TProject& project)
-{
-    TDrawPass pass;
-    pass.DrawOptionPtr = &project.DrawOption;
-    TRecordingDevice device(QSize(2000, 1500));
-    TCanvas canvas(&device);
-    const TGraphView view = project.GraphView();
-    QString message;
-    if (!drawtest::DrawAndApply(project.Model(), pass, canvas, view, 0.1, QPoint(0, 0), &message) ||
-        !message.isEmpty())
-        return QStringLiteral("drawn with the message: ") + message;
-    return device.Text();
-}
+using apptest::DrawProjectPage;
+using apptest::FirstDifference;
 
 // The samples copied into the test's folder, the equation library loaded; the current folder,
 // which opening a project moves, is put back afterwards.
@@ -102,7 +76,7 @@ TEST_P(ProjectRoundTrip, ASavedProjectReopensToTheSameDrawing)
         ASSERT_EQ(opened->File.DataFiles.Count(), 1);
         EXPECT_EQ(opened->File.DataFiles[0], QString::fromLatin1(GetParam().second));
         ASSERT_GT(opened->Model().BlockRowCount(), 1) << "the sample's data is read";
-        first = DrawPage(*opened);
+        first = DrawProjectPage(*opened);
         ASSERT_TRUE(opened->SaveAs(Dir.File(saved)));
         EXPECT_FALSE(opened->Modified());
     }
@@ -111,7 +85,7 @@ TEST_P(ProjectRoundTrip, ASavedProjectReopensToTheSameDrawing)
     EXPECT_GT(first.count(QStringLiteral("TextOut ")), 10);
 
     const std::unique_ptr<TProject> reopened = Open(saved);
-    EXPECT_EQ(FirstDifference(first, DrawPage(*reopened)), QString());
+    EXPECT_EQ(FirstDifference(first, DrawProjectPage(*reopened)), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ProjectRoundTrip,
@@ -131,10 +105,11 @@ TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
     ASSERT_GT(weatherBlocks, 1);
     ASSERT_GT(sensors->Model().BlockRowCount(), 1);
 
-    const QString weatherPage = DrawPage(*weather);
-    const QString sensorsPage = DrawPage(*sensors);
+    const QString weatherPage = DrawProjectPage(*weather);
+    const QString sensorsPage = DrawProjectPage(*sensors);
     ASSERT_NE(weatherPage, sensorsPage);
-    ASSERT_EQ(FirstDifference(weatherPage, DrawPage(*weather)), QString()) << "a page draws the same twice";
+    ASSERT_EQ(FirstDifference(weatherPage, DrawProjectPage(*weather)), QString())
+        << "a page draws the same twice";
 
     // The sensors project changes: its title, the range of its X axis and an added annotation.
     sensors->DrawOption.Title1 = QStringLiteral("Changed in one project only");
@@ -144,11 +119,11 @@ TEST_F(HeadlessProjects, TwoOpenProjectsDrawIndependently)
     TAnnotations& notes = sensors->Annotations();
     ASSERT_EQ(notes.StrGridText->Cells(TLegendTextRow::sw, 1), QStringLiteral("on"));
     notes.StrGridText->SetCells(TLegendTextRow::sw, 1, QStringLiteral("off"));
-    const QString changed = DrawPage(*sensors);
+    const QString changed = DrawProjectPage(*sensors);
     EXPECT_NE(FirstDifference(sensorsPage, changed), QString()) << "the change shows on its own page";
     EXPECT_TRUE(changed.contains(QStringLiteral("Changed in one project only")));
 
-    EXPECT_EQ(FirstDifference(weatherPage, DrawPage(*weather)), QString());
+    EXPECT_EQ(FirstDifference(weatherPage, DrawProjectPage(*weather)), QString());
     EXPECT_EQ(weather->Model().BlockRowCount(), weatherBlocks);
     EXPECT_FALSE(weatherPage.contains(QStringLiteral("Changed in one project only")));
 }
@@ -162,7 +137,7 @@ TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
     std::array<QString, 2> apart;
     for (int i = 0; i < 2; ++i) {
         const std::unique_ptr<TProject> project = Open(names[i]);
-        apart[i] = DrawPage(*project);
+        apart[i] = DrawProjectPage(*project);
         ASSERT_GT(apart[i].count(QStringLiteral("TextOut ")), 10) << apart[i].left(200).toStdString();
     }
     ASSERT_NE(apart[0], apart[1]);
@@ -181,7 +156,7 @@ TEST_F(HeadlessProjects, TwoThreadsDrawWhatOneThreadDraws)
             threads[i] = std::jthread([&, i] {
                 start.arrive_and_wait();
                 for (QString& drawing : together[i])
-                    drawing = DrawPage(*projects[i]);
+                    drawing = DrawProjectPage(*projects[i]);
             });
     }
     for (int i = 0; i < 2; ++i)

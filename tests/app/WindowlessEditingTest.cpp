@@ -9,6 +9,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/ui/GridModel.h"
+#include "tests/app/ProjectPage.h"
 #include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/support/TestSupport.h"
@@ -23,33 +24,8 @@
 
 namespace {
 
-// The first line where two recordings differ; empty when they are the same.
-QString FirstDifference(const QString& first, const QString& second)
-{
-    const QStringList a = first.split(u'\n');
-    const QStringList b = second.split(u'\n');
-    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            return QStringLiteral("line %1:\n  %2\n  %3").arg(i + 1).arg(a[i], b[i]);
-    if (a.size() != b.size())
-        return QStringLiteral("%1 lines against %2").arg(a.size()).arg(b.size());
-    return QString();
-}
-
-// The page at a tenth of its scale, recorded, with what the drawing chose written back.
-QString DrawPage(TProject& project)
-{
-    TDrawPass pass;
-    pass.DrawOptionPtr = &project.DrawOption;
-    TRecordingDevice device(QSize(2000, 1500));
-    TCanvas canvas(&device);
-    const TGraphView view = project.GraphView();
-    QString message;
-    if (!drawtest::DrawAndApply(project.Model(), pass, canvas, view, 0.1, QPoint(0, 0), &message) ||
-        !message.isEmpty())
-        return QStringLiteral("drawn with the message: ") + message;
-    return device.Text();
-}
+using apptest::DrawProjectPage;
+using apptest::FirstDifference;
 
 // Every cell of a table, row by row as comma-free lists.
 std::vector<QStringList> Cells(const TStringGridModel& g)
@@ -81,10 +57,7 @@ protected:
         for (const char* name : {"sample.kvx", "weather.csv"})
             ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(m_startFolder);
-    }
+    void TearDown() override { QDir::setCurrent(m_startFolder); }
     std::unique_ptr<TProject> Open(const QString& name)
     {
         auto project = std::make_unique<TProject>();
@@ -111,7 +84,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     ASSERT_EQ(Block(m, TBlockRow::defaultName, 1), u"weather(North)"_qs);
     ASSERT_EQ(Block(m, TBlockRow::defaultName, 2), u"weather(South)"_qs);
     ASSERT_EQ(m.StrGridPos->Row(), 2);
-    const QString unedited = DrawPage(*project);
+    const QString unedited = DrawProjectPage(*project);
 
     // A style copied from North over South, taken back: South reads as before, cell for cell,
     // and keeps its data table; a second exchange copies again and a third takes it back.
@@ -130,7 +103,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     EXPECT_EQ(Block(m, TBlockRow::color, 2), Block(m, TBlockRow::color, 1));
     m.ExchangeBlockRowTexts(undo);
     EXPECT_EQ(RowCommaText(*m.StrGridBlock, 2), south);
-    EXPECT_EQ(DrawPage(*project), unedited) << "undone, the page is the sample's again";
+    EXPECT_EQ(DrawProjectPage(*project), unedited) << "undone, the page is the sample's again";
 
     // Copy and paste of a row: North takes South's style (mark and colour), not its name.
     const QStringList copied = m.CopyRowTexts(TGraphTable::Block, 2);
@@ -191,9 +164,9 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
 
     // A new right-hand axis follows the ticks of its Y axis, whose automatic scale the drawing
     // writes back: the page settles at its second drawing, as on the screen.
-    DrawPage(*project);
-    const QString edited = DrawPage(*project);
-    ASSERT_EQ(FirstDifference(edited, DrawPage(*project)).toStdString(), "") << "settled";
+    DrawProjectPage(*project);
+    const QString edited = DrawProjectPage(*project);
+    ASSERT_EQ(FirstDifference(edited, DrawProjectPage(*project)).toStdString(), "") << "settled";
     EXPECT_NE(FirstDifference(unedited, edited), QString()) << "the edits show on the page";
     EXPECT_TRUE(edited.contains(u"Edited without a window"_qs));
     EXPECT_TRUE(project->Modified());
@@ -212,7 +185,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     for (TLegendKind kind : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File})
         EXPECT_EQ(Cells(reopened->Annotations().Grid(kind)), Cells(notes.Grid(kind)));
     EXPECT_EQ(reopened->Annotations().TextFont(2).Data(), notes.TextFont(2).Data());
-    EXPECT_EQ(FirstDifference(edited, DrawPage(*reopened)).toStdString(), "");
+    EXPECT_EQ(FirstDifference(edited, DrawProjectPage(*reopened)).toStdString(), "");
 
     // Saved again unchanged, the reopened project writes the same file.
     ASSERT_TRUE(reopened->SaveAs(Dir.File(u"again.kvx"_qs)));
@@ -220,7 +193,8 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     QFile second(Dir.File(u"again.kvx"_qs));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(second.readAll()).toStdString(), QString::fromUtf8(first.readAll()).toStdString());
+    EXPECT_EQ(QString::fromUtf8(second.readAll()).toStdString(),
+              QString::fromUtf8(first.readAll()).toStdString());
 
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "no window was made on the way";
 }
