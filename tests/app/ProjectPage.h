@@ -3,13 +3,21 @@
 #include "app/Project.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "tests/data/DataFakes.h"
 #include "tests/draw/DrawAndApply.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 
 namespace apptest {
 
@@ -42,5 +50,36 @@ inline QString DrawProjectPage(TProject& project)
         return QStringLiteral("drawn with the message: ") + message;
     return device.Text();
 }
+
+// The samples copied into the test's folder, the equation library loaded; the current folder,
+// which opening a project moves, is put back afterwards.
+class HeadlessProjects : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kvtest::EnsureApp();
+        Evaluate = kvtest::LoadEquationLibrary();
+        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
+        for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
+            ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
+    }
+    void TearDown() override { QDir::setCurrent(m_startFolder); }
+    // A project opened as the program opens one, its last data files read.
+    std::unique_ptr<TProject> Open(const QString& name)
+    {
+        auto project = std::make_unique<TProject>();
+        project->SetEvaluator(&Evaluate);
+        EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
+        return project;
+    }
+
+    kvtest::TempDir Dir;
+    // The equation library every project opened here computes with.
+    TEvaluateEquation Evaluate = nullptr;
+
+private:
+    QString m_startFolder = QDir::currentPath();
+};
 
 } // namespace apptest

@@ -27,37 +27,7 @@ namespace {
 
 using apptest::DrawProjectPage;
 using apptest::FirstDifference;
-
-// The samples copied into the test's folder, the equation library loaded; the current folder,
-// which opening a project moves, is put back afterwards.
-class HeadlessProjects : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        kvtest::EnsureApp();
-        Evaluate = kvtest::LoadEquationLibrary();
-        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
-        for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
-            ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
-    }
-    void TearDown() override { QDir::setCurrent(m_startFolder); }
-    // A project opened as the program opens one, its last data files read.
-    std::unique_ptr<TProject> Open(const QString& name)
-    {
-        auto project = std::make_unique<TProject>();
-        project->SetEvaluator(&Evaluate);
-        EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
-        return project;
-    }
-
-    kvtest::TempDir Dir;
-    // The equation library every project opened here computes with.
-    TEvaluateEquation Evaluate = nullptr;
-
-private:
-    QString m_startFolder = QDir::currentPath();
-};
+using apptest::HeadlessProjects;
 
 class ProjectRoundTrip : public HeadlessProjects,
                          public ::testing::WithParamInterface<std::pair<const char*, const char*>>

@@ -45,33 +45,15 @@ QString Block(const TGraphModel& m, int col, int row)
     return m.StrGridBlock->Cells(col, row);
 }
 
-class WindowlessEditing : public ::testing::Test
+// The project tests' fixture, with no widget made before the test starts.
+class WindowlessEditing : public apptest::HeadlessProjects
 {
 protected:
     void SetUp() override
     {
-        kvtest::EnsureApp();
+        HeadlessProjects::SetUp();
         ASSERT_TRUE(QApplication::topLevelWidgets().isEmpty());
-        Evaluate = kvtest::LoadEquationLibrary();
-        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
-        for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }
-    void TearDown() override { QDir::setCurrent(m_startFolder); }
-    std::unique_ptr<TProject> Open(const QString& name)
-    {
-        auto project = std::make_unique<TProject>();
-        // Computes through the library as the program's start binds it.
-        project->SetEvaluator(&Evaluate);
-        EXPECT_TRUE(project->Open(Dir.File(name), true, true)) << name.toStdString();
-        return project;
-    }
-
-    kvtest::TempDir Dir;
-    TEvaluateEquation Evaluate = nullptr;
-
-private:
-    QString m_startFolder = QDir::currentPath();
 };
 
 TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
