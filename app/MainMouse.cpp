@@ -34,10 +34,7 @@ namespace {
 
 QStringList RowCells(const TStringGridModel& grid, int row)
 {
-    QStringList cells;
-    for (int c = 0; c < grid.ColCount(); ++c)
-        cells.append(grid.Cells(c, row));
-    return cells;
+    return grid.RowCells(row);
 }
 
 } // namespace

@@ -318,10 +318,7 @@ int TEditDlg::IntDef(int col, int fallback) const
 
 QStringList TEditDlg::GridRow(int row) const
 {
-    QStringList cells;
-    for (int c = 0; c < EditGrid->ColCount(); ++c)
-        cells.append(EditGrid->Cells(c, row));
-    return cells;
+    return EditGrid->RowCells(row);
 }
 
 void TEditDlg::SetListValue(QComboBox* list, int value)

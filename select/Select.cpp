@@ -223,12 +223,8 @@ std::vector<QStringList> TGraphModel::AxisRows() const
     std::vector<QStringList> rows;
     const TStringGridModel& g = *StrGridAxis;
     rows.reserve(static_cast<size_t>(g.RowCount()));
-    for (int r = 0; r < g.RowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < g.ColCount(); ++c)
-            cells.append(g.Cells(c, r));
-        rows.push_back(cells);
-    }
+    for (int r = 0; r < g.RowCount(); ++r)
+        rows.push_back(g.RowCells(r));
     return rows;
 }
 

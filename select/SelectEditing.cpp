@@ -139,12 +139,7 @@ void TGraphModel::ExchangeBlockRowTexts(TBlockRowTexts& rows)
 QStringList TGraphModel::CopyRowTexts(TGraphTable table, int row) const
 {
     const TStringGridModel& g = Table(table);
-    QStringList texts;
-    if (row < 0 || row >= g.RowCount())
-        return texts;
-    for (int c = 0; c < g.ColCount(); ++c)
-        texts.append(g.Cells(c, row));
-    return texts;
+    return row >= 0 && row < g.RowCount() ? g.RowCells(row) : QStringList();
 }
 
 bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)

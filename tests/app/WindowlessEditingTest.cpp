@@ -31,12 +31,8 @@ using apptest::FirstDifference;
 std::vector<QStringList> Cells(const TStringGridModel& g)
 {
     std::vector<QStringList> rows;
-    for (int r = 0; r < g.RowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < g.ColCount(); ++c)
-            row.append(g.Cells(c, r));
-        rows.push_back(row);
-    }
+    for (int r = 0; r < g.RowCount(); ++r)
+        rows.push_back(g.RowCells(r));
     return rows;
 }
 
