@@ -6,6 +6,7 @@
 #include "draw/DrawContext.h"
 #include "draw/Graph.h"
 #include "draw/Readout.h"
+#include "draw/Series.h"
 #include "draw/RectCells.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/PainterDevice.h"
@@ -513,12 +514,15 @@ int TMainMouse::BlockListRowAt(int y)
     const TDrawOption& option = m_main.Project.DrawOption;
     std::vector<TListedBlock> entries;
     TDrawPass pass = ViewPass(m_main.View, option);
+    const TGraphView view = m_main.CurrentGraphView();
     const double scale = m_main.View.DrawingScale;
     // The names below the click are not measured: the entries end once they reach it.
     int reached = TruncToInt(option.Space * 3.0 / 2.0 * scale);
     for (int r = 1; r < grid.RowCount(); ++r) {
-        if (grid.Cells(TBlockRow::sw, r) != QLatin1String("on") ||
-            !(StrToIntDef(grid.Cells(TBlockRow::dSW, r), 0) & TBlockFlags::bfListed))
+        // The entries the list shows, by the list's own rule: a block whose data is not loaded
+        // or whose flags cannot be read has no entry to click.
+        int flags = 0;
+        if (!GetBlockRowFlags(pass, view, r, flags) || !(flags & TBlockFlags::bfListed))
             continue;
         const int height =
             MeasureTextBlock(pass, grid.Cells(TBlockRow::BlockName, r), option.BlockFont, scale).height();

@@ -507,3 +507,28 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
 }
 
 } // namespace
+
+namespace {
+
+// The list leaves out a block whose data is not loaded; a double click counts the entries the
+// list shows, so it opens the block whose name was clicked, not the one left out above it.
+TEST_F(MainMouse, DoubleClickOnTheBlockListSkipsABlockTheListLeavesOut)
+{
+    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
+    for (const char* name : {"sample.kvx", "weather.csv"})
+        ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
+                                Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
+    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
+    TStringGridModel& blocks = *Model->StrGridBlock;
+    ASSERT_EQ(blocks.RowCount(), 3);
+    // The first block keeps its row and its flags but loses its data.
+    ASSERT_NE(Model->TakeBlockTable(1), nullptr);
+    DrawOpened();
+    ASSERT_GT(Form->ImageB->height(), 0);
+    blocks.SetRow(1);
+    QTest::mouseDClick(Form->ImageB, Qt::LeftButton, {}, QPoint(5, 2));
+    EXPECT_EQ(blocks.Row(), 2);
+}
+
+} // namespace
