@@ -1,5 +1,6 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 #include "tests/support/RowObjects.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using kvtest::TTagRow;
 
 // A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
 // position and every row carrying an object tagged 100 + its row number.
-void FillNamed(TStringGridModel& g)
+template <class TGrid> void FillNamed(TGrid& g)
 {
     g.SetColCount(6);
     g.SetRowCount(10);
@@ -62,7 +63,7 @@ TEST(GridModel, HugeCountsAreCutToWhatMemoryHolds)
 
 TEST(GridModel, FixedCountThatWouldLeaveNoScrollableLineAddsOne)
 {
-    TStringGridModel g;
+    TStringGridView g;
     g.SetRowCount(2);
     g.SetFixedRows(2);
     EXPECT_EQ(g.FixedRows(), 2);
@@ -128,7 +129,7 @@ TEST(GridModel, RowsAndColsCopyTextsAndLeaveTheRowObjects)
 
 TEST(GridModel, MovesCarryTextsObjectsAndSizes)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.SetRowHeights(2, 40);
     g.SetColWidths(1, 90);
@@ -206,7 +207,7 @@ TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
         SCOPED_TRACE(c.name);
         const int alive = TTagRow::Alive();
         {
-            TStringGridModel g;
+            TStringGridView g;
             FillNamed(g);
             g.SetRowHeights(2, 40);
             c.op(g);
@@ -233,7 +234,7 @@ TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
 
 TEST(GridModel, ReorderedRowsKeepTheCurrentRowOnItsContent)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(2, 3, true);
     ASSERT_TRUE(g.PermuteRows({0, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
@@ -290,7 +291,7 @@ protected:
         g.SetDefaultColWidth(50);
         g.SetClientSize(300, 100);
     }
-    TStringGridModel g;
+    TStringGridView g;
 };
 
 TEST_F(GridGeometry, CellRectsFollowTheScrollPosition)
@@ -347,7 +348,7 @@ TEST_F(GridGeometry, BoxRectCoversTheVisiblePartOfARange)
 
 TEST(GridModel, SelectionFollowsAnchorAndCurrentCell)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(2, 3, true);
     g.FocusCell(4, 6, false);
@@ -368,7 +369,7 @@ TEST(GridModel, SelectionFollowsAnchorAndCurrentCell)
 
 TEST(GridModel, SetSelectionKeepsACurrentCellInsideIt)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(3, 4, true);
     g.SetSelection(TGridRect{1, 1, 5, 9});
