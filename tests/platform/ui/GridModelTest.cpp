@@ -505,4 +505,100 @@ TEST(GridModel, FindInColumnOutsideTheGridAndEmptyText)
     EXPECT_EQ(g.FindInColumn(1, QString(), 2), 3);
 }
 
+// Records what a table tells its listeners, one entry a report.
+class TReportLog : public TTableListener
+{
+public:
+    QStringList Reports;
+    void TableCellsChanged(const TGridRect& c) override
+    {
+        Reports << QStringLiteral("cells %1,%2-%3,%4").arg(c.Left).arg(c.Top).arg(c.Right).arg(c.Bottom);
+    }
+    void TableSizeChanged(int, int) override { Reports << u"size"_qs; }
+    void TableFixedChanged() override { Reports << u"fixed"_qs; }
+    void TableRowMoved(int from, int to) override
+    {
+        Reports << QStringLiteral("moved %1>%2").arg(from).arg(to);
+    }
+    void TableColumnMoved(int, int) override { Reports << u"column moved"_qs; }
+    void TableColumnDeleted(int col) override { Reports << QStringLiteral("column %1 deleted").arg(col); }
+    void TableRowsDeleted(const std::vector<int>& newIndex) override
+    {
+        QStringList to;
+        for (const int i : newIndex)
+            to << QString::number(i);
+        Reports << u"deleted "_qs + to.join(u',');
+    }
+    void TableRowsPermuted(const std::vector<int>&) override { Reports << u"permuted"_qs; }
+    void TableRowsExchanged(int a, int b) override
+    {
+        Reports << QStringLiteral("exchanged %1,%2").arg(a).arg(b);
+    }
+    void TableRowInserted(int row) override { Reports << QStringLiteral("inserted %1").arg(row); }
+    void TableGoing() override { Reports << u"going"_qs; }
+};
+
+// Whoever shows a table hears of each operation once, bulk ones included, with where the rows
+// went; a listener that left hears nothing more.
+TEST(GridModel, ListenersHearOfEachOperationOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TStringGridModel&)> change;
+        QStringList reports;
+    };
+    const Case cases[] = {
+        {"a cell", [](TStringGridModel& t) { t.SetCells(2, 3, u"x"_qs); }, {u"cells 2,3-2,3"_qs}},
+        {"a row of texts",
+         [](TStringGridModel& t) {
+             TStringList l;
+             l.SetCommaText(u"a,b,c"_qs);
+             t.SetRows(2, l);
+         },
+         {u"cells 0,2-2,2"_qs}},
+        {"a row emptied", [](TStringGridModel& t) { t.ClearRowCells(1); }, {u"cells 0,1-3,1"_qs}},
+        {"a row moved", [](TStringGridModel& t) { t.MoveRow(1, 4); }, {u"moved 1>4"_qs}},
+        {"a row deleted",
+         [](TStringGridModel& t) { t.DeleteRow(2); },
+         {u"deleted 0,1,-1,2,3,4"_qs, u"size"_qs}},
+        {"rows deleted in one pass",
+         [](TStringGridModel& t) { t.DeleteRows(1, [](int r) { return r == 1 || r == 4; }); },
+         {u"deleted 0,-1,1,2,-1,3"_qs, u"size"_qs}},
+        {"rows reordered",
+         [](TStringGridModel& t) {
+             t.PermuteRows({0, 5, 4, 3, 2, 1});
+         },
+         {u"permuted"_qs}},
+        {"rows exchanged", [](TStringGridModel& t) { t.ExchangeRows(1, 5); }, {u"exchanged 1,5"_qs}},
+        {"a row inserted", [](TStringGridModel& t) { t.InsertBlankRow(2); }, {u"size"_qs, u"inserted 2"_qs}},
+        {"a row added at the end", [](TStringGridModel& t) { t.InsertBlankRow(6); }, {u"size"_qs}},
+        {"a column deleted",
+         [](TStringGridModel& t) { t.DeleteColumn(1); },
+         {u"column 1 deleted"_qs, u"size"_qs}},
+        {"header rows", [](TStringGridModel& t) { t.SetFixedRows(2); }, {u"fixed"_qs}},
+        {"nothing changes", [](TStringGridModel& t) { t.SetRowCount(6); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStringGridModel table;
+        table.SetColCount(4);
+        table.SetRowCount(6);
+        TReportLog log, gone;
+        table.AddListener(&log);
+        table.AddListener(&gone);
+        table.RemoveListener(&gone);
+        c.change(table);
+        EXPECT_EQ(log.Reports, c.reports);
+        EXPECT_TRUE(gone.Reports.isEmpty());
+        table.RemoveListener(&log);
+    }
+    TReportLog log;
+    {
+        TStringGridModel table;
+        table.AddListener(&log);
+    }
+    EXPECT_EQ(log.Reports, QStringList{u"going"_qs});
+}
+
 } // namespace
