@@ -97,5 +97,5 @@ void TAnnotationPlacement::SelectAnnotationRow(TPickCode code)
     ShowAnnotationPage(kind);
     TStringGridModel& grid = m_project.Annotations().Grid(kind);
     if (PickRow(code) < grid.RowCount())
-        grid.SetRow(PickRow(code));
+        m_project.Annotations().SetCurrentRow(kind, PickRow(code));
 }

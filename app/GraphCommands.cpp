@@ -126,7 +126,7 @@ void TGraphCommands::KEditAxisClick(int tag)
     TStringGridModel& axes = *m_project.Model().StrGridAxis;
     if (row < 0 || row >= axes.RowCount())
         return;
-    axes.SetRow(row);
+    m_project.Model().SetCurrentRow(TGraphTable::Axis, row);
     m_tools.EditSelectionRow(0);
 }
 
@@ -178,7 +178,8 @@ void TGraphCommands::KINI1Click(int tag)
         m_project.DrawOption.Write(*settings, &m_project);
     else if (tag == 1)
         SaveGridCells(*settings, *m_project.Model().StrGridPos, QStringLiteral("Draw Format"),
-                      TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true);
+                      TDrawFormatRow::FixedRows, TDrawFormatRow::ColCount, true,
+                      m_project.Model().CurrentRow(TGraphTable::Pos));
     else if (tag == 3)
         m_project.Model().WriteBlockTemplate(*settings);
     m_settings.WriteSettingsFile(false);

@@ -353,7 +353,7 @@ void TMainMouse::HideElement(TPickCode code, const TRect& rect)
         const int b = PickTagRow(code);
         if (b >= grid.RowCount())
             return;
-        grid.SetRow(b);
+        m_main.Project.Model().SetCurrentRow(TGraphTable::Block, b);
         const int flags = StrToIntDef(grid.Cells(TBlockRow::dSW, b), 0) & ~TBlockFlags::bfTag;
         grid.SetCells(TBlockRow::dSW, b, QString::number(flags));
         paintWhite();
@@ -470,7 +470,7 @@ void TMainMouse::OpenBlockEditor(int row)
 {
     if (row < 1 || row >= m_main.Project.Model().StrGridBlock->RowCount())
         return;
-    m_main.Project.Model().StrGridBlock->SetRow(row);
+    m_main.Project.Model().SetCurrentRow(TGraphTable::Block, row);
     m_main.EditSelectionRow(1);
 }
 

@@ -200,7 +200,7 @@ void TMainProjectHost::ShowFormatDialog()
 
 const TStringGridModel* TMainProjectHost::FormatPreviewGrid()
 {
-    return m_main.FormatFileDlg->StrGrid1;
+    return &m_main.FormatFileDlg->StrGrid1->Table();
 }
 
 bool TMainProjectHost::FormatNextLineChecked()

@@ -27,8 +27,9 @@ int CurrentPaperCode(const TGraphModel& model)
     if (!model.StrGridPos)
         return 0;
     bool ok = false;
-    const int code =
-        model.StrGridPos->Cells(TDrawFormatRow::size, model.StrGridPos->Row()).trimmed().toInt(&ok);
+    const int code = model.StrGridPos->Cells(TDrawFormatRow::size, model.CurrentRow(TGraphTable::Pos))
+                         .trimmed()
+                         .toInt(&ok);
     return ok ? code : 0;
 }
 

@@ -162,23 +162,6 @@ QString QuoteClipboardCell(const QString& text)
 
 // ---- editing switch --------------------------------------------------------------------------
 
-void MoveGridContents(TStringGridModel& from, TStringGridModel& to)
-{
-    to.SetFixedRows(0);
-    to.SetFixedCols(0);
-    to.SetColCount(from.ColCount());
-    to.SetRowCount(from.RowCount());
-    for (int r = 0; r < from.RowCount(); ++r) {
-        for (int c = 0; c < from.ColCount(); ++c)
-            to.SetCells(c, r, from.Cells(c, r));
-        to.SetRowObject(r, from.TakeRowObject(r));
-    }
-    to.SetFixedCols(from.FixedCols());
-    to.SetFixedRows(from.FixedRows());
-    if (from.Row() >= to.FixedRows())
-        to.SetRow(from.Row());
-}
-
 void SetGridEditable(TStringGrid& grid, bool editable, bool alsoAlwaysShow)
 {
     TGridOptions options = grid.Options();
@@ -209,7 +192,7 @@ void SetGridEditable(TStringGrid& grid, bool editable, bool alsoAlwaysShow)
 
 // ---- copy ------------------------------------------------------------------------------------
 
-void GridToLines(const TStringGridModel& grid, TStringList& lines, bool withFixedRows, bool withFixedCols,
+void GridToLines(const TStringGridView& grid, TStringList& lines, bool withFixedRows, bool withFixedCols,
                  bool transposed, bool selectionOnly)
 {
     lines.Clear();
@@ -242,7 +225,7 @@ void GridToLines(const TStringGridModel& grid, TStringList& lines, bool withFixe
     }
 }
 
-QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
+QString GridToText(const TStringGridView& grid, bool withFixedRows, bool withFixedCols, bool transposed,
                    bool selectionOnly)
 {
     TStringList lines;
@@ -255,8 +238,8 @@ QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFi
     return text;
 }
 
-void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
-                         bool transposed, bool selectionOnly)
+void CopyGridToClipboard(const TStringGridView& grid, bool withFixedRows, bool withFixedCols, bool transposed,
+                         bool selectionOnly)
 {
     QGuiApplication::clipboard()->setText(
         GridToText(grid, withFixedRows, withFixedCols, transposed, selectionOnly));
@@ -264,15 +247,18 @@ void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool 
 
 // ---- paste -----------------------------------------------------------------------------------
 
-void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, bool withFixedRows,
-                 bool withFixedCols, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
-                 bool keepSize)
+namespace {
+
+// Writes from `start`, or from the first cell the fixed flags leave when there is none.
+void LinesToTable(TStringGridModel& grid, const std::vector<QStringList>& lines, bool withFixedRows,
+                  bool withFixedCols, bool growLines, bool growFields, bool transposed, bool keepSize,
+                  const TGridCoord* start)
 {
     int r0 = withFixedRows ? 0 : grid.FixedRows();
     int c0 = withFixedCols ? 0 : grid.FixedCols();
-    if (atCurrentCell) {
-        r0 = grid.Row();
-        c0 = grid.Col();
+    if (start != nullptr) {
+        r0 = start->Y;
+        c0 = start->X;
     }
     // Transposed paste mirrors the plain one: lines run along the columns, fields down the rows.
     const int a0 = transposed ? c0 : r0;
@@ -323,7 +309,25 @@ void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, 
         setFieldCount(target);
 }
 
-void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixedRows, bool withFixedCols,
+} // namespace
+
+void LinesToGrid(TStringGridView& grid, const std::vector<QStringList>& lines, bool withFixedRows,
+                 bool withFixedCols, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
+                 bool keepSize)
+{
+    const TGridCoord current = grid.Current();
+    LinesToTable(grid.Table(), lines, withFixedRows, withFixedCols, growLines, growFields, transposed,
+                 keepSize, atCurrentCell ? &current : nullptr);
+}
+
+void LinesToGrid(TStringGridModel& table, const std::vector<QStringList>& lines, bool withFixedRows,
+                 bool withFixedCols, bool growLines, bool growFields, bool transposed, bool keepSize)
+{
+    LinesToTable(table, lines, withFixedRows, withFixedCols, growLines, growFields, transposed, keepSize,
+                 nullptr);
+}
+
+void PasteTextToGrid(TStringGridView& grid, const QString& text, bool withFixedRows, bool withFixedCols,
                      const QString& delimiter, bool growLines, bool growFields, bool transposed,
                      bool atCurrentCell, bool keepSize)
 {
@@ -335,7 +339,7 @@ void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixed
                 transposed, atCurrentCell, keepSize);
 }
 
-void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+void PasteClipboardToGrid(TStringGridView& grid, bool withFixedRows, bool withFixedCols,
                           const QString& delimiter, bool growLines, bool growFields, bool transposed,
                           bool atCurrentCell, bool keepSize)
 {

@@ -10,6 +10,7 @@
 class TCanvas;
 class TStringGrid;
 class TStringGridModel;
+class TStringGridView;
 class TStringList;
 
 // ---- reading tables of delimited text ----------------------------------------------------------
@@ -39,10 +40,6 @@ std::vector<QStringList> ReadDelimitedTable(const QString& text, const TTableTex
 // (inner quotes doubled) when it is empty or holds a space, tab, line break or double quote.
 QString QuoteClipboardCell(const QString& text);
 
-// Moves a table's shape, cells, row objects and current row into another grid (a window's grid
-// taking over a model's table); the source keeps its texts and loses its row objects.
-void MoveGridContents(TStringGridModel& from, TStringGridModel& to);
-
 // ---- editing switch and clipboard transfer -----------------------------------------------------
 
 // Switches in-place editing on or off (with alsoAlwaysShow also the always-shown editor) and
@@ -52,28 +49,31 @@ void SetGridEditable(TStringGrid& grid, bool editable, bool alsoAlwaysShow);
 // The lines of a grid range as tab-separated text: the whole grid from its first scrollable
 // row and column (from row or column 0 with the fixed flags), or exactly the selection; one
 // line per column when transposed. Cells are trimmed and quoted with QuoteClipboardCell.
-void GridToLines(const TStringGridModel& grid, TStringList& lines, bool withFixedRows, bool withFixedCols,
+void GridToLines(const TStringGridView& grid, TStringList& lines, bool withFixedRows, bool withFixedCols,
                  bool transposed, bool selectionOnly);
 // The same lines, each ended by CR LF, put on the clipboard.
-void CopyGridToClipboard(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
-                         bool transposed, bool selectionOnly);
+void CopyGridToClipboard(const TStringGridView& grid, bool withFixedRows, bool withFixedCols, bool transposed,
+                         bool selectionOnly);
 // The text that CopyGridToClipboard puts on the clipboard.
-QString GridToText(const TStringGridModel& grid, bool withFixedRows, bool withFixedCols, bool transposed,
+QString GridToText(const TStringGridView& grid, bool withFixedRows, bool withFixedCols, bool transposed,
                    bool selectionOnly);
 
 // Writes rows of fields into the grid from its first scrollable cell (0 with the fixed flags,
 // the current cell with atCurrentCell). growLines sets the row count to the rows written
 // (keepSize: only raises it), growFields likewise the column count; without them what does not
 // fit is dropped. Cells no field reaches keep their text.
-void LinesToGrid(TStringGridModel& grid, const std::vector<QStringList>& lines, bool withFixedRows,
+void LinesToGrid(TStringGridView& grid, const std::vector<QStringList>& lines, bool withFixedRows,
                  bool withFixedCols, bool growLines, bool growFields, bool transposed, bool atCurrentCell,
                  bool keepSize);
+// The same on a table, which has no current cell.
+void LinesToGrid(TStringGridModel& table, const std::vector<QStringList>& lines, bool withFixedRows,
+                 bool withFixedCols, bool growLines, bool growFields, bool transposed, bool keepSize);
 // Reads a text as the clipboard paste does (cell line breaks become "\n", a lone CR ends a row)
 // and writes it with LinesToGrid.
-void PasteTextToGrid(TStringGridModel& grid, const QString& text, bool withFixedRows, bool withFixedCols,
+void PasteTextToGrid(TStringGridView& grid, const QString& text, bool withFixedRows, bool withFixedCols,
                      const QString& delimiter, bool growLines, bool growFields, bool transposed,
                      bool atCurrentCell, bool keepSize);
-void PasteClipboardToGrid(TStringGridModel& grid, bool withFixedRows, bool withFixedCols,
+void PasteClipboardToGrid(TStringGridView& grid, bool withFixedRows, bool withFixedCols,
                           const QString& delimiter, bool growLines, bool growFields, bool transposed,
                           bool atCurrentCell, bool keepSize);
 

@@ -138,7 +138,7 @@ bool SetClippedCellHint(TStringGrid& grid, int col, int row, const QString& text
         grid.SetHint(longHint);
         return false;
     }
-    QString shown = text.isEmpty() ? CellTextWithBreaks(grid, col, row) : text;
+    QString shown = text.isEmpty() ? CellTextWithBreaks(grid.Table(), col, row) : text;
     shown.replace(QLatin1Char('|'), QChar(0x2502));
     if (grid.Hint() == shown)
         return false;
@@ -163,8 +163,8 @@ bool UpdateGridCellHint(TStringGrid& grid, int x, int y, int margin, int textWid
         grid.SetHint(QString());
         return false;
     }
-    return SetClippedCellHint(grid, cell.X, cell.Y, CellTextWithBreaks(grid, cell.X, cell.Y), QString(),
-                              margin, textWidth);
+    return SetClippedCellHint(grid, cell.X, cell.Y, CellTextWithBreaks(grid.Table(), cell.X, cell.Y),
+                              QString(), margin, textWidth);
 }
 
 void PlaceGridHint(QString&, bool&, THintInfo& info)

@@ -151,14 +151,13 @@ QString UnescapeCellLineBreaks(const QString& field)
 void LoadGridCells(const TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow,
                    bool restoreCurrent, bool fitColumns)
 {
-    LoadGridCells(ini, static_cast<TStringGridModel&>(grid), GridSection(grid, section), firstRow, false,
-                  fitColumns);
+    LoadGridCells(ini, grid.Table(), GridSection(grid, section), firstRow, fitColumns);
     if (restoreCurrent && grid.RowCount() > firstRow)
         ShowGridRow(grid, ini.ReadInteger(GridSection(grid, section), QStringLiteral("Current"), firstRow));
 }
 
-void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
-                   bool restoreCurrent, bool fitColumns)
+int LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
+                  bool fitColumns)
 {
     const int fixedRows = grid.FixedRows();
     int target = fitColumns ? grid.FixedCols() + 1 : grid.ColCount();
@@ -195,26 +194,28 @@ void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString
         grid.SetColCount(target);
     if (grid.RowCount() > firstRow) {
         grid.SetFixedRows(firstRow);
-        if (restoreCurrent)
-            ShowGridRow(grid, ini.ReadInteger(sec, QStringLiteral("Current"), firstRow));
+        const int current = ini.ReadInteger(sec, QStringLiteral("Current"), firstRow);
+        if (current >= grid.FixedRows() && current < grid.RowCount())
+            return current;
     }
+    return -1;
 }
 
 void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, int firstRow, int columnLimit,
                    bool trim)
 {
-    SaveGridCells(ini, static_cast<TStringGridModel&>(grid), GridSection(grid, section), firstRow, columnLimit, trim);
+    SaveGridCells(ini, grid.Table(), GridSection(grid, section), firstRow, columnLimit, trim, grid.Row());
 }
 
-void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow, int columnLimit,
-                   bool trim)
+void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec, int firstRow,
+                   int columnLimit, bool trim, int currentRow)
 {
     if (trim)
         TrimGridCells(grid);
     if (columnLimit < 0)
         columnLimit = grid.ColCount();
     ini.WriteInteger(sec, kCount, grid.RowCount());
-    ini.WriteInteger(sec, QStringLiteral("Current"), grid.Row());
+    ini.WriteInteger(sec, QStringLiteral("Current"), currentRow);
     TStringList cells;
     for (int r = std::max(firstRow, 0); r < grid.RowCount(); ++r) {
         cells.Clear();
@@ -228,10 +229,10 @@ void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& sec,
 void ShowGridRow(TStringGrid& grid, int row)
 {
     if (grid.isEnabled())
-        ShowGridRow(static_cast<TStringGridModel&>(grid), row);
+        ShowGridRow(static_cast<TStringGridView&>(grid), row);
 }
 
-void ShowGridRow(TStringGridModel& grid, int row)
+void ShowGridRow(TStringGridView& grid, int row)
 {
     if (row < grid.FixedRows() || row >= grid.RowCount())
         return;

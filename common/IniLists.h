@@ -5,6 +5,7 @@
 class QHeaderView;
 class TStringGrid;
 class TStringGridModel;
+class TStringGridView;
 class TMemIniFile;
 class TStringList;
 
@@ -41,12 +42,14 @@ void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, 
 void ShowGridRow(TStringGrid& grid, int row);
 // Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
 void TrimGridCells(TStringGridModel& grid);
-// The same on a grid without a window (the section is given, and no grid is disabled).
-void LoadGridCells(const TMemIniFile& ini, TStringGridModel& grid, const QString& section, int firstRow,
-                   bool restoreCurrent, bool fitColumns);
-void SaveGridCells(TMemIniFile& ini, TStringGridModel& grid, const QString& section, int firstRow,
-                   int columnLimit, bool trim);
-void ShowGridRow(TStringGridModel& grid, int row);
+// The same on a table (the section is given). Loading answers the stored current row when it
+// is one of the table's scrollable rows, else -1; saving stores the current row it is given.
+int LoadGridCells(const TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
+                  bool fitColumns);
+void SaveGridCells(TMemIniFile& ini, TStringGridModel& table, const QString& section, int firstRow,
+                   int columnLimit, bool trim, int currentRow);
+// The same on a view without a window (not disabled).
+void ShowGridRow(TStringGridView& grid, int row);
 
 // Column widths of a grid as comma text under one key; an empty section or key stands for the
 // grid's object name and that name followed by "ColWidths". Without includeFixed the fixed

@@ -352,7 +352,7 @@ int FillAutoExtentBottom(const TStringGridModel& grid, const TGridRect& base)
     return rr - 1;
 }
 
-bool IsOnFillHandle(const TStringGridModel& grid, int x, int y)
+bool IsOnFillHandle(const TStringGridView& grid, int x, int y)
 {
     const TRect b = grid.BoxRect(grid.Selection());
     if (b.IsEmpty())
@@ -363,7 +363,7 @@ bool IsOnFillHandle(const TStringGridModel& grid, int x, int y)
     return -m < dx && dx <= 11 - m && -m < dy && dy <= 11 - m;
 }
 
-TGridRect FillDragRange(const TStringGridModel& grid, TGridFillMode mode, const TGridRect& base,
+TGridRect FillDragRange(const TStringGridView& grid, TGridFillMode mode, const TGridRect& base,
                         const TGridRect& current, int& col, int& row, int x, int y)
 {
     TGridRect range = base;

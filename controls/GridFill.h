@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rtl/FormatSettings.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/GridTypes.h"
 
 #include <QString>
@@ -71,9 +71,9 @@ QString FillSeriesHint(const TStringGridModel& grid, TShiftState shift, const TG
 int FillAutoExtentBottom(const TStringGridModel& grid, const TGridRect& base);
 
 // Whether a client position lies on the handle at the bottom-right corner of the selection.
-bool IsOnFillHandle(const TStringGridModel& grid, int x, int y);
+bool IsOnFillHandle(const TStringGridView& grid, int x, int y);
 
 // Where a fill drag covers with the mouse over (col, row) at (x, y); col and row come back as the
 // cell the hint belongs to.
-TGridRect FillDragRange(const TStringGridModel& grid, TGridFillMode mode, const TGridRect& base,
+TGridRect FillDragRange(const TStringGridView& grid, TGridFillMode mode, const TGridRect& base,
                         const TGridRect& current, int& col, int& row, int x, int y);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool InHeaderSortZone(const TStringGridModel& grid, bool sortEnabled, bool withFixed, int col, int row, int x)
+bool InHeaderSortZone(const TStringGridView& grid, bool sortEnabled, bool withFixed, int col, int row, int x)
 {
     if (!sortEnabled || row < 0 || row >= grid.FixedRows() || col < 0 || col >= grid.ColCount())
         return false;

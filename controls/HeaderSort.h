@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 
 #include <QString>
 
@@ -11,8 +11,7 @@ inline constexpr int kSortZoneWidth = 12;
 
 // Whether a client x lies in the sort zone of header cell (col, row): a header row, a scrollable
 // column unless withFixed, and left of the column-sizing grip when columns can be sized.
-bool InHeaderSortZone(const TStringGridModel& grid, bool sortEnabled, bool withFixed, int col, int row,
-                      int x);
+bool InHeaderSortZone(const TStringGridView& grid, bool sortEnabled, bool withFixed, int col, int row, int x);
 
 // Orders two cell texts: numbers by value and before every other text, other texts by their
 // UTF-16 code units (ASCII letters folded with ignoreCase). Putting the numbers first keeps the

@@ -1059,7 +1059,7 @@ void TKvStrGrid::FillPress(TShiftState shift)
         OnFillDblClick(this, m_fillBaseRange);
     } else if (Options() & goEditing) {
         m_fillRange = m_fillBaseRange;
-        m_fillRange.Bottom = FillAutoExtentBottom(*this, m_fillBaseRange);
+        m_fillRange.Bottom = FillAutoExtentBottom(Table(), m_fillBaseRange);
         UpdateUndoString(m_fillRange);
         if (OnFill)
             OnFill(this, shift, m_fillBaseRange, m_fillRange);
@@ -1137,14 +1137,14 @@ void TKvStrGrid::FillRelease(TShiftState shift)
 void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const TGridRect& range)
 {
     TUpdateScope update(*this);
-    FillSeriesRange(*this, shift, baseRange, range);
+    FillSeriesRange(Table(), shift, baseRange, range);
     InvalidateEditor();
 }
 
 void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col,
                           int row, QString& hint)
 {
-    hint = FillSeriesHint(*this, shift, baseRange, range, col, row);
+    hint = FillSeriesHint(Table(), shift, baseRange, range, col, row);
 }
 
 // ---- header sorting --------------------------------------------------------------------------

@@ -215,7 +215,7 @@ bool TEditDlg::LoadTextPage()
     CheckBoxBack->setChecked(noBack == 0);
     JvColorComboBoxBack->SetColor(back);
     // A row without a font object (a file this program did not write whole) gets the default.
-    const TFont* font = Services().TextRowFont(*EditGrid, EditGrid->Row());
+    const TFont* font = Services().TextRowFont(*EditGrid, Services().CurrentRow(epText));
     TextFont.Assign(font ? *font : TFont());
     JvComboEdit1->setFocus();
     return true;

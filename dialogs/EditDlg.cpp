@@ -68,6 +68,34 @@ TStringGridModel* TEditDlgServices::Grid(int page)
     }
 }
 
+int TEditDlgServices::CurrentRow(int page)
+{
+    if (page >= epText && page <= epImage && Legend != nullptr)
+        return Legend->CurrentRow(static_cast<TLegendKind>(page - epText));
+    if (page >= epAxis && page <= epPosition && Model != nullptr)
+        return Model->CurrentRow(static_cast<TGraphTable>(page - epAxis));
+    TStringGridModel* table = Grid(page);
+    return table != nullptr ? OwnRow(*table).Row() : 0;
+}
+
+void TEditDlgServices::SetCurrentRow(int page, int row)
+{
+    if (page >= epText && page <= epImage && Legend != nullptr)
+        Legend->SetCurrentRow(static_cast<TLegendKind>(page - epText), row);
+    else if (page >= epAxis && page <= epPosition && Model != nullptr)
+        Model->SetCurrentRow(static_cast<TGraphTable>(page - epAxis), row);
+    else if (TStringGridModel* table = Grid(page))
+        OwnRow(*table).SetRow(row);
+}
+
+TTableRowCursor& TEditDlgServices::OwnRow(TStringGridModel& table)
+{
+    std::unique_ptr<TTableRowCursor>& cursor = m_ownRows[&table];
+    if (!cursor)
+        cursor = std::make_unique<TTableRowCursor>(table);
+    return *cursor;
+}
+
 TDrawOption& TEditDlgServices::DrawOption()
 {
     if (!m_drawOption)
@@ -172,7 +200,7 @@ bool ExecFontDialog(TFont& font)
 void TEditDlgServices::RepaintBlockNode()
 {
     if (Model != nullptr && Model->Hooks.BlockRowChanged && Model->StrGridBlock != nullptr)
-        Model->Hooks.BlockRowChanged(Model->StrGridBlock->Row());
+        Model->Hooks.BlockRowChanged(Model->CurrentRow(TGraphTable::Block));
 }
 
 QString TEditDlgServices::DataDir()
@@ -186,7 +214,7 @@ int TEditDlgServices::LayoutPanelCount()
     if (!Model || !Model->StrGridPos)
         return 1;
     const TStringGridModel& pos = *Model->StrGridPos;
-    return StrToIntDef(Trim(pos.Cells(TDrawFormatRow::type, pos.Row())), 1);
+    return StrToIntDef(Trim(pos.Cells(TDrawFormatRow::type, Model->CurrentRow(TGraphTable::Pos))), 1);
 }
 
 TFont* TEditDlgServices::TextRowFont(TStringGridModel& grid, int row)
@@ -348,7 +376,7 @@ void TEditDlg::FormActivate(bool withSender)
     m_loadError.clear();
     RowCopy.clear();
     if (EditGrid) {
-        RowCopy = GridRow(EditGrid->Row());
+        RowCopy = GridRow(Services().CurrentRow(page));
         m_loading = true;
         bool ok = false;
         switch (page) {
@@ -383,7 +411,7 @@ void TEditDlg::FormActivate(bool withSender)
     LabelLoadError->setText(m_loadError);
     LabelLoadError->setVisible(!m_rowLoaded);
     OKBtn->setEnabled(m_rowLoaded);
-    const int row = EditGrid ? EditGrid->Row() : 0;
+    const int row = EditGrid ? Services().CurrentRow(page) : 0;
     ActionBeforeItem->setEnabled(EditGrid && row > EditGrid->FixedRows());
     ActionNextItem->setEnabled(EditGrid && row < EditGrid->RowCount() - 1);
 }
@@ -394,7 +422,7 @@ void TEditDlg::FormDeactivate(bool withSender)
         return;
     if (!EditGrid || !m_rowLoaded)
         return;
-    const int row = EditGrid->Row();
+    const int row = Services().CurrentRow(ActivePage());
     QStringList newRow;
     switch (ActivePage()) {
     case epAxis:
@@ -432,7 +460,7 @@ void TEditDlg::ToolButtonFwdNextClick(int step)
     FormDeactivate(false);
     if (ActivePage() == epBlock)
         Services().RepaintBlockNode();
-    EditGrid->SetRow(EditGrid->Row() + step);
+    Services().SetCurrentRow(ActivePage(), Services().CurrentRow(ActivePage()) + step);
     FormActivate(false);
 }
 

@@ -49,9 +49,15 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
     BuildGrid(0, QStringLiteral("Text"));
     BuildGrid(1, QStringLiteral("Arrow"));
     BuildGrid(2, QStringLiteral("Image File"));
-    Model.AdoptGrids(*Grids[0], *Grids[1], *Grids[2]);
     for (size_t i = 0; i < Grids.size(); ++i) {
         TKvStrGrid& grid = *Grids[i];
+        const auto kind = static_cast<TLegendKind>(i);
+        grid.SetTable(&Model.Grid(kind));
+        grid.SetRow(Model.CurrentRow(kind));
+        // The row the user goes to is the annotations' current row, which the project stores.
+        grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {
+            Model.SetCurrentRow(kind, sender->Row());
+        };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);
         grid.SetScrollBars(TScrollStyle::ssVertical);
@@ -92,6 +98,10 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         addAction(a);
     }
 
+    Model.Hooks.CurrentRowChanged = [this](TLegendKind kind) {
+        Grids[static_cast<size_t>(kind)]->SetRow(Model.CurrentRow(kind));
+    };
+
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormActivate(); });
     PageControl1->setCurrentIndex(static_cast<int>(TLegendKind::File));
     FormActivate();
@@ -104,8 +114,7 @@ TLegendWindow::~TLegendWindow()
         for (size_t i = 0; i < Grids.size(); ++i)
             SaveGridColWidths(*m_settings, *Grids[i], WindowSection, WidthKeys[i], true);
     }
-    // The rows outlive the window.
-    Model.ReleaseGrids();
+    Model.Hooks.CurrentRowChanged = nullptr;
 }
 
 void TLegendWindow::BuildGrid(int index, const QString& caption)

@@ -200,8 +200,8 @@ TSelectWindow::TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget*
     BuildPosPage();
     m_currentGrid = StrGridBlock;
     BuildMenu();
-    Model.AdoptGrids(*StrGridAxis, *StrGridBlock, *StrGridPos);
     InstallHooks();
+    ShowModelTables();
     // Blocks read before the window existed get their nodes now.
     if (StrGridBlock->RowCount() > 1)
         ApplyTreeExpansion(BuildBlockTree(1));
@@ -241,9 +241,28 @@ TSelectWindow::~TSelectWindow()
     Model.Hooks.TakePendingEdits = nullptr;
     Model.Hooks.BlockRowPasted = nullptr;
     Model.Hooks.SelectionRead = nullptr;
-    // The model outlives its window in tests and at the end of the run: it takes its tables
-    // back before the grids go.
-    Model.ReleaseGrids();
+    Model.Hooks.CurrentRowChanged = nullptr;
+}
+
+void TSelectWindow::ShowModelTables()
+{
+    const std::array<std::pair<TKvStrGrid*, TGraphTable>, 3> grids{{{StrGridAxis, TGraphTable::Axis},
+                                                                    {StrGridBlock, TGraphTable::Block},
+                                                                    {StrGridPos, TGraphTable::Pos}}};
+    for (const auto& [grid, table] : grids) {
+        grid->SetTable(&Model.Table(table));
+        grid->SetRow(Model.CurrentRow(table));
+        // The row the user goes to is the model's current row (the layout row, the one drawn).
+        grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
+            Model.SetCurrentRow(table, sender->Row());
+        };
+    }
+    Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table) {
+        for (const auto& [grid, shown] : grids) {
+            if (shown == table)
+                grid->SetRow(Model.CurrentRow(table));
+        }
+    };
 }
 
 void TSelectWindow::SetupGrid(TKvStrGrid& grid)
@@ -687,7 +706,7 @@ bool TSelectWindow::GetMouseCell(int x, int y, int& col, int& row) const
     row = -1;
     if (m_currentGrid == nullptr)
         return false;
-    const TStringGridModel& g = *m_currentGrid;
+    const TStringGridView& g = *m_currentGrid;
     g.MouseToCell(x, y, col, row);
     return IsDataRow(g, row) && IsDataRow(g, m_mouseRow);
 }

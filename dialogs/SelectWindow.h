@@ -240,6 +240,9 @@ private:
     void RestoreLayout();
     void StoreLayout();
     void InstallHooks();
+    // The grids show the model's tables and their current rows, and tell the model the row the
+    // user goes to.
+    void ShowModelTables();
     void StrGridMouseDown(TStringGrid* grid, TMouseButton button, int x, int y);
     void StrGridMouseMove(TStringGrid* grid, int x, int y);
     void StrGridBlockMouseUp(TMouseButton button, int x, int y);

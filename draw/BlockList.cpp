@@ -50,7 +50,7 @@ int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pag
     if (!view.Model || !(s > 0))
         return INT_MAX;
     const TStringGridModel& pos = *view.Model->StrGridPos;
-    const int layoutRow = pos.Row();
+    const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
     if (layoutRow < 1 || layoutRow >= pos.RowCount())
         return INT_MAX;
     const double room = (view.Model->PaperSize(layoutRow).Height * 100.0 - pageTop) * s;

@@ -140,7 +140,7 @@ bool ReadLayout(TDrawPass& pass, const TStringGridModel& grid, int row, TPageLay
 bool LayOutPage(TDrawPass& pass, const TGraphModel& model, TDrawResult& result, QString* message)
 {
     const TStringGridModel& pos = *model.StrGridPos;
-    const int layoutRow = pos.Row();
+    const int layoutRow = model.CurrentRow(TGraphTable::Pos);
     if (layoutRow < 1 || layoutRow >= pos.RowCount()) {
         SetMessage(message, QStringLiteral("No page layout is chosen."));
         return false;

@@ -42,7 +42,7 @@ int ShowCursorValues(const TViewAxes& axes, const TGraphView& view, int x, int y
     Put(yOut, MissingValue);
     Put(rOut, MissingValue);
     texts = TCursorTexts();
-    if (!view.Model || view.Model->StrGridPos->Row() < 1)
+    if (!view.Model || view.Model->CurrentRow(TGraphTable::Pos) < 1)
         return RegionNone;
     texts.Changed = true;
     const double s = axes.DrawScale;

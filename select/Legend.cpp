@@ -76,12 +76,12 @@ QString LegendScaleText(double scale)
 }
 
 TAnnotations::TAnnotations()
-    : m_ownText(std::make_unique<TStringGridModel>()), m_ownArrow(std::make_unique<TStringGridModel>()),
-      m_ownFile(std::make_unique<TStringGridModel>())
+    : StrGridText(new TStringGridModel), StrGridArrow(new TStringGridModel),
+      StrGridFile(new TStringGridModel), m_ownText(StrGridText), m_ownArrow(StrGridArrow),
+      m_ownFile(StrGridFile)
 {
-    StrGridText = m_ownText.get();
-    StrGridArrow = m_ownArrow.get();
-    StrGridFile = m_ownFile.get();
+    for (const TLegendKind k : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File})
+        m_current[static_cast<size_t>(k)] = std::make_unique<TTableRowCursor>(Grid(k));
     SetupGrid(*StrGridText, TLegendTextRow::ColCount,
               {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW",
                "color"});
@@ -122,6 +122,24 @@ TStringGridModel& TAnnotations::Grid(TLegendKind kind) const
         break;
     }
     return *StrGridText;
+}
+
+int TAnnotations::CurrentRow(TLegendKind kind) const
+{
+    return m_current[static_cast<size_t>(kind)]->Row();
+}
+
+void TAnnotations::SetCurrentRow(TLegendKind kind, int row)
+{
+    m_current[static_cast<size_t>(kind)]->SetRow(row);
+    if (Hooks.CurrentRowChanged)
+        Hooks.CurrentRowChanged(kind);
+}
+
+void TAnnotations::RestoreCurrentRow(TLegendKind kind, int row)
+{
+    if (row >= 0)
+        SetCurrentRow(kind, row);
 }
 
 TFont& TAnnotations::TextFont(int row)
@@ -168,7 +186,7 @@ int TAnnotations::NewRow(TLegendKind kind)
     if (kind == TLegendKind::Text)
         ReleaseFont(row);
     grid.ClearRowCells(row);
-    grid.SetRow(row);
+    SetCurrentRow(kind, row);
     grid.SetCells(0, row, On);
     return row;
 }
@@ -283,11 +301,11 @@ void TAnnotations::WriteLegends(TMemIniFile& ini)
 {
     ini.WriteString(TextSection, QStringLiteral("NoShow"),
                     NoShow ? QStringLiteral("1") : QStringLiteral("0"));
-    SaveGridCells(ini, *StrGridText, TextSection, 1, -1, false);
+    SaveGridCells(ini, *StrGridText, TextSection, 1, -1, false, CurrentRow(TLegendKind::Text));
     for (int r = 1; r < StrGridText->RowCount(); ++r)
         WriteFontKeys(ini, FontSection, TextFont(r), r);
-    SaveGridCells(ini, *StrGridArrow, ArrowSection, 1, -1, false);
-    SaveGridCells(ini, *StrGridFile, FileSection, 1, -1, false);
+    SaveGridCells(ini, *StrGridArrow, ArrowSection, 1, -1, false, CurrentRow(TLegendKind::Arrow));
+    SaveGridCells(ini, *StrGridFile, FileSection, 1, -1, false, CurrentRow(TLegendKind::File));
 }
 
 void TAnnotations::ReadLegends(const TMemIniFile& ini)
@@ -297,7 +315,7 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
     ReleaseFont(1);
     NoShow = ini.ReadBool(TextSection, QStringLiteral("NoShow"), false);
     TStringGridModel& text = *StrGridText;
-    LoadGridCells(ini, text, TextSection, 1, true, false);
+    RestoreCurrentRow(TLegendKind::Text, LoadGridCells(ini, text, TextSection, 1, false));
     for (int r = 1; r < text.RowCount(); ++r) {
         ReadFontKeys(ini, FontSection, TextFont(r), r);
         text.SetCells(TLegendTextRow::Text, r, LineBreaksAsMarkup(text.Cells(TLegendTextRow::Text, r)));
@@ -306,9 +324,9 @@ void TAnnotations::ReadLegends(const TMemIniFile& ini)
         if (text.Cells(TLegendTextRow::color, r).trimmed().isEmpty())
             text.SetCells(TLegendTextRow::color, r, White);
     }
-    LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, true, false);
+    RestoreCurrentRow(TLegendKind::Arrow, LoadGridCells(ini, *StrGridArrow, ArrowSection, 1, false));
     TStringGridModel& files = *StrGridFile;
-    LoadGridCells(ini, files, FileSection, 1, true, false);
+    RestoreCurrentRow(TLegendKind::File, LoadGridCells(ini, files, FileSection, 1, false));
     // Older files wrote the scale with the user's decimal comma; it is taken over with a point,
     // the form every save writes.
     for (int r = 1; r < files.RowCount(); ++r) {

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 class TMemIniFile;
 class TStringGridModel;
+class TTableRowCursor;
 
 // The annotations of a graph page: free texts, arrows and image files, one row each in three
 // tables. The rows are the model itself; the renderer draws them, the annotation window shows
@@ -40,10 +42,17 @@ public:
     TAnnotations(const TAnnotations&) = delete;
     TAnnotations& operator=(const TAnnotations&) = delete;
 
-    TStringGridModel* StrGridText = nullptr;
-    TStringGridModel* StrGridArrow = nullptr;
-    TStringGridModel* StrGridFile = nullptr;
+    // The three tables, the annotations' own for their whole life.
+    TStringGridModel* const StrGridText;
+    TStringGridModel* const StrGridArrow;
+    TStringGridModel* const StrGridFile;
     TStringGridModel& Grid(TLegendKind kind) const;
+    // The current row of a table, which the project stores with it; it goes along with its row
+    // as rows come and go.
+    int CurrentRow(TLegendKind kind) const;
+    // Clamped to the table's scrollable rows; whoever shows the table hears of it
+    // (Hooks.CurrentRowChanged).
+    void SetCurrentRow(TLegendKind kind, int row);
 
     // "NoShow All": while set no annotation is drawn, whatever the rows' switches say.
     bool NoShow = false;
@@ -57,12 +66,6 @@ public:
     // The same for reading only, as a drawing does: a row without a font of its own reads as
     // the default font and is not given one.
     const TFont& TextFontOrDefault(int row) const;
-
-    // Moves the tables' contents (cells, fonts, counts, current rows) into the given grids (the
-    // annotation window's), which the model uses from then on. The grids must outlive the model.
-    void AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file);
-    // Takes the tables back into the model's own grids (the window is going).
-    void ReleaseGrids();
 
     // What the commands ask of the windows above. An unset hook accepts and does nothing.
     struct THooks
@@ -80,6 +83,9 @@ public:
         // A row moved from one index to another: each graph tab's own on/off list follows it
         // (MoveOnListEntry).
         std::function<void(TLegendKind kind, int fromRow, int toRow)> RowMoved;
+        // The current row of a table was put somewhere (CurrentRow): a grid that shows the table
+        // shows it there too.
+        std::function<void(TLegendKind kind)> CurrentRowChanged;
     };
     THooks Hooks;
 
@@ -155,6 +161,9 @@ private:
     void SetupGrid(TStringGridModel& grid, int colCount, std::initializer_list<const char*> headings);
 
     std::unique_ptr<TStringGridModel> m_ownText, m_ownArrow, m_ownFile;
+    std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
+    // A stored current row (-1 for none) made current.
+    void RestoreCurrentRow(TLegendKind kind, int row);
     bool m_addingRow = false;
     // MoveLegendRow tells of the move itself: a window's grid reporting the same move is not
     // passed on a second time.

@@ -35,24 +35,6 @@ std::vector<int> StyleCols(TLegendKind kind)
 
 } // namespace
 
-void TAnnotations::AdoptGrids(TStringGridModel& text, TStringGridModel& arrow, TStringGridModel& file)
-{
-    const auto adopt = [](TStringGridModel*& grid, TStringGridModel& target) {
-        if (grid == &target)
-            return;
-        MoveGridContents(*grid, target);
-        grid = &target;
-    };
-    adopt(StrGridText, text);
-    adopt(StrGridArrow, arrow);
-    adopt(StrGridFile, file);
-}
-
-void TAnnotations::ReleaseGrids()
-{
-    AdoptGrids(*m_ownText, *m_ownArrow, *m_ownFile);
-}
-
 void TAnnotations::MarkModified()
 {
     if (Hooks.SetModified)
@@ -87,7 +69,7 @@ bool TAnnotations::EditLegendRow(TLegendKind kind, int row)
     if (!IsDataRow(grid, row))
         return false;
     const QStringList old = grid.RowCells(row);
-    grid.SetRow(row);
+    SetCurrentRow(kind, row);
     if (Hooks.EditRow && !Hooks.EditRow(kind))
         return false;
     if (Hooks.EraseRow)
@@ -152,9 +134,12 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, fromRow) || !IsDataRow(grid, toRow) || fromRow == toRow)
         return;
+    // The current row keeps its place; the row moved does not take it along.
+    const int current = CurrentRow(kind);
     m_movingRow = true;
     grid.MoveRow(fromRow, toRow);
     m_movingRow = false;
+    SetCurrentRow(kind, current);
     LegendRowMoved(kind, fromRow, toRow);
 }
 

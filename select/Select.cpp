@@ -28,12 +28,11 @@ QString AxisRowTag(int row)
 }
 
 TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
-    : m_project(project), m_main(main), m_ownAxis(std::make_unique<TStringGridModel>()),
-      m_ownBlock(std::make_unique<TStringGridModel>()), m_ownPos(std::make_unique<TStringGridModel>())
+    : StrGridAxis(new TStringGridModel), StrGridBlock(new TStringGridModel), StrGridPos(new TStringGridModel),
+      m_project(project), m_main(main), m_ownAxis(StrGridAxis), m_ownBlock(StrGridBlock), m_ownPos(StrGridPos)
 {
-    StrGridAxis = m_ownAxis.get();
-    StrGridBlock = m_ownBlock.get();
-    StrGridPos = m_ownPos.get();
+    for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
+        m_current[static_cast<size_t>(t)] = std::make_unique<TTableRowCursor>(Table(t));
     SetupGrids();
 }
 
@@ -65,22 +64,16 @@ void TGraphModel::SetupGrids()
         StrGridPos->SetCells(c, 0, DrawFormatColumnNames[static_cast<size_t>(c)]);
 }
 
-void TGraphModel::AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos)
+int TGraphModel::CurrentRow(TGraphTable table) const
 {
-    const auto adopt = [this](TStringGridModel*& grid, TStringGridModel& target) {
-        if (grid == &target)
-            return;
-        MoveGridContents(*grid, target);
-        grid = &target;
-    };
-    adopt(StrGridAxis, axis);
-    adopt(StrGridBlock, block);
-    adopt(StrGridPos, pos);
+    return m_current[static_cast<size_t>(table)]->Row();
 }
 
-void TGraphModel::ReleaseGrids()
+void TGraphModel::SetCurrentRow(TGraphTable table, int row)
 {
-    AdoptGrids(*m_ownAxis, *m_ownBlock, *m_ownPos);
+    m_current[static_cast<size_t>(table)]->SetRow(row);
+    if (Hooks.CurrentRowChanged)
+        Hooks.CurrentRowChanged(table);
 }
 
 TStringGridModel& TGraphModel::Table(TGraphTable table) const

@@ -18,13 +18,15 @@ class TDoubleTbl;
 class TMemIniFile;
 class TSettingHis;
 class TStringGridModel;
+class TTableRowCursor;
 class TStringList;
 
 // The data selection model: the description of the graph that the renderer draws, held in
 // the three tables of model/ (axis, block and page-layout table), the axis set and the
 // five user equations. The open project owns one (TProject::Model); it needs no window, so
-// tests and the renderer can make their own. The selection window shows these same tables
-// and adopts them into its grids (AdoptGrids).
+// tests and the renderer can make their own. The model owns its tables and the current row of
+// each (the current layout row is the layout drawn); the selection window's grids only show
+// them.
 //
 // Data reading reaches it through SelectionServices (block registration, equations) and the
 // axis-table calls of the format builders. It reaches its own project only through the two
@@ -56,15 +58,16 @@ public:
     TGraphModel(const TGraphModel&) = delete;
     TGraphModel& operator=(const TGraphModel&) = delete;
 
-    // The three tables. They point at the model's own grids until AdoptGrids hands them over.
-    TStringGridModel* StrGridAxis = nullptr;
-    TStringGridModel* StrGridBlock = nullptr;
-    TStringGridModel* StrGridPos = nullptr;
-    // Moves the tables' contents (cells, objects, counts, current rows) into the given grids
-    // (the window's), which the model uses from then on. The grids must outlive the model.
-    void AdoptGrids(TStringGridModel& axis, TStringGridModel& block, TStringGridModel& pos);
-    // Takes the tables back into the model's own grids (the window's grids are going).
-    void ReleaseGrids();
+    // The three tables, the model's own for its whole life.
+    TStringGridModel* const StrGridAxis;
+    TStringGridModel* const StrGridBlock;
+    TStringGridModel* const StrGridPos;
+    // The current row of a table, which the project stores with it; that of the layout table
+    // is the layout drawn. It goes along with its row as rows come, go and move.
+    int CurrentRow(TGraphTable table) const;
+    // Clamped to the table's scrollable rows; whoever shows the table hears of it
+    // (Hooks.CurrentRowChanged).
+    void SetCurrentRow(TGraphTable table, int row);
 
     // The axis set: the axis-table row of each axis, -1 for none. A row feeds at most one
     // axis; the fed row shows the axis' marker in TAxisRow::AxisMark.
@@ -126,6 +129,9 @@ public:
         // Whatever a window holds typed but not yet stored (the equation box) goes into the
         // model now: a drawing, a print, an export or a save is about to read it.
         std::function<void()> TakePendingEdits;
+        // The model put the current row of a table somewhere (CurrentRow): a grid that shows the
+        // table shows it there too.
+        std::function<void(TGraphTable table)> CurrentRowChanged;
     };
     THooks Hooks;
     // Where the model's messages to the user go (the main window); none shows nothing.
@@ -346,6 +352,7 @@ private:
     // Takes the data file `fileName` off the project's loaded list (its last block went).
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
+    std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
     // MoveLayoutRow tells the tabs itself: a window's grid reporting the same move is not
     // passed on a second time.
     bool m_movingLayoutRow = false;

@@ -262,7 +262,7 @@ void TGraphModel::PurgeBlocks(int firstRow)
                      [&](int row) { return std::binary_search(purged.begin(), purged.end(), row); });
         // The current row ends where the deletes one by one left it: on the first purged row.
         if (purged.front() >= g.FixedRows())
-            g.SetRow(std::min(purged.front(), g.RowCount() - 1));
+            SetCurrentRow(TGraphTable::Block, std::min(purged.front(), g.RowCount() - 1));
         files.remove(QString());
         for (int row = 0; row < g.RowCount() && !files.isEmpty(); ++row)
             files.remove(g.Cells(TBlockRow::FileName, row));
@@ -390,12 +390,12 @@ void TGraphModel::DeleteLayoutRow(int row)
     // becomes the table's only row (and the layout of every tab).
     if (row < TDrawFormatRow::FixedRows || row >= g.RowCount() || g.RowCount() <= TDrawFormatRow::FixedRows + 1)
         return;
-    const int current = g.Row();
+    const int current = CurrentRow(TGraphTable::Pos);
     g.DeleteRow(row);
     // The graph shown goes the way of the tabs: from the deleted layout to the one before it;
     // a layout below the deleted one stays the one shown.
     if (current >= row && current > TDrawFormatRow::FixedRows)
-        g.SetRow(current - 1);
+        SetCurrentRow(TGraphTable::Pos, current - 1);
     ApplyPaperSize();
     if (Hooks.LayoutRowDeleted)
         Hooks.LayoutRowDeleted(row);

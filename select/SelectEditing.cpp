@@ -209,7 +209,7 @@ bool TGraphModel::InsertRowAfter(TGraphTable table, int row)
             Hooks.LayoutRowInserted(r);
         g.SetCells(TDrawFormatRow::Title, r + 1, NewLayoutTitle);
     }
-    g.SetRow(r + 1);
+    SetCurrentRow(table, r + 1);
     return true;
 }
 
@@ -236,7 +236,7 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
         }
     }
     g.SetRowCount(count);
-    LinesToGrid(g, lines, false, false, false, false, false, false, false);
+    LinesToGrid(g, lines, false, false, false, false, false, false);
     if (blocks)
         TellBlockRowsRenumbered();
     if (table == TGraphTable::Axis) {

@@ -23,7 +23,10 @@ void TGraphModel::SetDefaultDrawFormats()
 {
     TStringGridModel& g = *StrGridPos;
     if (TMemIniFile* settings = m_project != nullptr ? m_project->SettingsIniFile() : nullptr) {
-        LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, true, false);
+        const int current =
+            LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, false);
+        if (current >= 0)
+            SetCurrentRow(TGraphTable::Pos, current);
     } else {
         g.SetRowCount(TDrawFormatRow::FixedRows + 1);
         for (int c = 0; c < g.ColCount(); ++c)
@@ -38,7 +41,7 @@ void TGraphModel::SetDefaultDrawFormats()
             g.SetCells(c, r + 1,
                        QString::fromLatin1(BuiltInLayouts[static_cast<size_t>(r)][static_cast<size_t>(c)]));
     }
-    g.SetRow(1);
+    SetCurrentRow(TGraphTable::Pos, 1);
 }
 
 TPaperSize TGraphModel::PaperSize(int row) const
@@ -50,7 +53,7 @@ TPaperSize TGraphModel::PaperSize(int row) const
 
 void TGraphModel::ApplyPaperSize()
 {
-    const TPaperSize paper = PaperSize(StrGridPos->Row());
+    const TPaperSize paper = PaperSize(CurrentRow(TGraphTable::Pos));
     if (m_project != nullptr)
         m_project->SetPaperSize(static_cast<double>(paper.Width) / paper.Height, paper.Width);
 }
@@ -86,11 +89,11 @@ void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
     const auto layout = [&](int row) { return row >= TDrawFormatRow::FixedRows && row < g.RowCount(); };
     if (!layout(fromRow) || !layout(toRow) || fromRow == toRow)
         return;
-    const int current = g.Row();
+    const int current = CurrentRow(TGraphTable::Pos);
     m_movingLayoutRow = true;
     g.MoveRow(fromRow, toRow);
     m_movingLayoutRow = false;
-    g.SetRow(MovedRowIndex(current, fromRow, toRow));
+    SetCurrentRow(TGraphTable::Pos, MovedRowIndex(current, fromRow, toRow));
     LayoutRowMoved(fromRow, toRow);
     MarkModified();
 }

@@ -100,8 +100,9 @@ void TGraphModel::WriteSelection(TMemIniFile& ini)
     if (ini.ValueExists(AxisSettingSection, LegacyUserEquKey))
         ini.DeleteKey(AxisSettingSection, LegacyUserEquKey);
 
-    SaveGridCells(ini, *StrGridAxis, AxisSection, 0, -1, false);
-    SaveGridCells(ini, *StrGridPos, DrawFormatSection, TDrawFormatRow::FixedRows, -1, false);
+    SaveGridCells(ini, *StrGridAxis, AxisSection, 0, -1, false, CurrentRow(TGraphTable::Axis));
+    SaveGridCells(ini, *StrGridPos, DrawFormatSection, TDrawFormatRow::FixedRows, -1, false,
+                  CurrentRow(TGraphTable::Pos));
 
     // Blocks that are not loaded keep their records for the next time they are registered.
     const TStringGridModel& g = *StrGridBlock;
@@ -135,7 +136,8 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     // project keeps were built for this program and are never in hours.
     if (loadAxisTable) {
         ClearRows(axes, 0);
-        LoadGridCells(ini, axes, AxisSection, 0, true, false);
+        if (const int current = LoadGridCells(ini, axes, AxisSection, 0, false); current >= 0)
+            SetCurrentRow(TGraphTable::Axis, current);
         if (TimeAxesInHours(version)) {
             for (int r = 0; r < axes.RowCount(); ++r)
                 UpgradeTimeAxisRow(axes, r);
@@ -161,7 +163,9 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
 
     TStringGridModel& pos = *StrGridPos;
     ClearRows(pos, TDrawFormatRow::FixedRows);
-    LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, true, false);
+    if (const int current = LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, false);
+        current >= 0)
+        SetCurrentRow(TGraphTable::Pos, current);
     if (pos.RowCount() < 2 || StrToIntDef(pos.Cells(TDrawFormatRow::type, 1), 0) < 1)
         SetDefaultDrawFormats();
     if (pos.Cells(TDrawFormatRow::dy4, 1).trimmed().isEmpty()) {

@@ -294,7 +294,7 @@ void TGraphModel::CaptureSettingHis(TSettingHis& his, bool showXAxis) const
 {
     his.ScaleX.Row = RowX >= 0 && !showXAxis ? RowX + HiddenAxisMarker : RowX;
     ReadAxisScaleFromGrid(his.ScaleX, *StrGridAxis, Evaluator());
-    his.DrawFormat = StrGridPos->Row();
+    his.DrawFormat = CurrentRow(TGraphTable::Pos);
     for (size_t k = 0; k < PanelCount; ++k) {
         his.ScaleY[k].Row = RowY[k];
         ReadAxisScaleFromGrid(his.ScaleY[k], *StrGridAxis, Evaluator());
@@ -331,7 +331,7 @@ bool TGraphModel::ApplySettingHis(TSettingHis& his, bool blocks, bool writeScale
     if (his.DrawFormat < StrGridPos->FixedRows() && StrGridPos->FixedRows() < StrGridPos->RowCount())
         his.DrawFormat = StrGridPos->FixedRows();
     if (his.DrawFormat >= StrGridPos->FixedRows())
-        StrGridPos->SetRow(his.DrawFormat);
+        SetCurrentRow(TGraphTable::Pos, his.DrawFormat);
     for (int k = 0; k < PanelCount; ++k) {
         assign(his.ScaleY[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::Y1) + k));
         assign(his.ScaleR[static_cast<size_t>(k)], static_cast<TAxisId>(static_cast<int>(TAxisId::R1) + k));

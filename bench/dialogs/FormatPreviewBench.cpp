@@ -5,7 +5,7 @@
 #include "data/FileFormat.h"
 #include "data/FormatDetect.h"
 #include "data/FormatPreview.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 #include "sheet/SheetPreview.h"
 #include "sheet/Workbook.h"
 #include "sheet/Worksheet.h"
@@ -40,7 +40,7 @@ TBook& Book()
     return book;
 }
 
-void SetupGrid(TStringGridModel& grid)
+void SetupGrid(TStringGridView& grid)
 {
     grid.SetColCount(2);
     grid.SetRowCount(3);
@@ -52,7 +52,7 @@ void BM_SheetPreviewTransposed(benchmark::State& state)
 {
     TBook& book = Book();
     for (auto _ : state) {
-        TStringGridModel grid;
+        TStringGridView grid;
         SetupGrid(grid);
         ShowSheetInGrid(*book.Sheet, grid, 100, 30, true, 7);
         benchmark::DoNotOptimize(grid.ColCount());
@@ -65,7 +65,7 @@ void BM_SheetPreviewNormal(benchmark::State& state)
 {
     TBook& book = Book();
     for (auto _ : state) {
-        TStringGridModel grid;
+        TStringGridView grid;
         SetupGrid(grid);
         ShowSheetInGrid(*book.Sheet, grid, 100, 30, false, 7);
         benchmark::DoNotOptimize(grid.RowCount());
@@ -91,7 +91,7 @@ void BM_TextPreview(benchmark::State& state)
 {
     TDataFileFormat& format = BigText();
     for (auto _ : state) {
-        TStringGridModel grid;
+        TStringGridView grid;
         SetupGrid(grid);
         FillTextPreview(format, grid, 30);
         benchmark::DoNotOptimize(grid.ColCount());

@@ -48,7 +48,7 @@ void SetUpPage(TGraphModel& model)
 {
     model.SetDefaultDrawFormats();
     TStringGridModel& pos = *model.StrGridPos;
-    pos.SetRow(1);
+    model.SetCurrentRow(TGraphTable::Pos, 1);
     pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
     pos.SetCells(TDrawFormatRow::dy1, 1, QStringLiteral("65"));
     pos.SetCells(TDrawFormatRow::dy2, 1, QStringLiteral("65"));

@@ -37,7 +37,7 @@ std::unique_ptr<TGraphModel> TwoPanelModel()
         model->AddAxisColumn(QStringLiteral("c%1").arg(c + 1), c, 0);
     model->SetDefaultDrawFormats();
     TStringGridModel& pos = *model->StrGridPos;
-    pos.SetRow(1);
+    model->SetCurrentRow(TGraphTable::Pos, 1);
     pos.SetCells(TDrawFormatRow::type, 1, QStringLiteral("2"));
     model->AssignAxis(5, TAxisId::X);
     model->AssignAxis(6, TAxisId::Y1);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString kEmptyText;
-
 // The most cells a grid holds. A pasted text with a million fields in a long table would
 // otherwise ask for more memory than any machine has; such a count is cut to what fits.
 constexpr long long kMaxCells = 50'000'000;
@@ -67,14 +65,78 @@ template struct TBigBlockAllocator<QString>;
 
 TRowObject::~TRowObject() = default;
 
+TTableListener::~TTableListener() = default;
+
+int RowAfterMove(int row, int fromIndex, int toIndex)
+{
+    if (row == fromIndex)
+        return toIndex;
+    if (fromIndex < row && row <= toIndex)
+        return row - 1;
+    if (toIndex <= row && row < fromIndex)
+        return row + 1;
+    return row;
+}
+
+int RowAfterDeletion(int row, const std::vector<int>& newIndex)
+{
+    if (row < 0)
+        return row;
+    if (row < static_cast<int>(newIndex.size()) && newIndex[static_cast<size_t>(row)] >= 0)
+        return newIndex[static_cast<size_t>(row)];
+    // The row went (or lay beyond the table): the row now in its place is the first kept one
+    // after it, whose index is the count of kept rows before it.
+    int kept = 0;
+    const int end = std::min(row, static_cast<int>(newIndex.size()));
+    for (int r = 0; r < end; ++r)
+        kept += newIndex[static_cast<size_t>(r)] >= 0 ? 1 : 0;
+    return kept;
+}
+
+int RowAfterPermutation(int row, const std::vector<int>& order)
+{
+    for (size_t to = 0; to < order.size(); ++to) {
+        if (order[to] == row)
+            return static_cast<int>(to);
+    }
+    return row;
+}
+
+const QString& TStringGridModel::EmptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
 TStringGridModel::TStringGridModel()
 {
     m_texts.resize(static_cast<size_t>(m_rowCount) * static_cast<size_t>(m_colCount));
-    m_colWidths.assign(static_cast<size_t>(m_colCount), m_defaultColWidth);
-    m_rowHeights.assign(static_cast<size_t>(m_rowCount), m_defaultRowHeight);
 }
 
-TStringGridModel::~TStringGridModel() = default;
+TStringGridModel::~TStringGridModel()
+{
+    // A listener forgets the table and may leave the list while it is told.
+    const std::vector<TTableListener*> listeners = m_listeners;
+    for (TTableListener* l : listeners)
+        l->TableGoing();
+}
+
+void TStringGridModel::AddListener(TTableListener* listener)
+{
+    if (listener != nullptr &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TStringGridModel::RemoveListener(TTableListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void TStringGridModel::TellCellsChanged(const TGridRect& cells)
+{
+    Tell([&](TTableListener& l) { l.TableCellsChanged(cells); });
+}
 
 void TStringGridModel::SetRowCount(int value)
 {
@@ -94,10 +156,7 @@ void TStringGridModel::SetRowCount(int value)
     m_texts.resize(cells);
     if (!m_rowObjects.empty())
         m_rowObjects.resize(static_cast<size_t>(value));
-    m_rowHeights.resize(static_cast<size_t>(value), m_defaultRowHeight);
-    ClampCurrentAndSelection();
-    ClampTopLeft();
-    SizeChanged(m_colCount, old);
+    Tell([&](TTableListener& l) { l.TableSizeChanged(m_colCount, old); });
 }
 
 void TStringGridModel::SetColCount(int value)
@@ -111,10 +170,7 @@ void TStringGridModel::SetColCount(int value)
     DropKeyIndex();
     m_colCount = value;
     ReshapeColumns(old, value);
-    m_colWidths.resize(static_cast<size_t>(value), m_defaultColWidth);
-    ClampCurrentAndSelection();
-    ClampTopLeft();
-    SizeChanged(old, m_rowCount);
+    Tell([&](TTableListener& l) { l.TableSizeChanged(old, m_rowCount); });
 }
 
 void TStringGridModel::SetFixedRows(int value)
@@ -125,12 +181,7 @@ void TStringGridModel::SetFixedRows(int value)
     if (value >= m_rowCount)
         SetRowCount(value + 1);
     m_fixedRows = value;
-    // The scrollable part starts again at its first row.
-    m_topRow = value;
-    ClampCurrentAndSelection();
-    ClampTopLeft();
-    TopLeftChanged();
-    InvalidateGrid();
+    Tell([](TTableListener& l) { l.TableFixedChanged(); });
 }
 
 void TStringGridModel::SetFixedCols(int value)
@@ -141,11 +192,26 @@ void TStringGridModel::SetFixedCols(int value)
     if (value >= m_colCount)
         SetColCount(value + 1);
     m_fixedCols = value;
-    m_leftCol = value;
-    ClampCurrentAndSelection();
-    ClampTopLeft();
-    TopLeftChanged();
-    InvalidateGrid();
+    Tell([](TTableListener& l) { l.TableFixedChanged(); });
+}
+
+void TStringGridModel::SetCells(int col, int row, const QString& text)
+{
+    const std::ptrdiff_t i = CellIndex(col, row);
+    if (i < 0)
+        return;
+    KeyChanged(col, row, text);
+    m_texts[static_cast<size_t>(i)] = text;
+    CellsChanged(TGridRect{col, row, col, row});
+}
+
+void TStringGridModel::RowsDropped(int remaining, const std::vector<int>& newIndex)
+{
+    // The rows kept sit at the top already; the count change cuts off the freed ones. The
+    // listeners hear where the rows went before they hear of the new count.
+    if (!m_listeners.empty())
+        Tell([&](TTableListener& l) { l.TableRowsDeleted(newIndex); });
+    SetRowCount(remaining);
 }
 
 std::ptrdiff_t TStringGridModel::CellIndex(int col, int row) const
@@ -168,22 +234,6 @@ void TStringGridModel::ReshapeColumns(int oldCount, int newCount)
         v.swap(out);
     };
     reshape(m_texts);
-}
-
-const QString& TStringGridModel::Cells(int col, int row) const
-{
-    const std::ptrdiff_t i = CellIndex(col, row);
-    return i < 0 ? kEmptyText : m_texts[static_cast<size_t>(i)];
-}
-
-void TStringGridModel::SetCells(int col, int row, const QString& text)
-{
-    const std::ptrdiff_t i = CellIndex(col, row);
-    if (i < 0)
-        return;
-    KeyChanged(col, row, text);
-    m_texts[static_cast<size_t>(i)] = text;
-    InvalidateCell(col, row);
 }
 
 TRowObject* TStringGridModel::RowObject(int row) const
@@ -239,8 +289,9 @@ void TStringGridModel::SetRows(int row, const TStringList& list)
     for (int c = 0; c < n; ++c) {
         KeyChanged(c, row, list[c]);
         m_texts[static_cast<size_t>(CellIndex(c, row))] = list[c];
-        InvalidateCell(c, row);
     }
+    if (n > 0)
+        CellsChanged(TGridRect{0, row, n - 1, row});
 }
 
 TStringList TStringGridModel::Cols(int col) const
@@ -262,8 +313,9 @@ void TStringGridModel::SetCols(int col, const TStringList& list)
     const int n = std::min(list.Count(), m_rowCount);
     for (int r = 0; r < n; ++r) {
         m_texts[static_cast<size_t>(CellIndex(col, r))] = list[r];
-        InvalidateCell(col, r);
     }
+    if (n > 0)
+        CellsChanged(TGridRect{col, 0, col, n - 1});
 }
 
 void TStringGridModel::ClearRowCells(int row)
@@ -273,10 +325,10 @@ void TStringGridModel::ClearRowCells(int row)
     KeyChanged(m_keyCol, row, QString());
     for (int c = 0; c < m_colCount; ++c) {
         m_texts[static_cast<size_t>(CellIndex(c, row))].clear();
-        InvalidateCell(c, row);
     }
     if (!m_rowObjects.empty())
         m_rowObjects[static_cast<size_t>(row)].reset();
+    CellsChanged(TGridRect{0, row, m_colCount - 1, row});
 }
 
 int TStringGridModel::FindInColumn(int col, const QString& text, int fromRow) const
@@ -366,365 +418,6 @@ void TStringGridModel::KeyChanged(int col, int row, const QString& text)
         KeyAdded(text, row);
 }
 
-int TStringGridModel::ColWidths(int col) const
-{
-    if (col < 0 || col >= m_colCount)
-        return 0;
-    return m_colWidths[static_cast<size_t>(col)];
-}
-
-void TStringGridModel::SetColWidths(int col, int width)
-{
-    if (col < 0 || col >= m_colCount)
-        return;
-    width = std::max(0, width);
-    if (m_colWidths[static_cast<size_t>(col)] == width)
-        return;
-    m_colWidths[static_cast<size_t>(col)] = width;
-    ColWidthsChanged();
-    InvalidateGrid();
-}
-
-int TStringGridModel::RowHeights(int row) const
-{
-    if (row < 0 || row >= m_rowCount)
-        return 0;
-    return m_rowHeights[static_cast<size_t>(row)];
-}
-
-void TStringGridModel::SetRowHeights(int row, int height)
-{
-    if (row < 0 || row >= m_rowCount)
-        return;
-    height = std::max(0, height);
-    if (m_rowHeights[static_cast<size_t>(row)] == height)
-        return;
-    m_rowHeights[static_cast<size_t>(row)] = height;
-    RowHeightsChanged();
-    InvalidateGrid();
-}
-
-void TStringGridModel::SetDefaultColWidth(int width)
-{
-    m_defaultColWidth = std::max(0, width);
-    std::fill(m_colWidths.begin(), m_colWidths.end(), m_defaultColWidth);
-    ColWidthsChanged();
-    InvalidateGrid();
-}
-
-void TStringGridModel::SetDefaultRowHeight(int height)
-{
-    m_defaultRowHeight = std::max(0, height);
-    std::fill(m_rowHeights.begin(), m_rowHeights.end(), m_defaultRowHeight);
-    RowHeightsChanged();
-    InvalidateGrid();
-}
-
-void TStringGridModel::SetGridLineWidth(int width)
-{
-    m_gridLineWidth = std::max(0, width);
-    InvalidateGrid();
-}
-
-void TStringGridModel::SetClientSize(int width, int height)
-{
-    m_clientWidth = std::max(0, width);
-    m_clientHeight = std::max(0, height);
-}
-
-void TStringGridModel::SetTopRow(int row)
-{
-    row = std::clamp(row, m_fixedRows, m_rowCount - 1);
-    if (row == m_topRow)
-        return;
-    m_topRow = row;
-    InvalidateGrid();
-    TopLeftChanged();
-}
-
-void TStringGridModel::SetLeftCol(int col)
-{
-    col = std::clamp(col, m_fixedCols, m_colCount - 1);
-    if (col == m_leftCol)
-        return;
-    m_leftCol = col;
-    InvalidateGrid();
-    TopLeftChanged();
-}
-
-int TStringGridModel::VisibleCount(bool vertical) const
-{
-    int room = vertical ? m_clientHeight - FixedHeight() : m_clientWidth - FixedWidth();
-    const int first = vertical ? m_topRow : m_leftCol;
-    const int count = vertical ? m_rowCount : m_colCount;
-    int n = 0;
-    for (int i = first; i < count; ++i) {
-        const int extent = vertical ? RowExtent(i) : ColExtent(i);
-        // The grid line after the last shown cell may fall outside: the cell still shows whole.
-        if (extent - m_gridLineWidth > room)
-            break;
-        room -= extent;
-        ++n;
-    }
-    return n;
-}
-
-int TStringGridModel::VisibleRowCount() const
-{
-    return VisibleCount(true);
-}
-
-int TStringGridModel::VisibleColCount() const
-{
-    return VisibleCount(false);
-}
-
-void TStringGridModel::ScrollIntoView(int col, int row)
-{
-    if (m_clientWidth <= 0 || m_clientHeight <= 0)
-        return;
-    if (row >= m_fixedRows && row < m_rowCount) {
-        if (row < m_topRow) {
-            SetTopRow(row);
-        } else {
-            // Lowest top row that still shows the row whole.
-            int room = m_clientHeight - FixedHeight();
-            int top = row;
-            room -= RowHeights(row);
-            while (top > m_fixedRows && room - RowExtent(top - 1) >= 0) {
-                room -= RowExtent(top - 1);
-                --top;
-            }
-            if (m_topRow < top)
-                SetTopRow(top);
-        }
-    }
-    if (col >= m_fixedCols && col < m_colCount) {
-        if (col < m_leftCol) {
-            SetLeftCol(col);
-        } else {
-            int room = m_clientWidth - FixedWidth();
-            int left = col;
-            room -= ColWidths(col);
-            while (left > m_fixedCols && room - ColExtent(left - 1) >= 0) {
-                room -= ColExtent(left - 1);
-                --left;
-            }
-            if (m_leftCol < left)
-                SetLeftCol(left);
-        }
-    }
-}
-
-bool TStringGridModel::FocusCell(int col, int row, bool moveAnchor)
-{
-    col = std::clamp(col, m_fixedCols, m_colCount - 1);
-    row = std::clamp(row, m_fixedRows, m_rowCount - 1);
-    const TGridCoord target{col, row};
-    const TGridRect oldSelection = Selection();
-    const TGridCoord oldCurrent = m_current;
-    if (target != m_current && !SelectCell(col, row))
-        return false;
-    m_current = target;
-    if (moveAnchor || !(m_options & goRangeSelect))
-        m_anchor = target;
-    m_selection = GridRectFrom(m_anchor, m_current);
-    ScrollIntoView(col, row);
-    SelectionMoved(oldSelection, oldCurrent);
-    return true;
-}
-
-TGridRect TStringGridModel::Selection() const
-{
-    TGridRect s = m_selection;
-    if (m_options & goRowSelect) {
-        s.Left = m_fixedCols;
-        s.Right = m_colCount - 1;
-    }
-    return s;
-}
-
-void TStringGridModel::SetSelection(const TGridRect& rect)
-{
-    const TGridRect oldSelection = Selection();
-    const TGridCoord oldCurrent = m_current;
-    TGridRect r{std::clamp(std::min(rect.Left, rect.Right), m_fixedCols, m_colCount - 1),
-                std::clamp(std::min(rect.Top, rect.Bottom), m_fixedRows, m_rowCount - 1),
-                std::clamp(std::max(rect.Left, rect.Right), m_fixedCols, m_colCount - 1),
-                std::clamp(std::max(rect.Top, rect.Bottom), m_fixedRows, m_rowCount - 1)};
-    m_selection = r;
-    m_anchor = {r.Left, r.Top};
-    if (!r.Contains(m_current.X, m_current.Y))
-        m_current = m_anchor;
-    SelectionMoved(oldSelection, oldCurrent);
-}
-
-void TStringGridModel::SetAnchor(TGridCoord anchor)
-{
-    const TGridRect oldSelection = Selection();
-    m_anchor = {std::clamp(anchor.X, m_fixedCols, m_colCount - 1),
-                std::clamp(anchor.Y, m_fixedRows, m_rowCount - 1)};
-    m_selection = GridRectFrom(m_anchor, m_current);
-    SelectionMoved(oldSelection, m_current);
-}
-
-void TStringGridModel::SetOptions(TGridOptions options)
-{
-    if (options == m_options)
-        return;
-    m_options = options;
-    if (!(m_options & goRangeSelect)) {
-        m_anchor = m_current;
-        m_selection = GridRectFrom(m_current, m_current);
-    }
-    InvalidateGrid();
-}
-
-int TStringGridModel::FixedWidth() const
-{
-    int w = 0;
-    for (int c = 0; c < m_fixedCols; ++c)
-        w += ColExtent(c);
-    return w;
-}
-
-int TStringGridModel::FixedHeight() const
-{
-    int h = 0;
-    for (int r = 0; r < m_fixedRows; ++r)
-        h += RowExtent(r);
-    return h;
-}
-
-int TStringGridModel::ColumnStart(int col) const
-{
-    if (col < m_fixedCols) {
-        int x = 0;
-        for (int c = 0; c < col; ++c)
-            x += ColExtent(c);
-        return x;
-    }
-    int x = FixedWidth();
-    if (col >= m_leftCol) {
-        for (int c = m_leftCol; c < col && x < m_clientWidth; ++c)
-            x += ColExtent(c);
-        // Far beyond the client area the exact position does not matter: it is off screen.
-        if (x >= m_clientWidth)
-            return std::max(x, m_clientWidth);
-    } else {
-        for (int c = col; c < m_leftCol; ++c)
-            x -= ColExtent(c);
-    }
-    return x;
-}
-
-int TStringGridModel::RowStart(int row) const
-{
-    if (row < m_fixedRows) {
-        int y = 0;
-        for (int r = 0; r < row; ++r)
-            y += RowExtent(r);
-        return y;
-    }
-    int y = FixedHeight();
-    if (row >= m_topRow) {
-        for (int r = m_topRow; r < row && y < m_clientHeight; ++r)
-            y += RowExtent(r);
-        if (y >= m_clientHeight)
-            return std::max(y, m_clientHeight);
-    } else if (m_topRow - row < 4096) {
-        for (int r = row; r < m_topRow; ++r)
-            y -= RowExtent(r);
-    } else {
-        y = -m_clientHeight - 1;
-    }
-    return y;
-}
-
-TRect TStringGridModel::CellRect(int col, int row) const
-{
-    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
-        return {};
-    if ((col >= m_fixedCols && col < m_leftCol) || (row >= m_fixedRows && row < m_topRow))
-        return {};
-    const int x = ColumnStart(col);
-    const int y = RowStart(row);
-    if (x >= m_clientWidth || y >= m_clientHeight)
-        return {};
-    return TRect(x, y, x + ColWidths(col), y + RowHeights(row));
-}
-
-TRect TStringGridModel::BoxRect(const TGridRect& range) const
-{
-    TGridRect r{std::max(0, std::min(range.Left, range.Right)),
-                std::max(0, std::min(range.Top, range.Bottom)),
-                std::min(m_colCount - 1, std::max(range.Left, range.Right)),
-                std::min(m_rowCount - 1, std::max(range.Top, range.Bottom))};
-    if (r.Right < r.Left || r.Bottom < r.Top)
-        return {};
-    // A range partly scrolled away starts at the first visible cell.
-    if (r.Left < m_leftCol && r.Left >= m_fixedCols)
-        r.Left = m_leftCol;
-    if (r.Top < m_topRow && r.Top >= m_fixedRows)
-        r.Top = m_topRow;
-    if (r.Right < r.Left || r.Bottom < r.Top)
-        return {};
-    if (r.Right >= m_fixedCols && r.Right < m_leftCol)
-        return {};
-    if (r.Bottom >= m_fixedRows && r.Bottom < m_topRow)
-        return {};
-    const int left = ColumnStart(r.Left);
-    const int top = RowStart(r.Top);
-    if (left >= m_clientWidth || top >= m_clientHeight)
-        return {};
-    const int right = std::min(m_clientWidth, ColumnStart(r.Right) + ColExtent(r.Right));
-    const int bottom = std::min(m_clientHeight, RowStart(r.Bottom) + RowExtent(r.Bottom));
-    TRect rect(left, top, right, bottom);
-    if (rect.IsEmpty())
-        return {};
-    return rect;
-}
-
-TGridCoord TStringGridModel::MouseCoord(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= m_clientWidth || y >= m_clientHeight)
-        return {-1, -1};
-    int col = -1;
-    int edge = 0;
-    for (int c = 0; c < m_fixedCols && col < 0; ++c) {
-        edge += ColExtent(c);
-        if (x < edge)
-            col = c;
-    }
-    for (int c = m_leftCol; c < m_colCount && col < 0 && edge <= x; ++c) {
-        edge += ColExtent(c);
-        if (x < edge)
-            col = c;
-    }
-    int row = -1;
-    edge = 0;
-    for (int r = 0; r < m_fixedRows && row < 0; ++r) {
-        edge += RowExtent(r);
-        if (y < edge)
-            row = r;
-    }
-    for (int r = m_topRow; r < m_rowCount && row < 0 && edge <= y; ++r) {
-        edge += RowExtent(r);
-        if (y < edge)
-            row = r;
-    }
-    if (col < 0 || row < 0)
-        return {-1, -1};
-    return {col, row};
-}
-
-void TStringGridModel::MouseToCell(int x, int y, int& col, int& row) const
-{
-    const TGridCoord c = MouseCoord(x, y);
-    col = c.X;
-    row = c.Y;
-}
-
 void TStringGridModel::MoveRow(int fromIndex, int toIndex)
 {
     if (fromIndex < 0 || fromIndex >= m_rowCount || toIndex < 0 || toIndex >= m_rowCount ||
@@ -743,9 +436,7 @@ void TStringGridModel::MoveRow(int fromIndex, int toIndex)
     rotate(m_texts, static_cast<size_t>(m_colCount));
     if (!m_rowObjects.empty())
         rotate(m_rowObjects, 1);
-    rotate(m_rowHeights, 1);
-    InvalidateGrid();
-    RowMoved(fromIndex, toIndex);
+    Tell([&](TTableListener& l) { l.TableRowMoved(fromIndex, toIndex); });
 }
 
 void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
@@ -766,14 +457,7 @@ void TStringGridModel::MoveColumn(int fromIndex, int toIndex)
         }
     };
     rotateRows(m_texts);
-    auto from = m_colWidths.begin() + fromIndex;
-    auto to = m_colWidths.begin() + toIndex;
-    if (fromIndex < toIndex)
-        std::rotate(from, from + 1, to + 1);
-    else
-        std::rotate(to, from, from + 1);
-    InvalidateGrid();
-    ColumnMoved(fromIndex, toIndex);
+    Tell([&](TTableListener& l) { l.TableColumnMoved(fromIndex, toIndex); });
 }
 
 void TStringGridModel::DeleteRow(int row)
@@ -789,10 +473,13 @@ void TStringGridModel::DeleteRow(int row)
         m_rowObjects.erase(m_rowObjects.begin() + row);
         m_rowObjects.emplace_back();
     }
-    m_rowHeights.erase(m_rowHeights.begin() + row);
-    m_rowHeights.push_back(m_defaultRowHeight);
-    SetRowCount(m_rowCount - 1);
-    InvalidateGrid();
+    std::vector<int> newIndex;
+    if (!m_listeners.empty()) {
+        newIndex.resize(static_cast<size_t>(m_rowCount));
+        for (int r = 0; r < m_rowCount; ++r)
+            newIndex[static_cast<size_t>(r)] = r < row ? r : r == row ? -1 : r - 1;
+    }
+    RowsDropped(m_rowCount - 1, newIndex);
 }
 
 int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)>& drop)
@@ -812,12 +499,16 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
     if (count == 0)
         return 0;
     DropKeyIndex();
-    const int current = m_current.Y;
-    int currentTo = current;
+    std::vector<int> newIndex;
+    if (!m_listeners.empty()) {
+        newIndex.resize(static_cast<size_t>(m_rowCount));
+        for (int r = 0; r < m_rowCount; ++r)
+            newIndex[static_cast<size_t>(r)] = r;
+    }
     int to = firstRow;
     for (int from = firstRow; from < m_rowCount; ++from) {
-        if (from == current)
-            currentTo = to;
+        if (!newIndex.empty())
+            newIndex[static_cast<size_t>(from)] = gone[static_cast<size_t>(from - firstRow)] ? -1 : to;
         if (gone[static_cast<size_t>(from - firstRow)])
             continue;
         if (to != from) {
@@ -827,7 +518,6 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
             // The object of a dropped row that held this place is freed here.
             if (!m_rowObjects.empty())
                 m_rowObjects[static_cast<size_t>(to)] = std::move(m_rowObjects[static_cast<size_t>(from)]);
-            m_rowHeights[static_cast<size_t>(to)] = m_rowHeights[static_cast<size_t>(from)];
         }
         ++to;
     }
@@ -839,10 +529,7 @@ int TStringGridModel::DeleteRows(int firstRow, const std::function<bool(int row)
         if (!m_rowObjects.empty())
             m_rowObjects[static_cast<size_t>(row)].reset();
     }
-    SetRowCount(remaining);
-    if (currentTo != current)
-        FocusCell(m_current.X, std::min(currentTo, m_rowCount - 1), true);
-    InvalidateGrid();
+    RowsDropped(remaining, newIndex);
     return count;
 }
 
@@ -856,18 +543,10 @@ void TStringGridModel::ExchangeRows(int row1, int row2, int fromCol)
     for (int c = fromCol; c < m_colCount; ++c) {
         std::swap(m_texts[static_cast<size_t>(CellIndex(c, row1))],
                   m_texts[static_cast<size_t>(CellIndex(c, row2))]);
-        InvalidateCell(c, row1);
-        InvalidateCell(c, row2);
     }
     if (!m_rowObjects.empty())
         std::swap(m_rowObjects[static_cast<size_t>(row1)], m_rowObjects[static_cast<size_t>(row2)]);
-    int& h1 = m_rowHeights[static_cast<size_t>(row1)];
-    int& h2 = m_rowHeights[static_cast<size_t>(row2)];
-    if (h1 != h2) {
-        std::swap(h1, h2);
-        RowHeightsChanged();
-        InvalidateGrid();
-    }
+    Tell([&](TTableListener& l) { l.TableRowsExchanged(row1, row2); });
 }
 
 bool TStringGridModel::PermuteRows(const std::vector<int>& order, int fromCol)
@@ -887,30 +566,19 @@ bool TStringGridModel::PermuteRows(const std::vector<int>& order, int fromCol)
     // Built beside the old storage and swapped in: a row's content is read before any row is
     // written, whatever the order.
     std::vector<QString, TBigBlockAllocator<QString>> texts(m_texts.size());
-    std::vector<int> heights(rows);
     std::vector<std::unique_ptr<TRowObject>> objects(m_rowObjects.empty() ? 0 : rows);
-    int currentTo = m_current.Y;
     for (size_t to = 0; to < rows; ++to) {
         const auto from = static_cast<size_t>(order[to]);
         for (size_t c = 0; c < width; ++c) {
             const size_t source = (c < static_cast<size_t>(fromCol) ? to : from) * width + c;
             texts[to * width + c] = std::move(m_texts[source]);
         }
-        heights[to] = m_rowHeights[from];
         if (!objects.empty())
             objects[to] = std::move(m_rowObjects[from]);
-        if (static_cast<int>(from) == m_current.Y)
-            currentTo = static_cast<int>(to);
     }
-    const bool heightsChanged = heights != m_rowHeights;
     m_texts.swap(texts);
-    m_rowHeights.swap(heights);
     m_rowObjects.swap(objects);
-    if (heightsChanged)
-        RowHeightsChanged();
-    if (currentTo != m_current.Y)
-        FocusCell(m_current.X, currentTo, true);
-    InvalidateGrid();
+    Tell([&](TTableListener& l) { l.TableRowsPermuted(order); });
     return true;
 }
 
@@ -928,10 +596,9 @@ bool TStringGridModel::InsertBlankRow(int row)
     const auto w = static_cast<std::ptrdiff_t>(m_colCount);
     // The new empty row sits at the end: it is turned to the front of the rows from `row` on.
     std::rotate(m_texts.begin() + row * w, m_texts.begin() + old * w, m_texts.end());
-    std::rotate(m_rowHeights.begin() + row, m_rowHeights.begin() + old, m_rowHeights.end());
     if (!m_rowObjects.empty())
         std::rotate(m_rowObjects.begin() + row, m_rowObjects.begin() + old, m_rowObjects.end());
-    InvalidateGrid();
+    Tell([&](TTableListener& l) { l.TableRowInserted(row); });
     return true;
 }
 
@@ -951,52 +618,41 @@ void TStringGridModel::DeleteColumn(int col)
         }
     };
     shift(m_texts);
-    m_colWidths.erase(m_colWidths.begin() + col);
-    m_colWidths.push_back(m_defaultColWidth);
+    Tell([&](TTableListener& l) { l.TableColumnDeleted(col); });
     SetColCount(m_colCount - 1);
-    InvalidateGrid();
 }
 
-void TStringGridModel::InvalidateCell(int, int) {}
-
-bool TStringGridModel::SelectCell(int, int)
+TTableRowCursor::TTableRowCursor(TStringGridModel& table) : m_table(&table)
 {
-    return true;
+    m_table->AddListener(this);
+    Clamp();
 }
 
-void TStringGridModel::SizeChanged(int, int)
+TTableRowCursor::~TTableRowCursor()
 {
-    InvalidateGrid();
+    if (m_table != nullptr)
+        m_table->RemoveListener(this);
 }
 
-void TStringGridModel::RowMoved(int, int) {}
-
-void TStringGridModel::ColumnMoved(int, int) {}
-
-void TStringGridModel::SelectionMoved(const TGridRect&, TGridCoord) {}
-
-void TStringGridModel::ClampCurrentAndSelection()
+void TTableRowCursor::SetRow(int row)
 {
-    auto clampCoord = [&](TGridCoord& c) {
-        c.X = std::clamp(c.X, m_fixedCols, m_colCount - 1);
-        c.Y = std::clamp(c.Y, m_fixedRows, m_rowCount - 1);
-    };
-    clampCoord(m_current);
-    clampCoord(m_anchor);
-    TGridCoord a{m_selection.Left, m_selection.Top};
-    TGridCoord b{m_selection.Right, m_selection.Bottom};
-    clampCoord(a);
-    clampCoord(b);
-    m_selection = GridRectFrom(a, b);
+    m_row = row;
+    Clamp();
 }
 
-void TStringGridModel::ClampTopLeft()
+void TTableRowCursor::Clamp()
 {
-    const int top = std::clamp(m_topRow, m_fixedRows, m_rowCount - 1);
-    const int left = std::clamp(m_leftCol, m_fixedCols, m_colCount - 1);
-    if (top != m_topRow || left != m_leftCol) {
-        m_topRow = top;
-        m_leftCol = left;
-        TopLeftChanged();
-    }
+    if (m_table != nullptr)
+        m_row = std::clamp(m_row, m_table->FixedRows(), m_table->RowCount() - 1);
+}
+
+void TTableRowCursor::TableRowsDeleted(const std::vector<int>& newIndex)
+{
+    m_row = RowAfterDeletion(m_row, newIndex);
+    Clamp();
+}
+
+void TTableRowCursor::TableRowInserted(int)
+{
+    // The current row keeps its place, as a view's does.
 }

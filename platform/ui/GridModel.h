@@ -43,35 +43,79 @@ public:
     virtual ~TRowObject();
 };
 
-// Everything a string grid is besides its window: the cells and row objects, the counts,
-// column widths and row heights, the scroll position, the current cell and the selection, and
-// the pixel geometry of a client area of a given size. The widget lays itself over it; code
-// that only reads and writes tables works on this class and needs no window at all.
+// Whoever shows a table hears of its changes here, once an operation (a bulk one reports once,
+// not per cell). Reports come after the table changed. A table without listeners pays nothing
+// but the test for them.
+class TTableListener
+{
+public:
+    virtual ~TTableListener();
+    // Texts of a range of cells changed (objects need no repaint of their own).
+    virtual void TableCellsChanged(const TGridRect& cells) = 0;
+    // The row or column count changed (rows and columns added or dropped at the end).
+    virtual void TableSizeChanged(int oldColCount, int oldRowCount) = 0;
+    // The fixed row or column count changed.
+    virtual void TableFixedChanged() = 0;
+    virtual void TableRowMoved(int fromIndex, int toIndex) = 0;
+    virtual void TableColumnMoved(int fromIndex, int toIndex) = 0;
+    // Column `col` went; the columns after it moved left one (the count change follows).
+    virtual void TableColumnDeleted(int col) = 0;
+    // Rows went: entry i is the new index of old row i, -1 for a row that went. The count
+    // change is reported after it.
+    virtual void TableRowsDeleted(const std::vector<int>& newIndex) = 0;
+    // Row i holds what row order[i] held.
+    virtual void TableRowsPermuted(const std::vector<int>& order) = 0;
+    virtual void TableRowsExchanged(int row1, int row2) = 0;
+    // An empty row came in at `row` (the count change was reported before).
+    virtual void TableRowInserted(int row) = 0;
+    // The table is being destroyed: forget it.
+    virtual void TableGoing() = 0;
+};
+
+// Where a row is after a report, as whoever keeps a current row places it: a moved row goes
+// along and the rows between close up or make room; a row that was deleted becomes the row now
+// in its place.
+int RowAfterMove(int row, int fromIndex, int toIndex);
+int RowAfterDeletion(int row, const std::vector<int>& newIndex);
+int RowAfterPermutation(int row, const std::vector<int>& order);
+
+// A string table: the cell texts and row objects, the row and column counts and how many of
+// them are fixed (header rows and columns), the look-ups by column and the row and column
+// operations. It knows nothing of how it is shown: views (TStringGridView) lay themselves over
+// it and hear of its changes, as many as like, and it may outlive all of them.
 //
-// Counts never drop below the fixed counts + 1, so every grid keeps one scrollable row and
-// column. Positions outside the grid read as empty cells and writes to them are ignored.
+// Counts never drop below the fixed counts + 1, so every table keeps one scrollable row and
+// column. Positions outside the table read as empty cells and writes to them are ignored.
 class TStringGridModel
 {
 public:
     TStringGridModel();
-    virtual ~TStringGridModel();
+    ~TStringGridModel();
     TStringGridModel(const TStringGridModel&) = delete;
     TStringGridModel& operator=(const TStringGridModel&) = delete;
 
+    void AddListener(TTableListener* listener);
+    void RemoveListener(TTableListener* listener);
+
     int RowCount() const { return m_rowCount; }
     // A value not above FixedRows becomes FixedRows + 1. Rows are added or dropped at the end;
-    // the objects of dropped rows are freed. A count that would take the grid beyond 50
+    // the objects of dropped rows are freed. A count that would take the table beyond 50
     // million cells is cut to fit.
-    virtual void SetRowCount(int value);
+    void SetRowCount(int value);
     int ColCount() const { return m_colCount; }
-    virtual void SetColCount(int value);
+    void SetColCount(int value);
     int FixedRows() const { return m_fixedRows; }
     // A fixed count that would leave no scrollable row adds a row.
-    virtual void SetFixedRows(int value);
+    void SetFixedRows(int value);
     int FixedCols() const { return m_fixedCols; }
-    virtual void SetFixedCols(int value);
+    void SetFixedCols(int value);
 
-    const QString& Cells(int col, int row) const;
+    const QString& Cells(int col, int row) const
+    {
+        if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount)
+            return EmptyText();
+        return m_texts[static_cast<size_t>(row) * static_cast<size_t>(m_colCount) + static_cast<size_t>(col)];
+    }
     void SetCells(int col, int row, const QString& text);
     // The object a row holds, nullptr for none or a row outside the table; the typed form
     // answers nullptr also for an object of another type.
@@ -93,135 +137,58 @@ public:
     TStringList Cols(int col) const;
     void SetCols(int col, const TStringList& list);
     // The texts of one row from column 0 on, one entry a column (empty ones for a row outside
-    // the grid): the plain form the tables' row readers take.
+    // the table): the plain form the tables' row readers take.
     QStringList RowCells(int row) const;
     // Empties the texts of a whole row and frees its object.
     void ClearRowCells(int row);
     // The first row from `fromRow` on whose cell in column `col` is `text`, -1 for none. The
-    // grid keeps a hash of the column searched last, in step with every change of its cells
+    // table keeps a hash of the column searched last, in step with every change of its cells
     // and rows, so a long table looked up row after row (a block per line of a data file) is
     // not scanned at every look-up. An empty text is looked for by a scan.
     int FindInColumn(int col, const QString& text, int fromRow = 0) const;
 
-    int ColWidths(int col) const;
-    void SetColWidths(int col, int width);
-    int RowHeights(int row) const;
-    void SetRowHeights(int row, int height);
-    int DefaultColWidth() const { return m_defaultColWidth; }
-    // Gives every column the new width.
-    void SetDefaultColWidth(int width);
-    int DefaultRowHeight() const { return m_defaultRowHeight; }
-    // Gives every row the new height.
-    void SetDefaultRowHeight(int height);
-    int GridLineWidth() const { return m_gridLineWidth; }
-    void SetGridLineWidth(int width);
-
-    // The area the cells are laid out in; the widget keeps it equal to its viewport.
-    int ClientWidth() const { return m_clientWidth; }
-    int ClientHeight() const { return m_clientHeight; }
-    void SetClientSize(int width, int height);
-
-    int TopRow() const { return m_topRow; }
-    // Clamped to the scrollable rows.
-    void SetTopRow(int row);
-    int LeftCol() const { return m_leftCol; }
-    void SetLeftCol(int col);
-    // Scrollable rows (columns) shown whole from TopRow (LeftCol) on.
-    int VisibleRowCount() const;
-    int VisibleColCount() const;
-    // Scrolls as little as needed to show the cell whole (as far as the client area allows).
-    void ScrollIntoView(int col, int row);
-
-    int Row() const { return m_current.Y; }
-    void SetRow(int row) { FocusCell(m_current.X, row, true); }
-    int Col() const { return m_current.X; }
-    void SetCol(int col) { FocusCell(col, m_current.Y, true); }
-    TGridCoord Current() const { return m_current; }
-    TGridCoord Anchor() const { return m_anchor; }
-    // Makes a scrollable cell current when SelectCell allows it and shows it. With moveAnchor
-    // the selection collapses onto the cell; without it the selection spans from the anchor
-    // (with goRangeSelect). Returns whether the cell is current now.
-    bool FocusCell(int col, int row, bool moveAnchor);
-    // The selected range; with goRowSelect it spans all scrollable columns.
-    TGridRect Selection() const;
-    // Selects a range of scrollable cells. The current cell stays where it is when it lies in
-    // the range, else it moves to the range's top left corner without scrolling.
-    void SetSelection(const TGridRect& rect);
-    // Selects from a cell to the current cell; the current cell does not move.
-    void SetAnchor(TGridCoord anchor);
-
-    TGridOptions Options() const { return m_options; }
-    virtual void SetOptions(TGridOptions options);
-
-    // Pixel rectangle of a cell in the client area (right and bottom outside, grid line not
-    // included); empty when the cell is scrolled away, lies outside the client area or does
-    // not exist.
-    TRect CellRect(int col, int row) const;
-    // Visible part of a range of cells, grid lines included; empty when none of it shows.
-    TRect BoxRect(const TGridRect& range) const;
-    // The cell under a client position, (-1, -1) when there is none.
-    TGridCoord MouseCoord(int x, int y) const;
-    void MouseToCell(int x, int y, int& col, int& row) const;
-    // Width of the fixed columns (height of the fixed rows), grid lines included.
-    int FixedWidth() const;
-    int FixedHeight() const;
-    // Left (top) edge of a scrollable column (row) as it would lie when scrolled to; for
-    // columns before LeftCol it lies before the fixed boundary.
-    int ColumnStart(int col) const;
-    int RowStart(int row) const;
-
-    // Moves a row (column) with its cells, object and height (width) to another index.
-    virtual void MoveRow(int fromIndex, int toIndex);
-    virtual void MoveColumn(int fromIndex, int toIndex);
-    // Removes a row (column) when the grid keeps a scrollable one afterwards.
-    virtual void DeleteRow(int row);
-    virtual void DeleteColumn(int col);
+    // Moves a row (column) with its cells and object to another index.
+    void MoveRow(int fromIndex, int toIndex);
+    void MoveColumn(int fromIndex, int toIndex);
+    // Removes a row (column) when the table keeps a scrollable one afterwards.
+    void DeleteRow(int row);
+    void DeleteColumn(int col);
     // Removes every row from `firstRow` on for which `drop` answers true, in one pass: the rows
-    // kept move up in their order with their cells, objects and heights. Rows that would leave
-    // the grid without a scrollable one stay (the last ones asked for). The current row moves
-    // with its row; a current row that went becomes the row now in its place. Answers how many
-    // rows went.
+    // kept move up in their order with their cells and objects. Rows that would leave the
+    // table without a scrollable one stay (the last ones asked for). Answers how many rows
+    // went.
     int DeleteRows(int firstRow, const std::function<bool(int row)>& drop);
-    // Swaps two rows: their texts from column fromCol on, their heights and their objects (an
-    // object belongs to the row's data, so it goes along also when leading columns stay).
+    // Swaps two rows: their texts from column fromCol on and their objects (an object belongs
+    // to the row's data, so it goes along also when leading columns stay).
     void ExchangeRows(int row1, int row2, int fromCol = 0);
     // Reorders the rows at once: row i receives what row order[i] held (texts from column
-    // fromCol on, height and object), for every row of the table. The current row moves with
-    // its content. An order that is not a permutation of all rows changes nothing and answers
-    // false.
+    // fromCol on, and the object), for every row of the table. An order that is not a
+    // permutation of all rows changes nothing and answers false.
     bool PermuteRows(const std::vector<int>& order, int fromCol = 0);
     // Adds an empty row without object at `row`; the rows from there on move down one with
-    // their objects and heights. Nothing is told of moved rows (RowMoved): the rows keep their
-    // order. False when the table cannot grow or the row lies outside 0..RowCount().
+    // their objects. False when the table cannot grow or the row lies outside 0..RowCount().
     bool InsertBlankRow(int row);
 
-    // A cell can be painted differently: what to repaint.
-    virtual void InvalidateCell(int col, int row);
-    virtual void InvalidateGrid() {}
-
-protected:
-    // Asked before a cell becomes current; false keeps the current cell.
-    virtual bool SelectCell(int col, int row);
-    virtual void TopLeftChanged() {}
-    virtual void SizeChanged(int oldColCount, int oldRowCount);
-    virtual void ColWidthsChanged() {}
-    virtual void RowHeightsChanged() {}
-    virtual void RowMoved(int fromIndex, int toIndex);
-    virtual void ColumnMoved(int fromIndex, int toIndex);
-    // The selection or the current cell changed from the old ones.
-    virtual void SelectionMoved(const TGridRect& oldSelection, TGridCoord oldCurrent);
-
-    // Extent of a column or row: the cells and their lines.
-    int ColExtent(int col) const { return m_colWidths[static_cast<size_t>(col)] + m_gridLineWidth; }
-    int RowExtent(int row) const { return m_rowHeights[static_cast<size_t>(row)] + m_gridLineWidth; }
-
 private:
-    // Index of a cell in the storage, -1 outside the grid.
+    static const QString& EmptyText();
+    // Index of a cell in the storage, -1 outside the table.
     std::ptrdiff_t CellIndex(int col, int row) const;
     void ReshapeColumns(int oldCount, int newCount);
-    void ClampCurrentAndSelection();
-    void ClampTopLeft();
-    int VisibleCount(bool vertical) const;
+    void CellsChanged(const TGridRect& cells)
+    {
+        if (!m_listeners.empty())
+            TellCellsChanged(cells);
+    }
+    void TellCellsChanged(const TGridRect& cells);
+    // Ends a deletion: tells where the rows went (newIndex is empty without listeners) and cuts
+    // the count to the rows kept.
+    void RowsDropped(int remaining, const std::vector<int>& newIndex);
+    template <class F> void Tell(F&& f)
+    {
+        // By index: a listener may change the table (and so report again) while it is told.
+        for (size_t i = 0; i < m_listeners.size(); ++i)
+            f(*m_listeners[i]);
+    }
     // The look-up index of FindInColumn: for each non-empty text of the column its first row
     // and how many rows hold it. Dropped by changes it cannot follow cheaply (rows moved or
     // deleted in the middle, columns changed) and built again by the next look-up.
@@ -241,24 +208,51 @@ private:
     // row), so tables of plain text do not pay for them.
     std::vector<QString, TBigBlockAllocator<QString>> m_texts;
     std::vector<std::unique_ptr<TRowObject>> m_rowObjects;
-    std::vector<int> m_colWidths;
-    std::vector<int> m_rowHeights;
+    std::vector<TTableListener*> m_listeners;
     int m_rowCount = 5;
     int m_colCount = 5;
     int m_fixedRows = 1;
     int m_fixedCols = 1;
-    int m_defaultColWidth = 64;
-    int m_defaultRowHeight = 24;
-    int m_gridLineWidth = 1;
-    int m_clientWidth = 0;
-    int m_clientHeight = 0;
-    int m_topRow = 1;
-    int m_leftCol = 1;
-    TGridCoord m_current{1, 1};
-    TGridCoord m_anchor{1, 1};
-    TGridRect m_selection{1, 1, 1, 1};
-    TGridOptions m_options = kDefaultGridOptions;
     mutable int m_keyCol = -1;
     mutable bool m_keyIndexValid = false;
     mutable QHash<QString, TKeyEntry> m_keyIndex;
+};
+
+// The current row a document keeps of one of its tables, apart from any window that shows the
+// table: it stays within the scrollable rows and goes with its row through the table's row
+// operations, as a view's current row does.
+class TTableRowCursor : public TTableListener
+{
+public:
+    explicit TTableRowCursor(TStringGridModel& table);
+    ~TTableRowCursor() override;
+    TTableRowCursor(const TTableRowCursor&) = delete;
+    TTableRowCursor& operator=(const TTableRowCursor&) = delete;
+
+    int Row() const { return m_row; }
+    // Clamped to the scrollable rows.
+    void SetRow(int row);
+
+    void TableCellsChanged(const TGridRect&) override {}
+    void TableSizeChanged(int, int) override { Clamp(); }
+    void TableFixedChanged() override { Clamp(); }
+    void TableRowMoved(int fromIndex, int toIndex) override
+    {
+        m_row = RowAfterMove(m_row, fromIndex, toIndex);
+    }
+    void TableColumnMoved(int, int) override {}
+    void TableColumnDeleted(int) override {}
+    void TableRowsDeleted(const std::vector<int>& newIndex) override;
+    void TableRowsPermuted(const std::vector<int>& order) override
+    {
+        m_row = RowAfterPermutation(m_row, order);
+    }
+    void TableRowsExchanged(int, int) override {}
+    void TableRowInserted(int row) override;
+    void TableGoing() override { m_table = nullptr; }
+
+private:
+    void Clamp();
+    TStringGridModel* m_table;
+    int m_row = 1;
 };

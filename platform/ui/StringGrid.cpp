@@ -89,7 +89,7 @@ void TStringGrid::CancelHint()
 void TStringGrid::SetOptions(TGridOptions options)
 {
     const bool wasEditing = Options() & goEditing;
-    TStringGridModel::SetOptions(options);
+    TStringGridView::SetOptions(options);
     verticalScrollBar()->setTracking(options & goThumbTracking);
     horizontalScrollBar()->setTracking(options & goThumbTracking);
     if (wasEditing && !CanEditNow())
@@ -262,7 +262,7 @@ void TStringGrid::TopLeftChanged()
 
 void TStringGrid::SizeChanged(int oldColCount, int oldRowCount)
 {
-    TStringGridModel::SizeChanged(oldColCount, oldRowCount);
+    TStringGridView::SizeChanged(oldColCount, oldRowCount);
     UpdateScrollBars();
     PlaceEditor();
 }
@@ -289,6 +289,12 @@ void TStringGrid::ColumnMoved(int fromIndex, int toIndex)
 {
     if (OnColumnMoved)
         OnColumnMoved(this, fromIndex, toIndex);
+}
+
+void TStringGrid::CurrentCellChosen()
+{
+    if (OnCurrentCellChosen)
+        OnCurrentCellChosen(this);
 }
 
 void TStringGrid::SelectionMoved(const TGridRect& oldSelection, TGridCoord oldCurrent)

@@ -2,7 +2,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/GraphicsTypes.h"
-#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -12,13 +12,14 @@
 class QLineEdit;
 class QKeyEvent;
 
-// The string grid widget: a TStringGridModel shown in a scroll area. Every cell is painted
+// The string grid widget: a TStringGridView shown in a scroll area, over a table of its own or
+// one it is given (SetTable). Every cell is painted
 // through Canvas by DrawCell, which owners extend with OnDrawCell; the in-place editor edits the
 // current cell while goEditing is set. Painting touches only the cells in the dirty area, so a
 // grid of any length repaints in the time of one screenful.
 //
 // Key codes in KeyDown and OnKeyDown are Qt key codes.
-class TStringGrid : public QAbstractScrollArea, public TStringGridModel
+class TStringGrid : public QAbstractScrollArea, public TStringGridView
 {
 public:
     using TDrawCellEvent =
@@ -56,6 +57,9 @@ public:
     TGetEditEvent OnGetEditText;
     TMovedEvent OnRowMoved;
     TMovedEvent OnColumnMoved;
+    // Another cell was made current (by the user or through FocusCell, SetRow, SetCol); not
+    // told when the current row only goes along with its row as the table changes.
+    TNotifyEvent OnCurrentCellChosen;
 
     // Tooltip text: the part before the first "|" shows while ShowHint is on.
     const QString& Hint() const { return m_hint; }
@@ -130,6 +134,7 @@ protected:
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMoved(int fromIndex, int toIndex) override;
     void SelectionMoved(const TGridRect& oldSelection, TGridCoord oldCurrent) override;
+    void CurrentCellChosen() override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

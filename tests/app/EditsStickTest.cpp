@@ -179,7 +179,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
                 dialog.MaskEditMax->selectAll();
                 QTest::keyClicks(dialog.MaskEditMax, QStringLiteral("tomorrow"));
                 step(dialog);
-                stayedOn = axes.Row();
+                stayedOn = main.Project.Model().CurrentRow(TGraphTable::Axis);
                 shownMax = dialog.MaskEditMax->text();
                 dialog.reject();
             });
@@ -207,7 +207,7 @@ TEST_F(ProgramRun, AnAxisRowStepRefusesWhatOKRefuses)
             dialog.MaskEditPitch->selectAll();
             QTest::keyClicks(dialog.MaskEditPitch, QStringLiteral("12:00:00"));
             dialog.ActionNextItem->trigger();
-            movedTo = axes.Row();
+            movedTo = main.Project.Model().CurrentRow(TGraphTable::Axis);
             dialog.reject();
         });
         item->trigger();
@@ -259,7 +259,7 @@ TEST_F(ProgramRun, EveryFontButtonOffersTheFontAsItIs)
              [&] {
                  select->PageControl1->setCurrentIndex(1);
                  select->FormActivate();
-                 model.StrGridBlock->SetRow(1);
+                 model.SetCurrentRow(TGraphTable::Block, 1);
                  select->PropertyClick();
              },
              inEditor(&TEditDlg::SpeedButton1), 2},
@@ -267,7 +267,7 @@ TEST_F(ProgramRun, EveryFontButtonOffersTheFontAsItIs)
              [&] {
                  select->PageControl1->setCurrentIndex(1);
                  select->FormActivate();
-                 model.StrGridBlock->SetRow(1);
+                 model.SetCurrentRow(TGraphTable::Block, 1);
                  select->PropertyClick();
              },
              inEditor(&TEditDlg::SpeedButton3), 2},
@@ -360,11 +360,11 @@ TEST_F(ProgramRun, AnExistingAnnotationRowStepsAndANewOneDoesNot)
             seen.beforeShown = dialog.ActionBeforeItem->isVisible() && dialog.ToolButtonFwd->isVisible();
             seen.nextShown = dialog.ActionNextItem->isVisible() && dialog.ToolButtonNext->isVisible();
             QTest::keyClick(&dialog, Qt::Key_PageDown, Qt::ControlModifier);
-            seen.afterKey = texts.Row();
+            seen.afterKey = legend.CurrentRow(TLegendKind::Text);
             dialog.ToolButtonFwd->click();
-            seen.afterBefore = texts.Row();
+            seen.afterBefore = legend.CurrentRow(TLegendKind::Text);
             dialog.ToolButtonNext->click();
-            seen.afterNext = texts.Row();
+            seen.afterNext = legend.CurrentRow(TLegendKind::Text);
             dialog.reject();
         });
         legend.EditLegendRow(TLegendKind::Text, 1);
@@ -441,7 +441,7 @@ TEST_F(ProgramRun, WalkingTheBlockRowsRepaintsTheirTreeNodes)
             select->TreeView1->viewport()->removeEventFilter(&paints);
             dialog.reject();
         });
-        model.StrGridBlock->SetRow(1);
+        model.SetCurrentRow(TGraphTable::Block, 1);
         select->PropertyClick();
         EXPECT_TRUE(paints.Painted.intersects(nodeRect));
     });

@@ -126,7 +126,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         // A fixed maximum: the drawing ranges automatic ones afresh.
         Model->StrGridAxis->SetCells(TAxisRow::AutoFlags, t.Y1, QStringLiteral("0"));
         Model->StrGridAxis->SetCells(TAxisRow::Max, t.Y1, QString::fromLatin1(t.Max));
-        Model->StrGridPos->SetRow(t.Layout);
+        Model->SetCurrentRow(TGraphTable::Pos, t.Layout);
         Form->Project.DrawOption.Title1 = QString::fromLatin1(t.Title);
         Form->Project.DrawOption.Title2 = QString::fromLatin1(t.Title) + u'2';
         Model->SetBlockSwitch(1, t.BlockOn);
@@ -142,7 +142,7 @@ TEST_F(MainLegend, ThreeTabsComeBackWholeAfterSaveAndReopen)
         EXPECT_EQ(Model->RowR[0], t.R1);
         EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Factor, 5), QString::fromLatin1(t.Factor));
         EXPECT_EQ(Model->StrGridAxis->Cells(TAxisRow::Max, t.Y1), QString::fromLatin1(t.Max));
-        EXPECT_EQ(Model->StrGridPos->Row(), t.Layout);
+        EXPECT_EQ(Model->CurrentRow(TGraphTable::Pos), t.Layout);
         EXPECT_EQ(Form->Project.DrawOption.Title1, QString::fromLatin1(t.Title));
         EXPECT_EQ(Form->Project.DrawOption.Title2, QString::fromLatin1(t.Title) + u'2');
         EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::sw, 1), t.BlockOn ? u"on"_qs : u"off"_qs);

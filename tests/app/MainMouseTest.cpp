@@ -413,16 +413,16 @@ TEST_F(MainMouse, DoubleClickOnTheBlockListChoosesTheEntrysBlock)
     };
     // The entries have the same height; the last pixel rows lie below the last entry.
     for (const Case& c : {Case{2, last, 1}, Case{h * 3 / 4, 1, last}, Case{h - 1, 1, 1}}) {
-        blocks.SetRow(c.before);
+        Model->SetCurrentRow(TGraphTable::Block, c.before);
         QTest::mouseDClick(Form->ImageB, Qt::LeftButton, {}, QPoint(5, c.y));
-        EXPECT_EQ(blocks.Row(), c.row) << c.y;
+        EXPECT_EQ(Model->CurrentRow(TGraphTable::Block), c.row) << c.y;
     }
     // A right double click is a press that starts a move, not a double click.
-    blocks.SetRow(1);
+    Model->SetCurrentRow(TGraphTable::Block, 1);
     QTest::mouseDClick(Form->ImageB, Qt::RightButton, {}, QPoint(5, h * 3 / 4));
     EXPECT_EQ(Form->ViewMouse().DragState(), vdMoveBlockList);
     QTest::mouseRelease(Form->ImageB, Qt::RightButton, {}, QPoint(5, h * 3 / 4));
-    EXPECT_EQ(blocks.Row(), 1);
+    EXPECT_EQ(Model->CurrentRow(TGraphTable::Block), 1);
     EXPECT_EQ(Form->ViewMouse().DragState(), vdIdle);
 }
 
@@ -491,7 +491,7 @@ TEST_F(MainMouse, DoubleClickOnAnAnnotationOpensItsRowOnItsPage)
     window->SetActivePage(TLegendKind::Text);
     std::vector<std::pair<TLegendKind, int>> edited;
     Legend->Hooks.EditRow = [&](TLegendKind kind) {
-        edited.emplace_back(kind, Legend->Grid(kind).Row());
+        edited.emplace_back(kind, Legend->CurrentRow(kind));
         return false;
     };
     DrawOpened();

@@ -909,7 +909,7 @@ TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 1), QStringLiteral("on"));
     EXPECT_EQ(blocks.Cells(TBlockRow::TagName, 1), QStringLiteral("North"));
     EXPECT_EQ(blocks.Cells(TBlockRow::TagName, 2), QStringLiteral("South"));
-    EXPECT_EQ(model.StrGridPos->Row(), 2);
+    EXPECT_EQ(model.CurrentRow(TGraphTable::Pos), 2);
     TRecordingDevice device(QSize(800, 1100));
     TCanvas canvas(&device);
     ASSERT_TRUE(Form->DrawViewGraph(canvas));

@@ -72,7 +72,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
             // The user writes the new text into the editor and accepts every new row.
             legend.Hooks.EditRow = [&legend](TLegendKind kind) {
                 if (kind == TLegendKind::Text)
-                    legend.StrGridText->SetCells(TLegendTextRow::Text, legend.StrGridText->Row(),
+                    legend.StrGridText->SetCells(TLegendTextRow::Text, legend.CurrentRow(TLegendKind::Text),
                                                  QStringLiteral("Added by mouse"));
                 return true;
             };

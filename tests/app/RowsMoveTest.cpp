@@ -94,7 +94,8 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
         if (select.TreeShown())
             select.ToolButtonBlkStyleClick();
         QApplication::processEvents();
-        auto& table = static_cast<TKvStrGrid&>(grid);
+        TKvStrGrid& table = *select.StrGridBlock;
+        ASSERT_EQ(&table.Table(), &grid) << "the window's grid shows the model's own table";
         ASSERT_TRUE(table.isVisible());
 
         DragRow(table, 1, 3);
@@ -105,7 +106,8 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
         ASSERT_TRUE(select.ToolButtonBlkDown->isEnabled());
         select.ToolButtonBlkDown->trigger();
         expectRows({"Charlie", "Bravo", "Alpha", "Delta"});
-        EXPECT_EQ(grid.Row(), 2) << "the current row went with the block";
+        EXPECT_EQ(model.CurrentRow(TGraphTable::Block), 2) << "the current row went with the block";
+        EXPECT_EQ(table.Row(), 2) << "and the window shows it there";
 
         // The tree still holds the blocks in their read order; each node leads to its row.
         select.ToolButtonBlkStyleClick();
@@ -118,7 +120,7 @@ TEST_F(ProgramRun, BlockRowsKeepTheirDataAndTreeNodesWhereverTheyMove)
             QTreeWidgetItem* node = file->child(i);
             ClickNode(tree, node);
             EXPECT_EQ(tree.currentItem(), node);
-            EXPECT_EQ(grid.Cells(TBlockRow::SourceName, grid.Row()), node->text(0));
+            EXPECT_EQ(grid.Cells(TBlockRow::SourceName, model.CurrentRow(TGraphTable::Block)), node->text(0));
         }
 
         // Moving a node puts the rows into the tree's order.
@@ -155,7 +157,7 @@ TEST_F(ProgramRun, TextFontsFollowTheirRowsThroughADragAndASave)
         window->SetActivePage(TLegendKind::Text);
         QApplication::processEvents();
         TKvStrGrid& grid = *window->Grids[0];
-        ASSERT_EQ(notes.StrGridText, &grid) << "the window shows the project's rows";
+        ASSERT_EQ(notes.StrGridText, &grid.Table()) << "the window shows the project's rows";
         DragRow(grid, 1, 2);
         ASSERT_EQ(grid.Cells(TLegendTextRow::Text, 2), first);
         ASSERT_EQ(grid.Cells(TLegendTextRow::Text, 1), second);

@@ -86,7 +86,7 @@ TEST_F(ProgramRun, RowKeysOfTheSelectionWindowCopyPasteUndoAndDelete)
         QTest::keyClick(&layouts, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(layouts.RowCount(), count - 1);
         EXPECT_EQ(layouts.Cells(TDrawFormatRow::Title, 3), u"A4-vert4"_qs);
-        EXPECT_EQ(model.StrGridPos->Row(), 2);
+        EXPECT_EQ(model.CurrentRow(TGraphTable::Pos), 2);
         main.Actions.ActionDraw->trigger();
         EXPECT_TRUE(main.View.GraphValid);
     });

@@ -73,7 +73,8 @@ TEST_F(SensorsSample, DrawsBothSensorsAndQuotesTheFitItDraws)
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::BlockName, 1), QStringLiteral("NTC 10k thermistor"));
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::Curve, 1), QString::number(ckSplineOpen));
     EXPECT_EQ(Model->StrGridBlock->Cells(TBlockRow::Curve, 2), QString::number(ckLsq1));
-    EXPECT_EQ(Model->StrGridPos->Cells(TDrawFormatRow::type, Model->StrGridPos->Row()), QStringLiteral("2"));
+    EXPECT_EQ(Model->StrGridPos->Cells(TDrawFormatRow::type, Model->CurrentRow(TGraphTable::Pos)),
+              QStringLiteral("2"));
 
     Form->FormLSQ->Memo1->clear();
     TRecordingDevice device(QSize(1100, 1200));

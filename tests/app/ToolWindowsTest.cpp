@@ -207,8 +207,8 @@ TEST(ParameterEditor, EachWindowEditsItsOwnDocument)
     };
     TStringGridModel& firstAxes = *first.Project.Model().StrGridAxis;
     TStringGridModel& secondAxes = *second.Project.Model().StrGridAxis;
-    firstAxes.SetRow(0);
-    secondAxes.SetRow(0);
+    first.Project.Model().SetCurrentRow(TGraphTable::Axis, 0);
+    second.Project.Model().SetCurrentRow(TGraphTable::Axis, 0);
     const QString secondBefore = secondAxes.Cells(TAxisRow::Title, 0);
     const TEditDlg* firstEditor = &first.EditServices.Editor();
 

@@ -226,7 +226,7 @@ TEST_F(GraphCommandsPartner, AnAxisItemOpensTheEditorOnItsRowOrTheNextLowerOne)
     ASSERT_EQ(Actions.AxisItems[2]->text(), QStringLiteral("Y&2 Axis"));
     Actions.AxisItems[2]->trigger();
     EXPECT_EQ(Tools.Calls, std::vector<std::string>{"edit 0"});
-    EXPECT_EQ(model.StrGridAxis->Row(), 2);
+    EXPECT_EQ(model.CurrentRow(TGraphTable::Axis), 2);
 }
 
 // Storing the user's defaults writes them into the settings file and has the file written

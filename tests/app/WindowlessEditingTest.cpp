@@ -61,7 +61,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     ASSERT_EQ(m.BlockRowCount(), 3) << "the two stations of the sample";
     ASSERT_EQ(Block(m, TBlockRow::defaultName, 1), u"weather(North)"_qs);
     ASSERT_EQ(Block(m, TBlockRow::defaultName, 2), u"weather(South)"_qs);
-    ASSERT_EQ(m.StrGridPos->Row(), 2);
+    ASSERT_EQ(m.CurrentRow(TGraphTable::Pos), 2);
     const QString unedited = DrawProjectPage(*project);
 
     // A style copied from North over South, taken back: South reads as before, cell for cell,
@@ -109,15 +109,15 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     // Layouts: "A4-vert2", the one shown, dragged to row 4; a copy of it made after it; "A4-vert4"
     // deleted. The graph keeps its two panels throughout.
     m.MoveLayoutRow(2, 4);
-    EXPECT_EQ(m.StrGridPos->Row(), 4);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 4);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
     ASSERT_TRUE(m.InsertRowAfter(TGraphTable::Pos, 4));
-    EXPECT_EQ(m.StrGridPos->Row(), 5);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 5);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 5), u"New"_qs);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::type, 5), u"2"_qs);
     m.DeleteLayoutRow(3);
     EXPECT_EQ(m.StrGridPos->RowCount(), 6);
-    EXPECT_EQ(m.StrGridPos->Row(), 4);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 4);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"New"_qs);
     EXPECT_FALSE(m.InsertRowAfter(TGraphTable::Block, 1)) << "a block row is never copied";
 
@@ -154,7 +154,7 @@ TEST_F(WindowlessEditing, EditedSavedAndReopenedWithoutAnyWindow)
     const TGraphModel& r = reopened->Model();
     EXPECT_EQ(Cells(*r.StrGridAxis), Cells(*m.StrGridAxis));
     EXPECT_EQ(Cells(*r.StrGridPos), Cells(*m.StrGridPos));
-    EXPECT_EQ(r.StrGridPos->Row(), m.StrGridPos->Row());
+    EXPECT_EQ(r.CurrentRow(TGraphTable::Pos), m.CurrentRow(TGraphTable::Pos));
     EXPECT_EQ(Cells(*r.StrGridBlock), Cells(*m.StrGridBlock));
     for (int i = 0; i < AxisIdCount; ++i)
         EXPECT_EQ(r.AxisField(static_cast<TAxisId>(i)), m.AxisField(static_cast<TAxisId>(i))) << i;

@@ -3,6 +3,7 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ TEST(ReadDelimitedTable, RowsAndFields)
 
 TEST(GridToLines, RangesTrimmingAndQuoting)
 {
-    TStringGridModel g;
+    TStringGridView g;
     Fill(g, 4, 4);
     TStringList lines;
     GridToLines(g, lines, false, false, false, false);
@@ -119,7 +120,7 @@ TEST(GridToLines, RangesTrimmingAndQuoting)
 TEST(GridToLines, ClipboardTextEndsEveryLineWithCrLf)
 {
     kvtest::EnsureApp();
-    TStringGridModel g;
+    TStringGridView g;
     Fill(g, 3, 3);
     CopyGridToClipboard(g, false, false, false, false);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1:1\t2:1\r\n1:2\t2:2\r\n"));
@@ -197,7 +198,7 @@ TEST(LinesToGrid, GrowsAndDropsAsAsked)
         {"empty text keeps one row", 5, 5, "", true, false, false, false, 2, 5, {{1, 1, "1:1"}}},
     };
     for (const Case& c : cases) {
-        TStringGridModel g;
+        TStringGridView g;
         Fill(g, c.rows, c.cols);
         g.FocusCell(3, 2, true);
         PasteTextToGrid(g, c.text, false, false, QStringLiteral("\t"), c.growLines, c.growFields, false,
@@ -211,7 +212,7 @@ TEST(LinesToGrid, GrowsAndDropsAsAsked)
 
 TEST(LinesToGrid, SpreadsheetLineBreaksBecomeEscapes)
 {
-    TStringGridModel g;
+    TStringGridView g;
     Fill(g, 3, 4);
     PasteTextToGrid(g, QStringLiteral("a\t\"two\nlines\"\r\nb\tc\r\n"), false, false, QStringLiteral("\t"),
                     true, false, false, false, false);
@@ -223,7 +224,7 @@ TEST(LinesToGrid, SpreadsheetLineBreaksBecomeEscapes)
 // become an escape inside one long first cell.
 TEST(LinesToGrid, LineFeedTextPastesOneRowPerLine)
 {
-    TStringGridModel g;
+    TStringGridView g;
     Fill(g, 2, 4);
     PasteTextToGrid(g, QStringLiteral("1\t2\n3\t4\n5\t6\n"), false, false, QStringLiteral("\t"), true, false,
                     false, false, false);
@@ -240,7 +241,7 @@ TEST(LinesToGrid, CopyPasteRoundTripGivesTheSameCells)
         "tab\tinside",     "say \"hi\"", "\"edge\"", "\"",       "",     "two words",
         "escaped\\nbreak", "x",          "a,b;c",    "'single'", "\"\"", "end\"",
     };
-    TStringGridModel source;
+    TStringGridView source;
     source.SetRowCount(5);
     source.SetColCount(4);
     int i = 0;
@@ -249,7 +250,7 @@ TEST(LinesToGrid, CopyPasteRoundTripGivesTheSameCells)
             source.SetCells(c, r, cells[i++ % cells.size()]);
     const QString text = GridToText(source, false, false, false, false);
 
-    TStringGridModel target;
+    TStringGridView target;
     target.SetRowCount(2);
     target.SetColCount(4);
     PasteTextToGrid(target, text, false, false, QStringLiteral("\t"), true, false, false, false, false);
@@ -261,7 +262,7 @@ TEST(LinesToGrid, CopyPasteRoundTripGivesTheSameCells)
 
 TEST(LinesToGrid, TransposedWritesColumns)
 {
-    TStringGridModel g;
+    TStringGridView g;
     Fill(g, 5, 5);
     PasteTextToGrid(g, QStringLiteral("a\tb\r\nc\r\n"), false, false, QStringLiteral("\t"), true, false, true,
                     false, false);
@@ -349,7 +350,7 @@ TEST(LinesToGrid, RandomCellsRoundTrip)
         return seed >> 16;
     };
     for (int round = 0; round < 200; ++round) {
-        TStringGridModel source;
+        TStringGridView source;
         source.SetRowCount(4);
         source.SetColCount(4);
         for (int r = 1; r < 4; ++r)
@@ -360,7 +361,7 @@ TEST(LinesToGrid, RandomCellsRoundTrip)
                     cell += alphabet.at(int(next() % alphabet.size()));
                 source.SetCells(c, r, cell.trimmed());
             }
-        TStringGridModel target;
+        TStringGridView target;
         target.SetRowCount(2);
         target.SetColCount(4);
         PasteTextToGrid(target, GridToText(source, false, false, false, false), false, false,

@@ -77,7 +77,7 @@ TEST(SortGridRows, IgnoreCaseFallsBackToTheNextKey)
 
 TEST(SortGridRows, CurrentRowHeightsAndFixedColumnsTravelAsAsked)
 {
-    TStringGridModel g;
+    TStringGridView g;
     LoadKeys(g, {"3", "1", "2"});
     g.SetRowHeights(1, 40);
     TagRow(g, 1, 33);

@@ -28,7 +28,7 @@ protected:
     }
 
     TScopedFormatSettings settings{InvariantFormatSettings()};
-    TStringGridModel grid;
+    TStringGridView grid;
 };
 
 struct TSeriesCase

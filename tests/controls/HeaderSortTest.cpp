@@ -88,7 +88,7 @@ TEST(HeaderSort, ExchangeSortSurvivesAnyComparison)
 TEST(HeaderSort, Zone)
 {
     kvtest::EnsureApp();
-    TStringGridModel grid;
+    TStringGridView grid;
     grid.SetClientSize(600, 400);
     const TRect r = grid.CellRect(2, 0);
     struct

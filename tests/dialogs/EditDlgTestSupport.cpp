@@ -63,7 +63,7 @@ void EditDlgTest::TearDown()
 
 void EditDlgTest::Open(int page, int row)
 {
-    Grid(page).SetRow(row);
+    Services.SetCurrentRow(page, row);
     Dlg->SetActivePage(page);
     Dlg->setResult(0);
     Dlg->FormActivate();

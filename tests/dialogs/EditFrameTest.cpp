@@ -90,7 +90,7 @@ TEST_F(EditFrame, NextStepSavesTheRowLeftAndCancelKeepsIt)
     Open(epArrow, 1);
     Dlg->JvSpinEditXA0->setValue(777);
     Dlg->ToolButtonFwdNextClick(1);
-    EXPECT_EQ(Grid(epArrow).Row(), 2);
+    EXPECT_EQ(Services.CurrentRow(epArrow), 2);
     EXPECT_EQ(Grid(epArrow).Cells(1, 1), QStringLiteral("777"));
     EXPECT_EQ(Dlg->JvSpinEditXA0->value(), 100) << "the next row is loaded";
     EXPECT_EQ(Services.ModifiedMarks, 1);
@@ -148,7 +148,7 @@ TEST_F(EditFrame, ARowWithABadCellIsNamedAndNeverWritten)
 
 TEST_F(EditFrame, ScriptedAnswersGoThroughTheDialogSeam)
 {
-    Grid(epArrow).SetRow(1);
+    Services.SetCurrentRow(epArrow, 1);
     DialogSeam::PushAnswer(mrCancel);
     EXPECT_FALSE(ExecEditDlg(*Dlg, epArrow));
     Grid(epArrow).SetCells(7, 1, QStringLiteral("2000"));
@@ -174,7 +174,7 @@ TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
     Services.Options.TimeFormat = QStringLiteral("yyyy/mm/dd");
 
     TEditDlg otherDlg(other);
-    theirs.SetRow(1);
+    other.SetCurrentRow(epPosition, 1);
     otherDlg.SetActivePage(epPosition);
     otherDlg.FormActivate();
     Open(epPosition, 1);
@@ -195,7 +195,7 @@ TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
     EXPECT_EQ(Services.ModifiedMarks, 1);
 
     TEditDlg later(other);
-    theirs.SetRow(2);
+    other.SetCurrentRow(epPosition, 2);
     later.SetActivePage(epPosition);
     later.FormActivate();
     EXPECT_EQ(later.EditTitle1->text(), QStringLiteral("Their second"));
@@ -209,7 +209,7 @@ TEST_F(EditFrame, EachEditorWorksOnTheServicesItWasGiven)
 
     // The drawing options come from the services too: the axis page shows their time format,
     // the first editor its own.
-    other.Grids[epAxis]->SetRow(FirstRows[epAxis]);
+    other.SetCurrentRow(epAxis, FirstRows[epAxis]);
     SetRow(*other.Grids[epAxis], FirstRows[epAxis], CanonicalRows[epAxis]);
     later.SetActivePage(epAxis);
     later.FormActivate();
@@ -264,7 +264,7 @@ TEST_F(EditOnLegendModel, ATextRowWithoutAFontEditsTheDefaultFont)
     SetRow(grid, 1, {"on", "t", "4", "0", "0", "0", "0", "0", "", "", "", "", "0", "0", "0"});
     // The row loses the font the model gave it.
     grid.SetRowObject(1, nullptr);
-    grid.SetRow(1);
+    Legend.SetCurrentRow(TLegendKind::Text, 1);
     DialogSeam::PushAnswer(mrOk);
     ASSERT_TRUE(ExecEditDlg(*Dlg, epText));
     EXPECT_EQ(Dlg->TextFont.Data(), TFont().Data());

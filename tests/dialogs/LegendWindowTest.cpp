@@ -76,9 +76,9 @@ protected:
 
 TEST_F(LegendWindowTest, TakesOverTheModelsTablesAndKeepsItsLayout)
 {
-    EXPECT_EQ(Model.StrGridText, Window->Grids[0]);
-    EXPECT_EQ(Model.StrGridArrow, Window->Grids[1]);
-    EXPECT_EQ(Model.StrGridFile, Window->Grids[2]);
+    EXPECT_EQ(Model.StrGridText, &Window->Grids[0]->Table());
+    EXPECT_EQ(Model.StrGridArrow, &Window->Grids[1]->Table());
+    EXPECT_EQ(Model.StrGridFile, &Window->Grids[2]->Table());
     EXPECT_EQ(Window->Grids[0]->Cells(TLegendTextRow::Text, 2), u"t2"_qs);
     EXPECT_NE(TextRowFont(*Window->Grids[0], 2), nullptr) << "fonts move with their rows";
     // The image page comes first; without an image its grid is disabled.

@@ -56,7 +56,7 @@ TEST(Screenshot, SelectWindowPagesAndTree)
     w.show();
     for (int page = 0; page < 3; ++page) {
         w.PageControl1->setCurrentIndex(page);
-        m.Table(static_cast<TGraphTable>(page)).SetRow(page == 0 ? 6 : 2);
+        m.SetCurrentRow(static_cast<TGraphTable>(page), page == 0 ? 6 : 2);
         QTest::qWait(100);
         w.grab().save(QStringLiteral("%1.page%2.png").arg(out).arg(page));
     }

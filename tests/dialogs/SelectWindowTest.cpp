@@ -143,7 +143,7 @@ TEST_F(SelectWindowTest, LayoutKeysAreRestoredAndStored)
 TEST_F(SelectWindowTest, ActivationFollowsPageAndLayoutPanels)
 {
     M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("3"));
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     ShowPage(2);
     EXPECT_EQ(W->HelpContext(), 203);
     EXPECT_EQ(W->CurrentGrid(), W->StrGridPos);
@@ -174,22 +174,22 @@ TEST_F(SelectWindowTest, AReadProjectEnablesTheAxesOfItsLayout)
     M.SetDefaultDrawFormats();
     M.StrGridPos->SetCells(TDrawFormatRow::type, 1, QStringLiteral("1"));
     M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("3"));
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     W->FormActivate();
     ASSERT_FALSE(W->AxisLabels[static_cast<size_t>(TAxisId::Y2)]->isEnabled());
     const std::unique_ptr<TMemIniFile> project = kvtest::IniFromText(QString());
     M.WriteSelection(*project);
-    M.StrGridPos->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Pos, 2);
     M.AssignAxis(0, TAxisId::X);
     TSettingHis his;
     M.CaptureSettingHis(his, true);
 
     M.ReadSelection(*project, true);
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     W->FormActivate();
     // A tab drawn in the three-panel layout, as a tab change or a project's first tab applies it.
     M.ApplySettingHis(his, true, false);
-    ASSERT_EQ(M.StrGridPos->Row(), 2);
+    ASSERT_EQ(M.CurrentRow(TGraphTable::Pos), 2);
     for (int k = 2; k <= 5; ++k) {
         SCOPED_TRACE(k);
         const auto y = static_cast<size_t>(TAxisId::Y1) + static_cast<size_t>(k - 1);
@@ -213,7 +213,7 @@ TEST_F(SelectWindowTest, TheLastLayoutCannotBeDeleted)
     M.SetDefaultDrawFormats();
     ShowPage(2);
     while (M.StrGridPos->RowCount() > 2) {
-        M.StrGridPos->SetRow(M.StrGridPos->RowCount() - 1);
+        M.SetCurrentRow(TGraphTable::Pos, M.StrGridPos->RowCount() - 1);
         W->PopupMenu1Popup();
         ASSERT_TRUE(W->KDelete->isEnabled());
         W->KDelete->trigger();
@@ -458,7 +458,7 @@ TEST_F(SelectWindowTest, UndoRowsGoWhenRowsMove)
     AddBlocks(QStringLiteral("g"), QString(), {QStringLiteral("x")});
     EXPECT_FALSE(W->CanUndo()) << "a read";
     copy();
-    M.StrGridBlock->SetRow(3);
+    M.SetCurrentRow(TGraphTable::Block, 3);
     W->StrGridBlockClick();
     W->ToolButtonBlkUpDownClick(true);
     EXPECT_FALSE(W->CanUndo()) << "a move";
@@ -532,7 +532,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     EXPECT_FALSE(W->KPaste->isEnabled()) << "nothing copied yet";
     for (int c = 3; c < TBlockRow::ColCount; ++c)
         M.StrGridBlock->SetCells(c, 1, QStringLiteral("s%1").arg(c));
-    M.StrGridBlock->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Block, 1);
     Key(W->StrGridBlock, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(W->CopyPage(), 1);
     const QString before2 = RowCommaText(*M.StrGridBlock, 2);
@@ -540,7 +540,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
 
     // Another page: the menu item is off and its shortcut pastes nothing.
     ShowPage(0);
-    M.StrGridAxis->SetRow(6);
+    M.SetCurrentRow(TGraphTable::Axis, 6);
     const QString axis6 = RowCommaText(*M.StrGridAxis, 6);
     W->PopupMenu1Popup();
     EXPECT_FALSE(W->KPaste->isEnabled());
@@ -549,7 +549,7 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     EXPECT_FALSE(W->KPasteClick());
 
     ShowPage(1);
-    M.StrGridBlock->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Block, 2);
     W->PopupMenu1Popup();
     ASSERT_TRUE(W->KPaste->isEnabled());
     S.Main.ModifiedMarks = 0;
@@ -567,9 +567,9 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     ShowPage(0);
     for (int c = 0; c < TAxisRow::ColCount; ++c)
         M.StrGridAxis->SetCells(c, 5, QStringLiteral("a%1").arg(c));
-    M.StrGridAxis->SetRow(5);
+    M.SetCurrentRow(TGraphTable::Axis, 5);
     W->KCopy->trigger();
-    M.StrGridAxis->SetRow(6);
+    M.SetCurrentRow(TGraphTable::Axis, 6);
     W->KPaste->trigger();
     for (int c = 0; c < TAxisRow::ColCount; ++c) {
         const bool carried = (c >= 3 && c <= 10) || c == 13;
@@ -581,9 +581,9 @@ TEST_F(SelectWindowTest, RowPasteCarriesTextsOfItsPageOnly)
     M.StrGridPos->SetRowCount(3);
     M.StrGridPos->SetCells(0, 1, QStringLiteral("one"));
     kvtest::TagRow(*M.StrGridPos, 1, 7);
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     W->KCopy->trigger();
-    M.StrGridPos->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Pos, 2);
     W->KPaste->trigger();
     EXPECT_EQ(M.StrGridPos->Cells(0, 2), "one");
     EXPECT_EQ(kvtest::RowTag(*M.StrGridPos, 2), 0);
@@ -594,7 +594,7 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
     ShowPage(1);
-    M.StrGridBlock->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Block, 1);
     Key(W->StrGridBlock, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(M.StrGridBlock->RowCount(), 3) << "a copied block row would share its data table";
     EXPECT_FALSE(W->KNewClick());
@@ -607,7 +607,7 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     std::vector<int> inserted;
     M.Hooks.AxisRowInserted = [&](int row) { inserted.push_back(row); };
     ShowPage(0);
-    M.StrGridAxis->SetRow(4);
+    M.SetCurrentRow(TGraphTable::Axis, 4);
     DialogSeam::PushAnswer(mrOk);
     Key(W->StrGridAxis, Qt::Key_Insert, Qt::ControlModifier);
     ASSERT_EQ(M.StrGridAxis->RowCount(), 8);
@@ -617,11 +617,11 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     EXPECT_EQ(M.RowX, 6);
     EXPECT_EQ(M.RowY[0], 7);
     EXPECT_EQ(M.RowR[0], 0);
-    EXPECT_EQ(M.StrGridAxis->Row(), 5);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Axis), 5);
     EXPECT_EQ(inserted, std::vector<int>{4});
     EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("You must reload data files.")});
     // Before equation E an equation would leave rows 0 to 4.
-    M.StrGridAxis->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Axis, 2);
     EXPECT_FALSE(W->KNewClick());
 
     // Layouts: a copy titled "New" after the current row.
@@ -629,18 +629,18 @@ TEST_F(SelectWindowTest, NewInsertsCopiesButNeverOfBlockRows)
     M.StrGridPos->SetRowCount(3);
     M.StrGridPos->SetCells(TDrawFormatRow::Title, 2, QStringLiteral("last"));
     M.StrGridPos->SetCells(TDrawFormatRow::type, 2, QStringLiteral("2"));
-    M.StrGridPos->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Pos, 2);
     S.Main.ModifiedMarks = 0;
     W->KNew->trigger();
     ASSERT_EQ(M.StrGridPos->RowCount(), 4);
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 3), "New");
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::type, 3), "2");
-    EXPECT_EQ(M.StrGridPos->Row(), 3);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Pos), 3);
     EXPECT_GT(S.Main.ModifiedMarks, 0);
     // A copy between rows: the rows after it move down with their objects; the copy has none.
     kvtest::TagRow(*M.StrGridPos, 1, 1);
     kvtest::TagRow(*M.StrGridPos, 2, 2);
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     W->KNew->trigger();
     ASSERT_EQ(M.StrGridPos->RowCount(), 5);
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 2), "New");
@@ -656,11 +656,11 @@ TEST_F(SelectWindowTest, EquationRowsAreNeverDeleted)
     S.AddDataColumns(1);
     ShowPage(0);
     for (int row : {0, 4}) {
-        M.StrGridAxis->SetRow(row);
+        M.SetCurrentRow(TGraphTable::Axis, row);
         Key(W->StrGridAxis, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(M.StrGridAxis->RowCount(), 6);
     }
-    M.StrGridAxis->SetRow(5);
+    M.SetCurrentRow(TGraphTable::Axis, 5);
     Key(W->StrGridAxis, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(M.StrGridAxis->RowCount(), 5);
 }
@@ -714,36 +714,36 @@ TEST_F(SelectWindowTest, KeysOfTheGrids)
     Key(W->StrGridPos, Qt::Key_Right);
     EXPECT_EQ(W->PageControl1->currentIndex(), 0);
 
-    M.StrGridAxis->SetRow(6);
+    M.SetCurrentRow(TGraphTable::Axis, 6);
     Key(W->StrGridAxis, Qt::Key_Z);
     EXPECT_EQ(M.RowZ, 6) << "Z from the keyboard although its item never shows";
-    M.StrGridAxis->SetRow(7);
+    M.SetCurrentRow(TGraphTable::Axis, 7);
     Key(W->StrGridAxis, Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(M.RowR[1], 7);
-    M.StrGridAxis->SetRow(5);
+    M.SetCurrentRow(TGraphTable::Axis, 5);
     Key(W->StrGridAxis, Qt::Key_X);
     EXPECT_EQ(M.RowX, 5);
-    M.StrGridAxis->SetRow(7);
+    M.SetCurrentRow(TGraphTable::Axis, 7);
     Key(W->StrGridAxis, Qt::Key_Space);
     EXPECT_EQ(M.RowR[1], -1) << "Space clears the axis of the current row";
 
     // Select Clear acts on the current row, not on the row last pressed.
     M.AssignAxis(6, TAxisId::Y2);
     Click(W->StrGridAxis, 2, 7);
-    M.StrGridAxis->SetRow(6);
+    M.SetCurrentRow(TGraphTable::Axis, 6);
     W->KAclear->trigger();
     EXPECT_EQ(M.RowY[1], -1);
     M.AssignAxis(6, TAxisId::Y3);
     Click(W->StrGridAxis, 2, 5);
-    M.StrGridAxis->SetRow(6);
+    M.SetCurrentRow(TGraphTable::Axis, 6);
     Key(W->StrGridAxis, Qt::Key_Delete);
     EXPECT_EQ(M.RowY[2], -1);
 
     Key(W->StrGridAxis, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(M.StrGridAxis->Row(), 5);
-    M.StrGridAxis->SetRow(M.StrGridAxis->RowCount() - 1);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Axis), 5);
+    M.SetCurrentRow(TGraphTable::Axis, M.StrGridAxis->RowCount() - 1);
     Key(W->StrGridAxis, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(M.StrGridAxis->Row(), M.StrGridAxis->RowCount() - 1);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Axis), M.StrGridAxis->RowCount() - 1);
 
     // Space on the layouts does nothing; Alt+E in and out of cell editing.
     ShowPage(2);
@@ -828,7 +828,7 @@ TEST_F(BlockTableDrawing, CurveNameStyleSampleAndGreyNames)
     M.StrGridBlock->SetCells(TBlockRow::color, 1, QString::number(RGBColor(255, 0, 0)));
     M.StrGridBlock->SetCells(TBlockRow::dSW, 2, QStringLiteral("1"));
     M.StrGridBlock->SetCells(TBlockRow::color, 2, QString::number(RGBColor(255, 0, 0)));
-    M.StrGridBlock->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
     EXPECT_GT(Count(TBlockRow::Curve, 1, Reddish), 5) << "the curve name in the block's colour";
     EXPECT_EQ(Count(TBlockRow::Curve, 2, Reddish), 0) << "no line, no curve name";
@@ -859,7 +859,7 @@ TEST_F(BlockTableDrawing, SwitchBoxIsCheckedOnlyForExactlyOn)
 {
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
     ShowPage(1);
-    M.StrGridBlock->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
     const QImage on = Image.copy(W->StrGridBlock->CellRect(0, 1).ToQRect());
     for (const char* text : {"On", "off", "erase", ""}) {
@@ -886,7 +886,7 @@ TEST_F(BlockTableDrawing, SelectedRowAndBlankColumns)
     W->DrawingScale = [] { return 0.1; };
     for (int row : {1, 2})
         M.StrGridBlock->SetCells(TBlockRow::dSW, row, QStringLiteral("3"));
-    M.StrGridBlock->SetRow(2);
+    M.SetCurrentRow(TGraphTable::Block, 2);
     Paint();
     const QColor highlight = ColorToQColor(clHighlight);
     const QColor fixed = ColorToQColor(W->StrGridBlock->FixedColor);
@@ -959,7 +959,7 @@ TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
     M.StrGridBlock->SetCells(TBlockRow::sw, 1, QStringLiteral("off"));
     M.StrGridBlock->SetCells(TBlockRow::dSW, 1, QStringLiteral("0x"));
     M.StrGridBlock->SetCells(TBlockRow::MkSz, 1, QStringLiteral("77"));
-    M.StrGridBlock->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Block, 1);
     int pages = 0;
     W->EditRow = [&](int page, bool& asDefault) {
         ++pages;
@@ -983,7 +983,7 @@ TEST_F(SelectWindowTest, PropertyFinishesTheEditedRow)
     // The layouts: the paper of the edited row goes to the main window.
     ShowPage(2);
     M.SetDefaultDrawFormats();
-    M.StrGridPos->SetRow(1);
+    M.SetCurrentRow(TGraphTable::Pos, 1);
     M.StrGridPos->SetCells(TDrawFormatRow::size, 1, QStringLiteral("1"));
     S.Main.PaperWidth = 0;
     W->EditRow = [](int, bool&) { return true; };
@@ -1027,7 +1027,7 @@ TEST_F(SelectWindowTest, AxisRowReleasesChooseEquationsAndMoveAxes)
         Drag(W->StrGridAxis, 2, c.From, 2, c.To, c.Button);
         EXPECT_EQ(M.RowY[0], c.Y1);
         EXPECT_EQ(M.RowR[0], c.R1);
-        EXPECT_EQ(M.StrGridAxis->Row(), c.To);
+        EXPECT_EQ(M.CurrentRow(TGraphTable::Axis), c.To);
     }
     EXPECT_EQ(M.StrGridAxis->Cells(TAxisRow::AxisMark, 8), u"Y1"_qs);
     EXPECT_GE(S.Main.ModifiedMarks, 2);
@@ -1057,7 +1057,7 @@ TEST_F(SelectWindowTest, AxisLabelsDropOnRows)
 {
     S.AddDataColumns(4);
     M.SetDefaultDrawFormats();
-    M.StrGridPos->SetCells(TDrawFormatRow::type, M.StrGridPos->Row(), u"2"_qs);
+    M.StrGridPos->SetCells(TDrawFormatRow::type, M.CurrentRow(TGraphTable::Pos), u"2"_qs);
     ShowPage(0);
     W->FormActivate();
     std::vector<int> dragged;
@@ -1108,7 +1108,7 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
     M.StrGridPos->SetCells(TDrawFormatRow::size, 3, u"1"_qs);
     ShowPage(2);
     Click(W->StrGridPos, 0, 3);
-    EXPECT_EQ(M.StrGridPos->Row(), 3);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Pos), 3);
     EXPECT_EQ(S.Main.PaperWidth, 297);
     Click(W->StrGridPos, 0, 1);
     EXPECT_EQ(S.Main.PaperWidth, 210);
@@ -1120,11 +1120,11 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
     // The model's own move goes through the window's grid too: the tabs hear of it once.
     moves.clear();
-    M.StrGridPos->SetRow(4);
+    M.SetCurrentRow(TGraphTable::Pos, 4);
     M.MoveLayoutRow(4, 2);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{4, 2}}));
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert2"_qs);
-    EXPECT_EQ(M.StrGridPos->Row(), 2) << "the layout shown moved along";
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Pos), 2) << "the layout shown moved along";
 }
 
 // ---- the block tree -------------------------------------------------------------------------------
@@ -1238,7 +1238,7 @@ TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
     // On the text: selected, row current, switch kept.
     QTest::mouseClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rb.left() + 40, rb.center().y()));
     EXPECT_EQ(t.currentItem(), b);
-    EXPECT_EQ(M.StrGridBlock->Row(), 2);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Block), 2);
     EXPECT_EQ(W->CurrentGrid(), W->StrGridBlock);
     EXPECT_EQ(Block(TBlockRow::sw, 2), "on");
     // On the check image: toggled.
@@ -1282,7 +1282,7 @@ TEST_F(SelectWindowTest, AFileWithoutNamesActsAsItsBlock)
     };
     QTest::mouseDClick(t.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 40, r.center().y()));
     EXPECT_EQ(edits, 1);
-    EXPECT_EQ(M.StrGridBlock->Row(), 1);
+    EXPECT_EQ(M.CurrentRow(TGraphTable::Block), 1);
     EXPECT_EQ(Block(TBlockRow::sw, 1), "on") << "a click on the text switches nothing";
 }
 

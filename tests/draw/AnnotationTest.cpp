@@ -65,7 +65,7 @@ protected:
         for (int i = 0; i < 2; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();
-        Model.StrGridPos->SetRow(1);
+        Model.SetCurrentRow(TGraphTable::Pos, 1);
         TDoubleTbl* table = Model.RegisterBlock(u"f"_qs, u"f"_qs, QString(), u"b"_qs, false);
         const int dataCols = table->ColCount - TDoubleTbl::CalcColumns;
         for (int i = 0; i <= 20; ++i) {

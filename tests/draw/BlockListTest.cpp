@@ -187,7 +187,7 @@ protected:
         }
         Page.Model.AssignAxis(drawtest::TPageModel::AxisRow(1), TAxisId::X);
         Page.Model.AssignAxis(drawtest::TPageModel::AxisRow(2), TAxisId::Y1);
-        SheetHeight = Page.Model.PaperSize(Page.Model.StrGridPos->Row()).Height * 100;
+        SheetHeight = Page.Model.PaperSize(Page.Model.CurrentRow(TGraphTable::Pos)).Height * 100;
     }
 
     // The box height of the first n listed names, added up as the list adds its rows.

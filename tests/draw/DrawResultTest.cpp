@@ -93,7 +93,7 @@ TEST_F(DrawResultPage, ADrawingLeavesTheModelAndTheViewAsTheyWere)
         {"on the view", [](TPageModel&) {}, true, {}},
         {"on paper", [](TPageModel&) {}, false, {}},
         {"two panels, the second borrowing Y1's row",
-         [](TPageModel& p) { p.Model.StrGridPos->SetRow(2); },
+         [](TPageModel& p) { p.Model.SetCurrentRow(TGraphTable::Pos, 2); },
          true,
          {}},
         {"X labels too wide for the automatic step",
@@ -288,7 +288,7 @@ TEST_F(DrawResultPage, TheReadoutReadsTheAxesTheDrawingReturned)
     // The middle of the X axis of the layout (x0 and dx in mm), on the paper's pixels: 50 on the
     // automatic range 0 .. 100.
     const TStringGridModel& layout = *Page.Model.StrGridPos;
-    const int row = layout.Row();
+    const int row = Page.Model.CurrentRow(TGraphTable::Pos);
     const int middle = (layout.Cells(TDrawFormatRow::x0, row).toInt() * 100 +
                         layout.Cells(TDrawFormatRow::dx, row).toInt() * 100 / 2);
     const int top = layout.Cells(TDrawFormatRow::y0, row).toInt() * 100;

@@ -140,7 +140,7 @@ TEST_F(PageGolden, ThreePanelsWithBorrowedRowsAndRightAxes)
     for (int i = 0; i < 20; ++i)
         rows.push_back({double(i), 10 + i * 0.5 * (i % 3), 100.0 - 4 * i, 0.2 * i * i, 1000.0 * (i % 4)});
     Block(page, QStringLiteral("pressure"), rows, 3, 0x008000, 1);
-    page.Model.StrGridPos->SetRow(3);
+    page.Model.SetCurrentRow(TGraphTable::Pos, 3);
     page.Model.AssignAxis(TPageModel::AxisRow(1), TAxisId::X);
     page.Model.AssignAxis(TPageModel::AxisRow(2), TAxisId::Y1);
     page.Model.AssignAxis(TPageModel::AxisRow(3), TAxisId::Y3);

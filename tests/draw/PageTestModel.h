@@ -29,7 +29,7 @@ public:
         for (int i = 0; i < dataColumns; ++i)
             Model.AddAxisColumn(QStringLiteral("c%1").arg(i + 1), i, 0);
         Model.SetDefaultDrawFormats();
-        Model.StrGridPos->SetRow(1);
+        Model.SetCurrentRow(TGraphTable::Pos, 1);
         View.Model = &Model;
     }
 

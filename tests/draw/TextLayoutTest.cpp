@@ -271,7 +271,7 @@ TEST_F(TextLayoutPage, PagesThatPutTextsOffTheSheetOrAgainstEachOther)
         // the panel above.
         {"labels with exponents on five panels",
          [&](drawtest::TPageModel& page) {
-             page.Model.StrGridPos->SetRow(5);
+             page.Model.SetCurrentRow(TGraphTable::Pos, 5);
              page.Model.AssignAxis(drawtest::TPageModel::AxisRow(3), TAxisId::Y1);
              page.Model.AssignAxis(drawtest::TPageModel::AxisRow(4), TAxisId::Y2);
              page.Model.AssignAxis(drawtest::TPageModel::AxisRow(5), TAxisId::Y3);
@@ -299,7 +299,7 @@ TEST_F(TextLayoutPage, PagesThatPutTextsOffTheSheetOrAgainstEachOther)
 TEST_F(TextLayoutPage, TagsAtTheEndOfALineStayInsideTheirPanel)
 {
     drawtest::TPageModel page(3);
-    page.Model.StrGridPos->SetRow(2);
+    page.Model.SetCurrentRow(TGraphTable::Pos, 2);
     page.View.TagShow = true;
     const auto Line = [&](const QString& name, const std::vector<std::vector<double>>& rows) {
         const int row = page.AddBlock(name, rows);

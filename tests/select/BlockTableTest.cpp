@@ -229,7 +229,7 @@ TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
                 kept.push_back({file + u'(' + name + u')', table});
         }
     }
-    m.StrGridBlock->SetRow(m.BlockRowCount() - 1);
+    m.SetCurrentRow(TGraphTable::Block, m.BlockRowCount() - 1);
     m.PurgeBlocks(firstRow);
 
     ASSERT_EQ(m.BlockRowCount(), firstRow + static_cast<int>(kept.size()));
@@ -244,7 +244,7 @@ TEST(BlockPurge, ManyEmptyBlocksGoInOnePassAndTheRestStandInOrder)
     EXPECT_EQ(m.FindBlock(u"keep(1)"_qs), -1);
     EXPECT_EQ(m.FindBlock(u"keep(0)"_qs), -1); // marked to go
     EXPECT_EQ(s.Main.DataFiles, QStringList{u"keep.csv"_qs});
-    EXPECT_EQ(m.StrGridBlock->Row(), firstRow);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Block), firstRow);
 }
 
 // A kept read (a watched file re-read) that fails, or gives no row to any block, puts the
@@ -479,13 +479,13 @@ TEST(LayoutDelete, TellsTheTabsWhichRowWent)
     m.SetDefaultDrawFormats();
     int deleted = -1;
     m.Hooks.LayoutRowDeleted = [&](int row) { deleted = row; };
-    m.StrGridPos->SetRow(2);
+    m.SetCurrentRow(TGraphTable::Pos, 2);
     m.DeleteLayoutRow(2);
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(m.StrGridPos->RowCount(), 5);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"A4-vert3"_qs);
     // The graph shown takes the layout before the deleted one, as the tabs do.
-    EXPECT_EQ(m.StrGridPos->Row(), 1);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 1);
 }
 
 // The row deleted is the one the command names, whichever layout the graph shows; the graph
@@ -506,11 +506,12 @@ TEST(LayoutDelete, TheLayoutShownStaysWhenAnotherGoes)
         TModelScope s;
         TGraphModel& m = s.Model;
         m.SetDefaultDrawFormats();
-        m.StrGridPos->SetRow(c.current);
+        m.SetCurrentRow(TGraphTable::Pos, c.current);
         m.DeleteLayoutRow(c.deleted);
         EXPECT_EQ(m.StrGridPos->RowCount(), 5);
-        EXPECT_EQ(m.StrGridPos->Row(), c.currentAfter);
-        EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, m.StrGridPos->Row()), QString::fromLatin1(c.titleShown));
+        EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), c.currentAfter);
+        EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, m.CurrentRow(TGraphTable::Pos)),
+                  QString::fromLatin1(c.titleShown));
     }
 }
 
@@ -523,13 +524,13 @@ TEST(LayoutDelete, TheLastLayoutStays)
     int deleted = 0;
     m.Hooks.LayoutRowDeleted = [&](int) { ++deleted; };
     for (int i = 0; i < 8; ++i) {
-        m.StrGridPos->SetRow(m.StrGridPos->RowCount() - 1);
+        m.SetCurrentRow(TGraphTable::Pos, m.StrGridPos->RowCount() - 1);
         m.DeleteLayoutRow(m.StrGridPos->RowCount() - 1);
     }
     EXPECT_EQ(deleted, 4);
     ASSERT_EQ(m.StrGridPos->RowCount(), 2);
     EXPECT_EQ(m.StrGridPos->FixedRows(), 1);
-    EXPECT_EQ(m.StrGridPos->Row(), 1);
+    EXPECT_EQ(m.CurrentRow(TGraphTable::Pos), 1);
     EXPECT_EQ(m.StrGridPos->Cells(TDrawFormatRow::Title, 1), u"A4-vert1"_qs);
 }
 

@@ -19,7 +19,7 @@ TEST(DrawFormats, BuiltInLayoutsWithoutUserDefaults)
         const TStringGridModel& g = *s.Model.StrGridPos;
         EXPECT_EQ(g.RowCount(), 6);
         EXPECT_EQ(g.FixedRows(), 1);
-        EXPECT_EQ(g.Row(), 1);
+        EXPECT_EQ(s.Model.CurrentRow(TGraphTable::Pos), 1);
         EXPECT_EQ(g.Cells(TDrawFormatRow::Title, 0), u"Title"_qs);
         EXPECT_EQ(kvtest::RowCells(g, 1, 0, 13),
                   QStringList({u"A4-vert1"_qs, u"0"_qs, u"1"_qs, u"40"_qs, u"50"_qs, u"140"_qs, u"200"_qs,
@@ -49,13 +49,13 @@ TEST(DrawFormats, UserDefaultsUsedWhenTheirFirstTypeIsPositive)
         const TStringGridModel& g = *s.Model.StrGridPos;
         if (c.used) {
             EXPECT_EQ(g.RowCount(), 4);
-            EXPECT_EQ(g.Row(), 3);
+            EXPECT_EQ(s.Model.CurrentRow(TGraphTable::Pos), 3);
             EXPECT_EQ(g.Cells(TDrawFormatRow::Title, 1), u"Mine"_qs);
             EXPECT_EQ(g.Cells(TDrawFormatRow::Title, 0), u"Title"_qs);
         } else {
             EXPECT_EQ(g.RowCount(), 6);
             EXPECT_EQ(g.Cells(TDrawFormatRow::Title, 1), u"A4-vert1"_qs);
-            EXPECT_EQ(g.Row(), 1);
+            EXPECT_EQ(s.Model.CurrentRow(TGraphTable::Pos), 1);
         }
     }
 }
@@ -79,7 +79,7 @@ TEST(DrawFormats, ApplyPaperSizeOfTheCurrentLayout)
         TModelScope s;
         s.Model.SetDefaultDrawFormats();
         TStringGridModel& g = *s.Model.StrGridPos;
-        g.SetRow(2);
+        s.Model.SetCurrentRow(TGraphTable::Pos, 2);
         g.SetCells(TDrawFormatRow::size, 2, QString::fromLatin1(c.size));
         g.SetCells(TDrawFormatRow::width, 2, QString::fromLatin1(c.width));
         g.SetCells(TDrawFormatRow::height, 2, QString::fromLatin1(c.height));

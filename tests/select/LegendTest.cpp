@@ -86,7 +86,7 @@ TEST(LegendRows, FirstRowsTakeDefaultsAndLaterRowsCopyTheStyleAbove)
               Cells({"on", "", "4", "3000", "4000", "1", "70", "20", "", "", "", "", "30", "1", "255"}));
     EXPECT_EQ(m.TextFont(2).Data(), m.TextFont(1).Data());
     EXPECT_NE(&m.TextFont(2), &m.TextFont(1)) << "each row owns its font";
-    EXPECT_EQ(m.StrGridText->Row(), 2);
+    EXPECT_EQ(m.CurrentRow(TLegendKind::Text), 2);
 
     ASSERT_TRUE(m.AddLegendArrow(1, 2, 3, 4));
     EXPECT_EQ(Row(*m.StrGridArrow, 1), Cells({"on", "1", "2", "3", "4", "0", "2", "50", "0"}));
@@ -166,11 +166,11 @@ TEST(LegendCommands, SwitchingAndEditingReachTheViewAndOnlyOkSwitchesOn)
     // OK: the old state leaves the view, the edited row is drawn and switched on.
     s.Accept = true;
     m.Hooks.EditRow = [&](TLegendKind) {
-        m.StrGridText->SetCells(TLegendTextRow::Text, m.StrGridText->Row(), u"B"_qs);
+        m.StrGridText->SetCells(TLegendTextRow::Text, m.CurrentRow(TLegendKind::Text), u"B"_qs);
         return true;
     };
     EXPECT_TRUE(m.EditLegendRow(TLegendKind::Text, 2));
-    EXPECT_EQ(m.StrGridText->Row(), 2);
+    EXPECT_EQ(m.CurrentRow(TLegendKind::Text), 2);
     ASSERT_EQ(s.View.size(), 2);
     EXPECT_TRUE(s.View[0].startsWith(u"erase off,b,"_qs));
     EXPECT_EQ(s.View[1], u"draw 2"_qs);

@@ -38,7 +38,7 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
     a.Model.UserEqu = {u"%1*2"_qs, u""_qs, u"%x+1"_qs, u""_qs, u"sin(%2)"_qs};
     a.Model.SetDefaultDrawFormats();
     a.Model.StrGridPos->SetCells(TDrawFormatRow::Title, 2, u"Mine"_qs);
-    a.Model.StrGridPos->SetRow(2);
+    a.Model.SetCurrentRow(TGraphTable::Pos, 2);
     a.Model.StoredPage = 2;
     TMemIniFile ini;
     ini.WriteString(u"Kurvex"_qs, u"Version"_qs, u"3.11"_qs);
@@ -57,7 +57,7 @@ TEST(SelectionSections, RoundTripKeepsTablesAxesEquationsAndPage)
     EXPECT_EQ(shown, u"%1*2"_qs);
     EXPECT_EQ(b.Model.StrGridPos->RowCount(), a.Model.StrGridPos->RowCount());
     EXPECT_EQ(b.Model.StrGridPos->Cells(TDrawFormatRow::Title, 2), u"Mine"_qs);
-    EXPECT_EQ(b.Model.StrGridPos->Row(), 2);
+    EXPECT_EQ(b.Model.CurrentRow(TGraphTable::Pos), 2);
     EXPECT_EQ(b.Model.StoredPage, 2);
 }
 

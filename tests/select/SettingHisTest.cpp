@@ -296,7 +296,7 @@ TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
     his.offList = u"f(c),gone"_qs;
     ASSERT_TRUE(s.Model.ApplySettingHis(his, true, false));
     EXPECT_EQ(his.DrawFormat, 6);
-    EXPECT_EQ(s.Model.StrGridPos->Row(), 6);
+    EXPECT_EQ(s.Model.CurrentRow(TGraphTable::Pos), 6);
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 1), u"on"_qs);
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 2), u"on"_qs);
     EXPECT_EQ(blocks.Cells(TBlockRow::sw, 3), u"off"_qs);
@@ -309,7 +309,7 @@ TEST(SettingHis, ApplyClampsTheLayoutAndSwitchesBlocksByKey)
         s.Model.AssignAxis(5, TAxisId::Y1);
         ASSERT_TRUE(s.Model.ApplySettingHis(his, true, false));
         EXPECT_EQ(his.DrawFormat, 1) << layout;
-        EXPECT_EQ(s.Model.StrGridPos->Row(), 1) << layout;
+        EXPECT_EQ(s.Model.CurrentRow(TGraphTable::Pos), 1) << layout;
         EXPECT_EQ(s.Model.RowY[0], 6) << layout;
     }
 

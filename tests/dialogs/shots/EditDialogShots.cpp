@@ -40,8 +40,8 @@ public:
             const int row = page == epAxis ? 5 : 1;
             for (int c = 0; c < grid->ColCount(); ++c)
                 grid->SetCells(c, row, SampleRows[static_cast<size_t>(page)][c]);
-            grid->SetRow(row);
             Grids[static_cast<size_t>(page)] = std::move(grid);
+            SetCurrentRow(page, row);
         }
         Options.TimeFormat = QStringLiteral("m/d h:nn");
     }

@@ -59,7 +59,7 @@ public:
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         ExecFormatFileDlg(m_dialog, m_format, false);
     }
-    const TStringGridModel* FormatPreviewGrid() override { return m_dialog.StrGrid1; }
+    const TStringGridModel* FormatPreviewGrid() override { return &m_dialog.StrGrid1->Table(); }
     bool FormatNextLineChecked() override { return false; }
 
 private:

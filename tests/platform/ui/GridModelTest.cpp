@@ -1,5 +1,6 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
 #include "tests/support/RowObjects.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using kvtest::TTagRow;
 
 // A grid of 10 rows x 6 columns with one fixed row and column, every cell named after its
 // position and every row carrying an object tagged 100 + its row number.
-void FillNamed(TStringGridModel& g)
+template <class TGrid> void FillNamed(TGrid& g)
 {
     g.SetColCount(6);
     g.SetRowCount(10);
@@ -62,7 +63,7 @@ TEST(GridModel, HugeCountsAreCutToWhatMemoryHolds)
 
 TEST(GridModel, FixedCountThatWouldLeaveNoScrollableLineAddsOne)
 {
-    TStringGridModel g;
+    TStringGridView g;
     g.SetRowCount(2);
     g.SetFixedRows(2);
     EXPECT_EQ(g.FixedRows(), 2);
@@ -128,7 +129,7 @@ TEST(GridModel, RowsAndColsCopyTextsAndLeaveTheRowObjects)
 
 TEST(GridModel, MovesCarryTextsObjectsAndSizes)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.SetRowHeights(2, 40);
     g.SetColWidths(1, 90);
@@ -206,7 +207,7 @@ TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
         SCOPED_TRACE(c.name);
         const int alive = TTagRow::Alive();
         {
-            TStringGridModel g;
+            TStringGridView g;
             FillNamed(g);
             g.SetRowHeights(2, 40);
             c.op(g);
@@ -233,7 +234,7 @@ TEST(GridModel, RowObjectsTravelWithTheirRowsAndAreFreedOnce)
 
 TEST(GridModel, ReorderedRowsKeepTheCurrentRowOnItsContent)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(2, 3, true);
     ASSERT_TRUE(g.PermuteRows({0, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
@@ -290,7 +291,7 @@ protected:
         g.SetDefaultColWidth(50);
         g.SetClientSize(300, 100);
     }
-    TStringGridModel g;
+    TStringGridView g;
 };
 
 TEST_F(GridGeometry, CellRectsFollowTheScrollPosition)
@@ -347,7 +348,7 @@ TEST_F(GridGeometry, BoxRectCoversTheVisiblePartOfARange)
 
 TEST(GridModel, SelectionFollowsAnchorAndCurrentCell)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(2, 3, true);
     g.FocusCell(4, 6, false);
@@ -368,7 +369,7 @@ TEST(GridModel, SelectionFollowsAnchorAndCurrentCell)
 
 TEST(GridModel, SetSelectionKeepsACurrentCellInsideIt)
 {
-    TStringGridModel g;
+    TStringGridView g;
     FillNamed(g);
     g.FocusCell(3, 4, true);
     g.SetSelection(TGridRect{1, 1, 5, 9});
@@ -502,6 +503,102 @@ TEST(GridModel, FindInColumnOutsideTheGridAndEmptyText)
     EXPECT_EQ(g.FindInColumn(1, u"a"_qs, 3), -1);
     // Empty cells are found too, by a scan.
     EXPECT_EQ(g.FindInColumn(1, QString(), 2), 3);
+}
+
+// Records what a table tells its listeners, one entry a report.
+class TReportLog : public TTableListener
+{
+public:
+    QStringList Reports;
+    void TableCellsChanged(const TGridRect& c) override
+    {
+        Reports << QStringLiteral("cells %1,%2-%3,%4").arg(c.Left).arg(c.Top).arg(c.Right).arg(c.Bottom);
+    }
+    void TableSizeChanged(int, int) override { Reports << u"size"_qs; }
+    void TableFixedChanged() override { Reports << u"fixed"_qs; }
+    void TableRowMoved(int from, int to) override
+    {
+        Reports << QStringLiteral("moved %1>%2").arg(from).arg(to);
+    }
+    void TableColumnMoved(int, int) override { Reports << u"column moved"_qs; }
+    void TableColumnDeleted(int col) override { Reports << QStringLiteral("column %1 deleted").arg(col); }
+    void TableRowsDeleted(const std::vector<int>& newIndex) override
+    {
+        QStringList to;
+        for (const int i : newIndex)
+            to << QString::number(i);
+        Reports << u"deleted "_qs + to.join(u',');
+    }
+    void TableRowsPermuted(const std::vector<int>&) override { Reports << u"permuted"_qs; }
+    void TableRowsExchanged(int a, int b) override
+    {
+        Reports << QStringLiteral("exchanged %1,%2").arg(a).arg(b);
+    }
+    void TableRowInserted(int row) override { Reports << QStringLiteral("inserted %1").arg(row); }
+    void TableGoing() override { Reports << u"going"_qs; }
+};
+
+// Whoever shows a table hears of each operation once, bulk ones included, with where the rows
+// went; a listener that left hears nothing more.
+TEST(GridModel, ListenersHearOfEachOperationOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TStringGridModel&)> change;
+        QStringList reports;
+    };
+    const Case cases[] = {
+        {"a cell", [](TStringGridModel& t) { t.SetCells(2, 3, u"x"_qs); }, {u"cells 2,3-2,3"_qs}},
+        {"a row of texts",
+         [](TStringGridModel& t) {
+             TStringList l;
+             l.SetCommaText(u"a,b,c"_qs);
+             t.SetRows(2, l);
+         },
+         {u"cells 0,2-2,2"_qs}},
+        {"a row emptied", [](TStringGridModel& t) { t.ClearRowCells(1); }, {u"cells 0,1-3,1"_qs}},
+        {"a row moved", [](TStringGridModel& t) { t.MoveRow(1, 4); }, {u"moved 1>4"_qs}},
+        {"a row deleted",
+         [](TStringGridModel& t) { t.DeleteRow(2); },
+         {u"deleted 0,1,-1,2,3,4"_qs, u"size"_qs}},
+        {"rows deleted in one pass",
+         [](TStringGridModel& t) { t.DeleteRows(1, [](int r) { return r == 1 || r == 4; }); },
+         {u"deleted 0,-1,1,2,-1,3"_qs, u"size"_qs}},
+        {"rows reordered",
+         [](TStringGridModel& t) {
+             t.PermuteRows({0, 5, 4, 3, 2, 1});
+         },
+         {u"permuted"_qs}},
+        {"rows exchanged", [](TStringGridModel& t) { t.ExchangeRows(1, 5); }, {u"exchanged 1,5"_qs}},
+        {"a row inserted", [](TStringGridModel& t) { t.InsertBlankRow(2); }, {u"size"_qs, u"inserted 2"_qs}},
+        {"a row added at the end", [](TStringGridModel& t) { t.InsertBlankRow(6); }, {u"size"_qs}},
+        {"a column deleted",
+         [](TStringGridModel& t) { t.DeleteColumn(1); },
+         {u"column 1 deleted"_qs, u"size"_qs}},
+        {"header rows", [](TStringGridModel& t) { t.SetFixedRows(2); }, {u"fixed"_qs}},
+        {"nothing changes", [](TStringGridModel& t) { t.SetRowCount(6); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStringGridModel table;
+        table.SetColCount(4);
+        table.SetRowCount(6);
+        TReportLog log, gone;
+        table.AddListener(&log);
+        table.AddListener(&gone);
+        table.RemoveListener(&gone);
+        c.change(table);
+        EXPECT_EQ(log.Reports, c.reports);
+        EXPECT_TRUE(gone.Reports.isEmpty());
+        table.RemoveListener(&log);
+    }
+    TReportLog log;
+    {
+        TStringGridModel table;
+        table.AddListener(&log);
+    }
+    EXPECT_EQ(log.Reports, QStringList{u"going"_qs});
 }
 
 } // namespace
