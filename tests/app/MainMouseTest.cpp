@@ -526,9 +526,9 @@ TEST_F(MainMouse, DoubleClickOnTheBlockListSkipsABlockTheListLeavesOut)
     ASSERT_NE(Model->TakeBlockTable(1), nullptr);
     DrawOpened();
     ASSERT_GT(Form->ImageB->height(), 0);
-    blocks.SetRow(1);
+    Model->SetCurrentRow(TGraphTable::Block, 1);
     QTest::mouseDClick(Form->ImageB, Qt::LeftButton, {}, QPoint(5, 2));
-    EXPECT_EQ(blocks.Row(), 2);
+    EXPECT_EQ(Model->CurrentRow(TGraphTable::Block), 2);
 }
 
 } // namespace
