@@ -232,6 +232,14 @@ void ShowGridRow(TStringGrid& grid, int row)
         ShowGridRow(static_cast<TStringGridView&>(grid), row);
 }
 
+void ShowCurrentRow(TStringGrid& grid, int row, TRowReveal reveal)
+{
+    if (reveal == TRowReveal::Restored && grid.isEnabled())
+        ShowGridRow(grid, row);
+    else
+        grid.SetRow(row);
+}
+
 void ShowGridRow(TStringGridView& grid, int row)
 {
     if (row < grid.FixedRows() || row >= grid.RowCount())

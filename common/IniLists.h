@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/GridTypes.h"
+
 #include <QString>
 
 class QHeaderView;
@@ -40,6 +42,9 @@ void SaveGridCells(TMemIniFile& ini, TStringGrid& grid, const QString& section, 
 // page show that page, others land about mid-page. Rows outside the grid's scrollable rows and
 // a disabled grid change nothing.
 void ShowGridRow(TStringGrid& grid, int row);
+// Makes the row that the grid's table's owner chose current in the grid: a restored row as
+// ShowGridRow shows it (as long as the grid is enabled), any other scrolled into view.
+void ShowCurrentRow(TStringGrid& grid, int row, TRowReveal reveal);
 // Every scrollable cell loses its leading and trailing characters of codes 0 to 32.
 void TrimGridCells(TStringGridModel& grid);
 // The same on a table (the section is given). Loading answers the stored current row when it

@@ -98,8 +98,8 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         addAction(a);
     }
 
-    Model.Hooks.CurrentRowChanged = [this](TLegendKind kind) {
-        Grids[static_cast<size_t>(kind)]->SetRow(Model.CurrentRow(kind));
+    Model.Hooks.CurrentRowChanged = [this](TLegendKind kind, TRowReveal reveal) {
+        ShowCurrentRow(*Grids[static_cast<size_t>(kind)], Model.CurrentRow(kind), reveal);
     };
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { FormActivate(); });

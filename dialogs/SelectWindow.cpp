@@ -230,7 +230,6 @@ TSelectWindow::TSelectWindow(TGraphModel& model, TMemIniFile* settings, QWidget*
 TSelectWindow::~TSelectWindow()
 {
     StoreLayout();
-    Model.ClearBlocks();
     Model.Hooks.BlocksAdded = nullptr;
     Model.Hooks.BlockRowRemoving = nullptr;
     Model.Hooks.BlocksCleared = nullptr;
@@ -257,10 +256,10 @@ void TSelectWindow::ShowModelTables()
             Model.SetCurrentRow(table, sender->Row());
         };
     }
-    Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table) {
+    Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {
         for (const auto& [grid, shown] : grids) {
             if (shown == table)
-                grid->SetRow(Model.CurrentRow(table));
+                ShowCurrentRow(*grid, Model.CurrentRow(table), reveal);
         }
     };
 }

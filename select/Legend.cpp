@@ -129,17 +129,17 @@ int TAnnotations::CurrentRow(TLegendKind kind) const
     return m_current[static_cast<size_t>(kind)]->Row();
 }
 
-void TAnnotations::SetCurrentRow(TLegendKind kind, int row)
+void TAnnotations::SetCurrentRow(TLegendKind kind, int row, TRowReveal reveal)
 {
     m_current[static_cast<size_t>(kind)]->SetRow(row);
     if (Hooks.CurrentRowChanged)
-        Hooks.CurrentRowChanged(kind);
+        Hooks.CurrentRowChanged(kind, reveal);
 }
 
 void TAnnotations::RestoreCurrentRow(TLegendKind kind, int row)
 {
     if (row >= 0)
-        SetCurrentRow(kind, row);
+        SetCurrentRow(kind, row, TRowReveal::Restored);
 }
 
 TFont& TAnnotations::TextFont(int row)

@@ -2,6 +2,7 @@
 
 #include "model/LegendTables.h"
 #include "platform/gfx/GraphicsTypes.h"
+#include "platform/ui/GridTypes.h"
 #include "select/AnnotationImages.h"
 
 #include <QString>
@@ -51,8 +52,8 @@ public:
     // as rows come and go.
     int CurrentRow(TLegendKind kind) const;
     // Clamped to the table's scrollable rows; whoever shows the table hears of it
-    // (Hooks.CurrentRowChanged).
-    void SetCurrentRow(TLegendKind kind, int row);
+    // (Hooks.CurrentRowChanged), and how to bring it into sight.
+    void SetCurrentRow(TLegendKind kind, int row, TRowReveal reveal = TRowReveal::Scroll);
 
     // "NoShow All": while set no annotation is drawn, whatever the rows' switches say.
     bool NoShow = false;
@@ -85,7 +86,7 @@ public:
         std::function<void(TLegendKind kind, int fromRow, int toRow)> RowMoved;
         // The current row of a table was put somewhere (CurrentRow): a grid that shows the table
         // shows it there too.
-        std::function<void(TLegendKind kind)> CurrentRowChanged;
+        std::function<void(TLegendKind kind, TRowReveal reveal)> CurrentRowChanged;
     };
     THooks Hooks;
 

@@ -69,11 +69,11 @@ int TGraphModel::CurrentRow(TGraphTable table) const
     return m_current[static_cast<size_t>(table)]->Row();
 }
 
-void TGraphModel::SetCurrentRow(TGraphTable table, int row)
+void TGraphModel::SetCurrentRow(TGraphTable table, int row, TRowReveal reveal)
 {
     m_current[static_cast<size_t>(table)]->SetRow(row);
     if (Hooks.CurrentRowChanged)
-        Hooks.CurrentRowChanged(table);
+        Hooks.CurrentRowChanged(table, reveal);
 }
 
 TStringGridModel& TGraphModel::Table(TGraphTable table) const

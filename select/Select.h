@@ -2,6 +2,7 @@
 
 #include "common/MessageSink.h"
 #include "data/DataServices.h"
+#include "platform/ui/GridTypes.h"
 #include "select/GraphTables.h"
 #include "select/ProjectServices.h"
 
@@ -66,8 +67,8 @@ public:
     // is the layout drawn. It goes along with its row as rows come, go and move.
     int CurrentRow(TGraphTable table) const;
     // Clamped to the table's scrollable rows; whoever shows the table hears of it
-    // (Hooks.CurrentRowChanged).
-    void SetCurrentRow(TGraphTable table, int row);
+    // (Hooks.CurrentRowChanged), and how to bring it into sight.
+    void SetCurrentRow(TGraphTable table, int row, TRowReveal reveal = TRowReveal::Scroll);
 
     // The axis set: the axis-table row of each axis, -1 for none. A row feeds at most one
     // axis; the fed row shows the axis' marker in TAxisRow::AxisMark.
@@ -131,7 +132,7 @@ public:
         std::function<void()> TakePendingEdits;
         // The model put the current row of a table somewhere (CurrentRow): a grid that shows the
         // table shows it there too.
-        std::function<void(TGraphTable table)> CurrentRowChanged;
+        std::function<void(TGraphTable table, TRowReveal reveal)> CurrentRowChanged;
     };
     THooks Hooks;
     // Where the model's messages to the user go (the main window); none shows nothing.

@@ -26,7 +26,7 @@ void TGraphModel::SetDefaultDrawFormats()
         const int current =
             LoadGridCells(*settings, g, QStringLiteral("Draw Format"), TDrawFormatRow::FixedRows, false);
         if (current >= 0)
-            SetCurrentRow(TGraphTable::Pos, current);
+            SetCurrentRow(TGraphTable::Pos, current, TRowReveal::Restored);
     } else {
         g.SetRowCount(TDrawFormatRow::FixedRows + 1);
         for (int c = 0; c < g.ColCount(); ++c)

@@ -137,7 +137,7 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     if (loadAxisTable) {
         ClearRows(axes, 0);
         if (const int current = LoadGridCells(ini, axes, AxisSection, 0, false); current >= 0)
-            SetCurrentRow(TGraphTable::Axis, current);
+            SetCurrentRow(TGraphTable::Axis, current, TRowReveal::Restored);
         if (TimeAxesInHours(version)) {
             for (int r = 0; r < axes.RowCount(); ++r)
                 UpgradeTimeAxisRow(axes, r);
@@ -165,7 +165,7 @@ void TGraphModel::ReadSelection(TMemIniFile& ini, bool loadAxisTable)
     ClearRows(pos, TDrawFormatRow::FixedRows);
     if (const int current = LoadGridCells(ini, pos, DrawFormatSection, TDrawFormatRow::FixedRows, false);
         current >= 0)
-        SetCurrentRow(TGraphTable::Pos, current);
+        SetCurrentRow(TGraphTable::Pos, current, TRowReveal::Restored);
     if (pos.RowCount() < 2 || StrToIntDef(pos.Cells(TDrawFormatRow::type, 1), 0) < 1)
         SetDefaultDrawFormats();
     if (pos.Cells(TDrawFormatRow::dy4, 1).trimmed().isEmpty()) {

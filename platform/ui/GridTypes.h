@@ -32,6 +32,15 @@ inline constexpr TGridRect GridRectFrom(TGridCoord a, TGridCoord b)
     return TGridRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
 }
 
+// How a view brings a current row that its table's owner chose into sight: a row gone to (by the
+// user or a command) scrolls in as little as needed; a row restored from a file shows as a
+// stored grid shows it, on the first screen when it lies there, else in the middle.
+enum class TRowReveal
+{
+    Scroll,
+    Restored,
+};
+
 enum TGridOption : std::uint32_t
 {
     goFixedVertLine = 1u << 0,

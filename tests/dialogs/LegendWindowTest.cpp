@@ -361,3 +361,37 @@ TEST_F(LegendWindowTest, ARowDraggedByItsSwitchCellMovesWithItsFont)
 }
 
 } // namespace
+
+namespace {
+
+// A current row read from a project shows as a stored grid shows it, in the middle of the page
+// once it lies beyond the first; a row a command goes to scrolls in no further than it needs.
+TEST_F(LegendWindowTest, ARowReadFromAProjectShowsMidPageAndARowGoneToScrollsIn)
+{
+    for (int i = 2; i < 60; ++i)
+        ASSERT_TRUE(Model.AddLegendText(i, i));
+    Model.SetCurrentRow(TLegendKind::Text, 50);
+    TMemIniFile project;
+    Model.WriteLegends(project);
+    Window->SetActivePage(TLegendKind::Text);
+    TKvStrGrid& grid = *Window->Grids[0];
+    ASSERT_TRUE(grid.isEnabled());
+    Model.SetCurrentRow(TLegendKind::Text, 1);
+    ASSERT_EQ(grid.TopRow(), 1);
+
+    Model.ReadLegends(project);
+    ASSERT_EQ(Model.CurrentRow(TLegendKind::Text), 50);
+    EXPECT_EQ(grid.Row(), 50);
+    const int visible = grid.VisibleRowCount();
+    ASSERT_GT(visible, 2);
+    ASSERT_LT(visible, 49);
+    EXPECT_EQ(grid.TopRow(), 49 - visible / 2);
+
+    // A row the model goes to later is brought in at the page's edge.
+    Model.SetCurrentRow(TLegendKind::Text, 1);
+    Model.SetCurrentRow(TLegendKind::Text, 50);
+    EXPECT_EQ(grid.Row(), 50);
+    EXPECT_EQ(grid.TopRow(), 50 - visible + 1);
+}
+
+} // namespace

@@ -1192,6 +1192,7 @@ TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
     } cases[] = {{"off", "off", false}, {"on", "off", true}, {"off", "on", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + "/" + c.second);
+        M.ClearBlocks();
         Open(nullptr);
         M.StrGridBlock->SetCells(TBlockRow::sw, 0, QLatin1String(c.first));
         const int first = M.BlockRowCount();
@@ -1209,17 +1210,30 @@ TEST_F(SelectWindowTest, FileNodeOpensWhenABlockIsOn)
     }
 }
 
+// The blocks are the document's: a window made after a read shows them, and a window that goes
+// takes only its tree with it; every block row keeps its data for the next window.
 TEST_F(SelectWindowTest, BlocksReadBeforeTheWindowGetTheirNodes)
 {
     W.reset();
     AddBlocks(QStringLiteral("f"), QString(), {QStringLiteral("a"), QStringLiteral("b")});
-    Open(nullptr);
-    ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
-    EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(1)), 2);
-    // The window's end clears the blocks with their nodes; the model keeps its template.
-    W.reset();
-    EXPECT_EQ(M.BlockRowCount(), 1);
-    EXPECT_EQ(M.StrGridBlock->Cells(TBlockRow::defaultName, 0), "default");
+    const TDoubleTbl* a = M.BlockTable(1);
+    const TDoubleTbl* b = M.BlockTable(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int window = 1; window <= 2; ++window) {
+        SCOPED_TRACE(window);
+        Open(nullptr);
+        ASSERT_EQ(W->TreeView1->topLevelItemCount(), 1);
+        ASSERT_EQ(W->TreeView1->topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(W->NodeBlockRow(W->TreeView1->topLevelItem(0)->child(1)), 2);
+        EXPECT_EQ(W->StrGridBlock->Cells(TBlockRow::defaultName, 1), u"f(a)"_qs);
+        W.reset();
+        ASSERT_EQ(M.BlockRowCount(), 3);
+        EXPECT_EQ(M.StrGridBlock->Cells(TBlockRow::defaultName, 0), "default");
+        EXPECT_EQ(Block(TBlockRow::defaultName, 2), u"f(b)"_qs);
+        EXPECT_EQ(M.BlockTable(1), a);
+        EXPECT_EQ(M.BlockTable(2), b);
+    }
 }
 
 TEST_F(SelectWindowTest, TreeClicksSelectToggleAndDrag)
