@@ -59,6 +59,17 @@ protected:
         Form->EnableSave();
         Form->Project.SetModified(false);
     }
+    // The sample project, copied with its data: it lists its two blocks.
+    void OpenSampleProject()
+    {
+        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+        QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
+        for (const char* name : {"sample.kvx", "weather.csv"})
+            ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
+                                    Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
+        ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
+        ASSERT_EQ(Model->StrGridBlock->RowCount(), 3);
+    }
     void LeftDrag(QPoint a, QPoint b)
     {
         QTest::mousePress(Form->Image1, Qt::LeftButton, {}, a);
@@ -392,15 +403,7 @@ namespace {
 // below the last entry opens none.
 TEST_F(MainMouse, DoubleClickOnTheBlockListChoosesTheEntrysBlock)
 {
-    // The sample project lists its two blocks.
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
-    QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
-    for (const char* name : {"sample.kvx", "weather.csv"})
-        ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
-                                Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
-    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
-    TStringGridModel& blocks = *Model->StrGridBlock;
-    ASSERT_EQ(blocks.RowCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(OpenSampleProject());
     const int last = 2;
     DrawOpened();
     ASSERT_GT(Form->ImageB->height(), 0);
@@ -514,14 +517,7 @@ namespace {
 // list shows, so it opens the block whose name was clicked, not the one left out above it.
 TEST_F(MainMouse, DoubleClickOnTheBlockListSkipsABlockTheListLeavesOut)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
-    QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
-    for (const char* name : {"sample.kvx", "weather.csv"})
-        ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
-                                Dir.File(QStringLiteral("samples/") + QString::fromLatin1(name))));
-    ASSERT_TRUE(Form->Project.Open(Dir.File(QStringLiteral("samples/sample.kvx")), true, false));
-    TStringGridModel& blocks = *Model->StrGridBlock;
-    ASSERT_EQ(blocks.RowCount(), 3);
+    ASSERT_NO_FATAL_FAILURE(OpenSampleProject());
     // The first block keeps its row and its flags but loses its data.
     ASSERT_NE(Model->TakeBlockTable(1), nullptr);
     DrawOpened();
