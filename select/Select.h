@@ -314,7 +314,7 @@ public:
     // the table do nothing.
     void MoveLayoutRow(int fromRow, int toRow);
     // The same after the table itself moved the row (a row dragged in the window's grid): the
-    // tabs follow.
+    // tabs follow and the project is modified.
     void LayoutRowMoved(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------

@@ -95,11 +95,15 @@ void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
     m_movingLayoutRow = false;
     SetCurrentRow(TGraphTable::Pos, MovedRowIndex(current, fromRow, toRow));
     LayoutRowMoved(fromRow, toRow);
-    MarkModified();
 }
 
 void TGraphModel::LayoutRowMoved(int fromRow, int toRow)
 {
-    if (!m_movingLayoutRow && Hooks.LayoutRowMoved)
+    if (m_movingLayoutRow)
+        return;
+    if (Hooks.LayoutRowMoved)
         Hooks.LayoutRowMoved(fromRow, toRow);
+    // The order of the layouts is saved with the project: a row dragged in a window is an edit
+    // like any other, or closing would not offer to save it.
+    MarkModified();
 }

@@ -1115,9 +1115,11 @@ TEST_F(SelectWindowTest, LayoutClicksApplyThePaperAndMovesReachTheTabs)
 
     std::vector<std::pair<int, int>> moves;
     M.Hooks.LayoutRowMoved = [&](int from, int to) { moves.emplace_back(from, to); };
+    const int marks = S.Main.ModifiedMarks;
     W->StrGridPos->MoveRow(2, 4);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 4}}));
     EXPECT_EQ(M.StrGridPos->Cells(TDrawFormatRow::Title, 4), u"A4-vert2"_qs);
+    EXPECT_GT(S.Main.ModifiedMarks, marks) << "a dragged layout row is an edit of the project";
     // The model's own move goes through the window's grid too: the tabs hear of it once.
     moves.clear();
     M.SetCurrentRow(TGraphTable::Pos, 4);
