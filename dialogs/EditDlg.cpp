@@ -74,8 +74,7 @@ int TEditDlgServices::CurrentRow(int page)
         return Legend->CurrentRow(static_cast<TLegendKind>(page - epText));
     if (page >= epAxis && page <= epPosition && Model != nullptr)
         return Model->CurrentRow(static_cast<TGraphTable>(page - epAxis));
-    TStringGridModel* table = Grid(page);
-    return table != nullptr ? OwnRow(*table).Row() : 0;
+    return 0;
 }
 
 void TEditDlgServices::SetCurrentRow(int page, int row)
@@ -84,16 +83,6 @@ void TEditDlgServices::SetCurrentRow(int page, int row)
         Legend->SetCurrentRow(static_cast<TLegendKind>(page - epText), row);
     else if (page >= epAxis && page <= epPosition && Model != nullptr)
         Model->SetCurrentRow(static_cast<TGraphTable>(page - epAxis), row);
-    else if (TStringGridModel* table = Grid(page))
-        OwnRow(*table).SetRow(row);
-}
-
-TTableRowCursor& TEditDlgServices::OwnRow(TStringGridModel& table)
-{
-    std::unique_ptr<TTableRowCursor>& cursor = m_ownRows[&table];
-    if (!cursor)
-        cursor = std::make_unique<TTableRowCursor>(table);
-    return *cursor;
 }
 
 TDrawOption& TEditDlgServices::DrawOption()

@@ -4,14 +4,12 @@
 
 #include <QString>
 
-#include <map>
 #include <memory>
 
 class TAnnotations;
 class TFont;
 class TGraphModel;
 class TStringGridModel;
-class TTableRowCursor;
 struct TDrawOption;
 
 // The pages of the parameter editor, by index: each edits one row of one table.
@@ -43,8 +41,8 @@ public:
     TAnnotations* Legend = nullptr;
     // The table of a page; null when there is none (the page then loads and writes nothing).
     virtual TStringGridModel* Grid(int page);
-    // The row of a page's table the editor edits: the document's current row of that table. A
-    // page whose table belongs to no model or annotations keeps a current row of its own here.
+    // The row of a page's table the editor edits: the document's current row of that table (0
+    // for a page of no document).
     virtual int CurrentRow(int page);
     virtual void SetCurrentRow(int page, int row);
     virtual TDrawOption& DrawOption();
@@ -68,9 +66,6 @@ public:
 
 private:
     std::unique_ptr<TDrawOption> m_drawOption;
-    // The current rows of the tables that belong to no document, made when first asked for.
-    std::map<TStringGridModel*, std::unique_ptr<TTableRowCursor>> m_ownRows;
-    TTableRowCursor& OwnRow(TStringGridModel& table);
 };
 
 // The font chooser on a font; true when the user confirmed a choice (the font then holds it).

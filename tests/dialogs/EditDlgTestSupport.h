@@ -5,6 +5,7 @@
 #include "common/MessageDlg.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
+#include "tests/dialogs/FakeRows.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,8 +31,11 @@ public:
     int LayoutPanelCount() override { return Panels; }
     TFont* TextRowFont(TStringGridModel& grid, int row) override;
     TEvaluateEquation Evaluator() override { return Evaluate; }
+    int CurrentRow(int page) override { return Rows.Row(Grid(page)); }
+    void SetCurrentRow(int page, int row) override { Rows.SetRow(Grid(page), row); }
 
     std::array<std::unique_ptr<TStringGridModel>, EditPageCount> Grids;
+    TFakeRows Rows;
     TDrawOption Options;
     int ModifiedMarks = 0;
     // The font chooser's answer: the face it picks, or none (Cancel).

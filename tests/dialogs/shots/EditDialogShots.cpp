@@ -5,6 +5,7 @@
 #include "dialogs/EditDlg.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
+#include "tests/dialogs/FakeRows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,8 +52,11 @@ public:
     QString DataDir() override { return QDir::tempPath(); }
     int LayoutPanelCount() override { return 2; }
     TFont* TextRowFont(TStringGridModel&, int) override { return &Font; }
+    int CurrentRow(int page) override { return Rows.Row(Grid(page)); }
+    void SetCurrentRow(int page, int row) override { Rows.SetRow(Grid(page), row); }
 
     std::array<std::unique_ptr<TStringGridModel>, EditPageCount> Grids;
+    edittest::TFakeRows Rows;
     TDrawOption Options;
     TFont Font;
 };
