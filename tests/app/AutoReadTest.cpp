@@ -159,7 +159,7 @@ namespace {
 TEST_F(AutoRead, BookCaughtWhileSavedKeepsItsData)
 {
     const QString book = Dir.File(QStringLiteral("growth.xlsx"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx"), book));
+    ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/growth.xlsx")), book));
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswers({mrNo, mrOk}); // leave log.kvx unsaved; confirm the format
     Form->Actions.ActionNewKVX->trigger();

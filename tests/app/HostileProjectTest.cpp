@@ -19,7 +19,7 @@ constexpr qint64 MiB = qint64(1) << 20;
 
 QByteArray SampleProject()
 {
-    QFile file(QStringLiteral(KURVEX_SOURCE_DIR "/samples/sample.kvx"));
+    QFile file((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
     }
 

@@ -887,7 +887,7 @@ TEST_F(MainWindow, RefusedTabCaptureIsReportedBySave)
 // station blocks and draws both, each in its own colour, on the two panels it chose.
 TEST_F(MainWindow, SampleProjectOpensReadsAndDrawsItsData)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(QFile::copy(samples + u'/' + QString::fromLatin1(name),
@@ -976,7 +976,7 @@ void WriteAutoRangedSample(const QString& samples, const kvtest::TempDir& dir)
 TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 {
     // The sample project over a copy of its data whose times are written "1-May-24".
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QString data = QString::fromLatin1(weather.readAll());
@@ -1008,7 +1008,7 @@ TEST_F(MainWindow, AnXColumnWithoutNumbersIsNamedInAMessageBox)
 // else said there meanwhile stays.
 TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QString data = QString::fromLatin1(weather.readAll());
@@ -1047,7 +1047,7 @@ TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
 // options lets them be drawn.
 TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(weather.readAll()).split(u'\n');
@@ -1091,7 +1091,7 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
 // bar says they were left out.
 TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile file(samples + QStringLiteral("/sample.kvx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -1132,7 +1132,7 @@ TEST_F(MainWindow, ASmallSheetKeepsItsTextsOnItAndSaysWhatHadNoRoom)
 // status bar says how many entries had no room.
 TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QStringList lines = {QStringLiteral("Station,Time,Temperature,Humidity,Pressure")};
     for (int i = 0; i < 400; ++i)
         lines.append(QStringLiteral("S%1,2024-05-%2 %3:00,%4,%5,1011.0")
@@ -1182,7 +1182,7 @@ TEST_F(MainWindow, ABlockListOfManyBlocksEndsAtTheSheetsBottom)
 // and no label at all.
 TEST_F(MainWindow, AMillisecondOfReadingsDrawsATimeAxisOfItsOwn)
 {
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(weather.readAll()).split(QStringLiteral("\r\n"));

@@ -59,7 +59,7 @@ TEST(MouseScreenshot, RecordedRunOnTheSampleProject)
         GTEST_SKIP() << "needs a display (QT_QPA_PLATFORM=xcb)";
     kvtest::TempDir dir;
     const kvtest::ProgramEnvironment program(dir);
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     for (const char* name : {"sample.kvx", "weather.csv"})
         ASSERT_TRUE(
             QFile::copy(samples + u'/' + QString::fromLatin1(name), dir.File(QString::fromLatin1(name))));

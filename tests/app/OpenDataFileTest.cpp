@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sample.kvx", "weather.csv"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.RegistrationOffered();
         Program.LoadEquations();
@@ -199,7 +199,7 @@ TEST_F(OpenFromSample, FirstLineOfNumbersIsData)
 TEST_F(OpenFromSample, BookIntoATextProjectSaysWhy)
 {
     StartWithSample();
-    const QString book = QStringLiteral(KURVEX_SOURCE_DIR "/samples/growth.xlsx");
+    const QString book = (kvtest::SourceDir() + QStringLiteral("/samples/growth.xlsx"));
     const QStringList before = Form->Project.LoadedDataFiles();
     FileChooserSeam::PushAnswer({book});
     DialogSeam::PushAnswer(mrOk);

@@ -148,7 +148,7 @@ protected:
     void SetUp() override
     {
         SetProgramPrinter(Printer);
-        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+        const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
         QDir(Dir.Path()).mkpath(QStringLiteral("samples"));
         for (const char* name : {"sample.kvx", "weather.csv"})
             QFile::copy(samples + u'/' + QString::fromLatin1(name),

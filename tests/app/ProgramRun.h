@@ -85,7 +85,7 @@ protected:
         DialogSeam::Reset();
         FileChooserSeam::Reset();
         for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         // A program that has offered the file-type registration already: the start asks nothing.
         Dir.Write(QStringLiteral("Kurvex.ini"),

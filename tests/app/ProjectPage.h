@@ -60,7 +60,7 @@ protected:
     {
         kvtest::EnsureApp();
         Evaluate = kvtest::LoadEquationLibrary();
-        const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples/");
+        const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples/"));
         for (const char* name : {"sample.kvx", "weather.csv", "sensors.kvx", "sensors.csv"})
             ASSERT_TRUE(QFile::copy(samples + QLatin1String(name), Dir.File(QLatin1String(name))));
     }

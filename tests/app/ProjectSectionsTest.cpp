@@ -112,7 +112,7 @@ TEST(ProjectSectionTable, ReadersAndWritersTakeTheNameFromTheTable)
             QString::fromLatin1(entry.Reader.data(), static_cast<qsizetype>(entry.Reader.size())) + u' ' +
             QString::fromLatin1(entry.Writer.data(), static_cast<qsizetype>(entry.Writer.size()));
         for (const QString& unit : units.split(u' ', Qt::SkipEmptyParts)) {
-            QFile file(QStringLiteral(KURVEX_SOURCE_DIR "/") + unit);
+            QFile file((kvtest::SourceDir() + QStringLiteral("/")) + unit);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << unit.toStdString();
             const QString text = QString::fromUtf8(file.readAll());
             EXPECT_TRUE(text.contains(use + u')') || text.contains(use + u';'))
@@ -125,7 +125,7 @@ TEST_P(ProjectSectionList, EverySectionWrittenIsListedAndEveryListedSectionIsRea
 {
     const QString project = QString::fromLatin1(GetParam().first);
     const QString data = QString::fromLatin1(GetParam().second);
-    const QString samples = QStringLiteral(KURVEX_SOURCE_DIR "/samples");
+    const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     for (const QString& name : {project, data})
         ASSERT_TRUE(QFile::copy(samples + u'/' + name, Dir.File(name)));
     const std::set<QString> listed = ListedSections();

@@ -173,7 +173,7 @@ TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
     for (int i = 0; i < Senders; ++i) {
         auto sender = std::make_unique<QProcess>();
         sender->start(QStringLiteral("python3"),
-                      {QStringLiteral(KURVEX_SOURCE_DIR "/scripts/remote"), QStringLiteral("--socket"),
+                      {(kvtest::SourceDir() + QStringLiteral("/scripts/remote")), QStringLiteral("--socket"),
                        program.Socket(), QStringLiteral("export"), QStringLiteral("0"),
                        projects.File(QStringLiteral("burst %1.png").arg(i))});
         senders.push_back(std::move(sender));
@@ -211,7 +211,7 @@ TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
 
     QProcess script;
     script.start(QStringLiteral("python3"),
-                 {QStringLiteral(KURVEX_SOURCE_DIR "/scripts/remote"), QStringLiteral("--socket"), path,
+                 {(kvtest::SourceDir() + QStringLiteral("/scripts/remote")), QStringLiteral("--socket"), path,
                   QStringLiteral("--timeout"), QStringLiteral("30"), QStringLiteral("discard")});
     ASSERT_TRUE(script.waitForStarted(10000));
     EXPECT_FALSE(script.waitForFinished(1500)) << script.readAllStandardError().toStdString();

@@ -26,7 +26,7 @@ protected:
     void WriteProject(const QByteArray& data)
     {
         Dir.Write(QStringLiteral("right.csv"), data);
-        QFile file(QStringLiteral(KURVEX_SOURCE_DIR "/samples/sample.kvx"));
+        QFile file((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(file.readAll());
         const struct

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"sensors.kvx", "sensors.csv"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/") + QString::fromLatin1(name),
+            ASSERT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/")) + QString::fromLatin1(name),
                                     Dir.File(QString::fromLatin1(name))));
         Program.LoadEquations();
         Form = Program.NewForm();

@@ -29,7 +29,7 @@ protected:
     {
         Program.RegistrationOffered();
         Program.LoadEquations();
-        QFile sample(QStringLiteral(KURVEX_SOURCE_DIR "/samples/weather.csv"));
+        QFile sample((kvtest::SourceDir() + QStringLiteral("/samples/weather.csv")));
         ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
         Weather = sample.readAll();
     }
@@ -44,7 +44,7 @@ protected:
     TBlocks Run(const QByteArray& data, bool project)
     {
         kvtest::TempDir dir;
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KURVEX_SOURCE_DIR "/samples/sample.kvx"),
+        EXPECT_TRUE(QFile::copy((kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx")),
                                 dir.File(QStringLiteral("sample.kvx"))));
         const QString weather = dir.Write(QStringLiteral("weather.csv"), data);
         DialogSeam::Reset();

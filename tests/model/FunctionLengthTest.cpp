@@ -1,5 +1,6 @@
 // The drawing and the scaling keep their functions short enough to read whole: a function of
 // more lines than the bound is listed with its file and first line.
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -63,14 +64,14 @@ QStringList LongFunctions(const QString& name, const QString& text, int maxLines
 QStringList LongFunctionsIn(const QString& folder, int maxLines)
 {
     QStringList found;
-    QDirIterator it(QStringLiteral(KURVEX_SOURCE_DIR "/") + folder,
+    QDirIterator it((kvtest::SourceDir() + QStringLiteral("/")) + folder,
                     {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString name = file.fileName().mid(int(sizeof(KURVEX_SOURCE_DIR)));
+        const QString name = file.fileName().mid(int(kvtest::SourceDir().size() + 1));
         found.append(LongFunctions(name, QString::fromUtf8(file.readAll()), maxLines));
     }
     found.sort();

@@ -1,5 +1,6 @@
 // The model's vocabulary: the pick codes made from their kinds are told apart again, and the
 // folders below the graph model include nothing from above it.
+#include "tests/support/TestSupport.h"
 #include "model/PickCodes.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ QStringList IncludesFrom(const QString& folder, const QStringList& forbidden)
 {
     QStringList found;
     const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
-    QDirIterator it(QStringLiteral(KURVEX_SOURCE_DIR "/") + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+    QDirIterator it((kvtest::SourceDir() + QStringLiteral("/")) + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
@@ -81,7 +82,7 @@ QStringList IncludesFrom(const QString& folder, const QStringList& forbidden)
                 continue;
             for (const QString& up : forbidden)
                 if (m.captured(1).startsWith(up + u'/'))
-                    found.append(file.fileName().mid(int(sizeof(KURVEX_SOURCE_DIR))) + QStringLiteral(": ") + line.trimmed());
+                    found.append(file.fileName().mid(int(kvtest::SourceDir().size() + 1)) + QStringLiteral(": ") + line.trimmed());
         }
     }
     return found;

@@ -54,22 +54,27 @@ std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t 
     return {resident, in.size()};
 }
 
+QString SourceDir()
+{
+    return DefaultSourceDir();
+}
+
 QString BinDir()
 {
     const QByteArray env = qgetenv("KURVEX_BIN_DIR");
-    return env.isEmpty() ? QStringLiteral(KURVEX_DEFAULT_BIN_DIR) : QString::fromLocal8Bit(env);
+    return env.isEmpty() ? DefaultBinDir() : QString::fromLocal8Bit(env);
 }
 
 QString FixturePath(const QString& folder, const QString& name)
 {
     const QByteArray env = qgetenv("KURVEX_FIXTURES");
-    const QString root = env.isEmpty() ? QStringLiteral(KURVEX_DEFAULT_FIXTURES) : QString::fromLocal8Bit(env);
+    const QString root = env.isEmpty() ? SourceDir() + QStringLiteral("/tests/fixtures") : QString::fromLocal8Bit(env);
     return root + QLatin1Char('/') + folder + QLatin1Char('/') + name;
 }
 
 QString CopySamples(const TempDir& dir)
 {
-    const QDir samples(QStringLiteral(KURVEX_SAMPLES));
+    const QDir samples(SourceDir() + QStringLiteral("/samples"));
     const QStringList names = samples.entryList(QDir::Files);
     if (names.isEmpty())
         return {};

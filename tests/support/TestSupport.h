@@ -21,8 +21,16 @@ namespace kvtest {
 // The one application object of a test program, made on first use.
 QApplication& EnsureApp();
 
+// The source tree this build was made from (samples, scripts and fixtures are read there).
+QString SourceDir();
+
 // Folder of the built program and its run-time libraries.
 QString BinDir();
+
+// The folders this build was configured with (a generated source, the only test object that
+// names them).
+QString DefaultSourceDir();
+QString DefaultBinDir();
 
 // How many of the memory pages holding `bytes` at `data` are in memory, and how many pages
 // there are.

@@ -37,14 +37,14 @@ TEST(UnlhaFuzzTarget, LeavesNothingInTheTemporaryFolder)
         tmp.Write(folder + QStringLiteral("/input.lzh"), "junk");
         tmp.Write(folder + QStringLiteral("/out/sub/member.txt"), "1 2\n");
     }
-    const QString corpus = QStringLiteral(KV_SOURCE_DIR "/fuzz/unlha/corpus/fuzz_unlha_archive/");
+    const QString corpus = (kvtest::SourceDir() + QStringLiteral("/fuzz/unlha/corpus/fuzz_unlha_archive/"));
     const QString junk = tmp.Write(QStringLiteral("junk.bin"), QByteArray("-lh5-\0\0\0\0", 9));
 
     QProcess replay;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TMPDIR"), tmp.Path());
     replay.setProcessEnvironment(env);
-    replay.start(QStringLiteral(KV_UNLHA_FUZZ_REPLAY),
+    replay.start((kvtest::BinDir() + QStringLiteral("/unlha_fuzz_replay")),
                  {corpus + QStringLiteral("seed_lh0.lzh"), corpus + QStringLiteral("seed_lh5.lzh"), junk});
     ASSERT_TRUE(replay.waitForFinished(60000)) << replay.errorString().toStdString();
     EXPECT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
