@@ -73,7 +73,7 @@ TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
         FAIL() << "Kurvex ended within two seconds, status " << status;
 
     ASSERT_TRUE(program.Signal(SIGTERM));
-    ASSERT_TRUE(program.WaitForEnd(10000, status)) << "Kurvex did not end on SIGTERM";
+    ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << "Kurvex did not end on SIGTERM";
     const bool byTerm = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
     const bool cleanExit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(byTerm || cleanExit) << "status " << status;
@@ -111,7 +111,7 @@ TEST(AppSmoke, PaintingKeepsTheToolkitsPoolToOneThread)
     ASSERT_FALSE(sample.isEmpty());
 
     kvtest::TRunningKurvex program;
-    ASSERT_TRUE(program.Start({sample}, "offscreen") && program.WaitForSocket(30000))
+    ASSERT_TRUE(program.Start({sample}, "offscreen") && program.WaitForSocket())
         << program.Failure().toStdString();
     const QString png = dir.File(QStringLiteral("page.png"));
     ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1)

@@ -37,7 +37,7 @@ QImage SamplePage(const std::function<QByteArray(const QByteArray&)>& rewrite, Q
     data.close();
 
     kvtest::TRunningKurvex program;
-    if (!program.Start({sample}, "offscreen") || !program.WaitForSocket(30000)) {
+    if (!program.Start({sample}, "offscreen") || !program.WaitForSocket()) {
         failure = program.Failure();
         return {};
     }

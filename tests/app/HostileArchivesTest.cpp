@@ -45,8 +45,7 @@ TEST(HostileArchives, ClimbingMemberNamesOnTheCommandLine)
         ExpectAnExport(program, dir, 0);
         EXPECT_TRUE(program.WaitForStderr(
             QStringLiteral("../../../../tmp/") + unique +
-                QStringLiteral(" fail expand.\nThe archive holds no member of that name."),
-            5000))
+                QStringLiteral(" fail expand.\nThe archive holds no member of that name.")))
             << program.Stderr().toStdString();
         EXPECT_FALSE(program.Stderr().contains(QStringLiteral("is not exist")))
             << program.Stderr().toStdString();
@@ -55,7 +54,7 @@ TEST(HostileArchives, ClimbingMemberNamesOnTheCommandLine)
         kvtest::TRunningKurvex program;
         StartOn(program, {lzh + QStringLiteral("|tmp/") + unique});
         const QString png = dir.File(QStringLiteral("listed.png"));
-        EXPECT_GE(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png), 20000), 0);
+        EXPECT_GE(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 0);
         EXPECT_FALSE(program.Stderr().contains(QStringLiteral("fail expand")))
             << program.Stderr().toStdString();
         EXPECT_FALSE(program.Stderr().contains(QStringLiteral("is not exist")))
@@ -87,8 +86,7 @@ TEST(HostileArchives, RefusedZipMembersAreSaidOnTheCommandLine)
         StartOn(program, {archive + u'|' + QString::fromLatin1(c.Member)});
         ExpectAnExport(program, dir, 0);
         EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Member) + QStringLiteral(" fail expand.\n") +
-                                              QString::fromLatin1(c.Reason),
-                                          5000))
+                                              QString::fromLatin1(c.Reason)))
             << program.Stderr().toStdString();
     }
 }

@@ -68,7 +68,7 @@ TEST(HostileDataFiles, ALineOfAGigabyteIsRefusedWithItsReason)
     kvtest::TRunningKurvex program;
     StartOn(program, {path});
     EXPECT_TRUE(program.WaitForStderr(
-        QStringLiteral("Read error!!  long.csv\n\nA line of the file is longer than 64 MiB"), 60000))
+        QStringLiteral("Read error!!  long.csv\n\nA line of the file is longer than 64 MiB")))
         << program.Stderr().toStdString();
     ExpectAnExport(program, dir, 0);
     if (kvtest::MemoryMeasured) {
@@ -108,7 +108,7 @@ TEST(HostileDataFiles, EncodedTextCostsNoDecodedCopyBesideItsBytes)
         kvtest::TRunningKurvex program;
         StartOn(program, {c.Path});
         if (c.Says != nullptr) {
-            EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says), 60000)) << program.Stderr().toStdString();
+            EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(c.Says))) << program.Stderr().toStdString();
         }
         ExpectAnExport(program, dir, c.Answer);
         const qint64 size = QFileInfo(c.Path).size();

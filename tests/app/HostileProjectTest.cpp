@@ -57,7 +57,7 @@ protected:
     {
         kvtest::TRunningKurvex program;
         if (!program.Start({Dir.File(QStringLiteral("sample.kvx"))}, "offscreen") ||
-            !program.WaitForSocket(30000))
+            !program.WaitForSocket())
             return -1;
         // A command is answered once the start is done.
         if (kvtest::SendRemoteCommand(program.Socket(), 100,
@@ -75,7 +75,7 @@ protected:
                                             Dir.File(QStringLiteral("sample.kvx")).toLocal8Bit(), 60000),
                   1)
             << name;
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, picture.toLocal8Bit(), 60000), 1) << name;
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, picture.toLocal8Bit()), 1) << name;
         EXPECT_GT(QFileInfo(picture).size(), 0) << name;
     }
 
@@ -145,8 +145,8 @@ TEST_F(HostileProject, IsRefusedWithWhatIsTooLargeWithinTheBound)
         const QString path = Dir.Write(QString::fromLatin1(c.name), c.project);
         kvtest::TRunningKurvex program;
         ASSERT_TRUE(program.Start({path}, "offscreen")) << program.Failure().toStdString();
-        ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
-        EXPECT_TRUE(program.WaitForStderr(QStringLiteral(" cannot be opened as a project: "), 60000))
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+        EXPECT_TRUE(program.WaitForStderr(QStringLiteral(" cannot be opened as a project: ")))
             << c.name << ": " << program.Failure().toStdString();
         EXPECT_TRUE(program.Stderr().contains(path)) << c.name;
         EXPECT_TRUE(program.Stderr().contains(QString::fromLatin1(c.said)))
@@ -189,13 +189,13 @@ TEST_F(HostileProject, ADataTextOfSixtyFourMegabytesIsReadWithinTheBound)
         kvtest::TRunningKurvex program;
         ASSERT_TRUE(program.Start({Dir.File(QStringLiteral("sample.kvx"))}, "offscreen"))
             << program.Failure().toStdString();
-        ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
         // Sent once the start is done: until then the window takes no command in, and a sender
         // that cannot deliver its message within the window's patience is dropped.
         ASSERT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100,
                                             Dir.File(QStringLiteral("before.png")).toLocal8Bit(), 60000),
                   1);
-        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text, 120000), c.answer)
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, *c.text), c.answer)
             << c.name << ": " << program.Stderr().toStdString();
         ExpectAnswersAnExport(program, c.name);
         if (kvtest::MemoryMeasured) {

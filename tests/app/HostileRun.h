@@ -18,7 +18,7 @@ inline void StartOn(TRunningKurvex& program, const QStringList& args)
     ASSERT_TRUE(
         program.Start(args, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
         << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
 }
 
 // The program answers a remote export: 1 with a page to draw (the file written), 0 without.
@@ -26,7 +26,7 @@ inline void ExpectAnExport(TRunningKurvex& program, const TempDir& dir, int answ
 {
     const QString png = dir.File(QStringLiteral("probe.png"));
     QFile::remove(png);
-    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1100, Utf16(png), Slowness * 60000), answer)
+    EXPECT_EQ(SendRemoteCommand(program.Socket(), 1100, Utf16(png)), answer)
         << program.Stderr().toStdString();
     EXPECT_EQ(QFileInfo(png).size() > 0, answer == 1);
 }
@@ -37,7 +37,7 @@ inline void ExpectSaidAtStart(TRunningKurvex& program, const TempDir& dir, const
                               const char* says)
 {
     StartOn(program, {path});
-    EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(says), 20000)) << path.toStdString() << "\n"
+    EXPECT_TRUE(program.WaitForStderr(QString::fromLatin1(says))) << path.toStdString() << "\n"
                                                                          << program.Stderr().toStdString();
     ExpectAnExport(program, dir, 0);
 }

@@ -61,9 +61,9 @@ TEST(JunkAfterData, TheDataIsDrawnWithinTheBoundOfTheFile)
     ASSERT_TRUE(
         program.Start({path}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
         << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     const QString png = dir.File(QStringLiteral("probe.png"));
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png), 120000), 1)
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(png)), 1)
         << program.Stderr().toStdString();
     EXPECT_GT(QFileInfo(png).size(), 0);
     EXPECT_FALSE(program.Stderr().contains(QStringLiteral("Error"))) << program.Stderr().toStdString();

@@ -725,7 +725,7 @@ TEST(RemoteServer, ACommandArrivingDuringAReadRunsOnceTheReadHasEnded)
         if (dwData == 1001) {
             // The read of the open: the window's loop turns as a long read lets it.
             reading = true;
-            sender = std::thread([&] { inner = kvtest::SendRemoteCommand(path, 100, "/x/a.png", 10000); });
+            sender = std::thread([&] { inner = kvtest::SendRemoteCommand(path, 100, "/x/a.png"); });
             QElapsedTimer waited;
             waited.start();
             while (waited.elapsed() < 500)
@@ -770,9 +770,9 @@ TEST(RemoteServer, CommandsWaitWhileAModalWindowIsShown)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
     std::atomic<int> first{-2}, second{-2};
-    std::thread a([&] { first = kvtest::SendRemoteCommand(path, 101, "/x/a.png", 10000); });
+    std::thread a([&] { first = kvtest::SendRemoteCommand(path, 101, "/x/a.png"); });
     spin(200);
-    std::thread b([&] { second = kvtest::SendRemoteCommand(path, 102, "/x/b.png", 10000); });
+    std::thread b([&] { second = kvtest::SendRemoteCommand(path, 102, "/x/b.png"); });
     // This sender leaves before the window closes.
     const int leaver = ConnectTo(path);
     ASSERT_GE(leaver, 0);

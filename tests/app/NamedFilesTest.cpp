@@ -222,11 +222,7 @@ TEST_F(ProgramRun, TheNewProjectsNameIsTypedFirstAndAnEmptyOneIsRefused)
             const auto drive = [&](const QStringList& names, bool lastRefused) {
                 auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
-                QElapsedTimer waited;
-                waited.start();
-                while (!dialog->isActiveWindow() && waited.elapsed() < 2000)
-                    QApplication::processEvents(QEventLoop::AllEvents, 20);
-                ASSERT_TRUE(dialog->isActiveWindow());
+                ASSERT_TRUE(kvtest::WaitForFocusIn(dialog));
                 QWidget* focus = QApplication::focusWidget();
                 // The spin boxes hold line edits of their own: the field is told by its parent.
                 seen.Focused = focus == dialog->EditName ? QStringLiteral("name")
@@ -307,10 +303,7 @@ TEST_F(ProgramRun, TheFormatDialogOpensOnTheProjectsName)
             QTimer::singleShot(0, &main, [&] {
                 auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
                 ASSERT_NE(dialog, nullptr);
-                QElapsedTimer waited;
-                waited.start();
-                while (!dialog->isActiveWindow() && waited.elapsed() < 2000)
-                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                ASSERT_TRUE(kvtest::WaitForFocusIn(dialog));
                 onName = QApplication::focusWidget() == dialog->EditName;
                 selected = dialog->EditName->selectedText() == dialog->EditName->text();
                 // Left in another field.

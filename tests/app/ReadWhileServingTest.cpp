@@ -165,14 +165,14 @@ protected:
         ASSERT_TRUE(Program.Start({small}, "offscreen", nullptr,
                                   {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
             << Program.Failure().toStdString();
-        ASSERT_TRUE(Program.WaitForSocket(30000)) << Program.Failure().toStdString();
+        ASSERT_TRUE(Program.WaitForSocket()) << Program.Failure().toStdString();
     }
 
     static constexpr qint64 BigLines = 4000000;
 
     int Export(const QString& name, int tab = 0)
     {
-        return kvtest::SendRemoteCommand(Program.Socket(), 1100 + tab, Utf16(Dir.File(name)), 60000);
+        return kvtest::SendRemoteCommand(Program.Socket(), 1100 + tab, Utf16(Dir.File(name)));
     }
     QImage Picture(const QString& name) const { return QImage(Dir.File(name)); }
     bool Reading(const QString& file) const { return HoldsOpen(Program.Pid(), file); }
@@ -320,9 +320,9 @@ TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
     ASSERT_TRUE(
         program.Start({small}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
         << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     auto exportTo = [&](const QString& name) {
-        return kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(dir.File(name)), 60000);
+        return kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(dir.File(name)));
     };
     ASSERT_EQ(exportTo(QStringLiteral("before.png")), 1) << program.Stderr().toStdString();
 

@@ -92,7 +92,7 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
                 if (dialog == nullptr)
                     return;
                 sender = std::thread(
-                    [&] { reply = SendRemoteCommand(Socket(), c.DwData, Utf16(c.Payload), 20000); });
+                    [&] { reply = SendRemoteCommand(Socket(), c.DwData, Utf16(c.Payload)); });
                 QElapsedTimer waited;
                 waited.start();
                 while (waited.elapsed() < 700)
@@ -141,7 +141,7 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilThePopupMenuCloses)
         ASSERT_EQ(menu, main.Actions.PopupMenu1) << "the view's menu did not open";
 
         std::thread sender([&] {
-            reply = SendRemoteCommand(Socket(), 1001, Utf16(Dir.File(QStringLiteral("second.kvx"))), 20000);
+            reply = SendRemoteCommand(Socket(), 1001, Utf16(Dir.File(QStringLiteral("second.kvx"))));
         });
         QElapsedTimer waited;
         waited.start();

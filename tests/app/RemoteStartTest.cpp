@@ -42,7 +42,7 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
     const QString sample = kvtest::CopySamples(projects);
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
 
     // The sample's first tab as a picture, written at the view's full size.
     const QString png = projects.File(QStringLiteral("first tab.png"));
@@ -81,7 +81,7 @@ TEST(RemoteStart, TheStartedProgramServesOtherProcesses)
         1);
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
     int status = -1;
-    ASSERT_TRUE(program.WaitForEnd(10000, status));
+    ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(QFile::exists(program.Socket()));
 }
@@ -106,14 +106,14 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
                                   {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
             << program.Failure().toStdString();
     }
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
 
     const QString png = projects.File(QStringLiteral("full.png"));
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8(), 5000), 0);
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 0);
     EXPECT_FALSE(QFile::exists(png));
     // Save, then end: the save fails, so the program stays with its project.
-    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray(), 5000), 0);
-    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("Project save failed"), 5000))
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 2, QByteArray()), 0);
+    EXPECT_TRUE(program.WaitForStderr(QStringLiteral("Project save failed")))
         << program.Failure().toStdString();
     EXPECT_TRUE(program.Running());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -131,7 +131,7 @@ TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal", nullptr, {QStringLiteral("LC_ALL=C.UTF-8")}))
         << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
 
     const QString png = projects.File(QStringLiteral("\u00e4 export.png"));
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 100, png.toUtf8()), 1);
@@ -145,17 +145,17 @@ TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
         QElapsedTimer took;
         took.start();
         EXPECT_EQ(
-            kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(QString::fromLatin1(device)), 10000), 0)
+            kvtest::SendRemoteCommand(program.Socket(), 1001, Utf16(QString::fromLatin1(device))), 0)
             << device;
         EXPECT_LT(took.elapsed(), 5000) << device;
         EXPECT_TRUE(program.WaitForStderr(
-            QString::fromLatin1(device) + QStringLiteral(" is a device, not a file."), 5000))
+            QString::fromLatin1(device) + QStringLiteral(" is a device, not a file.")))
             << program.Failure().toStdString();
     }
     // Nothing was left waiting: the next command is served.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 3, QByteArray()), 1);
     int status = -1;
-    EXPECT_TRUE(program.WaitForEnd(10000, status));
+    EXPECT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
 }
 
 // Fifty scripts/remote started at once while the window exports: every one finds room in the
@@ -167,7 +167,7 @@ TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
     const QString sample = kvtest::CopySamples(projects);
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal")) << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     constexpr int Senders = 50;
     std::vector<std::unique_ptr<QProcess>> senders;
     for (int i = 0; i < Senders; ++i) {
@@ -286,7 +286,7 @@ TEST(RemoteStart, SvgIconsPrintingAndTheArchiveLibraryWaitForTheirFirstUse)
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
         << program.Failure().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     // The first answer: the start is done by then.
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 4, QByteArray()), 0);
     const pid_t pid = ProcessOfSocket(program.Socket());
@@ -328,14 +328,14 @@ TEST(RemoteStart, AnEndOnCommandKeepsTheProjectAndTheSettings)
         project.close();
         kvtest::TRunningKurvex program;
         ASSERT_TRUE(program.Start({sample}, "offscreen")) << program.Failure().toStdString();
-        ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+        ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
         // Served once the project is open.
         EXPECT_EQ(
             kvtest::SendRemoteCommand(program.Socket(), 100, projects.File(QStringLiteral("a.png")).toUtf8()),
             1);
         EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.Command, QByteArray()), 1);
         int status = -1;
-        ASSERT_TRUE(program.WaitForEnd(10000, status));
+        ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_FALSE(QFile::exists(program.Socket()));
         EXPECT_EQ(QFileInfo(sample).lastModified() > old.addSecs(60), c.Saves);
@@ -353,14 +353,14 @@ TEST(RemoteStart, ASecondProgramLeavesTheFirstItsSocket)
 {
     kvtest::TRunningKurvex first;
     ASSERT_TRUE(first.Start({}, "offscreen")) << first.Failure().toStdString();
-    ASSERT_TRUE(first.WaitForSocket(30000)) << first.Failure().toStdString();
+    ASSERT_TRUE(first.WaitForSocket()) << first.Failure().toStdString();
     kvtest::TRunningKurvex second;
     ASSERT_TRUE(second.Start({}, "offscreen", &first)) << second.Failure().toStdString();
-    EXPECT_TRUE(second.WaitForStderr("remote commands are off", 30000)) << second.Failure().toStdString();
+    EXPECT_TRUE(second.WaitForStderr("remote commands are off")) << second.Failure().toStdString();
     EXPECT_TRUE(second.Running());
     EXPECT_EQ(kvtest::SendRemoteCommand(first.Socket(), 3, QByteArray()), 1);
     int status = -1;
-    EXPECT_TRUE(first.WaitForEnd(10000, status));
+    EXPECT_TRUE(first.WaitForEnd(kvtest::CeilingMs, status));
     EXPECT_TRUE(second.Running());
 }
 

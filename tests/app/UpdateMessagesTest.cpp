@@ -21,10 +21,10 @@ TEST(UpdateMessages, AnUpdateThatFailedIsToldAtTheNextStart)
     // A first start makes the user's folders and ends.
     kvtest::TRunningKurvex first;
     ASSERT_TRUE(first.Start({}, "offscreen", nullptr, kQuiet)) << first.Failure().toStdString();
-    ASSERT_TRUE(first.WaitForSocket(30000)) << first.Failure().toStdString();
-    EXPECT_EQ(kvtest::SendRemoteCommand(first.Socket(), 3, QByteArray(), 30000), 1);
+    ASSERT_TRUE(first.WaitForSocket()) << first.Failure().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(first.Socket(), 3, QByteArray()), 1);
     int status = 0;
-    ASSERT_TRUE(first.WaitForEnd(30000, status));
+    ASSERT_TRUE(first.WaitForEnd(kvtest::CeilingMs, status));
 
     // The check at start is on, with no home page to ask, and the last update left its reason
     // beside the settings.
@@ -43,9 +43,8 @@ TEST(UpdateMessages, AnUpdateThatFailedIsToldAtTheNextStart)
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({}, "offscreen", &first, kQuiet)) << program.Failure().toStdString();
     EXPECT_TRUE(program.WaitForStderr(
-        QStringLiteral("The update from the file server failed: /share/libZantor.so did not arrive whole"),
-        30000))
+        QStringLiteral("The update from the file server failed: /share/libZantor.so did not arrive whole")))
         << program.Stderr().toStdString();
-    ASSERT_TRUE(program.WaitForSocket(30000)) << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     EXPECT_FALSE(QFile::exists(report)) << "told once";
 }

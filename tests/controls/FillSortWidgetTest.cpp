@@ -27,7 +27,7 @@ protected:
         grid->SetDefaultColWidth(60);
         grid->resize(320, 300);
         grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get(), kvtest::CeilingMs));
         QApplication::processEvents();
     }
 

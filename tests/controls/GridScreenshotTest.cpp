@@ -65,7 +65,7 @@ TEST(GridScreenshot, TableWithCheckBoxesSelectionAndHint)
     grid.resize(620, 330);
     grid.move(20, 20);
     grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, kvtest::CeilingMs));
     grid.FocusCell(2, 3, true);
     grid.FocusCell(3, 5, false);
     grid.setFocus();
@@ -100,7 +100,7 @@ TEST(GridScreenshot, TableWithCheckBoxesSelectionAndHint)
     plain.resize(620, 330);
     plain.move(20, 20);
     plain.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain, kvtest::CeilingMs));
     plain.setFocus();
     plain.ScrollToRow(50000);
     plain.FocusCell(3, 50003, true);

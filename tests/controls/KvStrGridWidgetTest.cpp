@@ -30,7 +30,7 @@ protected:
                 grid->SetCells(c, r, QStringLiteral("%1:%2").arg(c).arg(r));
         grid->resize(420, 220);
         grid->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get(), kvtest::CeilingMs));
         grid->setFocus();
         QApplication::processEvents();
     }

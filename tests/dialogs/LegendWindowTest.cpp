@@ -158,7 +158,7 @@ TEST_F(LegendWindowTest, CopyPasteAndDeleteWorkFromTheKeyboard)
     Window->SetActivePage(TLegendKind::Arrow);
     TKvStrGrid& grid = *Window->Grids[1];
     Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(kvtest::WaitUntil([this] { return Window->isActiveWindow(); }));
     grid.setFocus();
     Model.StrGridArrow->SetCells(TLegendArrowRow::Width, 1, QStringLiteral("77"));
     Model.StrGridArrow->SetCells(TLegendArrowRow::color, 1, QStringLiteral("255"));

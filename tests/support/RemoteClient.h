@@ -11,13 +11,11 @@
 namespace kvtest {
 
 // Under the sanitizers a process's memory is their shadow and red zones as much as its own, and
-// its work several times slower: its peak says nothing of a bound, and waits are longer.
+// its work several times slower: its peak says nothing of a bound.
 #ifdef KURVEX_SANITIZE
 inline constexpr bool MemoryMeasured = false;
-inline constexpr int Slowness = 4;
 #else
 inline constexpr bool MemoryMeasured = true;
-inline constexpr int Slowness = 1;
 #endif
 
 // A text as the wide-character commands carry it: UTF-16 code units in the machine's order.
@@ -29,7 +27,7 @@ inline QByteArray Utf16(const QString& text)
 // Sends one remote command to the main window listening on `socket`, as any other process
 // does: dwData and cbData as little-endian 32-bit numbers, then the payload. Answers the
 // window's reply (1 done, 0 not), or -1 when nothing answered within `timeoutMs`.
-int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& payload, int timeoutMs = 20000);
+int SendRemoteCommand(const QString& socket, quint32 dwData, const QByteArray& payload, int timeoutMs = CeilingMs);
 
 // The Kurvex program started in a process of its own, with a home, settings folder and
 // runtime folder (so its socket) private to it: runs never meet each other or the user's
@@ -50,9 +48,9 @@ public:
     bool Start(const QStringList& args, const char* platform, const TRunningKurvex* sameUserAs = nullptr,
                const QStringList& extraEnv = {});
     // Waits until the program's socket takes connections.
-    bool WaitForSocket(int timeoutMs);
+    bool WaitForSocket(int timeoutMs = CeilingMs);
     // Waits until the program's error output holds `text`.
-    bool WaitForStderr(const QString& text, int timeoutMs);
+    bool WaitForStderr(const QString& text, int timeoutMs = CeilingMs);
     // Waits until the program ends; its wait status.
     bool WaitForEnd(int timeoutMs, int& status);
     bool Running();

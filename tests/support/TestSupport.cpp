@@ -4,6 +4,8 @@
 #include "platform/rtl/StringList.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QMessageBox>
 #include <QTimer>
 #include <QDir>
@@ -52,6 +54,43 @@ std::pair<std::size_t, std::size_t> ResidentPages(const void* data, std::size_t 
     for (unsigned char flag : in)
         resident += flag & 1;
     return {resident, in.size()};
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ceilingMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ceilingMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A loop that finds nothing to do gives the processor back instead of spinning.
+        if (!done())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
+bool PollUntil(const std::function<bool()>& done, int ceilingMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ceilingMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool WaitForFocusIn(QWidget* window, int ceilingMs)
+{
+    return WaitUntil(
+        [window] {
+            QWidget* focus = QApplication::focusWidget();
+            return window->isActiveWindow() && focus != nullptr && window->isAncestorOf(focus);
+        },
+        ceilingMs);
 }
 
 QString SourceDir()

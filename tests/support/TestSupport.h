@@ -13,6 +13,7 @@
 #include <string>
 
 class QApplication;
+class QWidget;
 class QMessageBox;
 class TStringList;
 
@@ -20,6 +21,20 @@ namespace kvtest {
 
 // The one application object of a test program, made on first use.
 QApplication& EnsureApp();
+
+// How long a test waits for what is to happen before it calls it a hang. It guards against a
+// test that never ends; it is never a measure of speed: on a busy machine a dialog may take
+// many seconds to become active and a process a minute to end.
+inline constexpr int CeilingMs = 5 * 60 * 1000;
+
+// Turns this thread's event loop until `done` holds, or the ceiling has passed; whether it holds.
+bool WaitUntil(const std::function<bool()>& done, int ceilingMs = CeilingMs);
+// The same for a thread whose events are not to be processed (another thread's condition,
+// a file, a process): looks again every few milliseconds.
+bool PollUntil(const std::function<bool()>& done, int ceilingMs = CeilingMs);
+// Waits until `window` is the active window and the keyboard focus has arrived in it (a
+// window is activated first and given its focus after, each in events of its own).
+bool WaitForFocusIn(QWidget* window, int ceilingMs = CeilingMs);
 
 // The source tree this build was made from (samples, scripts and fixtures are read there).
 QString SourceDir();
