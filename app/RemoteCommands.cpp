@@ -110,6 +110,11 @@ bool TRemoteCommands::Waiting() const
     return m_server != nullptr && m_server->Waiting();
 }
 
+int TRemoteCommands::HeldCommands() const
+{
+    return m_server != nullptr ? m_server->HeldCommands() : 0;
+}
+
 bool TRemoteCommands::StartRemoteServer(const QString& path, QString* error)
 {
     const QString where = path.isEmpty() ? PrepareRemoteSocketPath() : path;

@@ -80,6 +80,8 @@ public:
     void StopRemoteServer();
     // Whether another process waits on the socket for an answer.
     bool Waiting() const;
+    // Commands received whole that wait for the user's window to close or a read to end.
+    int HeldCommands() const;
     // Runs fn once no other process waits on the socket for an answer (at once without one).
     void WhenRemoteIdle(std::function<void()> fn);
     // Runs fn once no other process waits and none has had an answer for QuietMs: a script

@@ -50,6 +50,8 @@ public:
     int ServedConnections() const { return int(m_connections.size()); }
     // Whether a sender is being heard or waits in the socket's queue.
     bool Waiting() const;
+    // Commands received whole that wait for a modal window to close or a read to end.
+    int HeldCommands() const { return int(m_held.size()); }
     // Called once the socket is bound, before it listens; tests look at the path then.
     std::function<void()> Bound;
     // The accept call; tests put a failing one in.

@@ -68,9 +68,11 @@ TEST(AppSmoke, StartsStaysUpAndEndsOnSigterm)
 
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({}, "offscreen")) << program.Failure().toStdString();
+    // Up and serving: its socket takes senders, and it still runs.
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
     int status = 0;
-    if (program.WaitForEnd(2000, status))
-        FAIL() << "Kurvex ended within two seconds, status " << status;
+    if (!program.Running())
+        FAIL() << "Kurvex ended once it was up";
 
     ASSERT_TRUE(program.Signal(SIGTERM));
     ASSERT_TRUE(program.WaitForEnd(kvtest::CeilingMs, status)) << "Kurvex did not end on SIGTERM";
@@ -95,7 +97,7 @@ TEST(AppSmoke, WithoutItsEquationLibraryEndsWithTwo)
     ChildGuard guard{pid};
 
     int status = 0;
-    ASSERT_TRUE(WaitFor(pid, status, std::chrono::seconds(10))) << "Kurvex kept running";
+    ASSERT_TRUE(WaitFor(pid, status, std::chrono::milliseconds(kvtest::CeilingMs))) << "Kurvex kept running";
     guard.pid = 0;
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 2);

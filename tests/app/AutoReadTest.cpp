@@ -68,18 +68,8 @@ protected:
         return table != nullptr ? table->GetRowCount() : -1;
     }
     QString Status() const { return Form->StatusPanels[0]->text(); }
-    // Lets the window's timer run until the condition holds, at most two seconds.
-    static bool WaitFor(const std::function<bool()>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > 2000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    // Lets the window's timer run until the condition holds.
+    static bool WaitFor(const std::function<bool()>& condition) { return kvtest::WaitUntil(condition); }
     // A few ticks with nothing expected to change.
     static void Ticks()
     {

@@ -85,10 +85,7 @@ int SendOn(int fd, quint32 dwData, const QByteArray& payload)
             ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) == message.size();
         reply = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 ? answer[0] : -1;
     });
-    QElapsedTimer waited;
-    waited.start();
-    while (reply == -2 && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::WaitUntil([&] { return reply != -2; });
     sender.join();
     ::close(fd);
     return reply;
@@ -306,9 +303,7 @@ TEST_F(MainRemote, WorkAfterTheStartWaitsForWaitingSenders)
 
     // The sender now says what it wants.
     EXPECT_EQ(SendOn(fd, 100, png.toLatin1() + '\0'), 1);
-    waited.restart();
-    while (runs == 0 && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::WaitUntil([&] { return runs != 0; });
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(answeredBefore);
 }
@@ -358,10 +353,7 @@ TEST_F(StartWithSenders, AWaitingSenderIsAnsweredBeforeTheViewIsDrawn)
             EXPECT_FALSE(Form->View.GraphValid);
             EXPECT_TRUE(DialogSeam::Shown().empty());
             EXPECT_EQ(SendOn(fd, 100, pictures.back().toLatin1() + '\0'), 1);
-            QElapsedTimer waited;
-            waited.start();
-            while ((!Form->View.GraphValid || DialogSeam::Shown().empty()) && waited.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            kvtest::WaitUntil([&] { return Form->View.GraphValid && !DialogSeam::Shown().empty(); });
             EXPECT_TRUE(Form->View.GraphValid);
             EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{question});
         }
@@ -401,10 +393,7 @@ TEST_F(StartWithSenders, AScriptIsServedWholeBeforeTheViewIsDrawn)
     EXPECT_EQ(Send(socket, 100, second.toLatin1() + '\0'), 1);
     EXPECT_FALSE(Form->View.GraphValid);
 
-    QElapsedTimer waited;
-    waited.start();
-    while (!Form->View.GraphValid && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::WaitUntil([&] { return Form->View.GraphValid; });
     ASSERT_TRUE(Form->View.GraphValid);
     const QImage shown = Form->Image1->Picture.copy();
     Form->RedrawGraph();
@@ -726,10 +715,9 @@ TEST(RemoteServer, ACommandArrivingDuringAReadRunsOnceTheReadHasEnded)
             // The read of the open: the window's loop turns as a long read lets it.
             reading = true;
             sender = std::thread([&] { inner = kvtest::SendRemoteCommand(path, 100, "/x/a.png"); });
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 500)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            // The read goes on until the command has come whole and been held (or, wrongly,
+            // answered).
+            kvtest::WaitUntil([&] { return server.HeldCommands() == 1 || inner != -2; });
             innerDuringRead = inner;
             reading = false;
         }
@@ -739,10 +727,7 @@ TEST(RemoteServer, ACommandArrivingDuringAReadRunsOnceTheReadHasEnded)
     ASSERT_TRUE(server.Listen(path));
     EXPECT_EQ(Send(path, 1001, QByteArray()), 1);
     EXPECT_EQ(innerDuringRead, -2);
-    QElapsedTimer waited;
-    waited.start();
-    while (inner == -2 && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    kvtest::WaitUntil([&] { return inner != -2; });
     sender.join();
     EXPECT_EQ(inner, 1);
     EXPECT_EQ(heard, (std::vector<quint32>{1001, 100}));
@@ -763,33 +748,29 @@ TEST(RemoteServer, CommandsWaitWhileAModalWindowIsShown)
     });
     server.ModalShown = [&modal] { return modal; };
     ASSERT_TRUE(server.Listen(path));
-    const auto spin = [](int ms) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Each command has come whole and waits (or, wrongly, was answered) before the next comes.
+    const auto held = [&server](int count, const std::atomic<int>& reply) {
+        return kvtest::WaitUntil([&] { return server.HeldCommands() == count || reply != -2; });
     };
     std::atomic<int> first{-2}, second{-2};
     std::thread a([&] { first = kvtest::SendRemoteCommand(path, 101, "/x/a.png"); });
-    spin(200);
+    EXPECT_TRUE(held(1, first));
     std::thread b([&] { second = kvtest::SendRemoteCommand(path, 102, "/x/b.png"); });
+    EXPECT_TRUE(held(2, second));
     // This sender leaves before the window closes.
     const int leaver = ConnectTo(path);
     ASSERT_GE(leaver, 0);
     QByteArray message(8, '\0');
     qToLittleEndian<quint32>(103, message.data());
     ASSERT_EQ(::send(leaver, message.constData(), 8, MSG_NOSIGNAL), 8);
-    spin(300);
+    EXPECT_TRUE(kvtest::WaitUntil([&server] { return server.HeldCommands() == 3; }));
     ::close(leaver);
-    spin(300);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(first, -2);
     EXPECT_EQ(second, -2);
     modal = false;
-    QElapsedTimer waited;
-    waited.start();
-    while ((first == -2 || second == -2) && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    kvtest::WaitUntil([&] { return first != -2 && second != -2; });
     a.join();
     b.join();
     EXPECT_EQ(first, 1);
@@ -861,12 +842,7 @@ TEST_F(MainRemote, AGrowingFileIsReadAgainOnTheTimer)
     file.write("10,11,12\r\n13,14,15\r\n");
     file.close();
     Touch(file.fileName(), 10);
-    QElapsedTimer waited;
-    waited.start();
-    while (DataRows() != 5 && waited.elapsed() < 3000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    kvtest::WaitUntil([this] { return DataRows() == 5; });
     EXPECT_EQ(DataRows(), 5);
     EXPECT_TRUE(Form->View.GraphValid);
     // An older time is no change.

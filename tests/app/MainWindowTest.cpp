@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QBackingStore>
 #include <QCheckBox>
@@ -237,10 +239,7 @@ TEST_F(MainWindow, WindowAndSplashArePaintedBeforeTheCommandLineIsRead)
         });
         // As the program starts: shown, then the event loop runs the start.
         Form->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!atRead && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        kvtest::WaitUntil([&] { return atRead.has_value(); });
         SetSourceRead({});
         if (sender >= 0)
             ::close(sender);
@@ -1334,16 +1333,23 @@ TEST_F(MainWindow, TheStartPaintsTheWindowOnceAsItStands)
         ASSERT_EQ(sender >= 0, senderWaits);
         TPaintCounter paints;
         Form->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 500)
+        const QWidget* window = Form.get();
+        const std::initializer_list<const QWidget*> widgets{
+            window, window->findChild<QWidget*>(QStringLiteral("StatusBarMain")),
+            window->findChild<QWidget*>(QStringLiteral("ToolBar1"))};
+        // Each has painted once (however long that takes); a second paint that the showing
+        // asked for, at once or by a timer, would come in the half second that follows.
+        kvtest::WaitUntil([&] {
+            return std::all_of(widgets.begin(), widgets.end(),
+                               [&](const QWidget* w) { return w == nullptr || paints.ByWidget[w] > 0; });
+        });
+        QElapsedTimer settled;
+        settled.start();
+        while (settled.elapsed() < 500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (sender >= 0)
             ::close(sender);
-        const QWidget* window = Form.get();
-        for (const QWidget* widget : std::initializer_list<const QWidget*>{
-                 window, window->findChild<QWidget*>(QStringLiteral("StatusBarMain")),
-                 window->findChild<QWidget*>(QStringLiteral("ToolBar1"))}) {
+        for (const QWidget* widget : widgets) {
             ASSERT_NE(widget, nullptr);
             SCOPED_TRACE(widget->objectName().toStdString());
             EXPECT_EQ(paints.ByWidget[widget], 1);
@@ -1387,10 +1393,7 @@ TEST_F(MainWindow, TheStartReadiesTheWindowsPictureBeforeItsFirstPaint)
     Form = std::make_unique<TTestFormMain>(Program.Settings.get());
     TFirstUpdate first(*Form);
     Form->show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!first.Seen && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    kvtest::WaitUntil([&] { return first.Seen; });
     ASSERT_TRUE(first.Seen);
     EXPECT_EQ(first.StoreSize, Form->size());
     EXPECT_GT(first.Pages.second, 100u);

@@ -113,10 +113,7 @@ protected:
                 openSample ? QStringList{Dir.File(ProjectName)} : QStringList{};
             main.resize(1100, 720);
             main.show();
-            QElapsedTimer waited;
-            waited.start();
-            while ((openSample ? !main.View.GraphValid : !main.isVisible()) && waited.elapsed() < 10000)
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            kvtest::WaitUntil([&] { return openSample ? main.View.GraphValid : main.isVisible(); });
             for (int i = 0; i < 4; ++i)
                 QApplication::processEvents();
             if (openSample && !main.View.GraphValid)

@@ -360,7 +360,7 @@ TEST_F(ProgramRun, UpdateCheckComesAfterTheCommandLine)
             QObject::connect(&ender, &QTimer::timeout, [&] {
                 if (!main.View.GraphValid || (c.Calls > 0 && calls == 0))
                     return;
-                if (c.Ends && c.Calls > 0 && waited.elapsed() < 20000)
+                if (c.Ends && c.Calls > 0 && waited.elapsed() < kvtest::CeilingMs)
                     return;
                 DialogSeam::PushAnswer(mrNo);
                 main.close();

@@ -184,7 +184,7 @@ protected:
         ASSERT_TRUE(opener.Send(1001, Utf16(file)));
         QElapsedTimer waited;
         waited.start();
-        while (!Reading(file) && !opener.Answered() && waited.elapsed() < 30000)
+        while (!Reading(file) && !opener.Answered() && waited.elapsed() < kvtest::CeilingMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(Reading(file)) << "the read was not seen: "
                                    << (opener.Answered() ? "it ended first" : "it never began")
@@ -331,7 +331,7 @@ TEST(ReadWhileServingBook, ACommandSentDuringABookReadRunsAfterIt)
     ASSERT_TRUE(opener.Send(1001, Utf16(big)));
     QElapsedTimer waited;
     waited.start();
-    while (!reading() && !opener.Answered() && waited.elapsed() < 30000)
+    while (!reading() && !opener.Answered() && waited.elapsed() < kvtest::CeilingMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(reading()) << "the read was not seen: "
                            << (opener.Answered() ? "it ended first" : "it never began");

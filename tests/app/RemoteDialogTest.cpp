@@ -36,11 +36,7 @@ protected:
             main.CommandLine = QStringList{Dir.File(QStringLiteral("sample.kvx"))};
             main.resize(1100, 720);
             QTimer::singleShot(0, &main, [&] {
-                QElapsedTimer waited;
-                waited.start();
-                while (!main.View.GraphValid && waited.elapsed() < 10000)
-                    QApplication::processEvents(QEventLoop::AllEvents, 50);
-                if (!main.View.GraphValid)
+                if (!kvtest::WaitUntil([&main] { return main.View.GraphValid; }))
                     ADD_FAILURE() << "the sample was not drawn";
                 else
                     body(main);
@@ -82,6 +78,7 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
         SCOPED_TRACE(c.Name);
         std::atomic<int> reply{-2};
         bool doneUnderDialog = true;
+        bool heard = false;
         bool dialogUp = false;
         Serve([&](TFormMain& main) {
             DialogSeam::Reset();
@@ -93,10 +90,9 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
                     return;
                 sender = std::thread(
                     [&] { reply = SendRemoteCommand(Socket(), c.DwData, Utf16(c.Payload)); });
-                QElapsedTimer waited;
-                waited.start();
-                while (waited.elapsed() < 700)
-                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                // The command has come whole and had its chance to run under the dialog.
+                heard = kvtest::WaitUntil([&main, &reply] { return main.Remote.HeldCommands() == 1 || reply != -2; });
+                QApplication::processEvents();
                 doneUnderDialog = reply != -2 || c.Done(main);
                 // OK: the options go into the sample; the open that follows asks whether to
                 // save it, and the answer is No.
@@ -106,13 +102,11 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilTheUsersDialogCloses)
             DialogSeam::PushAnswer(DialogSeam::ShowForReal);
             MenuItem(main.menuBar(), {QStringLiteral("&Option"), QStringLiteral("&Option Dialog...")})
                 ->trigger();
-            QElapsedTimer waited;
-            waited.start();
-            while (reply == -2 && waited.elapsed() < 20000)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            kvtest::WaitUntil([&reply] { return reply != -2; });
             if (sender.joinable())
                 sender.join();
             EXPECT_TRUE(dialogUp);
+            EXPECT_TRUE(heard);
             EXPECT_FALSE(doneUnderDialog);
             EXPECT_EQ(reply, 1);
             EXPECT_TRUE(c.Done(main));
@@ -143,17 +137,14 @@ TEST_F(RemoteUnderDialog, ACommandWaitsUntilThePopupMenuCloses)
         std::thread sender([&] {
             reply = SendRemoteCommand(Socket(), 1001, Utf16(Dir.File(QStringLiteral("second.kvx"))));
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 700)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The command has come whole and had its chance to run under the menu.
+        EXPECT_TRUE(kvtest::WaitUntil([&main, &reply] { return main.Remote.HeldCommands() == 1 || reply != -2; }));
+        QApplication::processEvents();
         EXPECT_EQ(reply, -2) << "answered while the menu was open";
         EXPECT_FALSE(opened()) << "the project was replaced under the open menu";
 
         menu->close();
-        waited.restart();
-        while (reply == -2 && waited.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        kvtest::WaitUntil([&reply] { return reply != -2; });
         sender.join();
         EXPECT_EQ(reply, 1);
         EXPECT_TRUE(opened());

@@ -145,7 +145,7 @@ TEST(RemoteFlood, OutOfDescriptorsTheWindowPausesAndServesLater)
         EXPECT_LT(BusyMsWhileServing(600), 100.0);
         EXPECT_EQ(heard, 0);
     }
-    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
     EXPECT_EQ(heard, 1);
     ::close(sender);
 }
@@ -168,17 +168,18 @@ TEST(RemoteFlood, ConnectionsServedAtOnceAreBounded)
     }
     const int sender = ConnectAndSend(server.Path(), 1, "x");
     ASSERT_GE(sender, 0);
+    // The window has taken as many as it may; a few more rounds would show one too many.
+    EXPECT_TRUE(kvtest::WaitUntil([&server] { return server.ServedConnections() >= 3; }));
     BusyMsWhileServing(200);
     EXPECT_EQ(server.ServedConnections(), 3);
     EXPECT_EQ(heard, 0);
     // The idle senders give up; the one with a command is served.
     for (int fd : idle)
         ::close(fd);
-    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
     EXPECT_EQ(heard, 1);
     ::close(sender);
-    BusyMsWhileServing(100);
-    EXPECT_EQ(server.ServedConnections(), 0);
+    EXPECT_TRUE(kvtest::WaitUntil([&server] { return server.ServedConnections() == 0; }));
 }
 
 // An idle connection is dropped when its time is up, which frees its place.
@@ -193,7 +194,7 @@ TEST(RemoteFlood, AnIdleConnectionIsDroppedInTime)
     const int idle = Connect(server.Path());
     const int sender = ConnectAndSend(server.Path(), 1, "x");
     ASSERT_GE(sender, 0);
-    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
     ::close(idle);
     ::close(sender);
 }
@@ -232,7 +233,7 @@ TEST(RemoteFlood, TheSocketFileAppearsOnlyOnceTheWindowListens)
     ASSERT_TRUE(server.Listen(path));
     const int sender = ConnectAndSend(path, 1, "x");
     ASSERT_GE(sender, 0);
-    EXPECT_EQ(AwaitReply(sender, 3000), 1);
+    EXPECT_EQ(AwaitReply(sender, kvtest::CeilingMs), 1);
     EXPECT_EQ(heard, 1);
     ::close(sender);
     // Nothing but the socket is left in the folder.

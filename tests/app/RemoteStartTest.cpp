@@ -182,7 +182,7 @@ TEST(RemoteStart, ABurstOfScriptSendersIsServedWhole)
         QProcess& sender = *senders[size_t(i)];
         // Waiting on one sender may already have seen another one end.
         if (sender.state() != QProcess::NotRunning) {
-            ASSERT_TRUE(sender.waitForFinished(120000)) << i;
+            ASSERT_TRUE(sender.waitForFinished(kvtest::CeilingMs)) << i;
         }
         EXPECT_EQ(sender.exitCode(), 0) << i << ": " << sender.readAllStandardError().toStdString();
         EXPECT_EQ(sender.readAllStandardOutput().trimmed(), QByteArray("1")) << i;
@@ -212,30 +212,35 @@ TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
     QProcess script;
     script.start(QStringLiteral("python3"),
                  {(kvtest::SourceDir() + QStringLiteral("/scripts/remote")), QStringLiteral("--socket"), path,
-                  QStringLiteral("--timeout"), QStringLiteral("30"), QStringLiteral("discard")});
-    ASSERT_TRUE(script.waitForStarted(10000));
+                  QStringLiteral("--timeout"), QStringLiteral("600"), QStringLiteral("discard")});
+    ASSERT_TRUE(script.waitForStarted(kvtest::CeilingMs));
+    QString said;
     EXPECT_FALSE(script.waitForFinished(1500)) << script.readAllStandardError().toStdString();
 
     // The window takes the first sender, then the script's.
     ::close(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     ::close(filler);
     pollfd incoming{listener, POLLIN, 0};
-    ASSERT_EQ(::poll(&incoming, 1, 60000), 1) << script.readAllStandardError().toStdString();
+    ASSERT_EQ(::poll(&incoming, 1, kvtest::CeilingMs), 1) << script.readAllStandardError().toStdString();
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(fd, 0);
     char header[8];
     ASSERT_EQ(::recv(fd, header, sizeof header, MSG_WAITALL), 8);
     EXPECT_EQ(quint8(header[0]) | quint8(header[1]) << 8, 1003);
-    // The user takes a while to answer.
-    EXPECT_FALSE(script.waitForFinished(3000));
+    // The user takes a while to answer: the script says what it waits for, and goes on waiting.
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        said += QString::fromUtf8(script.readAllStandardError());
+        return said.contains(QStringLiteral("waiting for the window")) || script.state() == QProcess::NotRunning;
+    }));
+    EXPECT_EQ(script.state(), QProcess::Running) << said.toStdString();
     const char yes[4] = {1, 0, 0, 0};
     ASSERT_EQ(::send(fd, yes, sizeof yes, MSG_NOSIGNAL), 4);
-    ASSERT_TRUE(script.waitForFinished(10000));
+    ASSERT_TRUE(script.waitForFinished(kvtest::CeilingMs));
     ::close(fd);
     ::close(listener);
     EXPECT_EQ(script.exitCode(), 0);
     EXPECT_EQ(script.readAllStandardOutput().trimmed(), QByteArray("1"));
-    const QString said = QString::fromUtf8(script.readAllStandardError());
+    said += QString::fromUtf8(script.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("waiting for the window"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("whether to drop the project's changes"))) << said.toStdString();
 }

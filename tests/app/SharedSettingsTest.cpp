@@ -63,7 +63,7 @@ protected:
             QElapsedTimer waited;
             waited.start();
             QObject::connect(&ender, &QTimer::timeout, [&] {
-                if (!commandLine.isEmpty() && !main.View.GraphValid && waited.elapsed() < 20000)
+                if (!commandLine.isEmpty() && !main.View.GraphValid && waited.elapsed() < kvtest::CeilingMs)
                     return;
                 ender.stop();
                 body(main);

@@ -67,12 +67,8 @@ TEST_F(SplashMessages, ABoxOfTheCommandLineOpeningIsNotCoveredByTheSplash)
         DialogSeam::PushAnswer(DialogSeam::ShowForReal);
         kvtest::WhenBoxShown(probe);
         main.show();
-        QElapsedTimer waited;
-        waited.start();
-        while (main.Splash == nullptr && waited.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (main.Splash != nullptr && waited.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The opening has shown its box and the splash has gone.
+        kvtest::WaitUntil([&] { return boxes >= 1 && main.Splash == nullptr; });
         DialogSeam::Reset();
         DialogSeam::PushAnswer(mrNo);
         main.close();

@@ -56,7 +56,7 @@ TEST_F(StartScript, ExportsAtTheStartAreAnsweredAndTheViewThenShowsThePage)
         waited.start();
         QObject::connect(&ender, &QTimer::timeout, [&] {
             const bool answered = firstAnswer != -2 && secondAnswer != -2;
-            if ((!answered || !main.View.GraphValid) && waited.elapsed() < 30000)
+            if ((!answered || !main.View.GraphValid) && waited.elapsed() < kvtest::CeilingMs)
                 return;
             ender.stop();
             if (main.View.GraphValid) {

@@ -441,10 +441,16 @@ TEST_F(ProgramRun, AFitWidthPageFollowsTheViewWhenTheDockedWindowComesAndGoes)
         EXPECT_GE(main.Image1->width(), client - main.ScrollBox1->verticalScrollBar()->width() - 2);
         EXPECT_EQ(main.ScrollBox1->widget()->width(), main.Image1->width());
     };
+    const auto fitted = [](TFormMain& main) {
+        const int client = main.ScrollBox1->viewport()->width();
+        return main.Image1->width() <= client &&
+               main.Image1->width() >= client - main.ScrollBox1->verticalScrollBar()->width() - 2 &&
+               main.ScrollBox1->widget()->width() == main.Image1->width();
+    };
     const auto runSteps = [&](TFormMain& main, const std::vector<TStep>& steps) {
         ASSERT_EQ(main.ComboBoxSize->currentIndex(), 0);
         ASSERT_NE(SelectWindow, nullptr);
-        QTest::qWait(200);
+        kvtest::WaitUntil([&] { return fitted(main); });
         const QSize window = main.size();
         expectFitted(main);
         for (const TStep& step : steps) {
@@ -453,7 +459,10 @@ TEST_F(ProgramRun, AFitWidthPageFollowsTheViewWhenTheDockedWindowComesAndGoes)
             const double scaleBefore = main.View.DrawingScale;
             step.Do(main);
             // The dock area settles its room in more than one pass of the event loop.
-            QTest::qWait(200);
+            kvtest::WaitUntil([&] {
+                const int now = main.Image1->width();
+                return fitted(main) && (step.Page == TWidth::Wider ? now > before : now < before);
+            });
             EXPECT_EQ(main.size(), window) << "the window itself changed size";
             expectFitted(main);
             if (step.Page == TWidth::Wider) {
