@@ -763,7 +763,7 @@ TEST(RemoteServer, CommandsWaitWhileAModalWindowIsShown)
     QByteArray message(8, '\0');
     qToLittleEndian<quint32>(103, message.data());
     ASSERT_EQ(::send(leaver, message.constData(), 8, MSG_NOSIGNAL), 8);
-    EXPECT_TRUE(kvtest::WaitUntil([&server] { return server.HeldCommands() == 3; }));
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return server.HeldCommands() == 3 || !heard.empty(); }));
     ::close(leaver);
     QCoreApplication::processEvents();
     EXPECT_TRUE(heard.empty());
