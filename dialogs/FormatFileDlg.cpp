@@ -14,6 +14,7 @@
 #include "sheet/SheetPreview.h"
 #include "sheet/Workbook.h"
 
+#include <QEvent>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -458,9 +459,22 @@ void TFormatFileDlg::FormShow(TDataFileFormat& f)
         break;
     }
     setWindowTitle(QStringLiteral("Project File Edit - ") + TypeName(f.Type));
-    // The keys go to the first field, the project's name, whatever had them last time.
+    // The keys go to the first field, the project's name, whatever had them last time. The
+    // window is shown and activated after this, in events of their own, and what happens in
+    // between may clear the selection: it is made again when the window has become active.
     EditName->setFocus(Qt::OtherFocusReason);
     EditName->selectAll();
+    m_nameOnActive = true;
+}
+
+void TFormatFileDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_nameOnActive && isActiveWindow()) {
+        m_nameOnActive = false;
+        EditName->setFocus(Qt::ActiveWindowFocusReason);
+        EditName->selectAll();
+    }
 }
 
 void TFormatFileDlg::RebuildSheetTabs()

@@ -97,6 +97,9 @@ public:
     // project's format must be confirmed.
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void BuildControls();
     void RebuildSheetTabs();
@@ -110,6 +113,8 @@ private:
     bool m_dataFilePresent = false;
     bool m_written = false;
     bool m_filling = false;
+    // The name is to take the keys, selected, once the window is active.
+    bool m_nameOnActive = false;
     std::uint8_t m_clickShift = 0;
 };
 

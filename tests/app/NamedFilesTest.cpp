@@ -296,7 +296,17 @@ TEST_F(ProgramRun, TheFormatDialogOpensOnTheProjectsName)
         QAction* item = kvtest::MenuItem(
             main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
         ASSERT_NE(item, nullptr);
-        for (int round = 0; round < 2; ++round) {
+        // How the user leaves the dialog each time: the keys in another field, then in the name
+        // with the cursor inside it and nothing selected.
+        const std::function<void(TFormatFileDlg&)> leave[] = {
+            [](TFormatFileDlg& dialog) { dialog.JvSpinEditDummyLine->setFocus(Qt::MouseFocusReason); },
+            [](TFormatFileDlg& dialog) {
+                dialog.EditName->setFocus(Qt::MouseFocusReason);
+                dialog.EditName->setCursorPosition(2);
+            },
+            [](TFormatFileDlg&) {},
+        };
+        for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             bool onName = false, selected = false;
             DialogSeam::PushAnswer(DialogSeam::ShowForReal);
@@ -306,8 +316,7 @@ TEST_F(ProgramRun, TheFormatDialogOpensOnTheProjectsName)
                 ASSERT_TRUE(kvtest::WaitForFocusIn(dialog));
                 onName = QApplication::focusWidget() == dialog->EditName;
                 selected = dialog->EditName->selectedText() == dialog->EditName->text();
-                // Left in another field.
-                dialog->JvSpinEditDummyLine->setFocus(Qt::MouseFocusReason);
+                leave[round](*dialog);
                 dialog->CancelBtn->click();
             });
             item->trigger();
