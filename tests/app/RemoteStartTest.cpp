@@ -123,11 +123,17 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
 // A remote open that fails answers 0 at once and says why on the error output: this platform
 // shows a box to nobody, and one would never be answered. ANSI texts are read in the locale's
 // character set, UTF-8 here. A tab the project does not have is refused, not replaced by the
-// tab shown.
+// tab shown; the tab one past the last is such a tab.
 TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
 {
     kvtest::TempDir projects;
     const QString sample = kvtest::CopySamples(projects);
+    {
+        // The sample has a single tab, so tab 1 is the one past the last.
+        QFile file(sample);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.readAll().contains("\r\nHistoryCount=1\r\n"));
+    }
     kvtest::TRunningKurvex program;
     ASSERT_TRUE(program.Start({sample}, "minimal", nullptr, {QStringLiteral("LC_ALL=C.UTF-8")}))
         << program.Failure().toStdString();
@@ -140,6 +146,19 @@ TEST(RemoteStart, FailedOpensLocaleTextsAndMissingTabs)
     const QString tab99 = projects.File(QStringLiteral("tab 99.png"));
     EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1199, Utf16(tab99)), 0);
     EXPECT_FALSE(QFile::exists(tab99));
+    // The boundary, in both forms of the file name: tab 0 is the last tab there is, tab 1 is not.
+    const struct
+    {
+        quint32 command;
+        const char* name;
+        int answer;
+    } boundary[] = {{1101, "tab 1 wide.png", 0}, {101, "tab 1.png", 0}, {1100, "tab 0 wide.png", 1}};
+    for (const auto& c : boundary) {
+        const QString path = projects.File(QString::fromLatin1(c.name));
+        const QByteArray payload = c.command > 1000 ? Utf16(path) : path.toUtf8();
+        EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), c.command, payload), c.answer) << c.command;
+        EXPECT_EQ(QFile::exists(path), c.answer == 1) << c.command;
+    }
 
     for (const char* device : {"/dev/zero", "/dev/null"}) {
         QElapsedTimer took;

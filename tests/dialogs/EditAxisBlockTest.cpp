@@ -131,6 +131,44 @@ TEST_F(AxisPage, ExpressionLimitsComputeWithTheDocumentsEvaluator)
               QStringList{QStringLiteral("\"2*3\" is not a number, a date or a time.")});
 }
 
+// Moving to another row ("Save and Next Line", "Save and Before Line") saves the row as OK does,
+// so it makes OK's check: a limit that is no value is named as OK names it, and the editor stays
+// on the row with the text as typed and the row as it was. A value the check takes goes with the
+// step.
+TEST_F(AxisPage, ARowStepRefusesWhatOKRefuses)
+{
+    SetAxis("0", "20", "1", "2", "0");
+    for (int row : {Row - 1, Row + 1})
+        SetRow(Grid(epAxis), row, RowOf(Grid(epAxis), Row));
+    for (const int step : {1, -1}) {
+        SCOPED_TRACE(step);
+        const QStringList before = RowOf(Grid(epAxis), Row);
+        Open(epAxis, Row);
+        DialogSeam::Reset();
+        Dlg->MaskEditMax->setText(QStringLiteral("tomorrow"));
+        DialogSeam::PushAnswer(mrOk);
+        Dlg->ToolButtonFwdNextClick(step);
+        EXPECT_EQ(Services.CurrentRow(epAxis), Row);
+        EXPECT_EQ(Dlg->MaskEditMax->text(), QStringLiteral("tomorrow"));
+        EXPECT_EQ(RowOf(Grid(epAxis), Row), before);
+        // OK says the same of the same text.
+        DialogSeam::PushAnswer(mrOk);
+        Dlg->setResult(0);
+        Dlg->accept();
+        EXPECT_NE(Dlg->result(), QDialog::Accepted);
+        const QString message = QStringLiteral("\"tomorrow\" is not a number, a date or a time.");
+        EXPECT_EQ(DialogSeam::ShownTexts(), (QStringList{message, message}));
+    }
+    EXPECT_EQ(Services.ModifiedMarks, 0);
+
+    Open(epAxis, Row);
+    Dlg->MaskEditMax->setText(QStringLiteral("30"));
+    Dlg->ToolButtonFwdNextClick(1);
+    EXPECT_EQ(Services.CurrentRow(epAxis), Row + 1);
+    EXPECT_EQ(Grid(epAxis).Cells(TAxisRow::Max, Row), QStringLiteral("30"));
+    EXPECT_EQ(Services.ModifiedMarks, 1);
+}
+
 TEST_F(AxisPage, OnlyTheUserFormatKindEnablesTheTimeFormat)
 {
     for (int kind = 0; kind < AxisKindCount; ++kind) {

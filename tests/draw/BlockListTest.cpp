@@ -7,6 +7,12 @@
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
 namespace {
 
 class BlockList : public drawtest::RecordingContext
@@ -262,6 +268,72 @@ TEST_F(BlockListOnTheSheet, TheListEndsAtTheLastEntryThatFitsOnTheSheet)
     EXPECT_EQ(int(all.Entries.size()), Listed.size());
     EXPECT_EQ(all.LeftOut, 0);
     EXPECT_EQ(all.BoxHeight, BoxHeight(Listed.size()));
+}
+
+// The list's top swept down the whole sheet two pixels at a time, with and without a shadow:
+// wherever more than the first entry is shown, the whole image ends on the sheet, its shadow
+// drawn there too, and the entry after the last one shown would not have fitted, shadow and
+// all. Among the tops are those where the box alone had room for one more entry and only its
+// shadow had not.
+TEST_F(BlockListOnTheSheet, TheShadowStaysOnTheSheetWhereverTheListStarts)
+{
+    // The box heights of the first n listed names, for every n.
+    std::vector<int> boxHeights(size_t(Listed.size()) + 1);
+    for (int n = 0, h = 0; n <= Listed.size(); ++n) {
+        boxHeights[size_t(n)] = TruncToInt(S * 2 * Option.Space + h);
+        if (n < Listed.size()) {
+            const int name = MeasureTextBlock(Pass, Listed[n], Option.BlockFont, S).height();
+            h = TruncToInt(h + S * Option.Space2 + name);
+        }
+    }
+    const int sheetBottom = TruncToInt(SheetHeight * S);
+    const QRegularExpression point(QStringLiteral("^-?\\d+,(-?\\d+)$"));
+    for (const int frame : {1, 2, 3}) {
+        Option.Frame = frame;
+        const int shadow = frame >= 2 ? TruncToInt(S * Option.Shadow) : 0;
+        int shadowDecided = 0;
+        for (int top = 0; top <= SheetHeight; top += 20) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << ", top " << top);
+            const int room = BlockListRoom(Pass, Page.View, S, top);
+            TBlockListLayout layout;
+            ASSERT_TRUE(GetBlockListSize(Pass, Page.View, Canvas, S, room, layout));
+            const int shown = int(layout.Entries.size());
+            ASSERT_GE(shown, 1);
+            ASSERT_EQ(shown + layout.LeftOut, Listed.size());
+            ASSERT_EQ(layout.BoxHeight, boxHeights[size_t(shown)]);
+            ASSERT_EQ(layout.TotalHeight, layout.BoxHeight + shadow);
+            if (shown > 1) {
+                ASSERT_LE(layout.TotalHeight, room);
+            }
+            if (layout.LeftOut > 0) {
+                ASSERT_GT(boxHeights[size_t(shown) + 1] + shadow, room);
+                shadowDecided += boxHeights[size_t(shown) + 1] <= room ? 1 : 0;
+            }
+
+            // Drawn, the lowest point of its polygons (the shadow's, where it has one) is on
+            // the sheet.
+            const int deviceTop = TruncToInt(top * S);
+            Device.Clear();
+            DrawBlockList(Pass, Canvas, S, layout, 10, deviceTop, 0, 0);
+            int lowest = INT_MIN;
+            for (const QString& polygon : Calls(QStringLiteral("Polygon")))
+                for (const QString& token : polygon.split(u' ')) {
+                    const QRegularExpressionMatch m = point.match(token);
+                    if (m.hasMatch())
+                        lowest = std::max(lowest, m.captured(1).toInt());
+                }
+            ASSERT_GT(lowest, deviceTop);
+            if (shadow > 0) {
+                ASSERT_EQ(lowest, deviceTop + layout.TotalHeight);
+            }
+            if (shown > 1) {
+                ASSERT_LE(lowest, sheetBottom);
+            }
+        }
+        if (shadow > 0) {
+            EXPECT_GT(shadowDecided, 0) << frame;
+        }
+    }
 }
 
 // The page drawing says how many entries of the list had no room, beside the other texts the

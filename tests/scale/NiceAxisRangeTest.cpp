@@ -92,6 +92,46 @@ TEST(NiceAxisRange, LinearWorkedExamples)
     }
 }
 
+// The rule itself, on values: the automatic ends move out onto multiples of the pitch, the
+// minimum at least a tenth of a pitch below the data and the maximum past them, up to a whole
+// pitch; data already on the grid are moved off it. 0 to 10 in 5 intervals is -2 to 12 by 2.
+TEST(NiceRange, AutomaticEndsMoveOutOntoThePitchGrid)
+{
+    const struct
+    {
+        const char* name;
+        double dataMin, dataMax;
+        int intervals;
+        double min, max, pitch;
+        int sub;
+    } cases[] = {
+        {"0 to 10", 0, 10, 5, -2, 12, 2, 4},
+        {"a maximum just below the grid stops on it", 0, 9.9, 5, -2, 10, 2, 4},
+        {"a maximum just above the grid", 0, 10.1, 5, -2, 12, 2, 4},
+        {"a minimum a tenth of a pitch above the grid stops on it", 0.2, 10, 5, 0, 12, 2, 4},
+        {"a minimum nearer the grid goes a pitch below", 0.1, 10, 5, -2, 12, 2, 4},
+        {"-10 to 0", -10, 0, 5, -12, 2, 2, 4},
+        {"0 to 10 in 10 intervals", 0, 10, 10, -1, 11, 1, 5},
+        {"0 to 100", 0, 100, 5, -20, 120, 20, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNiceRangeCells cells;
+        cells.AutoFlags = TAxisAuto::Min | TAxisAuto::Max | TAxisAuto::Pitch | TAxisAuto::SubCount;
+        cells.SubCount = 5;
+        TNiceRangeRequest request;
+        request.Intervals = c.intervals;
+        request.DataMin = c.dataMin;
+        request.DataMax = c.dataMax;
+        TNiceRangeResult result;
+        ASSERT_EQ(NiceRange(cells, request, result), TNiceRangeStatus::Ok);
+        EXPECT_DOUBLE_EQ(result.Min, c.min);
+        EXPECT_DOUBLE_EQ(result.Max, c.max);
+        EXPECT_DOUBLE_EQ(result.Pitch, c.pitch);
+        EXPECT_EQ(result.SubCount, c.sub);
+    }
+}
+
 TEST(NiceAxisRange, RangesAUserMeets)
 {
     const RangeCase cases[] = {

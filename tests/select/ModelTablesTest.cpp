@@ -76,6 +76,13 @@ TEST(ModelTables, CurrentRowGoesWithItsRowLikeAViews)
     const Case cases[] = {
         {"a row before moves below", 5, [](TStringGridModel& t) { t.MoveRow(2, 8); }, 4},
         {"the row itself moves", 5, [](TStringGridModel& t) { t.MoveRow(5, 1); }, 1},
+        {"the row itself moves down", 5, [](TStringGridModel& t) { t.MoveRow(5, 8); }, 8},
+        // A row moved onto the current row's place pushes it aside: up when the row came from
+        // above, down when it came from below; a move that stops short of it leaves it.
+        {"a row before moves onto it", 5, [](TStringGridModel& t) { t.MoveRow(2, 5); }, 4},
+        {"a row after moves onto it", 5, [](TStringGridModel& t) { t.MoveRow(8, 5); }, 6},
+        {"a row before moves to just above it", 5, [](TStringGridModel& t) { t.MoveRow(2, 4); }, 5},
+        {"a row after moves to just below it", 5, [](TStringGridModel& t) { t.MoveRow(8, 6); }, 5},
         {"a row before goes", 5, [](TStringGridModel& t) { t.DeleteRow(3); }, 4},
         {"the row itself goes", 5, [](TStringGridModel& t) { t.DeleteRow(5); }, 5},
         {"the last row goes", 9, [](TStringGridModel& t) { t.DeleteRow(9); }, 8},
