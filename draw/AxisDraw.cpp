@@ -251,20 +251,42 @@ int DecimalsOf(double step)
     return dot >= 0 ? int(s.size() - dot - 1) : 0;
 }
 
-// |o| as rich text, its trailing zeros as a power of ten (10^15, 25*10^9, 300).
-QString OffsetText(double o)
+// |o| as rich text, o a whole number of units of 10^power: its trailing zeros as a power of ten
+// (10^15, 25*10^9, 300), the decimals it has (+12.3, +75.59), and a small offset as a mantissa
+// with its power (+5.2*10^-11) rather than as a row of zeros. Every digit the offset has is
+// written: a label read as "45.6*10^-3 +12" names 12.0456 when the data are at 12.3456.
+QString OffsetText(double o, int power)
 {
-    double m = std::fabs(o);
+    const QString sign = o < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const double a = std::fabs(o);
+    const double units = power < 0 ? std::round(a / std::pow(10.0, power)) : 0;
+    if (power < 0 && units >= 1 && units < 1e15) {
+        long long m = std::llround(units);
+        int p = power;
+        while (m % 10 == 0 && p < 0) {
+            m /= 10;
+            ++p;
+        }
+        if (p < 0) {
+            if (p >= -6 && a >= 1e-3)
+                return sign + FloatToStrF(a, ffFixed, 18, -p);
+            const QString digits = QString::number(m);
+            QString mantissa = digits.left(1);
+            if (digits.size() > 1)
+                mantissa += FormatSettings.DecimalSeparator + digits.mid(1);
+            return sign + mantissa + QStringLiteral("*10^") + QString::number(p + int(digits.size()) - 1);
+        }
+    }
+    double m = a;
     int k = 0;
     while (m >= 10 && std::fmod(m, 10) == 0) {
         m /= 10;
         ++k;
     }
-    const QString sign = o < 0 ? QStringLiteral("-") : QStringLiteral("+");
     if (k < 3)
-        return sign + FloatToStrF(std::fabs(o), ffFixed, 18, 0);
-    const QString power = QStringLiteral("10^") + QString::number(k);
-    return sign + (m == 1 ? power : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power);
+        return sign + FloatToStrF(a, ffFixed, 18, 0);
+    const QString power10 = QStringLiteral("10^") + QString::number(k);
+    return sign + (m == 1 ? power10 : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power10);
 }
 
 // Device pixels across a line of rich text in a font turned upright: what a title or an offset
@@ -344,7 +366,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
             if (offset == 0 || !std::isfinite(offset))
                 continue;
             TLabelForm form;
-            form.Offset = OffsetText(offset);
+            form.Offset = OffsetText(offset, power);
             // Ticks this close together at this magnitude are not all apart as numbers (1e15 +
             // 0.2 is not a double): the difference of the first is exact and the others step on
             // from it.

@@ -452,8 +452,10 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
                                                (!result.WriteMax || v <= result.Max))) {
             return status;
         }
+        // Decades around a hundredth of it either side may still miss it (1013.25 got 100 to
+        // 1000, 9e-5 got 1e-4 to 1e-3): the ends then move out to hold it.
         const double size = std::fabs(v) * 0.01;
-        return LogRange(cells, r.Flags, v - size, v + size, result);
+        return LogRange(cells, r.Flags, v - size, v + size, result, v, v);
     }
     if (lo == hi || OneValueInCells(lo, hi)) {
         // One value: one unit either side (a day on a time axis) where those ends read apart,

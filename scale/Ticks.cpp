@@ -315,7 +315,9 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
     const double span = axis.Max - axis.Min;
     for (long long i = 0; i <= MaxTickCount + 1; ++i) {
         const double v = first + static_cast<double>(i) * g;
-        if ((end - v) * span < 0) {
+        // Compared, not multiplied: the product of two differences of values near 1e-162
+        // underflows to zero, and the ticks then ran on past Max.
+        if (span > 0 ? v > end : v < end) {
             break;
         }
         if (count == 1 || (phase + i) % count != 0) {
