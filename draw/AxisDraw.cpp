@@ -606,11 +606,13 @@ TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& val
     return labels;
 }
 
-// The right-hand labels of panel k. The right-hand axis follows the Y ticks: its labels sit at
-// their heights, right-aligned on a common edge so that the widest starts ScaleR0dx right of the
-// frame.
-TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yValues,
-                          const TLabelLayout& layout)
+// The right-hand labels of panel k, right-aligned on a common edge so that the widest starts
+// ScaleR0dx right of the frame. The right-hand range is chosen to follow the Y ticks, so that its
+// labels come to stand at their heights; but each label stands at the height of its own value,
+// through the right-hand axis' own mapping, as the data are drawn. Taking the heights of Y's
+// ticks instead put a label a step off wherever the two grids part: beside a log Y whose decades
+// are thinned, beside time ticks snapped to midnight, and on a range widened to hold its data.
+TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TDrawAxis& r = pass.AxisR[k];
@@ -618,7 +620,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
     const int xRight = AxisEnd(pass.AxisX);
     const TRect& plot = layout.Frame.Plot;
     const int half = layout.Frame.Half;
-    const std::vector<double> values = FollowingTickValues(r, yValues.size(), false);
+    const std::vector<double> values = TickValues(r, 0, false);
     int room = std::numeric_limits<int>::max();
     if (layout.OnSheet && ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
         room = ToDeviceX(pass, pass.PageSize.width()) - ToDeviceX(pass, xRight + option.ScaleR0dx) -
@@ -629,7 +631,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
     labels.Offset = form.Offset;
     const int widest = WidestLabel(pass, form.Texts, option.ScaleFont);
     const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
-    const std::vector<int> heights = PagePositions(pass.AxisY[k], yValues, false);
+    const std::vector<int> heights = PagePositions(r, values, false);
     for (std::size_t i = 0; i < values.size(); ++i)
         labels.Texts.push_back(AxisText(QPoint(xRight + m + option.ScaleR0dx, heights[i]), form.Texts[i]));
     std::vector<TAxisText>& texts = labels.Texts;
@@ -1072,7 +1074,7 @@ void DrawAxes(TDrawPass& pass, int k)
     // the bottom panel only).
     const TAxisLabels yLabels = LayOutYLabels(pass, k, ticks.Y.Major, layout);
     const TAxisLabels rLabels =
-        pass.PanelHasRight ? LayOutRLabels(pass, k, ticks.Y.Major, layout) : TAxisLabels();
+        pass.PanelHasRight ? LayOutRLabels(pass, k, layout) : TAxisLabels();
     std::vector<TAxisText> xTexts;
     if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
         xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);

@@ -40,14 +40,14 @@ bool SnapToCalendar(double& end, TTimeUnit unit, double notBelow)
     int month = 0;
     int day = 0;
     if (unit == TTimeUnit::Year) {
-        DecodeDate(end + 36, year, month, day);
+        DecodeDate(DateTimeOfDays(end + 36), year, month, day);
         if (!TryEncodeDate(year, 1, 1, end)) {
             return false;
         }
         return !(end < notBelow) || TryEncodeDate(year + 1, 1, 1, end);
     }
     if (unit == TTimeUnit::Month) {
-        DecodeDate(end + 2, year, month, day);
+        DecodeDate(DateTimeOfDays(end + 2), year, month, day);
         if (!TryEncodeDate(year, month, 1, end)) {
             return false;
         }
@@ -470,7 +470,10 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     }
 
     r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
-    r.ChooseSub = (r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0;
+    // A right-hand axis takes its panel's count, whatever its own cell holds: choosing one while
+    // the cell of a newly assigned axis still read 0, and keeping the panel's once the first
+    // drawing had written it, gave the next drawing another scale than the first.
+    r.ChooseSub = !request.Linked && ((r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0);
     r.DataLo = lo;
     r.DataHi = hi;
     r.FirstSub = sub;

@@ -153,7 +153,7 @@ TEST(PageOracle, TinyValuesKeepTheirTicksOnTheAxis)
 
 // Right-hand axes beside Y axes of every kind: each label at the height of the value it names,
 // every point inside the panel, and the same scale at the first drawing and the next.
-TEST(PageOracle, DISABLED_RightHandAxesBesideEveryKindOfY)
+TEST(PageOracle, RightHandAxesBesideEveryKindOfY)
 {
     {
         TPageSpec five = Page("R beside a thinned-decade log Y on A4-vert5", Axis(akNormalAuto, Ramp(0, 1, 50)),
@@ -181,7 +181,7 @@ TEST(PageOracle, DISABLED_RightHandAxesBesideEveryKindOfY)
 
 // Time labels of given pitches that are not a whole number of their unit: every label names its
 // own tick's moment.
-TEST(PageOracle, DISABLED_TimeLabelsOfUnevenPitchesNameTheirTicks)
+TEST(PageOracle, TimeLabelsOfUnevenPitchesNameTheirTicks)
 {
     const struct
     {
@@ -204,7 +204,7 @@ TEST(PageOracle, DISABLED_TimeLabelsOfUnevenPitchesNameTheirTicks)
 
 // Dates before 30 December 1899, whose time of day is a negative fraction: a day of 1600 at
 // quarter-hour steps was drawn backwards.
-TEST(PageOracle, DISABLED_DatesBefore1900ReadForwards)
+TEST(PageOracle, DatesBefore1900ReadForwards)
 {
     ExpectSound(Page("a day in 1600", Axis(akTimeAuto, Times(-109377, 0, 0.25 / 24, 96)),
                      Axis(akNormalAuto, Ramp(0, 1, 96))));

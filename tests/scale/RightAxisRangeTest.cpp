@@ -101,14 +101,15 @@ TEST(RightAxisRange, HoldsItsDataAtTheFirstDrawingAndEveryLaterOne)
 }
 
 // Where the range the rule chooses already holds the data it stands: the first drawing of the
-// sine case, and a right-hand axis whose count the panel shares.
+// sine case (the panel's count of four sub-divisions imposed from the first drawing on, as on
+// every later one), and a right-hand axis whose count the panel shares.
 TEST(RightAxisRange, ARangeThatHoldsItsDataStaysAsTheRuleChoseIt)
 {
     TPanel sine;
     ASSERT_TRUE(sine.Draw({-1, 0.99}, 10, {-62.2, -15.4}));
     EXPECT_EQ(sine.Y.Min, -1.2);
     EXPECT_EQ(sine.Y.Pitch, 0.2);
-    EXPECT_EQ(sine.RRow.Strings(TAxisRow::Min), QStringLiteral("-65"));
+    EXPECT_EQ(sine.RRow.Strings(TAxisRow::Min), QStringLiteral("-70"));
     EXPECT_EQ(sine.RRow.Strings(TAxisRow::Max), QStringLiteral("-15"));
     EXPECT_EQ(sine.RRow.Strings(TAxisRow::Pitch), QStringLiteral("5"));
     EXPECT_DOUBLE_EQ(sine.R.Min, -70);

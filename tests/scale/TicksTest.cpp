@@ -186,12 +186,13 @@ TEST(TickPositions, TimeAxisTicksStartOnACalendarBoundary)
     EXPECT_EQ(TickPositions(axis, list, 0, true), At(2021, 2, 1));
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1)));
-    // Minors start at the earliest sub-step past Min and skip the majors.
+    // Minors start at the earliest sub-step past Min, divide each calendar month (January's
+    // 31 days, February's 28) and skip the majors.
     const double first = TickPositions(axis, list, 3, true);
-    EXPECT_DOUBLE_EQ(first, At(2021, 2, 1) - 10);
+    EXPECT_DOUBLE_EQ(first, At(2021, 2, 1) - 31 / 3.0);
     EXPECT_EQ(list.size(), 9u);
-    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1) - 10));
-    EXPECT_EQ(list[1], ValueToX(axis, At(2021, 2, 1) + 10));
+    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1) - 31 / 3.0));
+    EXPECT_EQ(list[1], ValueToX(axis, At(2021, 2, 1) + 28 / 3.0));
 
     // Hourly from 10:20: the first tick is 11:00.
     TDrawAxis hourly;
@@ -302,10 +303,12 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
     monthly.Pitch = 182.621099390625;
     PrepareTickFormat(monthly);
     // Half a year in days has a fraction, which shows as a time of day; the ticks, on the first
-    // of a month, have none and show the date alone.
+    // of a month, have none and show the date alone. A label names the moment it is given.
     EXPECT_EQ(monthly.LabelDecimals,
               PitchMonth | PitchDay | PitchHour | PitchMinute | PitchSecond | PitchMSecond);
-    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1) + 0.9, false), QStringLiteral("7/1/2020"));
+    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1), false), QStringLiteral("7/1/2020"));
+    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1) + 0.9, false),
+              QStringLiteral("7/1/2020\\n21:36:00.000"));
 
     // Kind 5 uses the option's pattern when there is one.
     TDrawAxis user = hourly;
@@ -314,15 +317,16 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
               QStringLiteral("2023-03-05 21:00"));
     EXPECT_EQ(FormatTickLabel(user, At(2023, 3, 5, 21), false), QStringLiteral("3/5\\n21:00"));
 
-    // Just before day 0: a minus sign, then the time of day.
+    // Just before day 0: a time axis counts days on without a break, so -0.25 is 18:00 of
+    // 29 December 1899 (the date-time -1.75).
     TDrawAxis nearZero;
     nearZero.Kind = akTimeAuto;
     nearZero.Min = -0.5;
     nearZero.Max = 0.5;
     nearZero.Pitch = 1 / 24.0;
     PrepareTickFormat(nearZero);
-    EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("-6:00"));
-    EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-6, false), QStringLiteral("-6:00"));
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("18:00"));
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-9, false), QStringLiteral("18:00"));
 }
 
 // Steps that do not divide a day run on across midnight off the day's multiples of the step;
