@@ -398,10 +398,10 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
     return best ? *best : plain;
 }
 
-// Draws the offset of a label column upright, centred at page height y, wholly left (side -1)
-// or right (side 1) of the device column edge; answers its box.
-TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int y, const TFont& font,
-                 int maxWidth)
+// Places the offset of a label column upright, centred at page height y, wholly left (side -1)
+// or right (side 1) of the device column edge, no longer than maxWidth; not drawn yet.
+TAxisText PlaceOffset(TDrawPass& pass, const QString& offset, int edge, int side, int y, const TFont& font,
+                      int maxWidth)
 {
     const int origin = side < 0 ? CentreBottom : CentreTop;
     TAxisText text = AxisText(QPoint(0, y), offset, maxWidth);
@@ -409,7 +409,8 @@ TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int
     const int shift = side < 0 ? edge - text.Box.Right : edge - text.Box.Left;
     text.At.rx() +=
         side < 0 ? int(std::floor(shift / pass.DrawScale)) : int(std::ceil(shift / pass.DrawScale));
-    return DrawAxisText(pass, text.At, origin, 90, text.Text, font, maxWidth);
+    PlaceAxisText(pass, text, origin, 90, font);
+    return text;
 }
 
 // Leaves out every shown label that would come within a gap of a label of a panel drawn before
@@ -434,6 +435,21 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
             NoteNoRoomOnSheet(pass, which);
         }
     }
+}
+
+// A reader takes the scale of an axis from two labels at least, and on a time axis the year
+// from its first label, the whole date: an axis left with fewer, or whose first label gave way,
+// shows none, and the status bar says its labels had no room.
+void LeaveOutUnreadable(TDrawPass& pass, std::vector<TAxisText>& labels, const TDrawAxis& axis, const QString& which)
+{
+    const auto shown = std::count_if(labels.begin(), labels.end(), [](const TAxisText& l) { return l.Shown; });
+    if (shown == 0)
+        return;
+    if (shown >= 2 && (!IsTimeAxis(axis) || labels.front().Shown))
+        return;
+    for (TAxisText& l : labels)
+        l.Shown = false;
+    NoteNoRoomOnSheet(pass, which);
 }
 
 // Moves a text across (dx -1: to the left) just far enough to lie on the page's sheet along x.
@@ -603,6 +619,7 @@ TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& val
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
     KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("Y%1 labels").arg(k + 1));
+    LeaveOutUnreadable(pass, texts, y, QStringLiteral("Y%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -641,6 +658,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const TLabelLayout& layout)
                     [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
     KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("R%1 labels").arg(k + 1));
+    LeaveOutUnreadable(pass, texts, r, QStringLiteral("R%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -821,6 +839,9 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
         if (left)
             NoteNoRoomOnSheet(pass, QStringLiteral("X labels"));
     }
+    LeaveOutUnreadable(pass, xTexts, pass.AxisX, QStringLiteral("X labels"));
+    if (std::none_of(xTexts.begin(), xTexts.end(), [](const TAxisText& l) { return l.Shown; }))
+        row.Offset.Text.clear();
     TRect labels;
     bool any = false;
     for (const TAxisText& l : xTexts)
@@ -897,8 +918,25 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     const TDrawAxis& y = pass.AxisY[k];
     const int xLeft = AxisOrigin(pass.AxisX);
     const int xRight = AxisEnd(pass.AxisX);
-    const std::vector<TAxisText>& yTexts = yLabels.Texts;
+    std::vector<TAxisText> yTexts = yLabels.Texts;
     const std::vector<int> heights = PagePositions(y, values, false);
+    // Labels written as differences cannot be read without their offset: where the offset has
+    // no room on the sheet at a readable size, the labels are left out with it, and said.
+    std::optional<TAxisText> offset;
+    if (!yLabels.Offset.isEmpty() && !ShownBoxes(yTexts).empty()) {
+        int left = INT_MAX;
+        for (const TRect& b : ShownBoxes(yTexts))
+            left = std::min(left, b.Left);
+        offset = PlaceOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y), option.ScaleFont,
+                             AxisLength(y));
+        if (!OnSheet(pass, offset->Box, layout) ||
+            !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
+            for (TAxisText& l : yTexts)
+                l.Shown = false;
+            offset.reset();
+            NoteNoRoomOnSheet(pass, QStringLiteral("Y%1 labels").arg(k + 1));
+        }
+    }
     TRect shownLabels;
     bool any = false;
     for (std::size_t i = 0; i < heights.size(); ++i) {
@@ -911,13 +949,9 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
-    const std::vector<TRect> yShown = ShownBoxes(yTexts);
-    if (!yLabels.Offset.isEmpty() && !yShown.empty()) {
-        int left = yShown.front().Left;
-        for (const TRect& b : yShown)
-            left = std::min(left, b.Left);
-        const TRect box = DrawOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y),
-                                     option.ScaleFont, AxisLength(y));
+    if (offset) {
+        const TRect box = DrawAxisText(pass, offset->At, CentreBottom, 90, offset->Text, option.ScaleFont,
+                                       offset->MaxWidth);
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
     }
     const TRect titleRect =
@@ -939,7 +973,22 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
     const int xRight = AxisEnd(pass.AxisX);
-    const std::vector<TAxisText>& rTexts = rLabels.Texts;
+    std::vector<TAxisText> rTexts = rLabels.Texts;
+    std::optional<TAxisText> offset;
+    if (!rLabels.Offset.isEmpty() && !ShownBoxes(rTexts).empty()) {
+        int right = INT_MIN;
+        for (const TRect& b : ShownBoxes(rTexts))
+            right = std::max(right, b.Right);
+        offset = PlaceOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y), option.ScaleFont,
+                             AxisLength(y));
+        if (!OnSheet(pass, offset->Box, layout) ||
+            !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
+            for (TAxisText& l : rTexts)
+                l.Shown = false;
+            offset.reset();
+            NoteNoRoomOnSheet(pass, QStringLiteral("R%1 labels").arg(k + 1));
+        }
+    }
     TRect shownLabels;
     bool any = false;
     for (const TAxisText& l : rTexts)
@@ -948,13 +997,9 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
-    const std::vector<TRect> rShown = ShownBoxes(rTexts);
-    if (!rLabels.Offset.isEmpty() && !rShown.empty()) {
-        int right = rShown.front().Right;
-        for (const TRect& b : rShown)
-            right = std::max(right, b.Right);
-        const TRect box = DrawOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y),
-                                     option.ScaleFont, AxisLength(y));
+    if (offset) {
+        const TRect box =
+            DrawAxisText(pass, offset->At, CentreTop, 90, offset->Text, option.ScaleFont, offset->MaxWidth);
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
     }
     const TRect titleRect =

@@ -67,7 +67,8 @@ void FollowPanelSteps(double& max, double& min, double pitch, const TDrawAxis& y
     const double e = y.Pitch > 0 ? y.Max : y.Min;
     const double f = e / q - std::floor(e / q + 0.01);
     max = p * (std::floor(max / p + 0.01) + f);
-    min = max - p * (y.Max - y.Min) / y.Pitch;
+    // Y's number of steps first: p times Y's span overflows for magnitudes near 1e300.
+    min = max - p * ((y.Max - y.Min) / y.Pitch);
     if (reversed) {
         std::swap(max, min);
     }

@@ -427,7 +427,9 @@ void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
                            TNiceRangeResult& result)
 {
-    const bool log = cells.Kind == akLog || request.LinkedSubCount < 0;
+    // A right-hand axis is logarithmic exactly when its panel is: a Log row beside a linear
+    // panel is drawn as Normal(Auto), and ranged in decades it was drawn over a span of 1e12.
+    const bool log = request.Linked ? request.LinkedSubCount < 0 : cells.Kind == akLog || request.LinkedSubCount < 0;
     TRangeSearch r{cells, request};
     r.Time = IsTimeKind(cells.Kind);
     r.Flags = cells.AutoFlags;
@@ -496,6 +498,23 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         (!r.Accepted ||
          !HoldsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, request.DataMin, request.DataMax))) {
         FitBesidePanel(r, *request.LinkedY);
+    }
+    // The row of a right-hand axis with automatic ends keeps the range it is drawn with beside
+    // its panel where that holds the data; the loading then finds those very ends. Where the
+    // panel's steps cannot hold them (a given pitch too fine for its data) it keeps the range
+    // that does, and the loading keeps that one too rather than follow the panel.
+    if (request.Linked && request.LinkedY && !IsLogAxis(*request.LinkedY) && (r.Flags & bothEnds) == bothEnds) {
+        double low = 0, high = 0;
+        if (EndsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, low, high) && std::isfinite(low) &&
+            std::isfinite(high) && low <= request.DataMin && request.DataMax <= high) {
+            if (r.Hi >= r.Lo) {
+                r.Lo = low;
+                r.Hi = high;
+            } else {
+                r.Lo = high;
+                r.Hi = low;
+            }
+        }
     }
 
     if (r.Hi < r.Lo) {

@@ -175,9 +175,26 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX)
     return 1;
 }
 
+double FineStepMultiple(const TDrawAxis& axis)
+{
+    if (IsLogAxis(axis) || IsTimeAxis(axis))
+        return 1;
+    const double steps = std::fabs((axis.Max - axis.Min) / axis.Pitch);
+    if (!std::isfinite(steps) || !(steps > 0))
+        return 1;
+    // One major a millimetre at most, and two on the axis at least.
+    const double length = std::fabs(double(axis.PixelLength));
+    const double most = length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
+    if (steps > most)
+        return std::pow(10.0, std::ceil(std::log10(steps / most)));
+    if (steps < 1.5)
+        return std::pow(10.0, -std::ceil(std::log10(2 / steps)));
+    return 1;
+}
+
 double MajorTickStep(const TDrawAxis& axis, bool isX)
 {
-    return axis.Pitch * LogDecadeStep(axis, isX);
+    return axis.Pitch * LogDecadeStep(axis, isX) * FineStepMultiple(axis);
 }
 
 double SnapTimeTick(const TDrawAxis& axis, double t)
@@ -360,7 +377,8 @@ bool TimeTicks(const TDrawAxis& axis, int count, std::vector<double>& list)
 // The values of a tick request (count as TickPositions takes it) in order from Min to Max, and
 // the value TickPositions answers for it: the first major tick, or Min for the multiples of a
 // logarithmic axis and for a request with nothing to tick.
-double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany)
+double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany,
+                    bool stepChosen = false)
 {
     list.clear();
     if (tooMany) {
@@ -381,7 +399,7 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         linear.Pitch = axis.Pitch * decadeStep;
         const int lead = LeadingDigit(decadeStep);
         linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
-        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
+        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany, true);
         // A decade too short for its label may still hold its minors 2..9 (5 mm a decade).
         const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
         if (count > 1 && decade >= MinMinorDecadeLength) {
@@ -393,6 +411,17 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
     }
     if (IsLogAxis(axis) && count >= 1) {
         return LogMinorTicks(axis, list, tooMany);
+    }
+    if (count <= 1 && !stepChosen) {
+        // A given pitch far finer than the axis (more steps than millimetres) is not walked step
+        // by step, and one as long as the axis gives no two labels to read it by: the majors,
+        // and the labels with them, stand at a power of ten of its steps.
+        const double multiple = FineStepMultiple(axis);
+        if (multiple != 1) {
+            TDrawAxis coarse = axis;
+            coarse.Pitch = axis.Pitch * multiple;
+            return TickSequence(coarse, list, 0, isX, tooMany, true);
+        }
     }
     if (count == 0) {
         count = 1;
@@ -417,6 +446,14 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         j0 += 1;
     long long phase = static_cast<long long>(j0 - count * std::floor(j0 / count + 0.001));
     double first = j0 * g;
+    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
+    // is ticked as plain days.
+    const bool inCalendar = std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
+    if (IsTimeAxis(axis) && !inCalendar && !stepChosen) {
+        TDrawAxis days = axis;
+        days.Kind = akNormalAuto;
+        return TickSequence(days, list, count, isX, tooMany);
+    }
     if (IsTimeAxis(axis)) {
         const double units = ClockUnitsPerDay(axis.Pitch);
         if (units != 0 && ClockStep(axis.Pitch, units) == 0) {
@@ -549,13 +586,16 @@ void PrepareTickFormat(TDrawAxis& axis)
         axis.LabelDecimals = flags;
         return;
     }
-    QString s = DecimalText(axis.Pitch);
+    // The step the labels stand at: the pitch, or the power of ten of it that the axis' length
+    // asks for.
+    const double step = axis.Pitch * FineStepMultiple(axis);
+    QString s = DecimalText(step);
     if (axis.Kind == akNormalAuto || s.contains(QLatin1Char('E'))) {
-        const double magnitude = std::fabs(axis.Pitch);
+        const double magnitude = std::fabs(step);
         if (magnitude > 0 && std::isfinite(magnitude)) {
             axis.LabelExponent = 3 * static_cast<int32_t>(std::trunc(std::log10(magnitude) / 3));
         }
-        s = DecimalText(axis.Pitch / std::pow(10.0, axis.LabelExponent));
+        s = DecimalText(step / std::pow(10.0, axis.LabelExponent));
     }
     // The decimals are counted after the separator the text was written with, so a locale
     // with a decimal comma gets its decimals too.

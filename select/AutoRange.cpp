@@ -163,7 +163,8 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         }
         return false;
     }
-    const bool log = kind == akLog || linkedSubCount < 0;
+    // A right-hand axis is logarithmic exactly when its panel is, whatever its own kind.
+    const bool log = linked ? linkedSubCount < 0 : kind == akLog || linkedSubCount < 0;
 
     const double limit = model.InvalidValueCheck();
     double lo = MissingValue;

@@ -337,14 +337,15 @@ std::vector<TMark> Marks(const QStringList& lines)
         const QRegularExpressionMatch m = shape.match(line);
         if (!m.hasMatch())
             continue;
-        QRectF box;
-        bool first = true;
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
         for (const QString& p : m.captured(2).split(u' ', Qt::SkipEmptyParts)) {
             const QPoint at = PointOf(p);
-            box = first ? QRectF(at, at) : box.united(QRectF(at, at));
-            first = false;
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
         }
-        marks.push_back({box.center(), ColourOf(m.captured(3))});
+        marks.push_back({QPointF((left + right) / 2.0, (top + bottom) / 2.0), ColourOf(m.captured(3))});
     }
     return marks;
 }
@@ -447,6 +448,11 @@ TLabelReading ReadTimeLabel(const QString& text, double& carriedDay)
 {
     QString t = text;
     t.remove(u'@').remove(u'^');
+    // Beyond the calendar a time axis writes its days as numbers.
+    if (!t.contains(u'/') && !t.contains(u':')) {
+        TLabelReading plain = ReadNumberLabel(t, 0, 0);
+        return plain;
+    }
     bool negative = false;
     if (t.startsWith(u'-')) {
         negative = true;
@@ -813,7 +819,9 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
         for (const TReadLabel& l : a.Labels)
             texts.append(l.Text);
         labels.push_back({a.Name, texts});
-        if (!a.Ok() && !noRoomSaid)
+        // An axis whose labels have no room is said on the status bar by its name.
+        const bool leftOutSaid = drawing.Status.contains(a.Name + QStringLiteral(" labels"));
+        if (!a.Ok() && !noRoomSaid && !leftOutSaid)
             fault(QStringLiteral("%1 has %2 labels, too few to read a value [%3]").arg(a.Name).arg(a.Labels.size()).arg(Show(a)));
         CheckLabels(a, tolerance, faults);
     }
@@ -877,6 +885,9 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
                     continue;
                 }
                 if (!markNear(px, py, right ? RColour : YColour)) {
+                    if (std::getenv("ORACLE_DEBUG"))
+                        fprintf(stderr, "missing %s %.17g %.17g at %g,%g\n", qPrintable(a.Name), page.X.Values[i],
+                                spec.Values[i], px, py);
                     if (missing++ == 0 && outside == 0)
                         example = QStringLiteral("(%1, %2) at %3,%4")
                                       .arg(page.X.Values[i], 0, 'g', 17)
@@ -962,6 +973,10 @@ TVerdict JudgePage(const TPageSpec& page)
 
     TVerdict verdict;
     const TDrawing first = DrawOnce(model, option, page);
+    if (std::getenv("ORACLE_DEBUG"))
+        for (int c = 1; c <= 1 + 2 * panels; ++c)
+            fprintf(stderr, "row %d: %s\n", c,
+                    qPrintable(model.Model.StrGridAxis->Rows(drawtest::TPageModel::AxisRow(c)).CommaText()));
     const TDrawing next = DrawOnce(model, option, page);
     verdict.Status = first.Status;
     verdict.Lines = first.Lines;
@@ -988,6 +1003,8 @@ namespace {
 struct TRandom
 {
     std::mt19937_64 Engine;
+    // Magnitudes up to 10 to this power.
+    double MaxExp = 300;
     double Unit() { return std::uniform_real_distribution<double>(0, 1)(Engine); }
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Engine); }
     bool Chance(double p) { return Unit() < p; }
@@ -1002,7 +1019,7 @@ TAxisSpec RandomAxis(TRandom& r, int kind, std::size_t n, bool allowGiven)
     const int shape = r.Int(0, 9);
     double lo = 0, hi = 1;
     if (IsLog(kind)) {
-        const double e0 = -300 + 590 * r.Unit();
+        const double e0 = -r.MaxExp + (2 * r.MaxExp - 10) * r.Unit();
         const double decades = shape == 0 ? 0 : r.Chance(0.3) ? 0.05 + r.Unit() : 1 + 14 * r.Unit();
         lo = e0;
         hi = e0 + decades;
@@ -1034,7 +1051,7 @@ TAxisSpec RandomAxis(TRandom& r, int kind, std::size_t n, bool allowGiven)
         }
         return a;
     }
-    const double magnitude = std::pow(10.0, -300 + 600 * r.Unit());
+    const double magnitude = std::pow(10.0, -r.MaxExp + 2 * r.MaxExp * r.Unit());
     const double centre = (r.Chance(0.3) ? -1 : 1) * magnitude * (r.Chance(0.2) ? 0 : 0.1 + r.Unit());
     const double width = shape == 0 ? 0 : magnitude * std::pow(10.0, -8 * r.Unit()) * (0.05 + 2 * r.Unit());
     lo = centre - width / 2;
@@ -1070,15 +1087,41 @@ TPageSpec RandomPage(std::uint64_t seed)
     page.Name = QStringLiteral("seed %1").arg(seed);
     const QSize sheets[] = {{210, 297}, {297, 420}, {420, 297}, {50, 50}, {100, 70}, {148, 210}, {297, 210}};
     page.PaperMm = sheets[r.Int(0, 6)];
+    // On some pages the validity limit stays at its 1e20, magnitudes keep below it, and the
+    // values beyond it are to be counted on the status bar.
+    const bool limited = r.Chance(0.2);
+    r.MaxExp = limited ? 15 : 300;
     const int panels = r.Int(1, 5);
     const std::size_t n = r.Chance(0.1) ? 1 : std::size_t(r.Int(2, 60));
     page.X = RandomAxis(r, RandomKind(r), n, true);
     for (int k = 0; k < panels; ++k) {
         page.Y.push_back(RandomAxis(r, RandomKind(r), n, true));
-        if (r.Chance(0.5))
-            page.R.push_back(RandomAxis(r, RandomKind(r), n, true));
-        else
+        if (r.Chance(0.5)) {
+            // Beside a log panel the right-hand axis is logarithmic too, whatever its kind:
+            // its values are positive there.
+            const int kind = RandomKind(r);
+            TAxisSpec right = RandomAxis(r, IsLog(page.Y.back().Kind) ? int(akLog) : kind, n, true);
+            right.Kind = kind;
+            page.R.push_back(right);
+        } else {
             page.R.push_back(std::nullopt);
+        }
+    }
+    // Magnitudes up to 1e300 need the validity limit above them.
+    page.Limit = 1e305;
+    if (limited) {
+        page.Limit = 1e20;
+        const auto beyond = [&](std::vector<double>& values) {
+            for (double& v : values)
+                if (values.size() > 3 && r.Chance(0.05))
+                    v = (r.Chance(0.5) ? -1 : 1) * 1e21 * (1 + r.Unit());
+        };
+        beyond(page.X.Values);
+        for (auto& y : page.Y)
+            beyond(y.Values);
+        for (auto& rr : page.R)
+            if (rr)
+                beyond(rr->Values);
     }
     return page;
 }

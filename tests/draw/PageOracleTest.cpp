@@ -227,10 +227,14 @@ TEST(PageOracle, DISABLED_SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
 // each kind of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, single
 // points, dates from 1600 to 9999, sheets from 50 x 50 mm to A3; each at its first drawing and
 // the next. A failing seed prints its page as source, to be kept in the table above.
-TEST(PageOracle, DISABLED_RandomPagesReadTrue)
+TEST(PageOracle, RandomPagesReadTrue)
 {
     int failed = 0;
-    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more.
+    const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_PAGES")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_PAGES").toULongLong()
+                                    : 300;
+    for (std::uint64_t seed = 1; seed <= pages; ++seed) {
         const TPageSpec page = oracle::RandomPage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         if (!verdict.Faults.isEmpty() && failed++ < 10)
@@ -240,3 +244,13 @@ TEST(PageOracle, DISABLED_RandomPagesReadTrue)
 }
 
 } // namespace
+namespace {
+TEST(PageOracle, DISABLED_DumpSeed)
+{
+    const TPageSpec page = oracle::RandomPage(std::stoull(std::getenv("SEED")));
+    const oracle::TVerdict verdict = oracle::JudgePage(page);
+    printf("%s\n%s\n", Report(page, verdict).c_str(), qPrintable(oracle::PageSource(page)));
+    for (auto& [a, t] : verdict.Labels) printf("%s: %s\n", qPrintable(a), qPrintable(t.join("|")));
+    if (std::getenv("LINES")) for (const QString& l : verdict.Lines) printf("%s\n", qPrintable(l));
+}
+}

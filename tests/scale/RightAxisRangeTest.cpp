@@ -133,11 +133,22 @@ TEST(RightAxisRange, ARangeThatHoldsItsDataStaysAsTheRuleChoseIt)
     ASSERT_TRUE(ReadAxisRow(y, yRow, nullptr));
     TStringList r = NewAxisRow();
     r.SetStrings(TAxisRow::SubCount, QStringLiteral("5"));
-    ASSERT_TRUE(NiceAxisRange(r, 6, true, 5, 0, 9.7, DefaultInvalidValueCheck, nullptr, &y));
+    ASSERT_TRUE(NiceAxisRange(r, 6, true, 5, 0, 9.7, DefaultInvalidValueCheck, nullptr, nullptr));
     EXPECT_EQ(r.Strings(TAxisRow::Min), QStringLiteral("-5"));
     EXPECT_EQ(r.Strings(TAxisRow::Max), QStringLiteral("10"));
     EXPECT_EQ(r.Strings(TAxisRow::Pitch), QStringLiteral("5"));
     EXPECT_EQ(r.Strings(TAxisRow::SubCount), QStringLiteral("5"));
+    // Beside the panel the row keeps the range it is drawn with, six of its steps down from its
+    // top: -20 .. 10, and loaded beside Y it is drawn so.
+    TStringList beside = NewAxisRow();
+    beside.SetStrings(TAxisRow::SubCount, QStringLiteral("5"));
+    ASSERT_TRUE(NiceAxisRange(beside, 6, true, 5, 0, 9.7, DefaultInvalidValueCheck, nullptr, &y));
+    EXPECT_EQ(beside.Strings(TAxisRow::Min), QStringLiteral("-20"));
+    EXPECT_EQ(beside.Strings(TAxisRow::Max), QStringLiteral("10"));
+    TDrawAxis drawn;
+    ASSERT_TRUE(ReadAxisRow(drawn, beside, &y));
+    EXPECT_DOUBLE_EQ(drawn.Min, -20);
+    EXPECT_DOUBLE_EQ(drawn.Max, 10);
 }
 
 // Seeded random right-hand ranges beside six ordinary Y axes, of every size and place from

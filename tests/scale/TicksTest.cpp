@@ -119,13 +119,17 @@ TEST(TickPositions, WhatEndsWithoutTicks)
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(tooMany);
 
-    // More than 10,000 positions are refused and reported.
+    // A pitch finer than a millimetre of the axis (10 mm here) puts its majors at a power of ten
+    // of it, one a millimetre at most; its minors, more than 10,000, are refused and reported.
     TDrawAxis dense = LinearX(10, 0, 1e-4);
     TickPositions(dense, list, 0, true, &tooMany);
+    EXPECT_EQ(list.size(), 11u);
+    EXPECT_FALSE(tooMany);
+    TickPositions(dense, list, 5, true, &tooMany);
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(tooMany);
     TickPositions(LinearX(10, 0, 2e-3), list, 0, true, &tooMany);
-    EXPECT_EQ(list.size(), 5001u);
+    EXPECT_EQ(list.size(), 6u); // 0, 2, ... 10: a thousand steps of the pitch
     EXPECT_FALSE(tooMany);
     TDrawAxis manyDecades;
     manyDecades.Kind = akLog;
@@ -219,7 +223,10 @@ TEST(PrepareTickFormat, NumericExponentAndDecimals)
         {akNormalFixed, 2.5e-5, -3, 3}, {akNormalFixed, 1e20, 18, 0},  {akNormalAuto, 0, 0, 0},
     };
     for (const auto& c : cases) {
+        // Ten steps of the pitch on 100 mm.
         TDrawAxis axis = LinearX(1, 0, c.pitch, 5, c.kind);
+        axis.Max = 10 * c.pitch;
+        SetAxisGeometry(axis, 0, 10000);
         axis.Pitch = c.pitch;
         PrepareTickFormat(axis);
         EXPECT_EQ(axis.LabelExponent, c.exponent) << c.kind << " " << c.pitch;
@@ -229,10 +236,13 @@ TEST(PrepareTickFormat, NumericExponentAndDecimals)
 
 TEST(FormatTickLabel, NumericAndLogLabels)
 {
+    // Twenty steps on 100 mm.
     TDrawAxis autoAxis = LinearX(0.01, 0, 0.0005, 5, akNormalAuto);
+    SetAxisGeometry(autoAxis, 0, 10000);
     PrepareTickFormat(autoAxis);
     EXPECT_EQ(FormatTickLabel(autoAxis, 0.0015, false), QStringLiteral("1.5*10^-3"));
     TDrawAxis fixed = LinearX(0.01, 0, 0.0005, 5, akNormalFixed);
+    SetAxisGeometry(fixed, 0, 10000);
     PrepareTickFormat(fixed);
     EXPECT_EQ(FormatTickLabel(fixed, 0.0015, false), QStringLiteral("0.0015"));
     TDrawAxis number = LinearX(50000, 0, 5000, 5, akNormalNumber);
