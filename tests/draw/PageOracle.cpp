@@ -690,7 +690,7 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
             TBlockListLayout layout;
             const QPoint at = *model.View.BlockListAt;
             if (GetBlockListSize(pass, model.View, canvas, Scale, BlockListRoom(pass, model.View, Scale, at.y()),
-                                 layout))
+                                 layout, BlockListRoomAcross(pass, model.View, Scale, at.x())))
                 DrawBlockList(pass, canvas, Scale, layout, int(at.x() * Scale), int(at.y() * Scale), 0, 0);
         }
         canvas.Close();
@@ -721,10 +721,14 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
     const bool smallSheet = page.PaperMm.width() * page.PaperMm.height() < 148 * 210;
     const bool noRoomSaid = smallSheet && drawing.Status.contains(QLatin1String("No room on the sheet"));
     // (c) every text on the sheet at a readable size.
+    // The labels: neither the block list's names nor the titles (of the page and of the axes,
+    // written in their own font), whatever room each found.
     std::vector<TText> texts;
     const std::vector<QRect> lists = ListBoxes(drawing.Lines);
+    static const QRegularExpression title(QStringLiteral(R"(^(title\d+|Upper title of the page|Lower title of the page)$)"));
     for (const TText& t : allTexts)
-        if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }))
+        if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }) &&
+            !title.match(t.Text).hasMatch())
             texts.push_back(t);
     for (const TText& t : allTexts) {
         if (!sheet.contains(t.Box))
@@ -885,9 +889,6 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
                     continue;
                 }
                 if (!markNear(px, py, right ? RColour : YColour)) {
-                    if (std::getenv("ORACLE_DEBUG"))
-                        fprintf(stderr, "missing %s %.17g %.17g at %g,%g\n", qPrintable(a.Name), page.X.Values[i],
-                                spec.Values[i], px, py);
                     if (missing++ == 0 && outside == 0)
                         example = QStringLiteral("(%1, %2) at %3,%4")
                                       .arg(page.X.Values[i], 0, 'g', 17)
@@ -936,8 +937,8 @@ TVerdict JudgePage(const TPageSpec& page)
     model.View.InvalidValueCheck = page.Limit;
     TDrawOption option;
     option.InvalidValueCheck = page.Limit;
-    option.Title1Enabled = false;
-    option.Title2Enabled = false;
+    option.Title1 = QStringLiteral("Upper title of the page");
+    option.Title2 = QStringLiteral("Lower title of the page");
     std::vector<std::vector<double>> rows(page.X.Values.size(), std::vector<double>(std::size_t(1 + 2 * panels),
                                                                                       MissingValue));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -973,10 +974,6 @@ TVerdict JudgePage(const TPageSpec& page)
 
     TVerdict verdict;
     const TDrawing first = DrawOnce(model, option, page);
-    if (std::getenv("ORACLE_DEBUG"))
-        for (int c = 1; c <= 1 + 2 * panels; ++c)
-            fprintf(stderr, "row %d: %s\n", c,
-                    qPrintable(model.Model.StrGridAxis->Rows(drawtest::TPageModel::AxisRow(c)).CommaText()));
     const TDrawing next = DrawOnce(model, option, page);
     verdict.Status = first.Status;
     verdict.Lines = first.Lines;

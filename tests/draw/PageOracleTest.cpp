@@ -214,13 +214,18 @@ TEST(PageOracle, DatesBefore1900ReadForwards)
 
 // A sheet of 50 x 50 mm with its block list: what has no room is left out and said, nothing
 // leaves the sheet or shrinks past reading.
-TEST(PageOracle, DISABLED_SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
+TEST(PageOracle, SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
 {
     TPageSpec small = Page("a 50 x 50 mm sheet", Axis(akNormalAuto, Ramp(0, 100, 30)),
                            Axis(akNormalAuto, Ramp(-5, 5, 30)), Axis(akNormalAuto, Ramp(1000, 2000, 30)));
     small.PaperMm = QSize(50, 50);
     small.BlockList = true;
-    ExpectSound(small);
+    const oracle::TVerdict verdict = oracle::JudgePage(small);
+    EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(small, verdict);
+    // The block list at three quarters of the sheet's width has no room for its name there.
+    EXPECT_TRUE(verdict.Status.contains(QLatin1String("No room on the sheet")) &&
+                verdict.Status.contains(QLatin1String("the block list")))
+        << verdict.Status.toStdString();
 }
 
 // Seeded random pages: linear, log and time axes, one to five panels, right-hand axes beside
@@ -244,13 +249,3 @@ TEST(PageOracle, RandomPagesReadTrue)
 }
 
 } // namespace
-namespace {
-TEST(PageOracle, DISABLED_DumpSeed)
-{
-    const TPageSpec page = oracle::RandomPage(std::stoull(std::getenv("SEED")));
-    const oracle::TVerdict verdict = oracle::JudgePage(page);
-    printf("%s\n%s\n", Report(page, verdict).c_str(), qPrintable(oracle::PageSource(page)));
-    for (auto& [a, t] : verdict.Labels) printf("%s: %s\n", qPrintable(a), qPrintable(t.join("|")));
-    if (std::getenv("LINES")) for (const QString& l : verdict.Lines) printf("%s\n", qPrintable(l));
-}
-}
