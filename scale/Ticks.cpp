@@ -572,7 +572,8 @@ void PrepareTickFormat(TDrawAxis& axis)
         if (p != 0 && std::fabs(p) * 86400000 < 0.95) {
             flags |= PitchSubMSecond;
         }
-        if (axis.Min > 1.0) {
+        // Dates before 1900 are below -1: they too have a calendar day and year to compare.
+        if (axis.Min > 1.0 || axis.Min < -1.0) {
             int y0 = 0, m0 = 0, d0 = 0, y1 = 0, m1 = 0, d1 = 0;
             DecodeDate(DateTimeOfDays(axis.Min), y0, m0, d0);
             DecodeDate(DateTimeOfDays(axis.Max), y1, m1, d1);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -226,6 +227,34 @@ TEST(PageOracle, SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
     EXPECT_TRUE(verdict.Status.contains(QLatin1String("No room on the sheet")) &&
                 verdict.Status.contains(QLatin1String("the block list")))
         << verdict.Status.toStdString();
+}
+
+// Seeded random right-hand ranges beside six ordinary Y axes, of every size and place from
+// ten-thousandths to epoch microseconds, read back from the page at the first drawing and the
+// next.
+TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
+{
+    const struct
+    {
+        double Lo, Hi;
+    } panels[] = {{-1, 0.99}, {0, 9.7}, {3, 47}, {123.4, 129.9}, {-0.37, 1.23}, {0.0031, 0.0047}};
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 40; ++i) {
+        const double magnitude = std::pow(10.0, -4 + 19 * unit(random));
+        const double centre = (unit(random) < 0.3 ? -1 : 1) * magnitude * (0.1 + unit(random));
+        const double width = magnitude * std::pow(10.0, -7 * unit(random)) * (0.05 + 2 * unit(random));
+        for (const auto& p : panels) {
+            TPageSpec page = Page("", Axis(akNormalAuto, Ramp(0, 1, 30)), Axis(akNormalAuto, Ramp(p.Lo, p.Hi, 30)),
+                                  Axis(akNormalAuto, Ramp(centre - width / 2, centre + width / 2, 30)));
+            page.Name = QStringLiteral("R %1 .. %2 beside Y %3 .. %4")
+                            .arg(centre - width / 2, 0, 'g', 17)
+                            .arg(centre + width / 2, 0, 'g', 17)
+                            .arg(p.Lo)
+                            .arg(p.Hi);
+            ExpectSound(page);
+        }
+    }
 }
 
 // Seeded random pages: linear, log and time axes, one to five panels, right-hand axes beside

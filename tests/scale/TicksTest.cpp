@@ -484,3 +484,24 @@ TEST(FormatTickLabel, SubMillisecondPitchesTickAndReadApart)
 }
 
 } // namespace
+
+namespace {
+
+// A day before 1900 has its calendar day and year like any other: the labels after the first
+// name the time alone, as on a day of 2023.
+TEST(PrepareTickFormat, DaysBefore1900KnowTheirDayAndYear)
+{
+    using namespace TimeLabelFlags;
+    for (const int year : {1600, 2023}) {
+        TDrawAxis axis;
+        axis.Kind = akTimeAuto;
+        axis.Min = EncodeDate(year, 7, 13) + 0.25;
+        axis.Max = EncodeDate(year, 7, 13) + 0.75;
+        axis.Pitch = 1 / 24.0;
+        PrepareTickFormat(axis);
+        EXPECT_EQ(axis.LabelDecimals & (SameYear | SameDay), SameYear | SameDay) << year;
+        EXPECT_EQ(FormatTickLabel(axis, EncodeDate(year, 7, 13) + 0.5, false), QStringLiteral("12:00")) << year;
+    }
+}
+
+} // namespace
