@@ -1203,7 +1203,8 @@ void TFormMain::DrawBlockImage()
         TCanvas canvas(&device);
         // The list ends at the sheet's bottom, as the page drawing said.
         if (!GetBlockListSize(pass, view, canvas, View.DrawingScale,
-                              BlockListRoom(pass, view, View.DrawingScale, Project.File.BlockTop), layout))
+                              BlockListRoom(pass, view, View.DrawingScale, Project.File.BlockTop), layout,
+                              BlockListRoomAcross(pass, view, View.DrawingScale, Project.File.BlockLeft)))
             return;
     }
     // The list floats over the page at its own place; it lies in the scrolled page, so the

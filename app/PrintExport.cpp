@@ -128,7 +128,7 @@ void TPrintExport::Build()
         TBlockListLayout layout;
         // The list ends at the sheet's bottom, as on the view.
         if (GetBlockListSize(pass, view, canvas, scale, BlockListRoom(pass, view, scale, m_project.File.BlockTop),
-                             layout))
+                             layout, BlockListRoomAcross(pass, view, scale, m_project.File.BlockLeft)))
             DrawBlockList(pass, canvas, scale, layout, position.x(), position.y(), origin.x(), origin.y());
     };
     connect(m_actions.ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });

@@ -251,20 +251,42 @@ int DecimalsOf(double step)
     return dot >= 0 ? int(s.size() - dot - 1) : 0;
 }
 
-// |o| as rich text, its trailing zeros as a power of ten (10^15, 25*10^9, 300).
-QString OffsetText(double o)
+// |o| as rich text, o a whole number of units of 10^power: its trailing zeros as a power of ten
+// (10^15, 25*10^9, 300), the decimals it has (+12.3, +75.59), and a small offset as a mantissa
+// with its power (+5.2*10^-11) rather than as a row of zeros. Every digit the offset has is
+// written: a label read as "45.6*10^-3 +12" names 12.0456 when the data are at 12.3456.
+QString OffsetText(double o, int power)
 {
-    double m = std::fabs(o);
+    const QString sign = o < 0 ? QStringLiteral("-") : QStringLiteral("+");
+    const double a = std::fabs(o);
+    const double units = power < 0 ? std::round(a / std::pow(10.0, power)) : 0;
+    if (power < 0 && units >= 1 && units < 1e15) {
+        long long m = std::llround(units);
+        int p = power;
+        while (m % 10 == 0 && p < 0) {
+            m /= 10;
+            ++p;
+        }
+        if (p < 0) {
+            if (p >= -6 && a >= 1e-3)
+                return sign + FloatToStrF(a, ffFixed, 18, -p);
+            const QString digits = QString::number(m);
+            QString mantissa = digits.left(1);
+            if (digits.size() > 1)
+                mantissa += FormatSettings.DecimalSeparator + digits.mid(1);
+            return sign + mantissa + QStringLiteral("*10^") + QString::number(p + int(digits.size()) - 1);
+        }
+    }
+    double m = a;
     int k = 0;
     while (m >= 10 && std::fmod(m, 10) == 0) {
         m /= 10;
         ++k;
     }
-    const QString sign = o < 0 ? QStringLiteral("-") : QStringLiteral("+");
     if (k < 3)
-        return sign + FloatToStrF(std::fabs(o), ffFixed, 18, 0);
-    const QString power = QStringLiteral("10^") + QString::number(k);
-    return sign + (m == 1 ? power : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power);
+        return sign + FloatToStrF(a, ffFixed, 18, 0);
+    const QString power10 = QStringLiteral("10^") + QString::number(k);
+    return sign + (m == 1 ? power10 : FloatToStrF(m, ffFixed, 18, 0) + QStringLiteral("*") + power10);
 }
 
 // Device pixels across a line of rich text in a font turned upright: what a title or an offset
@@ -344,7 +366,7 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
             if (offset == 0 || !std::isfinite(offset))
                 continue;
             TLabelForm form;
-            form.Offset = OffsetText(offset);
+            form.Offset = OffsetText(offset, power);
             // Ticks this close together at this magnitude are not all apart as numbers (1e15 +
             // 0.2 is not a double): the difference of the first is exact and the others step on
             // from it.
@@ -376,10 +398,10 @@ TLabelForm FitLabels(TDrawPass& pass, const TDrawAxis& axis, const std::vector<d
     return best ? *best : plain;
 }
 
-// Draws the offset of a label column upright, centred at page height y, wholly left (side -1)
-// or right (side 1) of the device column edge; answers its box.
-TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int y, const TFont& font,
-                 int maxWidth)
+// Places the offset of a label column upright, centred at page height y, wholly left (side -1)
+// or right (side 1) of the device column edge, no longer than maxWidth; not drawn yet.
+TAxisText PlaceOffset(TDrawPass& pass, const QString& offset, int edge, int side, int y, const TFont& font,
+                      int maxWidth)
 {
     const int origin = side < 0 ? CentreBottom : CentreTop;
     TAxisText text = AxisText(QPoint(0, y), offset, maxWidth);
@@ -387,7 +409,8 @@ TRect DrawOffset(TDrawPass& pass, const QString& offset, int edge, int side, int
     const int shift = side < 0 ? edge - text.Box.Right : edge - text.Box.Left;
     text.At.rx() +=
         side < 0 ? int(std::floor(shift / pass.DrawScale)) : int(std::ceil(shift / pass.DrawScale));
-    return DrawAxisText(pass, text.At, origin, 90, text.Text, font, maxWidth);
+    PlaceAxisText(pass, text, origin, 90, font);
+    return text;
 }
 
 // Leaves out every shown label that would come within a gap of a label of a panel drawn before
@@ -412,6 +435,21 @@ void KeepOffOtherPanelsAndOnPage(TDrawPass& pass, std::vector<TAxisText>& labels
             NoteNoRoomOnSheet(pass, which);
         }
     }
+}
+
+// A reader takes the scale of an axis from two labels at least, and on a time axis the year
+// from its first label, the whole date: an axis left with fewer, or whose first label gave way,
+// shows none, and the status bar says its labels had no room.
+void LeaveOutUnreadable(TDrawPass& pass, std::vector<TAxisText>& labels, const TDrawAxis& axis, const QString& which)
+{
+    const auto shown = std::count_if(labels.begin(), labels.end(), [](const TAxisText& l) { return l.Shown; });
+    if (shown == 0)
+        return;
+    if (shown >= 2 && (!IsTimeAxis(axis) || labels.front().Shown))
+        return;
+    for (TAxisText& l : labels)
+        l.Shown = false;
+    NoteNoRoomOnSheet(pass, which);
 }
 
 // Moves a text across (dx -1: to the left) just far enough to lie on the page's sheet along x.
@@ -581,14 +619,17 @@ TAxisLabels LayOutYLabels(TDrawPass& pass, int k, const std::vector<double>& val
                     [&](const TRect& box) { return plot.Left + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
     KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("Y%1 labels").arg(k + 1));
+    LeaveOutUnreadable(pass, texts, y, QStringLiteral("Y%1 labels").arg(k + 1));
     return labels;
 }
 
-// The right-hand labels of panel k. The right-hand axis follows the Y ticks: its labels sit at
-// their heights, right-aligned on a common edge so that the widest starts ScaleR0dx right of the
-// frame.
-TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yValues,
-                          const TLabelLayout& layout)
+// The right-hand labels of panel k, right-aligned on a common edge so that the widest starts
+// ScaleR0dx right of the frame. The right-hand range is chosen to follow the Y ticks, so that its
+// labels come to stand at their heights; but each label stands at the height of its own value,
+// through the right-hand axis' own mapping, as the data are drawn. Taking the heights of Y's
+// ticks instead put a label a step off wherever the two grids part: beside a log Y whose decades
+// are thinned, beside time ticks snapped to midnight, and on a range widened to hold its data.
+TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const TLabelLayout& layout)
 {
     const TDrawOption& option = CurrentDrawOption(pass);
     TDrawAxis& r = pass.AxisR[k];
@@ -596,7 +637,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
     const int xRight = AxisEnd(pass.AxisX);
     const TRect& plot = layout.Frame.Plot;
     const int half = layout.Frame.Half;
-    const std::vector<double> values = FollowingTickValues(r, yValues.size(), false);
+    const std::vector<double> values = TickValues(r, 0, false);
     int room = std::numeric_limits<int>::max();
     if (layout.OnSheet && ToDeviceX(pass, xRight + option.ScaleR0dx) >= plot.Right)
         room = ToDeviceX(pass, pass.PageSize.width()) - ToDeviceX(pass, xRight + option.ScaleR0dx) -
@@ -607,7 +648,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
     labels.Offset = form.Offset;
     const int widest = WidestLabel(pass, form.Texts, option.ScaleFont);
     const int m = pass.DrawScale > 0 ? TruncToInt(widest / pass.DrawScale) : 0;
-    const std::vector<int> heights = PagePositions(pass.AxisY[k], yValues, false);
+    const std::vector<int> heights = PagePositions(r, values, false);
     for (std::size_t i = 0; i < values.size(); ++i)
         labels.Texts.push_back(AxisText(QPoint(xRight + m + option.ScaleR0dx, heights[i]), form.Texts[i]));
     std::vector<TAxisText>& texts = labels.Texts;
@@ -617,6 +658,7 @@ TAxisLabels LayOutRLabels(TDrawPass& pass, int k, const std::vector<double>& yVa
                     [&](const TRect& box) { return plot.Right + half + 1 - box.Left; });
     LeaveOutWhereCovering(texts, layout.Frame.Lines);
     KeepOffOtherPanelsAndOnPage(pass, texts, layout.Gap, QStringLiteral("R%1 labels").arg(k + 1));
+    LeaveOutUnreadable(pass, texts, r, QStringLiteral("R%1 labels").arg(k + 1));
     return labels;
 }
 
@@ -797,6 +839,9 @@ std::vector<TAxisText> DrawXLabelsAndTitle(TDrawPass& pass, int k, const std::ve
         if (left)
             NoteNoRoomOnSheet(pass, QStringLiteral("X labels"));
     }
+    LeaveOutUnreadable(pass, xTexts, pass.AxisX, QStringLiteral("X labels"));
+    if (std::none_of(xTexts.begin(), xTexts.end(), [](const TAxisText& l) { return l.Shown; }))
+        row.Offset.Text.clear();
     TRect labels;
     bool any = false;
     for (const TAxisText& l : xTexts)
@@ -873,8 +918,25 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     const TDrawAxis& y = pass.AxisY[k];
     const int xLeft = AxisOrigin(pass.AxisX);
     const int xRight = AxisEnd(pass.AxisX);
-    const std::vector<TAxisText>& yTexts = yLabels.Texts;
+    std::vector<TAxisText> yTexts = yLabels.Texts;
     const std::vector<int> heights = PagePositions(y, values, false);
+    // Labels written as differences cannot be read without their offset: where the offset has
+    // no room on the sheet at a readable size, the labels are left out with it, and said.
+    std::optional<TAxisText> offset;
+    if (!yLabels.Offset.isEmpty() && !ShownBoxes(yTexts).empty()) {
+        int left = INT_MAX;
+        for (const TRect& b : ShownBoxes(yTexts))
+            left = std::min(left, b.Left);
+        offset = PlaceOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y), option.ScaleFont,
+                             AxisLength(y));
+        if (!OnSheet(pass, offset->Box, layout) ||
+            !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
+            for (TAxisText& l : yTexts)
+                l.Shown = false;
+            offset.reset();
+            NoteNoRoomOnSheet(pass, QStringLiteral("Y%1 labels").arg(k + 1));
+        }
+    }
     TRect shownLabels;
     bool any = false;
     for (std::size_t i = 0; i < heights.size(); ++i) {
@@ -887,13 +949,9 @@ void DrawYAxis(TDrawPass& pass, int k, const std::vector<double>& values, const 
     std::vector<TRect> besideY = Band(ShownBoxes(yTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideY.insert(besideY.end(), belowX.begin(), belowX.end());
-    const std::vector<TRect> yShown = ShownBoxes(yTexts);
-    if (!yLabels.Offset.isEmpty() && !yShown.empty()) {
-        int left = yShown.front().Left;
-        for (const TRect& b : yShown)
-            left = std::min(left, b.Left);
-        const TRect box = DrawOffset(pass, yLabels.Offset, left - layout.Gap, -1, AxisCenter(y),
-                                     option.ScaleFont, AxisLength(y));
+    if (offset) {
+        const TRect box = DrawAxisText(pass, offset->At, CentreBottom, 90, offset->Text, option.ScaleFont,
+                                       offset->MaxWidth);
         besideY.push_back(TRect(box.Left - layout.Gap, -(1 << 28), box.Right, 1 << 28));
     }
     const TRect titleRect =
@@ -915,7 +973,22 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     const TDrawOption& option = CurrentDrawOption(pass);
     const TDrawAxis& y = pass.AxisY[k];
     const int xRight = AxisEnd(pass.AxisX);
-    const std::vector<TAxisText>& rTexts = rLabels.Texts;
+    std::vector<TAxisText> rTexts = rLabels.Texts;
+    std::optional<TAxisText> offset;
+    if (!rLabels.Offset.isEmpty() && !ShownBoxes(rTexts).empty()) {
+        int right = INT_MIN;
+        for (const TRect& b : ShownBoxes(rTexts))
+            right = std::max(right, b.Right);
+        offset = PlaceOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y), option.ScaleFont,
+                             AxisLength(y));
+        if (!OnSheet(pass, offset->Box, layout) ||
+            !Readable(pass, *offset, option.ScaleFont, ReadableSizeReference(pass, option.ScaleFont))) {
+            for (TAxisText& l : rTexts)
+                l.Shown = false;
+            offset.reset();
+            NoteNoRoomOnSheet(pass, QStringLiteral("R%1 labels").arg(k + 1));
+        }
+    }
     TRect shownLabels;
     bool any = false;
     for (const TAxisText& l : rTexts)
@@ -924,13 +997,9 @@ void DrawRAxis(TDrawPass& pass, int k, const TAxisLabels& rLabels, const std::ve
     std::vector<TRect> besideR = Band(ShownBoxes(rTexts), false);
     const std::vector<TRect> belowX = ShownBoxes(xTexts);
     besideR.insert(besideR.end(), belowX.begin(), belowX.end());
-    const std::vector<TRect> rShown = ShownBoxes(rTexts);
-    if (!rLabels.Offset.isEmpty() && !rShown.empty()) {
-        int right = rShown.front().Right;
-        for (const TRect& b : rShown)
-            right = std::max(right, b.Right);
-        const TRect box = DrawOffset(pass, rLabels.Offset, right + layout.Gap, 1, AxisCenter(y),
-                                     option.ScaleFont, AxisLength(y));
+    if (offset) {
+        const TRect box =
+            DrawAxisText(pass, offset->At, CentreTop, 90, offset->Text, option.ScaleFont, offset->MaxWidth);
         besideR.push_back(TRect(box.Left, -(1 << 28), box.Right + layout.Gap, 1 << 28));
     }
     const TRect titleRect =
@@ -1050,7 +1119,7 @@ void DrawAxes(TDrawPass& pass, int k)
     // the bottom panel only).
     const TAxisLabels yLabels = LayOutYLabels(pass, k, ticks.Y.Major, layout);
     const TAxisLabels rLabels =
-        pass.PanelHasRight ? LayOutRLabels(pass, k, ticks.Y.Major, layout) : TAxisLabels();
+        pass.PanelHasRight ? LayOutRLabels(pass, k, layout) : TAxisLabels();
     std::vector<TAxisText> xTexts;
     if (k == pass.DrawPanelCount - 1 && pass.ShowXAxisTexts)
         xTexts = DrawXLabelsAndTitle(pass, k, ticks.X.Major, layout, yLabels, rLabels);

@@ -57,8 +57,21 @@ int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pag
     return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
 }
 
+int BlockListRoomAcross(TDrawPass& pass, const TGraphView& view, double scale, int pageLeft)
+{
+    const double s = scale > 0 ? scale : pass.DrawScale;
+    if (!view.Model || !(s > 0))
+        return INT_MAX;
+    const TStringGridModel& pos = *view.Model->StrGridPos;
+    const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
+    if (layoutRow < 1 || layoutRow >= pos.RowCount())
+        return INT_MAX;
+    const double room = (view.Model->PaperSize(layoutRow).Width * 100.0 - pageLeft) * s;
+    return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
+}
+
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
-                      TBlockListLayout& layout)
+                      TBlockListLayout& layout, int across)
 {
     std::optional<TDrawContextSaver> saver;
     if (&canvas != pass.ScreenCanvas)
@@ -87,6 +100,11 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
             continue;
         const QSize size =
             MeasureTextBlock(pass, entry.Block.Cells.value(TBlockRow::BlockName), option.BlockFont, 0);
+        // A name that would run past the sheet's right edge is left out, and counted.
+        if (TruncToInt(s * (option.LineLen + 3 * option.Space) + size.width()) + shadow > across) {
+            ++out.LeftOut;
+            continue;
+        }
         const int nextH = TruncToInt(h + s * option.Space2 + size.height());
         if (!out.Entries.empty() && TruncToInt(s * 2 * option.Space + nextH) + shadow > room) {
             full = true;
@@ -98,8 +116,10 @@ bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, 
         entry.Height = size.height();
         out.Entries.push_back(std::move(entry));
     }
-    if (out.Entries.empty())
+    if (out.Entries.empty()) {
+        layout.LeftOut = out.LeftOut;
         return false;
+    }
     out.BoxWidth = TruncToInt(s * (option.LineLen + 3 * option.Space) + w);
     out.BoxHeight = TruncToInt(s * 2 * option.Space + h);
     out.TotalWidth = out.BoxWidth + shadow;

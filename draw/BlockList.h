@@ -42,11 +42,17 @@ struct TBlockListLayout
 // the sheet of the model's chosen page layout, at the scale; INT_MAX when no layout is chosen.
 int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop);
 
-// Lays the list out with its whole image at most room pixels high: the entries stop at the
-// last one that fits (the first is always shown) and the rest are counted, never measured.
-// False, with the layout untouched, when no block is listed.
+// The device pixels from a list whose left lies at pageLeft (page units) to the right edge of
+// the sheet; INT_MAX when no layout is chosen.
+int BlockListRoomAcross(TDrawPass& pass, const TGraphView& view, double scale, int pageLeft);
+
+// Lays the list out with its whole image at most room pixels high and across pixels wide: the
+// entries stop at the last one that fits (the first is always shown when it fits across) and
+// the rest are counted, never measured; an entry too wide for across is counted too. False
+// when no listed block has room (the layout untouched but for its LeftOut count, 0 when no
+// block is listed).
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
-                      TBlockListLayout& layout);
+                      TBlockListLayout& layout, int across = INT_MAX);
 
 // The box (boxWidth, boxHeight) and the whole image with its shadow (totalWidth, totalHeight)
 // of the list of every listed block; false, with the sizes untouched, when no block is listed.

@@ -237,8 +237,12 @@ std::optional<TRect> BlockListBox(TDrawPass& pass, const TGraphView& view)
     if (!view.BlockListAt || !(pass.DrawScale > 0))
         return std::nullopt;
     TBlockListLayout layout;
-    if (!GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale,
-                          BlockListRoom(pass, view, pass.DrawScale, view.BlockListAt->y()), layout))
+    const bool shown = GetBlockListSize(pass, view, MeasureCanvas(pass), pass.DrawScale,
+                                        BlockListRoom(pass, view, pass.DrawScale, view.BlockListAt->y()), layout,
+                                        BlockListRoomAcross(pass, view, pass.DrawScale, view.BlockListAt->x()));
+    if (!shown && layout.LeftOut > 0)
+        NoteNoRoomOnSheet(pass, QStringLiteral("the block list"));
+    if (!shown)
         return std::nullopt;
     if (layout.LeftOut > 0)
         NoteNoRoomOnSheet(pass, QStringLiteral("%1 of %2 entries of the block list")

@@ -80,7 +80,8 @@ class TAxisMap
 {
 public:
     TAxisMap(const TDrawAxis& axis, bool vertical, double limit)
-        : m_axis(axis), m_vertical(vertical), m_log(IsLogAxis(axis)), m_limit(limit), m_factor(axis.Factor),
+        : m_axis(axis), m_vertical(vertical), m_log(IsLogAxis(axis)), m_time(IsTimeAxis(axis)), m_limit(limit),
+          m_factor(axis.Factor),
           m_offset(axis.Offset), m_start(vertical ? axis.Max : axis.Min),
           m_scale(double(axis.PixelLength) / (axis.Max - axis.Min)), m_origin(axis.PixelOrigin)
     {
@@ -95,6 +96,8 @@ public:
             if (!(v > 0))
                 return false;
             v = std::log10(v);
+        } else if (m_time && v < 0) {
+            v = ContinuousDays(v);
         }
         return true;
     }
@@ -156,6 +159,7 @@ private:
     const TDrawAxis& m_axis;
     bool m_vertical;
     bool m_log;
+    bool m_time;
     double m_limit, m_factor, m_offset, m_start, m_scale, m_origin;
 };
 
@@ -288,7 +292,8 @@ public:
           m_inPlace(axis.MeanCount <= 0 && m_xs && m_ys && view.InvalidValueCheck <= MissingValue &&
                     m_rows > 0),
           m_fx(pass.AxisX.Factor), m_ox(pass.AxisX.Offset), m_fy(axis.Factor), m_oy(axis.Offset),
-          m_logX(IsLogAxis(pass.AxisX)), m_logY(IsLogAxis(axis))
+          m_logX(IsLogAxis(pass.AxisX)), m_logY(IsLogAxis(axis)), m_timeX(IsTimeAxis(pass.AxisX)),
+          m_timeY(IsTimeAxis(axis))
     {
     }
 
@@ -347,6 +352,10 @@ private:
             if (m_logY)
                 y = std::log10(y);
         }
+        if (m_timeX && x < 0)
+            x = ContinuousDays(x);
+        if (m_timeY && y < 0)
+            y = ContinuousDays(y);
         return true;
     }
 
@@ -363,6 +372,7 @@ private:
     bool m_inPlace;
     double m_fx, m_ox, m_fy, m_oy;
     bool m_logX, m_logY;
+    bool m_timeX, m_timeY;
 };
 
 // Every data row of a block, in drawing order, that gives a point on the axis: fn(x, y) with

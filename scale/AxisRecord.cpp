@@ -12,23 +12,33 @@ void SetAxisGeometry(TDrawAxis& axis, int32_t origin, int32_t length)
 
 namespace {
 
-// A right-hand axis beside a logarithmic panel: Y's decade span, started at the decade of the
-// row's larger end plus Y's fraction of a decade.
+// A right-hand axis beside a logarithmic panel: started at the decade of the row's larger end
+// plus Y's fraction of a decade, it spans Y's decades, or a whole multiple of them where the
+// row's own decades do not fit in as many (data over eight decades beside a panel of three take
+// three decades to each of Y's): every value the row's range holds stays on the panel.
 bool FollowLogPanel(TDrawAxis& axis, const TDrawAxis& y)
 {
     const double top = std::max(axis.Max, axis.Min);
+    const double bottom = std::min(axis.Max, axis.Min);
     if (!(top > 0)) {
         return false;
     }
     axis.Pitch = y.Pitch;
     const double d = std::trunc(std::log10(top));
     const double f = std::fmod(y.Max, 1.0);
+    const double ySpan = std::fabs(y.Max - y.Min);
+    double ratio = 1;
+    if (bottom > 0 && ySpan > 0) {
+        const double needed = d + f - std::log10(bottom);
+        if (needed > ySpan * (1 + 1e-9))
+            ratio = std::ceil(needed / ySpan - 1e-9);
+    }
     if (axis.Pitch > 0) {
         axis.Max = d + f;
-        axis.Min = axis.Max - (y.Max - y.Min);
+        axis.Min = axis.Max - ratio * (y.Max - y.Min);
     } else {
         axis.Min = d + f;
-        axis.Max = axis.Min + (y.Max - y.Min);
+        axis.Max = axis.Min + ratio * (y.Max - y.Min);
     }
     return true;
 }
@@ -57,7 +67,8 @@ void FollowPanelSteps(double& max, double& min, double pitch, const TDrawAxis& y
     const double e = y.Pitch > 0 ? y.Max : y.Min;
     const double f = e / q - std::floor(e / q + 0.01);
     max = p * (std::floor(max / p + 0.01) + f);
-    min = max - p * (y.Max - y.Min) / y.Pitch;
+    // Y's number of steps first: p times Y's span overflows for magnitudes near 1e300.
+    min = max - p * ((y.Max - y.Min) / y.Pitch);
     if (reversed) {
         std::swap(max, min);
     }
@@ -98,7 +109,29 @@ bool ReadAxisRow(TDrawAxis& axis, const TAxisRowValues& row, const TDrawAxis* yA
     if (IsLogAxis(axis)) {
         return FollowLogPanel(axis, *yAxis);
     }
+    // The row's own range holds what it is to show (its data, or the ends the user gave). The
+    // grid of Y is followed with the larger end moved up by whole steps until that range fits;
+    // where as many steps as Y has cannot hold it (a given pitch too fine for its data, a range
+    // that Y's half step would cut), the axis keeps its own range instead: its labels stand at
+    // their own heights either way, and no value of the range is left off the panel.
+    const double rowMax = axis.Max;
+    const double rowMin = axis.Min;
+    const double rowLo = std::min(rowMax, rowMin);
+    const double rowHi = std::max(rowMax, rowMin);
+    const double slack = 1e-9 * std::fabs(axis.Pitch);
+    const auto holds = [&] {
+        return std::isfinite(axis.Max) && std::isfinite(axis.Min) &&
+               std::min(axis.Max, axis.Min) <= rowLo + slack && std::max(axis.Max, axis.Min) >= rowHi - slack;
+    };
     FollowPanelSteps(axis.Max, axis.Min, axis.Pitch, *yAxis);
+    for (int up = 0; up < 2 && !holds() && std::max(axis.Max, axis.Min) < rowHi - slack; ++up) {
+        axis.Max += std::fabs(axis.Pitch);
+        axis.Min += std::fabs(axis.Pitch);
+    }
+    if (!holds()) {
+        axis.Max = rowMax;
+        axis.Min = rowMin;
+    }
     return true;
 }
 
@@ -112,6 +145,23 @@ void LogAxisRange(TDrawAxis& axis)
     axis.Pitch = axis.Max > axis.Min ? 1 : -1;
 }
 
+double ContinuousDays(double dateTime)
+{
+    if (!(dateTime < 0))
+        return dateTime;
+    const double day = std::trunc(dateTime);
+    return day + (day - dateTime);
+}
+
+double DateTimeOfDays(double days)
+{
+    if (!(days < 0))
+        return days;
+    const double day = std::floor(days);
+    const double fraction = days - day;
+    return fraction == 0 ? day : day - fraction;
+}
+
 bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueCheck)
 {
     if (!(value > -invalidValueCheck && value < invalidValueCheck)) {
@@ -123,6 +173,8 @@ bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueChe
             return false;
         }
         value = std::log10(value);
+    } else if (IsTimeAxis(axis)) {
+        value = ContinuousDays(value);
     }
     return true;
 }

@@ -126,7 +126,16 @@ void FollowPanelSteps(double& max, double& min, double pitch, const TDrawAxis& y
 // them one decade apart at least, and sets Pitch to +1 or -1.
 void LogAxisRange(TDrawAxis& axis);
 
-// Data value to axis value: Factor * v + Offset, then log10 on a Log axis. False (the point is
+// Date-times count days since 30 December 1899 with the time of day as the fraction, and that
+// fraction is negative before then: -1.25 is 29 December 1899, 06:00, a quarter of a day below
+// -1.0, its midnight. A time axis counts on without that break (29 December 1899, 06:00 is
+// -0.75), so that a day before 1900 runs forwards like any other; from 30 December 1899 on the
+// two are the same number.
+double ContinuousDays(double dateTime);
+double DateTimeOfDays(double days);
+
+// Data value to axis value: Factor * v + Offset, then log10 on a Log axis and continuous days
+// on a time axis. False (the point is
 // not drawn) for a value whose magnitude is not below invalidValueCheck (NaN included) and, on
 // a Log axis, for a scaled value not above 0; the value may then already be scaled.
 bool TransformValue(const TDrawAxis& axis, double& value, double invalidValueCheck);

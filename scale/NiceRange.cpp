@@ -40,14 +40,14 @@ bool SnapToCalendar(double& end, TTimeUnit unit, double notBelow)
     int month = 0;
     int day = 0;
     if (unit == TTimeUnit::Year) {
-        DecodeDate(end + 36, year, month, day);
+        DecodeDate(DateTimeOfDays(end + 36), year, month, day);
         if (!TryEncodeDate(year, 1, 1, end)) {
             return false;
         }
         return !(end < notBelow) || TryEncodeDate(year + 1, 1, 1, end);
     }
     if (unit == TTimeUnit::Month) {
-        DecodeDate(end + 2, year, month, day);
+        DecodeDate(DateTimeOfDays(end + 2), year, month, day);
         if (!TryEncodeDate(year, month, 1, end)) {
             return false;
         }
@@ -427,7 +427,9 @@ void FitBesidePanel(TRangeSearch& r, const TDrawAxis& y)
 TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest& request,
                            TNiceRangeResult& result)
 {
-    const bool log = cells.Kind == akLog || request.LinkedSubCount < 0;
+    // A right-hand axis is logarithmic exactly when its panel is: a Log row beside a linear
+    // panel is drawn as Normal(Auto), and ranged in decades it was drawn over a span of 1e12.
+    const bool log = request.Linked ? request.LinkedSubCount < 0 : cells.Kind == akLog || request.LinkedSubCount < 0;
     TRangeSearch r{cells, request};
     r.Time = IsTimeKind(cells.Kind);
     r.Flags = cells.AutoFlags;
@@ -452,8 +454,10 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
                                                (!result.WriteMax || v <= result.Max))) {
             return status;
         }
+        // Decades around a hundredth of it either side may still miss it (1013.25 got 100 to
+        // 1000, 9e-5 got 1e-4 to 1e-3): the ends then move out to hold it.
         const double size = std::fabs(v) * 0.01;
-        return LogRange(cells, r.Flags, v - size, v + size, result);
+        return LogRange(cells, r.Flags, v - size, v + size, result, v, v);
     }
     if (lo == hi || OneValueInCells(lo, hi)) {
         // One value: one unit either side (a day on a time axis) where those ends read apart,
@@ -468,7 +472,10 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
     }
 
     r.PitchGiven = !(r.Flags & TAxisAuto::Pitch) && cells.Pitch != 0;
-    r.ChooseSub = (r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0;
+    // A right-hand axis takes its panel's count, whatever its own cell holds: choosing one while
+    // the cell of a newly assigned axis still read 0, and keeping the panel's once the first
+    // drawing had written it, gave the next drawing another scale than the first.
+    r.ChooseSub = !request.Linked && ((r.Flags & TAxisAuto::SubCount) || cells.SubCount == 0);
     r.DataLo = lo;
     r.DataHi = hi;
     r.FirstSub = sub;
@@ -491,6 +498,23 @@ TNiceRangeStatus NiceRange(const TNiceRangeCells& cells, const TNiceRangeRequest
         (!r.Accepted ||
          !HoldsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, request.DataMin, request.DataMax))) {
         FitBesidePanel(r, *request.LinkedY);
+    }
+    // The row of a right-hand axis with automatic ends keeps the range it is drawn with beside
+    // its panel where that holds the data; the loading then finds those very ends. Where the
+    // panel's steps cannot hold them (a given pitch too fine for its data) it keeps the range
+    // that does, and the loading keeps that one too rather than follow the panel.
+    if (request.Linked && request.LinkedY && !IsLogAxis(*request.LinkedY) && (r.Flags & bothEnds) == bothEnds) {
+        double low = 0, high = 0;
+        if (EndsBesidePanel(r.Hi, r.Lo, r.Pitch, *request.LinkedY, low, high) && std::isfinite(low) &&
+            std::isfinite(high) && low <= request.DataMin && request.DataMax <= high) {
+            if (r.Hi >= r.Lo) {
+                r.Lo = low;
+                r.Hi = high;
+            } else {
+                r.Lo = high;
+                r.Hi = low;
+            }
+        }
     }
 
     if (r.Hi < r.Lo) {

@@ -63,30 +63,25 @@ double ClockStep(double pitch, double unitsPerDay)
     return std::isfinite(n) ? n : 0;
 }
 
-double UnitAdvance(double pitch)
-{
-    const TTickUnit* unit = TickUnitOf(pitch);
-    return unit ? unit->Advance : pitch;
-}
 
 bool FirstOfYear(double t, double& out)
 {
     int y = 0, m = 0, d = 0;
-    DecodeDate(t, y, m, d);
+    DecodeDate(DateTimeOfDays(t), y, m, d);
     return TryEncodeDate(y, 1, 1, out);
 }
 
 bool FirstOfMonth(double t, double& out)
 {
     int y = 0, m = 0, d = 0;
-    DecodeDate(t, y, m, d);
+    DecodeDate(DateTimeOfDays(t), y, m, d);
     return TryEncodeDate(y, m, 1, out);
 }
 
 bool Midnight(double t, double& out)
 {
     int y = 0, m = 0, d = 0;
-    DecodeDate(t, y, m, d);
+    DecodeDate(DateTimeOfDays(t), y, m, d);
     return TryEncodeDate(y, m, d, out);
 }
 
@@ -133,7 +128,7 @@ QString SubMillisecondTime(double t, double pitch)
     long long scale = 1;
     for (int i = 0; i < decimals; ++i)
         scale *= 10;
-    const long long q = std::llround((t - std::trunc(t)) * 86400.0 * static_cast<double>(scale));
+    const long long q = std::llround((t - std::floor(t)) * 86400.0 * static_cast<double>(scale));
     const long long secs = q / scale;
     return QStringLiteral("%1:%2:%3.%4")
         .arg(secs / 3600)
@@ -180,9 +175,26 @@ int LogDecadeStep(const TDrawAxis& axis, bool isX)
     return 1;
 }
 
+double FineStepMultiple(const TDrawAxis& axis)
+{
+    if (IsLogAxis(axis) || IsTimeAxis(axis))
+        return 1;
+    const double steps = std::fabs((axis.Max - axis.Min) / axis.Pitch);
+    if (!std::isfinite(steps) || !(steps > 0))
+        return 1;
+    // One major a millimetre at most, and two on the axis at least.
+    const double length = std::fabs(double(axis.PixelLength));
+    const double most = length > 0 ? std::max(10.0, std::min<double>(MaxTickCount, length / 100)) : MaxTickCount;
+    if (steps > most)
+        return std::pow(10.0, std::ceil(std::log10(steps / most)));
+    if (steps < 1.5)
+        return std::pow(10.0, -std::ceil(std::log10(2 / steps)));
+    return 1;
+}
+
 double MajorTickStep(const TDrawAxis& axis, bool isX)
 {
-    return axis.Pitch * LogDecadeStep(axis, isX);
+    return axis.Pitch * LogDecadeStep(axis, isX) * FineStepMultiple(axis);
 }
 
 double SnapTimeTick(const TDrawAxis& axis, double t)
@@ -209,39 +221,164 @@ double SnapTimeTick(const TDrawAxis& axis, double t)
     // floor keeps that true below zero too, where truncation would skip a whole step. A step of
     // a few microseconds is only some dozens of units in the last place of a date-time: the
     // tolerance is then a few of those, or the ticks' own rounding would move them a step on.
-    const double day = std::trunc(t);
+    const double day = std::floor(t);
     const double lastPlace = std::nextafter(std::fabs(t), HUGE_VAL) - std::fabs(t);
     const double tolerance = std::clamp(8 * lastPlace * units / n, 0.01, 0.5);
     return day + std::floor((t - day) * units / n + 1 - tolerance) * n / units;
 }
 
+
 namespace {
 
-// The first time tick at or past Min: Min snapped to its unit's boundary, then moved on from
-// boundary to boundary while it lies before Min.
-double FirstTimeTick(const TDrawAxis& axis)
+// The step between the major ticks of a time axis: whole calendar months (a year is twelve of
+// them) where the pitch is one, else an exact number of days: the whole number of days, hours,
+// minutes, seconds or milliseconds the pitch is (1.5 hours are 90 minutes, 45 days are 45
+// days), or the pitch itself below those.
+struct TTimeStep
 {
-    double first = SnapTimeTick(axis, axis.Min);
-    const double advance = UnitAdvance(axis.Pitch);
-    // Bounded: after eleven nudges each round moves a whole pitch.
-    // A step of some dozens of units in the last place (microseconds of a date-time) leaves
-    // ends a few of those off the step grid: the hundredth of a step is then too fine.
-    const double lastPlace = std::nextafter(std::fabs(axis.Min), HUGE_VAL) - std::fabs(axis.Min);
-    const double slack = std::copysign(std::max(0.01 * std::fabs(axis.Pitch), 8 * lastPlace), axis.Pitch);
-    for (int round = 0; first < axis.Min - slack && round <= MaxTickCount + 11; ++round) {
-        first = SnapTimeTick(axis, first + (round < 11 ? advance : axis.Pitch));
+    long long Months = 0;
+    double Days = 0;
+};
+
+TTimeStep TimeStepOf(double pitch)
+{
+    const double p = std::fabs(pitch);
+    TTimeStep step;
+    if (p > 364) {
+        const double years = p / static_cast<double>(DaysPerYear);
+        const double k = std::round(years);
+        if (k >= 1 && k <= 10000 && std::fabs(years - k) <= 0.02 * k) {
+            step.Months = 12 * static_cast<long long>(k);
+            return step;
+        }
     }
-    return first;
+    if (p > 27) {
+        const double months = p / static_cast<double>(DaysPerMonth);
+        const double k = std::round(months);
+        if (k >= 1 && std::fabs(months - k) <= 0.03 * k) {
+            step.Months = static_cast<long long>(k);
+            return step;
+        }
+    }
+    for (const double units : {1.0, 24.0, 1440.0, 86400.0, 86400000.0}) {
+        const double n = p * units;
+        const double whole = std::round(n);
+        if (whole >= 1 && std::fabs(n - whole) <= 1e-6 * whole) {
+            step.Days = whole / units;
+            return step;
+        }
+    }
+    step.Days = p;
+    return step;
 }
 
-} // namespace
+// The first day of the month counted from January of the year 0.
+bool MonthStart(long long index, double& out)
+{
+    const long long year = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    const int month = static_cast<int>(index - year * 12) + 1;
+    return year >= 1 && year <= 9999 && TryEncodeDate(static_cast<int>(year), month, 1, out);
+}
 
-namespace {
+// The major ticks of a time axis from lo to hi (lo below hi), each at the moment its label
+// names: the first of every step's month, or whole steps from the midnight before lo; those
+// within a hundredth of a step outside the range count. More than limit of them: false.
+bool TimeMajors(double lo, double hi, const TTimeStep& step, std::vector<double>& out, std::size_t limit)
+{
+    out.clear();
+    if (step.Months > 0) {
+        const double slack = 0.01 * static_cast<double>(step.Months) * static_cast<double>(DaysPerMonth);
+        int y = 0, m = 0, d = 0;
+        DecodeDate(DateTimeOfDays(lo - slack), y, m, d);
+        long long index = y * 12LL + (m - 1);
+        double t = 0;
+        if (!MonthStart(index, t))
+            return true;
+        if (t < lo - slack)
+            ++index;
+        // On multiples of the step counted from January of the year 0: quarters start in
+        // January, April, ...; decades in years ending in 0.
+        const long long k = step.Months;
+        index = (index >= 0 ? (index + k - 1) / k : -((-index) / k)) * k;
+        while (MonthStart(index, t) && t <= hi + slack) {
+            if (out.size() >= limit)
+                return false;
+            out.push_back(t);
+            index += k;
+        }
+        return true;
+    }
+    const double g = step.Days;
+    const double origin = std::floor(lo);
+    if (!(g > 0) || !std::isfinite(origin))
+        return true;
+    // A step of some microseconds is only a few dozen units in the last place of a date-time:
+    // the ends are then a few of those off the step grid, more than a hundredth of a step, and
+    // the ticks are counted on from the first, as SnapTimeTick finds it, rather than from
+    // midnight, whose multiples of the step would not round alike.
+    const double magnitude = std::max(std::fabs(lo), std::fabs(hi));
+    const double lastPlace = std::nextafter(magnitude, HUGE_VAL) - magnitude;
+    const double slack = std::max(0.01 * g, 8 * lastPlace);
+    double first = origin + std::ceil((lo - slack - origin) / g) * g;
+    if (g < 1000 * lastPlace) {
+        TDrawAxis unit;
+        unit.Kind = akTimeAuto;
+        unit.Pitch = g;
+        first = SnapTimeTick(unit, lo);
+    }
+    for (double i = 0;; i += 1) {
+        const double v = first + i * g;
+        if (v > hi + slack)
+            break;
+        if (out.size() >= limit)
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+// The ticks of a time axis in order from Min to Max: the majors (count 1), or count
+// sub-divisions of each step between them, leaving out the majors' own places. False for more
+// ticks than the limit.
+bool TimeTicks(const TDrawAxis& axis, int count, std::vector<double>& list)
+{
+    const double lo = std::min(axis.Min, axis.Max);
+    const double hi = std::max(axis.Min, axis.Max);
+    const TTimeStep step = TimeStepOf(axis.Pitch);
+    const std::size_t limit = static_cast<std::size_t>(MaxTickCount) + 2;
+    if (count <= 1) {
+        if (!TimeMajors(lo, hi, step, list, limit))
+            return false;
+    } else {
+        // The majors one step beyond each end, so that the sub-steps before the first major
+        // and after the last one are there too.
+        const double reach = step.Months > 0 ? 31.0 * static_cast<double>(step.Months) : step.Days;
+        std::vector<double> majors;
+        if (!TimeMajors(lo - reach, hi + reach, step, majors, limit))
+            return false;
+        list.clear();
+        for (std::size_t i = 0; i + 1 < majors.size(); ++i) {
+            const double g = (majors[i + 1] - majors[i]) / count;
+            for (int j = 1; j < count; ++j) {
+                const double v = majors[i] + j * g;
+                if (v < lo - 0.01 * g || v > hi + 0.01 * g)
+                    continue;
+                if (list.size() >= limit * static_cast<std::size_t>(count))
+                    return false;
+                list.push_back(v);
+            }
+        }
+    }
+    if (axis.Min > axis.Max)
+        std::reverse(list.begin(), list.end());
+    return true;
+}
 
 // The values of a tick request (count as TickPositions takes it) in order from Min to Max, and
 // the value TickPositions answers for it: the first major tick, or Min for the multiples of a
 // logarithmic axis and for a request with nothing to tick.
-double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany)
+double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count, bool isX, bool* tooMany,
+                    bool stepChosen = false)
 {
     list.clear();
     if (tooMany) {
@@ -262,7 +399,7 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         linear.Pitch = axis.Pitch * decadeStep;
         const int lead = LeadingDigit(decadeStep);
         linear.SubCount = decadeStep == 2 ? 2 : decadeStep == 5 ? 5 : lead == 2 ? 4 : 5;
-        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany);
+        const double first = TickSequence(linear, list, count <= 1 ? 0 : linear.SubCount, isX, tooMany, true);
         // A decade too short for its label may still hold its minors 2..9 (5 mm a decade).
         const double decade = std::fabs(static_cast<double>(axis.PixelLength) / (axis.Max - axis.Min));
         if (count > 1 && decade >= MinMinorDecadeLength) {
@@ -274,6 +411,17 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
     }
     if (IsLogAxis(axis) && count >= 1) {
         return LogMinorTicks(axis, list, tooMany);
+    }
+    if (count <= 1 && !stepChosen) {
+        // A given pitch far finer than the axis (more steps than millimetres) is not walked step
+        // by step, and one as long as the axis gives no two labels to read it by: the majors,
+        // and the labels with them, stand at a power of ten of its steps.
+        const double multiple = FineStepMultiple(axis);
+        if (multiple != 1) {
+            TDrawAxis coarse = axis;
+            coarse.Pitch = axis.Pitch * multiple;
+            return TickSequence(coarse, list, 0, isX, tooMany, true);
+        }
     }
     if (count == 0) {
         count = 1;
@@ -298,24 +446,38 @@ double TickSequence(const TDrawAxis& axis, std::vector<double>& list, int count,
         j0 += 1;
     long long phase = static_cast<long long>(j0 - count * std::floor(j0 / count + 0.001));
     double first = j0 * g;
+    // Dates beyond the calendar (years 1 to 9999) have no months or hours to tick: such an axis
+    // is ticked as plain days.
+    const bool inCalendar = std::min(axis.Min, axis.Max) >= -693593 && std::max(axis.Min, axis.Max) <= 2958466;
+    if (IsTimeAxis(axis) && !inCalendar && !stepChosen) {
+        TDrawAxis days = axis;
+        days.Kind = akNormalAuto;
+        return TickSequence(days, list, count, isX, tooMany);
+    }
     if (IsTimeAxis(axis)) {
         const double units = ClockUnitsPerDay(axis.Pitch);
         if (units != 0 && ClockStep(axis.Pitch, units) == 0) {
-            return axis.Min; // below half a millisecond: no boundaries to snap to
+            return axis.Min; // below a tenth of a microsecond: no step to count
         }
-        first = FirstTimeTick(axis);
-        if (count > 1) {
-            const double p = std::floor((first - axis.Min) / g + 0.001);
-            first -= p * g;
-            phase = count - static_cast<long long>(p);
+        // Each tick at the moment its label names: calendar months step by the calendar, and
+        // a step that is no whole number of its unit (an hour and a half, 90 seconds, 45 days)
+        // steps on exactly instead of being moved onto a boundary of that unit.
+        if (!TimeTicks(axis, count, list)) {
+            list.clear();
+            if (tooMany)
+                *tooMany = true;
+            return axis.Min;
         }
+        return list.empty() ? axis.Min : list.front();
     }
 
     const double end = axis.Max + 0.01 * g;
     const double span = axis.Max - axis.Min;
     for (long long i = 0; i <= MaxTickCount + 1; ++i) {
         const double v = first + static_cast<double>(i) * g;
-        if ((end - v) * span < 0) {
+        // Compared, not multiplied: the product of two differences of values near 1e-162
+        // underflows to zero, and the ticks then ran on past Max.
+        if (span > 0 ? v > end : v < end) {
             break;
         }
         if (count == 1 || (phase + i) % count != 0) {
@@ -410,10 +572,11 @@ void PrepareTickFormat(TDrawAxis& axis)
         if (p != 0 && std::fabs(p) * 86400000 < 0.95) {
             flags |= PitchSubMSecond;
         }
-        if (axis.Min > 1.0) {
+        // Dates before 1900 are below -1: they too have a calendar day and year to compare.
+        if (axis.Min > 1.0 || axis.Min < -1.0) {
             int y0 = 0, m0 = 0, d0 = 0, y1 = 0, m1 = 0, d1 = 0;
-            DecodeDate(axis.Min, y0, m0, d0);
-            DecodeDate(axis.Max, y1, m1, d1);
+            DecodeDate(DateTimeOfDays(axis.Min), y0, m0, d0);
+            DecodeDate(DateTimeOfDays(axis.Max), y1, m1, d1);
             if (y0 == y1) {
                 flags |= SameYear;
                 if (m0 == m1 && d0 == d1) {
@@ -424,13 +587,16 @@ void PrepareTickFormat(TDrawAxis& axis)
         axis.LabelDecimals = flags;
         return;
     }
-    QString s = DecimalText(axis.Pitch);
+    // The step the labels stand at: the pitch, or the power of ten of it that the axis' length
+    // asks for.
+    const double step = axis.Pitch * FineStepMultiple(axis);
+    QString s = DecimalText(step);
     if (axis.Kind == akNormalAuto || s.contains(QLatin1Char('E'))) {
-        const double magnitude = std::fabs(axis.Pitch);
+        const double magnitude = std::fabs(step);
         if (magnitude > 0 && std::isfinite(magnitude)) {
             axis.LabelExponent = 3 * static_cast<int32_t>(std::trunc(std::log10(magnitude) / 3));
         }
-        s = DecimalText(axis.Pitch / std::pow(10.0, axis.LabelExponent));
+        s = DecimalText(step / std::pow(10.0, axis.LabelExponent));
     }
     // The decimals are counted after the separator the text was written with, so a locale
     // with a decimal comma gets its decimals too.
@@ -442,23 +608,14 @@ void PrepareTickFormat(TDrawAxis& axis)
 
 namespace {
 
-// The moment a time label names. Ticks step on uniformly from their first boundary; a step
-// that divides a day (an hour, six hours, ten minutes) keeps them on the day's own multiples
-// of the step, and the label snaps a value a hair off one onto it. A step that does not
-// divide a day (five hours, seven minutes) runs on across midnight off those multiples: a
-// tick at 01:00 after 20:00 by five hours names 01:00 (it was moved on to 05:00), so the
-// label takes the whole clock unit nearest to its tick.
+// The moment a time label names: its tick's own, to the nearest millisecond (or as it stands
+// below a millisecond), which no rounding of the value's last places carries to the next one.
 double LabelTime(const TDrawAxis& axis, double value)
 {
-    if (axis.Pitch < 1 && axis.Pitch > -1) {
-        const double units = ClockUnitsPerDay(axis.Pitch);
-        const double n = ClockStep(axis.Pitch, units);
-        if (units != 0 && n != 0 && std::fmod(units, n) != 0) {
-            const double day = std::floor(value);
-            return day + std::round((value - day) * units) / units;
-        }
-    }
-    return SnapTimeTick(axis, value);
+    if ((axis.LabelDecimals & TimeLabelFlags::PitchSubMSecond) || !std::isfinite(value))
+        return value;
+    const double day = std::floor(value);
+    return day + std::round((value - day) * 86400000.0) / 86400000.0;
 }
 
 } // namespace
@@ -474,10 +631,6 @@ QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, cons
         const int flags = axis.LabelDecimals;
         QString format = axis.Kind == akTimeUser ? timeFormat : QString();
         if (format.isEmpty()) {
-            if (t > -1 && t < 0) {
-                format = QStringLiteral("'-'");
-                t = -t;
-            }
             QString datePart;
             if ((flags & PitchDay) || std::fabs(t) >= 1) {
                 if (fullDate || !(flags & SameYear)) {
@@ -487,7 +640,7 @@ QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, cons
                 }
             }
             QString timePart;
-            if (t - std::trunc(t) > 0) {
+            if (t - std::floor(t) > 0) {
                 if (flags & PitchSubMSecond) {
                     timePart = QLatin1Char('\'') + SubMillisecondTime(t, axis.Pitch) + QLatin1Char('\'');
                 } else if (flags & PitchMSecond) {
@@ -510,7 +663,7 @@ QString FormatTickLabel(const TDrawAxis& axis, double value, bool fullDate, cons
             }
         }
         try {
-            return FormatDateTime(format, t);
+            return FormatDateTime(format, DateTimeOfDays(t));
         } catch (const EConvertError&) {
             // A moment outside the calendar has no date to show; its number still says where
             // the tick is.

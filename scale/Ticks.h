@@ -77,7 +77,13 @@ double TickPositions(const TDrawAxis& axis, std::vector<int>& list, int count, b
 // stand at that step. Minors are the multiples 2..9 of each decade while decades
 // are labelled, and also beside the unlabelled whole decades while a decade is at least 5 mm long.
 int LogDecadeStep(const TDrawAxis& axis, bool isX);
-// The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis.
+// The power of ten by which the majors of a linear axis step over its Pitch: 1, or where the
+// axis spans more pitches than it has millimetres (a given pitch far finer than its range) the
+// least power of ten that leaves no more majors than that, and where it spans less than one
+// and a half (a given pitch as long as the range) the tenth, hundredth, ... that gives two.
+double FineStepMultiple(const TDrawAxis& axis);
+// The axis value between two major ticks: Pitch, times LogDecadeStep on a logarithmic axis and
+// FineStepMultiple on a linear one.
 double MajorTickStep(const TDrawAxis& axis, bool isX);
 
 // Decides, once per drawing and axis, how its labels are written: LabelExponent and

@@ -46,6 +46,35 @@ void CollectLogRange(const TDoubleTbl& table, int col, double factor, double off
     }
 }
 
+// A time axis counts days on without the break of date-times before 1900, whose time of day is
+// a negative fraction (AxisRecord.h). While the mapped extremes of a block are not below 0 its
+// values are the same either way; once they are, a day's latest time is its lowest number, and
+// the rows are read for the earliest and the latest moment.
+void CollectTimeRange(const TDoubleTbl& table, int col, double factor, double offset, double limit, double& lo,
+                      double& hi)
+{
+    const TColumnExtremes extremes{table.GetMin(col), table.GetMax(col)};
+    if (!(extremes.Min <= extremes.Max))
+        return;
+    const auto valid = [limit](double v) { return v > -limit && v < limit; };
+    if (valid(extremes.Min) && valid(extremes.Max) && extremes.Min * factor + offset >= 0 &&
+        extremes.Max * factor + offset >= 0) {
+        CollectAxisRange(&extremes, 1, factor, offset, false, limit, lo, hi);
+        return;
+    }
+    const double* cell = table.ColumnCells(col);
+    if (cell == nullptr)
+        return;
+    for (int r = 0; r < table.GetRowCount(); ++r, cell += table.Stride()) {
+        const double v = *cell;
+        if (!valid(v))
+            continue;
+        const double x = ContinuousDays(v * factor + offset);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    }
+}
+
 // The axis as the user knows it: its title and the column it shows.
 QString AxisName(const TStringList& row)
 {
@@ -134,7 +163,8 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         }
         return false;
     }
-    const bool log = kind == akLog || linkedSubCount < 0;
+    // A right-hand axis is logarithmic exactly when its panel is, whatever its own kind.
+    const bool log = linked ? linkedSubCount < 0 : kind == akLog || linkedSubCount < 0;
 
     const double limit = model.InvalidValueCheck();
     double lo = MissingValue;
@@ -152,6 +182,10 @@ bool AutoRangeAxis(const TGraphModel& model, TWorkingAxisRow& work, int axisRow,
         }
         if (log) {
             CollectLogRange(*table, axisRow, factor, offset, limit, lo, hi);
+            continue;
+        }
+        if (IsTimeKind(kind)) {
+            CollectTimeRange(*table, axisRow, factor, offset, limit, lo, hi);
             continue;
         }
         const TColumnExtremes extremes{table->GetMin(axisRow), table->GetMax(axisRow)};

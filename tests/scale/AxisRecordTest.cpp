@@ -86,10 +86,16 @@ TEST(ReadAxisRow, RightHandAxisFollowsTheStepGridOfItsPanel)
         const char* name;
         double yMax, yMin, yPitch, rMax, rMin, rPitch, eMax, eMin;
     } cases[] = {
-        {"moved down onto its grid", 10, 0, 2, 47, 3, 10, 40, -10},
+        // Moved down onto its grid the row would lose 40 .. 47: its larger end goes up a step.
+        {"moved onto its grid, holding its range", 10, 0, 2, 47, 3, 10, 50, 0},
         {"already on its grid", 10, 0, 2, 50, 0, 10, 50, 0},
-        {"Y half a step off its grid", 11, 1, 2, 100, 0, 20, 110, 10},
-        {"reversed R keeps its direction", 10, 0, 2, 3, 47, 10, -10, 40},
+        // Y's half step would cut 0 .. 10 or 100 .. 110 off a range of exactly five steps: it
+        // keeps its own ends, its labels at their own heights.
+        {"Y half a step off its grid", 11, 1, 2, 100, 0, 20, 100, 0},
+        {"Y half a step off its grid, room to follow", 11, 1, 2, 100, 30, 20, 110, 10},
+        {"reversed R keeps its direction", 10, 0, 2, 3, 47, 10, 0, 50},
+        // Twenty steps of its given pitch cannot stand in Y's five: its own range.
+        {"a pitch too fine to follow", 10, 0, 2, -14, -64, 2, -14, -64},
     };
     for (const auto& c : cases) {
         const TDrawAxis y = PlacedY(c.yMax, c.yMin, c.yPitch);

@@ -116,8 +116,10 @@ TEST(AxisTicks, CrowdedDecadesStepOverDecades)
     ExpectValues(shorter.Minor, std::vector<double>(minor.begin(), minor.begin() + 24), "minors, shorter");
 }
 
-// A month or year step starts on the first boundary at or past Min and steps on by the pitch;
-// every value then falls where its label names the next month or year.
+// A month or year step starts on the first boundary at or past Min and steps on by the
+// calendar: every major stands at the moment its label names (the first of its month or year),
+// and the minors divide each calendar step, the one before the first major and the one after
+// the last too, into the axis' sub-divisions.
 TEST(AxisTicks, TimeStepsOfMonthsAndYears)
 {
     const double month = static_cast<double>(DaysPerMonth);
@@ -126,36 +128,33 @@ TEST(AxisTicks, TimeStepsOfMonthsAndYears)
     {
         const char* what;
         TDrawAxis axis;
-        std::vector<double> labelled; // the boundaries the majors' labels stand for
-        std::vector<double> minors;   // as steps of the sub-division from the first major
+        std::vector<double> boundaries; // the majors, with one boundary more on each side
     } cases[] = {
         {"months from 20 January",
          Axis(akTimeAuto, Day(2021, 1, 20), Day(2021, 6, 10), month, 3, 14100),
-         {Day(2021, 2, 1), Day(2021, 3, 1), Day(2021, 4, 1), Day(2021, 5, 1), Day(2021, 6, 1)},
-         {-1, 1, 2, 4, 5, 7, 8, 10, 11}},
+         {Day(2021, 1, 1), Day(2021, 2, 1), Day(2021, 3, 1), Day(2021, 4, 1), Day(2021, 5, 1), Day(2021, 6, 1),
+          Day(2021, 7, 1)}},
         {"quarters over a year",
          Axis(akTimeAuto, Day(2020, 12, 15), Day(2022, 1, 10), 3 * month, 3, 17000),
-         {Day(2021, 1, 1), Day(2021, 4, 1), Day(2021, 7, 1), Day(2021, 10, 1), Day(2022, 1, 1)},
-         {1, 2, 4, 5, 7, 8, 10, 11}},
+         {Day(2020, 10, 1), Day(2021, 1, 1), Day(2021, 4, 1), Day(2021, 7, 1), Day(2021, 10, 1), Day(2022, 1, 1),
+          Day(2022, 4, 1)}},
         {"two years from mid 2003",
          Axis(akTimeAuto, Day(2003, 7, 1), Day(2012, 3, 1), 2 * year, 2, 17000),
-         {Day(2004, 1, 1), Day(2006, 1, 1), Day(2008, 1, 1), Day(2010, 1, 1), Day(2012, 1, 1)},
-         {1, 3, 5, 7}},
+         {Day(2002, 1, 1), Day(2004, 1, 1), Day(2006, 1, 1), Day(2008, 1, 1), Day(2010, 1, 1), Day(2012, 1, 1),
+          Day(2014, 1, 1)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const TAxisTicks ticks = AxisTicks(c.axis, true);
-        ASSERT_EQ(ticks.Major.size(), c.labelled.size());
-        EXPECT_EQ(ticks.Major.front(), c.labelled.front());
-        for (std::size_t i = 0; i < ticks.Major.size(); ++i) {
-            EXPECT_NEAR(ticks.Major[i], ticks.Major.front() + double(i) * c.axis.Pitch, 1e-6) << i;
-            EXPECT_EQ(SnapTimeTick(c.axis, ticks.Major[i]), c.labelled[i]) << i;
-        }
-        const double sub = c.axis.Pitch / c.axis.SubCount;
+        ExpectValues(ticks.Major, std::vector<double>(c.boundaries.begin() + 1, c.boundaries.end() - 1), "majors");
         std::vector<double> minors;
-        for (const double j : c.minors)
-            minors.push_back(ticks.Major.front() + j * sub);
-        ExpectValues(ticks.Minor, minors, c.what);
+        for (std::size_t i = 0; i + 1 < c.boundaries.size(); ++i)
+            for (int j = 1; j < c.axis.SubCount; ++j) {
+                const double v = c.boundaries[i] + j * (c.boundaries[i + 1] - c.boundaries[i]) / c.axis.SubCount;
+                if (v >= c.axis.Min && v <= c.axis.Max)
+                    minors.push_back(v);
+            }
+        ExpectValues(ticks.Minor, minors, "minors");
     }
 }
 

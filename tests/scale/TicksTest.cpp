@@ -119,13 +119,17 @@ TEST(TickPositions, WhatEndsWithoutTicks)
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(tooMany);
 
-    // More than 10,000 positions are refused and reported.
+    // A pitch finer than a millimetre of the axis (10 mm here) puts its majors at a power of ten
+    // of it, one a millimetre at most; its minors, more than 10,000, are refused and reported.
     TDrawAxis dense = LinearX(10, 0, 1e-4);
     TickPositions(dense, list, 0, true, &tooMany);
+    EXPECT_EQ(list.size(), 11u);
+    EXPECT_FALSE(tooMany);
+    TickPositions(dense, list, 5, true, &tooMany);
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(tooMany);
     TickPositions(LinearX(10, 0, 2e-3), list, 0, true, &tooMany);
-    EXPECT_EQ(list.size(), 5001u);
+    EXPECT_EQ(list.size(), 6u); // 0, 2, ... 10: a thousand steps of the pitch
     EXPECT_FALSE(tooMany);
     TDrawAxis manyDecades;
     manyDecades.Kind = akLog;
@@ -186,12 +190,13 @@ TEST(TickPositions, TimeAxisTicksStartOnACalendarBoundary)
     EXPECT_EQ(TickPositions(axis, list, 0, true), At(2021, 2, 1));
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1)));
-    // Minors start at the earliest sub-step past Min and skip the majors.
+    // Minors start at the earliest sub-step past Min, divide each calendar month (January's
+    // 31 days, February's 28) and skip the majors.
     const double first = TickPositions(axis, list, 3, true);
-    EXPECT_DOUBLE_EQ(first, At(2021, 2, 1) - 10);
+    EXPECT_DOUBLE_EQ(first, At(2021, 2, 1) - 31 / 3.0);
     EXPECT_EQ(list.size(), 9u);
-    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1) - 10));
-    EXPECT_EQ(list[1], ValueToX(axis, At(2021, 2, 1) + 10));
+    EXPECT_EQ(list[0], ValueToX(axis, At(2021, 2, 1) - 31 / 3.0));
+    EXPECT_EQ(list[1], ValueToX(axis, At(2021, 2, 1) + 28 / 3.0));
 
     // Hourly from 10:20: the first tick is 11:00.
     TDrawAxis hourly;
@@ -218,7 +223,10 @@ TEST(PrepareTickFormat, NumericExponentAndDecimals)
         {akNormalFixed, 2.5e-5, -3, 3}, {akNormalFixed, 1e20, 18, 0},  {akNormalAuto, 0, 0, 0},
     };
     for (const auto& c : cases) {
+        // Ten steps of the pitch on 100 mm.
         TDrawAxis axis = LinearX(1, 0, c.pitch, 5, c.kind);
+        axis.Max = 10 * c.pitch;
+        SetAxisGeometry(axis, 0, 10000);
         axis.Pitch = c.pitch;
         PrepareTickFormat(axis);
         EXPECT_EQ(axis.LabelExponent, c.exponent) << c.kind << " " << c.pitch;
@@ -228,10 +236,13 @@ TEST(PrepareTickFormat, NumericExponentAndDecimals)
 
 TEST(FormatTickLabel, NumericAndLogLabels)
 {
+    // Twenty steps on 100 mm.
     TDrawAxis autoAxis = LinearX(0.01, 0, 0.0005, 5, akNormalAuto);
+    SetAxisGeometry(autoAxis, 0, 10000);
     PrepareTickFormat(autoAxis);
     EXPECT_EQ(FormatTickLabel(autoAxis, 0.0015, false), QStringLiteral("1.5*10^-3"));
     TDrawAxis fixed = LinearX(0.01, 0, 0.0005, 5, akNormalFixed);
+    SetAxisGeometry(fixed, 0, 10000);
     PrepareTickFormat(fixed);
     EXPECT_EQ(FormatTickLabel(fixed, 0.0015, false), QStringLiteral("0.0015"));
     TDrawAxis number = LinearX(50000, 0, 5000, 5, akNormalNumber);
@@ -302,10 +313,12 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
     monthly.Pitch = 182.621099390625;
     PrepareTickFormat(monthly);
     // Half a year in days has a fraction, which shows as a time of day; the ticks, on the first
-    // of a month, have none and show the date alone.
+    // of a month, have none and show the date alone. A label names the moment it is given.
     EXPECT_EQ(monthly.LabelDecimals,
               PitchMonth | PitchDay | PitchHour | PitchMinute | PitchSecond | PitchMSecond);
-    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1) + 0.9, false), QStringLiteral("7/1/2020"));
+    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1), false), QStringLiteral("7/1/2020"));
+    EXPECT_EQ(FormatTickLabel(monthly, At(2020, 7, 1) + 0.9, false),
+              QStringLiteral("7/1/2020\\n21:36:00.000"));
 
     // Kind 5 uses the option's pattern when there is one.
     TDrawAxis user = hourly;
@@ -314,15 +327,16 @@ TEST(FormatTickLabel, TimeLabelsFollowThePitchAndTheSpan)
               QStringLiteral("2023-03-05 21:00"));
     EXPECT_EQ(FormatTickLabel(user, At(2023, 3, 5, 21), false), QStringLiteral("3/5\\n21:00"));
 
-    // Just before day 0: a minus sign, then the time of day.
+    // Just before day 0: a time axis counts days on without a break, so -0.25 is 18:00 of
+    // 29 December 1899 (the date-time -1.75).
     TDrawAxis nearZero;
     nearZero.Kind = akTimeAuto;
     nearZero.Min = -0.5;
     nearZero.Max = 0.5;
     nearZero.Pitch = 1 / 24.0;
     PrepareTickFormat(nearZero);
-    EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("-6:00"));
-    EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-6, false), QStringLiteral("-6:00"));
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25, false), QStringLiteral("18:00"));
+    EXPECT_EQ(FormatTickLabel(nearZero, -0.25 + 1e-9, false), QStringLiteral("18:00"));
 }
 
 // Steps that do not divide a day run on across midnight off the day's multiples of the step;
@@ -466,6 +480,27 @@ TEST(FormatTickLabel, SubMillisecondPitchesTickAndReadApart)
         EXPECT_EQ(labels[1], QString::fromLatin1(c.second)) << labels.join(u'|').toStdString();
         EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
             << labels.join(u'|').toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A day before 1900 has its calendar day and year like any other: the labels after the first
+// name the time alone, as on a day of 2023.
+TEST(PrepareTickFormat, DaysBefore1900KnowTheirDayAndYear)
+{
+    using namespace TimeLabelFlags;
+    for (const int year : {1600, 2023}) {
+        TDrawAxis axis;
+        axis.Kind = akTimeAuto;
+        axis.Min = EncodeDate(year, 7, 13) + 0.25;
+        axis.Max = EncodeDate(year, 7, 13) + 0.75;
+        axis.Pitch = 1 / 24.0;
+        PrepareTickFormat(axis);
+        EXPECT_EQ(axis.LabelDecimals & (SameYear | SameDay), SameYear | SameDay) << year;
+        EXPECT_EQ(FormatTickLabel(axis, EncodeDate(year, 7, 13) + 0.5, false), QStringLiteral("12:00")) << year;
     }
 }
 

@@ -1,0 +1,1157 @@
+#include "tests/draw/PageOracle.h"
+
+#include "draw/BlockList.h"
+#include "draw/Graph.h"
+#include "platform/gfx/Metafile.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "platform/rtl/FormatSettings.h"
+#include "select/DrawOption.h"
+#include "tests/draw/DrawAndApply.h"
+#include "tests/draw/PageTestModel.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TextLayoutCheck.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace oracle {
+
+namespace {
+
+// Page units to device pixels: 10 pixels a millimetre, fine enough to read a label's place to
+// a tenth of a millimetre.
+constexpr double Scale = 0.1;
+
+// The smallest cell height a reader can read, device pixels (1.2 mm).
+constexpr int ReadableHeight = 12;
+
+// Colours of the marks on Y and on R axes (0x00BBGGRR).
+constexpr int YColour = 0xC0;
+constexpr int RColour = 0xC000;
+
+// ---------------------------------------------------------------------------------------------
+// The page as a graph model
+
+int XColumn()
+{
+    return 1;
+}
+int YColumn(int k)
+{
+    return 2 + k;
+}
+int RColumn(const TPageSpec& page, int k)
+{
+    return 2 + int(page.Y.size()) + k;
+}
+
+void SetAxisRow(drawtest::TPageModel& model, int column, const TAxisSpec& axis)
+{
+    const int row = drawtest::TPageModel::AxisRow(column);
+    int flags = TAxisAuto::All;
+    model.SetAxis(row, TAxisRow::Kind, QString::number(axis.Kind));
+    model.SetAxis(row, TAxisRow::Title, QStringLiteral("title%1").arg(column));
+    const auto text = [](double v) { return QString::number(v, 'g', 17); };
+    if (axis.Pitch) {
+        flags &= ~TAxisAuto::Pitch;
+        model.SetAxis(row, TAxisRow::Pitch, text(*axis.Pitch));
+    }
+    if (axis.Min) {
+        flags &= ~TAxisAuto::Min;
+        model.SetAxis(row, TAxisRow::Min, text(*axis.Min));
+    }
+    if (axis.Max) {
+        flags &= ~TAxisAuto::Max;
+        model.SetAxis(row, TAxisRow::Max, text(*axis.Max));
+    }
+    model.SetAxis(row, TAxisRow::AutoFlags, QString::number(flags));
+}
+
+// Lays the panels out on the sheet as the built-in layouts do on A4: the X axis two thirds of
+// the width from a fifth of it, the panels three quarters of the height from a tenth of it.
+void SetLayout(drawtest::TPageModel& model, const TPageSpec& page)
+{
+    const int panels = int(page.Y.size());
+    if (page.BuiltInLayout > 0) {
+        model.Model.SetCurrentRow(TGraphTable::Pos, page.BuiltInLayout);
+        return;
+    }
+    TStringGridModel& g = *model.Model.StrGridPos;
+    const int row = 1;
+    const int w = page.PaperMm.width();
+    const int h = page.PaperMm.height();
+    const int gap = std::max(1, h / 60);
+    const int total = h * 3 / 4 - gap * (panels - 1);
+    const int each = std::max(2, total / panels);
+    const auto set = [&](int col, int v) { g.SetCells(col, row, QString::number(v)); };
+    set(TDrawFormatRow::size, pcUser);
+    set(TDrawFormatRow::type, panels);
+    set(TDrawFormatRow::x0, w / 5);
+    set(TDrawFormatRow::y0, h / 10);
+    set(TDrawFormatRow::dx, w * 2 / 3);
+    for (int col : {TDrawFormatRow::dy1, TDrawFormatRow::dy2, TDrawFormatRow::dy3, TDrawFormatRow::dy4,
+                    TDrawFormatRow::dy5})
+        set(col, each);
+    set(TDrawFormatRow::dyy, gap);
+    set(TDrawFormatRow::width, w);
+    set(TDrawFormatRow::height, h);
+    model.Model.SetCurrentRow(TGraphTable::Pos, row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the recording
+
+struct TRun
+{
+    QString Text;
+    QRect Box;
+    int Height = 0; // font cell height, pixels
+    int Orientation = 0;
+    // The background laid under a block of several lines: the runs written on it are its
+    // lines.
+    bool Background = false;
+};
+
+// A text as its reader sees it: the runs written one after another that continue each other
+// (a raised exponent after its number, the lines of one label), rebuilt in the labels' own
+// markup: "^" before a raised run, "@" after it, "\n" between lines.
+struct TText
+{
+    QString Text;
+    QRect Box;
+    // The runs at full size: a raised exponent reaches above the line, and the line alone is
+    // centred on its tick.
+    QRect MainBox;
+    int MinHeight = 0;
+    int Orientation = 0;
+    QPointF Centre() const { return QPointF(QRectF(Box).center().x(), QRectF(MainBox).center().y()); }
+};
+
+QPoint PointOf(const QString& text)
+{
+    const QStringList xy = text.split(QLatin1Char(','));
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+}
+
+QRect TurnedBox(QPoint p, int w, int h, int orientation)
+{
+    if (orientation == 900)
+        return QRect(p.x(), p.y() - w + 1, h, w);
+    if (orientation == 2700 || orientation == -900)
+        return QRect(p.x() - h + 1, p.y(), h, w);
+    return QRect(p.x(), p.y(), w, h);
+}
+
+std::vector<TRun> Runs(const QStringList& lines)
+{
+    static const QRegularExpression textOut(
+        QStringLiteral(R"re(^TextOut (-?\d+,-?\d+) "((?:[^"\\]|\\.)*)" size=(\d+)x(\d+) )re"
+                       R"re(font\(".*",(-?\d+),[^,]*,[^,]*,[^,]*,(-?\d+)\))re"));
+    static const QRegularExpression background(QStringLiteral(
+        R"re(^Polygon ((?:-?\d+,-?\d+ )+)pen\([^,]*,\d+,clear,[^)]*\) brush\([^,]*,solid\))re"));
+    std::vector<TRun> runs;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch b = background.match(line);
+        if (b.hasMatch()) {
+            TRun run;
+            run.Background = true;
+            for (const QString& p : b.captured(1).split(u' ', Qt::SkipEmptyParts)) {
+                const QPoint at = PointOf(p);
+                run.Box = run.Box.isNull() ? QRect(at, at) : run.Box.united(QRect(at, at));
+            }
+            runs.push_back(run);
+            continue;
+        }
+        const QRegularExpressionMatch m = textOut.match(line);
+        if (!m.hasMatch())
+            continue;
+        const int w = m.captured(3).toInt();
+        const int h = m.captured(4).toInt();
+        if (w <= 0 || h <= 0 || m.captured(2).trimmed().isEmpty())
+            continue;
+        TRun run;
+        run.Text = m.captured(2);
+        run.Text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        run.Orientation = m.captured(6).toInt();
+        run.Box = TurnedBox(PointOf(m.captured(1)), w, h, run.Orientation);
+        run.Height = std::abs(m.captured(5).toInt());
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+bool Touching(const QRect& a, const QRect& b)
+{
+    return a.adjusted(-2, -2, 2, 2).intersects(b);
+}
+
+std::vector<TText> Texts(const QStringList& lines)
+{
+    const std::vector<TRun> runs = Runs(lines);
+    std::vector<TText> texts;
+    std::vector<std::vector<TRun>> groups;
+    QRect block;
+    for (const TRun& run : runs) {
+        if (run.Background) {
+            block = run.Box.adjusted(-1, -1, 1, 1);
+            groups.emplace_back();
+            continue;
+        }
+        if (!groups.empty() && !block.isNull() && block.contains(run.Box)) {
+            groups.back().push_back(run);
+            continue;
+        }
+        block = QRect();
+        if (!groups.empty() && !groups.back().empty() && groups.back().back().Orientation == run.Orientation &&
+            Touching(groups.back().back().Box, run.Box))
+            groups.back().push_back(run);
+        else if (!groups.empty() && groups.back().empty())
+            groups.back().push_back(run);
+        else
+            groups.push_back({run});
+    }
+    for (const auto& group : groups) {
+        if (group.empty())
+            continue;
+        TText t;
+        t.Orientation = group.front().Orientation;
+        int full = 0;
+        for (const TRun& r : group)
+            full = std::max(full, r.Height);
+        t.MinHeight = full;
+        bool raised = false;
+        QRect line;
+        for (const TRun& r : group) {
+            const bool small = r.Height * 10 < full * 8;
+            // A run that starts a new line lies wholly below (upright text) the line before.
+            if (!line.isNull() && t.Orientation == 0 && r.Box.top() > line.top() + full / 2 &&
+                r.Box.top() >= line.bottom() - full / 4) {
+                if (raised)
+                    t.Text += u'@';
+                raised = false;
+                t.Text += QStringLiteral("\n");
+                line = QRect();
+            }
+            if (small && !raised)
+                t.Text += u'^';
+            else if (!small && raised)
+                t.Text += u'@';
+            raised = small;
+            t.Text += r.Text;
+            t.Box = t.Box.isNull() ? r.Box : t.Box.united(r.Box);
+            if (!small) {
+                line = line.isNull() ? r.Box : line.united(r.Box);
+                t.MainBox = t.MainBox.isNull() ? r.Box : t.MainBox.united(r.Box);
+            }
+            t.MinHeight = std::min(t.MinHeight, r.Height);
+        }
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+// The frames of the panels: four lines of one pen in a row, along the device axes, each
+// starting where the one before ends and the last ending where the first starts (a metafile
+// plays a closed path back as its lines); each frame the rectangle along the middle of its
+// lines.
+std::vector<QRect> Frames(const QStringList& lines)
+{
+    static const QRegularExpression lineTo(
+        QStringLiteral(R"(^LineTo (-?\d+,-?\d+) (-?\d+,-?\d+) (pen\(.*\)))"));
+    struct TSegment
+    {
+        QPoint From, To;
+        QString Pen;
+    };
+    std::vector<TSegment> segments;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = lineTo.match(line);
+        if (m.hasMatch())
+            segments.push_back({PointOf(m.captured(1)), PointOf(m.captured(2)), m.captured(3)});
+        else if (!line.startsWith(QLatin1String("MoveTo ")))
+            segments.push_back({QPoint(INT_MIN, 0), QPoint(INT_MIN, 0), QString()});
+    }
+    std::vector<QRect> frames;
+    for (std::size_t i = 0; i + 3 < segments.size(); ++i) {
+        bool closed = true;
+        QRect box(segments[i].From, segments[i].From);
+        for (std::size_t j = i; j < i + 4 && closed; ++j) {
+            const TSegment& s = segments[j];
+            closed = s.From.x() != INT_MIN && s.Pen == segments[i].Pen && s.From != s.To &&
+                     (s.From.x() == s.To.x() || s.From.y() == s.To.y()) &&
+                     (j == i || segments[j - 1].To == s.From);
+            box = box.united(QRect(s.To, s.To));
+        }
+        if (closed && segments[i + 3].To == segments[i].From && box.width() > 4 && box.height() > 4) {
+            frames.push_back(box);
+            i += 3;
+        }
+    }
+    return frames;
+}
+
+// The boxes of the block list: framed polygons that hold texts, which are no labels.
+std::vector<QRect> ListBoxes(const QStringList& lines)
+{
+    static const QRegularExpression framed(QStringLiteral(
+        R"re(^Polygon ((?:-?\d+,-?\d+ ){4})pen\([^,]*,\d+,(?!clear)[^)]*\) brush\([^,]*,solid\))re"));
+    std::vector<QRect> boxes;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = framed.match(line);
+        if (!m.hasMatch())
+            continue;
+        QRect box;
+        for (const QString& p : m.captured(1).split(u' ', Qt::SkipEmptyParts)) {
+            const QPoint at = PointOf(p);
+            box = box.isNull() ? QRect(at, at) : box.united(QRect(at, at));
+        }
+        if (box.width() > 40 && box.height() > 20)
+            boxes.push_back(box);
+    }
+    return boxes;
+}
+
+struct TMark
+{
+    QPointF Centre;
+    int Colour = 0;
+};
+
+int ColourOf(const QString& pen)
+{
+    bool ok = false;
+    const int v = pen.toInt(&ok, 16);
+    return ok ? v : -1;
+}
+
+std::vector<TMark> Marks(const QStringList& lines)
+{
+    static const QRegularExpression shape(
+        QStringLiteral(R"re(^(Polygon|Rectangle|Ellipse|Polyline) ((?:-?\d+,-?\d+ )+)pen\(0x([0-9A-Fa-f]+),)re"));
+    std::vector<TMark> marks;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = shape.match(line);
+        if (!m.hasMatch())
+            continue;
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (const QString& p : m.captured(2).split(u' ', Qt::SkipEmptyParts)) {
+            const QPoint at = PointOf(p);
+            left = std::min(left, at.x());
+            right = std::max(right, at.x());
+            top = std::min(top, at.y());
+            bottom = std::max(bottom, at.y());
+        }
+        marks.push_back({QPointF((left + right) / 2.0, (top + bottom) / 2.0), ColourOf(m.captured(3))});
+    }
+    return marks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading labels back into values
+
+// Days from 1 January of the year 1 (proleptic Gregorian) to a date, counted as 30 December
+// 1899 = 0.
+double CivilDays(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long fromEpoch1970 = 1LL * era * 146097 + doe - 719468;
+    return double(fromEpoch1970 + 25569);
+}
+
+// The number a label writes, in the invariant form: digits with "," thousands and "." decimals,
+// and "*10^e" after it.
+bool ReadPlainNumber(QString text, double& value)
+{
+    text = text.trimmed();
+    double power = 0;
+    const qsizetype star = text.indexOf(QLatin1String("*10^"));
+    if (star >= 0) {
+        bool ok = false;
+        power = text.mid(star + 4).remove(u'@').trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        text = text.left(star);
+    }
+    text.remove(u',');
+    bool ok = false;
+    const double w = text.toDouble(&ok);
+    if (!ok)
+        return false;
+    value = w * std::pow(10.0, power);
+    if (star >= 0 && std::isfinite(w))
+        value = std::stod(text.toStdString() + "e" + QString::number(power, 'f', 0).toStdString());
+    return true;
+}
+
+// An offset written once beside the labels: "*10^-3@ +12.3", "+10^15", "-25*10^9", "+0.5".
+bool ReadOffset(QString text, double& power, double& offset)
+{
+    text = text.trimmed();
+    power = 0;
+    offset = 0;
+    if (text.startsWith(QLatin1String("*10^"))) {
+        const qsizetype at = text.indexOf(u'@');
+        bool ok = false;
+        power = text.mid(4, at < 0 ? -1 : at - 4).trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        text = at < 0 ? QString() : text.mid(at + 1).trimmed();
+        if (text.isEmpty())
+            return true;
+    }
+    if (!text.startsWith(u'+') && !text.startsWith(u'-'))
+        return false;
+    const double sign = text.startsWith(u'-') ? -1 : 1;
+    text = text.mid(1).remove(u'@');
+    if (text.startsWith(QLatin1String("10^"))) {
+        bool ok = false;
+        const double k = text.mid(3).toDouble(&ok);
+        offset = sign * std::pow(10.0, k);
+        return ok;
+    }
+    double v = 0;
+    if (!ReadPlainNumber(text, v))
+        return false;
+    offset = sign * v;
+    return true;
+}
+
+} // namespace
+
+double ContinuousDays(double dateTime)
+{
+    const double day = std::trunc(dateTime);
+    const double fraction = std::fabs(dateTime - day);
+    return day + fraction;
+}
+
+TLabelReading ReadNumberLabel(const QString& text, double power, double offset)
+{
+    double v = 0;
+    if (!ReadPlainNumber(text, v))
+        return {};
+    if (power != 0)
+        v = std::stod(QString::number(v, 'g', 17).toStdString() + "e" +
+                      QString::number(power, 'f', 0).toStdString());
+    return {true, v + offset};
+}
+
+TLabelReading ReadTimeLabel(const QString& text, double& carriedDay)
+{
+    QString t = text;
+    t.remove(u'@').remove(u'^');
+    // Beyond the calendar a time axis writes its days as numbers.
+    if (!t.contains(u'/') && !t.contains(u':')) {
+        TLabelReading plain = ReadNumberLabel(t, 0, 0);
+        return plain;
+    }
+    bool negative = false;
+    if (t.startsWith(u'-')) {
+        negative = true;
+        t = t.mid(1);
+    }
+    std::optional<double> day;
+    double fraction = 0;
+    bool any = false;
+    for (QString part : t.split(QRegularExpression(QStringLiteral(R"(\n|\s+)")), Qt::SkipEmptyParts)) {
+        if (part.contains(u'/')) {
+            const QStringList f = part.split(u'/');
+            if (f.size() < 2 || f.size() > 3)
+                return {};
+            bool ok1 = false, ok2 = false, ok3 = true;
+            const int m = f[0].toInt(&ok1);
+            const int d = f[1].toInt(&ok2);
+            int y = 0;
+            if (f.size() == 3)
+                y = f[2].toInt(&ok3);
+            else {
+                // A month and day without a year: the year of the label before.
+                if (!std::isfinite(carriedDay))
+                    return {};
+                // Decode the carried day's year.
+                y = 1;
+                for (int step = 4096; step >= 1; step /= 2)
+                    while (y + step <= 9999 && CivilDays(y + step, 1, 1) <= carriedDay)
+                        y += step;
+            }
+            if (!ok1 || !ok2 || !ok3)
+                return {};
+            day = CivilDays(y, m, d);
+            any = true;
+        } else if (part.contains(u':')) {
+            const QStringList f = part.split(u':');
+            if (f.size() < 2 || f.size() > 3)
+                return {};
+            bool ok1 = false, ok2 = false, ok3 = true;
+            const double h = f[0].toDouble(&ok1);
+            const double mi = f[1].toDouble(&ok2);
+            const double s = f.size() == 3 ? f[2].toDouble(&ok3) : 0;
+            if (!ok1 || !ok2 || !ok3)
+                return {};
+            fraction = (h * 3600 + mi * 60 + s) / 86400;
+            any = true;
+        } else {
+            return {};
+        }
+    }
+    if (!any)
+        return {};
+    if (!day) {
+        if (!std::isfinite(carriedDay))
+            day = 0;
+        else
+            day = carriedDay;
+    }
+    carriedDay = *day;
+    // "-6:00" is the time of 30 December 1899 written for a date-time between -1 and 0.
+    (void)negative;
+    return {true, *day + fraction};
+}
+
+namespace {
+
+// An axis as its labels say: each label's value in the axis' space and its place along the
+// axis (device x for X, device y for Y and R).
+struct TReadLabel
+{
+    QString Text;
+    double Value = 0;
+    double Place = 0;
+};
+
+struct TReadAxis
+{
+    QString Name;
+    int Kind = 0;
+    std::vector<TReadLabel> Labels;
+    QString Offset;
+    // Where the axis runs on the page: its first and last device pixel along its direction.
+    double From = 0, To = 0;
+    bool Ok() const { return Labels.size() >= 2; }
+
+    // The place of a value in the axis' space: between the labels around it, or on from the
+    // nearest two.
+    double PlaceOf(double v) const
+    {
+        const std::size_t n = Labels.size();
+        std::size_t i = 0;
+        const bool rising = Labels.back().Value > Labels.front().Value;
+        while (i + 2 < n && (rising ? v > Labels[i + 1].Value : v < Labels[i + 1].Value))
+            ++i;
+        const TReadLabel& a = Labels[i];
+        const TReadLabel& b = Labels[i + 1];
+        return a.Place + (v - a.Value) / (b.Value - a.Value) * (b.Place - a.Place);
+    }
+};
+
+bool IsLog(int kind)
+{
+    return kind == akLog;
+}
+bool IsTime(int kind)
+{
+    return kind == akTimeAuto || kind == akTimeUser;
+}
+
+// A data value in its axis' space; false for one the axis cannot show.
+bool AxisValue(int kind, double v, double limit, double& out)
+{
+    if (!(std::fabs(v) < limit))
+        return false;
+    if (IsLog(kind)) {
+        if (!(v > 0))
+            return false;
+        out = std::log10(v);
+        return true;
+    }
+    out = IsTime(kind) ? ContinuousDays(v) : v;
+    return true;
+}
+
+// Reads the labels of an axis; a fault for each that cannot be read.
+void ReadLabels(TReadAxis& axis, const std::vector<TText>& texts, bool isX, QStringList& faults)
+{
+    double power = 0, offset = 0;
+    if (!axis.Offset.isEmpty() && !ReadOffset(axis.Offset, power, offset))
+        faults.append(QStringLiteral("%1: the offset \"%2\" cannot be read").arg(axis.Name, axis.Offset));
+    double carried = NAN;
+    for (const TText& t : texts) {
+        TReadLabel l;
+        l.Text = t.Text;
+        l.Place = isX ? t.Centre().x() : t.Centre().y();
+        TLabelReading r;
+        if (IsLog(axis.Kind)) {
+            static const QRegularExpression decade(QStringLiteral(R"(^10\^(-?\d+)@?$)"));
+            const QRegularExpressionMatch m = decade.match(t.Text);
+            r = {m.hasMatch(), m.captured(1).toDouble()};
+        } else if (IsTime(axis.Kind)) {
+            r = ReadTimeLabel(t.Text, carried);
+        } else {
+            r = ReadNumberLabel(t.Text, power, offset);
+        }
+        if (!r.Ok) {
+            faults.append(QStringLiteral("%1: the label \"%2\" cannot be read").arg(axis.Name, t.Text));
+            continue;
+        }
+        l.Value = r.Value;
+        axis.Labels.push_back(l);
+    }
+    std::sort(axis.Labels.begin(), axis.Labels.end(),
+              [](const TReadLabel& a, const TReadLabel& b) { return a.Place < b.Place; });
+}
+
+QString Show(const TReadAxis& axis)
+{
+    QStringList parts;
+    for (const TReadLabel& l : axis.Labels)
+        parts.append(QStringLiteral("\"%1\"=%2@%3").arg(l.Text).arg(l.Value, 0, 'g', 10).arg(l.Place));
+    return parts.join(QStringLiteral(", ")) +
+           (axis.Offset.isEmpty() ? QString() : QStringLiteral(" offset \"%1\"").arg(axis.Offset));
+}
+
+// (a): distinct, in order, evenly placed, along the axis.
+void CheckLabels(const TReadAxis& axis, double tolerance, QStringList& faults)
+{
+    const auto& l = axis.Labels;
+    if (l.size() < 2)
+        return;
+    const double lo = std::min(axis.From, axis.To) - tolerance;
+    const double hi = std::max(axis.From, axis.To) + tolerance;
+    for (const TReadLabel& x : l)
+        if (x.Place < lo || x.Place > hi)
+            faults.append(QStringLiteral("%1: the label \"%2\" stands at %3, off the axis %4..%5 [%6]")
+                              .arg(axis.Name, x.Text)
+                              .arg(x.Place)
+                              .arg(lo)
+                              .arg(hi)
+                              .arg(Show(axis)));
+    const bool rising = l.back().Value > l.front().Value;
+    for (std::size_t i = 1; i < l.size(); ++i) {
+        if (l[i].Text == l[i - 1].Text || !(rising ? l[i].Value > l[i - 1].Value : l[i].Value < l[i - 1].Value)) {
+            faults.append(QStringLiteral("%1: labels not distinct and in order [%2]").arg(axis.Name, Show(axis)));
+            return;
+        }
+    }
+    const double a = l.front().Place;
+    const double b = l.back().Place;
+    const double va = l.front().Value;
+    const double vb = l.back().Value;
+    for (const TReadLabel& x : l) {
+        const double expected = a + (x.Value - va) / (vb - va) * (b - a);
+        if (std::fabs(expected - x.Place) > tolerance) {
+            faults.append(QStringLiteral("%1: labels not evenly placed: \"%2\" at %3, its value belongs at %4 [%5]")
+                              .arg(axis.Name, x.Text)
+                              .arg(x.Place)
+                              .arg(expected)
+                              .arg(Show(axis)));
+            return;
+        }
+    }
+}
+
+// The status bar's count of values beyond the limit for a column title, 0 when none.
+long long CountedBeyond(const QString& status, const QString& title)
+{
+    const QRegularExpression count(QStringLiteral(R"((\d+) (?:values? )?of \")") +
+                                   QRegularExpression::escape(title) + QStringLiteral("\""));
+    const QRegularExpressionMatch m = count.match(status);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+struct TDrawing
+{
+    QStringList Lines;
+    QString Status;
+    bool Drawn = false;
+};
+
+// Draws the page as export does, into a metafile played back into a recording.
+TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const TPageSpec& page)
+{
+    TDrawPass pass;
+    SetCurrentDrawOption(pass, &option);
+    const QSize sheet(int(page.PaperMm.width() * 100 * Scale), int(page.PaperMm.height() * 100 * Scale));
+    TMetafile metafile;
+    metafile.SetWidth(sheet.width());
+    metafile.SetHeight(sheet.height());
+    TDrawResult result;
+    {
+        TMetafileCanvas canvas(metafile);
+        result = DrawGraph(pass, canvas, model.View, Scale, QPoint(0, 0));
+        if (result.Drawn && model.View.BlockListAt) {
+            TBlockListLayout layout;
+            const QPoint at = *model.View.BlockListAt;
+            if (GetBlockListSize(pass, model.View, canvas, Scale, BlockListRoom(pass, model.View, Scale, at.y()),
+                                 layout, BlockListRoomAcross(pass, model.View, Scale, at.x())))
+                DrawBlockList(pass, canvas, Scale, layout, int(at.x() * Scale), int(at.y() * Scale), 0, 0);
+        }
+        canvas.Close();
+    }
+    ApplyDrawResult(result, model.Model, model.View, nullptr);
+    TDrawing drawing;
+    drawing.Drawn = result.Drawn;
+    drawing.Status = result.LeftOut + (result.Message.isEmpty() ? QString() : u' ' + result.Message);
+    TRecordingDevice device(sheet);
+    TCanvas canvas(&device);
+    PlayMetafile(metafile.EnhancedBytes(), canvas, TRect(0, 0, sheet.width(), sheet.height()));
+    drawing.Lines = device.Lines();
+    return drawing;
+}
+
+// Judges one drawing; its label texts by axis go to labels.
+void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which, QStringList& faults,
+           std::vector<std::pair<QString, QStringList>>& labels)
+{
+    const auto fault = [&](const QString& text) { faults.append(which + QStringLiteral(": ") + text); };
+    if (!drawing.Drawn) {
+        fault(QStringLiteral("not drawn: ") + drawing.Status);
+        return;
+    }
+    const QRect sheet(0, 0, int(page.PaperMm.width() * 100 * Scale), int(page.PaperMm.height() * 100 * Scale));
+    const std::vector<TText> allTexts = Texts(drawing.Lines);
+    // A sheet smaller than A5 may leave labels out for want of room, and says so.
+    const bool smallSheet = page.PaperMm.width() * page.PaperMm.height() < 148 * 210;
+    const bool noRoomSaid = smallSheet && drawing.Status.contains(QLatin1String("No room on the sheet"));
+    // (c) every text on the sheet at a readable size.
+    // The labels: neither the block list's names nor the titles (of the page and of the axes,
+    // written in their own font), whatever room each found.
+    std::vector<TText> texts;
+    const std::vector<QRect> lists = ListBoxes(drawing.Lines);
+    static const QRegularExpression title(QStringLiteral(R"(^(title\d+|Upper title of the page|Lower title of the page)$)"));
+    for (const TText& t : allTexts)
+        if (std::none_of(lists.begin(), lists.end(), [&](const QRect& b) { return b.intersects(t.Box); }) &&
+            !title.match(t.Text).hasMatch())
+            texts.push_back(t);
+    for (const TText& t : allTexts) {
+        if (!sheet.contains(t.Box))
+            fault(QStringLiteral("\"%1\" leaves the sheet").arg(t.Text));
+        if (t.MinHeight < ReadableHeight)
+            fault(QStringLiteral("\"%1\" is %2 px high, too small to read").arg(t.Text).arg(t.MinHeight));
+    }
+    std::vector<QRect> frames = Frames(drawing.Lines);
+    std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+    const int panels = int(page.Y.size());
+    if (int(frames.size()) != panels) {
+        fault(QStringLiteral("%1 panel frames drawn for %2 panels").arg(frames.size()).arg(panels));
+        return;
+    }
+    const double tolerance = 3 + 0.003 * std::max(frames[0].width(), frames[0].height());
+    // Grid lines (the grid's grey pen) stay inside the plot areas.
+    {
+        static const QRegularExpression grid(QStringLiteral(R"(^LineTo (-?\d+,-?\d+) (-?\d+,-?\d+) pen\(clGray,)"));
+        int outside = 0;
+        for (const QString& line : drawing.Lines) {
+            const QRegularExpressionMatch m = grid.match(line);
+            if (!m.hasMatch())
+                continue;
+            const QPoint a = PointOf(m.captured(1));
+            const QPoint b = PointOf(m.captured(2));
+            if (std::none_of(frames.begin(), frames.end(), [&](const QRect& f) {
+                    const QRect area = f.adjusted(-3, -3, 3, 3);
+                    return area.contains(a) && area.contains(b);
+                }))
+                ++outside;
+        }
+        if (outside > 0)
+            fault(QStringLiteral("%1 grid lines leave the plot areas").arg(outside));
+    }
+    const QRect& bottom = frames.back();
+    const std::vector<TMark> marks = Marks(drawing.Lines);
+
+    // The X labels: the row nearest under the bottom frame; its offset under the row.
+    TReadAxis x{QStringLiteral("X"), page.X.Kind, {}, {}, double(bottom.left()), double(bottom.right())};
+    {
+        std::vector<TText> below;
+        for (const TText& t : texts)
+            if (t.Orientation == 0 && t.Box.top() > bottom.bottom() && t.Centre().x() > bottom.left() - tolerance &&
+                t.Centre().x() < bottom.right() + tolerance)
+                below.push_back(t);
+        int rowTop = INT_MAX;
+        for (const TText& t : below)
+            rowTop = std::min(rowTop, t.Box.top());
+        std::vector<TText> row;
+        for (const TText& t : below) {
+            double p = 0, o = 0;
+            if (std::abs(t.Box.top() - rowTop) <= 2)
+                row.push_back(t);
+            else if (x.Offset.isEmpty() && ReadOffset(t.Text, p, o) && t.Box.top() < rowTop + 4 * t.Box.height())
+                x.Offset = t.Text;
+        }
+        ReadLabels(x, row, true, faults);
+    }
+    std::vector<TReadAxis> axes{x};
+    std::vector<TReadAxis> ys, rs;
+    for (int k = 0; k < panels; ++k) {
+        const QRect& f = frames[std::size_t(k)];
+        for (int side = 0; side < 2; ++side) {
+            const bool right = side == 1;
+            if (right && !page.R[std::size_t(k)])
+                continue;
+            TReadAxis a{(right ? QStringLiteral("R%1") : QStringLiteral("Y%1")).arg(k + 1),
+                        right ? (IsLog(page.Y[std::size_t(k)].Kind) ? int(akLog)
+                                 : IsLog(page.R[std::size_t(k)]->Kind) ? int(akNormalAuto)
+                                                                         : page.R[std::size_t(k)]->Kind)
+                              : page.Y[std::size_t(k)].Kind,
+                        {}, {}, double(f.top()), double(f.bottom())};
+            std::vector<TText> column;
+            for (const TText& t : texts) {
+                const bool beside = right ? t.Box.left() > f.right() : t.Box.right() < f.left();
+                const double cy = t.Centre().y();
+                if (!beside || cy < f.top() - tolerance || cy > f.bottom() + tolerance)
+                    continue;
+                if (t.Orientation == 0 && (right || t.Box.top() <= f.bottom()))
+                    column.push_back(t);
+                double p = 0, o = 0;
+                if (t.Orientation != 0 && a.Offset.isEmpty() && ReadOffset(t.Text, p, o))
+                    a.Offset = t.Text;
+            }
+            ReadLabels(a, column, false, faults);
+            (right ? rs : ys).push_back(a);
+            axes.push_back(a);
+        }
+    }
+    for (const TReadAxis& a : axes) {
+        QStringList texts;
+        for (const TReadLabel& l : a.Labels)
+            texts.append(l.Text);
+        labels.push_back({a.Name, texts});
+        // An axis whose labels have no room is said on the status bar by its name.
+        const bool leftOutSaid = drawing.Status.contains(a.Name + QStringLiteral(" labels"));
+        if (!a.Ok() && !noRoomSaid && !leftOutSaid)
+            fault(QStringLiteral("%1 has %2 labels, too few to read a value [%3]").arg(a.Name).arg(a.Labels.size()).arg(Show(a)));
+        CheckLabels(a, tolerance, faults);
+    }
+
+    // (b) every point through the printed labels inside its panel, its mark there.
+    std::map<std::pair<int, int>, std::vector<const TMark*>> markGrid;
+    constexpr int Cell = 16;
+    for (const TMark& m : marks)
+        markGrid[{int(std::floor(m.Centre.x() / Cell)), int(std::floor(m.Centre.y() / Cell))}].push_back(&m);
+    const auto markNear = [&](double px, double py, int colour) {
+        const int cx = int(std::floor(px / Cell));
+        const int cy = int(std::floor(py / Cell));
+        for (int i = cx - 1; i <= cx + 1; ++i)
+            for (int j = cy - 1; j <= cy + 1; ++j) {
+                const auto it = markGrid.find({i, j});
+                if (it == markGrid.end())
+                    continue;
+                for (const TMark* m : it->second)
+                    if (m->Colour == colour && std::fabs(m->Centre.x() - px) <= tolerance &&
+                        std::fabs(m->Centre.y() - py) <= tolerance)
+                        return true;
+            }
+        return false;
+    };
+    const std::size_t n = page.X.Values.size();
+    std::map<QString, long long> beyond;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(std::fabs(page.X.Values[i]) < page.Limit))
+            ++beyond[QStringLiteral("title%1").arg(XColumn())];
+    int yAt = 0, rAt = 0;
+    for (int k = 0; k < panels; ++k) {
+        const QRect& f = frames[std::size_t(k)];
+        for (int side = 0; side < 2; ++side) {
+            const bool right = side == 1;
+            if (right && !page.R[std::size_t(k)])
+                continue;
+            const TAxisSpec& spec = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
+            const TReadAxis& a = right ? rs[std::size_t(rAt++)] : ys[std::size_t(yAt++)];
+            const int column = right ? RColumn(page, k) : YColumn(k);
+            int missing = 0, outside = 0;
+            QString example;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!(std::fabs(spec.Values[i]) < page.Limit))
+                    ++beyond[QStringLiteral("title%1").arg(column)];
+                double xv = 0, yv = 0;
+                if (!AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) ||
+                    !AxisValue(a.Kind, spec.Values[i], page.Limit, yv))
+                    continue;
+                if (!x.Ok() || !a.Ok())
+                    continue;
+                const double px = x.PlaceOf(xv);
+                const double py = a.PlaceOf(yv);
+                if (px < f.left() - tolerance || px > f.right() + tolerance || py < f.top() - tolerance ||
+                    py > f.bottom() + tolerance || !std::isfinite(px) || !std::isfinite(py)) {
+                    if (outside++ == 0)
+                        example = QStringLiteral("(%1, %2) at %3,%4")
+                                      .arg(page.X.Values[i], 0, 'g', 17)
+                                      .arg(spec.Values[i], 0, 'g', 17)
+                                      .arg(px)
+                                      .arg(py);
+                    continue;
+                }
+                if (!markNear(px, py, right ? RColour : YColour)) {
+                    if (missing++ == 0 && outside == 0)
+                        example = QStringLiteral("(%1, %2) at %3,%4")
+                                      .arg(page.X.Values[i], 0, 'g', 17)
+                                      .arg(spec.Values[i], 0, 'g', 17)
+                                      .arg(px)
+                                      .arg(py);
+                }
+            }
+            if (outside > 0)
+                fault(QStringLiteral("%1: %2 of %3 points read outside the panel %4,%5-%6,%7, such as %8 [X: %9] "
+                                     "[%1: %10]")
+                          .arg(a.Name)
+                          .arg(outside)
+                          .arg(n)
+                          .arg(f.left())
+                          .arg(f.top())
+                          .arg(f.right())
+                          .arg(f.bottom())
+                          .arg(example, Show(x), Show(a)));
+            if (missing > 0)
+                fault(QStringLiteral("%1: %2 of %3 points have no mark where their labels put them, such as %4 "
+                                     "[X: %5] [%1: %6]")
+                          .arg(a.Name)
+                          .arg(missing)
+                          .arg(n)
+                          .arg(example, Show(x), Show(a)));
+        }
+    }
+    // (d) the values not drawn counted on the status bar.
+    for (const auto& [title, count] : beyond)
+        if (CountedBeyond(drawing.Status, title) != count)
+            fault(QStringLiteral("%1 values of %2 are beyond the limit; the status bar says \"%3\"")
+                      .arg(count)
+                      .arg(title, drawing.Status));
+}
+
+} // namespace
+
+TVerdict JudgePage(const TPageSpec& page)
+{
+    kvtest::EnsureApp();
+    TScopedFormatSettings format{InvariantFormatSettings()};
+    const int panels = int(page.Y.size());
+    drawtest::TPageModel model(1 + 2 * panels);
+    model.Limit = page.Limit;
+    model.View.InvalidValueCheck = page.Limit;
+    TDrawOption option;
+    option.InvalidValueCheck = page.Limit;
+    option.Title1 = QStringLiteral("Upper title of the page");
+    option.Title2 = QStringLiteral("Lower title of the page");
+    std::vector<std::vector<double>> rows(page.X.Values.size(), std::vector<double>(std::size_t(1 + 2 * panels),
+                                                                                      MissingValue));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i][0] = page.X.Values[i];
+        for (int k = 0; k < panels; ++k) {
+            rows[i][std::size_t(YColumn(k) - 1)] = page.Y[std::size_t(k)].Values[i];
+            if (page.R[std::size_t(k)])
+                rows[i][std::size_t(RColumn(page, k) - 1)] = page.R[std::size_t(k)]->Values[i];
+        }
+    }
+    const int block = model.AddBlock(QStringLiteral("data"), rows);
+    using namespace TBlockFlags;
+    model.SetBlock(block, TBlockRow::dSW,
+                   bfMark | bfRightStyle | bfRightMark | (page.BlockList ? bfListed : 0));
+    model.SetBlock(block, TBlockRow::Mk, 1);
+    model.SetBlock(block, TBlockRow::MkSz, 60);
+    model.SetBlock(block, TBlockRow::color, YColour);
+    model.SetBlock(block, TBlockRow::Rcolor, RColour);
+    model.SetBlock(block, TBlockRow::RMarkCode, 1 * 1000000 + 60 * 1000 + 1);
+    SetAxisRow(model, XColumn(), page.X);
+    model.Model.AssignAxis(drawtest::TPageModel::AxisRow(XColumn()), TAxisId::X);
+    for (int k = 0; k < panels; ++k) {
+        SetAxisRow(model, YColumn(k), page.Y[std::size_t(k)]);
+        model.Model.AssignAxis(drawtest::TPageModel::AxisRow(YColumn(k)), TAxisId(int(TAxisId::Y1) + k));
+        if (page.R[std::size_t(k)]) {
+            SetAxisRow(model, RColumn(page, k), *page.R[std::size_t(k)]);
+            model.Model.AssignAxis(drawtest::TPageModel::AxisRow(RColumn(page, k)), TAxisId(int(TAxisId::R1) + k));
+        }
+    }
+    SetLayout(model, page);
+    if (page.BlockList)
+        model.View.BlockListAt = QPoint(page.PaperMm.width() * 100 * 3 / 4, page.PaperMm.height() * 100 / 20);
+
+    TVerdict verdict;
+    const TDrawing first = DrawOnce(model, option, page);
+    const TDrawing next = DrawOnce(model, option, page);
+    verdict.Status = first.Status;
+    verdict.Lines = first.Lines;
+    std::vector<std::pair<QString, QStringList>> nextLabels;
+    Judge(page, first, QStringLiteral("first drawing"), verdict.Faults, verdict.Labels);
+    Judge(page, next, QStringLiteral("next drawing"), verdict.Faults, nextLabels);
+    if (first.Drawn && next.Drawn && verdict.Labels != nextLabels) {
+        QStringList a, b;
+        for (const auto& [axis, texts] : verdict.Labels)
+            a.append(axis + u':' + texts.join(u' '));
+        for (const auto& [axis, texts] : nextLabels)
+            b.append(axis + u':' + texts.join(u' '));
+        verdict.Faults.append(QStringLiteral("the next drawing labels the page otherwise: %1 | then %2")
+                                  .arg(a.join(QStringLiteral("; ")), b.join(QStringLiteral("; "))));
+    }
+    return verdict;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random pages
+
+namespace {
+
+struct TRandom
+{
+    std::mt19937_64 Engine;
+    // Magnitudes up to 10 to this power.
+    double MaxExp = 300;
+    double Unit() { return std::uniform_real_distribution<double>(0, 1)(Engine); }
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(Engine); }
+    bool Chance(double p) { return Unit() < p; }
+};
+
+// Values of one axis over n points: a ramp, a noisy curve, a constant, with a magnitude and a
+// place of their own.
+TAxisSpec RandomAxis(TRandom& r, int kind, std::size_t n, bool allowGiven)
+{
+    TAxisSpec a;
+    a.Kind = kind;
+    const int shape = r.Int(0, 9);
+    double lo = 0, hi = 1;
+    if (IsLog(kind)) {
+        const double e0 = -r.MaxExp + (2 * r.MaxExp - 10) * r.Unit();
+        const double decades = shape == 0 ? 0 : r.Chance(0.3) ? 0.05 + r.Unit() : 1 + 14 * r.Unit();
+        lo = e0;
+        hi = e0 + decades;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = n > 1 ? double(i) / double(n - 1) : 0;
+            const double e = lo + (hi - lo) * (shape < 5 ? t : r.Unit());
+            a.Values.push_back(std::pow(10.0, e) * (1 + 0.5 * r.Unit()));
+        }
+        return a;
+    }
+    if (IsTime(kind)) {
+        // Dates from the year 1600 to 9999.
+        const double start = CivilDays(r.Int(1600, 9990), r.Int(1, 12), r.Int(1, 28)) + r.Unit();
+        const double spans[] = {1.0 / 1440, 1.0 / 24, 0.3, 1, 3, 20, 90, 400, 3000};
+        const double span = shape == 0 ? 0 : spans[r.Int(0, 8)] * (0.3 + r.Unit());
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = n > 1 ? double(i) / double(n - 1) : 0;
+            const double c = start + span * (shape < 6 ? t : r.Unit());
+            // As a date-time: before 1900 the time of day is a negative fraction.
+            const double day = std::floor(c);
+            const double frac = c - day;
+            a.Values.push_back(day < 0 ? day - frac : day + frac);
+        }
+        if (allowGiven && r.Chance(0.2)) {
+            const double pitches[] = {1.0 / 24, 1.5 / 24, 5.0 / 24, 90.0 / 86400, 1.5, 45, 0.25};
+            const double p = pitches[r.Int(0, 6)];
+            if (span / p < 40 && span / p > 0.5)
+                a.Pitch = p;
+        }
+        return a;
+    }
+    const double magnitude = std::pow(10.0, -r.MaxExp + 2 * r.MaxExp * r.Unit());
+    const double centre = (r.Chance(0.3) ? -1 : 1) * magnitude * (r.Chance(0.2) ? 0 : 0.1 + r.Unit());
+    const double width = shape == 0 ? 0 : magnitude * std::pow(10.0, -8 * r.Unit()) * (0.05 + 2 * r.Unit());
+    lo = centre - width / 2;
+    hi = centre + width / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = n > 1 ? double(i) / double(n - 1) : 0;
+        a.Values.push_back(lo + (hi - lo) * (shape < 4 ? t : shape < 7 ? 0.5 + 0.5 * std::sin(7 * t) : r.Unit()));
+    }
+    if (allowGiven && width > 0 && r.Chance(0.25)) {
+        const double p = std::pow(10.0, std::floor(std::log10(width))) * (r.Chance(0.5) ? 1 : 2);
+        if (width / p < 30)
+            a.Pitch = p;
+    }
+    if (allowGiven && width > 0 && r.Chance(0.15)) {
+        a.Min = lo - width * 0.1;
+        a.Max = hi + width * 0.1;
+    }
+    return a;
+}
+
+int RandomKind(TRandom& r)
+{
+    const int kinds[] = {akNormalAuto, akNormalAuto, akLog, akTimeAuto, akNormalFixed, akNormalNumber};
+    return kinds[r.Int(0, 5)];
+}
+
+} // namespace
+
+TPageSpec RandomPage(std::uint64_t seed)
+{
+    TRandom r{std::mt19937_64(seed)};
+    TPageSpec page;
+    page.Name = QStringLiteral("seed %1").arg(seed);
+    const QSize sheets[] = {{210, 297}, {297, 420}, {420, 297}, {50, 50}, {100, 70}, {148, 210}, {297, 210}};
+    page.PaperMm = sheets[r.Int(0, 6)];
+    // On some pages the validity limit stays at its 1e20, magnitudes keep below it, and the
+    // values beyond it are to be counted on the status bar.
+    const bool limited = r.Chance(0.2);
+    r.MaxExp = limited ? 15 : 300;
+    const int panels = r.Int(1, 5);
+    const std::size_t n = r.Chance(0.1) ? 1 : std::size_t(r.Int(2, 60));
+    page.X = RandomAxis(r, RandomKind(r), n, true);
+    for (int k = 0; k < panels; ++k) {
+        page.Y.push_back(RandomAxis(r, RandomKind(r), n, true));
+        if (r.Chance(0.5)) {
+            // Beside a log panel the right-hand axis is logarithmic too, whatever its kind:
+            // its values are positive there.
+            const int kind = RandomKind(r);
+            TAxisSpec right = RandomAxis(r, IsLog(page.Y.back().Kind) ? int(akLog) : kind, n, true);
+            right.Kind = kind;
+            page.R.push_back(right);
+        } else {
+            page.R.push_back(std::nullopt);
+        }
+    }
+    // Magnitudes up to 1e300 need the validity limit above them.
+    page.Limit = 1e305;
+    if (limited) {
+        page.Limit = 1e20;
+        const auto beyond = [&](std::vector<double>& values) {
+            for (double& v : values)
+                if (values.size() > 3 && r.Chance(0.05))
+                    v = (r.Chance(0.5) ? -1 : 1) * 1e21 * (1 + r.Unit());
+        };
+        beyond(page.X.Values);
+        for (auto& y : page.Y)
+            beyond(y.Values);
+        for (auto& rr : page.R)
+            if (rr)
+                beyond(rr->Values);
+    }
+    return page;
+}
+
+QString PageSource(const TPageSpec& page)
+{
+    const auto values = [](const std::vector<double>& v) {
+        QStringList parts;
+        for (double x : v)
+            parts.append(QString::number(x, 'g', 17));
+        return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+    };
+    const auto optional = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'g', 17) : QStringLiteral("std::nullopt");
+    };
+    const auto axis = [&](const TAxisSpec& a) {
+        return QStringLiteral("{%1, %2, %3, %4, %5}")
+            .arg(a.Kind)
+            .arg(values(a.Values), optional(a.Pitch), optional(a.Min), optional(a.Max));
+    };
+    QStringList ys, rs;
+    for (const TAxisSpec& y : page.Y)
+        ys.append(axis(y));
+    for (const auto& rr : page.R)
+        rs.append(rr ? axis(*rr) : QStringLiteral("std::nullopt"));
+    return QStringLiteral("{\"%1\", {%2, %3}, %4, %5, {%6}, {%7}, %8, %9}")
+        .arg(page.Name)
+        .arg(page.PaperMm.width())
+        .arg(page.PaperMm.height())
+        .arg(page.BuiltInLayout)
+        .arg(axis(page.X), ys.join(QStringLiteral(", ")), rs.join(QStringLiteral(", ")))
+        .arg(page.Limit, 0, 'g', 17)
+        .arg(page.BlockList ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+} // namespace oracle

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A judge of a drawn page that reads it as its reader does: from the picture alone. The page is
+// drawn as export draws it (the graph, then the block list over it) into a metafile, and that
+// metafile is played back into a recording; from the recording the judge takes the frames of
+// the panels, the label texts of every axis and where they stand, reads each label back into
+// the value it names (decades, exponents, an offset written once beside the labels, dates and
+// times) and checks that
+//   (a) the labels of an axis are distinct, in order and evenly placed, and lie along the axis;
+//   (b) every data point, mapped through its axes' printed labels, lies inside its panel and
+//       has its mark drawn there;
+//   (c) every text lies on the sheet at a readable size;
+//   (d) every value not drawn is counted on the status bar, and what is left out of the sheet
+//       is said there too;
+// and that the next drawing of the same page, from the ranges the first one chose, gives the
+// same labels at the same places.
+namespace oracle {
+
+// One axis of a page: its kind (the axis table's kinds), the values of its data column, a given
+// pitch and given ends (none: automatic).
+struct TAxisSpec
+{
+    int Kind = 0;
+    std::vector<double> Values;
+    std::optional<double> Pitch;
+    std::optional<double> Min;
+    std::optional<double> Max;
+};
+
+struct TPageSpec
+{
+    QString Name;
+    // The sheet, millimetres; the page layout is laid out on it.
+    QSize PaperMm{210, 297};
+    // A built-in layout (1..5, the A4 upright layouts of that many panels) instead of one laid
+    // out on the sheet.
+    int BuiltInLayout = 0;
+    TAxisSpec X;
+    // One Y axis per panel (1..5), and beside each an optional right-hand axis.
+    std::vector<TAxisSpec> Y;
+    std::vector<std::optional<TAxisSpec>> R;
+    double Limit = 1e20;
+    bool BlockList = false;
+};
+
+struct TVerdict
+{
+    // One line per fault, naming the drawing, the axis and what is wrong; empty when none.
+    QStringList Faults;
+    // What the status bar said after the first drawing (the left-out note and the messages).
+    QString Status;
+    // The recording of the first drawing, for a failure to show.
+    QStringList Lines;
+    // The label texts of the first drawing by axis ("X", "Y1", "R1", ...), in order.
+    std::vector<std::pair<QString, QStringList>> Labels;
+};
+
+TVerdict JudgePage(const TPageSpec& page);
+
+// A seeded random page: linear, log and time axes, 1-5 panels, right-hand axes beside each kind
+// of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, a single point,
+// dates from the year 1600 to 9999, sheets from 50 x 50 mm to A3.
+TPageSpec RandomPage(std::uint64_t seed);
+
+// A page as C++ source for a fixture, so that a failing seed can be kept.
+QString PageSource(const TPageSpec& page);
+
+// The value a label text names in its axis' space (a decade on a log axis, days on a time axis
+// counted on without the negative fractions of date-times before 1900), given the offset and
+// power written once beside the labels; the date of a label without one comes from the label
+// before it. Exposed for the judge's own tests.
+struct TLabelReading
+{
+    bool Ok = false;
+    double Value = 0;
+};
+// Continuous days from a date-time (days since 30 December 1899, the time of day as a fraction
+// that is negative before then).
+double ContinuousDays(double dateTime);
+TLabelReading ReadTimeLabel(const QString& text, double& carriedDay);
+TLabelReading ReadNumberLabel(const QString& text, double power, double offset);
+
+} // namespace oracle

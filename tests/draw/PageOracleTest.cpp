@@ -1,0 +1,280 @@
+// Pages judged as their reader judges them: each label read back into the value it names, every
+// point mapped through the printed labels onto the page and looked for there (PageOracle.h).
+// The pages that used to print a wrong number or hide data without a word are kept by name;
+// seeded random pages of every kind of axis follow.
+#include "tests/draw/PageOracle.h"
+
+#include "model/AxisTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace {
+
+using oracle::TAxisSpec;
+using oracle::TPageSpec;
+
+std::vector<double> Ramp(double lo, double hi, int n)
+{
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(n > 1 ? lo + (hi - lo) * i / (n - 1) : lo);
+    return v;
+}
+
+std::vector<double> Sine(int n)
+{
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(std::sin(i * 0.1) * 0.99);
+    return v;
+}
+
+std::vector<double> LogRamp(double loExp, double hiExp, int n)
+{
+    std::vector<double> v;
+    for (const double e : Ramp(loExp, hiExp, n))
+        v.push_back(std::pow(10.0, e));
+    return v;
+}
+
+TAxisSpec Axis(int kind, std::vector<double> values, std::optional<double> pitch = std::nullopt)
+{
+    TAxisSpec a;
+    a.Kind = kind;
+    a.Values = std::move(values);
+    a.Pitch = pitch;
+    return a;
+}
+
+// One panel of Y (and R) over X.
+TPageSpec Page(const char* name, TAxisSpec x, TAxisSpec y, std::optional<TAxisSpec> r = std::nullopt)
+{
+    TPageSpec page;
+    page.Name = QString::fromLatin1(name);
+    page.X = std::move(x);
+    page.Y = {std::move(y)};
+    page.R = {std::move(r)};
+    return page;
+}
+
+// 2024-05-01 and 1600-07-13 as date-times; before 1900 the time of day is a negative fraction.
+constexpr double May2024 = 45413;
+double DateTime(double day, double time)
+{
+    return day < 0 ? day - time : day + time;
+}
+
+std::vector<double> Times(double day, double from, double step, int n)
+{
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+        const double c = day + from + step * i;
+        const double whole = std::floor(c);
+        v.push_back(DateTime(whole, c - whole));
+    }
+    return v;
+}
+
+std::string Report(const TPageSpec& page, const oracle::TVerdict& verdict)
+{
+    std::string out = page.Name.toStdString() + ":\n" + verdict.Faults.join(u'\n').toStdString();
+    out += "\nstatus: " + verdict.Status.toStdString();
+    return out;
+}
+
+void ExpectSound(const TPageSpec& page)
+{
+    const oracle::TVerdict verdict = oracle::JudgePage(page);
+    EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
+}
+
+TEST(PageOracle, ReadsLabelsBackIntoTheirValues)
+{
+    double day = NAN;
+    const struct
+    {
+        const char* Text;
+        double Value;
+    } times[] = {
+        {"5/1/2024\n6:00", May2024 + 0.25},
+        {"12:00", May2024 + 0.5},
+        {"5/2", May2024 + 1},
+        {"7/13/1600\n0:15", -109377 + 0.25 / 24},
+        {"1:30:15", -109377 + (1.5 * 3600 + 15) / 86400},
+    };
+    for (const auto& t : times) {
+        const oracle::TLabelReading r = oracle::ReadTimeLabel(QString::fromLatin1(t.Text), day);
+        ASSERT_TRUE(r.Ok) << t.Text;
+        EXPECT_NEAR(r.Value, t.Value, 1e-9) << t.Text;
+    }
+    EXPECT_DOUBLE_EQ(oracle::ContinuousDays(-109377.25), -109377 + 0.25);
+    EXPECT_DOUBLE_EQ(oracle::ReadNumberLabel(QStringLiteral("1.5*10^-3"), 0, 0).Value, 1.5e-3);
+    EXPECT_DOUBLE_EQ(oracle::ReadNumberLabel(QStringLiteral("45.6"), -3, 12.3).Value, 12.3456);
+    EXPECT_DOUBLE_EQ(oracle::ReadNumberLabel(QStringLiteral("1,250"), 0, 0).Value, 1250);
+}
+
+// Offsets written once beside labels, with the digits they need: read with the offset rounded
+// to a whole number, 12.3456 was labelled as 12.0456.
+TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
+{
+    ExpectSound(Page("offset 12.3456 on X", Axis(akNormalAuto, Ramp(12.34560, 12.34575, 40)),
+                     Axis(akNormalAuto, Ramp(0, 1, 40))));
+    ExpectSound(Page("offset 75.59 on Y", Axis(akNormalAuto, Ramp(0, 1, 40)),
+                     Axis(akNormalAuto, Ramp(75.5899, 75.5901, 40))));
+    ExpectSound(Page("offset near 5.2e-11 on Y", Axis(akNormalAuto, Ramp(0, 1, 40)),
+                     Axis(akNormalAuto, Ramp(5.20001e-11, 5.20009e-11, 40))));
+}
+
+// A log axis over one value: a value just above a power of ten, or small with a large mantissa,
+// fell outside the decades chosen for it.
+TEST(PageOracle, ALogAxisOverAConstantHoldsIt)
+{
+    for (const double c : {1013.25, 9e-5, 11.0, 120000.0, 1.05e11, 8.6e-6, 9.5e-7, 5.0, 0.5}) {
+        TPageSpec page = Page("", Axis(akNormalAuto, Ramp(0, 1, 10)), Axis(akLog, std::vector<double>(10, c)));
+        page.Name = QStringLiteral("log Y over the constant %1").arg(c);
+        ExpectSound(page);
+    }
+}
+
+// Values below about 1e-161, where the product of two differences underflows: the ticks ran on
+// past the axis' end, over the page.
+TEST(PageOracle, TinyValuesKeepTheirTicksOnTheAxis)
+{
+    ExpectSound(Page("a ramp near 1e-162", Axis(akNormalAuto, Ramp(0, 1, 50)),
+                     Axis(akNormalAuto, Ramp(1e-162, 3e-162, 50))));
+    ExpectSound(Page("X near 1e-200", Axis(akNormalAuto, Ramp(1e-200, 5e-200, 50)),
+                     Axis(akNormalAuto, Ramp(0, 1, 50))));
+    ExpectSound(Page("R near 1e-160", Axis(akNormalAuto, Ramp(0, 1, 50)), Axis(akNormalAuto, Ramp(0, 1, 50)),
+                     Axis(akNormalAuto, Ramp(1e-160, 1.0001e-160, 50))));
+}
+
+// Right-hand axes beside Y axes of every kind: each label at the height of the value it names,
+// every point inside the panel, and the same scale at the first drawing and the next.
+TEST(PageOracle, RightHandAxesBesideEveryKindOfY)
+{
+    {
+        TPageSpec five = Page("R beside a thinned-decade log Y on A4-vert5", Axis(akNormalAuto, Ramp(0, 1, 50)),
+                              Axis(akLog, LogRamp(0, 9, 50)), Axis(akNormalAuto, LogRamp(-3, 4, 50)));
+        five.BuiltInLayout = 5;
+        for (int k = 1; k < 5; ++k) {
+            five.Y.push_back(Axis(akNormalAuto, Ramp(0, k, 50)));
+            five.R.push_back(std::nullopt);
+        }
+        ExpectSound(five);
+    }
+    ExpectSound(Page("R beside a log Y of fewer decades", Axis(akNormalAuto, Ramp(0, 1, 200)),
+                     Axis(akLog, LogRamp(0, 3, 200)), Axis(akNormalAuto, LogRamp(-2, 6, 200))));
+    ExpectSound(Page("R beside a time Y of a given 5 h pitch", Axis(akNormalAuto, Ramp(0, 1, 60)),
+                     Axis(akTimeAuto, Times(May2024, 0.3, 1.0 / 24, 60), 5.0 / 24),
+                     Axis(akNormalAuto, Ramp(990, 1200, 60))));
+    ExpectSound(Page("R beside a time Y of a given 1.5 h pitch", Axis(akNormalAuto, Ramp(0, 1, 60)),
+                     Axis(akTimeAuto, Times(May2024, 0.3, 0.25 / 24, 60), 1.5 / 24),
+                     Axis(akNormalAuto, Ramp(990, 1200, 60))));
+    ExpectSound(Page("R of a given pitch beside a sine", Axis(akNormalAuto, Ramp(0, 1, 200)),
+                     Axis(akNormalAuto, Sine(200)), Axis(akNormalAuto, Ramp(-62.2, -15.4, 200), 2)));
+    ExpectSound(Page("a newly assigned R over 990 .. 1200", Axis(akNormalAuto, Ramp(0, 1, 200)),
+                     Axis(akNormalAuto, Sine(200)), Axis(akNormalAuto, Ramp(990, 1200, 200))));
+}
+
+// Time labels of given pitches that are not a whole number of their unit: every label names its
+// own tick's moment.
+TEST(PageOracle, TimeLabelsOfUnevenPitchesNameTheirTicks)
+{
+    const struct
+    {
+        const char* Name;
+        double From, Step, Pitch;
+        int Count;
+    } pitches[] = {
+        {"1.5 h", 0.3, 0.5 / 24, 1.5 / 24, 60},
+        {"90 s", 0.5, 20.0 / 86400, 90.0 / 86400, 60},
+        {"1.5 days", 0.5, 0.25, 1.5, 40},
+        {"45 days", 0, 7, 45, 50},
+    };
+    for (const auto& p : pitches) {
+        TPageSpec page = Page("", Axis(akTimeAuto, Times(May2024, p.From, p.Step, p.Count), p.Pitch),
+                              Axis(akNormalAuto, Ramp(0, 1, p.Count)));
+        page.Name = QStringLiteral("time X of a given %1 pitch").arg(QString::fromLatin1(p.Name));
+        ExpectSound(page);
+    }
+}
+
+// Dates before 30 December 1899, whose time of day is a negative fraction: a day of 1600 at
+// quarter-hour steps was drawn backwards.
+TEST(PageOracle, DatesBefore1900ReadForwards)
+{
+    ExpectSound(Page("a day in 1600", Axis(akTimeAuto, Times(-109377, 0, 0.25 / 24, 96)),
+                     Axis(akNormalAuto, Ramp(0, 1, 96))));
+    ExpectSound(Page("a day in 1600 on Y", Axis(akNormalAuto, Ramp(0, 1, 96)),
+                     Axis(akTimeAuto, Times(-109377, 0, 0.25 / 24, 96))));
+}
+
+// A sheet of 50 x 50 mm with its block list: what has no room is left out and said, nothing
+// leaves the sheet or shrinks past reading.
+TEST(PageOracle, SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
+{
+    TPageSpec small = Page("a 50 x 50 mm sheet", Axis(akNormalAuto, Ramp(0, 100, 30)),
+                           Axis(akNormalAuto, Ramp(-5, 5, 30)), Axis(akNormalAuto, Ramp(1000, 2000, 30)));
+    small.PaperMm = QSize(50, 50);
+    small.BlockList = true;
+    const oracle::TVerdict verdict = oracle::JudgePage(small);
+    EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(small, verdict);
+    // The block list at three quarters of the sheet's width has no room for its name there.
+    EXPECT_TRUE(verdict.Status.contains(QLatin1String("No room on the sheet")) &&
+                verdict.Status.contains(QLatin1String("the block list")))
+        << verdict.Status.toStdString();
+}
+
+// Seeded random right-hand ranges beside six ordinary Y axes, of every size and place from
+// ten-thousandths to epoch microseconds, read back from the page at the first drawing and the
+// next.
+TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
+{
+    const struct
+    {
+        double Lo, Hi;
+    } panels[] = {{-1, 0.99}, {0, 9.7}, {3, 47}, {123.4, 129.9}, {-0.37, 1.23}, {0.0031, 0.0047}};
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 40; ++i) {
+        const double magnitude = std::pow(10.0, -4 + 19 * unit(random));
+        const double centre = (unit(random) < 0.3 ? -1 : 1) * magnitude * (0.1 + unit(random));
+        const double width = magnitude * std::pow(10.0, -7 * unit(random)) * (0.05 + 2 * unit(random));
+        for (const auto& p : panels) {
+            TPageSpec page = Page("", Axis(akNormalAuto, Ramp(0, 1, 30)), Axis(akNormalAuto, Ramp(p.Lo, p.Hi, 30)),
+                                  Axis(akNormalAuto, Ramp(centre - width / 2, centre + width / 2, 30)));
+            page.Name = QStringLiteral("R %1 .. %2 beside Y %3 .. %4")
+                            .arg(centre - width / 2, 0, 'g', 17)
+                            .arg(centre + width / 2, 0, 'g', 17)
+                            .arg(p.Lo)
+                            .arg(p.Hi);
+            ExpectSound(page);
+        }
+    }
+}
+
+// Seeded random pages: linear, log and time axes, one to five panels, right-hand axes beside
+// each kind of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, single
+// points, dates from 1600 to 9999, sheets from 50 x 50 mm to A3; each at its first drawing and
+// the next. A failing seed prints its page as source, to be kept in the table above.
+TEST(PageOracle, RandomPagesReadTrue)
+{
+    int failed = 0;
+    // Three hundred pages take a few seconds; KURVEX_ORACLE_PAGES asks for more.
+    const std::uint64_t pages = qEnvironmentVariableIsSet("KURVEX_ORACLE_PAGES")
+                                    ? qEnvironmentVariable("KURVEX_ORACLE_PAGES").toULongLong()
+                                    : 300;
+    for (std::uint64_t seed = 1; seed <= pages; ++seed) {
+        const TPageSpec page = oracle::RandomPage(seed);
+        const oracle::TVerdict verdict = oracle::JudgePage(page);
+        if (!verdict.Faults.isEmpty() && failed++ < 10)
+            ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
+    }
+    EXPECT_EQ(failed, 0);
+}
+
+} // namespace
