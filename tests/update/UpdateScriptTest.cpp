@@ -13,12 +13,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 
 namespace {
 
@@ -53,16 +54,11 @@ qint64 EndedPid()
     return spawned.Pid;
 }
 
-// Waits up to ten seconds for a file to appear and hold a complete record (its last line
-// "end").
+// Waits for a file to appear and hold a complete record (its last line "end"); the ceiling
+// only guards against a hang.
 QByteArray WaitForRecord(const QString& path)
 {
-    for (int i = 0; i < 1000; ++i) {
-        const QByteArray text = ReadAll(path);
-        if (text.endsWith("end\n"))
-            return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    kvtest::PollUntil([&path] { return ReadAll(path).endsWith("end\n"); });
     return ReadAll(path);
 }
 
@@ -79,7 +75,7 @@ TEST(ShellQuote, EveryTextComesBackAsOneWordUnchanged)
         const QString script = QStringLiteral("printf '%s|' ") + ShellQuote(text) + QStringLiteral(" x");
         QProcess sh;
         sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-        ASSERT_TRUE(sh.waitForFinished(5000));
+        ASSERT_TRUE(sh.waitForFinished(kvtest::CeilingMs));
         EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text + QStringLiteral("|x|")) << text.toStdString();
     }
     EXPECT_EQ(ShellQuote(u"it's $x"_qs), u"'it'\\''s $x'"_qs);
@@ -361,30 +357,112 @@ TEST_F(UpdateRun, AFailedCopyReplacesNothingTellsTheUserAndStartsTheOldProgram)
     }
 }
 
+// The script's clock: the `sleep` it finds first on its PATH. Every call is one second of the
+// script's wait, recorded in "slept". Free, a second passes at once; held (Hold()), each call
+// waits until the test lets its second pass, so the test knows where the script is.
+class ScriptClock
+{
+public:
+    explicit ScriptClock(const kvtest::TempDir& dir)
+        : m_slept(dir.File(u"slept"_qs)), m_clock(dir.File(u"clock"_qs))
+    {
+    }
+    QByteArray Tool() const
+    {
+        return "echo \"$*\" >> " + ShellQuote(m_slept).toUtf8() + "\n[ -p " + ShellQuote(m_clock).toUtf8() +
+               " ] && read tick < " + ShellQuote(m_clock).toUtf8() + "\nexit 0\n";
+    }
+    void Hold() const { ASSERT_EQ(::mkfifo(QFile::encodeName(m_clock).constData(), 0600), 0); }
+    // The seconds the script has begun to wait, one line each.
+    std::string Slept() const { return ReadAll(m_slept).toStdString(); }
+    // Waits until the script (process `script`) is in its n-th second of waiting (it has looked
+    // n times and found the program running); false when it ended first. The clock must be held.
+    bool Asleep(int n, pid_t script)
+    {
+        const QByteArray name = QFile::encodeName(m_clock);
+        bool ended = false;
+        kvtest::PollUntil([&] {
+            const std::string slept = Slept();
+            if (std::count(slept.begin(), slept.end(), '\n') == n) {
+                // Opens only while the n-th call waits on the clock for its second.
+                m_tick = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (m_tick >= 0)
+                    return true;
+            }
+            siginfo_t info{};
+            ended = ::waitid(P_PID, id_t(script), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == script;
+            return ended;
+        });
+        return m_tick >= 0;
+    }
+    // Lets the second the script waits in pass.
+    void Tick()
+    {
+        ASSERT_GE(m_tick, 0);
+        EXPECT_EQ(::write(m_tick, "1\n", 2), 2);
+        ::close(m_tick);
+        m_tick = -1;
+    }
+
+private:
+    QString m_slept, m_clock;
+    int m_tick = -1;
+};
+
+// A process that does not end by itself; killed when the test ends however it ends.
+struct RunningProgram
+{
+    RunningProgram() : Pid(SpawnProcess({u"/bin/sleep"_qs, u"infinity"_qs}, QString()).Pid) {}
+    ~RunningProgram() { End(); }
+    void End()
+    {
+        if (Pid <= 0)
+            return;
+        ::kill(Pid, SIGKILL);
+        int status = 0;
+        ::waitpid(Pid, &status, 0);
+        Pid = -1;
+    }
+    pid_t Pid;
+};
+
 TEST_F(UpdateRun, WaitsForTheProgramToEndAndGivesUpOnOneThatDoesNot)
 {
-    const TSpawnResult running = SpawnProcess({u"sleep"_qs, u"30"_qs}, QString());
+    ScriptClock clock(m_dir);
+    Tool(u"sleep"_qs, clock.Tool());
+    RunningProgram running;
     ASSERT_GT(running.Pid, 0);
 
-    // Given up after a second: nothing replaced and no second program started.
+    // Given up after the plan's wait of a minute by the script's clock: nothing replaced and no
+    // second program started.
     TUpdatePlan plan = Plan(running.Pid);
-    plan.WaitSeconds = 1;
+    ASSERT_EQ(plan.WaitSeconds, 60);
     EXPECT_EQ(Run(plan), 1);
+    EXPECT_EQ(clock.Slept(), QByteArray("1\n").repeated(60).toStdString()) << "a minute, a second at a time";
     ExpectNothingReplaced();
     EXPECT_TRUE(ReadAll(Record(u"told"_qs)).contains("the program did not end"));
     EXPECT_FALSE(QFileInfo::exists(Record(u"started"_qs)));
+    QFile::remove(m_dir.File(u"slept"_qs));
 
-    // Waited for: the files change only after the program has ended.
+    // Waited for: the files change only after the program has ended. The test holds the clock:
+    // while the script waits in a second, it has looked at the program and found it running.
+    clock.Hold();
     plan = Plan(running.Pid);
     const QString script = WriteUpdateScript(plan);
     const TSpawnResult update = SpawnProcess({u"/bin/sh"_qs, script}, QString());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old"));
-    ::kill(running.Pid, SIGTERM);
-    int status = 0;
-    ::waitpid(running.Pid, &status, 0);
-    ::waitpid(update.Pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(update.Pid, 0);
+    for (int second = 1; second <= 2; ++second) {
+        ASSERT_TRUE(clock.Asleep(second, update.Pid)) << second;
+        EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old")) << second;
+        ExpectNoCopiesLeft();
+        if (second == 2)
+            running.End();
+        clock.Tick();
+    }
+    std::optional<int> code;
+    ASSERT_TRUE(kvtest::PollUntil([&] { return (code = TryReapProcess(update.Pid)).has_value(); }));
+    EXPECT_EQ(code.value_or(-1), 0);
+    EXPECT_EQ(clock.Slept(), "1\n1\n") << "the look after the program ended found it gone";
     EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("new"));
     EXPECT_TRUE(WaitForRecord(Record(u"started"_qs)).startsWith("new\n"));
 }
@@ -410,6 +488,10 @@ TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
     EXPECT_EQ(ReadAll(report), "Kurvex.ex$ 1234; libZantor.so 5678\n" + QFile::encodeName(Server()) +
                                    "libZantor.so did not arrive whole\n");
     EXPECT_FALSE(QFileInfo::exists(report + u".part"_qs));
+    // The old program is started again in the background. Its file is laid anew below only once
+    // that start has run it: a file being started cannot be opened for writing (ETXTBSY).
+    EXPECT_EQ(WaitForRecord(Record(u"started"_qs)), "old\nmark=1\na b.kvx\nit's\n$HOME\n`id`\n\nend\n");
+    QFile::remove(Record(u"started"_qs));
 
     // A good update leaves no report.
     QFile::remove(report);
@@ -418,6 +500,8 @@ TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
     plan.ReportPath = report;
     EXPECT_EQ(Run(plan), 0);
     EXPECT_FALSE(QFileInfo::exists(report));
+    // The new program has run before its folder goes.
+    EXPECT_TRUE(WaitForRecord(Record(u"started"_qs)).startsWith("new\nmark=\n"));
 }
 
 // Another user who may rename entries in the folder above the server's folder puts a folder of
