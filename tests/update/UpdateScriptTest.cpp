@@ -1,5 +1,6 @@
 #include "update/UpdateScript.h"
 
+#include "common/FileQuery.h"
 #include "common/Process.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/sys/Spawn.h"
@@ -144,9 +145,13 @@ class UpdateFolders : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The plan's looks at the files' dates are awaited however long they take: the clock
+        // their limit is measured with stands still.
+        SetTickSource([] { return 0u; });
         ASSERT_TRUE(QDir().mkpath(Server()));
         ASSERT_TRUE(QDir().mkpath(Program()));
     }
+    void TearDown() override { SetTickSource({}); }
     QString Server() const { return m_dir.File(u"file server/Kur'vex $x"_qs) + u'/'; }
     QString Program() const { return m_dir.File(u"my apps/`bin`"_qs) + u'/'; }
     QString Put(const QString& path, const QByteArray& bytes, const QDateTime& when)
