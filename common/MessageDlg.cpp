@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -28,6 +29,19 @@ std::deque<int> g_answers;
 std::vector<TShownDialog> g_shown;
 int g_unanswered = 0;
 TMessageRedirect* g_redirect = nullptr;
+// The countdowns' clock; empty: the real one.
+std::function<qint64()> g_countdownNow;
+int g_countdownStepMs = 1000;
+
+qint64 CountdownNow()
+{
+    if (g_countdownNow)
+        return g_countdownNow();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 struct TButtonInfo
 {
@@ -201,7 +215,7 @@ protected:
             Place();
             if (m_timeoutMs > 0) {
                 m_baseCaption = windowTitle();
-                m_clock.start();
+                m_startMs = CountdownNow();
                 m_lastMs = 0;
                 Tick();
             }
@@ -252,16 +266,17 @@ private:
     {
         if (m_resultSet)
             return;
+        const quint64 now = static_cast<quint64>(std::max<qint64>(CountdownNow() - m_startMs, 0));
         if (m_lastMs >= m_timeoutMs) {
             SetResult(m_closeResult);
             done(0);
             return;
         }
-        m_lastMs = static_cast<quint64>(m_clock.elapsed());
+        m_lastMs = now;
         const unsigned remaining =
             m_lastMs >= m_timeoutMs ? 0u : unsigned((m_timeoutMs - m_lastMs + 500) / 1000);
         setWindowTitle(CountdownCaption(m_baseCaption, remaining));
-        m_timer.start(1000);
+        m_timer.start(g_countdownStepMs);
     }
 
     QRect m_reference;
@@ -272,7 +287,7 @@ private:
     quint64 m_timeoutMs = 0;
     int m_closeResult = mrNone;
     QString m_baseCaption;
-    QElapsedTimer m_clock;
+    qint64 m_startMs = 0;
     quint64 m_lastMs = 0;
     QTimer m_timer;
 
@@ -441,6 +456,13 @@ void Reset()
     g_answers.clear();
     g_shown.clear();
     g_unanswered = 0;
+    SetCountdownClock({}, 1000);
+}
+
+void SetCountdownClock(std::function<qint64()> now, int stepMs)
+{
+    g_countdownStepMs = now ? stepMs : 1000;
+    g_countdownNow = std::move(now);
 }
 
 const std::vector<TShownDialog>& Shown()

@@ -164,8 +164,12 @@ constexpr int ShowForReal = INT_MIN;
 
 void PushAnswer(int result);
 void PushAnswers(std::initializer_list<int> results);
-// Clears the queue, the log and the unanswered count.
+// Clears the queue, the log and the unanswered count, and puts back the real countdown clock.
 void Reset();
+// The clock the countdowns run on: the milliseconds since any fixed point, read at each step,
+// and how long a box waits between its steps. A test sets its own to run a countdown at its own
+// pace; an empty `now` puts back the real clock and its steps of a second.
+void SetCountdownClock(std::function<qint64()> now, int stepMs);
 // Every window that went through the seam since the last Reset, oldest first.
 const std::vector<TShownDialog>& Shown();
 // The message texts of Shown(), oldest first.

@@ -37,6 +37,20 @@ std::atomic<int> g_activeCommandThreads{0};
 
 std::mutex g_lookupMutex;
 TDesktopCommandLookup g_desktopLookup;
+TLaunchWatchClock g_watchClock;
+
+qint64 WatchClockNow()
+{
+    TLaunchWatchClock clock;
+    {
+        std::lock_guard<std::mutex> lock(g_lookupMutex);
+        clock = g_watchClock;
+    }
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString QuoteArgument(const QString& arg)
 {
@@ -227,9 +241,12 @@ TLaunch LaunchWatched(const QStringList& argv, int& error, int watchMs)
     }
     const bool pumpEvents = QCoreApplication::instance() &&
                             QThread::currentThread() == QCoreApplication::instance()->thread();
-    for (int waited = 0; waited < watchMs; waited += 10) {
+    const qint64 start = WatchClockNow();
+    for (;;) {
         if (const std::optional<int> code = TryReapProcess(spawned.Pid))
             return *code == 0 ? TLaunch::Going : TLaunch::Failed;
+        if (WatchClockNow() - start >= watchMs)
+            break;
         if (pumpEvents)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -284,6 +301,12 @@ void SetDesktopCommandLookup(TDesktopCommandLookup lookup)
 {
     std::lock_guard<std::mutex> lock(g_lookupMutex);
     g_desktopLookup = std::move(lookup);
+}
+
+void SetLaunchWatchClock(TLaunchWatchClock clock)
+{
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    g_watchClock = std::move(clock);
 }
 
 QString DesktopCommandFor(const QString& mimeType)

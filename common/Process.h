@@ -67,3 +67,8 @@ bool OpenUrl(const QString& address, int watchMs, TMessageSink* messages);
 using TDesktopCommandLookup = std::function<QString(const QString& mimeType)>;
 void SetDesktopCommandLookup(TDesktopCommandLookup lookup);
 QString DesktopCommandFor(const QString& mimeType);
+
+// The clock a start is watched by (OpenUrl): milliseconds from any fixed point. Tests replace it
+// to decide when a watch runs out; an empty function restores the steady clock.
+using TLaunchWatchClock = std::function<qint64()>;
+void SetLaunchWatchClock(TLaunchWatchClock clock);

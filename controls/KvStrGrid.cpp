@@ -35,8 +35,12 @@ private:
     TKvStrGrid& m_grid;
 };
 
+std::function<std::uint32_t()> g_pressClock;
+
 std::uint32_t TickCount()
 {
+    if (g_pressClock)
+        return g_pressClock();
     using namespace std::chrono;
     return static_cast<std::uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -111,6 +115,11 @@ const QCursor& SortCursor()
 }
 
 } // namespace
+
+void TKvStrGrid::SetPressClock(std::function<std::uint32_t()> clock)
+{
+    g_pressClock = std::move(clock);
+}
 
 TKvStrGrid::TKvStrGrid(QWidget* parent) : TStringGrid(parent)
 {

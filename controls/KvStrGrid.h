@@ -43,6 +43,10 @@ public:
     explicit TKvStrGrid(QWidget* parent = nullptr);
     ~TKvStrGrid() override;
 
+    // The clock (milliseconds) that tells a double press on the fill handle from two presses,
+    // for every grid. Tests set their own; an empty function puts back the steady clock.
+    static void SetPressClock(std::function<std::uint32_t()> clock);
+
     TScrollStyle ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(TScrollStyle style);
 

@@ -147,7 +147,7 @@ TEST_F(Registration, HelperProgramAnswersWithItsExitCode)
     for (const Case& c : cases) {
         QProcess p;
         p.start(helper, c.args);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(kvtest::CeilingMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), c.code) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());

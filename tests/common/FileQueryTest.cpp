@@ -5,15 +5,16 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utime.h>
 
@@ -38,7 +39,9 @@ public:
         SetFileQueryHook([state = m_state](const QString& path, int mode) {
             {
                 std::unique_lock<std::mutex> lock(state->Mutex);
-                state->Cv.wait_for(lock, std::chrono::seconds(10), [&state] { return state->Released; });
+                // The ceiling only guards against a test that never lets go.
+                state->Cv.wait_for(lock, std::chrono::milliseconds(kvtest::CeilingMs),
+                                   [&state] { return state->Released; });
             }
             const int answer = QueryFile(path, mode);
             ++state->Finished;
@@ -65,6 +68,38 @@ private:
         std::condition_variable Cv;
         bool Released = false;
         std::atomic<int> Finished{0};
+    };
+    std::shared_ptr<TState> m_state;
+};
+
+// The tick counter the waits are measured with, held by the test: every reading is a further
+// 10 ms. From `first` on; it counts its readings. A wait that never ends is ended (the wait ends
+// on an exception from its counter) after 100 000 readings, and its test fails.
+class TTestTicks
+{
+public:
+    explicit TTestTicks(std::uint32_t first = 1000) : m_state(std::make_shared<TState>())
+    {
+        m_state->First = first;
+        SetTickSource([state = m_state] {
+            if (state->Reads > 100000)
+                throw std::runtime_error("a wait that does not end");
+            const std::uint32_t now = state->First + 10u * static_cast<std::uint32_t>(state->Reads);
+            ++state->Reads;
+            return now;
+        });
+    }
+    ~TTestTicks() { SetTickSource({}); }
+    // Starts counting afresh.
+    void Reset() { m_state->Reads = 0; }
+    // How far the counter went between its first and its last reading since Reset().
+    int Elapsed() const { return m_state->Reads > 0 ? 10 * (m_state->Reads - 1) : 0; }
+
+private:
+    struct TState
+    {
+        std::uint32_t First = 0;
+        std::atomic<int> Reads{0};
     };
     std::shared_ptr<TState> m_state;
 };
@@ -131,30 +166,46 @@ TEST(FileQuery, AnswersForFilesFoldersAndOddDates)
         // Past the packed range it is still "2044 or later", never "before 1980".
         {farFuture, -1, true, false},
     };
+    // The answers are awaited whatever the load: the limit is the ceiling.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(FileAgeTimed(c.path, 2000), c.age);
-        EXPECT_EQ(FileExistsTimed(c.path, 2000), c.fileExists);
-        EXPECT_EQ(DirectoryExistsTimed(c.path, 2000), c.folderExists);
+        EXPECT_EQ(FileAgeTimed(c.path, kvtest::CeilingMs), c.age);
+        EXPECT_EQ(FileExistsTimed(c.path, kvtest::CeilingMs), c.fileExists);
+        EXPECT_EQ(DirectoryExistsTimed(c.path, kvtest::CeilingMs), c.folderExists);
     }
-    EXPECT_EQ(RunFileCheckThread(recent, 2000, 7), kFileQueryNoAnswer); // no such mode
+    // No such mode: no answer, whenever the wait ends.
+    EXPECT_EQ(RunFileCheckThread(recent, 2000, 7), kFileQueryNoAnswer);
 }
 
+// The waits run on the test's tick counter: each call gives up when its own limit has passed on
+// that counter, not before, however fast or slow the machine is.
 TEST(FileQuery, ReturnsAtTheTimeLimitWhenTheFileSystemHangs)
 {
     kvtest::TempDir dir;
     const QString file = dir.Write(QStringLiteral("f.txt"), "x");
     TSlowFileSystem slow;
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(RunFileCheckThread(file, 200, fqFileDate), kFileQueryNoAnswer);
-    EXPECT_EQ(FileAgeTimed(file, 100), -1);
-    EXPECT_FALSE(FileExistsTimed(file, 100));
-    EXPECT_FALSE(DirectoryExistsTimed(dir.Path(), 100));
-    EXPECT_EQ(RunFileCheckThread(file, 0, fqFileExists), kFileQueryNoAnswer);
+    TTestTicks ticks;
+    const struct Case
+    {
+        const char* what;
+        std::function<bool()> call;
+        int limit;
+    } cases[] = {
+        {"a date", [&] { return RunFileCheckThread(file, 200, fqFileDate) == kFileQueryNoAnswer; }, 200},
+        {"an age", [&] { return FileAgeTimed(file, 100) == -1; }, 100},
+        {"a file", [&] { return !FileExistsTimed(file, 100); }, 100},
+        {"a folder", [&] { return !DirectoryExistsTimed(dir.Path(), 100); }, 100},
+        {"no time at all", [&] { return RunFileCheckThread(file, 0, fqFileExists) == kFileQueryNoAnswer; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ticks.Reset();
+        EXPECT_TRUE(c.call());
+        EXPECT_GE(ticks.Elapsed(), c.limit) << "waited its whole limit";
+        EXPECT_LE(ticks.Elapsed(), c.limit + 10) << "and no longer";
+    }
     // The calls came back although no worker has answered yet.
     EXPECT_EQ(slow.Finished(), 0);
-    EXPECT_LT(clock.elapsed(), 5000);
     slow.Release();
 }
 
@@ -164,15 +215,20 @@ TEST(FileQuery, AnAnswerJustAfterTheLimitIsDroppedSafely)
     // whichever side lets go last (ThreadSanitizer watches this one).
     kvtest::TempDir dir;
     const QString file = dir.Write(QStringLiteral("f.txt"), "x");
-    SetFileQueryHook([](const QString& path, int mode) {
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    SetFileQueryHook([answered](const QString& path, int mode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(18));
-        return QueryFile(path, mode);
+        const int answer = QueryFile(path, mode);
+        ++*answered;
+        return answer;
     });
-    for (int timeout = 0; timeout < 40; timeout += 2) {
+    int asked = 0;
+    for (int timeout = 0; timeout < 40; timeout += 2, ++asked) {
         const int answer = RunFileCheckThread(file, static_cast<std::uint32_t>(timeout), fqFileExists);
         EXPECT_TRUE(answer == 1 || answer == kFileQueryNoAnswer) << answer;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every worker has answered before the test ends.
+    EXPECT_TRUE(kvtest::PollUntil([&] { return answered->load() == asked; }));
     SetFileQueryHook({});
 }
 
@@ -180,20 +236,25 @@ TEST(FileQuery, WaitEndsWhenTheTickCounterWraps)
 {
     kvtest::TempDir dir;
     const QString file = dir.Write(QStringLiteral("f.txt"), "x");
-    QElapsedTimer real;
-    real.start();
-    SetTickSource([&real] { return static_cast<std::uint32_t>(0xFFFFFF00u + real.elapsed()); });
+    // The counter wraps 260 ms into the wait.
+    TTestTicks ticks(0xFFFFFF00u);
     {
         TSlowFileSystem slow;
         EXPECT_EQ(RunFileCheckThread(file, 500, fqFileDate), kFileQueryNoAnswer);
-        EXPECT_GE(real.elapsed(), 480);
-        EXPECT_LT(real.elapsed(), 5000);
+        // Past the wrap one millisecond counts less: 510 on the counter are 509 waited.
+        EXPECT_GE(ticks.Elapsed(), 510);
+        EXPECT_LE(ticks.Elapsed(), 520);
     }
-    SetTickSource({});
 }
 
 TEST(FileQuery, IsFileNewerComparesPackedDates)
 {
+    // The dates are awaited however long a look takes: the wait's clock stands still.
+    SetTickSource([] { return 0u; });
+    struct TRestore
+    {
+        ~TRestore() { SetTickSource({}); }
+    } restore;
     kvtest::TempDir dir;
     struct Stamp { int h, mi, s; };
     struct Case { const char* name; Stamp first; Stamp second; bool newer; };

@@ -6,16 +6,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <map>
@@ -29,8 +29,55 @@ protected:
     {
         kvtest::EnsureApp();
         DialogSeam::Reset();
+        // A countdown never runs out unless a test runs its clock: an answer the test gives
+        // never races it.
+        DialogSeam::SetCountdownClock([] { return qint64(0); }, 1000);
     }
     void TearDown() override { DialogSeam::Reset(); }
+};
+
+// The countdown's clock as the box's own timer moves it, at once: the box reads it at every
+// step, and every step is a second later than the one before. Held, it stands still at 0 until
+// Release(): a test looks at the box first. Read() is the time last read.
+class TCountdownSteps
+{
+public:
+    explicit TCountdownSteps(bool held = false) : m_held(held)
+    {
+        DialogSeam::SetCountdownClock(
+            [this] {
+                // The box's first two readings (when it appears and its first step) are both at 0.
+                if (m_held || ++m_reads <= 2)
+                    return m_last = 0;
+                return m_last += 1000;
+            },
+            0);
+    }
+    void Release() { m_held = false; }
+    qint64 Read() const { return m_last; }
+
+private:
+    bool m_held;
+    int m_reads = 0;
+    qint64 m_last = -1;
+};
+
+// Every caption a message box gets, as it gets it.
+class TCaptionLog : public QObject
+{
+public:
+    TCaptionLog() { QApplication::instance()->installEventFilter(this); }
+    ~TCaptionLog() override { QApplication::instance()->removeEventFilter(this); }
+    QStringList Captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange)
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                Captions << box->windowTitle();
+        return false;
+    }
 };
 
 std::optional<QString> EnglishEnv(const QString& name)
@@ -160,36 +207,29 @@ TEST_F(MessageDlgTest, UnscriptedDialogOffscreenNeverBlocks)
 }
 
 // The countdown runs out on a box without OK: the answer is the default button shown (Yes),
-// never OK; the caption counts 1, then 0, and the box closes about two seconds after it appeared.
+// never OK; the caption counts 1, then 0, and the box closes two seconds after it appeared, by
+// the countdown's own clock.
 TEST_F(MessageDlgTest, OneSecondAutoCloseCountsDownAndAnswersTheDefaultButton)
 {
     TScopedEnv env(EnglishEnv);
-    QStringList captions;
+    TCountdownSteps clock(true);
+    TCaptionLog log;
     QString defaultCaption;
     QString text;
     WhenBoxShown([&](QMessageBox* box) {
         text = box->text();
         if (QPushButton* def = box->defaultButton())
             defaultCaption = def->text();
-        auto* watch = new QTimer(box);
-        QObject::connect(watch, &QTimer::timeout, box, [&captions, box] {
-            if (captions.isEmpty() || captions.back() != box->windowTitle())
-                captions << box->windowTitle();
-        });
-        captions << box->windowTitle();
-        watch->start(20);
+        clock.Release();
     });
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
-    QElapsedTimer clock;
-    clock.start();
     const int result = ShowMessageDlgAtCursorDef(QStringLiteral("Go on?"), mtConfirmation, mbYesNo, mbYes, 1);
-    const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(result, mrYes);
     EXPECT_EQ(defaultCaption, QStringLiteral("&Yes"));
     EXPECT_EQ(text, QStringLiteral("Go on?\n\nThis dialog closes after 1 seconds."));
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Confirm (remain 1 sec)"),
-                                     QStringLiteral("Confirm (remain 0 sec)")}));
-    EXPECT_GE(elapsed, 1900);
+    EXPECT_EQ(log.Captions.filter(QStringLiteral("remain")),
+              QStringList({QStringLiteral("Confirm (remain 1 sec)"), QStringLiteral("Confirm (remain 0 sec)")}));
+    EXPECT_EQ(clock.Read(), 2000) << "closed at the step two seconds after it appeared";
     EXPECT_EQ(DialogSeam::Shown().back().Result, mrYes);
 }
 
@@ -198,6 +238,7 @@ TEST_F(MessageDlgTest, OneSecondAutoCloseCountsDownAndAnswersTheDefaultButton)
 TEST_F(MessageDlgTest, AutoCloseWithoutOkButtonNeverAnswersOk)
 {
     TScopedEnv env(EnglishEnv);
+    TCountdownSteps clock;
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
     const int result = ShowMessageDlg(QStringLiteral("Delete?"), mtConfirmation, mbYesNo, nullptr, 1);
     EXPECT_NE(result, mrOk);
@@ -375,16 +416,18 @@ TEST_F(MessageDlgTest, AtTheCursorNearTheEdgeMovesIntoTheWorkArea)
 TEST_F(MessageDlgTest, AnswerBeforeTheCountdownEndsAndNoCountdownWithoutSeconds)
 {
     TScopedEnv env(EnglishEnv);
+    // The countdown's clock stands still until the answer, then runs out at its next step: a
+    // box that the answer did not close would close by the countdown and answer Yes.
+    bool answered = false;
+    DialogSeam::SetCountdownClock([&answered] { return answered ? qint64(1) << 40 : qint64(0); }, 0);
     QString caption;
     WhenBoxShown([&](QMessageBox* box) {
         caption = box->windowTitle();
         ButtonWithText(box, QStringLiteral("&No"))->click();
+        answered = true;
     });
     DialogSeam::PushAnswer(DialogSeam::ShowForReal);
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(ShowMessageDlgAtCursorDef(QStringLiteral("q"), mtConfirmation, mbYesNo, mbYes, 5), mrNo);
-    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(caption, QStringLiteral("Confirm (remain 5 sec)"));
 
     QString text;

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <memory>
-#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,17 +50,32 @@ protected:
         QFile f(m_dir.File(name));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    // Waits (up to 5 s) until a file holds the given number of lines.
+    // Waits until a file holds at least the given number of lines; its lines.
     QStringList WaitForLines(const QString& name, int count) const
     {
         QStringList lines;
-        for (int i = 0; i < 500; ++i) {
+        kvtest::PollUntil([&] {
             lines = Read(name).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (lines.size() >= count)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return lines.size() >= count;
+        });
         return lines;
+    }
+    // A pipe in the test folder that a script waits on with `read x < pipe`.
+    QString Pipe(const QString& name) const
+    {
+        const QString path = m_dir.File(name);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    // Lets a script that waits on the pipe go on once it is there; false when none waits.
+    static bool Release(const QString& pipe)
+    {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, "go\n", 3) == 3;
+        ::close(fd);
+        return written;
     }
 
     kvtest::TempDir m_dir;
@@ -84,10 +101,16 @@ TEST_F(ProcessTest, RealProgramsStartEndAndReportTheirCodes)
     EXPECT_EQ(code3.ExitCode, 3);
     EXPECT_EQ(Read(QStringLiteral("pwd.txt")), QStringLiteral("/\n"));
 
-    const TExecResult running = ExecProcess(QStringLiteral("sleep 1"), 1, false, QString(), &m_sink);
+    // A program that runs until the test lets it end.
+    const QString pipe = Pipe(QStringLiteral("hold"));
+    const QString held = Script(QStringLiteral("held.sh"), "read x < \"$1\"\n");
+    const TExecResult running = ExecProcess(QStringLiteral("\"") + held + QStringLiteral("\" \"") + pipe +
+                                                QStringLiteral("\""),
+                                            1, false, QString(), &m_sink);
     EXPECT_TRUE(running.Started);
     EXPECT_FALSE(running.Ended);
     EXPECT_EQ(running.ExitCode, kStillActive);
+    EXPECT_TRUE(kvtest::PollUntil([&pipe] { return Release(pipe); }));
     EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
@@ -111,13 +134,29 @@ TEST_F(ProcessTest, AMissingProgramIsReportedThroughTheMessageDialog)
     EXPECT_EQ(DialogSeam::Shown().size(), 2u);
 }
 
+// The program waited for ends only once an event of this program has been handled meanwhile
+// (it lets the program go); without events a ceiling ends it, and the test fails.
 TEST_F(ProcessTest, WaitingKeepsTheEventsFlowing)
 {
+    const QString pipe = Pipe(QStringLiteral("hold"));
+    const QString held = Script(QStringLiteral("held.sh"),
+                                "exec /usr/bin/timeout " + QByteArray::number(kvtest::CeilingMs / 1000) +
+                                    " /bin/sh -c 'read x < \"$1\"' sh \"$1\"\n");
     bool fired = false;
-    QTimer::singleShot(50, [&fired] { fired = true; });
-    const TExecResult r = ExecProcess(QStringLiteral("sleep 0.4"), 1, true, QString(), &m_sink);
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (Release(pipe)) {
+            fired = true;
+            release.stop();
+        }
+    });
+    release.start(10);
+    const TExecResult r = ExecProcess(QStringLiteral("\"") + held + QStringLiteral("\" \"") + pipe +
+                                          QStringLiteral("\""),
+                                      1, true, QString(), &m_sink);
     EXPECT_TRUE(r.Ended);
     EXPECT_TRUE(fired);
+    EXPECT_EQ(r.ExitCode, 0) << "ended by the event, not by its ceiling";
 }
 
 TEST_F(ProcessTest, CommandWorkersNeverRepeatTheLastCommandLine)
@@ -127,10 +166,7 @@ TEST_F(ProcessTest, CommandWorkersNeverRepeatTheLastCommandLine)
     auto command = [&](const char* word) {
         return QStringLiteral("\"%1\" %2 \"%3\"").arg(append, QString::fromLatin1(word), log);
     };
-    auto settle = [] {
-        for (int i = 0; i < 500 && ActiveCommandThreads() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
+    auto settle = [] { EXPECT_TRUE(kvtest::PollUntil([] { return ActiveCommandThreads() == 0; })); };
     EXPECT_EQ(RunCommand(command("a"), false, 1, true, QString(), &m_sink), 1);
     settle();
     WaitForLines(QStringLiteral("log.txt"), 1);
@@ -220,9 +256,13 @@ protected:
     {
         ProcessTest::SetUp();
         m_path = std::make_unique<kvtest::ScopedEnv>("PATH", m_dir.Path().toLocal8Bit().constData());
+        // The watch of a start runs out only when a test says so: until then a start is watched
+        // until it ends, however slowly it runs.
+        SetLaunchWatchClock([] { return qint64(0); });
     }
     void TearDown() override
     {
+        SetLaunchWatchClock({});
         m_path.reset();
         ProcessTest::TearDown();
     }
@@ -299,6 +339,27 @@ TEST_F(OpenUrlTest, AFailureIsReportedAsAFailure)
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_TRUE(DialogSeam::Shown()[0].Text.contains(QLatin1String("command > ") + m_dir.File(QStringLiteral("gone-browser")) +
                                                      QLatin1String(" http://example.com\n")));
+}
+
+// A browser that is still running when its watch runs out is going: the address is shown and
+// the desktop's opener is not asked as well (there is none: asked, it could not be started, and
+// that would be reported).
+TEST_F(OpenUrlTest, AStartStillRunningWhenItsWatchRunsOutIsGoing)
+{
+    const QString pipe = Pipe(QStringLiteral("hold"));
+    const QString started = m_dir.File(QStringLiteral("started.txt"));
+    // It waits for the test's word, up to a ceiling: a watch that never ran out would end with it.
+    UseBrowserEntry(Script(QStringLiteral("browser.sh"), "echo started > \"$1\"\nexec /usr/bin/timeout " +
+                                                             QByteArray::number(kvtest::CeilingMs / 1000) +
+                                                             " /bin/sh -c 'read x < \"$1\"' sh \"$2\"\n") +
+                    QStringLiteral(" \"") + started + QStringLiteral("\" \"") + pipe + QStringLiteral("\" %u"));
+    // Time runs, fast, once the browser is seen running.
+    qint64 now = 0;
+    SetLaunchWatchClock([&] { return now += QFile::exists(started) ? 1000 : 0; });
+    EXPECT_TRUE(OpenUrl(QStringLiteral("example.com"), &m_sink));
+    SetLaunchWatchClock([] { return qint64(0); });
+    EXPECT_TRUE(kvtest::PollUntil([&pipe] { return Release(pipe); })) << "the browser still ran";
+    EXPECT_TRUE(DialogSeam::Shown().empty());
 }
 
 } // namespace

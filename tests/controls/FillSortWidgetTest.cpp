@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
+        // The grid tells a double press by the test's clock: time passes only when a test says.
+        TKvStrGrid::SetPressClock([this] { return m_now; });
         grid = std::make_unique<TKvStrGrid>();
         grid->SetColCount(4);
         grid->SetRowCount(12);
@@ -54,8 +56,13 @@ protected:
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(col, row));
     }
 
+    void TearDown() override { TKvStrGrid::SetPressClock({}); }
+    // Lets more time pass than a double press may take: the next press is one of its own.
+    void PastADoublePress() { m_now += 550; }
+
     TScopedFormatSettings settings{InvariantFormatSettings()};
     std::unique_ptr<TKvStrGrid> grid;
+    std::uint32_t m_now = 1000;
 };
 
 TEST_F(FillSortWidget, DraggingTheHandleFillsAndLeavesTheOptionsAsTheyWere)
@@ -64,7 +71,7 @@ TEST_F(FillSortWidget, DraggingTheHandleFillsAndLeavesTheOptionsAsTheyWere)
     grid->SetCells(1, 1, QStringLiteral("1"));
     grid->SetCells(1, 2, QStringLiteral("3"));
     // A press too soon after the grid was made counts as the second of a double press.
-    QTest::qWait(550);
+    PastADoublePress();
 
     for (const TGridOptions options : {kDefaultGridOptions | goEditing,
                                        (kDefaultGridOptions | goEditing) & ~TGridOptions(goRangeSelect)}) {
@@ -80,7 +87,7 @@ TEST_F(FillSortWidget, DraggingTheHandleFillsAndLeavesTheOptionsAsTheyWere)
         EXPECT_TRUE(grid->CanUndo());
         grid->Undo();
         EXPECT_EQ(grid->Cells(1, 3), QString());
-        QTest::qWait(550);
+        PastADoublePress();
     }
 }
 
@@ -121,7 +128,7 @@ TEST_F(FillSortWidget, DragShowsTheNextValueAsAHint)
     grid->SetCells(1, 1, QStringLiteral("No08"));
     grid->SetCells(1, 2, QStringLiteral("No09"));
     grid->SetSelection(TGridRect{1, 1, 1, 2});
-    QTest::qWait(550);
+    PastADoublePress();
     const TRect box = grid->BoxRect(grid->Selection());
     Move(QPoint(box.Right, box.Bottom), Qt::NoButton);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box.Right, box.Bottom));
@@ -145,7 +152,7 @@ TEST_F(FillSortWidget, DoublePressFillsDownAlongsideTheNeighbourColumn)
     grid->SetCells(2, 1, QStringLiteral("1"));
     grid->SetCells(2, 2, QStringLiteral("2"));
     grid->SetSelection(TGridRect{2, 1, 2, 2});
-    QTest::qWait(550);
+    PastADoublePress();
     const TRect box = grid->BoxRect(grid->Selection());
     const QPoint handle(box.Right, box.Bottom);
     Move(handle, Qt::NoButton);
@@ -168,7 +175,7 @@ TEST_F(FillSortWidget, DraggingAgainstTheBottomEdgeScrollsOneRowPerMove)
     grid->SetFillMode(TGridFillMode::fmVertical);
     grid->SetOptions(grid->Options() | goEditing);
     grid->SetSelection(TGridRect{1, 1, 1, 1});
-    QTest::qWait(550);
+    PastADoublePress();
     const TRect box = grid->BoxRect(grid->Selection());
     Move(QPoint(box.Right, box.Bottom), Qt::NoButton);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(box.Right, box.Bottom));

@@ -671,7 +671,7 @@ TEST_F(BiffReader, BookWrittenByAnotherProgram)
         "b.save(sys.argv[1])\n");
     QProcess py;
     py.start("/usr/bin/python3", {"-c", script, path});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(py.waitForFinished(kvtest::CeilingMs));
     if (py.exitCode() != 0)
         GTEST_SKIP() << "python3-xlwt is not installed: " << py.readAllStandardError().toStdString();
     ASSERT_TRUE(Open(path));

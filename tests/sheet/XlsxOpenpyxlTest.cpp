@@ -42,7 +42,7 @@ QString MakeBook(const kvtest::TempDir& dir, const QString& mode)
     const QString book = dir.File(mode + QStringLiteral(".xlsx"));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {script, book, mode});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit ||
+    if (!python.waitForFinished(kvtest::CeilingMs) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0)
         return QString();
     return book;

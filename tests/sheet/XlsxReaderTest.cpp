@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <ctime>
+
 
 #include <memory>
 #include <ostream>
@@ -17,6 +18,25 @@
 using namespace xlsxtest;
 
 namespace {
+
+// The processor time this process has used, in milliseconds: a bound on the cost of a read
+// that other work on the machine does not stretch, as it stretches the time on the clock.
+class TCpuTimer
+{
+public:
+    TCpuTimer() : m_start(Now()) {}
+    qint64 elapsed() const { return Now() - m_start; }
+
+private:
+    static qint64 Now()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    }
+    qint64 m_start;
+};
+
 
 // A workbook that has read one single-sheet book.
 struct TOpened
@@ -327,8 +347,7 @@ TEST(XlsxSheetTest, RepeatedColumnRangesCostNoMoreThanTheSheetHas)
     QString cols;
     for (int i = 0; i < 5000; ++i)
         cols += QStringLiteral("<col min=\"1\" max=\"16384\" width=\"%1\" hidden=\"1\"/>").arg(i % 9 + 1);
-    QElapsedTimer timer;
-    timer.start();
+    TCpuTimer timer;
     TOpened book(SheetXml(Row(1, NumberCell(QStringLiteral("A1"), 1)), cols), true);
     ASSERT_TRUE(book.Ok);
     EXPECT_LT(timer.elapsed(), 5000);
@@ -856,8 +875,7 @@ TEST(XlsxHostileTest, ZipBombAndLyingSizesAreRefusedQuickly)
         zip.Add(QStringLiteral("xl/_rels/workbook.xml.rels"),
                 Rels("<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"));
         zip.Add(QStringLiteral("xl/worksheets/sheet1.xml"), c.Part, c.Deflate, c.Declared);
-        QElapsedTimer timer;
-        timer.start();
+        TCpuTimer timer;
         TWorkbook wb;
         EXPECT_FALSE(wb.Open(dir.Write(QStringLiteral("bomb.xlsx"), zip.Bytes()), false)) << c.Case;
         EXPECT_LT(timer.elapsed(), 5000) << c.Case;
@@ -937,8 +955,7 @@ TEST(XlsxHostileTest, DocumentTypeDeclarationsAreRefused)
         kvtest::TempDir dir;
         TBook book = good;
         book.Set(QString::fromUtf8(c.Part), c.Xml);
-        QElapsedTimer timer;
-        timer.start();
+        TCpuTimer timer;
         TWorkbook wb;
         EXPECT_FALSE(wb.Open(book.Save(dir), false)) << c.Part;
         EXPECT_LT(timer.elapsed(), 2000) << c.Part;

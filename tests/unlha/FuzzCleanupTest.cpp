@@ -46,7 +46,7 @@ TEST(UnlhaFuzzTarget, LeavesNothingInTheTemporaryFolder)
     replay.setProcessEnvironment(env);
     replay.start((kvtest::BinDir() + QStringLiteral("/unlha_fuzz_replay")),
                  {corpus + QStringLiteral("seed_lh0.lzh"), corpus + QStringLiteral("seed_lh5.lzh"), junk});
-    ASSERT_TRUE(replay.waitForFinished(60000)) << replay.errorString().toStdString();
+    ASSERT_TRUE(replay.waitForFinished(kvtest::CeilingMs)) << replay.errorString().toStdString();
     EXPECT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
 
     EXPECT_EQ(QDir(tmp.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),

@@ -9,19 +9,51 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// A one-connection server on the loopback: it reads the request, then writes the chunks with a
-// pause between them and closes (unless told to hold the connection open).
+// The socket of this process whose own port is `port`; -1 when there is none (any more).
+int OwnSocketOnPort(quint16 port, int besides)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (fd != besides && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+            a.sin_family == AF_INET && ntohs(a.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// Whether the client, a socket of this very process at the other end of `connection`, has read
+// everything sent to it: nothing is left unacknowledged on the way and nothing waits unread in
+// its receive queue. Also true when it has closed its socket.
+bool ClientHasReadAll(int connection)
+{
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+        return true;
+    int unacknowledged = 0;
+    if (::ioctl(connection, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged > 0)
+        return false;
+    const int client = OwnSocketOnPort(ntohs(peer.sin_port), connection);
+    int unread = 0;
+    return client < 0 || (::ioctl(client, FIONREAD, &unread) == 0 && unread == 0);
+}
+
+// A one-connection server on the loopback: it reads the request, then writes the chunks, each
+// once the client has read the one before, so each reaches the client's reads on its own, and
+// closes (unless told to hold the connection open: then until Stop()).
 class TTinyServer
 {
 public:
@@ -41,9 +73,15 @@ public:
     }
     ~TTinyServer()
     {
-        m_stop = true;
-        m_thread.join();
+        Stop();
         ::close(m_listen);
+    }
+    // Lets a held connection close and waits for the server to end; Request is whole then.
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
     }
     quint16 Port = 0;
     QByteArray Request;
@@ -61,12 +99,15 @@ private:
                 break;
             Request.append(buf, n);
         }
-        for (const QByteArray& chunk : m_chunks) {
-            ::send(c, chunk.constData(), static_cast<size_t>(chunk.size()), MSG_NOSIGNAL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (size_t i = 0; i < m_chunks.size(); ++i) {
+            if (i > 0)
+                kvtest::PollUntil([c] { return ClientHasReadAll(c); });
+            ::send(c, m_chunks[i].constData(), static_cast<size_t>(m_chunks[i].size()), MSG_NOSIGNAL);
         }
-        while (m_holdOpen && !m_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Held until the test is done with the client; the ceiling only guards against a client
+        // that never gives up (it then gets its answer whole, and its test fails).
+        if (m_holdOpen)
+            kvtest::PollUntil([this] { return m_stop.load(); });
         ::close(c);
     }
     std::vector<QByteArray> m_chunks;
@@ -83,7 +124,9 @@ struct GetResult
     QStringList Head;
 };
 
-GetResult Get(TTinyServer& server, unsigned limitMs = 5000)
+// The client's receive limit is the ceiling unless a test asks for less: a slow answer is no
+// failure.
+GetResult Get(TTinyServer& server, unsigned limitMs = kvtest::CeilingMs)
 {
     GetResult r;
     r.Ok = HttpGetFrom(QStringLiteral("127.0.0.1"), server.Port, QStringLiteral("/kv/VersionInfo.txt"), &r.Body,
@@ -131,8 +174,13 @@ TEST(HttpGet, AnswersThatAreNoVersionFileFail)
 
 TEST(HttpGet, ServerThatNeverClosesOrSendsTooMuchCannotHoldTheProgram)
 {
+    // The server holds the connection until the client has given up.
     TTinyServer silent({"HTTP/1.0 200 OK\r\n\r\nKurvex=1"}, true);
-    EXPECT_FALSE(Get(silent, 300).Ok);
+    const GetResult gaveUp = Get(silent, 300);
+    EXPECT_FALSE(gaveUp.Ok);
+    EXPECT_TRUE(gaveUp.Body.isEmpty());
+    silent.Stop();
+    EXPECT_TRUE(silent.Request.endsWith("\r\n\r\n")) << "given up while it waited for the answer's end";
     TTinyServer flood({"HTTP/1.0 200 OK\r\n\r\n", QByteArray(1100 * 1024, 'x')});
     EXPECT_FALSE(Get(flood).Ok);
 }
@@ -160,7 +208,7 @@ TEST(Ping, UnresolvedNamesAndTheLoopback)
     EXPECT_EQ(PingHost(u"no-such-host.invalid"_qs, 200), PingResult::NotResolved);
     EXPECT_EQ(PingHost(u"255.255.255.255"_qs, 200), PingResult::NotResolved);
     // The loopback answers, unless the system lets this user send no echo at all.
-    const int loop = PingHost(u"127.0.0.1"_qs, 2000);
+    const int loop = PingHost(u"127.0.0.1"_qs, kvtest::CeilingMs);
     EXPECT_TRUE(loop >= 0 || loop == PingResult::NoEchoSocket) << loop;
 }
 

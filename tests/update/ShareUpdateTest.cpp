@@ -10,6 +10,7 @@
 #include "common/Process.h"
 #include "platform/sys/Spawn.h"
 #include "tests/support/MessageSinks.h"
+#include "common/FileQuery.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,9 @@ protected:
     void SetUp() override
     {
         kvtest::EnsureApp();
+        // The looks at the server are awaited however long they take: the clock their limits
+        // are measured with stands still (a slow look under load is no dead server).
+        SetTickSource([] { return 0u; });
         for (const QString& dir : {Product(), ProgramDir(), m_dir.File(u"tmp"_qs)})
             ASSERT_TRUE(QDir().mkpath(dir));
         SetUpdateServerFolder(m_dir.File(u"share dir"_qs));
@@ -116,6 +120,7 @@ protected:
         SetMountInfoSource({});
         SetUpdateServerFolder(QString());
         DialogSeam::Reset();
+        SetTickSource({});
     }
     QString Product() const { return m_dir.File(u"share dir/Kurvex"_qs) + u'/'; }
     virtual QString ProgramDir() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }

@@ -3,6 +3,7 @@
 #include "common/Process.h"
 #include "platform/sys/Spawn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/update/ScriptClock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <optional>
 
@@ -62,11 +62,10 @@ protected:
             kOld, 0755);
     }
     QStringList Then() const { return {u"--then"_qs, m_dir.File(u"tools/restarted"_qs), u"a b.kvx"_qs, u"$HOME"_qs}; }
-    // Waits up to ten seconds for the restarted program's record.
+    // Waits for the restarted program's record (the ceiling only guards against a hang).
     QByteArray Started() const
     {
-        for (int i = 0; i < 1000 && !QFileInfo::exists(m_dir.File(u"started"_qs)); ++i)
-            QThread::msleep(10);
+        kvtest::PollUntil([this] { return QFileInfo::exists(m_dir.File(u"started"_qs)); });
         return ReadAll(m_dir.File(u"started"_qs));
     }
     QString Program() const { return m_dir.File(u"opt/kurvex"_qs) + u'/'; }
@@ -180,21 +179,54 @@ TEST_F(UpdateHelper, InstallsNothingItWasNotGivenOrThatChangedAndReportsWhy)
 
 TEST_F(UpdateHelper, WaitsForTheProgramAndReportsRefusedRights)
 {
-    Pkexec("exit 126\n");
-    const TSpawnResult running = SpawnProcess({u"sleep"_qs, u"1"_qs}, QString());
+    // The test holds the helper's clock: while the helper waits in a second, it has looked at
+    // the program and found it running.
+    ScriptClock clock(m_dir);
+    Put(m_dir.File(u"tools/sleep"_qs), "#!/bin/sh\n" + clock.Tool(), kOld, 0755);
+    clock.Hold();
+    Pkexec("echo asked > " + Record(u"pkexec"_qs) + "\nexit 126\n");
+    RunningProgram running;
     ASSERT_GT(running.Pid, 0);
     const TSpawnResult helper = SpawnProcess(QStringList{Helper(), u"--wait"_qs, QString::number(running.Pid),
                                                          u"--report"_qs, m_dir.File(u"Kurvex.update"_qs),
                                                          u"--id"_qs, u"one update"_qs} +
                                                  Steps() + Then(),
                                              QString());
-    int status = 0;
-    ::waitpid(running.Pid, &status, 0);
-    ::waitpid(helper.Pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_GT(helper.Pid, 0);
+    for (int second = 1; second <= 2; ++second) {
+        ASSERT_TRUE(clock.Asleep(second, helper.Pid)) << second;
+        EXPECT_FALSE(QFileInfo::exists(m_dir.File(u"pkexec"_qs))) << "no rights asked for while the program runs";
+        if (second == 2)
+            running.End();
+        clock.Tick();
+    }
+    std::optional<int> code;
+    ASSERT_TRUE(kvtest::PollUntil([&] { return (code = TryReapProcess(helper.Pid)).has_value(); }));
+    EXPECT_EQ(code.value_or(-1), 1);
+    EXPECT_EQ(clock.Slept(), "1\n1\n") << "the look after the program ended found it gone";
+    EXPECT_EQ(ReadAll(m_dir.File(u"pkexec"_qs)), "asked\n");
     EXPECT_EQ(Report(), QStringList({u"one update"_qs, u"the administrator's rights were not given."_qs, QString()}));
     ExpectNothingReplaced();
     EXPECT_EQ(Started(), "mark=1\na b.kvx\n$HOME\nend\n") << "the old program again, told of the failure";
+}
+
+// A program that does not end within a minute of the helper's clock gets no new files: the
+// helper asks for no rights, reports why and starts no second program.
+TEST_F(UpdateHelper, GivesUpOnAProgramThatDoesNotEnd)
+{
+    ScriptClock clock(m_dir);
+    Put(m_dir.File(u"tools/sleep"_qs), "#!/bin/sh\n" + clock.Tool(), kOld, 0755);
+    RunningProgram running;
+    ASSERT_GT(running.Pid, 0);
+    EXPECT_EQ(Run(QStringList{u"--wait"_qs, QString::number(running.Pid), u"--report"_qs,
+                              m_dir.File(u"Kurvex.update"_qs), u"--id"_qs, u"one update"_qs} +
+                  Steps() + Then()),
+              1);
+    EXPECT_EQ(clock.Slept(), QByteArray("1\n").repeated(60).toStdString()) << "a minute, a second at a time";
+    EXPECT_FALSE(QFileInfo::exists(m_dir.File(u"pkexec"_qs))) << "no rights asked for";
+    EXPECT_EQ(Report(), QStringList({u"one update"_qs, u"the program did not end."_qs, QString()}));
+    ExpectNothingReplaced();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.File(u"started"_qs)));
 }
 
 // A source that is no regular file, given as the second copy after a sound first one: the install
@@ -235,11 +267,7 @@ TEST_F(UpdateHelper, ReadsNoSourceThatIsNoRegularFileAndLeavesNothingStaged)
                          QString());
         ASSERT_GT(helper.Pid, 0);
         std::optional<int> code;
-        for (int i = 0; i < 1000 && !code; ++i) {
-            code = TryReapProcess(helper.Pid);
-            if (!code)
-                QThread::msleep(10);
-        }
+        kvtest::PollUntil([&] { return (code = TryReapProcess(helper.Pid)).has_value(); });
         if (!code) {
             // Let a reader blocked on the pipe go, so the helper ends and is reaped.
             const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);

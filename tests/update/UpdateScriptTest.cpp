@@ -1,9 +1,11 @@
 #include "update/UpdateScript.h"
 
+#include "common/FileQuery.h"
 #include "common/Process.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/sys/Spawn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/update/ScriptClock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 
 namespace {
 
@@ -53,16 +56,11 @@ qint64 EndedPid()
     return spawned.Pid;
 }
 
-// Waits up to ten seconds for a file to appear and hold a complete record (its last line
-// "end").
+// Waits for a file to appear and hold a complete record (its last line "end"); the ceiling
+// only guards against a hang.
 QByteArray WaitForRecord(const QString& path)
 {
-    for (int i = 0; i < 1000; ++i) {
-        const QByteArray text = ReadAll(path);
-        if (text.endsWith("end\n"))
-            return text;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    kvtest::PollUntil([&path] { return ReadAll(path).endsWith("end\n"); });
     return ReadAll(path);
 }
 
@@ -79,7 +77,7 @@ TEST(ShellQuote, EveryTextComesBackAsOneWordUnchanged)
         const QString script = QStringLiteral("printf '%s|' ") + ShellQuote(text) + QStringLiteral(" x");
         QProcess sh;
         sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-        ASSERT_TRUE(sh.waitForFinished(5000));
+        ASSERT_TRUE(sh.waitForFinished(kvtest::CeilingMs));
         EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()), text + QStringLiteral("|x|")) << text.toStdString();
     }
     EXPECT_EQ(ShellQuote(u"it's $x"_qs), u"'it'\\''s $x'"_qs);
@@ -147,9 +145,13 @@ class UpdateFolders : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The plan's looks at the files' dates are awaited however long they take: the clock
+        // their limit is measured with stands still.
+        SetTickSource([] { return 0u; });
         ASSERT_TRUE(QDir().mkpath(Server()));
         ASSERT_TRUE(QDir().mkpath(Program()));
     }
+    void TearDown() override { SetTickSource({}); }
     QString Server() const { return m_dir.File(u"file server/Kur'vex $x"_qs) + u'/'; }
     QString Program() const { return m_dir.File(u"my apps/`bin`"_qs) + u'/'; }
     QString Put(const QString& path, const QByteArray& bytes, const QDateTime& when)
@@ -363,28 +365,41 @@ TEST_F(UpdateRun, AFailedCopyReplacesNothingTellsTheUserAndStartsTheOldProgram)
 
 TEST_F(UpdateRun, WaitsForTheProgramToEndAndGivesUpOnOneThatDoesNot)
 {
-    const TSpawnResult running = SpawnProcess({u"sleep"_qs, u"30"_qs}, QString());
+    ScriptClock clock(m_dir);
+    Tool(u"sleep"_qs, clock.Tool());
+    RunningProgram running;
     ASSERT_GT(running.Pid, 0);
 
-    // Given up after a second: nothing replaced and no second program started.
+    // Given up after the plan's wait of a minute by the script's clock: nothing replaced and no
+    // second program started.
     TUpdatePlan plan = Plan(running.Pid);
-    plan.WaitSeconds = 1;
+    ASSERT_EQ(plan.WaitSeconds, 60);
     EXPECT_EQ(Run(plan), 1);
+    EXPECT_EQ(clock.Slept(), QByteArray("1\n").repeated(60).toStdString()) << "a minute, a second at a time";
     ExpectNothingReplaced();
     EXPECT_TRUE(ReadAll(Record(u"told"_qs)).contains("the program did not end"));
     EXPECT_FALSE(QFileInfo::exists(Record(u"started"_qs)));
+    clock.Reset();
 
-    // Waited for: the files change only after the program has ended.
+    // Waited for: the files change only after the program has ended. The test holds the clock:
+    // while the script waits in a second, it has looked at the program and found it running.
+    clock.Hold();
     plan = Plan(running.Pid);
     const QString script = WriteUpdateScript(plan);
     const TSpawnResult update = SpawnProcess({u"/bin/sh"_qs, script}, QString());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old"));
-    ::kill(running.Pid, SIGTERM);
-    int status = 0;
-    ::waitpid(running.Pid, &status, 0);
-    ::waitpid(update.Pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(update.Pid, 0);
+    for (int second = 1; second <= 2; ++second) {
+        ASSERT_TRUE(clock.Asleep(second, update.Pid)) << second;
+        EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("old")) << second;
+        ExpectNoCopiesLeft();
+        if (second == 2)
+            running.End();
+        clock.Tick();
+    }
+    std::optional<int> code;
+    ASSERT_TRUE(kvtest::PollUntil([&] { return (code = TryReapProcess(update.Pid)).has_value(); }));
+    EXPECT_EQ(code.value_or(-1), 0);
+    EXPECT_EQ(clock.Slept(), "1\n1\n") << "the look after the program ended found it gone";
     EXPECT_EQ(ReadAll(Program() + u"Kurvex"_qs), FakeProgram("new"));
     EXPECT_TRUE(WaitForRecord(Record(u"started"_qs)).startsWith("new\n"));
 }
@@ -410,6 +425,10 @@ TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
     EXPECT_EQ(ReadAll(report), "Kurvex.ex$ 1234; libZantor.so 5678\n" + QFile::encodeName(Server()) +
                                    "libZantor.so did not arrive whole\n");
     EXPECT_FALSE(QFileInfo::exists(report + u".part"_qs));
+    // The old program is started again in the background. Its file is laid anew below only once
+    // that start has run it: a file being started cannot be opened for writing (ETXTBSY).
+    EXPECT_EQ(WaitForRecord(Record(u"started"_qs)), "old\nmark=1\na b.kvx\nit's\n$HOME\n`id`\n\nend\n");
+    QFile::remove(Record(u"started"_qs));
 
     // A good update leaves no report.
     QFile::remove(report);
@@ -418,6 +437,8 @@ TEST_F(UpdateRun, AFailureLeavesItsReasonForTheNextStart)
     plan.ReportPath = report;
     EXPECT_EQ(Run(plan), 0);
     EXPECT_FALSE(QFileInfo::exists(report));
+    // The new program has run before its folder goes.
+    EXPECT_TRUE(WaitForRecord(Record(u"started"_qs)).startsWith("new\nmark=\n"));
 }
 
 // Another user who may rename entries in the folder above the server's folder puts a folder of

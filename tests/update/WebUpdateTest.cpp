@@ -7,10 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+QByteArray ShellWord(const QString& text)
+{
+    return "'" + text.toUtf8().replace("'", "'\\''") + "'";
+}
 
 // The web check with a version file that names a newer version, and a desktop whose only
 // opener is a script of the test that ends as the case says.
@@ -29,9 +37,23 @@ protected:
         };
         SetWebUpdateServices(services);
         SetDesktopCommandLookup([](const QString&) { return QString(); });
+        // The opener's watch runs out only when it ends, however slowly it runs. Each look of
+        // the watch lets an opener that waits on the pipe go on: such an opener did not end at
+        // once but while it was watched.
+        const QByteArray pipe = QFile::encodeName(Pipe());
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+        SetLaunchWatchClock([pipe] {
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(fd, "go\n", 3);
+                ::close(fd);
+            }
+            return qint64(0);
+        });
     }
     void TearDown() override
     {
+        SetLaunchWatchClock({});
         SetWebUpdateServices({});
         SetDesktopCommandLookup({});
         SetHomePageUrl(QString());
@@ -42,6 +64,7 @@ protected:
         const QString path = m_dir.Write(u"xdg-open"_qs, "#!/bin/sh\n" + body);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    QString Pipe() const { return m_dir.File(u"watched"_qs); }
 
     QStringList Fetched;
     // Shows what the check tells as the main window does, so the seam answers it.
@@ -60,12 +83,12 @@ TEST_F(WebUpdateBrowser, OkCountsOnlyWhenTheOpenerReallyShowedThePage)
     } cases[] = {
         {"hands the page to the browser at once", "exit 0\n", true},
         {"finds no browser at once", "exit 3\n", false},
-        {"looks for a browser for a second and finds none", "/bin/sleep 1\nexit 3\n", false},
-        {"starts the browser after a second", "/bin/sleep 1\nexit 0\n", true},
+        {"looks for a browser a while and finds none", "read x < \"$PIPE\"\nexit 3\n", false},
+        {"starts the browser after a while", "read x < \"$PIPE\"\nexit 0\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Opener(c.opener);
+        Opener("PIPE=" + ShellWord(Pipe()) + "\n" + c.opener);
         DialogSeam::PushAnswer(mrOk);
         EXPECT_EQ(CheckWebUpdate(u"http://example.invalid/kv/"_qs, u"Kurvex"_qs, false, 10, &m_sink),
                   c.started);

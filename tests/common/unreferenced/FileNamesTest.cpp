@@ -2,6 +2,7 @@
 
 #include "common/MessageDlg.h"
 #include "platform/sys/SysEnv.h"
+#include "common/FileQuery.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,13 @@ void SetAge(const QString& path, const QDateTime& moment)
 
 TEST(CopyIfNewer, CopiesOnlyANewerSource)
 {
+    // The dates are awaited however long a look takes: the clock its limit is measured with
+    // stands still.
+    SetTickSource([] { return 0u; });
+    struct TRestore
+    {
+        ~TRestore() { SetTickSource({}); }
+    } restore;
     kvtest::TempDir dir;
     const QString source = dir.Write(u"s.txt"_qs, "new");
     const QString destination = dir.File(u"d.txt"_qs);

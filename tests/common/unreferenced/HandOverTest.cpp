@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +17,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 
 struct TSentCommand
 {
@@ -73,8 +71,7 @@ protected:
     void SetUp() override { SetRemoteWindowServices(fake); }
     void TearDown() override
     {
-        for (int i = 0; i < 500 && RemoteCommandBusy(); ++i)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(kvtest::PollUntil([] { return !RemoteCommandBusy(); }));
         SetRemoteWindowServices(nullptr);
     }
 };
@@ -159,8 +156,7 @@ public:
     bool StartProgram(const QString& commandLine) override
     {
         TFakeServices::StartProgram(commandLine);
-        while (!Release)
-            std::this_thread::sleep_for(5ms);
+        kvtest::PollUntil([this] { return Release.load(); });
         return true;
     }
 };
@@ -170,13 +166,14 @@ TEST_F(HandOverTest, TwoHandOversOfOneFileStartTheProgramOnce)
     auto slow = std::make_shared<TSlowStartServices>();
     SetRemoteWindowServices(slow);
     EXPECT_TRUE(SendRemoteCommand(file, "x", 1, false, true, false));
-    for (int i = 0; i < 1000 && slow->Started.isEmpty(); ++i)
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(kvtest::PollUntil([&slow] {
+        std::lock_guard<std::mutex> lock(slow->Mutex);
+        return !slow->Started.isEmpty();
+    }));
     // While the first start is under way, a second hand-over of the file starts nothing.
     EXPECT_FALSE(SendRemoteCommand(file, "x", 1, false, true, true));
     slow->Release = true;
-    for (int i = 0; i < 1000 && RemoteCommandBusy(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(kvtest::PollUntil([] { return !RemoteCommandBusy(); }));
     EXPECT_EQ(slow->Started.size(), 1);
     // Once the first start has settled, the file may be started again.
     EXPECT_TRUE(SendRemoteCommand(file, "x", 1, false, true, true));
@@ -193,15 +190,16 @@ TEST_F(HandOverTest, TextPayloadIsUtf16WithItsZero)
     EXPECT_EQ(fake->Sent[1].Payload, QByteArray("a\0\xE9\0\0\0", 6));
 }
 
-// A window that takes its time to answer.
+// A window that answers when the test lets it; it counts the commands that wait for it.
 class TSlowServices : public TFakeServices
 {
 public:
     std::atomic<bool> Release{false};
+    std::atomic<int> Waiting{0};
     int SendCommand(const QString& target, quint32 dwData, const QByteArray& payload) override
     {
-        while (!Release)
-            std::this_thread::sleep_for(5ms);
+        ++Waiting;
+        kvtest::PollUntil([this] { return Release.load(); });
         return TFakeServices::SendCommand(target, dwData, payload);
     }
 };
@@ -218,14 +216,14 @@ TEST_F(HandOverTest, WaitingFollowsTheOwnHandOverAndTheCallersPayloadMayGo)
         payload.clear();
     }
     EXPECT_TRUE(RemoteCommandBusy());
+    // The window answers once both commands wait for it: the second caller waits meanwhile.
     std::thread release([&slow] {
-        std::this_thread::sleep_for(100ms);
+        kvtest::PollUntil([&slow] { return slow->Waiting.load() == 2; });
         slow->Release = true;
     });
     EXPECT_TRUE(SendRemoteCommand(file, "second", 101, false, false, true));
     release.join();
-    for (int i = 0; i < 1000 && RemoteCommandBusy(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(kvtest::PollUntil([] { return !RemoteCommandBusy(); }));
     EXPECT_FALSE(RemoteCommandBusy());
     ASSERT_EQ(slow->Sent.size(), 2u);
     QList<QByteArray> payloads{slow->Sent[0].Payload, slow->Sent[1].Payload};

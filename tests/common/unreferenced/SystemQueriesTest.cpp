@@ -1,6 +1,7 @@
 #include "common/unreferenced/ProgramSearch.h"
 #include "common/unreferenced/SystemQueries.h"
 
+#include "common/FileQuery.h"
 #include "common/Process.h"
 #include "common/SysFacts.h"
 #include "platform/rtl/DateTimeText.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <QWidget>
 
 #include <map>
@@ -133,8 +133,7 @@ TEST(SystemQueries, HelpOnAWebServerOpensTheTopicAddress)
     SetDesktopCommandLookup([script](const QString&) { return script + u" %u"_qs; });
     SetApplicationHelpFile(u"https://example.org/help/"_qs);
     EXPECT_TRUE(ShowHelpTopic(3, u"index.html"_qs, nullptr));
-    for (int i = 0; i < 1000 && ReadAll(out).isEmpty(); ++i)
-        QThread::msleep(10);
+    kvtest::PollUntil([&out] { return !ReadAll(out).isEmpty(); });
     EXPECT_EQ(ReadAll(out), QByteArray("https://example.org/help/index.html\n"));
     SetDesktopCommandLookup(nullptr);
     SetHelpViewer(nullptr);
@@ -160,6 +159,9 @@ protected:
 
     void SetUp() override
     {
+        // Each folder is looked at however long the look takes: the clock its limit is measured
+        // with stands still (a slow look under load is no missing file).
+        SetTickSource([] { return 0u; });
         SetProgramPathOverride(program.File(u"Kurvex"_qs));
         QDir().mkpath(win.File(u"System"_qs));
         QDir::setCurrent(current.Path());
@@ -168,6 +170,7 @@ protected:
     {
         QDir::setCurrent(savedCurrent);
         SetProgramPathOverride(QString());
+        SetTickSource({});
     }
     TScopedEnv Env() const
     {
@@ -250,8 +253,7 @@ TEST_F(AssociatedProgramTest, NothingToStart)
     EXPECT_FALSE(OpenWithAssociatedProgram(u"/data/a.png"_qs, true, QString(), nullptr)); // no program for it
     EXPECT_FALSE(RunAssociatedProgram(u".png"_qs, 5, nullptr));
     EXPECT_TRUE(RunAssociatedProgram(u"txt"_qs, 5, nullptr));
-    for (int i = 0; i < 1000 && Args().isEmpty(); ++i)
-        QThread::msleep(10);
+    kvtest::PollUntil([this] { return !Args().isEmpty(); });
     EXPECT_EQ(Args(), QByteArray("<--view><%1>"));
 }
 

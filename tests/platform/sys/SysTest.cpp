@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -299,14 +298,12 @@ TEST(Spawn, SplitsCommandLinesWithDoubledQuotes)
     }
 }
 
+// The exit code once the process has ended (the ceiling only guards against a hang); -1 then.
 int WaitExit(pid_t pid)
 {
-    for (int i = 0; i < 500; ++i) {
-        if (const std::optional<int> code = TryReapProcess(pid))
-            return *code;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    std::optional<int> code;
+    kvtest::PollUntil([&] { return (code = TryReapProcess(pid)).has_value(); });
+    return code.value_or(-1);
 }
 
 TEST(Spawn, StartsProgramsWithoutAShell)
