@@ -17,17 +17,28 @@ function(kv_library target)
   endif()
 endfunction()
 
-# kv_test(<name> SOURCES ... [LIBS ...])
-# One GoogleTest executable; every test in it runs under the offscreen Qt platform.
+# kv_test(<name> SOURCES ... [LIBS ...] [NO_ONE_PROCESS])
+# One GoogleTest executable; every test in it runs under the offscreen Qt platform, in a
+# process of its own. The whole program also runs once as one process (<name>.one_process,
+# label one-process), as it runs by hand: a test that leaves something behind for the tests
+# after it fails there. NO_ONE_PROCESS leaves that out where it would cost the suite too much
+# (the run of the suite at eight in parallel longer by more than some twenty seconds).
 function(kv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kv_testsupport GTest::gmock ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set(environment "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KURVEX_BIN_DIR=${KURVEX_BIN_DIR};KURVEX_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    PROPERTIES ENVIRONMENT "${environment}")
+  if(NOT ARG_NO_ONE_PROCESS)
+    add_test(NAME ${name}.one_process COMMAND ${name} WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    # Each is one long test beside many short ones: started before the tests of no known cost
+    # (a fresh build), and after those that took longer in the runs before.
+    set_tests_properties(${name}.one_process PROPERTIES ENVIRONMENT "${environment}" LABELS one-process COST 20)
+  endif()
 endfunction()
 
 # kv_bench(<name> SOURCES ... [LIBS ...])
@@ -45,9 +56,13 @@ function(kv_glob_library target)
   kv_library(${target} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
 
-# kv_glob_test(<name> LIBS ...): one test program of every .cpp in the calling folder.
+# kv_glob_test(<name> LIBS ... [NO_ONE_PROCESS]): one test program of every .cpp in the calling folder.
 function(kv_glob_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_ONE_PROCESS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  kv_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
+  set(one_process)
+  if(ARG_NO_ONE_PROCESS)
+    set(one_process NO_ONE_PROCESS)
+  endif()
+  kv_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} ${one_process})
 endfunction()

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -74,12 +75,14 @@ inline std::vector<std::pair<QString, QMenu*>> ReachableMenus(TFormMain& main)
 // desktop folders and the per-user run-time folder in a folder of the test's own; the sample
 // projects and their data are copied there and one (ProjectName) is opened from the command
 // line. The dialog and
-// file-chooser seams answer for the user.
+// file-chooser seams answer for the user. Afterwards the current folder is what it was: the
+// program moves it to the folder of the project it opens, which goes with the test.
 class ProgramRun : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_startFolder = QDir::currentPath();
         EnsureApp();
         SetAnsiCodePageOverride(CodePages::Western);
         DialogSeam::Reset();
@@ -96,6 +99,7 @@ protected:
         DialogSeam::Reset();
         FileChooserSeam::Reset();
         SetAnsiCodePageOverride(0);
+        QDir::setCurrent(m_startFolder);
     }
 
     // Runs the program's windows on the sample project, shown at a fixed size, then the body.
@@ -138,6 +142,9 @@ protected:
     ScopedEnv RuntimeDir{"XDG_RUNTIME_DIR", Dir.Path()};
     ScopedEnv ConfigHome{"XDG_CONFIG_HOME", Dir.File(QStringLiteral("config"))};
     ScopedEnv DataHome{"XDG_DATA_HOME", Dir.File(QStringLiteral("data"))};
+
+private:
+    QString m_startFolder;
 };
 
 } // namespace kvtest

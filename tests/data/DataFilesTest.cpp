@@ -313,10 +313,10 @@ TEST_F(DataFiles, ProjectFileInAnArchiveLeavesNoExtractedCopyBehind)
     zip.Add(QStringLiteral("proj.kvx"), "[Project]\r\n");
     ASSERT_TRUE(zip.Save(Dir.Path() + QStringLiteral("/pack.zip")));
     kvtest::TempDir extractInto;
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(extractInto.Path()));
-    ReadDataFile(Context(), QStringLiteral("pack.zip|proj.kvx"), 0, false);
-    qputenv("TMPDIR", tmp);
+    {
+        const kvtest::ScopedEnv tmp("TMPDIR", QFile::encodeName(extractInto.Path()).constData());
+        ReadDataFile(Context(), QStringLiteral("pack.zip|proj.kvx"), 0, false);
+    }
     EXPECT_TRUE(Main.Reads.empty());
     // Neither the copy nor the folder made for it stays.
     EXPECT_TRUE(QDir(extractInto.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
