@@ -62,11 +62,7 @@ void TFormMain::BuildCommands()
         DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { Files.FileMenuExecute(2); });
     });
     connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
-    connect(Actions.BlockShow, &QAction::triggered, this, [this] {
-        EnableSave();
-        DrawBlockImage();
-    });
-    connect(Actions.TagShow, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(Actions.BlockShow, &QAction::triggered, this, [this] { DrawBlockImage(); });
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
         JvxSlider1Change(v);
         // A drag redraws once, when the slider is let go; a key or a click on the track at once.

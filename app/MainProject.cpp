@@ -27,6 +27,9 @@ void TFormMain::FollowProject()
         QAction* action = CheckAction(item);
         action->setChecked(Project.Checked(item));
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
+        // Every one of them is saved with the project: the user's toggle (a menu, a pop-up, the
+        // option dialog's box) is a change to keep.
+        connect(action, &QAction::triggered, this, [this] { Project.MarkProjectModified(); });
     }
     Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
     connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this,

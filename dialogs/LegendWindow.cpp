@@ -58,6 +58,10 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {
             Model.SetCurrentRow(kind, sender->Row());
         };
+        // What the user changes in the cells is a change of the document, kept like any other.
+        grid.OnCellsEdited = [this, kind](TStringGrid*, const TGridRect& cells) {
+            Model.CellsEdited(kind, cells);
+        };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);
         grid.SetScrollBars(TScrollStyle::ssVertical);

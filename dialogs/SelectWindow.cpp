@@ -255,6 +255,10 @@ void TSelectWindow::ShowModelTables()
         grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
             Model.SetCurrentRow(table, sender->Row());
         };
+        // What the user changes in the cells is a change of the document, kept like any other.
+        grid->OnCellsEdited = [this, table](TStringGrid*, const TGridRect& cells) {
+            Model.CellsEdited(table, cells);
+        };
     }
     Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {
         for (const auto& [grid, shown] : grids) {

@@ -115,6 +115,9 @@ public:
     void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
     // The same after the table itself moved the row (a row dragged in the window's grid).
     void LegendRowMoved(TLegendKind kind, int fromRow, int toRow);
+    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
+    // undone there; the grid changed the table itself): the project is modified.
+    void CellsEdited(TLegendKind kind, const TGridRect& cells);
     // Removes a row from the window: off the view, out of the table, the project modified.
     void KdeleteClick(TLegendKind kind, int row);
 

@@ -41,6 +41,12 @@ void TAnnotations::MarkModified()
         Hooks.SetModified(true);
 }
 
+void TAnnotations::CellsEdited(TLegendKind kind, const TGridRect& cells)
+{
+    (void)kind, (void)cells;
+    MarkModified();
+}
+
 void TAnnotations::Erase(TLegendKind kind, int row)
 {
     if (Hooks.EraseRow)

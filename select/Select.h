@@ -296,6 +296,11 @@ public:
     // following the lines. Rows that go free their data tables and tree nodes; the axis table
     // keeps its five equation rows and the axes that fed rows beyond it lose them.
     void PasteTable(TGraphTable table, const QString& text);
+    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
+    // undone there; the grid changed the table itself): the project is modified, the block
+    // rows' tree nodes are due for a repaint, and the paper of the drawn layout is handed on
+    // again when one of its cells changed.
+    void CellsEdited(TGraphTable table, const TGridRect& cells);
     // What the Property command does to block row `row` after the parameter editor closed
     // with OK: missing names filled from the key, switched on, and with asDefault its switch
     // and style copied to the template row.

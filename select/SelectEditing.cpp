@@ -52,6 +52,23 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     return on;
 }
 
+void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
+{
+    const TStringGridModel& g = Table(table);
+    const int top = std::max(cells.Top, g.FixedRows());
+    const int bottom = std::min(cells.Bottom, g.RowCount() - 1);
+    if (table == TGraphTable::Block && Hooks.BlockRowChanged) {
+        for (int row = top; row <= bottom; ++row)
+            Hooks.BlockRowChanged(row);
+    }
+    if (table == TGraphTable::Pos) {
+        const int drawn = CurrentRow(TGraphTable::Pos);
+        if (drawn >= top && drawn <= bottom)
+            ApplyPaperSize();
+    }
+    MarkModified();
+}
+
 void TGraphModel::ToggleRow(TGraphTable table, int row)
 {
     if (table == TGraphTable::Block)

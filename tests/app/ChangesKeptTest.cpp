@@ -1,0 +1,270 @@
+// Every change the user makes to a project is kept: after any action of the started program,
+// the project is marked modified (so Save is offered and closing asks) exactly when saving
+// would now write other bytes than before the action. An action that leaves the saved bytes as
+// they were leaves the project unmarked.
+#include "tests/app/ProgramRun.h"
+#include "tests/support/RemoteClient.h"
+
+#include "app/Main.h"
+#include "controls/KvStrGrid.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/LegendWindow.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+
+#include <QDockWidget>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+TLegendWindow* LegendWindowOf(TFormMain& main)
+{
+    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
+        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
+            return window;
+    }
+    return nullptr;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first line in which two saved projects differ, for the failure message.
+std::string FirstDifference(const QByteArray& before, const QByteArray& after)
+{
+    const QList<QByteArray> a = before.split('\n');
+    const QList<QByteArray> b = after.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QByteArray x = i < a.size() ? a[i].trimmed() : QByteArray("(none)");
+        const QByteArray y = i < b.size() ? b[i].trimmed() : QByteArray("(none)");
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": " + x.toStdString() + " -> " + y.toStdString();
+    }
+    return "no difference";
+}
+
+// The user edits a cell of a document grid in place: Alt+E to cell editing, the cell chosen,
+// the text typed over what it held, Enter, and Alt+E back to whole rows.
+void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
+{
+    QApplication::setActiveWindow(grid.window());
+    grid.setFocus();
+    if (grid.Options() & goRowSelect)
+        QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+    ASSERT_FALSE(grid.Options() & goRowSelect) << "Alt+E gives cell editing";
+    grid.FocusCell(col, row, true);
+    grid.ShowEditor();
+    QLineEdit* editor = grid.InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(grid.Options() & goRowSelect) << "Alt+E gives whole rows again";
+}
+
+// One thing the user does, and whether it changes what the project saves.
+struct TUserAction
+{
+    const char* Name;
+    std::function<void()> Do;
+    bool ChangesFile;
+};
+
+class ChangesKept : public ProgramRun
+{
+protected:
+    // What a save writes now: the project saved to its own file, as Ctrl+S does (the save
+    // leaves it unmarked).
+    QByteArray SaveNow(TFormMain& main)
+    {
+        DialogSeam::Reset();
+        EXPECT_TRUE(main.Project.Save());
+        return FileBytes(Dir.File(ProjectName));
+    }
+
+    // Each action in turn on a freshly saved project: marked exactly when the next save
+    // writes other bytes, and then closing asks whether to save.
+    void ExpectEachKeptOrUntouched(TFormMain& main, const std::vector<TUserAction>& actions)
+    {
+        for (const TUserAction& action : actions) {
+            SCOPED_TRACE(action.Name);
+            const QByteArray before = SaveNow(main);
+            ASSERT_FALSE(main.Project.Modified());
+            ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+            action.Do();
+            QApplication::processEvents();
+            const bool marked = main.Project.Modified();
+            EXPECT_EQ(main.Actions.ActionSaveKVX->isEnabled(), marked) << "Save offered as marked";
+            if (marked) {
+                // The close button asks; Cancel keeps the program and the change.
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrCancel);
+                main.close();
+                EXPECT_EQ(DialogSeam::Shown().size(), 1u) << "closing asks";
+                EXPECT_TRUE(main.isVisible());
+                EXPECT_TRUE(main.Project.Modified());
+            }
+            const QByteArray after = SaveNow(main);
+            EXPECT_EQ(after != before, action.ChangesFile) << FirstDifference(before, after);
+            EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+        }
+    }
+};
+
+// Cells typed into the annotation window's tables and the selection window's tables are kept,
+// and so is a typed text that only repeats what the cell held (no change, no mark).
+TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TLegendWindow* legend = LegendWindowOf(main);
+        ASSERT_NE(legend, nullptr);
+        TSelectWindow& select = *SelectWindow;
+        TAnnotations& notes = main.Project.Annotations();
+        TGraphModel& model = main.Project.Model();
+        ASSERT_GE(notes.StrGridText->RowCount(), 3);
+        ASSERT_GE(model.StrGridBlock->RowCount(), 2);
+        const auto legendPage = [legend](TLegendKind kind) -> TKvStrGrid& {
+            legend->show();
+            legend->SetActivePage(kind);
+            return *legend->Grids[static_cast<size_t>(kind)];
+        };
+        const auto selectPage = [&select](int page) -> TKvStrGrid& {
+            select.show();
+            select.PageControl1->setCurrentIndex(page);
+            select.FormActivate();
+            if (page == 1 && select.TreeShown())
+                select.ToolButtonBlkStyleClick();
+            return page == 0 ? *select.StrGridAxis : page == 1 ? *select.StrGridBlock : *select.StrGridPos;
+        };
+        // A key of cell editing on the tag of the first block.
+        const auto cellKey = [&](Qt::Key key) {
+            TKvStrGrid& grid = selectPage(1);
+            grid.setFocus();
+            QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+            grid.FocusCell(TBlockRow::TagName, 1, true);
+            QTest::keyClick(&grid, key, Qt::ControlModifier);
+            QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+        };
+        ExpectEachKeptOrUntouched(
+            main,
+            {
+                {"annotation text",
+                 [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, true},
+                {"annotation text typed as it was",
+                 [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, false},
+                {"block name", [&] { TypeIntoCell(selectPage(1), TBlockRow::BlockName, 1, "BLOCK EDIT"); }, true},
+                {"axis title", [&] { TypeIntoCell(selectPage(0), TAxisRow::Title, 5, "AXIS EDIT"); }, true},
+                {"layout title", [&] { TypeIntoCell(selectPage(2), TDrawFormatRow::Title, 1, "LAYOUT EDIT"); }, true},
+                {"a tag typed", [&] { TypeIntoCell(selectPage(1), TBlockRow::TagName, 1, "CUT ME"); }, true},
+                {"Ctrl+X in cell editing", [&] { cellKey(Qt::Key_X); }, true},
+                {"Ctrl+X on an empty cell", [&] { cellKey(Qt::Key_X); }, false},
+            });
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_TRUE(saved.contains("ANNOT EDIT"));
+        EXPECT_TRUE(saved.contains("AXIS EDIT"));
+        EXPECT_TRUE(saved.contains("LAYOUT EDIT"));
+        EXPECT_TRUE(saved.contains("BLOCK EDIT"));
+        EXPECT_FALSE(saved.contains("CUT ME"));
+        EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, 1), QString());
+    });
+}
+
+// The switches of the Graph menu and the view's pop-up are saved with the project: each toggle
+// marks it.
+TEST_F(ChangesKept, TheSwitchesOfTheMenus)
+{
+    Run([&](TFormMain& main) {
+        const auto item = [&main](const QStringList& path) {
+            QAction* action = kvtest::MenuItem(main.menuBar(), path);
+            EXPECT_NE(action, nullptr) << path.join(u'>').toStdString();
+            return action;
+        };
+        QAction* showX = item({QStringLiteral("&Graph"), QStringLiteral("Show &X Axis Scale/Title")});
+        QAction* reverse = item({QStringLiteral("&Graph"), QStringLiteral("&Reverse Draw order")});
+        QAction* everyTab = item({QStringLiteral("&Graph"), QStringLiteral("Enabled change Scale setting e&very tab")});
+        ASSERT_TRUE(showX && reverse && everyTab);
+        std::vector<TUserAction> actions;
+        for (QAction* a : {showX, reverse, everyTab, main.Actions.ActionSoftGrayScale, main.Actions.BlockShow,
+                           main.Actions.TagShow}) {
+            actions.push_back({"switched", [a] { a->trigger(); }, true});
+            actions.push_back({"switched back", [a] { a->trigger(); }, true});
+        }
+        ExpectEachKeptOrUntouched(main, actions);
+    });
+}
+
+// A drawing option's font chosen with a font button of the editor is changed at once, and stays
+// when the editor is cancelled: the project is marked and the font saved.
+TEST_F(ChangesKept, AnOptionFontChosenInTheEditorThenCancelled)
+{
+    Run([&](TFormMain& main) {
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        TFont& title = main.Project.DrawOption.AxisFont;
+        const int size = title.Size() == 10 ? 14 : 10;
+        bool chooserSeen = false;
+        ExpectEachKeptOrUntouched(
+            main, {{"title font, then Cancel",
+                    [&] {
+                        DialogSeam::Reset();
+                        DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
+                        QTimer::singleShot(0, &main, [&] {
+                            auto* editor = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                            if (editor == nullptr)
+                                return;
+                            QTimer::singleShot(0, &main, [&] {
+                                auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                                chooserSeen = chooser != nullptr;
+                                if (chooser == nullptr)
+                                    return;
+                                QFont font = chooser->currentFont();
+                                font.setPointSize(size);
+                                chooser->setCurrentFont(font);
+                                chooser->accept();
+                            });
+                            editor->SpeedButton5->click();
+                            editor->CancelBtn->click();
+                        });
+                        axisItem->trigger();
+                    },
+                    true}});
+        EXPECT_TRUE(chooserSeen);
+        EXPECT_EQ(title.Size(), size) << "the font stays after Cancel";
+    });
+}
+
+// A file sent by another process that gives no row is not opened: nothing is added to the
+// files read before, and a project with nothing to save still has nothing.
+TEST_F(ChangesKept, ARemoteOpenThatReadsNoRow)
+{
+    Run([&](TFormMain& main) {
+        const QString words = Dir.Write(QStringLiteral("words.txt"), "Station,Time\nno,numbers\nat,all\n");
+        const QString heading = Dir.Write(QStringLiteral("heading.csv"), "Station,Time,Temperature\n");
+        ExpectEachKeptOrUntouched(main, {{"words", [&] {
+                                              EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(words)));
+                                          },
+                                          false},
+                                         {"a heading alone", [&] {
+                                              EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(heading)));
+                                          },
+                                          false}});
+    });
+}
+
+} // namespace
