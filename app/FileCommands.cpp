@@ -217,7 +217,19 @@ bool TFileCommands::ActionSaveAsKVXExecute()
 void TFileCommands::ActionEditKVXExecute(bool withSender)
 {
     m_timer.MainTimer().stop();
+    const QString oldPath = m_project.File.Path();
+    const QString oldDir = m_project.File.Format.DataDir;
+    const QString oldName = m_project.File.Format.ProjectName;
     if (ExecFormatFileDlg(*m_formatDlg, m_project.File.Format, withSender) && withSender) {
+        // A new name that is another file's would have the next save replace that file: the
+        // user is asked first, as Save As asks. No keeps the project's own name.
+        const QString newPath = m_project.File.Path();
+        if (newPath != oldPath && FileExists(newPath) &&
+            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
+                           mtWarning, mbYesNo, &m_window) != mrYes) {
+            m_project.File.Format.DataDir = oldDir;
+            m_project.File.Format.ProjectName = oldName;
+        }
         m_project.SetModified(true);
         m_project.File.Ini.Rename(m_project.File.Path(), false);
         m_commands.UpdateCaption();

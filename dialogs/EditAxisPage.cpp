@@ -210,6 +210,19 @@ void TEditDlg::ShowLimits(int kind)
 
 bool TEditDlg::AxisLimitsConvert()
 {
+    // The scale's factor and offset are read as the limits are (a number, a date or time, an
+    // expression); one that is none of them, such as a decimal comma, would be drawn as 1 or
+    // 0 without a word. Left empty they are those defaults on purpose.
+    for (QLineEdit* edit : {EditScaleA, EditScaleB}) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty() ||
+            !std::isnan(StrToValue(text, std::numeric_limits<double>::quiet_NaN(), Services().Evaluator())))
+            continue;
+        ShowMessageDlg(QStringLiteral("\"%1\" is not a number.").arg(edit->text()), mtError, mbOKOnly, this);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
     const std::array<std::pair<QLineEdit*, QCheckBox*>, 3> limits = {
         {{MaskEditMin, JvCheckBoxMin}, {MaskEditMax, JvCheckBoxMax}, {MaskEditPitch, JvCheckBoxPitch}}};
     for (const auto& [edit, autoBox] : limits) {

@@ -6,11 +6,14 @@
 #include "tests/support/RemoteClient.h"
 
 #include "app/Main.h"
+#include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
 #include "dialogs/EditDlg.h"
+#include "dialogs/FormatFileDlg.h"
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
 #include "platform/ui/GridModel.h"
+#include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
 
@@ -264,6 +267,123 @@ TEST_F(ChangesKept, ARemoteOpenThatReadsNoRow)
                                               EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(heading)));
                                           },
                                           false}});
+    });
+}
+
+// Another project's name given in the project properties: the save would replace that file, so
+// the user is asked first, as Save As asks. No keeps the project's own name and the other file;
+// Yes takes the name, and the save replaces the file.
+TEST_F(ChangesKept, ARenameOntoAnotherProjectAsksFirst)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    const struct
+    {
+        const char* Name;
+        int Answer;
+        const char* Bound;
+    } cases[] = {{"No", mrNo, "sensors.kvx"}, {"Yes", mrYes, "sample.kvx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QFile::remove(Dir.File(QStringLiteral("sample.kvx"))));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"),
+                                Dir.File(QStringLiteral("sample.kvx"))));
+        const QByteArray other = FileBytes(Dir.File(QStringLiteral("sample.kvx")));
+        Run([&](TFormMain& main) {
+            QAction* item = kvtest::MenuItem(
+                main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
+            ASSERT_NE(item, nullptr);
+            DialogSeam::Reset();
+            DialogSeam::PushAnswers({DialogSeam::ShowForReal, c.Answer});
+            bool driven = false;
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
+                if (dialog == nullptr)
+                    return;
+                driven = true;
+                dialog->EditName->setText(QStringLiteral("sample"));
+                dialog->OKBtn->click();
+            });
+            item->trigger();
+            ASSERT_TRUE(driven);
+            EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(QStringLiteral("already exists")))
+                << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_EQ(main.Project.File.Path(), Dir.File(QString::fromLatin1(c.Bound)));
+            DialogSeam::Reset();
+            main.Actions.ActionSaveKVX->trigger();
+            EXPECT_FALSE(main.Project.Modified());
+            const QByteArray now = FileBytes(Dir.File(QStringLiteral("sample.kvx")));
+            if (c.Answer == mrNo)
+                EXPECT_EQ(now, other) << "the other project is as it was";
+            else
+                EXPECT_TRUE(now.contains("sensors.csv")) << "the project was saved under the name taken";
+        });
+    }
+}
+
+// A number typed with a decimal comma where the program reads a point is refused by OK with
+// its reason, and the dialog stays open: the axis scale's factor and offset, the option
+// dialog's validity limit. Nothing is stored or marked.
+TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int xRow = model.RowX;
+        ASSERT_GE(xRow, 0);
+        const QStringList axisRow = model.CopyRowTexts(TGraphTable::Axis, xRow);
+        const double limit = main.Project.DrawOption.InvalidValueCheck;
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        const struct
+        {
+            const char* Name;
+            QAction* Item;
+            std::function<QPushButton*(QWidget*)> Fill;
+            QString Reason;
+        } cases[] = {
+            {"axis scale", axisItem,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* editor = dynamic_cast<TEditDlg*>(dialog);
+                 if (editor == nullptr)
+                     return nullptr;
+                 editor->EditScaleA->setText(QStringLiteral("1,8"));
+                 editor->EditScaleB->setText(QStringLiteral("32"));
+                 return editor->OKBtn;
+             },
+             QStringLiteral("\"1,8\" is not a number.")},
+            {"validity limit", main.Actions.ActionOptionDlg,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* option = dynamic_cast<TOptionDlg*>(dialog);
+                 if (option == nullptr)
+                     return nullptr;
+                 option->Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1000,5"));
+                 return option->OKBtn;
+             },
+             QStringLiteral("\"1000,5\" is not a number (1E20 is no limit).")},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            main.Project.SetModified(false);
+            DialogSeam::Reset();
+            DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+            bool refusedOpen = false;
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QPushButton* ok = dialog != nullptr ? c.Fill(dialog) : nullptr;
+                if (ok == nullptr)
+                    return;
+                ok->click();
+                refusedOpen = dialog->isVisible();
+                dialog->reject();
+            });
+            c.Item->trigger();
+            EXPECT_TRUE(refusedOpen) << "OK leaves the dialog open";
+            // The dialog itself, then the reason.
+            EXPECT_EQ(DialogSeam::ShownTexts().value(1).toStdString(), c.Reason.toStdString());
+            EXPECT_FALSE(main.Project.Modified());
+            EXPECT_EQ(model.CopyRowTexts(TGraphTable::Axis, xRow), axisRow);
+            EXPECT_EQ(main.Project.DrawOption.InvalidValueCheck, limit);
+        }
     });
 }
 
