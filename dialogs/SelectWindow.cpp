@@ -496,10 +496,6 @@ void TSelectWindow::BuildPosPage()
     StrGridPos->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) {
         StrGridPosMouseUp(x, y);
     };
-    // Every tab keeps its layout when the user drags a layout row elsewhere.
-    StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
-        Model.LayoutRowMoved(from, to);
-    };
     layout->addWidget(StrGridPos);
     PageControl1->addTab(page, QStringLiteral("Position"));
 }

@@ -41,6 +41,14 @@ void TAnnotations::MarkModified()
         Hooks.SetModified(true);
 }
 
+void TAnnotations::SetNoShow(bool noShow)
+{
+    if (NoShow == noShow)
+        return;
+    NoShow = noShow;
+    MarkModified();
+}
+
 void TAnnotations::CellsEdited(TLegendKind kind, const TGridRect& cells)
 {
     (void)kind, (void)cells;
@@ -142,17 +150,12 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
         return;
     // The current row keeps its place; the row moved does not take it along.
     const int current = CurrentRow(kind);
-    m_movingRow = true;
     grid.MoveRow(fromRow, toRow);
-    m_movingRow = false;
     SetCurrentRow(kind, current);
-    LegendRowMoved(kind, fromRow, toRow);
 }
 
 void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
-    if (m_movingRow)
-        return;
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();

@@ -33,6 +33,7 @@ TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
 {
     for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
         m_current[static_cast<size_t>(t)] = std::make_unique<TTableRowCursor>(Table(t));
+    m_layoutMoves = std::make_unique<TTableRowMoves>(*StrGridPos, [this](int from, int to) { LayoutRowMoved(from, to); });
     SetupGrids();
 }
 

@@ -20,6 +20,7 @@ class TMemIniFile;
 class TSettingHis;
 class TStringGridModel;
 class TTableRowCursor;
+class TTableRowMoves;
 class TStringList;
 
 // The data selection model: the description of the graph that the renderer draws, held in
@@ -318,9 +319,6 @@ public:
     // does every tab (Hooks.LayoutRowMoved); the project is modified. Caption and rows outside
     // the table do nothing.
     void MoveLayoutRow(int fromRow, int toRow);
-    // The same after the table itself moved the row (a row dragged in the window's grid): the
-    // tabs follow and the project is modified.
-    void LayoutRowMoved(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------
 
@@ -359,9 +357,10 @@ private:
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
-    // MoveLayoutRow tells the tabs itself: a window's grid reporting the same move is not
-    // passed on a second time.
-    bool m_movingLayoutRow = false;
+    // The layout table's row moves, whoever made them (MoveLayoutRow, a row dragged in a
+    // window): the tabs follow and the project is modified, once a move.
+    void LayoutRowMoved(int fromRow, int toRow);
+    std::unique_ptr<TTableRowMoves> m_layoutMoves;
     const double* m_limit = &DefaultInvalidValueCheck;
     const TEvaluateEquation* m_evaluator = nullptr;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and
