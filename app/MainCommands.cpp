@@ -59,7 +59,13 @@ void TFormMain::BuildCommands()
     connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
             [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { Files.FileMenuExecute(1); }); });
     connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this, [this] {
-        DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { Files.FileMenuExecute(2); });
+        // The data files' history is saved with the project: entries taken off it are a change.
+        const QString before = Project.File.DataFileHistory.CommaText();
+        DeadLinks->StartDelete(Project.File.DataFileHistory, [this, before] {
+            if (Project.File.DataFileHistory.CommaText() != before)
+                Project.MarkProjectModified();
+            Files.FileMenuExecute(2);
+        });
     });
     connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
     connect(Actions.BlockShow, &QAction::triggered, this, [this] { DrawBlockImage(); });

@@ -79,6 +79,25 @@ void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
     EXPECT_TRUE(grid.Options() & goRowSelect) << "Alt+E gives whole rows again";
 }
 
+// The saved project without what only says where the user looked: the selection window's page
+// and the current rows of the axis and annotation tables. Choosing a page or a row is no change
+// of the document and marks nothing. (The current layout row is the layout drawn: it stays.)
+QByteArray WithoutViewState(const QByteArray& saved)
+{
+    QByteArray out;
+    QByteArray section;
+    for (const QByteArray& line : saved.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('['))
+            section = trimmed;
+        const bool view = (section == "[Select Form]" && trimmed.startsWith("ActivePage=")) ||
+                          (section != "[Draw Format]" && trimmed.startsWith("Current="));
+        if (!view)
+            out += line + '\n';
+    }
+    return out;
+}
+
 // One thing the user does, and whether it changes what the project saves.
 struct TUserAction
 {
@@ -96,7 +115,7 @@ protected:
     {
         DialogSeam::Reset();
         EXPECT_TRUE(main.Project.Save());
-        return FileBytes(Dir.File(ProjectName));
+        return WithoutViewState(FileBytes(Dir.File(ProjectName)));
     }
 
     // Each action in turn on a freshly saved project: marked exactly when the next save
@@ -385,6 +404,56 @@ TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
             EXPECT_EQ(main.Project.DrawOption.InvalidValueCheck, limit);
         }
     });
+}
+
+// Every item of every menu the user reaches, each run on a freshly saved project, once with
+// every window it opens answered Cancel (a file chooser cancelled) and once answered OK: kept or
+// untouched, never drawn and then lost.
+TEST_F(ChangesKept, EveryMenuItem)
+{
+    const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
+    for (const int answer : {int(mrCancel), int(mrOk)}) {
+        SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
+        // Each pass starts from the sample and the settings as they came.
+        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
+        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        Run([&](TFormMain& main) {
+            // Items that end the program or put another project in this one's place.
+            const QStringList elsewhere = {QStringLiteral("ActionExit"), QStringLiteral("ActionCloseKVX"),
+                                           QStringLiteral("ActionNewKVX")};
+            std::vector<std::pair<std::string, QAction*>> items;
+            for (const auto& [where, menu] : kvtest::ReachableMenus(main)) {
+                for (QAction* a : menu->actions()) {
+                    if (a->isSeparator() || a->menu() != nullptr || !a->isVisible() ||
+                        a->objectName().startsWith(QStringLiteral("ActionReOpen")) ||
+                        elsewhere.contains(a->objectName()))
+                        continue;
+                    items.emplace_back((where + QStringLiteral(" > ") + a->text() + QStringLiteral(" (") +
+                                        a->objectName() + u')')
+                                           .toStdString(),
+                                       a);
+                }
+            }
+            for (const auto& [name, item] : items) {
+                SCOPED_TRACE(name);
+                const QByteArray before = SaveNow(main);
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({answer, answer, answer, answer});
+                FileChooserSeam::Reset();
+                for (int i = 0; i < 4; ++i)
+                    FileChooserSeam::PushAnswer({});
+                if (item->isEnabled())
+                    item->trigger();
+                QApplication::processEvents();
+                const bool marked = main.Project.Modified();
+                const QByteArray after = SaveNow(main);
+                EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                if (!main.isVisible() || !main.Project.File.IsBound())
+                    break;
+            }
+        });
+    }
 }
 
 } // namespace
