@@ -402,7 +402,10 @@ void TSelectWindow::BuildBlockPage()
     ToolButtonBlkStyle = ToolBar2->addAction(QStringLiteral("Table <-> Tree"));
     connect(ToolButtonBlkStyle, &QAction::triggered, this, [this] { ToolButtonBlkStyleClick(); });
     ToolButton5 = ToolBar2->addSeparator();
-    const auto ctrlHeld = [this] { return (KeyState() & Qt::ControlModifier) != 0; };
+    const auto ctrlHeld = [this] {
+        const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
+        return (keys & Qt::ControlModifier) != 0;
+    };
     ToolButtonExpand = ToolBar2->addAction(QStringLiteral("Expand Node(+Ctrl: All)"));
     connect(ToolButtonExpand, &QAction::triggered, this,
             [this, ctrlHeld] { ToolButtonExpandClick(ctrlHeld()); });
@@ -1255,7 +1258,7 @@ void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
         const int target = r + (forward ? -1 : 1);
         if (r < 1 || target < 1 || target >= StrGridBlock->RowCount())
             return;
-        StrGridBlock->ExchangeRows(r, target, true);
+        Model.ExchangeBlockRows(r, target);
         StrGridBlock->SetRow(target);
         ClearUndo();
         StrGridBlockClick();

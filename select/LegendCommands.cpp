@@ -120,11 +120,15 @@ bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowC
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind, copy))
         return false;
-    MarkModified();
+    const QStringList before = grid.RowCells(row);
+    const TFont fontBefore = kind == TLegendKind::Text ? TextFont(row) : TFont();
     for (int c : StyleCols(kind))
         grid.SetCells(c, row, copy.Cells[c]);
     if (kind == TLegendKind::Text)
         TextFont(row).Assign(copy.Font);
+    // A style pasted onto a row that has it already changes nothing.
+    if (grid.RowCells(row) != before || (kind == TLegendKind::Text && !(TextFont(row) == fontBefore)))
+        MarkModified();
     return true;
 }
 
@@ -163,10 +167,15 @@ void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 
 void TAnnotations::KdeleteClick(TLegendKind kind, int row)
 {
-    if (!IsDataRow(Grid(kind), row))
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row))
         return;
-    MarkModified();
+    // The last row is emptied instead: an empty one stays as it was.
+    const int rows = grid.RowCount();
+    const QStringList cells = grid.RowCells(row);
     DeleteLegendRow(kind, row);
+    if (grid.RowCount() != rows || grid.RowCells(row) != cells)
+        MarkModified();
 }
 
 QString TAnnotations::LegendOnList(TLegendKind kind) const

@@ -245,6 +245,10 @@ void TGraphModel::ClearAxisAssignment(int& field)
 
 void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
 {
+    // The axis given to the row that feeds it already changes nothing.
+    if (row >= 0 && row == field && row < StrGridAxis->RowCount() &&
+        StrGridAxis->Cells(TAxisRow::AxisMark, row) == marker)
+        return;
     // The row leaves the axis it fed.
     if (row == RowX) {
         ClearAxisAssignment(RowX);

@@ -297,6 +297,9 @@ public:
     // following the lines. Rows that go free their data tables and tree nodes; the axis table
     // keeps its five equation rows and the axes that fed rows beyond it lose them.
     void PasteTable(TGraphTable table, const QString& text);
+    // Block rows `row1` and `row2` change places with their data tables (the Move buttons): the
+    // drawing order and each tab's block list follow the rows, so the project is modified.
+    void ExchangeBlockRows(int row1, int row2);
     // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
     // undone there; the grid changed the table itself): the project is modified, the block
     // rows' tree nodes are due for a repaint, and the paper of the drawn layout is handed on

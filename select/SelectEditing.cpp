@@ -52,6 +52,16 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     return on;
 }
 
+void TGraphModel::ExchangeBlockRows(int row1, int row2)
+{
+    TStringGridModel& g = *StrGridBlock;
+    if (row1 < 1 || row2 < 1 || row1 >= g.RowCount() || row2 >= g.RowCount() || row1 == row2)
+        return;
+    g.ExchangeRows(row1, row2);
+    TellBlockRowsRenumbered();
+    MarkModified();
+}
+
 void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
 {
     const TStringGridModel& g = Table(table);
@@ -168,7 +178,7 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
         if (c < texts.size() && c < g.ColCount())
             g.SetCells(c, row, texts[c]);
     };
-    MarkModified();
+    const QStringList before = g.RowCells(row);
     switch (table) {
     case TGraphTable::Axis:
         for (int c : AxisPasteColumns)
@@ -189,6 +199,9 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
             take(c);
         break;
     }
+    // A row pasted onto itself (or onto a row that has its style already) changes nothing.
+    if (g.RowCells(row) != before)
+        MarkModified();
     return true;
 }
 
@@ -239,6 +252,10 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
     rules.EscapeCellLineBreaks = true;
     const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
     const int n = g.RowCount();
+    std::vector<QStringList> before;
+    before.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        before.push_back(g.RowCells(r));
     int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
     if (table == TGraphTable::Axis)
         count = std::max(count, TAxisRow::EquationRows);
@@ -266,7 +283,12 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
         for (int i = n; i < g.RowCount(); ++i)
             g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
     }
-    MarkModified();
+    // The table pasted back as it was copied changes nothing.
+    bool changed = g.RowCount() != n;
+    for (int r = 0; r < n && !changed; ++r)
+        changed = g.RowCells(r) != before[static_cast<size_t>(r)];
+    if (changed)
+        MarkModified();
 }
 
 void TGraphModel::FinishBlockProperty(int row, bool asDefault)

@@ -17,6 +17,7 @@
 #include "select/Legend.h"
 #include "select/Select.h"
 
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -452,6 +453,101 @@ TEST_F(ChangesKept, EveryMenuItem)
                 if (!main.isVisible() || !main.Project.File.IsBound())
                     break;
             }
+        });
+    }
+}
+
+// Every command of the selection and annotation windows (their pop-up menus, tool bars and
+// keys' items), on each page with the first row current, once with every window it opens
+// answered Cancel and once OK; and the keys and switches that act on rows.
+TEST_F(ChangesKept, EveryCommandOfTheToolWindows)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
+    for (const int answer : {int(mrCancel), int(mrOk)}) {
+        SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
+        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
+        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        Run([&](TFormMain& main) {
+            TSelectWindow& select = *SelectWindow;
+            TLegendWindow& legend = *LegendWindowOf(main);
+            select.show();
+            legend.show();
+            struct TPage
+            {
+                QWidget* Window;
+                std::function<void()> Show;
+            };
+            std::vector<TPage> pages;
+            for (int page = 0; page < 3; ++page) {
+                pages.push_back({&select, [&select, &main, page] {
+                                     select.PageControl1->setCurrentIndex(page);
+                                     select.FormActivate();
+                                     const TGraphTable table = page == 0   ? TGraphTable::Axis
+                                                               : page == 1 ? TGraphTable::Block
+                                                                           : TGraphTable::Pos;
+                                     main.Project.Model().SetCurrentRow(table, page == 0 ? 5 : 1);
+                                 }});
+                pages.push_back({&legend, [&legend, &main, page] {
+                                     legend.SetActivePage(static_cast<TLegendKind>(page));
+                                     main.Project.Annotations().SetCurrentRow(static_cast<TLegendKind>(page), 1);
+                                 }});
+            }
+            for (const TPage& page : pages) {
+                page.Show();
+                std::vector<std::pair<std::string, QAction*>> items;
+                for (QAction* a : page.Window->findChildren<QAction*>()) {
+                    if (a->isSeparator() || a->menu() != nullptr || a->text().isEmpty())
+                        continue;
+                    items.emplace_back((page.Window->objectName() + QStringLiteral(" > ") + a->text() +
+                                        QStringLiteral(" (") + a->objectName() + u')')
+                                           .toStdString(),
+                                       a);
+                }
+                for (const auto& [name, item] : items) {
+                    SCOPED_TRACE(name);
+                    page.Show();
+                    const QByteArray before = SaveNow(main);
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswers({answer, answer, answer, answer});
+                    FileChooserSeam::Reset();
+                    for (int i = 0; i < 4; ++i)
+                        FileChooserSeam::PushAnswer({});
+                    if (item->isEnabled())
+                        item->trigger();
+                    QApplication::processEvents();
+                    const bool marked = main.Project.Modified();
+                    const QByteArray after = SaveNow(main);
+                    EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                }
+            }
+
+            const auto key = [](QWidget* grid, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+                return [grid, k, m] {
+                    grid->setFocus();
+                    QTest::keyClick(grid, k, m);
+                };
+            };
+            const auto blocks = [&] {
+                pages[2].Show();
+                return select.StrGridBlock;
+            };
+            const auto texts = [&] {
+                pages[1].Show();
+                return legend.Grids[0];
+            };
+            ExpectEachKeptOrUntouched(
+                main, {
+                          {"Space on a block row", [&] { key(blocks(), Qt::Key_Space)(); }, true},
+                          {"Space on it again", [&] { key(blocks(), Qt::Key_Space)(); }, true},
+                          {"Space on an annotation row", [&] { key(texts(), Qt::Key_Space)(); }, true},
+                          {"Space on it again", [&] { key(texts(), Qt::Key_Space)(); }, true},
+                          {"NoShow All", [&] { legend.CheckBoxNoShowLg->click(); }, true},
+                          {"NoShow All again", [&] { legend.CheckBoxNoShowLg->click(); }, true},
+                          {"Ctrl+Down on a block row", [&] { key(blocks(), Qt::Key_Down, Qt::ControlModifier)(); },
+                           false},
+                      });
         });
     }
 }

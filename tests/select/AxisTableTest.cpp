@@ -74,13 +74,13 @@ TEST(AxisTable, AssignAxisSequences)
     EXPECT_EQ(m.RowZ, -1);
     EXPECT_EQ(Mark(m, 10), QString());
 
-    // The same row again: the marker is rewritten, the field keeps it, the project is marked.
+    // The same row again: the field and the marker keep it; nothing changed, nothing is marked.
     m.AssignAxis(5, TAxisId::X);
     s.Main.ModifiedMarks = 0;
     m.AssignAxis(5, TAxisId::X);
     EXPECT_EQ(m.RowX, 5);
     EXPECT_EQ(Mark(m, 5), u"X"_qs);
-    EXPECT_GT(s.Main.ModifiedMarks, 0);
+    EXPECT_EQ(s.Main.ModifiedMarks, 0);
 
     // An axis field that points past the table never writes outside it.
     m.RowR[4] = 50;
