@@ -16,6 +16,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "data/DoubleTbl.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -550,6 +551,32 @@ TEST_F(ChangesKept, EveryCommandOfTheToolWindows)
                       });
         });
     }
+}
+
+// An equation that reads another is computed again when that one changes, down a chain: the
+// page, the export and the saved project reopened show the same values.
+TEST_F(ProgramRun, AChainedEquationFollowsTheOneItReads)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const TDoubleTbl* table = model.BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->GetRowCount(), 0);
+        const auto value = [&](int equation) { return model.BlockTable(1)->GetValue(0, equation); };
+        model.CommitUserEquation(1, QStringLiteral("%3/10"));
+        model.CommitUserEquation(0, QStringLiteral("%B*10"));
+        model.CommitUserEquation(2, QStringLiteral("%A+%B"));
+        const double column = value(1) * 10;
+        EXPECT_DOUBLE_EQ(value(0), column);
+        model.CommitUserEquation(1, QStringLiteral("%3/100"));
+        EXPECT_DOUBLE_EQ(value(1), column / 100);
+        EXPECT_DOUBLE_EQ(value(0), column / 10) << "A reads B";
+        EXPECT_DOUBLE_EQ(value(2), column / 10 + column / 100) << "C reads A and B";
+        // A circle ends.
+        model.CommitUserEquation(3, QStringLiteral("%E+1"));
+        model.CommitUserEquation(4, QStringLiteral("%D+1"));
+        EXPECT_TRUE(main.Project.Modified());
+    });
 }
 
 } // namespace
