@@ -70,17 +70,11 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
     }
 }
 
-// Rows of the model's tables that move take the snapshots' references along; the model's
-// messages come to this window.
+// The model's messages come to this window (the snapshots follow the model's rows by the
+// project itself).
 void TFormMain::FollowModelRows()
 {
-    TGraphModel::THooks& hooks = Project.Model().Hooks;
     Project.Model().Messages = this;
-    hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
-    hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
-    hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
-    hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
-    hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
 }
 
 // ---------------------------------------------------------------------------------------------
