@@ -1,11 +1,15 @@
 #include "select/Select.h"
 
 #include "common/GridHelpers.h"
+#include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,9 +68,24 @@ void TGraphModel::ExchangeBlockRows(int row1, int row2)
 
 void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
 {
-    const TStringGridModel& g = Table(table);
+    TStringGridModel& g = Table(table);
     const int top = std::max(cells.Top, g.FixedRows());
     const int bottom = std::min(cells.Bottom, g.RowCount() - 1);
+    if (table == TGraphTable::Axis) {
+        // A scale value typed as a number, a date or a time is kept as a plain number with a
+        // point, as the axis editor keeps it: the locale's own form would read otherwise in
+        // another locale. An expression stays as typed.
+        for (const int col : {TAxisRow::Factor, TAxisRow::Offset, TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch}) {
+            if (col < cells.Left || col > cells.Right)
+                continue;
+            for (int row = top; row <= bottom; ++row) {
+                const QString text = g.Cells(col, row).trimmed();
+                const double value = StrToValue(text, std::numeric_limits<double>::quiet_NaN(), nullptr);
+                if (!text.isEmpty() && !std::isnan(value))
+                    g.SetCells(col, row, FloatToStr(value, InvariantFormatSettings()));
+            }
+        }
+    }
     if (table == TGraphTable::Block && Hooks.BlockRowChanged) {
         for (int row = top; row <= bottom; ++row)
             Hooks.BlockRowChanged(row);

@@ -16,12 +16,15 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -577,6 +580,40 @@ TEST_F(ProgramRun, AChainedEquationFollowsTheOneItReads)
         model.CommitUserEquation(4, QStringLiteral("%D+1"));
         EXPECT_TRUE(main.Project.Modified());
     });
+}
+
+// A limit typed into the axis table in the locale's own form (a day-first date, a decimal
+// comma) is kept as a plain number, as the axis editor keeps it; an expression stays as typed.
+TEST_F(ChangesKept, AScaleValueTypedIntoTheAxisTableReadsTheSameInEveryLocale)
+{
+    const struct
+    {
+        const char* Locale;
+        int Col;
+        const char* Typed;
+        QString Stored;
+    } cases[] = {
+        {"en_GB", TAxisRow::Max, "02/05/2024 12:00:00",
+         QString::number(StrToValue(QStringLiteral("2024-05-02 12:00:00"), -1, nullptr), 'g', 15)},
+        {"de_DE", TAxisRow::Factor, "1,8", QStringLiteral("1.8")},
+        {"C", TAxisRow::Offset, "2*3", QStringLiteral("2*3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        TScopedFormatSettings settings(FormatSettingsForLocale(
+            std::string(c.Locale) == "C" ? QLocale::c() : QLocale(QString::fromLatin1(c.Locale))));
+        Run([&](TFormMain& main) {
+            TSelectWindow& select = *SelectWindow;
+            select.show();
+            select.PageControl1->setCurrentIndex(0);
+            select.FormActivate();
+            const int row = main.Project.Model().RowX;
+            ASSERT_GE(row, 0);
+            TypeIntoCell(*select.StrGridAxis, c.Col, row, QString::fromLatin1(c.Typed));
+            EXPECT_EQ(main.Project.Model().StrGridAxis->Cells(c.Col, row).toStdString(), c.Stored.toStdString());
+            EXPECT_TRUE(main.Project.Modified());
+        });
+    }
 }
 
 } // namespace
