@@ -9,6 +9,7 @@
 #include "app/OptionDlg.h"
 #include "controls/KvStrGrid.h"
 #include "dialogs/EditDlg.h"
+#include "dialogs/EditWidgets.h"
 #include "dialogs/FormatFileDlg.h"
 #include "dialogs/LegendWindow.h"
 #include "dialogs/SelectWindow.h"
@@ -614,6 +615,51 @@ TEST_F(ChangesKept, AScaleValueTypedIntoTheAxisTableReadsTheSameInEveryLocale)
             EXPECT_TRUE(main.Project.Modified());
         });
     }
+}
+
+// The parameter editor driven as the user drives it: what a row step saved is kept whatever
+// button closes the editor afterwards; Cancel keeps nothing else; OK keeps what was typed.
+TEST_F(ChangesKept, TheEditorsRowStepsOkAndCancel)
+{
+    Run([&](TFormMain& main) {
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        // The editor on the X axis: `typed` into the title (none: nothing typed), then a step to
+        // the next row when asked, then OK or Cancel.
+        const auto editor = [&](const QString& typed, bool step, bool ok) {
+            return [&main, axisItem, typed, step, ok] {
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+                bool driven = false;
+                QTimer::singleShot(0, &main, [&] {
+                    auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                    if (dialog == nullptr)
+                        return;
+                    driven = true;
+                    if (!typed.isEmpty())
+                        dialog->JvComboEditTitle->setText(typed);
+                    if (step)
+                        dialog->ActionNextItem->trigger();
+                    (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+                axisItem->trigger();
+                EXPECT_TRUE(driven);
+            };
+        };
+        ExpectEachKeptOrUntouched(main, {
+                                            {"typed, stepped, Cancel", editor("STEP KEPT", true, false), true},
+                                            {"stepped, Cancel", editor(QString(), true, false), false},
+                                            {"typed, Cancel", editor("NOT KEPT", false, false), false},
+                                            {"OK alone", editor(QString(), false, true), false},
+                                            {"typed, OK", editor("OK KEPT", false, true), true},
+                                        });
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_FALSE(saved.contains("NOT KEPT"));
+        EXPECT_TRUE(saved.contains("OK KEPT"));
+    });
 }
 
 } // namespace
