@@ -11,9 +11,11 @@
 #include "data/Archive.h"
 #include "data/ArcOpenDlg.h"
 #include "data/DataReader.h"
+#include "data/FileFormat.h"
 #include "dialogs/FormatFileDlg.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -217,8 +219,30 @@ bool TFileCommands::ActionSaveAsKVXExecute()
 void TFileCommands::ActionEditKVXExecute(bool withSender)
 {
     m_timer.MainTimer().stop();
+    const QString oldPath = m_project.File.Path();
+    const QString oldDir = m_project.File.Format.DataDir;
+    const QString oldName = m_project.File.Format.ProjectName;
+    // The format as the project saves it: an OK that changed nothing is no change.
+    const auto savedFormat = [this] {
+        TMemIniFile ini;
+        WriteFileFormat(m_project.File.Format, ini, nullptr);
+        TStringList lines;
+        ini.GetStrings(lines);
+        return lines.Text();
+    };
+    const QString oldFormat = savedFormat();
     if (ExecFormatFileDlg(*m_formatDlg, m_project.File.Format, withSender) && withSender) {
-        m_project.SetModified(true);
+        // A new name that is another file's would have the next save replace that file: the
+        // user is asked first, as Save As asks. No keeps the project's own name.
+        const QString newPath = m_project.File.Path();
+        if (newPath != oldPath && FileExists(newPath) &&
+            ShowMessageDlg(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(newPath),
+                           mtWarning, mbYesNo, &m_window) != mrYes) {
+            m_project.File.Format.DataDir = oldDir;
+            m_project.File.Format.ProjectName = oldName;
+        }
+        if (m_project.File.Path() != oldPath || savedFormat() != oldFormat)
+            m_project.SetModified(true);
         m_project.File.Ini.Rename(m_project.File.Path(), false);
         m_commands.UpdateCaption();
     }

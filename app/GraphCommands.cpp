@@ -5,6 +5,9 @@
 #include "app/Project.h"
 #include "app/OptionDlg.h"
 #include "common/IniLists.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StringList.h"
+#include "select/DrawOption.h"
 #include "common/MessageDlg.h"
 #include "dialogs/EditDlg.h"
 #include "platform/ui/GridModel.h"
@@ -154,17 +157,24 @@ bool TGraphCommands::ChooseFont(TFont& font)
 void TGraphCommands::ActionOptionDlgExecute(int tag)
 {
     m_timer.MainTimer().stop();
+    // The options as the project saves them: what the dialog changed there is a change to keep,
+    // and an OK that changed nothing is none.
+    const auto savedOptions = [this] {
+        TMemIniFile ini;
+        m_project.DrawOption.Write(ini, &m_project);
+        TStringList lines;
+        ini.GetStrings(lines);
+        return lines.Text();
+    };
+    const QString before = savedOptions();
     TOptionDlg dialog(m_window, m_project, m_actions, m_timer, m_docks, *this);
     dialog.PageControl1->setCurrentIndex(OptionPageForTag(tag));
     dialog.FormActivate();
-    if (ExecModalDialog(dialog) == QDialog::Accepted) {
+    // A font button changes the font at once and Cancel keeps it, like any other change.
+    if (ExecModalDialog(dialog) == QDialog::Accepted)
         dialog.OKBtnClick();
+    if (savedOptions() != before)
         m_project.SetModified(true);
-    } else if (dialog.FontsChanged()) {
-        // A font button changes the font at once and Cancel keeps it; the project then has a
-        // change to save like any other.
-        m_project.SetModified(true);
-    }
     RememberOptionPage(dialog.PageControl1->currentIndex());
     m_timer.MainTimer().start();
 }

@@ -346,6 +346,9 @@ void TFormMain::BuildActions()
         Files.FileMenuExecute(1);
     });
     connect(Actions.ActionDelAllDATA, &QAction::triggered, this, [this] {
+        // The data files' history is saved with the project: emptying it is a change to keep.
+        if (Project.File.DataFileHistory.Count() > 0)
+            Project.MarkProjectModified();
         Project.File.DataFileHistory.Clear();
         Files.FileMenuExecute(2);
     });

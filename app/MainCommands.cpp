@@ -59,14 +59,16 @@ void TFormMain::BuildCommands()
     connect(Actions.ActionDelDeadlinkKVX, &QAction::triggered, this,
             [this] { DeadLinks->StartDelete(Project.ProjectHistory, [this] { Files.FileMenuExecute(1); }); });
     connect(Actions.ActionDelDeadlinkDATA, &QAction::triggered, this, [this] {
-        DeadLinks->StartDelete(Project.File.DataFileHistory, [this] { Files.FileMenuExecute(2); });
+        // The data files' history is saved with the project: entries taken off it are a change.
+        const QString before = Project.File.DataFileHistory.CommaText();
+        DeadLinks->StartDelete(Project.File.DataFileHistory, [this, before] {
+            if (Project.File.DataFileHistory.CommaText() != before)
+                Project.MarkProjectModified();
+            Files.FileMenuExecute(2);
+        });
     });
     connect(Actions.ActionLastDatafilesOpen, &QAction::triggered, this, [this] { EnableSave(); });
-    connect(Actions.BlockShow, &QAction::triggered, this, [this] {
-        EnableSave();
-        DrawBlockImage();
-    });
-    connect(Actions.TagShow, &QAction::triggered, this, [this] { EnableSave(); });
+    connect(Actions.BlockShow, &QAction::triggered, this, [this] { DrawBlockImage(); });
     connect(JvxSlider1, &QSlider::valueChanged, this, [this](int v) {
         JvxSlider1Change(v);
         // A drag redraws once, when the slider is let go; a key or a click on the track at once.

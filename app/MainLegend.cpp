@@ -13,43 +13,16 @@
 
 #include <QAction>
 
-namespace {
-
-QString& OnList(TSettingHis& his, TLegendKind kind)
-{
-    switch (kind) {
-    case TLegendKind::Arrow:
-        return his.LegendOnArrow;
-    case TLegendKind::File:
-        return his.LegendOnFile;
-    case TLegendKind::Text:
-        break;
-    }
-    return his.LegendOnText;
-}
-
-} // namespace
-
 void JoinLegendModel(TFormMain& main)
 {
     TAnnotations& legend = main.Project.Annotations();
     TAnnotations::THooks& hooks = legend.Hooks;
-    hooks.IsModified = [&main] { return main.Project.Modified(); };
-    hooks.SetModified = [&main](bool modified) { main.Project.SetModified(modified); };
     main.Tabs.LegendSwitches = [&legend](int grid) {
         return legend.LegendOnList(static_cast<TLegendKind>(grid));
     };
     main.Tabs.SetLegendSwitches = [&legend](int grid, const QString& list) {
         if (!list.isEmpty())
             legend.ApplyLegendOnList(static_cast<TLegendKind>(grid), list);
-    };
-    // Each tab keeps its own choice for the row that moved.
-    hooks.RowMoved = [&main, &legend](TLegendKind kind, int from, int to) {
-        const QString shown = legend.LegendOnList(kind);
-        for (int i = 0; i < main.Project.Tabs.Count(); ++i) {
-            if (TSettingHis* his = main.Tabs.TabSetting(i))
-                OnList(*his, kind) = MoveOnListEntry(OnList(*his, kind), from, to, shown);
-        }
     };
     hooks.DrawRow = [&main, &legend](TLegendKind kind, int row) {
         if (main.Image1->Picture.isNull())

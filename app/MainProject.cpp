@@ -27,6 +27,9 @@ void TFormMain::FollowProject()
         QAction* action = CheckAction(item);
         action->setChecked(Project.Checked(item));
         connect(action, &QAction::toggled, this, [this, item](bool on) { Project.SetChecked(item, on); });
+        // Every one of them is saved with the project: the user's toggle (a menu, a pop-up, the
+        // option dialog's box) is a change to keep.
+        connect(action, &QAction::triggered, this, [this] { Project.MarkProjectModified(); });
     }
     Actions.ActionLastDatafilesOpen->setChecked(Project.File.LastOpen);
     connect(Actions.ActionLastDatafilesOpen, &QAction::toggled, this,
@@ -67,17 +70,11 @@ void TFormMain::ShowProjectValue(TProjectChange change, TMainCheck item)
     }
 }
 
-// Rows of the model's tables that move take the snapshots' references along; the model's
-// messages come to this window.
+// The model's messages come to this window (the snapshots follow the model's rows by the
+// project itself).
 void TFormMain::FollowModelRows()
 {
-    TGraphModel::THooks& hooks = Project.Model().Hooks;
     Project.Model().Messages = this;
-    hooks.AxisRowDeleted = [this](int row) { Project.Tabs.AxisRowDeleted(row); };
-    hooks.LayoutRowDeleted = [this](int row) { Project.Tabs.LayoutRowDeleted(row); };
-    hooks.AxisRowInserted = [this](int row) { Project.Tabs.AxisRowInserted(row); };
-    hooks.LayoutRowMoved = [this](int from, int to) { Project.Tabs.LayoutRowMoved(from, to); };
-    hooks.LayoutRowInserted = [this](int row) { Project.Tabs.LayoutRowInserted(row); };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/MainActions.h"
 #include "app/Project.h"
+#include "common/MessageDlg.h"
 #include "common/TextHelpers.h"
 #include "controls/ResizeDockSite.h"
 #include "controls/ScrollPage.h"
@@ -24,12 +25,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,6 +45,17 @@ const char* const ColorNames[] = {"Black",  "Maroon",      "Green",    "Olive gr
                                   "White",  "Money green", "Sky blue", "Cream",       "Medium gray"};
 // Lengths without a range of their own.
 constexpr double NoLimit = 1e9;
+
+// A number the way the field shows it: plain decimal digits with a point, an optional sign and
+// exponent, read alike in every locale; NaN for any other text (a decimal comma included).
+double PlainNumber(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!plain.match(trimmed).hasMatch())
+        return std::numeric_limits<double>::quiet_NaN();
+    return trimmed.toDouble();
+}
 
 } // namespace
 
@@ -79,7 +93,10 @@ TOptionDlg::TOptionDlg(QWidget& window, TProject& project, TMainActions& actions
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        if (ValuesConvert())
+            accept();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     BuildPages();
     const TDrawOption& o = m_project.DrawOption;
@@ -386,7 +403,13 @@ void TOptionDlg::BuildPages()
     invalid->setObjectName(QStringLiteral("EditInvaliCheck"));
     form->addRow(QStringLiteral("over data is invalid."), invalid);
     m_loaders.push_back([invalid, &o] { invalid->setText(QString::number(o.InvalidValueCheck, 'g', 15)); });
-    m_savers.push_back([invalid, &o] { o.InvalidValueCheck = StrToFloatStrict(invalid->text(), 1e20); });
+    // A limit that is no plain number is refused at OK; it never turns into "no limit" (1E20)
+    // by itself.
+    m_savers.push_back([invalid, &o] {
+        const double limit = PlainNumber(invalid->text());
+        if (!std::isnan(limit))
+            o.InvalidValueCheck = limit;
+    });
     intSpin("JvSpinEditJPEG", QStringLiteral("JPEG Quality"), 1, 100, 10, o.JPEGquality);
     intSpin("JvSpinEditPNG", QStringLiteral("PNG CompressionLevel"), 0, 9, 1, o.PNGcompress);
     intSpin("JvSpinEditLSQcrv", QStringLiteral("LSQ Fit\r\nOvershoot Ratio[%]"), 0, 50, 5, o.LSQcrv);
@@ -410,6 +433,22 @@ void TOptionDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     // Loaded once per opening: coming back from the font dialog keeps the edits.
     FormActivate();
+}
+
+bool TOptionDlg::ValuesConvert()
+{
+    QLineEdit* limit = Control<QLineEdit>("EditInvaliCheck");
+    if (limit == nullptr || !std::isnan(PlainNumber(limit->text())))
+        return true;
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->widget(i)->isAncestorOf(limit))
+            PageControl1->setCurrentIndex(i);
+    }
+    ShowMessageDlg(QStringLiteral("\"%1\" is not a number (1E20 is no limit).").arg(limit->text()), mtError,
+                   mbOKOnly, this);
+    limit->setFocus();
+    limit->selectAll();
+    return false;
 }
 
 void TOptionDlg::OKBtnClick()

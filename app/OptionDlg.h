@@ -37,6 +37,9 @@ public:
     void FormActivate();
     // The controls into the options, the timer interval and the dock sites.
     void OKBtnClick();
+    // The check OK makes before the dialog closes: whether every typed number reads as one;
+    // the first that does not is named in a message, its page shown and the field focused.
+    bool ValuesConvert();
     // Whether a font button changed a font since the dialog opened (the change is made at
     // once and stays, whatever button closes the dialog).
     bool FontsChanged();

@@ -109,7 +109,12 @@ void TPrintExport::Build()
         auto dialog = std::make_unique<TPrnSetDlg>(&m_window);
         dialog->PaperCode = [this] { return CurrentPaperCode(m_project.Model()); };
         dialog->CheckBoxBW->setChecked(m_project.Checked(TMainCheck::SoftGrayScale));
-        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_actions.ActionSoftGrayScale, &QAction::setChecked);
+        // The box is the switch itself: the user ticking it toggles the switch, a change kept
+        // with the project; the box only follows when the switch changes otherwise.
+        connect(dialog->CheckBoxBW, &QCheckBox::toggled, m_actions.ActionSoftGrayScale, [this](bool on) {
+            if (m_actions.ActionSoftGrayScale->isChecked() != on)
+                m_actions.ActionSoftGrayScale->trigger();
+        });
         connect(m_actions.ActionSoftGrayScale, &QAction::toggled, dialog->CheckBoxBW, &QCheckBox::setChecked);
         dialog->Preview = [this](QLabel* image, int maxHeight, int maxWidth) {
             PrintTabPages(true, image, maxHeight, maxWidth);

@@ -54,6 +54,34 @@ TProject::TProject()
     m_checks[CheckIndex(TMainCheck::SoftGrayScale)] = false;
     m_model.SetInvalidValueCheck(&DrawOption.InvalidValueCheck);
     Tabs.OnChange = [this] { Notify(TProjectChange::Tabs); };
+    FollowOwnRows();
+}
+
+void TProject::FollowOwnRows()
+{
+    // The project holds itself together with or without a window: a change of the annotations
+    // marks this project, and the tabs' snapshots follow the rows of the model's tables and of
+    // the annotations as they move, come and go.
+    m_annotations.Hooks.IsModified = [this] { return m_modified; };
+    m_annotations.Hooks.SetModified = [this](bool modified) { SetModified(modified); };
+    m_annotations.Hooks.RowMoved = [this](TLegendKind kind, int from, int to) {
+        const QString shown = m_annotations.LegendOnList(kind);
+        for (int i = 0; i < Tabs.Count(); ++i) {
+            TSettingHis* his = Tabs.Setting(i);
+            if (his == nullptr)
+                continue;
+            QString& list = kind == TLegendKind::Arrow ? his->LegendOnArrow
+                            : kind == TLegendKind::File ? his->LegendOnFile
+                                                        : his->LegendOnText;
+            list = MoveOnListEntry(list, from, to, shown);
+        }
+    };
+    TGraphModel::THooks& hooks = m_model.Hooks;
+    hooks.AxisRowDeleted = [this](int row) { Tabs.AxisRowDeleted(row); };
+    hooks.LayoutRowDeleted = [this](int row) { Tabs.LayoutRowDeleted(row); };
+    hooks.AxisRowInserted = [this](int row) { Tabs.AxisRowInserted(row); };
+    hooks.LayoutRowMoved = [this](int from, int to) { Tabs.LayoutRowMoved(from, to); };
+    hooks.LayoutRowInserted = [this](int row) { Tabs.LayoutRowInserted(row); };
 }
 
 TProject::~TProject() = default;

@@ -244,6 +244,10 @@ public:
     std::vector<QStringList> AxisRows() const override;
     void SetAxisRows(const std::vector<QStringList>& rows) override;
 
+private:
+    void FollowOwnRows();
+
+public:
     // Set while a whole project is read (its axis table included), clear while a data file
     // starts a project.
     bool ReadingWholeProject() const { return m_readingWholeProject; }

@@ -346,6 +346,8 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             result = m_project.Annotations().AddLegendFile(x, y, path);
             m_tools.ShowAnnotationPage(TLegendKind::File);
         } else {
+            const TStringList history = m_project.File.DataFileHistory;
+            const bool wasModified = m_project.Modified();
             ReadDataFile(m_project.ReadContext(), path, reload ? ReadFlags::Force : 0, false);
             const int entry = m_project.LoadedDataFileIndex(path);
             // A file that gave no block (no row of data, said on the status bar or in a box)
@@ -355,8 +357,15 @@ bool TRemoteCommands::OpenAnyFile(const QString& path, bool reload, TSaveQuestio
             const QString member = path.section(u'|', -1);
             const bool gaveBlocks = entry >= 0 && m_project.Model().HasBlocksOfFile(
                                                       ChangeFileExt(ExtractFileName(member), QString()));
-            if (forSender && entry >= 0 && !gaveBlocks)
-                m_project.RemoveLoadedDataFile(entry);
+            if (forSender && !gaveBlocks) {
+                // Nor is it remembered among the files read, and a project that had nothing to
+                // save before still has nothing.
+                if (entry >= 0)
+                    m_project.RemoveLoadedDataFile(entry);
+                m_project.File.DataFileHistory = history;
+                if (!wasModified)
+                    m_project.SetModified(false);
+            }
             result = gaveBlocks;
         }
     } else {

@@ -603,6 +603,32 @@ void TKvStrGrid::SetCanvasColor(int col, int row, TGridDrawState state)
     Canvas.Brush.Color = clHighlight;
 }
 
+void TKvStrGrid::SetEditText(int col, int row, const QString& value)
+{
+    TStringGrid::SetEditText(col, row, value);
+    CellsEdited(TGridRect{col, row, col, row});
+}
+
+void TKvStrGrid::CellsEdited(const TGridRect& cells)
+{
+    if (OnCellsEdited)
+        OnCellsEdited(this, cells);
+}
+
+void TKvStrGrid::UndoRecordEdited(const TGridRect& cells)
+{
+    // The undo record holds the texts the range had before the change (or after it, once
+    // undone): a change that left every text and the size as they were is no change to tell.
+    bool changed = ColCount() != m_undoColCount || RowCount() != m_undoRowCount;
+    int index = 0;
+    const TGridRect& rect = m_undoSelection;
+    for (int c = rect.Left; c <= rect.Right && !changed; ++c)
+        for (int r = rect.Top; r <= rect.Bottom && index < m_undoStrings.Count() && !changed; ++r, ++index)
+            changed = Cells(c, r) != m_undoStrings[index];
+    if (changed)
+        CellsEdited(cells);
+}
+
 void TKvStrGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)
 {
     if (SortEnabled() && col == m_sortCol && row == 0) {
@@ -866,6 +892,7 @@ void TKvStrGrid::Undo()
         }
     }
     InvalidateEditor();
+    UndoRecordEdited(rect);
 }
 
 void TKvStrGrid::SelectAll()
@@ -938,6 +965,7 @@ void TKvStrGrid::CutToClipboard(QChar delim, bool bReverse, bool bSelected)
         for (int r = std::max(0, range.Top); r <= std::min(range.Bottom, RowCount() - 1); ++r)
             SetCells(c, r, QString());
     InvalidateEditor();
+    UndoRecordEdited(range);
 }
 
 void TKvStrGrid::PasteFromClipboard(QChar delim, bool bReverse, bool bFromCurrentCell, bool withFixed,
@@ -1021,6 +1049,7 @@ void TKvStrGrid::PasteText(const QString& text, QChar delim, bool bReverse, bool
         }
     }
     InvalidateEditor();
+    UndoRecordEdited(TGridRect{c0, r0, ColCount() - 1, RowCount() - 1});
 }
 
 void TKvStrGrid::FillDown(const TGridRect& rect)
@@ -1032,6 +1061,7 @@ void TKvStrGrid::FillDown(const TGridRect& rect)
             SetCells(c, r, top);
     }
     InvalidateEditor();
+    UndoRecordEdited(rect);
 }
 
 // ---- fill handle -----------------------------------------------------------------------------
@@ -1148,6 +1178,7 @@ void TKvStrGrid::FillAuto(TShiftState shift, const TGridRect& baseRange, const T
     TUpdateScope update(*this);
     FillSeriesRange(Table(), shift, baseRange, range);
     InvalidateEditor();
+    UndoRecordEdited(range);
 }
 
 void TKvStrGrid::FillHint(TShiftState shift, const TGridRect& baseRange, const TGridRect& range, int col,

@@ -82,6 +82,12 @@ public:
     TGridFillDblClickEvent OnFillDblClick;
     TGridSizeChangeEvent OnSizeChange;
     TGridSortEvent OnSort;
+    // The user changed texts of the table through the grid: a typed cell, a cut, a paste, a
+    // fill or an undo. Told once per change, after it, with the cells it covered, so that
+    // whoever owns the table (a document) can keep the change: mark it, check it, pass it on.
+    // Changes made by code through the grid's own calls are not told.
+    using TCellsEditedEvent = std::function<void(TStringGrid* sender, const TGridRect& cells)>;
+    TCellsEditedEvent OnCellsEdited;
 
     // Default row height from the font: the height of "[g" plus space plus 1.
     void FontToDefaultRowHeight(int space);
@@ -172,6 +178,11 @@ public:
 
 protected:
     void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+    void SetEditText(int col, int row, const QString& value) override;
+    void CellsEdited(const TGridRect& cells);
+    // Tells OnCellsEdited when the texts of the undo record's range (or the size) differ from
+    // the record.
+    void UndoRecordEdited(const TGridRect& cells);
     void KeyDown(int& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

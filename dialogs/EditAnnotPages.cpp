@@ -343,8 +343,18 @@ void TEditDlg::FontButtonClick(int tag)
     case 4: font = &option.TagFont; break;
     default: break;
     }
-    if (Services().ChooseFont(*font))
+    const TFont before = *font;
+    if (!Services().ChooseFont(*font))
+        return;
+    if (font == &TextFont) {
+        // The text row's own font waits for OK, which then keeps the row as changed.
         Changed = true;
+        return;
+    }
+    // A drawing option's font is changed at once and stays when the editor is cancelled: it is
+    // a change of the project from this moment, marked as one (and not again by OK).
+    if (!(*font == before))
+        Services().MarkProjectModified();
 }
 
 const TFont* TEditDlg::LineListFont(const TComboEdit* edit)

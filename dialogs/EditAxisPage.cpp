@@ -5,6 +5,7 @@
 #include "data/CellValue.h"
 #include "data/DoubleTbl.h"
 #include "draw/Readout.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 #include "select/DrawOption.h"
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -210,6 +212,19 @@ void TEditDlg::ShowLimits(int kind)
 
 bool TEditDlg::AxisLimitsConvert()
 {
+    // The scale's factor and offset are read as the limits are (a number, a date or time, an
+    // expression); one that is none of them, such as a decimal comma, would be drawn as 1 or
+    // 0 without a word. Left empty they are those defaults on purpose.
+    for (QLineEdit* edit : {EditScaleA, EditScaleB}) {
+        const QString text = edit->text().trimmed();
+        if (text.isEmpty() ||
+            !std::isnan(StrToValue(text, std::numeric_limits<double>::quiet_NaN(), Services().Evaluator())))
+            continue;
+        ShowMessageDlg(QStringLiteral("\"%1\" is not a number.").arg(edit->text()), mtError, mbOKOnly, this);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
     const std::array<std::pair<QLineEdit*, QCheckBox*>, 3> limits = {
         {{MaskEditMin, JvCheckBoxMin}, {MaskEditMax, JvCheckBoxMax}, {MaskEditPitch, JvCheckBoxPitch}}};
     for (const auto& [edit, autoBox] : limits) {
@@ -302,15 +317,27 @@ bool TEditDlg::LoadAxisPage()
     return true;
 }
 
+QString TEditDlg::StoredValueText(const QString& typed)
+{
+    // Without the evaluator only numbers, dates and times read: an expression stays as typed.
+    const double value = StrToValue(typed.trimmed(), std::numeric_limits<double>::quiet_NaN(), nullptr);
+    if (std::isnan(value))
+        return typed;
+    return FloatToStr(value, InvariantFormatSettings());
+}
+
 QStringList TEditDlg::SaveAxisPage(int row)
 {
     TStringGridModel& g = *EditGrid;
+    // Numbers, dates and times are stored as plain numbers with a point, read alike in every
+    // locale (the edits show them in the locale's form).
+    const auto store = [&](int col, const QLineEdit* edit) { g.SetCells(col, row, StoredValueText(edit->text())); };
     g.SetCells(TAxisRow::Title, row, JvComboEditTitle->text());
-    g.SetCells(TAxisRow::Factor, row, EditScaleA->text());
-    g.SetCells(TAxisRow::Offset, row, EditScaleB->text());
-    g.SetCells(TAxisRow::Min, row, MaskEditMin->text());
-    g.SetCells(TAxisRow::Max, row, MaskEditMax->text());
-    g.SetCells(TAxisRow::Pitch, row, MaskEditPitch->text());
+    store(TAxisRow::Factor, EditScaleA);
+    store(TAxisRow::Offset, EditScaleB);
+    store(TAxisRow::Min, MaskEditMin);
+    store(TAxisRow::Max, MaskEditMax);
+    store(TAxisRow::Pitch, MaskEditPitch);
     g.SetCells(TAxisRow::SubCount, row, QString::number(JvSpinEditGrid->value()));
     g.SetCells(TAxisRow::Kind, row,
                AxisKindIndex() < 0 ? Cell(TAxisRow::Kind) : QString::number(AxisKindIndex()));

@@ -119,9 +119,13 @@ public:
     void ListBoxTimeFormatClick();
     // The mask of a limit edit in the form the page built it (empty when cleared).
     QString EditMaskOf(const QLineEdit* edit) const;
-    // Whether every fixed limit of the axis page reads as a number, a date or a time; the
-    // first that does not is named in a message and gets the focus.
+    // Whether the scale's factor and offset and every fixed limit of the axis page read as a
+    // number, a date or a time; the first that does not is named in a message and gets the
+    // focus.
     bool AxisLimitsConvert();
+    // The text a value edit of the axis page stores: a number, date or time as a plain number
+    // with a point, anything else (an expression) as typed.
+    QString StoredValueText(const QString& typed);
     // The check OK and the row steps make before the row is written: false after a message
     // that names what cannot be saved.
     bool RowCanBeSaved();

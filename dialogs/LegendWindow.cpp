@@ -58,6 +58,10 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
         grid.OnCurrentCellChosen = [this, kind](TStringGrid* sender) {
             Model.SetCurrentRow(kind, sender->Row());
         };
+        // What the user changes in the cells is a change of the document, kept like any other.
+        grid.OnCellsEdited = [this, kind](TStringGrid*, const TGridRect& cells) {
+            Model.CellsEdited(kind, cells);
+        };
         grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect | goColSizing |
                         goRowMoving | goRowSelect | goThumbTracking);
         grid.SetScrollBars(TScrollStyle::ssVertical);
@@ -76,11 +80,7 @@ TLegendWindow::TLegendWindow(TAnnotations& model, TMemIniFile* settings, QWidget
     CheckBoxNoShowLg = new QCheckBox(QStringLiteral("NoShow All"), PageControl1);
     CheckBoxNoShowLg->setChecked(Model.NoShow);
     PageControl1->setCornerWidget(CheckBoxNoShowLg, Qt::TopRightCorner);
-    connect(CheckBoxNoShowLg, &QCheckBox::toggled, this, [this](bool on) {
-        Model.NoShow = on;
-        if (Model.Hooks.SetModified)
-            Model.Hooks.SetModified(true);
-    });
+    connect(CheckBoxNoShowLg, &QCheckBox::toggled, this, [this](bool on) { Model.SetNoShow(on); });
 
     PopupMenu1 = new QMenu(this);
     K2 = PopupMenu1->addAction(QStringLiteral("&Copy"), this, [this] { KCopyClick(); });
@@ -136,9 +136,6 @@ void TLegendWindow::BuildGrid(int index, const QString& caption)
     grid->OnMouseMove = [](TStringGrid* g, TShiftState, int x, int y) { UpdateGridCellHint(*g, x, y); };
     grid->OnMouseUp = [this](TStringGrid* g, TMouseButton b, TShiftState, int x, int y) {
         StrGridMouseUp(g, b, x, y);
-    };
-    grid->OnRowMoved = [this, index](TStringGrid*, int from, int to) {
-        Model.LegendRowMoved(static_cast<TLegendKind>(index), from, to);
     };
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& pos) {

@@ -255,6 +255,10 @@ void TSelectWindow::ShowModelTables()
         grid->OnCurrentCellChosen = [this, table](TStringGrid* sender) {
             Model.SetCurrentRow(table, sender->Row());
         };
+        // What the user changes in the cells is a change of the document, kept like any other.
+        grid->OnCellsEdited = [this, table](TStringGrid*, const TGridRect& cells) {
+            Model.CellsEdited(table, cells);
+        };
     }
     Model.Hooks.CurrentRowChanged = [this, grids](TGraphTable table, TRowReveal reveal) {
         for (const auto& [grid, shown] : grids) {
@@ -398,7 +402,10 @@ void TSelectWindow::BuildBlockPage()
     ToolButtonBlkStyle = ToolBar2->addAction(QStringLiteral("Table <-> Tree"));
     connect(ToolButtonBlkStyle, &QAction::triggered, this, [this] { ToolButtonBlkStyleClick(); });
     ToolButton5 = ToolBar2->addSeparator();
-    const auto ctrlHeld = [this] { return (KeyState() & Qt::ControlModifier) != 0; };
+    const auto ctrlHeld = [this] {
+        const Qt::KeyboardModifiers keys = KeyState ? KeyState() : QGuiApplication::queryKeyboardModifiers();
+        return (keys & Qt::ControlModifier) != 0;
+    };
     ToolButtonExpand = ToolBar2->addAction(QStringLiteral("Expand Node(+Ctrl: All)"));
     connect(ToolButtonExpand, &QAction::triggered, this,
             [this, ctrlHeld] { ToolButtonExpandClick(ctrlHeld()); });
@@ -491,10 +498,6 @@ void TSelectWindow::BuildPosPage()
     };
     StrGridPos->OnMouseUp = [this](TStringGrid*, TMouseButton, TShiftState, int x, int y) {
         StrGridPosMouseUp(x, y);
-    };
-    // Every tab keeps its layout when the user drags a layout row elsewhere.
-    StrGridPos->OnRowMoved = [this](TStringGrid*, int from, int to) {
-        Model.LayoutRowMoved(from, to);
     };
     layout->addWidget(StrGridPos);
     PageControl1->addTab(page, QStringLiteral("Position"));
@@ -1255,7 +1258,7 @@ void TSelectWindow::ToolButtonBlkUpDownClick(bool forward)
         const int target = r + (forward ? -1 : 1);
         if (r < 1 || target < 1 || target >= StrGridBlock->RowCount())
             return;
-        StrGridBlock->ExchangeRows(r, target, true);
+        Model.ExchangeBlockRows(r, target);
         StrGridBlock->SetRow(target);
         ClearUndo();
         StrGridBlockClick();

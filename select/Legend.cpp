@@ -80,8 +80,11 @@ TAnnotations::TAnnotations()
       StrGridFile(new TStringGridModel), m_ownText(StrGridText), m_ownArrow(StrGridArrow),
       m_ownFile(StrGridFile)
 {
-    for (const TLegendKind k : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File})
+    for (const TLegendKind k : {TLegendKind::Text, TLegendKind::Arrow, TLegendKind::File}) {
         m_current[static_cast<size_t>(k)] = std::make_unique<TTableRowCursor>(Grid(k));
+        m_rowMoves[static_cast<size_t>(k)] =
+            std::make_unique<TTableRowMoves>(Grid(k), [this, k](int from, int to) { LegendRowMoved(k, from, to); });
+    }
     SetupGrid(*StrGridText, TLegendTextRow::ColCount,
               {"sw", "Text", "Pos", "X1", "Y1", "Frame", "Space", "Width", "", "", "", "", "Angle", "BackSW",
                "color"});

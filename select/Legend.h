@@ -15,6 +15,7 @@
 class TMemIniFile;
 class TStringGridModel;
 class TTableRowCursor;
+class TTableRowMoves;
 
 // The annotations of a graph page: free texts, arrows and image files, one row each in three
 // tables. The rows are the model itself; the renderer draws them, the annotation window shows
@@ -113,8 +114,11 @@ public:
     // Moves a row with its cells and font; the tabs' on-lists follow (Hooks.RowMoved) and the
     // project is modified, as the drawing order changed.
     void MoveLegendRow(TLegendKind kind, int fromRow, int toRow);
-    // The same after the table itself moved the row (a row dragged in the window's grid).
-    void LegendRowMoved(TLegendKind kind, int fromRow, int toRow);
+    // "NoShow All" set by the user: the project is modified when it changed.
+    void SetNoShow(bool noShow);
+    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
+    // undone there; the grid changed the table itself): the project is modified.
+    void CellsEdited(TLegendKind kind, const TGridRect& cells);
     // Removes a row from the window: off the view, out of the table, the project modified.
     void KdeleteClick(TLegendKind kind, int row);
 
@@ -166,9 +170,10 @@ private:
     // A stored current row (-1 for none) made current.
     void RestoreCurrentRow(TLegendKind kind, int row);
     bool m_addingRow = false;
-    // MoveLegendRow tells of the move itself: a window's grid reporting the same move is not
-    // passed on a second time.
-    bool m_movingRow = false;
+    // A table's row moves, whoever made them (MoveLegendRow, a row dragged in the window): the
+    // tabs' on-lists follow and the project is modified, once a move.
+    void LegendRowMoved(TLegendKind kind, int fromRow, int toRow);
+    std::array<std::unique_ptr<TTableRowMoves>, 3> m_rowMoves;
 };
 
 // The identifying column of a kind: its text is empty in a table that holds no annotation.

@@ -41,6 +41,20 @@ void TAnnotations::MarkModified()
         Hooks.SetModified(true);
 }
 
+void TAnnotations::SetNoShow(bool noShow)
+{
+    if (NoShow == noShow)
+        return;
+    NoShow = noShow;
+    MarkModified();
+}
+
+void TAnnotations::CellsEdited(TLegendKind kind, const TGridRect& cells)
+{
+    (void)kind, (void)cells;
+    MarkModified();
+}
+
 void TAnnotations::Erase(TLegendKind kind, int row)
 {
     if (Hooks.EraseRow)
@@ -106,11 +120,15 @@ bool TAnnotations::PasteLegendStyle(TLegendKind kind, int row, const TLegendRowC
     TStringGridModel& grid = Grid(kind);
     if (!IsDataRow(grid, row) || !CanPasteLegendStyle(kind, copy))
         return false;
-    MarkModified();
+    const QStringList before = grid.RowCells(row);
+    const TFont fontBefore = kind == TLegendKind::Text ? TextFont(row) : TFont();
     for (int c : StyleCols(kind))
         grid.SetCells(c, row, copy.Cells[c]);
     if (kind == TLegendKind::Text)
         TextFont(row).Assign(copy.Font);
+    // A style pasted onto a row that has it already changes nothing.
+    if (grid.RowCells(row) != before || (kind == TLegendKind::Text && !(TextFont(row) == fontBefore)))
+        MarkModified();
     return true;
 }
 
@@ -136,17 +154,12 @@ void TAnnotations::MoveLegendRow(TLegendKind kind, int fromRow, int toRow)
         return;
     // The current row keeps its place; the row moved does not take it along.
     const int current = CurrentRow(kind);
-    m_movingRow = true;
     grid.MoveRow(fromRow, toRow);
-    m_movingRow = false;
     SetCurrentRow(kind, current);
-    LegendRowMoved(kind, fromRow, toRow);
 }
 
 void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 {
-    if (m_movingRow)
-        return;
     if (Hooks.RowMoved)
         Hooks.RowMoved(kind, fromRow, toRow);
     MarkModified();
@@ -154,10 +167,15 @@ void TAnnotations::LegendRowMoved(TLegendKind kind, int fromRow, int toRow)
 
 void TAnnotations::KdeleteClick(TLegendKind kind, int row)
 {
-    if (!IsDataRow(Grid(kind), row))
+    TStringGridModel& grid = Grid(kind);
+    if (!IsDataRow(grid, row))
         return;
-    MarkModified();
+    // The last row is emptied instead: an empty one stays as it was.
+    const int rows = grid.RowCount();
+    const QStringList cells = grid.RowCells(row);
     DeleteLegendRow(kind, row);
+    if (grid.RowCount() != rows || grid.RowCells(row) != cells)
+        MarkModified();
 }
 
 QString TAnnotations::LegendOnList(TLegendKind kind) const

@@ -33,6 +33,7 @@ TGraphModel::TGraphModel(ProjectServices* project, MainWindowServices* main)
 {
     for (const TGraphTable t : {TGraphTable::Axis, TGraphTable::Block, TGraphTable::Pos})
         m_current[static_cast<size_t>(t)] = std::make_unique<TTableRowCursor>(Table(t));
+    m_layoutMoves = std::make_unique<TTableRowMoves>(*StrGridPos, [this](int from, int to) { LayoutRowMoved(from, to); });
     SetupGrids();
 }
 
@@ -244,6 +245,10 @@ void TGraphModel::ClearAxisAssignment(int& field)
 
 void TGraphModel::AssignAxis(int row, int& field, const QString& marker)
 {
+    // The axis given to the row that feeds it already changes nothing.
+    if (row >= 0 && row == field && row < StrGridAxis->RowCount() &&
+        StrGridAxis->Cells(TAxisRow::AxisMark, row) == marker)
+        return;
     // The row leaves the axis it fed.
     if (row == RowX) {
         ClearAxisAssignment(RowX);
@@ -365,9 +370,38 @@ void TGraphModel::CommitUserEquation(int index, const QString& text)
         main->SetStatusText(RecalcStatusText);
     }
     UserEqu[static_cast<size_t>(index)] = text;
-    for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
-        if (TDoubleTbl* table = BlockTable(r))
-            table->Recalc(index);
+    const auto recalc = [this](int equation) {
+        for (int r = 1; r < StrGridBlock->RowCount(); ++r) {
+            if (TDoubleTbl* table = BlockTable(r))
+                table->Recalc(equation);
+        }
+    };
+    recalc(index);
+    // An equation that reads another ("%B" in A) is computed again after the one it reads, and
+    // so on down the chain; a chain runs through at most every equation once a round, so five
+    // rounds settle it (and end a circle).
+    std::array<bool, 5> changed{};
+    changed[static_cast<size_t>(index)] = true;
+    for (int round = 0; round < static_cast<int>(UserEqu.size()); ++round) {
+        std::array<bool, 5> next{};
+        bool any = false;
+        for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
+            for (int k = 0; k < static_cast<int>(UserEqu.size()); ++k) {
+                const QString token = QStringLiteral("%") + QChar(u'A' + k);
+                if (changed[static_cast<size_t>(k)] && j != k &&
+                    UserEqu[static_cast<size_t>(j)].contains(token, Qt::CaseInsensitive)) {
+                    next[static_cast<size_t>(j)] = true;
+                    any = true;
+                }
+            }
+        }
+        if (!any)
+            break;
+        for (int j = 0; j < static_cast<int>(UserEqu.size()); ++j) {
+            if (next[static_cast<size_t>(j)])
+                recalc(j);
+        }
+        changed = next;
     }
     if (main != nullptr) {
         main->EndHourglass();

@@ -20,6 +20,7 @@ class TMemIniFile;
 class TSettingHis;
 class TStringGridModel;
 class TTableRowCursor;
+class TTableRowMoves;
 class TStringList;
 
 // The data selection model: the description of the graph that the renderer draws, held in
@@ -296,6 +297,14 @@ public:
     // following the lines. Rows that go free their data tables and tree nodes; the axis table
     // keeps its five equation rows and the axes that fed rows beyond it lose them.
     void PasteTable(TGraphTable table, const QString& text);
+    // Block rows `row1` and `row2` change places with their data tables (the Move buttons): the
+    // drawing order and each tab's block list follow the rows, so the project is modified.
+    void ExchangeBlockRows(int row1, int row2);
+    // Cells of a table the user changed in a grid that shows it (typed, cut, pasted, filled or
+    // undone there; the grid changed the table itself): the project is modified, the block
+    // rows' tree nodes are due for a repaint, and the paper of the drawn layout is handed on
+    // again when one of its cells changed.
+    void CellsEdited(TGraphTable table, const TGridRect& cells);
     // What the Property command does to block row `row` after the parameter editor closed
     // with OK: missing names filled from the key, switched on, and with asDefault its switch
     // and style copied to the template row.
@@ -313,9 +322,6 @@ public:
     // does every tab (Hooks.LayoutRowMoved); the project is modified. Caption and rows outside
     // the table do nothing.
     void MoveLayoutRow(int fromRow, int toRow);
-    // The same after the table itself moved the row (a row dragged in the window's grid): the
-    // tabs follow and the project is modified.
-    void LayoutRowMoved(int fromRow, int toRow);
 
     // ---- project sections -----------------------------------------------------------------
 
@@ -354,9 +360,10 @@ private:
     void RemoveLoadedFileOf(const QString& fileName);
     std::unique_ptr<TStringGridModel> m_ownAxis, m_ownBlock, m_ownPos;
     std::array<std::unique_ptr<TTableRowCursor>, 3> m_current;
-    // MoveLayoutRow tells the tabs itself: a window's grid reporting the same move is not
-    // passed on a second time.
-    bool m_movingLayoutRow = false;
+    // The layout table's row moves, whoever made them (MoveLayoutRow, a row dragged in a
+    // window): the tabs follow and the project is modified, once a move.
+    void LayoutRowMoved(int fromRow, int toRow);
+    std::unique_ptr<TTableRowMoves> m_layoutMoves;
     const double* m_limit = &DefaultInvalidValueCheck;
     const TEvaluateEquation* m_evaluator = nullptr;
     // A kept read: the block rows that existed at its start, the tables it replaced (row and

@@ -1,11 +1,15 @@
 #include "select/Select.h"
 
 #include "common/GridHelpers.h"
+#include "data/CellValue.h"
 #include "data/DoubleTbl.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/ui/GridModel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,6 +54,48 @@ bool TGraphModel::SetBlockSwitch(int row, bool on)
     if (g.Cells(TBlockRow::sw, row) != before)
         MarkModified();
     return on;
+}
+
+void TGraphModel::ExchangeBlockRows(int row1, int row2)
+{
+    TStringGridModel& g = *StrGridBlock;
+    if (row1 < 1 || row2 < 1 || row1 >= g.RowCount() || row2 >= g.RowCount() || row1 == row2)
+        return;
+    g.ExchangeRows(row1, row2);
+    TellBlockRowsRenumbered();
+    MarkModified();
+}
+
+void TGraphModel::CellsEdited(TGraphTable table, const TGridRect& cells)
+{
+    TStringGridModel& g = Table(table);
+    const int top = std::max(cells.Top, g.FixedRows());
+    const int bottom = std::min(cells.Bottom, g.RowCount() - 1);
+    if (table == TGraphTable::Axis) {
+        // A scale value typed as a number, a date or a time is kept as a plain number with a
+        // point, as the axis editor keeps it: the locale's own form would read otherwise in
+        // another locale. An expression stays as typed.
+        for (const int col : {TAxisRow::Factor, TAxisRow::Offset, TAxisRow::Max, TAxisRow::Min, TAxisRow::Pitch}) {
+            if (col < cells.Left || col > cells.Right)
+                continue;
+            for (int row = top; row <= bottom; ++row) {
+                const QString text = g.Cells(col, row).trimmed();
+                const double value = StrToValue(text, std::numeric_limits<double>::quiet_NaN(), nullptr);
+                if (!text.isEmpty() && !std::isnan(value))
+                    g.SetCells(col, row, FloatToStr(value, InvariantFormatSettings()));
+            }
+        }
+    }
+    if (table == TGraphTable::Block && Hooks.BlockRowChanged) {
+        for (int row = top; row <= bottom; ++row)
+            Hooks.BlockRowChanged(row);
+    }
+    if (table == TGraphTable::Pos) {
+        const int drawn = CurrentRow(TGraphTable::Pos);
+        if (drawn >= top && drawn <= bottom)
+            ApplyPaperSize();
+    }
+    MarkModified();
 }
 
 void TGraphModel::ToggleRow(TGraphTable table, int row)
@@ -151,7 +197,7 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
         if (c < texts.size() && c < g.ColCount())
             g.SetCells(c, row, texts[c]);
     };
-    MarkModified();
+    const QStringList before = g.RowCells(row);
     switch (table) {
     case TGraphTable::Axis:
         for (int c : AxisPasteColumns)
@@ -172,6 +218,9 @@ bool TGraphModel::PasteRow(TGraphTable table, int row, const QStringList& texts)
             take(c);
         break;
     }
+    // A row pasted onto itself (or onto a row that has its style already) changes nothing.
+    if (g.RowCells(row) != before)
+        MarkModified();
     return true;
 }
 
@@ -222,6 +271,10 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
     rules.EscapeCellLineBreaks = true;
     const std::vector<QStringList> lines = ReadDelimitedTable(text, rules);
     const int n = g.RowCount();
+    std::vector<QStringList> before;
+    before.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        before.push_back(g.RowCells(r));
     int count = std::max(g.FixedRows() + static_cast<int>(lines.size()), g.FixedRows() + 1);
     if (table == TGraphTable::Axis)
         count = std::max(count, TAxisRow::EquationRows);
@@ -249,7 +302,12 @@ void TGraphModel::PasteTable(TGraphTable table, const QString& text)
         for (int i = n; i < g.RowCount(); ++i)
             g.SetCells(TAxisRow::Tag, i, AxisRowTag(i));
     }
-    MarkModified();
+    // The table pasted back as it was copied changes nothing.
+    bool changed = g.RowCount() != n;
+    for (int r = 0; r < n && !changed; ++r)
+        changed = g.RowCells(r) != before[static_cast<size_t>(r)];
+    if (changed)
+        MarkModified();
 }
 
 void TGraphModel::FinishBlockProperty(int row, bool asDefault)

@@ -90,17 +90,12 @@ void TGraphModel::MoveLayoutRow(int fromRow, int toRow)
     if (!layout(fromRow) || !layout(toRow) || fromRow == toRow)
         return;
     const int current = CurrentRow(TGraphTable::Pos);
-    m_movingLayoutRow = true;
     g.MoveRow(fromRow, toRow);
-    m_movingLayoutRow = false;
     SetCurrentRow(TGraphTable::Pos, MovedRowIndex(current, fromRow, toRow));
-    LayoutRowMoved(fromRow, toRow);
 }
 
 void TGraphModel::LayoutRowMoved(int fromRow, int toRow)
 {
-    if (m_movingLayoutRow)
-        return;
     if (Hooks.LayoutRowMoved)
         Hooks.LayoutRowMoved(fromRow, toRow);
     // The order of the layouts is saved with the project: a row dragged in a window is an edit

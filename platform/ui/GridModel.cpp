@@ -622,6 +622,17 @@ void TStringGridModel::DeleteColumn(int col)
     SetColCount(m_colCount - 1);
 }
 
+TTableRowMoves::TTableRowMoves(TStringGridModel& table, TMoved moved) : m_table(&table), m_moved(std::move(moved))
+{
+    m_table->AddListener(this);
+}
+
+TTableRowMoves::~TTableRowMoves()
+{
+    if (m_table != nullptr)
+        m_table->RemoveListener(this);
+}
+
 TTableRowCursor::TTableRowCursor(TStringGridModel& table) : m_table(&table)
 {
     m_table->AddListener(this);

@@ -256,3 +256,35 @@ private:
     TStringGridModel* m_table;
     int m_row = 1;
 };
+
+// Passes each row move of a table on once, whoever moved the row (the document's own command
+// or a view's drag): the one place a document hears that the order of its rows changed.
+class TTableRowMoves : public TTableListener
+{
+public:
+    using TMoved = std::function<void(int fromIndex, int toIndex)>;
+    TTableRowMoves(TStringGridModel& table, TMoved moved);
+    ~TTableRowMoves() override;
+    TTableRowMoves(const TTableRowMoves&) = delete;
+    TTableRowMoves& operator=(const TTableRowMoves&) = delete;
+
+    void TableCellsChanged(const TGridRect&) override {}
+    void TableSizeChanged(int, int) override {}
+    void TableFixedChanged() override {}
+    void TableRowMoved(int fromIndex, int toIndex) override
+    {
+        if (m_moved)
+            m_moved(fromIndex, toIndex);
+    }
+    void TableColumnMoved(int, int) override {}
+    void TableColumnDeleted(int) override {}
+    void TableRowsDeleted(const std::vector<int>&) override {}
+    void TableRowsPermuted(const std::vector<int>&) override {}
+    void TableRowsExchanged(int, int) override {}
+    void TableRowInserted(int) override {}
+    void TableGoing() override { m_table = nullptr; }
+
+private:
+    TStringGridModel* m_table;
+    TMoved m_moved;
+};

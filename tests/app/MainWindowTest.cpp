@@ -739,7 +739,8 @@ TEST_F(MainWindow, ChosenDataFilesAreReadSorted)
               QStringLiteral("Archive Files(*.LZH;*.ZIP) +  (*.lzh *.zip);;All Files (*.*)"));
 }
 
-// Project properties: Cancel changes nothing; OK marks the project modified and shows the name.
+// Project properties: Cancel changes nothing, and neither does an OK that changed nothing; the
+// name is shown.
 TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
 {
     Project(QStringLiteral("a.kvx"));
@@ -752,7 +753,7 @@ TEST_F(MainWindow, ProjectPropertiesMarkModifiedOnlyOnOk)
 
     DialogSeam::PushAnswer(mrOk);
     Form->Files.ActionEditKVXExecute(true);
-    EXPECT_TRUE(Form->Actions.ActionSaveKVX->isEnabled());
+    EXPECT_FALSE(Form->Actions.ActionSaveKVX->isEnabled());
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Kurvex - a.kvx"));
 }
 

@@ -211,8 +211,9 @@ TEST_F(ProgramRun, TheAxisEditorTakesDatesAndTimesAsTyped)
         item->trigger();
         EXPECT_EQ(typedPitch, QStringLiteral("12:00:00"));
         EXPECT_EQ(typedMax, QStringLiteral("3/3/2026 00:00:00"));
-        EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("12:00:00"));
-        EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("3/3/2026 00:00:00"));
+        // Stored as plain numbers, which every locale reads back the same.
+        EXPECT_EQ(axes.Cells(TAxisRow::Pitch, row), QStringLiteral("0.5"));
+        EXPECT_EQ(axes.Cells(TAxisRow::Max, row), QStringLiteral("46084"));
         EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Pitch, row), -1, nullptr), 0.5);
         EXPECT_DOUBLE_EQ(StrToValue(axes.Cells(TAxisRow::Max, row), -1, nullptr),
                          StrToValue(QStringLiteral("2026-03-03"), -2, nullptr));

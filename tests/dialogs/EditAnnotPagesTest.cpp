@@ -162,11 +162,16 @@ TEST_F(TextPage, TheRowFontChangesOnlyWithOk)
     Close(false);
     EXPECT_EQ(Services.TextFonts[1]->Name(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(Services.Options.BlockFont.Name(), QStringLiteral("DejaVu Serif")) << "option fonts change at once";
+    EXPECT_EQ(Services.ModifiedMarks, 1) << "and are a change of the project, Cancel or not";
+    Open(epText, 1);
+    Dlg->FontButtonClick(3);
+    Close(false);
+    EXPECT_EQ(Services.ModifiedMarks, 1) << "the same font chosen again changes nothing";
     Open(epText, 1);
     Dlg->FontButtonClick(0);
     Close(true);
     EXPECT_EQ(Services.TextFonts[1]->Name(), QStringLiteral("DejaVu Serif"));
-    EXPECT_EQ(Services.ModifiedMarks, 1);
+    EXPECT_EQ(Services.ModifiedMarks, 2);
 }
 
 TEST_F(TextPage, ARowWithoutAFontGetsTheDefault)

@@ -169,6 +169,53 @@ TEST_F(AxisPage, ARowStepRefusesWhatOKRefuses)
     EXPECT_EQ(Services.ModifiedMarks, 1);
 }
 
+// The scale's factor and offset are read as numbers wherever they are drawn: a text that is
+// none (a decimal comma) is refused with its reason by OK and by a row step alike, and the row
+// keeps what it held. Left empty they are the defaults, 1 and 0.
+TEST_F(AxisPage, TheScaleFactorAndOffsetAreCheckedByOkAndTheRowStepsAlike)
+{
+    const struct
+    {
+        const char* Name;
+        QLineEdit* TEditDlg::*Edit;
+        const char* Text;
+        bool Refused;
+    } cases[] = {
+        {"factor with a comma", &TEditDlg::EditScaleA, "1,8", true},
+        {"offset with a comma", &TEditDlg::EditScaleB, "3,2", true},
+        {"a word", &TEditDlg::EditScaleA, "twice", true},
+        {"factor with a point", &TEditDlg::EditScaleA, "1.8", false},
+        {"whole offset", &TEditDlg::EditScaleB, "32", false},
+        {"empty factor", &TEditDlg::EditScaleA, "", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool step : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (step ? ", row step" : ", OK"));
+            SetAxis("0", "20", "1", "2", "0");
+            Services.Evaluate = nullptr;
+            Open(epAxis, Row);
+            DialogSeam::Reset();
+            DialogSeam::PushAnswer(mrOk);
+            ((*Dlg).*c.Edit)->setText(QString::fromLatin1(c.Text));
+            if (step) {
+                Dlg->ToolButtonFwdNextClick(-1);
+                EXPECT_EQ(Services.CurrentRow(epAxis), c.Refused ? Row : Row - 1);
+            } else {
+                EXPECT_EQ(Dlg->RowCanBeSaved(), !c.Refused);
+            }
+            if (c.Refused) {
+                EXPECT_EQ(DialogSeam::ShownTexts(),
+                          QStringList{QStringLiteral("\"%1\" is not a number.").arg(QString::fromLatin1(c.Text))});
+                EXPECT_EQ(RowOf(Grid(epAxis), Row).value(TAxisRow::Factor), QStringLiteral("1"));
+                EXPECT_EQ(RowOf(Grid(epAxis), Row).value(TAxisRow::Offset), QStringLiteral("0"));
+            } else {
+                EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+            }
+            Close(false);
+        }
+    }
+}
+
 TEST_F(AxisPage, OnlyTheUserFormatKindEnablesTheTimeFormat)
 {
     for (int kind = 0; kind < AxisKindCount; ++kind) {

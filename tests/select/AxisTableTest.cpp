@@ -74,13 +74,13 @@ TEST(AxisTable, AssignAxisSequences)
     EXPECT_EQ(m.RowZ, -1);
     EXPECT_EQ(Mark(m, 10), QString());
 
-    // The same row again: the marker is rewritten, the field keeps it, the project is marked.
+    // The same row again: the field and the marker keep it; nothing changed, nothing is marked.
     m.AssignAxis(5, TAxisId::X);
     s.Main.ModifiedMarks = 0;
     m.AssignAxis(5, TAxisId::X);
     EXPECT_EQ(m.RowX, 5);
     EXPECT_EQ(Mark(m, 5), u"X"_qs);
-    EXPECT_GT(s.Main.ModifiedMarks, 0);
+    EXPECT_EQ(s.Main.ModifiedMarks, 0);
 
     // An axis field that points past the table never writes outside it.
     m.RowR[4] = 50;
@@ -217,7 +217,7 @@ TEST(UserEquations, LongerTokensFirstAndUnassignedX)
     EXPECT_EQ(s.Model.ExpandUserEquation(0), u",-1,"_qs);
 }
 
-TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
+TEST(UserEquations, CommitRecomputesTheEditedColumnAndThoseThatReadIt)
 {
     TModelScope s;
     const TEvaluateEquation calc = kvtest::LoadEquationLibrary();
@@ -237,7 +237,7 @@ TEST(UserEquations, CommitRecomputesOnlyTheEditedColumn)
     m.CommitUserEquation(0, u"%1*10"_qs);
     EXPECT_EQ(m.UserEqu[0], u"%1*10"_qs);
     EXPECT_EQ(table->GetValue(0, 0), 30.0);
-    EXPECT_EQ(table->GetValue(0, 1), 7.0); // B is not recomputed
+    EXPECT_EQ(table->GetValue(0, 1), 31.0) << "B reads A";
     EXPECT_GT(s.Main.ModifiedMarks, 0);
     EXPECT_EQ(s.Main.StatusTexts, QStringList({u"Now calcurate User Trans. equ"_qs, QString()}));
 

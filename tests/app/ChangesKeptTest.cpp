@@ -1,0 +1,665 @@
+// Every change the user makes to a project is kept: after any action of the started program,
+// the project is marked modified (so Save is offered and closing asks) exactly when saving
+// would now write other bytes than before the action. An action that leaves the saved bytes as
+// they were leaves the project unmarked.
+#include "tests/app/ProgramRun.h"
+#include "tests/support/RemoteClient.h"
+
+#include "app/Main.h"
+#include "app/OptionDlg.h"
+#include "controls/KvStrGrid.h"
+#include "dialogs/EditDlg.h"
+#include "dialogs/EditWidgets.h"
+#include "dialogs/FormatFileDlg.h"
+#include "dialogs/LegendWindow.h"
+#include "dialogs/SelectWindow.h"
+#include "platform/ui/GridModel.h"
+#include "select/DrawOption.h"
+#include "select/Legend.h"
+#include "select/Select.h"
+#include "data/CellValue.h"
+#include "data/DoubleTbl.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using kvtest::ProgramRun;
+
+TLegendWindow* LegendWindowOf(TFormMain& main)
+{
+    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
+        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
+            return window;
+    }
+    return nullptr;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first line in which two saved projects differ, for the failure message.
+std::string FirstDifference(const QByteArray& before, const QByteArray& after)
+{
+    const QList<QByteArray> a = before.split('\n');
+    const QList<QByteArray> b = after.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QByteArray x = i < a.size() ? a[i].trimmed() : QByteArray("(none)");
+        const QByteArray y = i < b.size() ? b[i].trimmed() : QByteArray("(none)");
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ": " + x.toStdString() + " -> " + y.toStdString();
+    }
+    return "no difference";
+}
+
+// The user edits a cell of a document grid in place: Alt+E to cell editing, the cell chosen,
+// the text typed over what it held, Enter, and Alt+E back to whole rows.
+void TypeIntoCell(TKvStrGrid& grid, int col, int row, const QString& text)
+{
+    QApplication::setActiveWindow(grid.window());
+    grid.setFocus();
+    if (grid.Options() & goRowSelect)
+        QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+    ASSERT_FALSE(grid.Options() & goRowSelect) << "Alt+E gives cell editing";
+    grid.FocusCell(col, row, true);
+    grid.ShowEditor();
+    QLineEdit* editor = grid.InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(grid.Options() & goRowSelect) << "Alt+E gives whole rows again";
+}
+
+// The saved project without what only says where the user looked: the selection window's page
+// and the current rows of the axis and annotation tables. Choosing a page or a row is no change
+// of the document and marks nothing. (The current layout row is the layout drawn: it stays.)
+QByteArray WithoutViewState(const QByteArray& saved)
+{
+    QByteArray out;
+    QByteArray section;
+    for (const QByteArray& line : saved.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('['))
+            section = trimmed;
+        const bool view = (section == "[Select Form]" && trimmed.startsWith("ActivePage=")) ||
+                          (section != "[Draw Format]" && trimmed.startsWith("Current="));
+        if (!view)
+            out += line + '\n';
+    }
+    return out;
+}
+
+// One thing the user does, and whether it changes what the project saves.
+struct TUserAction
+{
+    const char* Name;
+    std::function<void()> Do;
+    bool ChangesFile;
+};
+
+class ChangesKept : public ProgramRun
+{
+protected:
+    // What a save writes now: the project saved to its own file, as Ctrl+S does (the save
+    // leaves it unmarked).
+    QByteArray SaveNow(TFormMain& main)
+    {
+        DialogSeam::Reset();
+        EXPECT_TRUE(main.Project.Save());
+        return WithoutViewState(FileBytes(Dir.File(ProjectName)));
+    }
+
+    // Each action in turn on a freshly saved project: marked exactly when the next save
+    // writes other bytes, and then closing asks whether to save.
+    void ExpectEachKeptOrUntouched(TFormMain& main, const std::vector<TUserAction>& actions)
+    {
+        for (const TUserAction& action : actions) {
+            SCOPED_TRACE(action.Name);
+            const QByteArray before = SaveNow(main);
+            ASSERT_FALSE(main.Project.Modified());
+            ASSERT_FALSE(main.Actions.ActionSaveKVX->isEnabled());
+            action.Do();
+            QApplication::processEvents();
+            const bool marked = main.Project.Modified();
+            EXPECT_EQ(main.Actions.ActionSaveKVX->isEnabled(), marked) << "Save offered as marked";
+            if (marked) {
+                // The close button asks; Cancel keeps the program and the change.
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(mrCancel);
+                main.close();
+                EXPECT_EQ(DialogSeam::Shown().size(), 1u) << "closing asks";
+                EXPECT_TRUE(main.isVisible());
+                EXPECT_TRUE(main.Project.Modified());
+            }
+            const QByteArray after = SaveNow(main);
+            EXPECT_EQ(after != before, action.ChangesFile) << FirstDifference(before, after);
+            EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+        }
+    }
+};
+
+// Cells typed into the annotation window's tables and the selection window's tables are kept,
+// and so is a typed text that only repeats what the cell held (no change, no mark).
+TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    Run([&](TFormMain& main) {
+        TLegendWindow* legend = LegendWindowOf(main);
+        ASSERT_NE(legend, nullptr);
+        TSelectWindow& select = *SelectWindow;
+        TAnnotations& notes = main.Project.Annotations();
+        TGraphModel& model = main.Project.Model();
+        ASSERT_GE(notes.StrGridText->RowCount(), 3);
+        ASSERT_GE(model.StrGridBlock->RowCount(), 2);
+        const auto legendPage = [legend](TLegendKind kind) -> TKvStrGrid& {
+            legend->show();
+            legend->SetActivePage(kind);
+            return *legend->Grids[static_cast<size_t>(kind)];
+        };
+        const auto selectPage = [&select](int page) -> TKvStrGrid& {
+            select.show();
+            select.PageControl1->setCurrentIndex(page);
+            select.FormActivate();
+            if (page == 1 && select.TreeShown())
+                select.ToolButtonBlkStyleClick();
+            return page == 0 ? *select.StrGridAxis : page == 1 ? *select.StrGridBlock : *select.StrGridPos;
+        };
+        // A key of cell editing on the tag of the first block.
+        const auto cellKey = [&](Qt::Key key) {
+            TKvStrGrid& grid = selectPage(1);
+            grid.setFocus();
+            QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+            grid.FocusCell(TBlockRow::TagName, 1, true);
+            QTest::keyClick(&grid, key, Qt::ControlModifier);
+            QTest::keyClick(&grid, Qt::Key_E, Qt::AltModifier);
+        };
+        ExpectEachKeptOrUntouched(
+            main,
+            {
+                {"annotation text",
+                 [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, true},
+                {"annotation text typed as it was",
+                 [&] { TypeIntoCell(legendPage(TLegendKind::Text), TLegendTextRow::Text, 2, "ANNOT EDIT"); }, false},
+                {"block name", [&] { TypeIntoCell(selectPage(1), TBlockRow::BlockName, 1, "BLOCK EDIT"); }, true},
+                {"axis title", [&] { TypeIntoCell(selectPage(0), TAxisRow::Title, 5, "AXIS EDIT"); }, true},
+                {"layout title", [&] { TypeIntoCell(selectPage(2), TDrawFormatRow::Title, 1, "LAYOUT EDIT"); }, true},
+                {"a tag typed", [&] { TypeIntoCell(selectPage(1), TBlockRow::TagName, 1, "CUT ME"); }, true},
+                {"Ctrl+X in cell editing", [&] { cellKey(Qt::Key_X); }, true},
+                {"Ctrl+X on an empty cell", [&] { cellKey(Qt::Key_X); }, false},
+            });
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_TRUE(saved.contains("ANNOT EDIT"));
+        EXPECT_TRUE(saved.contains("AXIS EDIT"));
+        EXPECT_TRUE(saved.contains("LAYOUT EDIT"));
+        EXPECT_TRUE(saved.contains("BLOCK EDIT"));
+        EXPECT_FALSE(saved.contains("CUT ME"));
+        EXPECT_EQ(model.StrGridBlock->Cells(TBlockRow::TagName, 1), QString());
+    });
+}
+
+// The switches of the Graph menu and the view's pop-up are saved with the project: each toggle
+// marks it.
+TEST_F(ChangesKept, TheSwitchesOfTheMenus)
+{
+    Run([&](TFormMain& main) {
+        const auto item = [&main](const QStringList& path) {
+            QAction* action = kvtest::MenuItem(main.menuBar(), path);
+            EXPECT_NE(action, nullptr) << path.join(u'>').toStdString();
+            return action;
+        };
+        QAction* showX = item({QStringLiteral("&Graph"), QStringLiteral("Show &X Axis Scale/Title")});
+        QAction* reverse = item({QStringLiteral("&Graph"), QStringLiteral("&Reverse Draw order")});
+        QAction* everyTab = item({QStringLiteral("&Graph"), QStringLiteral("Enabled change Scale setting e&very tab")});
+        ASSERT_TRUE(showX && reverse && everyTab);
+        std::vector<TUserAction> actions;
+        for (QAction* a : {showX, reverse, everyTab, main.Actions.ActionSoftGrayScale, main.Actions.BlockShow,
+                           main.Actions.TagShow}) {
+            actions.push_back({"switched", [a] { a->trigger(); }, true});
+            actions.push_back({"switched back", [a] { a->trigger(); }, true});
+        }
+        ExpectEachKeptOrUntouched(main, actions);
+    });
+}
+
+// A drawing option's font chosen with a font button of the editor is changed at once, and stays
+// when the editor is cancelled: the project is marked and the font saved.
+TEST_F(ChangesKept, AnOptionFontChosenInTheEditorThenCancelled)
+{
+    Run([&](TFormMain& main) {
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        TFont& title = main.Project.DrawOption.AxisFont;
+        const int size = title.Size() == 10 ? 14 : 10;
+        bool chooserSeen = false;
+        ExpectEachKeptOrUntouched(
+            main, {{"title font, then Cancel",
+                    [&] {
+                        DialogSeam::Reset();
+                        DialogSeam::PushAnswers({DialogSeam::ShowForReal, DialogSeam::ShowForReal});
+                        QTimer::singleShot(0, &main, [&] {
+                            auto* editor = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                            if (editor == nullptr)
+                                return;
+                            QTimer::singleShot(0, &main, [&] {
+                                auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                                chooserSeen = chooser != nullptr;
+                                if (chooser == nullptr)
+                                    return;
+                                QFont font = chooser->currentFont();
+                                font.setPointSize(size);
+                                chooser->setCurrentFont(font);
+                                chooser->accept();
+                            });
+                            editor->SpeedButton5->click();
+                            editor->CancelBtn->click();
+                        });
+                        axisItem->trigger();
+                    },
+                    true}});
+        EXPECT_TRUE(chooserSeen);
+        EXPECT_EQ(title.Size(), size) << "the font stays after Cancel";
+    });
+}
+
+// A file sent by another process that gives no row is not opened: nothing is added to the
+// files read before, and a project with nothing to save still has nothing.
+TEST_F(ChangesKept, ARemoteOpenThatReadsNoRow)
+{
+    Run([&](TFormMain& main) {
+        const QString words = Dir.Write(QStringLiteral("words.txt"), "Station,Time\nno,numbers\nat,all\n");
+        const QString heading = Dir.Write(QStringLiteral("heading.csv"), "Station,Time,Temperature\n");
+        ExpectEachKeptOrUntouched(main, {{"words", [&] {
+                                              EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(words)));
+                                          },
+                                          false},
+                                         {"a heading alone", [&] {
+                                              EXPECT_FALSE(main.Remote.HandleCopyData(1001, kvtest::Utf16(heading)));
+                                          },
+                                          false}});
+    });
+}
+
+// Another project's name given in the project properties: the save would replace that file, so
+// the user is asked first, as Save As asks. No keeps the project's own name and the other file;
+// Yes takes the name, and the save replaces the file.
+TEST_F(ChangesKept, ARenameOntoAnotherProjectAsksFirst)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    const struct
+    {
+        const char* Name;
+        int Answer;
+        const char* Bound;
+    } cases[] = {{"No", mrNo, "sensors.kvx"}, {"Yes", mrYes, "sample.kvx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QFile::remove(Dir.File(QStringLiteral("sample.kvx"))));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/sample.kvx"),
+                                Dir.File(QStringLiteral("sample.kvx"))));
+        const QByteArray other = FileBytes(Dir.File(QStringLiteral("sample.kvx")));
+        Run([&](TFormMain& main) {
+            QAction* item = kvtest::MenuItem(
+                main.menuBar(), {QStringLiteral("&File"), QStringLiteral("&Edit Project Properties...")});
+            ASSERT_NE(item, nullptr);
+            DialogSeam::Reset();
+            DialogSeam::PushAnswers({DialogSeam::ShowForReal, c.Answer});
+            bool driven = false;
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = dynamic_cast<TFormatFileDlg*>(QApplication::activeModalWidget());
+                if (dialog == nullptr)
+                    return;
+                driven = true;
+                dialog->EditName->setText(QStringLiteral("sample"));
+                dialog->OKBtn->click();
+            });
+            item->trigger();
+            ASSERT_TRUE(driven);
+            EXPECT_TRUE(DialogSeam::ShownTexts().join(u'|').contains(QStringLiteral("already exists")))
+                << DialogSeam::ShownTexts().join(u'|').toStdString();
+            EXPECT_EQ(main.Project.File.Path(), Dir.File(QString::fromLatin1(c.Bound)));
+            DialogSeam::Reset();
+            main.Actions.ActionSaveKVX->trigger();
+            EXPECT_FALSE(main.Project.Modified());
+            const QByteArray now = FileBytes(Dir.File(QStringLiteral("sample.kvx")));
+            if (c.Answer == mrNo)
+                EXPECT_EQ(now, other) << "the other project is as it was";
+            else
+                EXPECT_TRUE(now.contains("sensors.csv")) << "the project was saved under the name taken";
+        });
+    }
+}
+
+// A number typed with a decimal comma where the program reads a point is refused by OK with
+// its reason, and the dialog stays open: the axis scale's factor and offset, the option
+// dialog's validity limit. Nothing is stored or marked.
+TEST_F(ChangesKept, ACommaDecimalIsRefusedWithItsReason)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const int xRow = model.RowX;
+        ASSERT_GE(xRow, 0);
+        const QStringList axisRow = model.CopyRowTexts(TGraphTable::Axis, xRow);
+        const double limit = main.Project.DrawOption.InvalidValueCheck;
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        const struct
+        {
+            const char* Name;
+            QAction* Item;
+            std::function<QPushButton*(QWidget*)> Fill;
+            QString Reason;
+        } cases[] = {
+            {"axis scale", axisItem,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* editor = dynamic_cast<TEditDlg*>(dialog);
+                 if (editor == nullptr)
+                     return nullptr;
+                 editor->EditScaleA->setText(QStringLiteral("1,8"));
+                 editor->EditScaleB->setText(QStringLiteral("32"));
+                 return editor->OKBtn;
+             },
+             QStringLiteral("\"1,8\" is not a number.")},
+            {"validity limit", main.Actions.ActionOptionDlg,
+             [](QWidget* dialog) -> QPushButton* {
+                 auto* option = dynamic_cast<TOptionDlg*>(dialog);
+                 if (option == nullptr)
+                     return nullptr;
+                 option->Control<QLineEdit>("EditInvaliCheck")->setText(QStringLiteral("1000,5"));
+                 return option->OKBtn;
+             },
+             QStringLiteral("\"1000,5\" is not a number (1E20 is no limit).")},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            main.Project.SetModified(false);
+            DialogSeam::Reset();
+            DialogSeam::PushAnswers({DialogSeam::ShowForReal, mrOk});
+            bool refusedOpen = false;
+            QTimer::singleShot(0, &main, [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QPushButton* ok = dialog != nullptr ? c.Fill(dialog) : nullptr;
+                if (ok == nullptr)
+                    return;
+                ok->click();
+                refusedOpen = dialog->isVisible();
+                dialog->reject();
+            });
+            c.Item->trigger();
+            EXPECT_TRUE(refusedOpen) << "OK leaves the dialog open";
+            // The dialog itself, then the reason.
+            EXPECT_EQ(DialogSeam::ShownTexts().value(1).toStdString(), c.Reason.toStdString());
+            EXPECT_FALSE(main.Project.Modified());
+            EXPECT_EQ(model.CopyRowTexts(TGraphTable::Axis, xRow), axisRow);
+            EXPECT_EQ(main.Project.DrawOption.InvalidValueCheck, limit);
+        }
+    });
+}
+
+// Every item of every menu the user reaches, each run on a freshly saved project, once with
+// every window it opens answered Cancel (a file chooser cancelled) and once answered OK: kept or
+// untouched, never drawn and then lost.
+TEST_F(ChangesKept, EveryMenuItem)
+{
+    const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
+    for (const int answer : {int(mrCancel), int(mrOk)}) {
+        SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
+        // Each pass starts from the sample and the settings as they came.
+        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
+        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        Run([&](TFormMain& main) {
+            // Items that end the program or put another project in this one's place.
+            const QStringList elsewhere = {QStringLiteral("ActionExit"), QStringLiteral("ActionCloseKVX"),
+                                           QStringLiteral("ActionNewKVX")};
+            std::vector<std::pair<std::string, QAction*>> items;
+            for (const auto& [where, menu] : kvtest::ReachableMenus(main)) {
+                for (QAction* a : menu->actions()) {
+                    if (a->isSeparator() || a->menu() != nullptr || !a->isVisible() ||
+                        a->objectName().startsWith(QStringLiteral("ActionReOpen")) ||
+                        elsewhere.contains(a->objectName()))
+                        continue;
+                    items.emplace_back((where + QStringLiteral(" > ") + a->text() + QStringLiteral(" (") +
+                                        a->objectName() + u')')
+                                           .toStdString(),
+                                       a);
+                }
+            }
+            for (const auto& [name, item] : items) {
+                SCOPED_TRACE(name);
+                const QByteArray before = SaveNow(main);
+                DialogSeam::Reset();
+                DialogSeam::PushAnswers({answer, answer, answer, answer});
+                FileChooserSeam::Reset();
+                for (int i = 0; i < 4; ++i)
+                    FileChooserSeam::PushAnswer({});
+                if (item->isEnabled())
+                    item->trigger();
+                QApplication::processEvents();
+                const bool marked = main.Project.Modified();
+                const QByteArray after = SaveNow(main);
+                EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                if (!main.isVisible() || !main.Project.File.IsBound())
+                    break;
+            }
+        });
+    }
+}
+
+// Every command of the selection and annotation windows (their pop-up menus, tool bars and
+// keys' items), on each page with the first row current, once with every window it opens
+// answered Cancel and once OK; and the keys and switches that act on rows.
+TEST_F(ChangesKept, EveryCommandOfTheToolWindows)
+{
+    ProjectName = QStringLiteral("sensors.kvx");
+    const QByteArray settings = FileBytes(Dir.File(QStringLiteral("Kurvex.ini")));
+    for (const int answer : {int(mrCancel), int(mrOk)}) {
+        SCOPED_TRACE(answer == mrOk ? "answered OK" : "answered Cancel");
+        Dir.Write(QStringLiteral("Kurvex.ini"), settings);
+        ASSERT_TRUE(QFile::remove(Dir.File(ProjectName)));
+        ASSERT_TRUE(QFile::copy(kvtest::SourceDir() + QStringLiteral("/samples/") + ProjectName, Dir.File(ProjectName)));
+        Run([&](TFormMain& main) {
+            TSelectWindow& select = *SelectWindow;
+            TLegendWindow& legend = *LegendWindowOf(main);
+            select.show();
+            legend.show();
+            struct TPage
+            {
+                QWidget* Window;
+                std::function<void()> Show;
+            };
+            std::vector<TPage> pages;
+            for (int page = 0; page < 3; ++page) {
+                pages.push_back({&select, [&select, &main, page] {
+                                     select.PageControl1->setCurrentIndex(page);
+                                     select.FormActivate();
+                                     const TGraphTable table = page == 0   ? TGraphTable::Axis
+                                                               : page == 1 ? TGraphTable::Block
+                                                                           : TGraphTable::Pos;
+                                     main.Project.Model().SetCurrentRow(table, page == 0 ? 5 : 1);
+                                 }});
+                pages.push_back({&legend, [&legend, &main, page] {
+                                     legend.SetActivePage(static_cast<TLegendKind>(page));
+                                     main.Project.Annotations().SetCurrentRow(static_cast<TLegendKind>(page), 1);
+                                 }});
+            }
+            for (const TPage& page : pages) {
+                page.Show();
+                std::vector<std::pair<std::string, QAction*>> items;
+                for (QAction* a : page.Window->findChildren<QAction*>()) {
+                    if (a->isSeparator() || a->menu() != nullptr || a->text().isEmpty())
+                        continue;
+                    items.emplace_back((page.Window->objectName() + QStringLiteral(" > ") + a->text() +
+                                        QStringLiteral(" (") + a->objectName() + u')')
+                                           .toStdString(),
+                                       a);
+                }
+                for (const auto& [name, item] : items) {
+                    SCOPED_TRACE(name);
+                    page.Show();
+                    const QByteArray before = SaveNow(main);
+                    DialogSeam::Reset();
+                    DialogSeam::PushAnswers({answer, answer, answer, answer});
+                    FileChooserSeam::Reset();
+                    for (int i = 0; i < 4; ++i)
+                        FileChooserSeam::PushAnswer({});
+                    if (item->isEnabled())
+                        item->trigger();
+                    QApplication::processEvents();
+                    const bool marked = main.Project.Modified();
+                    const QByteArray after = SaveNow(main);
+                    EXPECT_EQ(marked, after != before) << FirstDifference(before, after);
+                }
+            }
+
+            const auto key = [](QWidget* grid, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+                return [grid, k, m] {
+                    grid->setFocus();
+                    QTest::keyClick(grid, k, m);
+                };
+            };
+            const auto blocks = [&] {
+                pages[2].Show();
+                return select.StrGridBlock;
+            };
+            const auto texts = [&] {
+                pages[1].Show();
+                return legend.Grids[0];
+            };
+            ExpectEachKeptOrUntouched(
+                main, {
+                          {"Space on a block row", [&] { key(blocks(), Qt::Key_Space)(); }, true},
+                          {"Space on it again", [&] { key(blocks(), Qt::Key_Space)(); }, true},
+                          {"Space on an annotation row", [&] { key(texts(), Qt::Key_Space)(); }, true},
+                          {"Space on it again", [&] { key(texts(), Qt::Key_Space)(); }, true},
+                          {"NoShow All", [&] { legend.CheckBoxNoShowLg->click(); }, true},
+                          {"NoShow All again", [&] { legend.CheckBoxNoShowLg->click(); }, true},
+                          {"Ctrl+Down on a block row", [&] { key(blocks(), Qt::Key_Down, Qt::ControlModifier)(); },
+                           false},
+                      });
+        });
+    }
+}
+
+// An equation that reads another is computed again when that one changes, down a chain: the
+// page, the export and the saved project reopened show the same values.
+TEST_F(ProgramRun, AChainedEquationFollowsTheOneItReads)
+{
+    Run([&](TFormMain& main) {
+        TGraphModel& model = main.Project.Model();
+        const TDoubleTbl* table = model.BlockTable(1);
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->GetRowCount(), 0);
+        const auto value = [&](int equation) { return model.BlockTable(1)->GetValue(0, equation); };
+        model.CommitUserEquation(1, QStringLiteral("%3/10"));
+        model.CommitUserEquation(0, QStringLiteral("%B*10"));
+        model.CommitUserEquation(2, QStringLiteral("%A+%B"));
+        const double column = value(1) * 10;
+        EXPECT_DOUBLE_EQ(value(0), column);
+        model.CommitUserEquation(1, QStringLiteral("%3/100"));
+        EXPECT_DOUBLE_EQ(value(1), column / 100);
+        EXPECT_DOUBLE_EQ(value(0), column / 10) << "A reads B";
+        EXPECT_DOUBLE_EQ(value(2), column / 10 + column / 100) << "C reads A and B";
+        // A circle ends.
+        model.CommitUserEquation(3, QStringLiteral("%E+1"));
+        model.CommitUserEquation(4, QStringLiteral("%D+1"));
+        EXPECT_TRUE(main.Project.Modified());
+    });
+}
+
+// A limit typed into the axis table in the locale's own form (a day-first date, a decimal
+// comma) is kept as a plain number, as the axis editor keeps it; an expression stays as typed.
+TEST_F(ChangesKept, AScaleValueTypedIntoTheAxisTableReadsTheSameInEveryLocale)
+{
+    const struct
+    {
+        const char* Locale;
+        int Col;
+        const char* Typed;
+        QString Stored;
+    } cases[] = {
+        {"en_GB", TAxisRow::Max, "02/05/2024 12:00:00",
+         QString::number(StrToValue(QStringLiteral("2024-05-02 12:00:00"), -1, nullptr), 'g', 15)},
+        {"de_DE", TAxisRow::Factor, "1,8", QStringLiteral("1.8")},
+        {"C", TAxisRow::Offset, "2*3", QStringLiteral("2*3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        TScopedFormatSettings settings(FormatSettingsForLocale(
+            std::string(c.Locale) == "C" ? QLocale::c() : QLocale(QString::fromLatin1(c.Locale))));
+        Run([&](TFormMain& main) {
+            TSelectWindow& select = *SelectWindow;
+            select.show();
+            select.PageControl1->setCurrentIndex(0);
+            select.FormActivate();
+            const int row = main.Project.Model().RowX;
+            ASSERT_GE(row, 0);
+            TypeIntoCell(*select.StrGridAxis, c.Col, row, QString::fromLatin1(c.Typed));
+            EXPECT_EQ(main.Project.Model().StrGridAxis->Cells(c.Col, row).toStdString(), c.Stored.toStdString());
+            EXPECT_TRUE(main.Project.Modified());
+        });
+    }
+}
+
+// The parameter editor driven as the user drives it: what a row step saved is kept whatever
+// button closes the editor afterwards; Cancel keeps nothing else; OK keeps what was typed.
+TEST_F(ChangesKept, TheEditorsRowStepsOkAndCancel)
+{
+    Run([&](TFormMain& main) {
+        QAction* axisItem = kvtest::MenuItem(main.menuBar(), {QStringLiteral("&Graph"), QStringLiteral("Axis Pr&operties"),
+                                                              QStringLiteral("&X Axis")});
+        ASSERT_NE(axisItem, nullptr);
+        // The editor on the X axis: `typed` into the title (none: nothing typed), then a step to
+        // the next row when asked, then OK or Cancel.
+        const auto editor = [&](const QString& typed, bool step, bool ok) {
+            return [&main, axisItem, typed, step, ok] {
+                DialogSeam::Reset();
+                DialogSeam::PushAnswer(DialogSeam::ShowForReal);
+                bool driven = false;
+                QTimer::singleShot(0, &main, [&] {
+                    auto* dialog = dynamic_cast<TEditDlg*>(QApplication::activeModalWidget());
+                    if (dialog == nullptr)
+                        return;
+                    driven = true;
+                    if (!typed.isEmpty())
+                        dialog->JvComboEditTitle->setText(typed);
+                    if (step)
+                        dialog->ActionNextItem->trigger();
+                    (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+                axisItem->trigger();
+                EXPECT_TRUE(driven);
+            };
+        };
+        ExpectEachKeptOrUntouched(main, {
+                                            {"typed, stepped, Cancel", editor("STEP KEPT", true, false), true},
+                                            {"stepped, Cancel", editor(QString(), true, false), false},
+                                            {"typed, Cancel", editor("NOT KEPT", false, false), false},
+                                            {"OK alone", editor(QString(), false, true), false},
+                                            {"typed, OK", editor("OK KEPT", false, true), true},
+                                        });
+        const QByteArray saved = FileBytes(Dir.File(ProjectName));
+        EXPECT_FALSE(saved.contains("NOT KEPT"));
+        EXPECT_TRUE(saved.contains("OK KEPT"));
+    });
+}
+
+} // namespace

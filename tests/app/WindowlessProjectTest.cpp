@@ -1,0 +1,80 @@
+// The project holds itself together with no window: an annotation-only edit marks it, and the
+// tabs' snapshots follow the layout and annotation rows as they move, so the saved tab history
+// names the layout the model draws and keeps each tab's own annotation choice.
+#include "app/Project.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/GridModel.h"
+#include "tests/app/ProjectPage.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+
+namespace {
+
+class WindowlessProject : public apptest::HeadlessProjects
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessProjects::SetUp();
+        ASSERT_TRUE(QApplication::topLevelWidgets().isEmpty());
+    }
+};
+
+TEST_F(WindowlessProject, AnAnnotationOnlyEditMarksTheProject)
+{
+    const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
+    TAnnotations& notes = project->Annotations();
+    ASSERT_GE(notes.StrGridText->RowCount(), 3);
+    const struct
+    {
+        const char* Name;
+        std::function<void()> Do;
+    } edits[] = {
+        {"switch", [&] { notes.ToggleLegendRow(TLegendKind::Text, 1); }},
+        {"move", [&] { notes.MoveLegendRow(TLegendKind::Text, 1, 2); }},
+        {"NoShow All", [&] { notes.SetNoShow(!notes.NoShow); }},
+        {"delete", [&] { notes.KdeleteClick(TLegendKind::Text, 2); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.Name);
+        project->SetModified(false);
+        e.Do();
+        EXPECT_TRUE(project->Modified());
+    }
+}
+
+TEST_F(WindowlessProject, TheTabsFollowTheRowsThatMove)
+{
+    const std::unique_ptr<TProject> project = Open(QStringLiteral("sensors.kvx"));
+    TGraphModel& model = project->Model();
+    TAnnotations& notes = project->Annotations();
+    ASSERT_EQ(project->Tabs.Count(), 1);
+    TSettingHis& tab = *project->Tabs.Setting(0);
+    const int drawn = model.CurrentRow(TGraphTable::Pos);
+    ASSERT_EQ(tab.DrawFormat, drawn);
+    const int other = drawn == 1 ? 3 : 1;
+    model.MoveLayoutRow(drawn, other);
+    EXPECT_EQ(model.CurrentRow(TGraphTable::Pos), other) << "the model draws the same layout";
+    EXPECT_EQ(tab.DrawFormat, other) << "and the tab names it where it went";
+
+    // The tab's own choice of annotation rows goes with the rows.
+    notes.StrGridText->SetCells(0, 1, QStringLiteral("on"));
+    notes.StrGridText->SetCells(0, 2, QStringLiteral("off"));
+    tab.LegendOnText = notes.LegendOnList(TLegendKind::Text);
+    notes.MoveLegendRow(TLegendKind::Text, 1, 2);
+    EXPECT_TRUE(tab.LegendOnText.startsWith(notes.StrGridText->Cells(0, 0) + QStringLiteral(",off,on")))
+        << tab.LegendOnText.toStdString();
+
+    // Saved and reopened, the tab draws the layout the model drew.
+    ASSERT_TRUE(project->Save());
+    const std::unique_ptr<TProject> reopened = Open(QStringLiteral("sensors.kvx"));
+    EXPECT_EQ(reopened->Model().CurrentRow(TGraphTable::Pos), other);
+    EXPECT_EQ(reopened->Model().StrGridPos->RowCells(other), model.StrGridPos->RowCells(other));
+}
+
+} // namespace
