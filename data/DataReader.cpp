@@ -5,6 +5,7 @@
 #include "data/BinaryRecords.h"
 #include "data/BookSource.h"
 #include "data/CellValue.h"
+#include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
@@ -197,9 +198,14 @@ void LoadLines(TReadState& s)
     // A file or the bytes sent are loaded whole in one step, off the window's thread, which
     // meanwhile paints and takes in commands; the clipboard belongs to the window's thread.
     switch (s.Source) {
-    case DataSources::File:
-        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File); });
+    case DataSources::File: {
+        bool held = false;
+        bool* const hold = s.Context.HoldUnfinishedLine ? &held : nullptr;
+        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File, nullptr, false, hold); });
+        if (held && s.Context.LineHeld != nullptr)
+            *s.Context.LineHeld = true;
         break;
+    }
     case DataSources::Clipboard:
         loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard);
         break;
@@ -288,6 +294,23 @@ void ReadByType(TReadState& s)
         LoadLines(s);
         break;
     }
+}
+
+// Whether no other loaded file gives its blocks the file name of this read's: only then are the
+// blocks of that name all this file's.
+bool SoleFileOfItsName(const TReadState& s)
+{
+    if (s.Context.Files == nullptr)
+        return false;
+    const TStringList& files = s.Context.Files->DataFiles();
+    int found = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+        const QString entry = files[i];
+        const QString file = entry.mid(entry.lastIndexOf(u'|') + 1);
+        if (ChangeFileExt(ExtractFileName(file), QString()) == s.BaseName)
+            ++found;
+    }
+    return found == 1;
 }
 
 // Whether the read gave no row to any block: a read without block names fills the one table it
@@ -515,7 +538,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             s.BlockNaming = format.Type == DataFileTypes::FixedColumns ? format.BlockMax >= format.BlockMin
                                                                        : format.csvBlockCol->Count() > 0;
             if (watched != nullptr && selection != nullptr)
-                selection->BeginKeptRead();
+                selection->BeginKeptRead(SoleFileOfItsName(s) ? s.BaseName : QString());
             try {
                 SetUpColumns(s, selection);
                 if (!s.BlockNaming)

@@ -348,9 +348,10 @@ bool LoadDeferredFormatLines(TDataFileFormat& f)
 }
 
 bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream,
-                     bool headOnly)
+                     bool headOnly, bool* lineHeld)
 {
-    if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut))
+    // Lines held for a file still being written may end in the unfinished line: loaded afresh.
+    if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut) && lineHeld == nullptr)
         return true;
     ClearFormatLines(f);
     f.Lines = std::make_unique<TTextLines>();
@@ -360,12 +361,14 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         f.LinesSource = sourceName;
         // A preview reads what it shows, not a file of gigabytes.
         if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0,
-                          &f.LinesCut)) {
+                          &f.LinesCut, !headOnly && lineHeld != nullptr)) {
             // Nothing of that file is held; a later call must not take the empty list for it.
             f.Lines->Clear();
             f.LinesSource.clear();
             return false;
         }
+        if (lineHeld != nullptr && !headOnly)
+            *lineHeld = f.LinesCut;
         return true;
     case LineSources::Clipboard: {
         f.LinesSource.clear();

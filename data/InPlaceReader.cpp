@@ -157,6 +157,32 @@ public:
     }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
+    // Ends the file after its last line break: the line behind it is still being written.
+    // Answers whether anything was left out.
+    bool EndAtLastLineBreak()
+    {
+        constexpr qint64 Chunk = 4096;
+        qint64 end = m_size;
+        while (end > 0) {
+            const qint64 from = std::max<qint64>(0, end - Chunk);
+            TBytes tail;
+            ReadAppend(from, end - from, tail);
+            const std::string_view bytes = tail.view();
+            const std::size_t last = bytes.find_last_of("\r\n");
+            if (last != std::string_view::npos) {
+                const qint64 cut = from + static_cast<qint64>(last) + 1;
+                const bool held = cut < m_size;
+                m_size = cut;
+                return held;
+            }
+            if (static_cast<qint64>(bytes.size()) < end - from)
+                break; // the file was cut shorter meanwhile
+            end = from;
+        }
+        const bool held = m_size > 0;
+        m_size = 0;
+        return held;
+    }
 
     // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
     qint64 ReadAppend(qint64 from, qint64 count, TBytes& to) const
@@ -967,6 +993,9 @@ bool ReadTextFileInPlace(TReadState& s)
         file.OpenMemory(memory->Bytes().constData(), memory->Size());
     else if (!file.Open(s.Path))
         return false;
+    if (memory == nullptr && s.Context.HoldUnfinishedLine && file.EndAtLastLineBreak() &&
+        s.Context.LineHeld != nullptr)
+        *s.Context.LineHeld = true;
     if (file.Size() <= 0)
         return false;
     TBytes head;

@@ -897,8 +897,35 @@ bool ReadsAsciiAsBytes(std::int32_t encoding)
     return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
 }
 
+namespace {
+
+// Where the text after `markLength` ends when it is taken up to the end of its last line
+// break (markLength when it holds none). Wide code units are looked at whole: a byte 0x0A may
+// be half of another character there.
+qsizetype LastLineEnd(const QByteArray& bytes, qsizetype markLength, int codePage)
+{
+    const int unit = UnitBytes(codePage);
+    if (unit <= 1) {
+        const qsizetype feed = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        return feed >= markLength ? feed + 1 : markLength;
+    }
+    const bool bigEndian = IsBigEndianPage(codePage);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype at = markLength + (bytes.size() - markLength) / unit * unit - unit; at >= markLength;
+         at -= unit) {
+        std::uint32_t value = 0;
+        for (int k = 0; k < unit; ++k)
+            value |= std::uint32_t(p[at + k]) << (8 * (bigEndian ? unit - 1 - k : k));
+        if (value == '\n' || value == '\r')
+            return at + unit;
+    }
+    return markLength;
+}
+
+} // namespace
+
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
-                  bool* cut)
+                  bool* cut, bool wholeLines)
 {
     if (cut)
         *cut = false;
@@ -922,18 +949,26 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         lines.Clear();
         if (rec.Encoding == 0)
             return true;
+        const auto enc = static_cast<TextEncoding>(rec.Encoding);
+        // The rest of the code unit after a line break's byte: CR and LF are bytes 0x0D and 0x0A
+        // in every encoding read here (never part of a multi-byte character).
+        const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
+                                   : enc == TextEncoding::Utf32Le ? 3
+                                                                  : 0;
         if (head) {
-            // Only whole lines of the head: a line feed is byte 0x0A in every encoding read
-            // here (never part of a multi-byte character), then the rest of its code unit.
-            const auto enc = static_cast<TextEncoding>(rec.Encoding);
-            const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
-                                       : enc == TextEncoding::Utf32Le ? 3
-                                                                      : 0;
+            // Only whole lines of the head.
             const qsizetype feed = bytes.lastIndexOf('\n');
             if (feed > markLength && feed + 1 + unitRest <= bytes.size())
                 bytes.truncate(feed + 1 + unitRest);
             if (cut)
                 *cut = true;
+        } else if (wholeLines) {
+            const qsizetype end = LastLineEnd(bytes, markLength, CodePageOfTextEncoding(rec.Encoding));
+            if (end < bytes.size()) {
+                bytes.truncate(end);
+                if (cut)
+                    *cut = true;
+            }
         }
 
         // The text keeps its bytes and a line is decoded only when it is asked for: a file

@@ -114,9 +114,11 @@ struct TTextFileInfo
 // when the file is empty. A missing or unreadable file changes nothing and gives false.
 // `info`, when given, receives what was found about the file. With headBytes above 0 only the
 // first headBytes bytes are read, cut after their last line break (the whole head when it
-// holds none); *cut then tells whether the file goes on behind them.
+// holds none); *cut then tells whether the file goes on behind them. With `wholeLines` (a file
+// another program is still writing) the text ends after its last line break, and *cut tells
+// whether a line without its line end was left out.
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
-                  qint64 headBytes = 0, bool* cut = nullptr);
+                  qint64 headBytes = 0, bool* cut = nullptr, bool wholeLines = false);
 
 // Zero bytes that are no sign of a wide encoding: zeros after the text (a logger that sets its
 // file's size ahead), or a stray few far apart in text that is otherwise 7-bit or UTF-8 (a
