@@ -494,9 +494,15 @@ void TFormMain::BuildToolBar()
     ComboBoxSize->setToolTip(QStringLiteral("Draw Size"));
     connect(ComboBoxSize, &QComboBox::activated, this, [this] { ComboBoxSizeChange(); });
     connect(ComboBoxSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        // A typed size counts as no item of the list.
-        if (ComboBoxSize->currentText() != ComboBoxSize->itemText(ComboBoxSize->currentIndex()))
-            ComboBoxSize->setCurrentIndex(-1);
+        // A typed size counts as no item of the list, unless it is one. Leaving the list's item
+        // empties the edit, so the text is read first and put back.
+        const QString typed = ComboBoxSize->currentText();
+        const int item = ComboBoxSize->findText(typed);
+        if (item != ComboBoxSize->currentIndex()) {
+            ComboBoxSize->setCurrentIndex(item);
+            if (item < 0)
+                ComboBoxSize->setEditText(typed);
+        }
         ComboBoxSizeChange();
     });
     ToolBar1->addWidget(ComboBoxSize);
