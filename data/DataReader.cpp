@@ -14,6 +14,7 @@
 #include "data/ReadYield.h"
 #include "data/TextFile.h"
 #include "model/AxisTable.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
@@ -97,18 +98,24 @@ void AddRow(TReadState& s)
         s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
 }
 
-// The characters first .. first + length - 1 of the line (0-based), cut at its end.
+// The characters in the columns first .. first + length - 1 of the line (0-based), cut at its
+// end: the columns of the header, as the value fields are cut.
 QString LinePart(QAnyStringView line, qint64 first, qint64 length)
 {
-    if (first >= line.size())
+    if (first >= line.size() || length <= 0)
         return QString();
-    const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, line.size() - first));
     return line.visit([&](auto view) -> QString {
         using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, view.size() - first));
             return view.mid(static_cast<qsizetype>(first), n).toString();
-        else
-            return view.toString().mid(static_cast<qsizetype>(first), n); // UTF-8 counts bytes: decode first
+        } else if constexpr (std::is_same_v<View, QStringView>) {
+            return ColumnPart(view, first, first + length - 1, AnsiCodePage()).toString();
+        } else {
+            // UTF-8 counts bytes: decode first.
+            const QString text = view.toString();
+            return ColumnPart(QStringView(text), first, first + length - 1, AnsiCodePage()).toString();
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 #include "data/LineFields.h"
 #include "data/ReadYield.h"
 #include "data/TextFile.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
@@ -437,10 +438,10 @@ struct TParser
     {
         WideName.resize(0); // keeps the buffer for the next row
         if (Rule.Fixed) {
-            if (Rule.NameStart < line.size()) {
-                const qint64 n = std::min<qint64>(Rule.NameLength, line.size() - Rule.NameStart);
-                WideName.append(line.mid(static_cast<qsizetype>(Rule.NameStart), static_cast<qsizetype>(n)));
-            }
+            // Columns, as the header's: a wide character takes two.
+            if (Rule.NameLength > 0)
+                WideName.append(
+                    ColumnPart(line, Rule.NameStart, Rule.NameStart + Rule.NameLength - 1, AnsiCodePage()));
         } else {
             for (const int k : Rule.NameFields) {
                 if (k < 0 || k >= Fields.Count())
