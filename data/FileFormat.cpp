@@ -3,6 +3,7 @@
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
+#include "data/TextFile.h"
 #include "encoding/TextEncoding.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/CodePage.h"
@@ -389,11 +390,11 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
             std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
             // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
             // bytes (judged on the same first 1024 bytes that decide a file).
-            if (!encoding)
-                encoding = IsMultiByteUtf8(
-                               std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
-                               ? TEncoding::UTF8()
-                               : TEncoding::ANSI();
+            if (!encoding) {
+                const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                encoding = IsMultiByteUtf8(all.substr(0, 1024)) || AsciiStartThenUtf8(all) ? TEncoding::UTF8()
+                                                                                           : TEncoding::ANSI();
+            }
             // Plain ASCII text is held as its bytes, half the memory of the decoded text; the
             // encodings a stream may have all read those bytes as themselves.
             const bool unicodeMark = markLength > 0 && encoding->CodePage() != CodePages::Utf8;

@@ -1011,7 +1011,12 @@ bool ReadTextFileInPlace(TReadState& s)
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
     // text would be; text another process sent is decoded by rules of its own, and is read
     // here only when it is ASCII.
-    const int codePage = memory == nullptr ? CodePageOfTextEncoding(encoding) : 0;
+    // A file whose first KiB is plain ASCII may turn out to be UTF-8 further on, which the
+    // loaded text finds out from the whole file: such a file is read here while it stays
+    // ASCII, and the long way once it does not.
+    const bool asciiStart =
+        IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
+    const int codePage = memory == nullptr && !asciiStart ? CodePageOfTextEncoding(encoding) : 0;
     const qint64 text = FindText(file, markLength, codePage == 0);
     if (text == -2)
         return false;

@@ -859,6 +859,21 @@ bool TextAroundZeros(std::string_view sample, std::string& text)
     return PaddedWideText(head, run, text);
 }
 
+bool AsciiStartThenUtf8(std::string_view bytes)
+{
+    const auto window = static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), DetectStep));
+    if (!IsAsciiBytes(bytes.data(), window))
+        return false;
+    const auto high = std::find_if(bytes.begin() + window, bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == bytes.end())
+        return false;
+    std::size_t lineStart = static_cast<std::size_t>(high - bytes.begin());
+    while (lineStart > 0 && bytes[lineStart - 1] != '\n' && bytes[lineStart - 1] != '\r')
+        --lineStart;
+    return IsMultiByteUtf8(bytes.substr(lineStart, DetectStep));
+}
+
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength)
 {
     hasBom = false;
@@ -888,6 +903,11 @@ std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& 
         if (encoding != 0 || n >= size)
             break;
     }
+    // A guess from plain ASCII is revised by the first line that is not.
+    const auto guessed = static_cast<TextEncoding>(encoding);
+    if ((guessed == TextEncoding::Ansi || guessed == TextEncoding::ShiftJis || guessed == TextEncoding::EucJp) &&
+        AsciiStartThenUtf8(bytes))
+        return static_cast<std::int32_t>(TextEncoding::Utf8);
     return encoding;
 }
 

@@ -128,6 +128,12 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
 // nothing but zeros, or zeros of a wide encoding.
 bool TextAroundZeros(std::string_view sample, std::string& text);
 
+// Whether text whose first KiB is plain ASCII (which says nothing of its encoding) turns out
+// to be UTF-8 further on: the first line that holds other bytes reads as UTF-8 (judged on a KiB
+// from its start, as the first KiB is judged). Every reader of a file's or another process's
+// bytes revises its guess by this rule, so they all read such text alike.
+bool AsciiStartThenUtf8(std::string_view bytes);
+
 // The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
 // bytes), whether a byte-order mark decided it, and the mark's length.
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength);

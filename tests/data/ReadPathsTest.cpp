@@ -289,3 +289,34 @@ TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
     }
     SetAnsiCodePageOverride(0);
 }
+
+// A UTF-8 file whose first KiB is plain ASCII: its later names read as UTF-8 on every path, in
+// every locale, so each block gets the same key wherever the bytes come from.
+TEST_F(ReadPaths, LateUtf8NamesReadAlikeOnEveryPath)
+{
+    TLayout layout;
+    layout.Sources = {1, 2};
+    AlsoSent = true;
+    // The names after about 2 KiB, and after more than the in-place read looks at first.
+    for (const int asciiRows : {180, 450}) {
+        SCOPED_TRACE(asciiRows);
+        QByteArray text;
+        TRows expected;
+        for (int i = 0; i < asciiRows; ++i) {
+            text += "North," + QByteArray::number(i) + ",1.5\r\n";
+            expected.push_back({double(i), 1.5});
+        }
+        ASSERT_GT(text.size(), 2048);
+        for (int i = asciiRows; i < asciiRows + 10; ++i) {
+            text += QStringLiteral("東京,%1,2.5\r\n").arg(i).toUtf8();
+            expected.push_back({double(i), 2.5});
+        }
+        for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+            SCOPED_TRACE(locale);
+            TScopedFormatSettings settings(Settings(locale));
+            SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
+            ExpectOnEveryPath(text, layout, expected, {QStringLiteral("North"), QStringLiteral("東京")});
+        }
+    }
+    SetAnsiCodePageOverride(0);
+}
