@@ -117,6 +117,9 @@ void TDataWatch::Timer1Timer()
                 age != -1 && quint32(m_project.File.DataFileAges[static_cast<size_t>(before)]) < quint32(age);
             due = newer || (known && (now.Size != seen->second.Signature.Size ||
                                       now.Modified > seen->second.Signature.Modified));
+            // A last line left out while the file was being written is read as it stands once
+            // the writer has let it be for a while.
+            due = due || (known && seen->second.HeldLine && !StillBeingWritten(now));
         }
         if (!due)
             continue;

@@ -49,6 +49,7 @@
 #include <QScopeGuard>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -497,9 +498,15 @@ void TFormMain::BuildToolBar()
     ComboBoxSize->setToolTip(QStringLiteral("Draw Size"));
     connect(ComboBoxSize, &QComboBox::activated, this, [this] { ComboBoxSizeChange(); });
     connect(ComboBoxSize->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        // A typed size counts as no item of the list.
-        if (ComboBoxSize->currentText() != ComboBoxSize->itemText(ComboBoxSize->currentIndex()))
-            ComboBoxSize->setCurrentIndex(-1);
+        // A typed size counts as no item of the list, unless it is one. Leaving the list's item
+        // empties the edit, so the text is read first and put back.
+        const QString typed = ComboBoxSize->currentText();
+        const int item = ComboBoxSize->findText(typed);
+        if (item != ComboBoxSize->currentIndex()) {
+            ComboBoxSize->setCurrentIndex(item);
+            if (item < 0)
+                ComboBoxSize->setEditText(typed);
+        }
         ComboBoxSizeChange();
     });
     ToolBar1->addWidget(ComboBoxSize);
@@ -591,17 +598,81 @@ void TFormMain::BuildView()
     setCentralWidget(central);
 }
 
+namespace {
+
+// Panel 0 of the status bar: messages and hints within its own width, shortened in the middle
+// (the start names the matter, the end says why) with the whole text in its tooltip. A message
+// of the bar itself is shown here too, over the panel's own text while it lasts, so that it
+// never runs under the readouts beside it.
+class TStatusPanel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void SetMessage(const QString& message)
+    {
+        m_message = message;
+        update();
+    }
+    // The whole text as the tooltip, when the panel shows less of it.
+    void UpdateTip()
+    {
+        const QString shown = Shown();
+        const int room = contentsRect().width() - 2 * margin();
+        const QString tip = fontMetrics().horizontalAdvance(shown) > room ? shown : QString();
+        if (tip != toolTip())
+            setToolTip(tip);
+    }
+    // What the panel shows now, on one line.
+    QString Shown() const
+    {
+        QString shown = m_message.isEmpty() ? text() : m_message;
+        shown.replace(u'\n', u' ');
+        return shown;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // Asked for when the pointer rests on the panel: the text and the width are those of now.
+        if (event->type() == QEvent::ToolTip)
+            UpdateTip();
+        return QLabel::event(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect room = contentsRect().adjusted(margin(), 0, -margin(), 0);
+        const QString shown = Shown();
+        const QString fits = fontMetrics().elidedText(shown, Qt::ElideMiddle, room.width());
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fits);
+    }
+
+private:
+    QString m_message;
+};
+
+} // namespace
+
 void TFormMain::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBarMain"));
     bar->setSizeGripEnabled(false);
+    auto* panel0 = new TStatusPanel(bar);
+    // Every panel stands for good: the bar's own messages then cover none of them, and go to
+    // panel 0.
     for (int i = 0; i < 8; ++i) {
-        StatusPanels[i] = new QLabel(bar);
+        StatusPanels[i] = i == 0 ? panel0 : new QLabel(bar);
         StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        StatusPanels[i]->setFixedWidth(PanelWidths[i]);
-        bar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
+        if (i == 0)
+            StatusPanels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else
+            StatusPanels[i]->setFixedWidth(PanelWidths[i]);
+        bar->addPermanentWidget(StatusPanels[i], i == 0 ? 1 : 0);
     }
+    connect(bar, &QStatusBar::messageChanged, panel0, [panel0](const QString& message) { panel0->SetMessage(message); });
     StatusPanels[1]->setText(QStringLiteral("X="));
     StatusPanels[3]->setText(QStringLiteral("Y="));
     StatusPanels[5]->setText(QStringLiteral("R="));
@@ -921,10 +992,12 @@ bool TFormMain::WriteSettingsFile(bool windowGoing)
 
 void TFormMain::StatusBarMainResize()
 {
-    int rest = statusBar()->contentsRect().width() - PanelWidths[7];
-    for (int i = 1; i <= 6; ++i)
-        rest -= StatusPanels[i]->width();
-    StatusPanels[0]->setFixedWidth(std::max(0, rest));
+    // Panel 0 takes what the other panels and the gaps between them leave (the bar's layout
+    // measures it): a width of its own would run its text under the readouts.
+    if (QLayout* layout = statusBar()->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event)

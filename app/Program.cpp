@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "common/SysFacts.h"
+
 #include "app/Main.h"
 #include "app/EditorBinding.h"
 #include "app/MainLegend.h"
@@ -77,6 +79,9 @@ int RunKurvex(int argc, char** argv)
     QApplication app(argc, argv);
     applicationMade.set_value();
     KeepToolkitPoolToOneThread();
+    // What About shows and every saved file records is this run's version, whatever replaces
+    // the program file meanwhile.
+    RememberOwnVersion();
     QApplication::setApplicationName(QStringLiteral("Kurvex"));
     QApplication::setOrganizationName(QStringLiteral("VESTRA"));
     // Numbers and dates in data files, grids and labels follow the user's own conventions.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 QString g_programPathOverride;
@@ -26,6 +28,10 @@ QString GetProgramPath()
     QString path = g_programPathOverride;
     if (path.isEmpty()) {
         path = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        // An upgrade that renamed a new program file over this one leaves the system naming
+        // the running one as deleted; the name is the new file's now.
+        if (const QLatin1String deleted(" (deleted)"); path.endsWith(deleted))
+            path.chop(deleted.size());
         if (path.isEmpty())
             path = QCoreApplication::applicationFilePath();
     }
@@ -39,21 +45,50 @@ void SetProgramPathOverride(const QString& path)
     g_programPathOverride = path;
 }
 
+namespace {
+
+// The block of the running program, read once, from the image the process was started from:
+// the system keeps that open also after an upgrade or a rebuild has replaced or deleted the
+// file at the program's path. Another file there says nothing about the program running.
+bool ReadOwnVersionBlock(TVersionBlock& block)
+{
+    if (!g_programPathOverride.isEmpty())
+        return ReadVersionBlock(g_programPathOverride, block);
+    static const std::optional<TVersionBlock> own = []() -> std::optional<TVersionBlock> {
+        TVersionBlock read;
+        if (ReadVersionBlock(QStringLiteral("/proc/self/exe"), read) ||
+            ReadVersionBlock(QCoreApplication::applicationFilePath(), read))
+            return read;
+        return std::nullopt;
+    }();
+    if (own)
+        block = *own;
+    return own.has_value();
+}
+
+} // namespace
+
+void RememberOwnVersion()
+{
+    TVersionBlock block;
+    ReadOwnVersionBlock(block);
+}
+
 QString GetVersionInfoText(const QString& key, const QString& file)
 {
     const QString wanted = key.isEmpty() ? QStringLiteral("FileVersion") : key;
-    QString path = file.isEmpty() ? GetProgramPath() : file;
+    QString path = file;
     if (IsJapaneseUI()) {
-        const QString localized = ChangeFileExt(path, QStringLiteral(".jpn"));
+        const QString localized = ChangeFileExt(file.isEmpty() ? GetProgramPath() : file, QStringLiteral(".jpn"));
         if (QFileInfo(localized).isFile())
             path = localized;
     }
     TVersionBlock block;
-    bool found = ReadVersionBlock(path, block);
+    bool found = path.isEmpty() ? ReadOwnVersionBlock(block) : ReadVersionBlock(path, block);
     // A library without a block has no version of its own; any other file borrows the
     // program's.
-    if (!found && !IsLibraryFile(path))
-        found = ReadVersionBlock(GetProgramPath(), block);
+    if (!found && !path.isEmpty() && !IsLibraryFile(path))
+        found = ReadOwnVersionBlock(block);
     if (!found)
         return QStringLiteral("???");
     const int index = SelectTranslation(block.Translations, UserLocaleId());

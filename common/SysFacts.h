@@ -17,6 +17,9 @@ void SetProgramPathOverride(const QString& path);
 // "FileVersion", an empty file the program itself. With a Japanese UI, a sibling with the
 // extension ".jpn" is read in its place when present.
 QString GetVersionInfoText(const QString& key = QString(), const QString& file = QString());
+// Reads the program's own version block now, from the running image, for the whole run: the
+// program file may be replaced while it runs (an upgrade, a rebuild). The start calls it first.
+void RememberOwnVersion();
 
 // Every system the program runs on counts as recent enough.
 bool IsWinXPOrLater();

@@ -80,6 +80,7 @@ TKvTabControl::TKvTabControl(QWidget* parent) : QTabBar(parent)
     connect(m_closeButtonWidget, &QToolButton::clicked, this, [this] { CloseButtonClick(); });
 
     connect(this, &QTabBar::currentChanged, this, [this](int) {
+        SyncCloseButton();
         if (!m_silent && OnChange)
             OnChange(this);
     });
@@ -126,11 +127,57 @@ void TKvTabControl::SetCloseButton(bool show)
     if (show == m_closeButton)
         return;
     m_closeButton = show;
-    if (!show)
-        m_closeButtonWidget->hide();
-    // The tab sizes depend on the button; this makes the bar lay its tabs out again.
-    setElideMode(elideMode());
+    for (int i = 0; i < count(); ++i)
+        SetButtonRoom(i);
+    SyncCloseButton();
     update();
+}
+
+void TKvTabControl::SetButtonRoom(int index)
+{
+    QWidget* room = tabButton(index, QTabBar::RightSide);
+    if (m_closeButton && room == nullptr) {
+        // An empty widget of the button's size: the bar keeps its place free of the caption,
+        // and the one close button is shown over the place of the active tab.
+        room = new QWidget(this);
+        room->setObjectName(QStringLiteral("CloseButtonRoom"));
+        room->setFixedSize(kCloseButtonSize, kCloseButtonSize);
+        room->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setTabButton(index, QTabBar::RightSide, room);
+    } else if (!m_closeButton && room != nullptr) {
+        setTabButton(index, QTabBar::RightSide, nullptr);
+        room->deleteLater();
+    }
+}
+
+void TKvTabControl::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    SetButtonRoom(index);
+    SyncCloseButton();
+}
+
+void TKvTabControl::tabRemoved(int index)
+{
+    QTabBar::tabRemoved(index);
+    SyncCloseButton();
+}
+
+void TKvTabControl::tabLayoutChange()
+{
+    QTabBar::tabLayoutChange();
+    SyncCloseButton();
+}
+
+void TKvTabControl::SyncCloseButton()
+{
+    // The bar lays out its tabs already while it is being made.
+    if (m_closeButtonWidget == nullptr)
+        return;
+    if (m_pointerIn)
+        UpdateCloseButton(m_pointer);
+    else
+        m_closeButtonWidget->hide();
 }
 
 void TKvTabControl::SetMoveDividerColor(TColor color)
@@ -194,12 +241,10 @@ void TKvTabControl::TabClose(int index)
     if (index == active && count() > 0) {
         const int next = index < count() ? index : count() - 1;
         SetTabIndex(next);
-        PlaceCloseButton(next);
-        m_closeButtonWidget->show();
-        m_closeButtonWidget->raise();
         if (OnChange)
             OnChange(this);
     }
+    SyncCloseButton();
     SetModified(true);
 }
 
@@ -230,7 +275,7 @@ void TKvTabControl::TabMove(int newIndex)
         m_silent = false;
     }
     SetModified(true);
-    m_closeButtonWidget->hide();
+    SyncCloseButton();
 }
 
 void TKvTabControl::TabRename(int index, const QString& newName)
@@ -325,6 +370,10 @@ bool TKvTabControl::eventFilter(QObject* watched, QEvent* event)
 
 void TKvTabControl::PlaceCloseButton(int index)
 {
+    if (const QWidget* room = tabButton(index, QTabBar::RightSide)) {
+        m_closeButtonWidget->move(room->pos());
+        return;
+    }
     const QRect r = tabRect(index);
     const int bw = m_closeButtonWidget->width();
     const int bh = m_closeButtonWidget->height();
@@ -350,22 +399,11 @@ void TKvTabControl::UpdateCloseButton(const QPoint& pos)
 
 void TKvTabControl::CloseButtonClick()
 {
+    // The last tab stays: a project always shows one graph.
     const int active = currentIndex();
-    if (CanCloseTab(active))
+    if (count() > 1 && CanCloseTab(active))
         TabClose(active);
-    m_closeButtonWidget->hide();
-}
-
-QSize TKvTabControl::tabSizeHint(int index) const
-{
-    QSize size = QTabBar::tabSizeHint(index);
-    if (m_closeButton) {
-        if (IsVertical())
-            size.rheight() += kCloseButtonSize + 2;
-        else
-            size.rwidth() += kCloseButtonSize + 2;
-    }
-    return size;
+    SyncCloseButton();
 }
 
 void TKvTabControl::mousePressEvent(QMouseEvent* event)
@@ -389,6 +427,8 @@ void TKvTabControl::mouseMoveEvent(QMouseEvent* event)
 {
     QTabBar::mouseMoveEvent(event);
     const QPoint pos = event->position().toPoint();
+    m_pointerIn = rect().contains(pos);
+    m_pointer = pos;
     UpdateCloseButton(pos);
     if (m_pressed && m_allowTabMoving && (event->buttons() & Qt::LeftButton) &&
         (pos - m_pressPos).manhattanLength() >= kDragThreshold)
@@ -399,6 +439,13 @@ void TKvTabControl::mouseReleaseEvent(QMouseEvent* event)
 {
     m_pressed = false;
     QTabBar::mouseReleaseEvent(event);
+}
+
+void TKvTabControl::leaveEvent(QEvent* event)
+{
+    QTabBar::leaveEvent(event);
+    m_pointerIn = false;
+    m_closeButtonWidget->hide();
 }
 
 void TKvTabControl::mouseDoubleClickEvent(QMouseEvent* event)

@@ -11,7 +11,7 @@ class QLineEdit;
 class QToolButton;
 
 // The graph-tab bar: a tab bar that shows a close button on the active tab while the mouse
-// is over it, renames the active tab in place, moves a tab by dragging it and copies it by
+// is over it and there is more than one tab, renames the active tab in place, moves a tab by dragging it and copies it by
 // dragging with Ctrl held (a coloured divider shows where it lands). Each change goes through
 // a virtual operation with an event the owner may use to veto it or carry it out itself, and
 // sets Modified.
@@ -92,9 +92,11 @@ public:
     void UpdateCloseButton(const QPoint& pos);
 
 protected:
-    // With close buttons on, every tab is wider (taller on the side) by the button, so the
-    // button never covers the tab's text.
-    QSize tabSizeHint(int index) const override;
+    // The button follows every change of the tabs, not only the pointer.
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void tabLayoutChange() override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -109,6 +111,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // With close buttons on, every tab holds an empty place of the button's size beside its
+    // caption, so the button never covers the caption.
+    void SetButtonRoom(int index);
+    // Shows the button over the active tab when the pointer is there and there is more than one
+    // tab; hides it otherwise.
+    void SyncCloseButton();
     void PlaceCloseButton(int index);
     void CloseButtonClick();
     void HideEditor();
@@ -135,4 +143,7 @@ private:
     // Set while the change notification of our own index changes is held back.
     bool m_silent = false;
     bool m_editing = false;
+    // Where the pointer was last seen over the bar, and whether it is still there.
+    QPoint m_pointer;
+    bool m_pointerIn = false;
 };

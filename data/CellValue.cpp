@@ -3,6 +3,7 @@
 #include "data/DoubleTbl.h"
 #include "data/Equation.h"
 #include "data/FileFormat.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberText.h"
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -538,6 +541,82 @@ bool ParseCellRow(const TStringList& cells, double* target, int targetCount, con
 
 namespace {
 
+bool IsDoubleWidth(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Whether some character of the line may take other than one column: else its columns are its
+// characters.
+bool HasWideCandidates(QStringView line, int codePage)
+{
+    const char16_t below = codePage == CodePages::ShiftJis ? 0x80 : 0x1100;
+    for (const QChar c : line)
+        if (c.unicode() >= below)
+            return true;
+    return false;
+}
+
+// Where each character of a line begins, in UTF-16 units and in columns; one more entry each
+// for the line's end.
+struct TLineColumns
+{
+    std::vector<qsizetype> Units;
+    std::vector<qint64> Columns;
+
+    void Measure(QStringView line, int codePage)
+    {
+        Units.clear();
+        Columns.clear();
+        qint64 column = 0;
+        for (qsizetype i = 0; i < line.size();) {
+            char32_t c = line[i].unicode();
+            qsizetype units = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(line[i], line[i + 1]);
+                units = 2;
+            }
+            Units.push_back(i);
+            Columns.push_back(column);
+            column += ScreenColumns(c, codePage);
+            i += units;
+        }
+        Units.push_back(line.size());
+        Columns.push_back(column);
+    }
+    qint64 Width() const { return Columns.back(); }
+    QStringView Part(QStringView line, qint64 first, qint64 last) const
+    {
+        const auto begin = std::lower_bound(Columns.begin(), Columns.end() - 1, first);
+        const auto end = std::upper_bound(begin, Columns.end() - 1, last);
+        const qsizetype from = Units[static_cast<size_t>(begin - Columns.begin())];
+        const qsizetype to = Units[static_cast<size_t>(end - Columns.begin())];
+        return line.mid(from, to - from);
+    }
+};
+
+// Fixed fields of a line with characters wider than one column: cut by columns.
+bool ParseFixedColumns(QStringView line, double* target, int targetCount, const int* starts, const int* ends,
+                       double limit, TEvaluateEquation evaluate, int codePage)
+{
+    thread_local TLineColumns columns;
+    columns.Measure(line, codePage);
+    int valid = 0;
+    for (int k = 0; k < targetCount; ++k) {
+        if (starts[k] < columns.Width()) {
+            target[k] = StrToValue(columns.Part(line, starts[k], ends[k]), MissingValue, evaluate);
+            if (IsValidValue(target[k], limit))
+                ++valid;
+        } else {
+            target[k] = MissingValue;
+        }
+    }
+    return valid > 1;
+}
+
 template <typename View>
 bool ParseFixedFields(View line, double* target, int targetCount, const int* starts, const int* ends,
                       double limit, const QString& skipChars, TEvaluateEquation evaluate)
@@ -546,6 +625,10 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
         return false;
     if (skipChars.contains(QChar(line.front())))
         return false;
+    if constexpr (std::is_same_v<View, QStringView>) {
+        if (const int codePage = AnsiCodePage(); HasWideCandidates(line, codePage))
+            return ParseFixedColumns(line, target, targetCount, starts, ends, limit, evaluate, codePage);
+    }
     int valid = 0;
     for (int k = 0; k < targetCount; ++k) {
         // A field that starts inside the line is read up to the line's end: a header's last
@@ -563,6 +646,37 @@ bool ParseFixedFields(View line, double* target, int targetCount, const int* sta
 }
 
 } // namespace
+
+int ScreenColumns(char32_t c, int codePage)
+{
+    if (c < 0x80)
+        return 1;
+    if (codePage != CodePages::ShiftJis)
+        return IsDoubleWidth(c) ? 2 : 1;
+    // The Shift_JIS forms are looked up once per character and thread.
+    thread_local std::unordered_map<char32_t, int> widths;
+    const auto known = widths.find(c);
+    if (known != widths.end())
+        return known->second;
+    const char32_t one[1] = {c};
+    const int width = static_cast<int>(std::max<qsizetype>(EncodeText(QString::fromUcs4(one, 1), codePage).size(), 1));
+    widths.emplace(c, width);
+    return width;
+}
+
+QStringView ColumnPart(QStringView line, qint64 first, qint64 last, int codePage)
+{
+    if (!HasWideCandidates(line, codePage)) {
+        if (first >= line.size() || last < first)
+            return QStringView();
+        return line.mid(static_cast<qsizetype>(first), static_cast<qsizetype>(std::min<qint64>(last, line.size() - 1) - first + 1));
+    }
+    thread_local TLineColumns columns;
+    columns.Measure(line, codePage);
+    if (first >= columns.Width() || last < first)
+        return QStringView();
+    return columns.Part(line, first, last);
+}
 
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
                    double limit, const QString& skipChars, TEvaluateEquation evaluate)

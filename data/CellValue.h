@@ -36,8 +36,18 @@ bool PickColumns(const double* source, int sourceCount, double* target, int targ
 bool ParseCellRow(const TStringList& cells, double* target, int targetCount, const int* picks, double limit,
                   TEvaluateEquation evaluate);
 
-// Target k = StrToValue of the characters starts[k] .. ends[k] (0-based, both included, cut
-// at the line's end), MissingValue when starts[k] is not below the line's length. An empty line and a comment
+// Positions in fixed-column lines are columns as the user reads them off a fixed-pitch view,
+// the header's and the data lines' alike: one for each character, two for a double-width one.
+// Under the Japanese ANSI code page a character takes as many columns as its Shift_JIS form has
+// bytes (one for a character it lacks, written "?"), as a Japanese system counts; under any
+// other the wide and full-width characters of East Asian scripts take two.
+int ScreenColumns(char32_t c, int codePage);
+// The part of `line` whose characters begin in the columns first..last (0-based, both included),
+// by the rule above under `codePage`.
+QStringView ColumnPart(QStringView line, qint64 first, qint64 last, int codePage);
+
+// Target k = StrToValue of the characters in the columns starts[k] .. ends[k] (0-based, both
+// included, cut at the line's end), MissingValue when starts[k] is not below the line's width. An empty line and a comment
 // line (its first character one of `skipChars`, the SkipChar of the data-file format read by) give false and
 // leave the target untouched.
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,

@@ -13,6 +13,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StringList.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,14 @@ private:
 };
 
 } // namespace
+
+bool StillBeingWritten(const TFileSignature& signature)
+{
+    if (!signature.Exists)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    return signature.Modified > now - StillWrittenWindowMs * qint64(1000000);
+}
 
 void SetSourceRead(TSourceRead read)
 {
@@ -311,8 +320,21 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
         else if (answer != mrYes)
             return flags;
     }
-    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0)
-        services->DataFileReading(services->DataFiles()[entry], signature);
+    QString entryReference;
+    if (const int entry = FindLoadedEntry(format, services->DataFiles(), path, archive); entry >= 0) {
+        entryReference = services->DataFiles()[entry];
+        services->DataFileReading(entryReference, signature);
+    }
+    // A file another program is writing as it is read may end in half a line: while the
+    // program watches its files, that line is read when the file has it whole, or when the
+    // writer has left it so for a while. Without a watch it is read as it stands (nothing would
+    // read it later), and an archive is read whole.
+    TReadContext read = context;
+    bool lineHeld = false;
+    if (archive.isEmpty() && services->RereadsChangedFiles() && StillBeingWritten(signature)) {
+        read.HoldUnfinishedLine = true;
+        read.LineHeld = &lineHeld;
+    }
     // A read asked for although the stamp did not grow shows the file as it is now, not the
     // lines kept from its last read: a file put back from a copy keeps its older time.
     if (index == -1)
@@ -334,7 +356,9 @@ std::uint16_t ReadDataFile(const TReadContext& context, const QString& reference
     }
 
     TBlockUpdate bracket(*services);
-    ReadSource(context, index, path, member);
+    ReadSource(read, index, path, member);
+    if (lineHeld && !entryReference.isEmpty())
+        services->DataFileLineHeld(entryReference);
     // Only a file that was read is offered again: one that failed has left the loaded files.
     if (FindLoadedEntry(format, services->DataFiles(), member.isEmpty() ? path : member, archive) >= 0)
         AddRecentItem(services->DataFileHistory(), historyName, HistoryLength);

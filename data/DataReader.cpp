@@ -5,6 +5,7 @@
 #include "data/BinaryRecords.h"
 #include "data/BookSource.h"
 #include "data/CellValue.h"
+#include "data/DataFiles.h"
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "data/FileFormat.h"
@@ -13,6 +14,7 @@
 #include "data/ReadYield.h"
 #include "data/TextFile.h"
 #include "model/AxisTable.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StrUtils.h"
@@ -96,18 +98,24 @@ void AddRow(TReadState& s)
         s.Table->AddRow(s.ValueBuffer.data(), s.DataColumns);
 }
 
-// The characters first .. first + length - 1 of the line (0-based), cut at its end.
+// The characters in the columns first .. first + length - 1 of the line (0-based), cut at its
+// end: the columns of the header, as the value fields are cut.
 QString LinePart(QAnyStringView line, qint64 first, qint64 length)
 {
-    if (first >= line.size())
+    if (first >= line.size() || length <= 0)
         return QString();
-    const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, line.size() - first));
     return line.visit([&](auto view) -> QString {
         using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>)
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            const qsizetype n = static_cast<qsizetype>(std::min<qint64>(length, view.size() - first));
             return view.mid(static_cast<qsizetype>(first), n).toString();
-        else
-            return view.toString().mid(static_cast<qsizetype>(first), n); // UTF-8 counts bytes: decode first
+        } else if constexpr (std::is_same_v<View, QStringView>) {
+            return ColumnPart(view, first, first + length - 1, AnsiCodePage()).toString();
+        } else {
+            // UTF-8 counts bytes: decode first.
+            const QString text = view.toString();
+            return ColumnPart(QStringView(text), first, first + length - 1, AnsiCodePage()).toString();
+        }
     });
 }
 
@@ -197,9 +205,14 @@ void LoadLines(TReadState& s)
     // A file or the bytes sent are loaded whole in one step, off the window's thread, which
     // meanwhile paints and takes in commands; the clipboard belongs to the window's thread.
     switch (s.Source) {
-    case DataSources::File:
-        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File); });
+    case DataSources::File: {
+        bool held = false;
+        bool* const hold = s.Context.HoldUnfinishedLine ? &held : nullptr;
+        RunYielding([&] { loaded = LoadFormatLines(format, s.Path, LineSources::File, nullptr, false, hold); });
+        if (held && s.Context.LineHeld != nullptr)
+            *s.Context.LineHeld = true;
         break;
+    }
     case DataSources::Clipboard:
         loaded = LoadFormatLines(format, s.Path, LineSources::Clipboard);
         break;
@@ -288,6 +301,23 @@ void ReadByType(TReadState& s)
         LoadLines(s);
         break;
     }
+}
+
+// Whether no other loaded file gives its blocks the file name of this read's: only then are the
+// blocks of that name all this file's.
+bool SoleFileOfItsName(const TReadState& s)
+{
+    if (s.Context.Files == nullptr)
+        return false;
+    const TStringList& files = s.Context.Files->DataFiles();
+    int found = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+        const QString entry = files[i];
+        const QString file = entry.mid(entry.lastIndexOf(u'|') + 1);
+        if (ChangeFileExt(ExtractFileName(file), QString()) == s.BaseName)
+            ++found;
+    }
+    return found == 1;
 }
 
 // Whether the read gave no row to any block: a read without block names fills the one table it
@@ -515,7 +545,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
             s.BlockNaming = format.Type == DataFileTypes::FixedColumns ? format.BlockMax >= format.BlockMin
                                                                        : format.csvBlockCol->Count() > 0;
             if (watched != nullptr && selection != nullptr)
-                selection->BeginKeptRead();
+                selection->BeginKeptRead(SoleFileOfItsName(s) ? s.BaseName : QString());
             try {
                 SetUpColumns(s, selection);
                 if (!s.BlockNaming)

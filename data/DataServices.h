@@ -46,7 +46,9 @@ public:
     // of blocks the read added, when the read failed or gave no row to any block, and answers
     // whether it did; otherwise it frees them. A read that ends with noRowRestores false gives
     // its blocks back only when it failed: a read that went through and found no row stands.
-    virtual void BeginKeptRead() {}
+    // With `wholeFile` (the %FILE% text of the file re-read), a read that went through also
+    // drops the blocks of that file it did not meet, at the purge that follows.
+    virtual void BeginKeptRead(const QString& wholeFile = QString()) { (void)wholeFile; }
     virtual bool EndKeptRead(bool failed, bool noRowRestores = true)
     {
         (void)noRowRestores;

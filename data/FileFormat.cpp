@@ -3,6 +3,7 @@
 #include "common/Quoting.h"
 #include "data/BinaryRecords.h"
 #include "data/DataServices.h"
+#include "data/TextFile.h"
 #include "encoding/TextEncoding.h"
 #include "model/ProjectSections.h"
 #include "platform/rtl/CodePage.h"
@@ -348,9 +349,10 @@ bool LoadDeferredFormatLines(TDataFileFormat& f)
 }
 
 bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKind, TStream* stream,
-                     bool headOnly)
+                     bool headOnly, bool* lineHeld)
 {
-    if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut))
+    // Lines held for a file still being written may end in the unfinished line: loaded afresh.
+    if (f.Lines && f.LinesSource == sourceName && (headOnly || !f.LinesCut) && lineHeld == nullptr)
         return true;
     ClearFormatLines(f);
     f.Lines = std::make_unique<TTextLines>();
@@ -360,12 +362,14 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
         f.LinesSource = sourceName;
         // A preview reads what it shows, not a file of gigabytes.
         if (!LoadTextFile(f.Lines.get(), sourceName, nullptr, headOnly ? FormatPreviewBytes : 0,
-                          &f.LinesCut)) {
+                          &f.LinesCut, !headOnly && lineHeld != nullptr)) {
             // Nothing of that file is held; a later call must not take the empty list for it.
             f.Lines->Clear();
             f.LinesSource.clear();
             return false;
         }
+        if (lineHeld != nullptr && !headOnly)
+            *lineHeld = f.LinesCut;
         return true;
     case LineSources::Clipboard: {
         f.LinesSource.clear();
@@ -386,11 +390,11 @@ bool LoadFormatLines(TDataFileFormat& f, const QString& sourceName, int sourceKi
             std::optional<TEncoding> encoding = TEncoding::DetectPreamble(bytes, &markLength, false);
             // Without a mark, well-formed UTF-8 is UTF-8 here as it is for a file of the same
             // bytes (judged on the same first 1024 bytes that decide a file).
-            if (!encoding)
-                encoding = IsMultiByteUtf8(
-                               std::string_view(bytes.constData(), std::min<qsizetype>(bytes.size(), 1024)))
-                               ? TEncoding::UTF8()
-                               : TEncoding::ANSI();
+            if (!encoding) {
+                const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                encoding = IsMultiByteUtf8(all.substr(0, 1024)) || AsciiStartThenUtf8(all) ? TEncoding::UTF8()
+                                                                                           : TEncoding::ANSI();
+            }
             // Plain ASCII text is held as its bytes, half the memory of the decoded text; the
             // encodings a stream may have all read those bytes as themselves.
             const bool unicodeMark = markLength > 0 && encoding->CodePage() != CodePages::Utf8;

@@ -150,8 +150,11 @@ std::vector<int> BlockNameColumns(const TDataFileFormat& format);
 // file could not be read; its lines are then empty and the record does not claim to hold
 // that file, so the next call tries again. With headOnly a file gives only the lines at its
 // start that a preview shows (FormatPreviewBytes); a later call without it reads the whole.
+// With lineHeld given, the file is one another program is still writing: it is loaded afresh,
+// up to its last line break, and *lineHeld tells whether a last line without its line end was
+// left out.
 bool LoadFormatLines(TDataFileFormat& format, const QString& sourceName, int sourceKind,
-                     TStream* stream = nullptr, bool headOnly = false);
+                     TStream* stream = nullptr, bool headOnly = false, bool* lineHeld = nullptr);
 // How much of a file the format detection and its preview read.
 constexpr qint64 FormatPreviewBytes = qint64(1) << 20;
 

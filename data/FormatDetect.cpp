@@ -61,16 +61,6 @@ void ShowFormatDialog(const TReadContext& context)
 // columns under every other locale too (where the ANSI form would hold each as one "?"), and
 // the titles keep them as written.
 
-// Characters that a fixed-pitch view shows two columns wide: the wide and full-width ones of
-// East Asian scripts (Hangul, CJK symbols and ideographs, kana, Yi, full-width forms).
-bool IsDoubleWidth(char32_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
 // A line's characters and the column each begins at.
 struct TColumnLine
 {
@@ -95,14 +85,7 @@ TColumnLine ColumnsOf(const QString& text, int codePage)
         line.Units.push_back(i);
         line.Columns.push_back(column);
         line.Chars.push_back(c);
-        int width = 1;
-        if (c >= 0x80) {
-            if (codePage == CodePages::ShiftJis)
-                width = static_cast<int>(std::max<qsizetype>(EncodeText(text.mid(i, units), codePage).size(), 1));
-            else if (IsDoubleWidth(c))
-                width = 2;
-        }
-        column += width;
+        column += ScreenColumns(c, codePage);
         i += units;
     }
     line.Units.push_back(text.size());

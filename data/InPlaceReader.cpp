@@ -7,6 +7,7 @@
 #include "data/LineFields.h"
 #include "data/ReadYield.h"
 #include "data/TextFile.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Streams.h"
@@ -157,6 +158,32 @@ public:
     }
     // The size at the start: a file that grows meanwhile is read to that size.
     qint64 Size() const { return m_size; }
+    // Ends the file after its last line break: the line behind it is still being written.
+    // Answers whether anything was left out.
+    bool EndAtLastLineBreak()
+    {
+        constexpr qint64 Chunk = 4096;
+        qint64 end = m_size;
+        while (end > 0) {
+            const qint64 from = std::max<qint64>(0, end - Chunk);
+            TBytes tail;
+            ReadAppend(from, end - from, tail);
+            const std::string_view bytes = tail.view();
+            const std::size_t last = bytes.find_last_of("\r\n");
+            if (last != std::string_view::npos) {
+                const qint64 cut = from + static_cast<qint64>(last) + 1;
+                const bool held = cut < m_size;
+                m_size = cut;
+                return held;
+            }
+            if (static_cast<qint64>(bytes.size()) < end - from)
+                break; // the file was cut shorter meanwhile
+            end = from;
+        }
+        const bool held = m_size > 0;
+        m_size = 0;
+        return held;
+    }
 
     // Appends bytes from..from + count - 1 (cut at the size) to `to`; answers how many came.
     qint64 ReadAppend(qint64 from, qint64 count, TBytes& to) const
@@ -411,10 +438,10 @@ struct TParser
     {
         WideName.resize(0); // keeps the buffer for the next row
         if (Rule.Fixed) {
-            if (Rule.NameStart < line.size()) {
-                const qint64 n = std::min<qint64>(Rule.NameLength, line.size() - Rule.NameStart);
-                WideName.append(line.mid(static_cast<qsizetype>(Rule.NameStart), static_cast<qsizetype>(n)));
-            }
+            // Columns, as the header's: a wide character takes two.
+            if (Rule.NameLength > 0)
+                WideName.append(
+                    ColumnPart(line, Rule.NameStart, Rule.NameStart + Rule.NameLength - 1, AnsiCodePage()));
         } else {
             for (const int k : Rule.NameFields) {
                 if (k < 0 || k >= Fields.Count())
@@ -967,6 +994,9 @@ bool ReadTextFileInPlace(TReadState& s)
         file.OpenMemory(memory->Bytes().constData(), memory->Size());
     else if (!file.Open(s.Path))
         return false;
+    if (memory == nullptr && s.Context.HoldUnfinishedLine && file.EndAtLastLineBreak() &&
+        s.Context.LineHeld != nullptr)
+        *s.Context.LineHeld = true;
     if (file.Size() <= 0)
         return false;
     TBytes head;
@@ -981,7 +1011,12 @@ bool ReadTextFileInPlace(TReadState& s)
     // Text of a file that is not all ASCII is read here too, decoded line by line as its loaded
     // text would be; text another process sent is decoded by rules of its own, and is read
     // here only when it is ASCII.
-    const int codePage = memory == nullptr ? CodePageOfTextEncoding(encoding) : 0;
+    // A file whose first KiB is plain ASCII may turn out to be UTF-8 further on, which the
+    // loaded text finds out from the whole file: such a file is read here while it stays
+    // ASCII, and the long way once it does not.
+    const bool asciiStart =
+        IsAsciiBytes(head.view().data(), static_cast<qsizetype>(std::min<std::size_t>(head.size(), 1024)));
+    const int codePage = memory == nullptr && !asciiStart ? CodePageOfTextEncoding(encoding) : 0;
     const qint64 text = FindText(file, markLength, codePage == 0);
     if (text == -2)
         return false;

@@ -859,6 +859,21 @@ bool TextAroundZeros(std::string_view sample, std::string& text)
     return PaddedWideText(head, run, text);
 }
 
+bool AsciiStartThenUtf8(std::string_view bytes)
+{
+    const auto window = static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), DetectStep));
+    if (!IsAsciiBytes(bytes.data(), window))
+        return false;
+    const auto high = std::find_if(bytes.begin() + window, bytes.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == bytes.end())
+        return false;
+    std::size_t lineStart = static_cast<std::size_t>(high - bytes.begin());
+    while (lineStart > 0 && bytes[lineStart - 1] != '\n' && bytes[lineStart - 1] != '\r')
+        --lineStart;
+    return IsMultiByteUtf8(bytes.substr(lineStart, DetectStep));
+}
+
 std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& markLength)
 {
     hasBom = false;
@@ -888,6 +903,11 @@ std::int32_t ClassifyTextBytes(std::string_view bytes, bool& hasBom, qsizetype& 
         if (encoding != 0 || n >= size)
             break;
     }
+    // A guess from plain ASCII is revised by the first line that is not.
+    const auto guessed = static_cast<TextEncoding>(encoding);
+    if ((guessed == TextEncoding::Ansi || guessed == TextEncoding::ShiftJis || guessed == TextEncoding::EucJp) &&
+        AsciiStartThenUtf8(bytes))
+        return static_cast<std::int32_t>(TextEncoding::Utf8);
     return encoding;
 }
 
@@ -897,8 +917,35 @@ bool ReadsAsciiAsBytes(std::int32_t encoding)
     return codePage == CodePages::ShiftJis || codePage == CodePages::EucJp || codePage == CodePages::Utf8;
 }
 
+namespace {
+
+// Where the text after `markLength` ends when it is taken up to the end of its last line
+// break (markLength when it holds none). Wide code units are looked at whole: a byte 0x0A may
+// be half of another character there.
+qsizetype LastLineEnd(const QByteArray& bytes, qsizetype markLength, int codePage)
+{
+    const int unit = UnitBytes(codePage);
+    if (unit <= 1) {
+        const qsizetype feed = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        return feed >= markLength ? feed + 1 : markLength;
+    }
+    const bool bigEndian = IsBigEndianPage(codePage);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype at = markLength + (bytes.size() - markLength) / unit * unit - unit; at >= markLength;
+         at -= unit) {
+        std::uint32_t value = 0;
+        for (int k = 0; k < unit; ++k)
+            value |= std::uint32_t(p[at + k]) << (8 * (bigEndian ? unit - 1 - k : k));
+        if (value == '\n' || value == '\r')
+            return at + unit;
+    }
+    return markLength;
+}
+
+} // namespace
+
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info, qint64 headBytes,
-                  bool* cut)
+                  bool* cut, bool wholeLines)
 {
     if (cut)
         *cut = false;
@@ -922,18 +969,26 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
         lines.Clear();
         if (rec.Encoding == 0)
             return true;
+        const auto enc = static_cast<TextEncoding>(rec.Encoding);
+        // The rest of the code unit after a line break's byte: CR and LF are bytes 0x0D and 0x0A
+        // in every encoding read here (never part of a multi-byte character).
+        const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
+                                   : enc == TextEncoding::Utf32Le ? 3
+                                                                  : 0;
         if (head) {
-            // Only whole lines of the head: a line feed is byte 0x0A in every encoding read
-            // here (never part of a multi-byte character), then the rest of its code unit.
-            const auto enc = static_cast<TextEncoding>(rec.Encoding);
-            const qsizetype unitRest = enc == TextEncoding::Utf16Le   ? 1
-                                       : enc == TextEncoding::Utf32Le ? 3
-                                                                      : 0;
+            // Only whole lines of the head.
             const qsizetype feed = bytes.lastIndexOf('\n');
             if (feed > markLength && feed + 1 + unitRest <= bytes.size())
                 bytes.truncate(feed + 1 + unitRest);
             if (cut)
                 *cut = true;
+        } else if (wholeLines) {
+            const qsizetype end = LastLineEnd(bytes, markLength, CodePageOfTextEncoding(rec.Encoding));
+            if (end < bytes.size()) {
+                bytes.truncate(end);
+                if (cut)
+                    *cut = true;
+            }
         }
 
         // The text keeps its bytes and a line is decoded only when it is asked for: a file

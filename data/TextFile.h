@@ -114,9 +114,11 @@ struct TTextFileInfo
 // when the file is empty. A missing or unreadable file changes nothing and gives false.
 // `info`, when given, receives what was found about the file. With headBytes above 0 only the
 // first headBytes bytes are read, cut after their last line break (the whole head when it
-// holds none); *cut then tells whether the file goes on behind them.
+// holds none); *cut then tells whether the file goes on behind them. With `wholeLines` (a file
+// another program is still writing) the text ends after its last line break, and *cut tells
+// whether a line without its line end was left out.
 bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* info = nullptr,
-                  qint64 headBytes = 0, bool* cut = nullptr);
+                  qint64 headBytes = 0, bool* cut = nullptr, bool wholeLines = false);
 
 // Zero bytes that are no sign of a wide encoding: zeros after the text (a logger that sets its
 // file's size ahead), or a stray few far apart in text that is otherwise 7-bit or UTF-8 (a
@@ -125,6 +127,12 @@ bool LoadTextFile(TTextLines* destination, const QString& path, TTextFileInfo* i
 // zeros, for wide text followed by at least four zeros. False for a sample without zeros,
 // nothing but zeros, or zeros of a wide encoding.
 bool TextAroundZeros(std::string_view sample, std::string& text);
+
+// Whether text whose first KiB is plain ASCII (which says nothing of its encoding) turns out
+// to be UTF-8 further on: the first line that holds other bytes reads as UTF-8 (judged on a KiB
+// from its start, as the first KiB is judged). Every reader of a file's or another process's
+// bytes revises its guess by this rule, so they all read such text alike.
+bool AsciiStartThenUtf8(std::string_view bytes);
 
 // The encoding LoadTextFile finds for a file of these bytes (a TextEncoding code, 0 for no
 // bytes), whether a byte-order mark decided it, and the mark's length.

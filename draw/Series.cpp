@@ -11,6 +11,7 @@
 #include "scale/rows/AxisRows.h"
 #include "select/DrawOption.h"
 #include "select/Select.h"
+#include "sheet/Worksheet.h"
 
 #include <algorithm>
 #include <array>
@@ -1551,9 +1552,17 @@ void FeedLanes(TDrawPass& pass, const TGraphView& view, const TBlockRowData& blo
     }
 }
 
-// The cells among n in a row whose magnitude reaches `limit` (above 0), the marker of a missing
-// value left out; NaN reaches nothing. Without a branch, four cells a step: the walk over three
+// The cells among n in a row whose magnitude reaches `limit` (above 0), the markers of a cell
+// without a number left out; NaN reaches nothing. Without a branch, four cells a step: the walk over three
 // columns of ten million rows after a drawing took 15 instructions a cell, now some 3.
+// The markers of a cell that holds no number: MissingValue, and the mark a book keeps for a text
+// or an empty cell. Neither is a value beyond the limit.
+bool IsNoNumber(double v)
+{
+    const double a = std::fabs(v);
+    return a == MissingValue || a == SheetNoValue;
+}
+
 long long CountReaching(const double* cells, std::size_t n, double limit)
 {
     std::size_t r = 0;
@@ -1562,10 +1571,12 @@ long long CountReaching(const double* cells, std::size_t n, double limit)
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     const __m128d reach = _mm_set1_pd(limit);
     const __m128d missing = _mm_set1_pd(MissingValue);
+    const __m128d noNumber = _mm_set1_pd(SheetNoValue);
     // A lane of a compare is all ones (-1) where it holds: subtracting it counts.
     const auto counted = [&](const double* at) {
         const __m128d a = _mm_and_pd(_mm_loadu_pd(at), magnitude);
-        return _mm_castpd_si128(_mm_and_pd(_mm_cmpge_pd(a, reach), _mm_cmpneq_pd(a, missing)));
+        return _mm_castpd_si128(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(a, reach), _mm_cmpneq_pd(a, missing)),
+                                           _mm_cmpneq_pd(a, noNumber)));
     };
     __m128i even = _mm_setzero_si128();
     __m128i odd = _mm_setzero_si128();
@@ -1579,7 +1590,7 @@ long long CountReaching(const double* cells, std::size_t n, double limit)
 #endif
     for (; r < n; ++r) {
         const double a = std::fabs(cells[r]);
-        beyond += (a >= limit) & (a != MissingValue);
+        beyond += (a >= limit) & (a != MissingValue) & (a != SheetNoValue);
     }
     return beyond;
 }
@@ -1609,7 +1620,7 @@ long long CountBeyondLimit(const double* cells, std::size_t rows, std::size_t st
         long long beyond = 0;
         for (std::size_t r = from; r < to; ++r) {
             const double v = cells[r * stride];
-            if (!std::isnan(v) && !IsValidValue(v, limit) && std::fabs(v) != MissingValue)
+            if (!std::isnan(v) && !IsValidValue(v, limit) && !IsNoNumber(v))
                 ++beyond;
         }
         return beyond;

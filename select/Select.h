@@ -220,7 +220,7 @@ public:
                               const QString& blockName, bool fresh) override;
     void PurgeBlocks(int firstRow) override;
     void EmptyBlocks(int firstRow) override;
-    void BeginKeptRead() override;
+    void BeginKeptRead(const QString& wholeFile = QString()) override;
     bool EndKeptRead(bool failed, bool noRowRestores = true) override;
     int BlockRowCount() const override;
     bool HasBlocksOfFile(const QString& fileName) const override;
@@ -376,7 +376,11 @@ private:
         // The rows of Replaced, so that a re-read of many blocks does not search that list.
         QSet<int> ReplacedRows;
         std::vector<int> Handed;
+        // The file (its %FILE% text) that the read takes whole; empty for none.
+        QString WholeFile;
     } m_kept;
+    // Rows of that file the last kept read did not meet, for the purge that follows it.
+    std::vector<int> m_unmetRows;
 };
 
 // Where row `row` of a table is after row `from` was moved to `to`: the moved row goes along,

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -204,11 +205,12 @@ TDoubleTbl* TGraphModel::RegisterBlock(const QString& sourceKey, const QString& 
     return table;
 }
 
-void TGraphModel::BeginKeptRead()
+void TGraphModel::BeginKeptRead(const QString& wholeFile)
 {
     EndKeptRead(false);
     m_kept.Active = true;
     m_kept.FirstNewRow = StrGridBlock->RowCount();
+    m_kept.WholeFile = wholeFile;
 }
 
 bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
@@ -230,6 +232,16 @@ bool TGraphModel::EndKeptRead(bool failed, bool noRowRestores)
     // The blocks such a read added go with the purge that follows it.
     if (restore)
         EmptyBlocks(m_kept.FirstNewRow);
+    // A read of the whole file that went through leaves the file's blocks as opening it afresh
+    // would: a block it no longer met (one named by a line read half-written) goes too.
+    if (!restore && !m_kept.WholeFile.isEmpty()) {
+        const QSet<int> handed(m_kept.Handed.begin(), m_kept.Handed.end());
+        for (int row = 1; row < m_kept.FirstNewRow && row < g.RowCount(); ++row) {
+            if (!handed.contains(row) && BlockTable(row) != nullptr &&
+                g.Cells(TBlockRow::FileName, row) == m_kept.WholeFile)
+                m_unmetRows.push_back(row);
+        }
+    }
     m_kept = TKeptRead();
     return restore;
 }
@@ -242,12 +254,20 @@ void TGraphModel::PurgeBlocks(int firstRow)
     // A read may leave thousands of empty blocks: they go in one pass over the table, not one
     // row delete (and one scan of the table) each.
     std::vector<int> purged;
+    // Blocks a kept read of their whole file no longer met go with the read's own.
+    for (const int row : std::exchange(m_unmetRows, {}))
+        if (row >= 1 && row < firstRow && row < g.RowCount())
+            purged.push_back(row);
+    std::sort(purged.begin(), purged.end());
+    purged.erase(std::unique(purged.begin(), purged.end()), purged.end());
     for (int row = firstRow; row < g.RowCount(); ++row) {
         const TDoubleTbl* table = BlockTable(row);
         const bool empty = table == nullptr || table->GetRowCount() == 0;
         if (empty || g.Cells(TBlockRow::sw, row) == QLatin1String("erase"))
             purged.push_back(row);
     }
+    if (!purged.empty())
+        firstRow = std::min(firstRow, purged.front());
     if (!purged.empty()) {
         MarkModified();
         QSet<QString> files;

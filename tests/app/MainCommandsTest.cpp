@@ -208,14 +208,18 @@ TEST(FitResults, CopyTakesTheSelectionOrAllAndDrawingsClearOnlyWhenTicked)
 
 namespace {
 
-// The message panel takes what the six value panels and the last one leave: 700 - 318.
+// The message panel takes what the six value panels, the last one (318 together) and the gaps
+// between them leave, and ends before the first of them.
 TEST_F(MainCommands, MessagePanelTakesTheRestOfTheStatusBar)
 {
     QStatusBar* bar = Form->statusBar();
     for (const int width : {700, 1000}) {
         bar->resize(width + bar->width() - bar->contentsRect().width(), bar->height());
         Form->StatusBarMainResize();
-        EXPECT_EQ(Form->StatusPanels[0]->width(), width - 318) << width;
+        const QRect message = Form->StatusPanels[0]->geometry();
+        EXPECT_LT(message.right(), Form->StatusPanels[1]->geometry().left()) << width;
+        EXPECT_GT(message.width(), width - 318 - 80) << width;
+        EXPECT_LE(Form->StatusPanels[7]->geometry().right(), bar->contentsRect().right()) << width;
     }
 }
 

@@ -69,10 +69,11 @@ TEST_F(TabControlTest, CloseButtonOnlyOverActiveTabWithMoreThanOneTab)
     EXPECT_TRUE(button->isHidden());
     MoveMouse(CentreOf(0));
     EXPECT_FALSE(button->isHidden());
-    // Right end of the active tab, centred vertically.
-    const QRect r = tabs.tabRect(0);
-    EXPECT_EQ(button->geometry().right(), r.right());
-    EXPECT_EQ(button->y(), (r.top() + r.top() + r.height() - button->height()) / 2);
+    // Over the place the active tab keeps free beside its caption.
+    const QWidget* room = tabs.tabButton(0, QTabBar::RightSide);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(button->geometry(), room->geometry());
+    EXPECT_TRUE(tabs.tabRect(0).contains(button->geometry()));
 
     tabs.SetCloseButton(false);
     MoveMouse(CentreOf(0));
@@ -97,7 +98,8 @@ TEST_F(TabControlTest, CloseButtonClickAsksThenCloses)
     tabs.CloseButtonWidget()->click();
     EXPECT_EQ(Texts(), (QStringList{u"A"_qs, u"B"_qs, u"C"_qs}));
     EXPECT_FALSE(tabs.Modified());
-    EXPECT_TRUE(tabs.CloseButtonWidget()->isHidden());
+    // Still under the pointer, over the tab that stayed.
+    EXPECT_FALSE(tabs.CloseButtonWidget()->isHidden());
 
     allow = true;
     log.clear();
@@ -105,7 +107,17 @@ TEST_F(TabControlTest, CloseButtonClickAsksThenCloses)
     tabs.CloseButtonWidget()->click();
     EXPECT_EQ(Texts(), (QStringList{u"B"_qs, u"C"_qs}));
     EXPECT_EQ(log, (QStringList{u"closing 0"_qs, u"closed 0"_qs, u"change 0"_qs, u"modified"_qs}));
+    // The tab now under the pointer is the active one: the button is over its place.
+    EXPECT_FALSE(tabs.CloseButtonWidget()->isHidden());
+    EXPECT_EQ(tabs.CloseButtonWidget()->geometry(), tabs.tabButton(0, QTabBar::RightSide)->geometry());
+
+    // Down to one tab the button goes, and a click that reaches it all the same closes nothing.
+    tabs.DeleteTab(1);
     EXPECT_TRUE(tabs.CloseButtonWidget()->isHidden());
+    log.clear();
+    tabs.CloseButtonWidget()->click();
+    EXPECT_EQ(Texts(), (QStringList{u"B"_qs}));
+    EXPECT_TRUE(log.isEmpty()) << log.join(u' ').toStdString();
 }
 
 TEST_F(TabControlTest, ClosingPicksTheNextActiveTab)

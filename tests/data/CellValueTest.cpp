@@ -485,13 +485,14 @@ TEST(RowDecoders, ParseFixedRow)
         EXPECT_EQ(fromBytes, c.Target);
     }
 
-    // Positions count characters, so a line with Japanese text cuts the same fields.
+    // Positions are the columns of a fixed-pitch view, a Japanese character two: a line with
+    // Japanese text is cut where the view shows its fields.
     std::vector<double> wide(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(u"温度  2.0 3e1", wide.data(), 3, starts, ends, limit, format.SkipChar,
+    EXPECT_TRUE(ParseFixedRow(u"温度2.0 3e1", wide.data(), 3, starts, ends, limit, format.SkipChar,
                               kvtest::LoadEquationLibrary()));
     EXPECT_EQ(wide, (std::vector<double>{MissingValue, 2.0, 30.0}));
     std::vector<double> utf8(3, -1.0);
-    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度  2.0 3e1"), utf8.data(), 3, starts, ends, limit,
+    EXPECT_TRUE(ParseFixedRow(QUtf8StringView("温度2.0 3e1"), utf8.data(), 3, starts, ends, limit,
                               format.SkipChar, kvtest::LoadEquationLibrary()));
     EXPECT_EQ(utf8, wide);
 

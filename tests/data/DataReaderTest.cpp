@@ -381,13 +381,13 @@ TEST_F(Reader, FixedColumnsNameBlocksByCharacterRange)
     EXPECT_EQ(fresh.Keys(), QStringList{QStringLiteral("fixed_block_letter")});
     EXPECT_EQ(fresh.Column(QStringLiteral("fixed_block_letter"), 0), TValues({1, 3, 5}));
 
-    // Positions count characters, also in a file that is not plain ASCII.
+    // Positions are columns, also in a file that is not plain ASCII: a kana takes two.
     kvtest::TReaderModel wide{&Main.Limit};
     wide.SetFields({{2, 2}, {4, 4}});
     Format.BlockMin = 1;
     Format.BlockMax = 1;
     ClearFormatLines(Format);
-    ReadFile(wide, WriteText(QStringLiteral("kana.txt"), QString::fromUtf8("あ 1 2\nい 3 4\n").toUtf8()));
+    ReadFile(wide, WriteText(QStringLiteral("kana.txt"), QString::fromUtf8("あ1 2\nい3 4\n").toUtf8()));
     EXPECT_EQ(wide.Column(QStringLiteral("kana(") + QString::fromUtf8("い") + u')', 1), TValues({4}));
 
     // A range past the end of the line names nothing: the plain block.

@@ -7,15 +7,18 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTimeText.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
 #include "tests/data/ReaderFakes.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,12 +46,15 @@ struct TPath
     int Threads; // -1: line by line
     long long Block;
     bool Named;
+    // The bytes come as text another process sent.
+    bool Sent = false;
 };
 
 constexpr TPath Paths[] = {
     {"line by line", -1, 0, false},        {"in place", 1, 0, false},
     {"in place, many blocks", 4, 16, false}, {"line by line, named blocks", -1, 0, true},
     {"in place, named blocks", 1, 0, true}, {"in place, many blocks, named", 4, 16, true},
+    {"sent, named blocks", 1, 0, true, true},
 };
 
 class ReadPaths : public ::testing::Test
@@ -83,13 +89,21 @@ protected:
         else
             model.SetSourceColumns(layout.Sources);
         SetInPlaceReadLimits(way.Threads, way.Block);
-        ReadDataSource(scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        if (way.Sent) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            TBytesStream stream(file.readAll());
+            ReadDataSource(scope.Context(model), DataSources::Message, &stream, -1, QString(), QString());
+        } else {
+            ReadDataSource(scope.Context(model), DataSources::File, nullptr, 0, path, QString());
+        }
         said.clear();
         for (const auto& shown : DialogSeam::Shown())
             said.append(shown.Text);
         const int columns = layout.Type == DataFileTypes::FixedColumns ? static_cast<int>(layout.Fields.size())
                                                                         : static_cast<int>(layout.Sources.size());
         TRows rows;
+        Keys = model.Keys();
         for (const QString& key : model.Keys()) {
             std::vector<std::vector<double>> byColumn;
             for (int k = 0; k < columns; ++k)
@@ -104,14 +118,24 @@ protected:
     }
 
     // Every path gives the rows expected (to the microsecond of a day number), and says nothing.
-    void ExpectOnEveryPath(const QByteArray& bytes, const TLayout& layout, const TRows& expected)
+    // With `names`, the paths that name blocks give these names, in this order.
+    void ExpectOnEveryPath(const QByteArray& bytes, const TLayout& layout, const TRows& expected,
+                           const QStringList& names = {})
     {
         const QString path = Dir.Write(QStringLiteral("data.txt"), bytes);
         for (const TPath& way : Paths) {
+            if (way.Sent && !AlsoSent)
+                continue;
             SCOPED_TRACE(way.What);
             QStringList said;
             const TRows got = Read(path, layout, way, said);
             EXPECT_EQ(said, QStringList());
+            if (way.Named && !names.isEmpty()) {
+                QStringList gotNames;
+                for (const QString& key : Keys)
+                    gotNames.append(key.mid(key.indexOf(u'(') + 1).chopped(1));
+                EXPECT_EQ(gotNames, names);
+            }
             ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
             for (std::size_t r = 0; r < got.size(); ++r) {
                 ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r;
@@ -126,6 +150,10 @@ protected:
     kvtest::TempDir Dir;
     // Where the evaluator of the models read into is bound; null: the equation library.
     const TEvaluateEquation* Evaluator = nullptr;
+    // The file's bytes are also sent as another process sends them.
+    bool AlsoSent = false;
+    // The block keys of the last read.
+    QStringList Keys;
 };
 
 double AnswersNine(const char16_t*, double)
@@ -214,23 +242,81 @@ TEST_F(ReadPaths, ExpressionCellsComputeWithTheModelsEvaluatorOnEveryPath)
 }
 
 // Fixed columns under a header of Japanese names, at the columns an editor shows them in (each
-// Japanese character two wide): the rows on every path, the file in UTF-8 or Shift_JIS.
+// Japanese character two wide): the rows on every path, the file in UTF-8 or Shift_JIS, in every
+// locale. Japanese names in the data lines take two columns each as well, so the fields after
+// them and the block names are cut where the header shows them.
 TEST_F(ReadPaths, FixedColumnsUnderJapaneseNamesReadAlikeOnEveryPath)
 {
-    const QString text = QStringLiteral("装置 [ 時間 ][ 電圧 ][ 温度 ]\r\n"
-                                        "        s       V       C\r\n"
-                                        "dev1        1     2.5   20.25\r\n"
-                                        "dev1        2    2.75   20.5\r\n"
-                                        "dev2        3       3   21\r\n");
-    TLayout layout;
-    layout.Type = DataFileTypes::FixedColumns;
-    layout.Fields = {{5, 12}, {13, 20}, {21, 28}};
-    layout.DummyLine = 1;
-    layout.NameFirst = 1;
-    layout.NameLast = 5;
-    for (const bool shiftJis : {false, true}) {
-        SCOPED_TRACE(shiftJis ? "Shift_JIS" : "UTF-8");
-        ExpectOnEveryPath(shiftJis ? EncodeText(text, CodePages::ShiftJis) : text.toUtf8(), layout,
-                          {{1, 2.5, 20.25}, {2, 2.75, 20.5}, {3, 3, 21}});
+    const QString asciiLines = QStringLiteral("装置 [ 時間 ][ 電圧 ][ 温度 ]\r\n"
+                                              "        s       V       C\r\n"
+                                              "dev1        1     2.5   20.25\r\n"
+                                              "dev1        2    2.75   20.5\r\n"
+                                              "dev2        3       3   21\r\n");
+    const QString japaneseLines = QStringLiteral("[ 地点 ][ 時間 ][ 電圧 ]\r\n"
+                                                 "        s       V\r\n"
+                                                 "東京    1234.56720.25000\r\n"
+                                                 "東京    1235.56720.5\r\n"
+                                                 "大阪    1236.567  21\r\n"
+                                                 "ab      1237.567  22\r\n");
+    TLayout ascii;
+    ascii.Type = DataFileTypes::FixedColumns;
+    ascii.Fields = {{5, 12}, {13, 20}, {21, 28}};
+    ascii.DummyLine = 1;
+    ascii.NameFirst = 1;
+    ascii.NameLast = 5;
+    TLayout japanese;
+    japanese.Type = DataFileTypes::FixedColumns;
+    japanese.Fields = {{8, 15}, {16, 23}};
+    japanese.DummyLine = 1;
+    japanese.NameFirst = 1;
+    japanese.NameLast = 8;
+    for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(locale);
+        TScopedFormatSettings settings(Settings(locale));
+        SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
+        for (const bool shiftJis : {false, true}) {
+            SCOPED_TRACE(shiftJis ? "Shift_JIS" : "UTF-8");
+            // Sent text is UTF-8 or the system's own code page.
+            AlsoSent = !shiftJis || std::string_view(locale) == "ja_JP";
+            const auto bytes = [&](const QString& text) {
+                return shiftJis ? EncodeText(text, CodePages::ShiftJis) : text.toUtf8();
+            };
+            ExpectOnEveryPath(bytes(asciiLines), ascii, {{1, 2.5, 20.25}, {2, 2.75, 20.5}, {3, 3, 21}});
+            ExpectOnEveryPath(bytes(japaneseLines), japanese,
+                              {{1234.567, 20.25}, {1235.567, 20.5}, {1236.567, 21}, {1237.567, 22}},
+                              {QStringLiteral("東京"), QStringLiteral("大阪"), QStringLiteral("ab")});
+        }
     }
+    SetAnsiCodePageOverride(0);
+}
+
+// A UTF-8 file whose first KiB is plain ASCII: its later names read as UTF-8 on every path, in
+// every locale, so each block gets the same key wherever the bytes come from.
+TEST_F(ReadPaths, LateUtf8NamesReadAlikeOnEveryPath)
+{
+    TLayout layout;
+    layout.Sources = {1, 2};
+    AlsoSent = true;
+    // The names after about 2 KiB, and after more than the in-place read looks at first.
+    for (const int asciiRows : {180, 450}) {
+        SCOPED_TRACE(asciiRows);
+        QByteArray text;
+        TRows expected;
+        for (int i = 0; i < asciiRows; ++i) {
+            text += "North," + QByteArray::number(i) + ",1.5\r\n";
+            expected.push_back({double(i), 1.5});
+        }
+        ASSERT_GT(text.size(), 2048);
+        for (int i = asciiRows; i < asciiRows + 10; ++i) {
+            text += QStringLiteral("東京,%1,2.5\r\n").arg(i).toUtf8();
+            expected.push_back({double(i), 2.5});
+        }
+        for (const char* locale : {"ja_JP", "en_US", "de_DE", "C"}) {
+            SCOPED_TRACE(locale);
+            TScopedFormatSettings settings(Settings(locale));
+            SetAnsiCodePageOverride(std::string_view(locale) == "ja_JP" ? CodePages::ShiftJis : CodePages::Western);
+            ExpectOnEveryPath(text, layout, expected, {QStringLiteral("North"), QStringLiteral("東京")});
+        }
+    }
+    SetAnsiCodePageOverride(0);
 }

@@ -683,3 +683,42 @@ TEST(TextFileWriter, RoundTripsEveryEncoding)
     EXPECT_EQ(TextEncodingName(3), QStringLiteral("シフトJIS"));
     EXPECT_EQ(TextEncodingName(14), QString());
 }
+
+// A file still being written is taken up to its last line break, in every encoding: a wide
+// character whose low byte is a line feed (U+010A) is no line break, a lone CR is one.
+TEST(LoadTextFile, WholeLinesOfAFileStillBeingWritten)
+{
+    kvtest::TempDir dir;
+    const QString text = QStringLiteral("1,2\r\n3,4\n5,\u010A6");
+    const struct
+    {
+        const char* Name;
+        QByteArray Bytes;
+    } files[] = {
+        {"ASCII", QByteArray("1,2\r\n3,4\n5,6")},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-16LE", Bytes({0xFF, 0xFE}) + Utf16(text, false)},
+        {"UTF-16BE", Bytes({0xFE, 0xFF}) + Utf16(text, true)},
+        {"UTF-32LE", Bytes({0xFF, 0xFE, 0, 0}) + Utf32(text, false)},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.Name);
+        const QString path = dir.Write(QString::fromLatin1(file.Name), file.Bytes);
+        TTextLines lines;
+        bool held = false;
+        ASSERT_TRUE(LoadTextFile(&lines, path, nullptr, 0, &held, true));
+        EXPECT_TRUE(held);
+        ASSERT_EQ(lines.Count(), 2);
+        EXPECT_EQ(lines.Strings(1), QStringLiteral("3,4"));
+        // Whole, the last line is read as it stands.
+        ASSERT_TRUE(LoadTextFile(&lines, path, nullptr, 0, &held, false));
+        EXPECT_FALSE(held);
+        EXPECT_EQ(lines.Count(), 3);
+    }
+    const QString ended = dir.Write(QStringLiteral("cr.txt"), "1,2\r3,4\r");
+    TTextLines lines;
+    bool held = true;
+    ASSERT_TRUE(LoadTextFile(&lines, ended, nullptr, 0, &held, true));
+    EXPECT_FALSE(held);
+    EXPECT_EQ(lines.Count(), 2);
+}

@@ -10,6 +10,7 @@
 #include "select/DrawOption.h"
 #include "select/Legend.h"
 #include "select/Select.h"
+#include "sheet/Worksheet.h"
 #include "tests/draw/DrawAndApply.h"
 #include "tests/draw/DrawTestHelpers.h"
 #include "tests/draw/PageTestModel.h"
@@ -395,8 +396,9 @@ TEST(DrawResultLeftOut, ALongColumnIsCountedAlikeInAnyNumberOfRuns)
 }
 
 // Values whose magnitude reaches the validity limit are not drawn, and the result says how many
-// of which column: only cells that hold a number (not MissingValue), only blocks switched on, only
-// the columns of the axes drawn, the limit itself included, under the view's limit.
+// of which column: only cells that hold a number (not MissingValue, nor the mark of a book's text
+// or empty cell), only blocks switched on, only the columns of the axes drawn, the limit itself
+// included, under the view's limit.
 TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
 {
     kvtest::EnsureApp();
@@ -415,6 +417,10 @@ TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
          {{1, MissingValue, 3}, {2, -MissingValue, 3}, {3, 4, 5}},
          nullptr,
          QString()},
+        {"text and empty cells of a book, beside one number beyond",
+         {{1, SheetNoValue, 3}, {2, 5, 3}, {3, -SheetNoValue, 5}, {4, 1e25, 6}, {5, 7, 7}},
+         nullptr,
+         note.arg(QStringLiteral("1E20"), QStringLiteral("1 value of \"c2\" (column 2)"))},
         {"at the limit and beyond it, either sign",
          {{1, 1e20, 3}, {2, -1e20, 4}, {3, 5, 5}, {4, 6e30, 6}, {5, 7, 7}},
          nullptr,
@@ -428,7 +434,7 @@ TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
          {{1, 1, 1e25}, {2, 2, 3}, {3, 3, 4}},
          [](TPageModel& page, int) { page.Model.AssignAxis(RRow, TAxisId::R1); },
          note.arg(QStringLiteral("1E20"), QStringLiteral("1 value of \"c3\" (column 3)"))},
-        {"a text column of a book, the same marker in every row, on the right-hand axis",
+        {"a text column of a book, the same marker in every row, on the right-hand axis: no value at all",
          {{1, 1, 1e308}, {2, 2, 1e308}, {3, 3, 1e308}},
          [](TPageModel& page, int) {
              page.Model.AssignAxis(RRow, TAxisId::R1);
@@ -437,7 +443,7 @@ TEST(DrawResultLeftOut, ValuesBeyondTheLimitAreCountedByColumn)
              page.SetBlock(other, TBlockRow::dSW, 0x2 | 0x1);
              page.Model.BlockTable(other)->Recalc(-1);
          },
-         note.arg(QStringLiteral("1E20"), QStringLiteral("3 values of \"c3\" (column 3)"))},
+         QString()},
         {"a logarithmic axis",
          {{1, 1e3, 0}, {2, 1e25, 0}, {3, 1e19, 0}},
          [](TPageModel& page, int) { page.SetAxis(YRow, TAxisRow::Kind, QStringLiteral("1")); },

@@ -163,7 +163,8 @@ bool TRunningKurvex::Start(const QStringList& args, const char* platform, const 
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string exe = (BinDir() + QStringLiteral("/Kurvex")).toStdString();
+    const std::string exe =
+        (ProgramFile.isEmpty() ? BinDir() + QStringLiteral("/Kurvex") : ProgramFile).toStdString();
     std::vector<std::string> argStrings{exe};
     for (const QString& a : args)
         argStrings.push_back(a.toStdString());

@@ -60,6 +60,9 @@ public:
     // The most memory the program has held at once (VmHWM), in bytes; -1 when it is not known.
     qint64 PeakMemory() const;
 
+    // The program file Start starts; empty: the one this build made.
+    QString ProgramFile;
+
     const QString& Socket() const { return m_socket; }
     // The program's process; 0 before it started.
     pid_t Pid() const { return m_pid; }
