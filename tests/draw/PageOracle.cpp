@@ -44,12 +44,12 @@ int YColumn(int k)
 {
     return 2 + k;
 }
-int RColumn(const TPageSpec& page, int k)
+int RColumn(const TPagePlan& page, int k)
 {
     return 2 + int(page.Y.size()) + k;
 }
 
-void SetAxisRow(drawtest::TPageModel& model, int column, const TAxisSpec& axis)
+void SetAxisRow(drawtest::TPageModel& model, int column, const TAxisPlan& axis)
 {
     const int row = drawtest::TPageModel::AxisRow(column);
     int flags = TAxisAuto::All;
@@ -73,7 +73,7 @@ void SetAxisRow(drawtest::TPageModel& model, int column, const TAxisSpec& axis)
 
 // Lays the panels out on the sheet as the built-in layouts do on A4: the X axis two thirds of
 // the width from a fifth of it, the panels three quarters of the height from a tenth of it.
-void SetLayout(drawtest::TPageModel& model, const TPageSpec& page)
+void SetLayout(drawtest::TPageModel& model, const TPagePlan& page)
 {
     const int panels = int(page.Y.size());
     if (page.BuiltInLayout > 0) {
@@ -674,7 +674,7 @@ struct TDrawing
 };
 
 // Draws the page as export does, into a metafile played back into a recording.
-TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const TPageSpec& page)
+TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const TPagePlan& page)
 {
     TDrawPass pass;
     SetCurrentDrawOption(pass, &option);
@@ -707,7 +707,7 @@ TDrawing DrawOnce(drawtest::TPageModel& model, const TDrawOption& option, const 
 }
 
 // Judges one drawing; its label texts by axis go to labels.
-void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which, QStringList& faults,
+void Judge(const TPagePlan& page, const TDrawing& drawing, const QString& which, QStringList& faults,
            std::vector<std::pair<QString, QStringList>>& labels)
 {
     const auto fault = [&](const QString& text) { faults.append(which + QStringLiteral(": ") + text); };
@@ -862,17 +862,17 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
             const bool right = side == 1;
             if (right && !page.R[std::size_t(k)])
                 continue;
-            const TAxisSpec& spec = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
+            const TAxisPlan& plan = right ? *page.R[std::size_t(k)] : page.Y[std::size_t(k)];
             const TReadAxis& a = right ? rs[std::size_t(rAt++)] : ys[std::size_t(yAt++)];
             const int column = right ? RColumn(page, k) : YColumn(k);
             int missing = 0, outside = 0;
             QString example;
             for (std::size_t i = 0; i < n; ++i) {
-                if (!(std::fabs(spec.Values[i]) < page.Limit))
+                if (!(std::fabs(plan.Values[i]) < page.Limit))
                     ++beyond[QStringLiteral("title%1").arg(column)];
                 double xv = 0, yv = 0;
                 if (!AxisValue(x.Kind, page.X.Values[i], page.Limit, xv) ||
-                    !AxisValue(a.Kind, spec.Values[i], page.Limit, yv))
+                    !AxisValue(a.Kind, plan.Values[i], page.Limit, yv))
                     continue;
                 if (!x.Ok() || !a.Ok())
                     continue;
@@ -883,7 +883,7 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
                     if (outside++ == 0)
                         example = QStringLiteral("(%1, %2) at %3,%4")
                                       .arg(page.X.Values[i], 0, 'g', 17)
-                                      .arg(spec.Values[i], 0, 'g', 17)
+                                      .arg(plan.Values[i], 0, 'g', 17)
                                       .arg(px)
                                       .arg(py);
                     continue;
@@ -892,7 +892,7 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
                     if (missing++ == 0 && outside == 0)
                         example = QStringLiteral("(%1, %2) at %3,%4")
                                       .arg(page.X.Values[i], 0, 'g', 17)
-                                      .arg(spec.Values[i], 0, 'g', 17)
+                                      .arg(plan.Values[i], 0, 'g', 17)
                                       .arg(px)
                                       .arg(py);
                 }
@@ -927,7 +927,7 @@ void Judge(const TPageSpec& page, const TDrawing& drawing, const QString& which,
 
 } // namespace
 
-TVerdict JudgePage(const TPageSpec& page)
+TVerdict JudgePage(const TPagePlan& page)
 {
     kvtest::EnsureApp();
     TScopedFormatSettings format{InvariantFormatSettings()};
@@ -1009,9 +1009,9 @@ struct TRandom
 
 // Values of one axis over n points: a ramp, a noisy curve, a constant, with a magnitude and a
 // place of their own.
-TAxisSpec RandomAxis(TRandom& r, int kind, std::size_t n, bool allowGiven)
+TAxisPlan RandomAxis(TRandom& r, int kind, std::size_t n, bool allowGiven)
 {
-    TAxisSpec a;
+    TAxisPlan a;
     a.Kind = kind;
     const int shape = r.Int(0, 9);
     double lo = 0, hi = 1;
@@ -1077,10 +1077,10 @@ int RandomKind(TRandom& r)
 
 } // namespace
 
-TPageSpec RandomPage(std::uint64_t seed)
+TPagePlan RandomPage(std::uint64_t seed)
 {
     TRandom r{std::mt19937_64(seed)};
-    TPageSpec page;
+    TPagePlan page;
     page.Name = QStringLiteral("seed %1").arg(seed);
     const QSize sheets[] = {{210, 297}, {297, 420}, {420, 297}, {50, 50}, {100, 70}, {148, 210}, {297, 210}};
     page.PaperMm = sheets[r.Int(0, 6)];
@@ -1097,7 +1097,7 @@ TPageSpec RandomPage(std::uint64_t seed)
             // Beside a log panel the right-hand axis is logarithmic too, whatever its kind:
             // its values are positive there.
             const int kind = RandomKind(r);
-            TAxisSpec right = RandomAxis(r, IsLog(page.Y.back().Kind) ? int(akLog) : kind, n, true);
+            TAxisPlan right = RandomAxis(r, IsLog(page.Y.back().Kind) ? int(akLog) : kind, n, true);
             right.Kind = kind;
             page.R.push_back(right);
         } else {
@@ -1123,7 +1123,7 @@ TPageSpec RandomPage(std::uint64_t seed)
     return page;
 }
 
-QString PageSource(const TPageSpec& page)
+QString PageSource(const TPagePlan& page)
 {
     const auto values = [](const std::vector<double>& v) {
         QStringList parts;
@@ -1134,13 +1134,13 @@ QString PageSource(const TPageSpec& page)
     const auto optional = [](const std::optional<double>& v) {
         return v ? QString::number(*v, 'g', 17) : QStringLiteral("std::nullopt");
     };
-    const auto axis = [&](const TAxisSpec& a) {
+    const auto axis = [&](const TAxisPlan& a) {
         return QStringLiteral("{%1, %2, %3, %4, %5}")
             .arg(a.Kind)
             .arg(values(a.Values), optional(a.Pitch), optional(a.Min), optional(a.Max));
     };
     QStringList ys, rs;
-    for (const TAxisSpec& y : page.Y)
+    for (const TAxisPlan& y : page.Y)
         ys.append(axis(y));
     for (const auto& rr : page.R)
         rs.append(rr ? axis(*rr) : QStringLiteral("std::nullopt"));

@@ -26,7 +26,7 @@ namespace oracle {
 
 // One axis of a page: its kind (the axis table's kinds), the values of its data column, a given
 // pitch and given ends (none: automatic).
-struct TAxisSpec
+struct TAxisPlan
 {
     int Kind = 0;
     std::vector<double> Values;
@@ -35,7 +35,7 @@ struct TAxisSpec
     std::optional<double> Max;
 };
 
-struct TPageSpec
+struct TPagePlan
 {
     QString Name;
     // The sheet, millimetres; the page layout is laid out on it.
@@ -43,10 +43,10 @@ struct TPageSpec
     // A built-in layout (1..5, the A4 upright layouts of that many panels) instead of one laid
     // out on the sheet.
     int BuiltInLayout = 0;
-    TAxisSpec X;
+    TAxisPlan X;
     // One Y axis per panel (1..5), and beside each an optional right-hand axis.
-    std::vector<TAxisSpec> Y;
-    std::vector<std::optional<TAxisSpec>> R;
+    std::vector<TAxisPlan> Y;
+    std::vector<std::optional<TAxisPlan>> R;
     double Limit = 1e20;
     bool BlockList = false;
 };
@@ -63,15 +63,15 @@ struct TVerdict
     std::vector<std::pair<QString, QStringList>> Labels;
 };
 
-TVerdict JudgePage(const TPageSpec& page);
+TVerdict JudgePage(const TPagePlan& page);
 
 // A seeded random page: linear, log and time axes, 1-5 panels, right-hand axes beside each kind
 // of Y, given pitches and ends, magnitudes from 1e-300 to 1e300, constants, a single point,
 // dates from the year 1600 to 9999, sheets from 50 x 50 mm to A3.
-TPageSpec RandomPage(std::uint64_t seed);
+TPagePlan RandomPage(std::uint64_t seed);
 
 // A page as C++ source for a fixture, so that a failing seed can be kept.
-QString PageSource(const TPageSpec& page);
+QString PageSource(const TPagePlan& page);
 
 // The value a label text names in its axis' space (a decade on a log axis, days on a time axis
 // counted on without the negative fractions of date-times before 1900), given the offset and

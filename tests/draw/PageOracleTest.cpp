@@ -14,8 +14,8 @@
 
 namespace {
 
-using oracle::TAxisSpec;
-using oracle::TPageSpec;
+using oracle::TAxisPlan;
+using oracle::TPagePlan;
 
 std::vector<double> Ramp(double lo, double hi, int n)
 {
@@ -41,9 +41,9 @@ std::vector<double> LogRamp(double loExp, double hiExp, int n)
     return v;
 }
 
-TAxisSpec Axis(int kind, std::vector<double> values, std::optional<double> pitch = std::nullopt)
+TAxisPlan Axis(int kind, std::vector<double> values, std::optional<double> pitch = std::nullopt)
 {
-    TAxisSpec a;
+    TAxisPlan a;
     a.Kind = kind;
     a.Values = std::move(values);
     a.Pitch = pitch;
@@ -51,9 +51,9 @@ TAxisSpec Axis(int kind, std::vector<double> values, std::optional<double> pitch
 }
 
 // One panel of Y (and R) over X.
-TPageSpec Page(const char* name, TAxisSpec x, TAxisSpec y, std::optional<TAxisSpec> r = std::nullopt)
+TPagePlan Page(const char* name, TAxisPlan x, TAxisPlan y, std::optional<TAxisPlan> r = std::nullopt)
 {
-    TPageSpec page;
+    TPagePlan page;
     page.Name = QString::fromLatin1(name);
     page.X = std::move(x);
     page.Y = {std::move(y)};
@@ -79,14 +79,14 @@ std::vector<double> Times(double day, double from, double step, int n)
     return v;
 }
 
-std::string Report(const TPageSpec& page, const oracle::TVerdict& verdict)
+std::string Report(const TPagePlan& page, const oracle::TVerdict& verdict)
 {
     std::string out = page.Name.toStdString() + ":\n" + verdict.Faults.join(u'\n').toStdString();
     out += "\nstatus: " + verdict.Status.toStdString();
     return out;
 }
 
-void ExpectSound(const TPageSpec& page)
+void ExpectSound(const TPagePlan& page)
 {
     const oracle::TVerdict verdict = oracle::JudgePage(page);
     EXPECT_TRUE(verdict.Faults.isEmpty()) << Report(page, verdict);
@@ -134,7 +134,7 @@ TEST(PageOracle, LabelsWrittenFromAnOffsetNameTheirValues)
 TEST(PageOracle, ALogAxisOverAConstantHoldsIt)
 {
     for (const double c : {1013.25, 9e-5, 11.0, 120000.0, 1.05e11, 8.6e-6, 9.5e-7, 5.0, 0.5}) {
-        TPageSpec page = Page("", Axis(akNormalAuto, Ramp(0, 1, 10)), Axis(akLog, std::vector<double>(10, c)));
+        TPagePlan page = Page("", Axis(akNormalAuto, Ramp(0, 1, 10)), Axis(akLog, std::vector<double>(10, c)));
         page.Name = QStringLiteral("log Y over the constant %1").arg(c);
         ExpectSound(page);
     }
@@ -157,7 +157,7 @@ TEST(PageOracle, TinyValuesKeepTheirTicksOnTheAxis)
 TEST(PageOracle, RightHandAxesBesideEveryKindOfY)
 {
     {
-        TPageSpec five = Page("R beside a thinned-decade log Y on A4-vert5", Axis(akNormalAuto, Ramp(0, 1, 50)),
+        TPagePlan five = Page("R beside a thinned-decade log Y on A4-vert5", Axis(akNormalAuto, Ramp(0, 1, 50)),
                               Axis(akLog, LogRamp(0, 9, 50)), Axis(akNormalAuto, LogRamp(-3, 4, 50)));
         five.BuiltInLayout = 5;
         for (int k = 1; k < 5; ++k) {
@@ -196,7 +196,7 @@ TEST(PageOracle, TimeLabelsOfUnevenPitchesNameTheirTicks)
         {"45 days", 0, 7, 45, 50},
     };
     for (const auto& p : pitches) {
-        TPageSpec page = Page("", Axis(akTimeAuto, Times(May2024, p.From, p.Step, p.Count), p.Pitch),
+        TPagePlan page = Page("", Axis(akTimeAuto, Times(May2024, p.From, p.Step, p.Count), p.Pitch),
                               Axis(akNormalAuto, Ramp(0, 1, p.Count)));
         page.Name = QStringLiteral("time X of a given %1 pitch").arg(QString::fromLatin1(p.Name));
         ExpectSound(page);
@@ -217,7 +217,7 @@ TEST(PageOracle, DatesBefore1900ReadForwards)
 // leaves the sheet or shrinks past reading.
 TEST(PageOracle, SmallSheetsLeaveOutWhatTheyCannotHoldAndSaySo)
 {
-    TPageSpec small = Page("a 50 x 50 mm sheet", Axis(akNormalAuto, Ramp(0, 100, 30)),
+    TPagePlan small = Page("a 50 x 50 mm sheet", Axis(akNormalAuto, Ramp(0, 100, 30)),
                            Axis(akNormalAuto, Ramp(-5, 5, 30)), Axis(akNormalAuto, Ramp(1000, 2000, 30)));
     small.PaperMm = QSize(50, 50);
     small.BlockList = true;
@@ -245,7 +245,7 @@ TEST(PageOracle, RandomRightHandRangesBesideOrdinaryPanels)
         const double centre = (unit(random) < 0.3 ? -1 : 1) * magnitude * (0.1 + unit(random));
         const double width = magnitude * std::pow(10.0, -7 * unit(random)) * (0.05 + 2 * unit(random));
         for (const auto& p : panels) {
-            TPageSpec page = Page("", Axis(akNormalAuto, Ramp(0, 1, 30)), Axis(akNormalAuto, Ramp(p.Lo, p.Hi, 30)),
+            TPagePlan page = Page("", Axis(akNormalAuto, Ramp(0, 1, 30)), Axis(akNormalAuto, Ramp(p.Lo, p.Hi, 30)),
                                   Axis(akNormalAuto, Ramp(centre - width / 2, centre + width / 2, 30)));
             page.Name = QStringLiteral("R %1 .. %2 beside Y %3 .. %4")
                             .arg(centre - width / 2, 0, 'g', 17)
@@ -269,7 +269,7 @@ TEST(PageOracle, RandomPagesReadTrue)
                                     ? qEnvironmentVariable("KURVEX_ORACLE_PAGES").toULongLong()
                                     : 300;
     for (std::uint64_t seed = 1; seed <= pages; ++seed) {
-        const TPageSpec page = oracle::RandomPage(seed);
+        const TPagePlan page = oracle::RandomPage(seed);
         const oracle::TVerdict verdict = oracle::JudgePage(page);
         if (!verdict.Faults.isEmpty() && failed++ < 10)
             ADD_FAILURE() << Report(page, verdict) << "\npage: " << oracle::PageSource(page).toStdString();
