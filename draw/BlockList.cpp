@@ -44,7 +44,11 @@ void DrawPolygon(TDrawPass& pass, TCanvas& canvas, std::initializer_list<QPoint>
 
 } // namespace
 
-int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop)
+namespace {
+
+// The room from `start` (0.01 mm on the page) to the paper's far edge, down or across, in
+// device units; unbounded where the drawing has no paper.
+int PaperRoom(TDrawPass& pass, const TGraphView& view, double scale, int start, bool across)
 {
     const double s = scale > 0 ? scale : pass.DrawScale;
     if (!view.Model || !(s > 0))
@@ -53,21 +57,21 @@ int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pag
     const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
     if (layoutRow < 1 || layoutRow >= pos.RowCount())
         return INT_MAX;
-    const double room = (view.Model->PaperSize(layoutRow).Height * 100.0 - pageTop) * s;
+    const auto paper = view.Model->PaperSize(layoutRow);
+    const double room = ((across ? paper.Width : paper.Height) * 100.0 - start) * s;
     return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
+}
+
+} // namespace
+
+int BlockListRoom(TDrawPass& pass, const TGraphView& view, double scale, int pageTop)
+{
+    return PaperRoom(pass, view, scale, pageTop, false);
 }
 
 int BlockListRoomAcross(TDrawPass& pass, const TGraphView& view, double scale, int pageLeft)
 {
-    const double s = scale > 0 ? scale : pass.DrawScale;
-    if (!view.Model || !(s > 0))
-        return INT_MAX;
-    const TStringGridModel& pos = *view.Model->StrGridPos;
-    const int layoutRow = view.Model->CurrentRow(TGraphTable::Pos);
-    if (layoutRow < 1 || layoutRow >= pos.RowCount())
-        return INT_MAX;
-    const double room = (view.Model->PaperSize(layoutRow).Width * 100.0 - pageLeft) * s;
-    return room >= INT_MAX ? INT_MAX : std::max(0, TruncToInt(room));
+    return PaperRoom(pass, view, scale, pageLeft, true);
 }
 
 bool GetBlockListSize(TDrawPass& pass, const TGraphView& view, TCanvas& canvas, double scale, int room,
