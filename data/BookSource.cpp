@@ -150,10 +150,7 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
                 sheet->GetColValues(record.data(), perRecord, r);
             else
                 sheet->GetRowValues(record.data(), perRecord, r);
-            if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns,
-                             s.SourceColumns.data(), s.Limit))
-                continue;
-            if (s.BlockNaming) {
+            const auto recordName = [&]() -> const QString& {
                 name.clear();
                 for (const int k : nameCells) {
                     if (k < 0 || k >= perRecord)
@@ -162,10 +159,19 @@ bool ReadWholeBook(TReadState& s, TWorkbook& book)
                         name += u',';
                     name += reverse ? sheet->GetCellString(r, k) : sheet->GetCellString(k, r);
                 }
+                return name;
+            };
+            if (!PickColumns(record.data(), perRecord, s.ValueBuffer.data(), s.DataColumns,
+                             s.SourceColumns.data(), s.Limit)) {
+                NoteLeftOutRow(s, s.ValueBuffer.data(), recordName);
+                continue;
             }
+            if (s.BlockNaming)
+                recordName();
             anyRow = true;
             TakeRecord(s, sheetKey, sheetName, name);
         }
+        SettleLeftOut(s, sheetKey, sheetName);
     }
     return anyRow;
 }
@@ -233,8 +239,10 @@ public:
     // After the reading: the sheets that never showed a cell begin too, as blocks of their own.
     void Finish()
     {
-        if (!Broken)
+        if (!Broken) {
             BeginUpTo(Book.GetSheetCount());
+            SettleLeftOut(S, SheetKey, SheetName);
+        }
     }
 
     // Takes back the rows this stream gave to the blocks.
@@ -305,6 +313,8 @@ private:
     {
         for (; Begun < end; ++Begun) {
             const TWorksheet* sheet = Book.Sheet(Begun);
+            // The sheet before is done: its left-out values go to its blocks.
+            SettleLeftOut(S, SheetKey, SheetName);
             SheetName = sheet != nullptr ? sheet->GetName() : QString();
             SheetKey = S.BaseName + u'[' + SheetName + u']';
             // The number of rows is not known yet: the block grows as they come.
@@ -342,11 +352,7 @@ private:
             return;
         // What the sheet has shown of its width so far; its final width is at least this.
         const int perRecord = std::min(sheet.GetColCount(), Width);
-        if (PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns, S.SourceColumns.data(),
-                        S.Limit)) {
-            for (const int p : Picks)
-                if (p >= perRecord)
-                    UncertainFrom = std::min(UncertainFrom, p);
+        const auto recordName = [&]() -> const QString& {
             Name.clear();
             for (std::size_t i = 0; i < NameCells.size(); ++i) {
                 const int k = NameCells[i];
@@ -358,6 +364,19 @@ private:
                     Name += u',';
                 Name += NameTexts[i];
             }
+            return Name;
+        };
+        if (!PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns, S.SourceColumns.data(),
+                         S.Limit)) {
+            // A picked column past the sheet's width so far holds nothing beyond the limit in
+            // either read; the name is the row's as the whole read would give it, or the read
+            // is done again.
+            NoteLeftOutRow(S, S.ValueBuffer.data(), recordName);
+        } else {
+            for (const int p : Picks)
+                if (p >= perRecord)
+                    UncertainFrom = std::min(UncertainFrom, p);
+            recordName();
             Taken = true;
             TDoubleTbl* table = nullptr;
             try {
@@ -492,6 +511,7 @@ private:
 void RestartRead(TReadState& s, TDoubleTbl* table)
 {
     s.Table = table;
+    s.LeftOut.clear();
     s.SeenNames.clear();
     s.PreviousName = QStringLiteral(" ");
     s.LineStep.Count = 0;

@@ -693,3 +693,16 @@ bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const i
         }
     });
 }
+
+bool IsEmptyOrCommentLine(QAnyStringView line, const QString& skipChars)
+{
+    return line.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView> || std::is_same_v<View, QStringView>) {
+            return view.isEmpty() || skipChars.contains(QChar(view.front()));
+        } else {
+            const QString text = view.toString();
+            return text.isEmpty() || skipChars.contains(text.front());
+        }
+    });
+}

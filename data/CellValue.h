@@ -52,3 +52,6 @@ QStringView ColumnPart(QStringView line, qint64 first, qint64 last, int codePage
 // leave the target untouched.
 bool ParseFixedRow(QAnyStringView line, double* target, int targetCount, const int* starts, const int* ends,
                    double limit, const QString& skipChars, TEvaluateEquation evaluate);
+// The lines ParseFixedRow refuses before it cuts a field: an empty line and a comment line. They
+// hold no values, and the target keeps those of the line before.
+bool IsEmptyOrCommentLine(QAnyStringView line, const QString& skipChars);

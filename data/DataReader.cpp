@@ -144,8 +144,11 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         RequireShortLine(lines, index);
         const QAnyStringView line = lines.Line(index++);
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
-                           s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate))
+                           s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate)) {
+            if (!IsEmptyOrCommentLine(line, format.SkipChar))
+                NoteLeftOutRow(s, s.ValueBuffer.data(), [&] { return LinePart(line, nameStart, nameLength); });
             continue;
+        }
         if (s.BlockNaming) {
             SwitchBlock(s, LinePart(line, nameStart, nameLength));
         }
@@ -177,10 +180,7 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
             SplitDataLine(format, line.toString(), list, usedFields);
             fields.Adopt(list);
         }
-        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
-                           s.Evaluate))
-            continue;
-        if (s.BlockNaming) {
+        const auto rowName = [&]() -> const QString& {
             name.resize(0); // keeps the buffer for the next row
             for (const int k : nameFields) {
                 if (k >= 0 && k < fields.Count()) {
@@ -189,8 +189,15 @@ void ReadDelimited(TReadState& s, const TTextLines& lines, int index)
                     AppendView(name, fields.Field(k));
                 }
             }
-            SwitchBlock(s, name);
+            return name;
+        };
+        if (!ParseFieldRow(fields, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(), s.Limit,
+                           s.Evaluate)) {
+            NoteLeftOutRow(s, s.ValueBuffer.data(), rowName);
+            continue;
         }
+        if (s.BlockNaming)
+            SwitchBlock(s, rowName());
         if (s.LineStep.Tick())
             AddRow(s);
     }
@@ -551,6 +558,7 @@ void ReadDataSource(const TReadContext& context, int source, TStream* stream, in
                 if (!s.BlockNaming)
                     s.Table = RegisterSingleBlock(s);
                 ReadByType(s);
+                SettleLeftOut(s, s.BaseName, QString());
                 s.Unsettled.remove(s.Table);
                 SettleTables(s);
                 RecalcTable(s.Table);

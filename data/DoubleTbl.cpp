@@ -380,6 +380,21 @@ void TDoubleTbl::DropRows(int row)
         column.Numbered = std::min(column.Numbered, row);
 }
 
+void TDoubleTbl::AddLeftOutBeyondLimit(int col, long long count)
+{
+    if (col < 0 || col >= ColCount || count <= 0)
+        return;
+    if (m_leftOut.size() <= static_cast<std::size_t>(col))
+        m_leftOut.resize(static_cast<std::size_t>(col) + 1, 0);
+    m_leftOut[static_cast<std::size_t>(col)] += count;
+}
+
+long long TDoubleTbl::LeftOutBeyondLimit(int col) const
+{
+    return col >= 0 && static_cast<std::size_t>(col) < m_leftOut.size() ? m_leftOut[static_cast<std::size_t>(col)]
+                                                                         : 0;
+}
+
 double TDoubleTbl::GetValue(int row, int col) const
 {
     if (row < 0 || row >= m_rowCount || col < 0 || col >= static_cast<int>(m_columns.size()))

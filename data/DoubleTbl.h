@@ -116,6 +116,12 @@ public:
     // Takes back the rows from `row` on, as if they had never been added.
     void DropRows(int row);
 
+    // Values whose magnitude reaches the validity limit in rows the reading left out (a row
+    // needs two valid values): no cell holds them, yet they are this block's data and are not
+    // drawn, so the drawing counts them with the cells beyond the limit. Per column.
+    void AddLeftOutBeyondLimit(int col, long long count);
+    long long LeftOutBeyondLimit(int col) const;
+
     // The stored cell when it is a valid value, else MissingValue; also MissingValue for a row
     // or column outside the table.
     double GetValue(int row, int col) const;
@@ -223,6 +229,7 @@ private:
     int m_rowCount = 0;
     std::vector<double> m_max;
     std::vector<double> m_min;
+    std::vector<long long> m_leftOut; // by column, as wide as the widest column counted
     std::u16string m_text; // scratch for the equation text of one row
 };
 

@@ -309,6 +309,9 @@ struct TBlockRows
     // Once joined: the rows kept under the line step and where their cells go in the table.
     int Kept = 0;
     std::vector<TDoubleTbl::TRowsTarget> Targets;
+    // The rows left out (fewer than two valid values) that hold a value beyond the validity
+    // limit, with their names: the join counts them for their blocks. Made for the first one.
+    std::unique_ptr<TBlockRows> LeftOut;
 };
 // One thread's tools, kept from block to block.
 struct TParser
@@ -363,21 +366,44 @@ struct TParser
         double* row = Row.data();
         if (Rule.Fixed) {
             if (!ParseFixedRow(line, row, Rule.Columns, Rule.Sources, Rule.LastChars, Rule.Limit,
-                               Rule.SkipChars, Rule.Evaluate))
+                               Rule.SkipChars, Rule.Evaluate)) {
+                if (!IsEmptyOrCommentLine(line, Rule.SkipChars))
+                    NoteLeftOut(line, out);
                 return;
+            }
         } else {
             if (!Fields.Split(line, Rule.Format->Type, Rule.UsedFields)) {
                 SplitDataLine(*Rule.Format, line.toString(), List, Rule.UsedFields);
                 Fields.Adopt(List);
             }
-            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit, Rule.Evaluate))
+            if (!ParseFieldRow(Fields, row, Rule.Columns, Rule.Sources, Rule.Limit, Rule.Evaluate)) {
+                NoteLeftOut(line, out);
                 return;
+            }
         }
         if (Rule.Naming)
             NoteName(line, out);
         for (int k = 0; k < Rule.Columns; ++k)
             out.Columns[static_cast<std::size_t>(k)].push_back(row[k]);
         ++out.Rows;
+    }
+
+    // A row left out whose values Row holds: when one of them is beyond the validity limit, the
+    // row and its name go to out.LeftOut. Off the way of the rows kept.
+    template <typename View>
+    [[gnu::noinline]] void NoteLeftOut(View line, TBlockRows& out)
+    {
+        if (!AnyBeyondLimit(Row.data(), Rule.Columns, Rule.Limit))
+            return;
+        if (!out.LeftOut)
+            out.LeftOut = std::make_unique<TBlockRows>();
+        TBlockRows& left = *out.LeftOut;
+        left.Columns.resize(static_cast<std::size_t>(Rule.Columns));
+        if (Rule.Naming)
+            NoteName(line, left);
+        for (int k = 0; k < Rule.Columns; ++k)
+            left.Columns[static_cast<std::size_t>(k)].push_back(Row[static_cast<std::size_t>(k)]);
+        ++left.Rows;
     }
 
     // The block name of the row about to be kept, built as the line-by-line read builds it; a
@@ -534,6 +560,12 @@ public:
             column.clear();
         out.Rows = 0;
         out.RunCount = 0;
+        if (out.LeftOut) {
+            for (auto& column : out.LeftOut->Columns)
+                column.clear();
+            out.LeftOut->Rows = 0;
+            out.LeftOut->RunCount = 0;
+        }
         out.NonAscii = false;
         out.Error = nullptr;
         const qint64 nominal = m_first + static_cast<qint64>(i) * m_step;
@@ -650,11 +682,37 @@ private:
 // `promised` is the rows the whole file promises, the room of the read's first named block.
 // `settle` waits until no rows joined before are being written: a block switch may recalculate
 // or replace the table they go to, and growing a table moves its cells.
+// The rows a block of work left out for their values beyond the limit, counted for the blocks
+// their names give.
+void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
+{
+    const int runs = std::max(left.RunCount, 1);
+    std::vector<long long> counts(left.Columns.size());
+    for (int r = 0; r < runs; ++r) {
+        const int first = left.RunCount > 0 ? left.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
+        const int last = r + 1 < left.RunCount ? left.Runs[static_cast<std::size_t>(r) + 1].FirstRow : left.Rows;
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            counts[k] = 0;
+            for (int row = first; row < last; ++row)
+                counts[k] += IsBeyondLimit(left.Columns[k][static_cast<std::size_t>(row)], s.Limit) ? 1 : 0;
+        }
+        QString key;
+        if (left.RunCount > 0) {
+            const TNameRun& run = left.Runs[static_cast<std::size_t>(r)];
+            key = run.IsWide ? run.Wide
+                             : QString(QLatin1StringView(run.Name.data(), static_cast<qsizetype>(run.Name.size())));
+        }
+        NoteLeftOutCounts(s, key, counts);
+    }
+}
+
 template <typename Settle>
 void JoinRows(TReadState& s, TBlockRows& rows, qint64 promised, bool writeNow, Settle&& settle)
 {
     rows.Kept = 0;
     rows.Targets.clear();
+    if (rows.LeftOut && rows.LeftOut->Rows > 0)
+        NoteLeftOutRows(s, *rows.LeftOut);
     if (rows.Rows == 0)
         return;
     const int step = s.LineStep.Effective();
@@ -1096,6 +1154,7 @@ bool ReadTextFileInPlace(TReadState& s)
         return true;
     // Sent text that is not all ASCII reads the long way, from the start.
     s.LineStep.Count = stepCount;
+    s.LeftOut.clear();
     if (!s.BlockNaming) {
         s.Table->DropRows(firstRow);
         return false;

@@ -3,9 +3,11 @@
 #include "data/DataServices.h"
 #include "data/DoubleTbl.h"
 #include "platform/rtl/FileUtils.h"
+#include "sheet/Worksheet.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -145,4 +147,51 @@ TDoubleTbl* StartBlock(SelectionServices* selection, TDoubleTbl* table, QString&
         namesMet.insert(newName);
     lineStep.Count = 0;
     return next;
+}
+
+bool IsBeyondLimit(double v, double limit)
+{
+    const double a = std::fabs(v);
+    return a >= limit && a != MissingValue && a != SheetNoValue;
+}
+
+bool AnyBeyondLimit(const double* values, int n, double limit)
+{
+    for (int k = 0; k < n; ++k)
+        if (IsBeyondLimit(values[k], limit))
+            return true;
+    return false;
+}
+
+void NoteLeftOutValues(TReadState& s, const double* values, const QString& key)
+{
+    std::vector<long long>& counts = s.LeftOut[key];
+    counts.resize(static_cast<std::size_t>(s.DataColumns), 0);
+    for (int k = 0; k < s.DataColumns; ++k)
+        counts[static_cast<std::size_t>(k)] += IsBeyondLimit(values[k], s.Limit) ? 1 : 0;
+}
+
+void NoteLeftOutCounts(TReadState& s, const QString& key, const std::vector<long long>& add)
+{
+    std::vector<long long>& counts = s.LeftOut[key];
+    counts.resize(std::max(counts.size(), add.size()), 0);
+    for (std::size_t k = 0; k < add.size(); ++k)
+        counts[k] += add[k];
+}
+
+void SettleLeftOut(TReadState& s, const QString& fileText, const QString& sheetName)
+{
+    for (auto it = s.LeftOut.cbegin(); it != s.LeftOut.cend(); ++it) {
+        TDoubleTbl* table = nullptr;
+        if (!s.BlockNaming || it.key() == s.PreviousName)
+            table = s.Table;
+        else if (s.SeenNames.contains(it.key()) && s.Context.Selection != nullptr)
+            table = s.Context.Selection->RegisterBlock(fileText, s.BaseName, sheetName, it.key(), false);
+        if (table == nullptr)
+            continue;
+        const std::vector<long long>& counts = it.value();
+        for (std::size_t k = 0; k < counts.size(); ++k)
+            table->AddLeftOutBeyondLimit(TDoubleTbl::CalcColumns + static_cast<int>(k), counts[k]);
+    }
+    s.LeftOut.clear();
 }

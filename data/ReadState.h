@@ -3,6 +3,7 @@
 #include "data/ReadContext.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -107,6 +108,11 @@ struct TReadState
     // Why a read that went through gave no row at all, when its reader can tell; said to the
     // user with the file's name.
     QString NoRow;
+    // Values beyond the validity limit in rows the read left out, per data column, by the
+    // block name of their row ("NULL_STRING" for none; empty without block names). They go to
+    // their blocks' tables once the blocks of the read, or of a book's sheet, are all known
+    // (SettleLeftOut).
+    QHash<QString, std::vector<long long>> LeftOut;
 };
 
 // Makes room in the single block of a read without block names for the rows that `candidates`
@@ -139,3 +145,32 @@ void SwitchBlock(TReadState& state, QStringView rawName);
 
 // Recalculates the tables SwitchBlock left, the current table among them, and forgets them.
 void SettleTables(TReadState& state);
+
+// Whether a value is a number whose magnitude reaches the limit: a value the drawing leaves
+// out. MissingValue and a book's mark of a text or an empty cell hold no number; NaN reaches
+// nothing.
+bool IsBeyondLimit(double v, double limit);
+// Whether any of the n values is.
+bool AnyBeyondLimit(const double* values, int n, double limit);
+
+// Counts the values beyond the limit among state.DataColumns for block `key`.
+void NoteLeftOutValues(TReadState& state, const double* values, const QString& key);
+
+// A row the read leaves out, fewer than two of its values valid: the values among its
+// state.DataColumns that are beyond the limit are noted for the block `name` gives (the
+// row's name as the block switch would take it; not asked for without block names). A row
+// without such a value costs the scan of its values and no more.
+template <typename Name>
+void NoteLeftOutRow(TReadState& state, const double* values, Name&& name)
+{
+    if (AnyBeyondLimit(values, state.DataColumns, state.Limit))
+        NoteLeftOutValues(state, values, state.BlockNaming ? NullStringIfEmpty(name()) : QString());
+}
+// Adds counts of values beyond the limit, one per data column, to those of block `key`.
+void NoteLeftOutCounts(TReadState& state, const QString& key, const std::vector<long long>& counts);
+
+// Hands the values noted by NoteLeftOutRow to the tables of their blocks: without block
+// names the current table, else the block of that name when a row of it was kept (this read,
+// or this sheet of a book: `fileText` and `sheetName` as the block was registered with). A
+// block no row was kept for has no table and shows nothing; its values go with the read.
+void SettleLeftOut(TReadState& state, const QString& fileText, const QString& sheetName);

@@ -1675,21 +1675,18 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
         for (const int column : columns) {
             if (column < 0 || column >= table.ColCount)
                 continue;
+            // The values of rows the reading left out, all their values but one beyond the
+            // limit, are in no cell and are not drawn either.
+            long long beyond = table.LeftOutBeyondLimit(column);
             // A column kept as a rule numbers its rows and holds one value in all the others (a
             // text column of a book its marker in every row): no cells to walk for it.
             int numbered = 0;
             double fill = MissingValue;
-            if (table.ColumnRule(column, numbered, fill)) {
-                const long long beyond = CountBeyondLimit(&fill, 1, 1, limit, 1);
-                if (beyond > 0)
-                    counts[column] += beyond * (table.GetRowCount() - numbered);
-                continue;
-            }
-            const double* cells = table.ColumnCells(column);
-            if (!cells)
-                continue;
-            const long long beyond = CountBeyondLimit(cells, std::size_t(table.GetRowCount()),
-                                                      std::size_t(table.Stride()), limit, 0);
+            if (table.ColumnRule(column, numbered, fill))
+                beyond += CountBeyondLimit(&fill, 1, 1, limit, 1) * (table.GetRowCount() - numbered);
+            else if (const double* cells = table.ColumnCells(column))
+                beyond += CountBeyondLimit(cells, std::size_t(table.GetRowCount()), std::size_t(table.Stride()),
+                                           limit, 0);
             if (beyond > 0)
                 counts[column] += beyond;
         }

@@ -1044,14 +1044,16 @@ TEST_F(MainWindow, TheStatusBarForgetsWhyAPanelWasLeftOutOnceItIsDrawn)
 
 // Values whose magnitude reaches the validity limit are not drawn; the status bar says how many of
 // which column were left out (and no box asks about it), and says nothing once the limit in the
-// options lets them be drawn.
+// options lets them be drawn. Two rows hold no number below the limit but their time: the read
+// leaves them out (a row needs two values), and their values are counted all the same.
 TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
 {
     const QString samples = (kvtest::SourceDir() + QStringLiteral("/samples"));
     QFile weather(samples + QStringLiteral("/weather.csv"));
     ASSERT_TRUE(weather.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromLatin1(weather.readAll()).split(u'\n');
-    // Ten temperatures of 1e25, then forty humidities from 1e20 up to below 1e25.
+    // Ten temperatures of 1e25, the last two in rows whose humidity and pressure are beyond the
+    // limit too, then thirty-eight humidities from 1e20 up to below 1e25.
     int row = 0;
     for (QString& line : lines) {
         QStringList cells = line.split(u',');
@@ -1059,8 +1061,12 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
             continue;
         if (row < 10)
             cells[2] = QStringLiteral("1e25");
-        else if (row < 50)
+        if (row == 8 || row == 9) {
+            cells[3] = QStringLiteral("-3e21");
+            cells[4] = QStringLiteral("1e29");
+        } else if (row >= 10 && row < 48) {
             cells[3] = QString::number(1e20 * std::pow(10.0, (row - 10) / 8.0), 'g', 17);
+        }
         line = cells.join(u',');
         ++row;
     }
@@ -1076,12 +1082,39 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
         QStringLiteral("Not drawn, beyond the validity limit \u00b11E20 (Option \u203a Else): 10 values of "
                        "\"Temperature (deg C)\" (column 3), 40 of \"Humidity (%)\" (column 4)."));
     EXPECT_TRUE(DialogSeam::Shown().empty()) << DialogSeam::ShownTexts().join(u'|').toStdString();
+    const auto rowsRead = [this] {
+        int rows = 0;
+        for (int i = 1; i < Form->Project.Model().StrGridBlock->RowCount(); ++i)
+            rows += Form->Project.Model().BlockTable(i)->GetRowCount();
+        return rows;
+    };
+    EXPECT_EQ(rowsRead(), 48) << "the two rows are no rows";
 
     // A limit above every value draws them all, and the words go.
     Form->Project.DrawOption.InvalidValueCheck = 1e30;
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);
-    EXPECT_TRUE(Form->statusBar()->currentMessage().isEmpty())
+    EXPECT_EQ(Form->statusBar()->currentMessage(),
+              QStringLiteral("Not drawn, beyond the validity limit \u00b11E30 (Option \u203a Else): 2 values of "
+                             "\"Temperature (deg C)\" (column 3), 2 of \"Humidity (%)\" (column 4)."))
+        << "the rows left out stay out until the file is read again";
+
+    // Read again under that limit, every row is a row and every value is drawn.
+    Form.reset();
+    QFile saved(Dir.File(QStringLiteral("sample.kvx")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QString project = QString::fromUtf8(saved.readAll());
+    saved.close();
+    ASSERT_TRUE(project.contains(QStringLiteral("InvalidValueCheck=1E20")));
+    Dir.Write(QStringLiteral("sample.kvx"),
+              project.replace(QStringLiteral("InvalidValueCheck=1E20"), QStringLiteral("InvalidValueCheck=1E30"))
+                  .toUtf8());
+    Start({Dir.File(QStringLiteral("sample.kvx"))});
+    Form->ActionDrawExecute(true);
+    ASSERT_TRUE(Form->View.GraphValid);
+    EXPECT_EQ(rowsRead(), 50);
+    // (Labels of 1e25 may want more room than the sheet has: the bar may say that instead.)
+    EXPECT_FALSE(Form->statusBar()->currentMessage().contains(QStringLiteral("validity limit")))
         << Form->statusBar()->currentMessage().toStdString();
 }
 

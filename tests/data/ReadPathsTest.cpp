@@ -9,12 +9,16 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringList.h"
+#include "sheet/Worksheet.h"
 #include "tests/data/ReaderFakes.h"
+#include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -37,6 +41,10 @@ struct TLayout
     // NameFirst..NameLast (1-based) of a fixed-column line.
     int NameColumn = 1;
     int NameFirst = 1, NameLast = 1;
+    // Comment characters of fixed-column lines.
+    QString SkipChar;
+    // A book read column by column.
+    bool Reverse = false;
 };
 
 // One way into the program.
@@ -48,6 +56,8 @@ struct TPath
     bool Named;
     // The bytes come as text another process sent.
     bool Sent = false;
+    // The bytes come as text on the clipboard.
+    bool Pasted = false;
 };
 
 constexpr TPath Paths[] = {
@@ -73,6 +83,8 @@ protected:
         f.Type = layout.Type;
         f.DummyLine = layout.DummyLine;
         f.NameRow = layout.NameRow;
+        f.SkipChar = layout.SkipChar;
+        f.ReverseCell = layout.Reverse;
         f.BlockMin = 0;
         f.BlockMax = -1;
         f.csvBlockCol->Clear();
@@ -94,6 +106,11 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             TBytesStream stream(file.readAll());
             ReadDataSource(scope.Context(model), DataSources::Message, &stream, -1, QString(), QString());
+        } else if (way.Pasted) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(file.readAll()));
+            ReadDataSource(scope.Context(model), DataSources::Clipboard, nullptr, -1, QString(), QString());
         } else {
             ReadDataSource(scope.Context(model), DataSources::File, nullptr, 0, path, QString());
         }
@@ -104,6 +121,21 @@ protected:
                                                                         : static_cast<int>(layout.Sources.size());
         TRows rows;
         Keys = model.Keys();
+        // The values beyond the limit of each column: in the cells of the rows kept, and those
+        // the tables noted of the rows left out.
+        Beyond.assign(static_cast<std::size_t>(columns), 0);
+        for (const QString& key : model.Keys()) {
+            const TDoubleTbl* table = model.Table(key);
+            for (int k = 0; k < columns; ++k) {
+                const int column = TDoubleTbl::CalcColumns + k;
+                Beyond[static_cast<std::size_t>(k)] += table->LeftOutBeyondLimit(column);
+                const double* cells = table->ColumnCells(column);
+                for (int r = 0; cells != nullptr && r < table->GetRowCount(); ++r) {
+                    const double a = std::abs(cells[r]);
+                    Beyond[static_cast<std::size_t>(k)] += a >= 1e20 && a != MissingValue && a != SheetNoValue;
+                }
+            }
+        }
         for (const QString& key : model.Keys()) {
             std::vector<std::vector<double>> byColumn;
             for (int k = 0; k < columns; ++k)
@@ -154,6 +186,8 @@ protected:
     bool AlsoSent = false;
     // The block keys of the last read.
     QStringList Keys;
+    // Per data column, the values beyond the limit the blocks of the last read hold.
+    std::vector<long long> Beyond;
 };
 
 double AnswersNine(const char16_t*, double)
@@ -319,4 +353,142 @@ TEST_F(ReadPaths, LateUtf8NamesReadAlikeOnEveryPath)
         }
     }
     SetAnsiCodePageOverride(0);
+}
+
+namespace {
+
+// The cells of comma text as the rows of one sheet: numbers as numbers, other text as text, an
+// empty cell as none; read column by column, the sheet holds each line in a column.
+QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    QByteArray rows;
+    const auto cell = [](int row, int col, const QByteArray& value) -> QByteArray {
+        const QByteArray ref = QByteArray(1, char('A' + col)) + QByteArray::number(row + 1);
+        if (value.isEmpty())
+            return QByteArray();
+        bool number = false;
+        value.toDouble(&number);
+        if (number)
+            return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    std::vector<std::vector<QByteArray>> grid;
+    for (const QByteArray& line : lines) {
+        std::vector<QByteArray>& cells = grid.emplace_back();
+        for (const QByteArray& c : line.trimmed().split(','))
+            cells.push_back(c);
+    }
+    std::size_t width = 0;
+    for (const auto& cells : grid)
+        width = std::max(width, cells.size());
+    const int outer = reverse ? int(width) : int(grid.size());
+    const int inner = reverse ? int(grid.size()) : int(width);
+    for (int r = 0; r < outer; ++r) {
+        rows += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = 0; c < inner; ++c) {
+            const auto& line = grid[std::size_t(reverse ? c : r)];
+            const std::size_t at = std::size_t(reverse ? r : c);
+            if (at < line.size())
+                rows += cell(r, c, line[at]);
+        }
+        rows += "</row>";
+    }
+    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData>" + rows + "</sheetData></worksheet>";
+    return xlsxtest::MakeBook({{QStringLiteral("Data"), sheet}})
+        .Save(dir, reverse ? QStringLiteral("columns.xlsx") : QStringLiteral("rows.xlsx"));
+}
+
+} // namespace
+
+// A row with fewer than two values below the validity limit is no row on any path; its values
+// beyond the limit are not drawn, and are counted as the cells beyond it of the rows kept are:
+// in the block the row names, on every path alike (line by line, in place on one thread or
+// several, sent, pasted, a book by rows or by columns). The column names and a book's text or
+// empty cells are no values; a row of a name that no row kept has no block to count it in.
+TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
+{
+    const QByteArray delimited = "name,t,a,b\n"
+                                 "North,1,1e25,5\n"
+                                 "North,2,1e25,-1e21\n"
+                                 "North,3,4,5\n"
+                                 "South,,1e30,2e20\n"
+                                 "South,4,6,7\n"
+                                 "West,,1e22,1e22\n"
+                                 "South,5,7,-1e40\n"
+                                 "North,6,1e20,8\n"
+                                 "\n"
+                                 "South,1e25,1e25,1e25\n"
+                                 "North,7,n/a,1e21\n";
+    const double M = MissingValue;
+    const TRows rows = {{1, M, 5}, {3, 4, 5}, {6, M, 8}, {4, 6, 7}, {5, 7, M}};
+    const TRows unnamed = {{1, M, 5}, {3, 4, 5}, {4, 6, 7}, {5, 7, M}, {6, M, 8}};
+    // t, a and b: in the cells kept (a: 1e25 and 1e20, b: -1e40) and in the rows left out
+    // (t: the last South; a: North 2 and two of South; b: those and North 7); without block
+    // names West's too.
+    const std::vector<long long> named = {1, 2 + 3, 1 + 4};
+    const std::vector<long long> single = {1, 2 + 4, 1 + 5};
+
+    TLayout commas;
+    commas.Sources = {1, 2, 3};
+    TLayout fixed;
+    fixed.Type = DataFileTypes::FixedColumns;
+    fixed.Fields = {{6, 10}, {11, 20}, {21, 30}};
+    fixed.NameFirst = 1;
+    fixed.NameLast = 6;
+    fixed.SkipChar = QStringLiteral("#");
+    // The same lines in fixed columns, with a comment line that is no row whatever it holds.
+    QByteArray columns;
+    for (const QByteArray& line : delimited.split('\n')) {
+        const QList<QByteArray> cells = line.split(',');
+        if (cells.size() < 4) {
+            columns += line + "\n";
+            continue;
+        }
+        columns += cells[0].leftJustified(6) + cells[1].leftJustified(5) + cells[2].leftJustified(10) +
+                   cells[3].leftJustified(10) + "\n";
+        // After a row kept with a value beyond the limit, whose values the comment leaves be.
+        if (cells[0] == "North" && cells[1] == "1")
+            columns += "#     1    1e25      1e25      \n";
+    }
+
+    const TPath textPaths[] = {
+        {"line by line", -1, 0, false},
+        {"in place", 1, 0, false},
+        {"in place, many blocks", 4, 16, false},
+        {"pasted", -1, 0, false, false, true},
+        {"line by line, named blocks", -1, 0, true},
+        {"in place, named blocks", 1, 0, true},
+        {"in place, many blocks, named", 4, 16, true},
+        {"sent, named blocks", 1, 0, true, true},
+        {"pasted, named blocks", -1, 0, true, false, true},
+    };
+    const auto expect = [&](const QString& path, const TLayout& layout, const TPath& way) {
+        SCOPED_TRACE(way.What);
+        QStringList said;
+        const TRows got = Read(path, layout, way, said);
+        EXPECT_EQ(said, QStringList());
+        EXPECT_EQ(Beyond, way.Named ? named : single);
+        const TRows& expected = way.Named ? rows : unnamed;
+        ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(got);
+        for (std::size_t r = 0; r < got.size(); ++r)
+            EXPECT_EQ(got[r], expected[r]) << "row " << r;
+    };
+    for (const auto& [layout, text] : {std::pair{&commas, delimited}, std::pair{&fixed, columns}}) {
+        SCOPED_TRACE(layout == &fixed ? "fixed columns" : "comma text");
+        const QString path = Dir.Write(QStringLiteral("data.txt"), text);
+        for (const TPath& way : textPaths)
+            expect(path, *layout, way);
+    }
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "book by columns" : "book by rows");
+        TLayout book = commas;
+        book.Type = DataFileTypes::Book;
+        book.Reverse = reverse;
+        const QString path = BookOf(Dir, delimited, reverse);
+        for (const bool blocks : {false, true})
+            expect(path, book, TPath{"book", -1, 0, blocks});
+    }
 }
