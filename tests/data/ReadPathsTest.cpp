@@ -2,6 +2,7 @@
 // the in-place read (one thread, or several over small blocks), with its rows named by a
 // block-name column or not. Each case gives the values the file holds; every path must give
 // them.
+#include "data/Archive.h"
 #include "data/DataReader.h"
 #include "data/InPlaceReader.h"
 #include "platform/rtl/CodePage.h"
@@ -13,6 +14,7 @@
 #include "tests/data/ReaderFakes.h"
 #include "tests/sheet/XlsxTestBooks.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,8 @@ struct TPath
     bool Sent = false;
     // The bytes come as text on the clipboard.
     bool Pasted = false;
+    // The bytes come as a member of a .zip archive.
+    bool Zipped = false;
 };
 
 constexpr TPath Paths[] = {
@@ -106,6 +110,18 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
             TBytesStream stream(file.readAll());
             ReadDataSource(scope.Context(model), DataSources::Message, &stream, -1, QString(), QString());
+        } else if (way.Zipped) {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            kvtest::TZipWriter zip;
+            zip.Add(QStringLiteral("member.txt"), file.readAll());
+            const QString archive = Dir.File(QStringLiteral("data.zip"));
+            EXPECT_TRUE(zip.Save(archive));
+            SetArchiveLibrarySite(kvtest::BinDir(), nullptr);
+            QString member = QStringLiteral("member.txt");
+            EXPECT_TRUE(ExtractArchiveMember(member, archive, QString(), scope.Context(model).Messages));
+            ReadDataSource(scope.Context(model), DataSources::File, nullptr, 0, member, archive);
+            SetArchiveLibrarySite(QString(), nullptr);
         } else if (way.Pasted) {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -406,7 +422,7 @@ QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
 // A row with fewer than two values below the validity limit is no row on any path; its values
 // beyond the limit are not drawn, and are counted as the cells beyond it of the rows kept are:
 // in the block the row names, on every path alike (line by line, in place on one thread or
-// several, sent, pasted, a book by rows or by columns). The column names and a book's text or
+// several, sent, pasted, a member of an archive, a book by rows or by columns). The column names and a book's text or
 // empty cells are no values; a row of a name that no row kept has no block to count it in.
 TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
 {
@@ -459,11 +475,13 @@ TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
         {"in place", 1, 0, false},
         {"in place, many blocks", 4, 16, false},
         {"pasted", -1, 0, false, false, true},
+        {"zipped", 0, 0, false, false, false, true},
         {"line by line, named blocks", -1, 0, true},
         {"in place, named blocks", 1, 0, true},
         {"in place, many blocks, named", 4, 16, true},
         {"sent, named blocks", 1, 0, true, true},
         {"pasted, named blocks", -1, 0, true, false, true},
+        {"zipped, named blocks", -1, 0, true, false, false, true},
     };
     const auto expect = [&](const QString& path, const TLayout& layout, const TPath& way) {
         SCOPED_TRACE(way.What);
