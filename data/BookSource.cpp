@@ -368,9 +368,8 @@ private:
         };
         if (!PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns, S.SourceColumns.data(),
                          S.Limit)) {
-            // A picked column past the sheet's width so far holds nothing beyond the limit in
-            // either read; the name is the row's as the whole read would give it, or the read
-            // is done again.
+            // Left out as the whole read leaves it out: a picked column past the width shown so
+            // far is no value in either. Its name cells are as uncertain as a kept row's.
             NoteLeftOutRow(S, S.ValueBuffer.data(), recordName);
         } else {
             for (const int p : Picks)
