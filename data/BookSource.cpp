@@ -366,8 +366,8 @@ private:
             }
             return Name;
         };
-        if (!PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns, S.SourceColumns.data(),
-                         S.Limit)) {
+        if (!PickColumns(Record.data(), perRecord, S.ValueBuffer.data(), S.DataColumns,
+                         S.SourceColumns.data(), S.Limit)) {
             // Left out as the whole read leaves it out: a picked column past the width shown so
             // far is no value in either. Its name cells are as uncertain as a kept row's.
             NoteLeftOutRow(S, S.ValueBuffer.data(), recordName);

@@ -146,7 +146,8 @@ void ReadFixedColumns(TReadState& s, const TTextLines& lines, int index)
         if (!ParseFixedRow(line, s.ValueBuffer.data(), s.DataColumns, s.SourceColumns.data(),
                            s.LastChars.data(), s.Limit, format.SkipChar, s.Evaluate)) {
             if (!IsEmptyOrCommentLine(line, format.SkipChar))
-                NoteLeftOutRow(s, s.ValueBuffer.data(), [&] { return LinePart(line, nameStart, nameLength); });
+                NoteLeftOutRow(s, s.ValueBuffer.data(),
+                               [&] { return LinePart(line, nameStart, nameLength); });
             continue;
         }
         if (s.BlockNaming) {

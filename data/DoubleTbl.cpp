@@ -391,8 +391,9 @@ void TDoubleTbl::AddLeftOutBeyondLimit(int col, long long count)
 
 long long TDoubleTbl::LeftOutBeyondLimit(int col) const
 {
-    return col >= 0 && static_cast<std::size_t>(col) < m_leftOut.size() ? m_leftOut[static_cast<std::size_t>(col)]
-                                                                         : 0;
+    return col >= 0 && static_cast<std::size_t>(col) < m_leftOut.size()
+               ? m_leftOut[static_cast<std::size_t>(col)]
+               : 0;
 }
 
 double TDoubleTbl::GetValue(int row, int col) const

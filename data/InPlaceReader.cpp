@@ -390,8 +390,7 @@ struct TParser
 
     // A row left out whose values Row holds: when one of them is beyond the validity limit, the
     // row and its name go to out.LeftOut. Off the way of the rows kept.
-    template <typename View>
-    [[gnu::noinline]] void NoteLeftOut(View line, TBlockRows& out)
+    template <typename View> [[gnu::noinline]] void NoteLeftOut(View line, TBlockRows& out)
     {
         if (!AnyBeyondLimit(Row.data(), Rule.Columns, Rule.Limit))
             return;
@@ -690,7 +689,8 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
     std::vector<long long> counts(left.Columns.size());
     for (int r = 0; r < runs; ++r) {
         const int first = left.RunCount > 0 ? left.Runs[static_cast<std::size_t>(r)].FirstRow : 0;
-        const int last = r + 1 < left.RunCount ? left.Runs[static_cast<std::size_t>(r) + 1].FirstRow : left.Rows;
+        const int last =
+            r + 1 < left.RunCount ? left.Runs[static_cast<std::size_t>(r) + 1].FirstRow : left.Rows;
         for (std::size_t k = 0; k < counts.size(); ++k) {
             counts[k] = 0;
             for (int row = first; row < last; ++row)
@@ -699,8 +699,9 @@ void NoteLeftOutRows(TReadState& s, const TBlockRows& left)
         QString key;
         if (left.RunCount > 0) {
             const TNameRun& run = left.Runs[static_cast<std::size_t>(r)];
-            key = run.IsWide ? run.Wide
-                             : QString(QLatin1StringView(run.Name.data(), static_cast<qsizetype>(run.Name.size())));
+            key = run.IsWide
+                      ? run.Wide
+                      : QString(QLatin1StringView(run.Name.data(), static_cast<qsizetype>(run.Name.size())));
         }
         NoteLeftOutCounts(s, key, counts);
     }

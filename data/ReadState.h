@@ -160,8 +160,7 @@ void NoteLeftOutValues(TReadState& state, const double* values, const QString& k
 // state.DataColumns that are beyond the limit are noted for the block `name` gives (the
 // row's name as the block switch would take it; not asked for without block names). A row
 // without such a value costs the scan of its values and no more.
-template <typename Name>
-void NoteLeftOutRow(TReadState& state, const double* values, Name&& name)
+template <typename Name> void NoteLeftOutRow(TReadState& state, const double* values, Name&& name)
 {
     if (AnyBeyondLimit(values, state.DataColumns, state.Limit))
         NoteLeftOutValues(state, values, state.BlockNaming ? NullStringIfEmpty(name()) : QString());

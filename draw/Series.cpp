@@ -1685,8 +1685,8 @@ std::vector<TValuesBeyondLimit> CountValuesBeyondLimit(TDrawPass& pass, const TG
             if (table.ColumnRule(column, numbered, fill))
                 beyond += CountBeyondLimit(&fill, 1, 1, limit, 1) * (table.GetRowCount() - numbered);
             else if (const double* cells = table.ColumnCells(column))
-                beyond += CountBeyondLimit(cells, std::size_t(table.GetRowCount()), std::size_t(table.Stride()),
-                                           limit, 0);
+                beyond += CountBeyondLimit(cells, std::size_t(table.GetRowCount()),
+                                           std::size_t(table.Stride()), limit, 0);
             if (beyond > 0)
                 counts[column] += beyond;
         }

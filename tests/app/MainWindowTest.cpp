@@ -1094,9 +1094,10 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
     Form->Project.DrawOption.InvalidValueCheck = 1e30;
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);
-    EXPECT_EQ(Form->statusBar()->currentMessage(),
-              QStringLiteral("Not drawn, beyond the validity limit \u00b11E30 (Option \u203a Else): 2 values of "
-                             "\"Temperature (deg C)\" (column 3), 2 of \"Humidity (%)\" (column 4)."))
+    EXPECT_EQ(
+        Form->statusBar()->currentMessage(),
+        QStringLiteral("Not drawn, beyond the validity limit \u00b11E30 (Option \u203a Else): 2 values of "
+                       "\"Temperature (deg C)\" (column 3), 2 of \"Humidity (%)\" (column 4)."))
         << "the rows left out stay out until the file is read again";
 
     // Read again under that limit, every row is a row and every value is drawn.
@@ -1106,9 +1107,10 @@ TEST_F(MainWindow, TheStatusBarCountsValuesBeyondTheValidityLimit)
     QString project = QString::fromUtf8(saved.readAll());
     saved.close();
     ASSERT_TRUE(project.contains(QStringLiteral("InvalidValueCheck=1E20")));
-    Dir.Write(QStringLiteral("sample.kvx"),
-              project.replace(QStringLiteral("InvalidValueCheck=1E20"), QStringLiteral("InvalidValueCheck=1E30"))
-                  .toUtf8());
+    Dir.Write(
+        QStringLiteral("sample.kvx"),
+        project.replace(QStringLiteral("InvalidValueCheck=1E20"), QStringLiteral("InvalidValueCheck=1E30"))
+            .toUtf8());
     Start({Dir.File(QStringLiteral("sample.kvx"))});
     Form->ActionDrawExecute(true);
     ASSERT_TRUE(Form->View.GraphValid);

@@ -148,7 +148,8 @@ protected:
                 const double* cells = table->ColumnCells(column);
                 for (int r = 0; cells != nullptr && r < table->GetRowCount(); ++r) {
                     const double a = std::abs(cells[r]);
-                    Beyond[static_cast<std::size_t>(k)] += a >= 1e20 && a != MissingValue && a != SheetNoValue;
+                    Beyond[static_cast<std::size_t>(k)] +=
+                        a >= 1e20 && a != MissingValue && a != SheetNoValue;
                 }
             }
         }
@@ -412,7 +413,8 @@ QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
     }
     const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                              "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                             "<sheetData>" + rows + "</sheetData></worksheet>";
+                             "<sheetData>" +
+                             rows + "</sheetData></worksheet>";
     return xlsxtest::MakeBook({{QStringLiteral("Data"), sheet}})
         .Save(dir, reverse ? QStringLiteral("columns.xlsx") : QStringLiteral("rows.xlsx"));
 }
@@ -422,8 +424,8 @@ QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
 // A row with fewer than two values below the validity limit is no row on any path; its values
 // beyond the limit are not drawn, and are counted as the cells beyond it of the rows kept are:
 // in the block the row names, on every path alike (line by line, in place on one thread or
-// several, sent, pasted, a member of an archive, a book by rows or by columns). The column names and a book's text or
-// empty cells are no values; a row of a name that no row kept has no block to count it in.
+// several, sent, pasted, a member of an archive, a book by rows or by columns). The column names and a book's
+// text or empty cells are no values; a row of a name that no row kept has no block to count it in.
 TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
 {
     const QByteArray delimited = "name,t,a,b\n"
