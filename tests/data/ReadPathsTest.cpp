@@ -424,8 +424,9 @@ QString BookOf(const kvtest::TempDir& dir, const QByteArray& text, bool reverse)
 // A row with fewer than two values below the validity limit is no row on any path; its values
 // beyond the limit are not drawn, and are counted as the cells beyond it of the rows kept are:
 // in the block the row names, on every path alike (line by line, in place on one thread or
-// several, sent, pasted, a member of an archive, a book by rows or by columns). The column names and a book's
-// text or empty cells are no values; a row of a name that no row kept has no block to count it in.
+// several, sent, pasted, a member of an archive, a book by rows or by columns). The column names
+// and a book's text or empty cells are no values; a row of a name that no row kept has no block
+// to count it in.
 TEST_F(ReadPaths, ValuesBeyondTheLimitCountAlikeOnEveryPath)
 {
     const QByteArray delimited = "name,t,a,b\n"
