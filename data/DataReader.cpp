@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -377,6 +378,9 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
     const int usedFields = s.LargestSourceColumn < INT_MAX ? s.LargestSourceColumn + 1 : INT_MAX;
     std::vector<char> hasNumber(static_cast<std::size_t>(s.DataColumns), 0);
     int columnsWithNumbers = 0;
+    // Numbers whose magnitude reaches the validity limit are numbers all the same: a column of
+    // only those is said as such, not as one without numbers.
+    std::vector<char> beyondLimit(static_cast<std::size_t>(s.DataColumns), 0);
     TLineFields fields;
     TStringList list;
     for (int i = FirstDataLine(format); i < lines.Count() && columnsWithNumbers < s.DataColumns; ++i) {
@@ -395,12 +399,20 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         }
         for (int k = 0; k < s.DataColumns; ++k) {
             char& seen = hasNumber[static_cast<std::size_t>(k)];
-            if (!seen && IsValidValue(s.ValueBuffer[static_cast<std::size_t>(k)], s.Limit)) {
+            const double value = s.ValueBuffer[static_cast<std::size_t>(k)];
+            if (!seen && IsValidValue(value, s.Limit)) {
                 seen = 1;
                 ++columnsWithNumbers;
+            } else if (!IsValidValue(value, s.Limit) && value != MissingValue && !std::isnan(value)) {
+                beyondLimit[static_cast<std::size_t>(k)] = 1;
             }
         }
     }
+    const QString limit =
+        QStringLiteral("the validity limit \u00b1%1 (Option \u203a Else)").arg(FloatToStr(s.Limit));
+    if (columnsWithNumbers == 0 && std::find(beyondLimit.begin(), beyondLimit.end(), 1) != beyondLimit.end())
+        return QStringLiteral("No row of data was read: every number in the file's data columns is beyond ") +
+               limit + u'.';
     if (columnsWithNumbers == 0)
         return QStringLiteral(
             "No row of data was read: no line of the file holds a number in its data columns.");
@@ -409,7 +421,10 @@ QString NoRowReason(TReadState& s, SelectionServices& selection)
         return reason + QStringLiteral(", and no line has numbers in two of them.");
     reason += u'.';
     for (int k = 0; k < s.DataColumns; ++k) {
-        if (!hasNumber[static_cast<std::size_t>(k)])
+        if (beyondLimit[static_cast<std::size_t>(k)] && !hasNumber[static_cast<std::size_t>(k)])
+            reason += u'\n' + ColumnName(selection, k) +
+                      QStringLiteral(": every number in this column is beyond ") + limit + u'.';
+        else if (!hasNumber[static_cast<std::size_t>(k)])
             reason +=
                 u'\n' + ColumnName(selection, k) + QStringLiteral(": no line has a number in this column.");
     }

@@ -334,6 +334,13 @@ TEST_F(OpenFromSample, FileThatGivesNoRowNamesItsColumnsWithoutNumbers)
          noRow + QStringLiteral(", and no line has numbers in two of them.")},
         {"names.csv", "t,volts\r\n",
          QStringLiteral("No row of data was read: no line of the file holds a number in its data columns.")},
+        // Numbers beyond the validity limit are numbers: the reason names the limit.
+        {"far.csv", "t,volts\r\n1e25,2e25\r\n-3e30,4e21\r\n",
+         QStringLiteral("No row of data was read: every number in the file's data columns is beyond the "
+                        "validity limit \u00b11E20 (Option \u203a Else).")},
+        {"farvolts.csv", "t,volts\r\n1,2e25\r\n2,4e21\r\n",
+         noRow + QStringLiteral(".\n\"volts\" (column 2): every number in this column is beyond the validity "
+                                "limit \u00b11E20 (Option \u203a Else).")},
     };
     StartWithSample();
     for (const auto& c : cases) {
