@@ -120,6 +120,40 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
     EXPECT_EQ(original.readAll(), before);
 }
 
+// Another user's folder that every user may write, without the sticky bit, holds their link
+// graph.png to the user's notes. A remote export there answers 0 and leaves the notes and the
+// link as they were; a file of the export's own in the same folder is written.
+TEST(RemoteStart, AnExportDoesNotWriteThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a folder and a link to another user";
+    kvtest::TempDir projects;
+    const QString sample = kvtest::CopySamples(projects);
+    const QByteArray notes = "the user's notes\n";
+    const QString victim = projects.Write(QStringLiteral("notes.txt"), notes);
+    const QString drop = projects.File(QStringLiteral("drop"));
+    ASSERT_TRUE(QDir().mkpath(drop));
+    const QString link = drop + QStringLiteral("/graph.png");
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(drop).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(drop).constData(), 0777), 0);
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(link)), 0);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notes);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    const QString own = drop + QStringLiteral("/own.png");
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(own)), 1);
+    EXPECT_FALSE(QImage(own).isNull());
+}
+
 // A remote open that fails answers 0 at once and says why on the error output: this platform
 // shows a box to nobody, and one would never be answered. ANSI texts are read in the locale's
 // character set, UTF-8 here. A tab the project does not have is refused, not replaced by the
