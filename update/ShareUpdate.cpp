@@ -492,6 +492,15 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         return Start(argv, true, messages);
     }
 
+    // The script runs as the user from its path: where another user could rename a file of
+    // theirs over it, theirs would run instead.
+    const QString folderProblem = UpdateScriptFolderProblem();
+    if (!folderProblem.isEmpty()) {
+        FailBeforeStart(update,
+                        QStringLiteral("the temporary folder cannot keep the update script safe: ") + folderProblem,
+                        messages);
+        return false;
+    }
     const QString script = WriteUpdateScript(plan);
     if (script.isEmpty())
         return false;

@@ -864,7 +864,7 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool 
     return true;
 }
 
-QString TrustedPathProblem(const QString& path)
+QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed)
 {
     if (path.isEmpty())
         return QStringLiteral("no file is named.");
@@ -914,7 +914,8 @@ QString TrustedPathProblem(const QString& path)
             return reason(folder);
         if (st.st_uid != 0 && st.st_uid != me)
             return QStringLiteral("%1 belongs to another user.").arg(folder);
-        if (OthersMayChangeFolder(st, me) && (own || (st.st_mode & S_ISVTX) == 0))
+        const bool sticky = (st.st_mode & S_ISVTX) != 0;
+        if (OthersMayChangeFolder(st, me) && (!sticky || (own && !stickyFolderAllowed)))
             return QStringLiteral("%1 is a folder that other users can change.").arg(folder);
         own = false;
         if (folder == QStringLiteral("/"))

@@ -63,7 +63,9 @@ bool OthersMayChangeFolder(const struct stat& folder, uid_t user);
 // by nobody else; no link on the way lies in a folder that another user may change. The
 // reason names the path: "<folder> belongs to another user.", "<folder> is a folder that other
 // users can change.", "<path> is a link in <folder>, a folder that other users can change.".
-QString TrustedPathProblem(const QString& path);
+// With stickyFolderAllowed the file's own folder may be a sticky one that others may add to (as
+// /tmp) for a file that the caller creates itself: others cannot rename or remove it there.
+QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed = false);
 // Makes the missing folders of the file at `path` once TrustedPathProblem allows it, and looks
 // again afterwards; false with the reason in *problem when it does not allow the file there.
 bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
