@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
 
@@ -338,6 +339,82 @@ TEST_F(ShareUpdate, TheScriptIsKeptOnlyWhereNoOtherUserCanPutAFileInItsPlace)
     }
     ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 0755), 0);
+}
+
+// An update script killed while it copied leaves its copies beside the program (one of the
+// program's size) and itself in the temporary folder. They go at the next start, but only
+// they: files under other names, links, another user's files and a script too young to have
+// been started stay, and nothing goes while a script of the temporary folder still runs.
+TEST_F(ShareUpdate, WhatAKilledUpdateLeftGoesButNothingElse)
+{
+    const QString tmp = m_dir.File(u"tmp/"_qs);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-300);
+    const auto leave = [&](const QString& path) {
+        Put(path, old);
+        return path;
+    };
+    const QStringList left = {
+        leave(ProgramDir() + u"Kurvex.kvupdate"_qs),
+        leave(ProgramDir() + u"libZantor.so.kvupdate"_qs),
+        leave(ProgramDir() + u"Hovrin.kvupdate"_qs),
+        leave(ProgramDir() + u"Kurvex.txt.kvupdate"_qs),
+        leave(tmp + u"$$update0012ABCD3F.sh"_qs),
+    };
+    const QString victim = leave(m_dir.File(u"victim.txt"_qs));
+    QStringList kept = {
+        leave(ProgramDir() + u"notes.kvupdate"_qs),
+        leave(ProgramDir() + u"Kurvex.kvupdate.bak"_qs),
+        leave(tmp + u"$$update0012abcd3f.sh"_qs),
+        leave(tmp + u"$$update0012ABCD3F.bat"_qs),
+        leave(tmp + u"$$update0012ABCD3.sh"_qs),
+        victim,
+    };
+    const QString link = ProgramDir() + u"Kurvex.chm.kvupdate"_qs;
+    ASSERT_TRUE(QFile::link(victim, link));
+    kept << link;
+    // Just written by a program that is about to start it.
+    Put(tmp + u"$$update0012ABCD40.sh"_qs, QDateTime::currentDateTime());
+    kept << tmp + u"$$update0012ABCD40.sh"_qs;
+    if (::geteuid() == 0) {
+        kept << leave(ProgramDir() + u"Kurvex.cnt.kvupdate"_qs);
+        ASSERT_EQ(::chown(QFile::encodeName(kept.back()).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    }
+    const auto there = [](const QStringList& paths) {
+        QStringList found;
+        for (const QString& path : paths)
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                found << path;
+        return found;
+    };
+
+    // An update that still runs: its script is the one in the temporary folder.
+    const QString running = tmp + u"$$update00000000AA.sh"_qs;
+    {
+        QFile f(running);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("while :; do sleep 0.1; done\n");
+    }
+    Stamp(running, old);
+    QProcess script;
+    script.start(u"/bin/sh"_qs, {running});
+    ASSERT_TRUE(script.waitForStarted(kvtest::CeilingMs));
+    // Until the shell has taken its arguments over, the system shows those of the test.
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(script.processId()));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("update00000000AA");
+    }));
+    RemoveUpdateLeftovers();
+    EXPECT_EQ(there(left), left) << "nothing goes while an update runs";
+    script.kill();
+    ASSERT_TRUE(script.waitForFinished(kvtest::CeilingMs));
+
+    RemoveUpdateLeftovers();
+    EXPECT_EQ(there(left + QStringList{running}), QStringList());
+    EXPECT_EQ(there(kept), kept);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("x"));
+    EXPECT_TRUE(QFileInfo::exists(Program()));
 }
 
 TEST_F(ShareUpdate, AScriptThatDoesNotStartIsRemoved)
