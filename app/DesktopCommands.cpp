@@ -34,8 +34,12 @@ void TDesktopCommands::associateEXT1Click()
     registration.IconSvg = ProgramIconSvg();
     // The type is registered for the user alone, which needs no raised rights: the program
     // writes it itself.
-    if (!RegisterFileType(registration))
-        ShowMessageDlg(QStringLiteral("error!!  associate FileExt(kvx)"), mtError, mbOKOnly, nullptr);
+    // The reason goes with the message, as it does for settings that are not kept: a folder
+    // another user could change is the user's to set right.
+    QString why;
+    if (!RegisterFileType(registration, &why))
+        ShowMessageDlg(QStringLiteral("error!!  associate FileExt(kvx)") + (why.isEmpty() ? QString() : u'\n' + why),
+                       mtError, mbOKOnly, nullptr);
 }
 
 void TDesktopCommands::OfferFileAssociation()

@@ -122,6 +122,10 @@ int RunStartUp(TStartUp& start)
         start.Settings->Rename(settingsPath, false);
     }
 
+    // What a killed update left (a copy of the program's size beside it, its script in the
+    // temporary folder) goes before anything else is tried.
+    RemoveUpdateLeftovers();
+
     // No window yet: what the check has to say stands over whatever is there.
     TStartMessageSink messages;
     if (!start.UpdateCheckLater && UpdateCheckWanted(*start.Settings) && start.UpdateCheck &&

@@ -11,12 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -92,58 +87,7 @@ QString GetAppDataBase()
 
 QString SettingsPathProblem(const QString& path)
 {
-    if (path.isEmpty())
-        return QStringLiteral("no file is named.");
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const uid_t me = ::geteuid();
-    const auto othersMayWrite = [](const struct stat& st) {
-        return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
-    };
-    const auto reason = [](const QString& at) {
-        return QStringLiteral("%1 cannot be looked at (%2).").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
-    };
-    // Links on the way, each judged by the folder it lies in as that folder is reached.
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString at = QStringLiteral("/");
-    QString existing = at;
-    for (const QString& part : parts) {
-        struct stat folder = {};
-        if (::stat(QFile::encodeName(at).constData(), &folder) != 0)
-            return reason(at);
-        const QString next = WithSlash(at) + part;
-        struct stat entry = {};
-        if (::lstat(QFile::encodeName(next).constData(), &entry) != 0) {
-            if (errno == ENOENT)
-                break; // made by the program itself later, in a folder checked below
-            return reason(next);
-        }
-        if (S_ISLNK(entry.st_mode) && othersMayWrite(folder))
-            return QStringLiteral("%1 is a link in %2, a folder that other users can change.").arg(next, at);
-        at = next;
-        if (next != absolute)
-            existing = next;
-    }
-    // The folders the file really lies in, from its own up to the root.
-    char* real = ::realpath(QFile::encodeName(existing).constData(), nullptr);
-    if (real == nullptr)
-        return reason(existing);
-    QString folder = QFile::decodeName(real);
-    std::free(real);
-    bool own = true;
-    for (;;) {
-        struct stat st = {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-            return reason(folder);
-        if (st.st_uid != 0 && st.st_uid != me)
-            return QStringLiteral("%1 belongs to another user.").arg(folder);
-        if (othersMayWrite(st) && (own || (st.st_mode & S_ISVTX) == 0))
-            return QStringLiteral("%1 is a folder that other users can change.").arg(folder);
-        own = false;
-        if (folder == QStringLiteral("/"))
-            break;
-        folder = ExtractFileDir(folder);
-    }
-    return QString();
+    return TrustedPathProblem(path);
 }
 
 QString GetCommonSettingIniPath(const QString& makerFolder)

@@ -4,6 +4,7 @@
 #include "common/MessageSink.h"
 #include "common/Process.h"
 #include "common/SysFacts.h"
+#include "common/TempPaths.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/sys/SysInfo.h"
 #include "update/UpdateScript.h"
@@ -16,13 +17,16 @@
 #include <QFile>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -142,6 +146,65 @@ QString RealPath(const QString& path)
     const QString result = QFile::decodeName(real);
     std::free(real);
     return result;
+}
+
+// The name WriteUpdateScript gives: "$$update", ten upper-case hexadecimal digits, ".sh".
+bool IsUpdateScriptName(const QByteArray& name)
+{
+    static const QByteArray prefix = "$$update";
+    if (name.size() != prefix.size() + 10 + 3 || !name.startsWith(prefix) || !name.endsWith(".sh"))
+        return false;
+    for (qsizetype i = prefix.size(); i < prefix.size() + 10; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// True while a process of this user runs an update script of the folder (one of its arguments
+// names one there).
+bool UpdateScriptRunning(const QByteArray& folder)
+{
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return true; // nothing can be told: better to leave everything as it is
+    bool running = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        struct stat st = {};
+        if (::fstatat(::dirfd(proc), entry->d_name, &st, 0) != 0 || st.st_uid != ::geteuid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(entry->d_name)));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& argument : cmdline.read(64 * 1024).split('\0')) {
+            const qsizetype slash = argument.lastIndexOf('/');
+            if (argument.left(slash + 1) == folder && IsUpdateScriptName(argument.mid(slash + 1))) {
+                running = true;
+                break;
+            }
+        }
+        if (running)
+            break;
+    }
+    ::closedir(proc);
+    return running;
+}
+
+// Removes `name` in the folder when it is a regular file of this user with no other name, at
+// least `minimumAge` seconds old; a link or anything else under the name stays.
+void RemoveOwnLeftover(int folder, const QByteArray& name, time_t minimumAge)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+        std::time(nullptr) - st.st_mtime >= minimumAge)
+        ::unlinkat(folder, name.constData(), 0);
+    ::close(fd);
 }
 
 bool UnderProgramFolders(const QString& programDir)
@@ -492,6 +555,15 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
         return Start(argv, true, messages);
     }
 
+    // The script runs as the user from its path: where another user could rename a file of
+    // theirs over it, theirs would run instead.
+    const QString folderProblem = UpdateScriptFolderProblem();
+    if (!folderProblem.isEmpty()) {
+        FailBeforeStart(update,
+                        QStringLiteral("the temporary folder cannot keep the update script safe: ") + folderProblem,
+                        messages);
+        return false;
+    }
     const QString script = WriteUpdateScript(plan);
     if (script.isEmpty())
         return false;
@@ -499,4 +571,38 @@ bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFi
     if (!started)
         DeleteFile(script);
     return started;
+}
+
+void RemoveUpdateLeftovers()
+{
+    // The scripts are started by their full path in the temporary folder.
+    const QByteArray tempFolder = QFile::encodeName(GetTempDir());
+    if (UpdateScriptRunning(tempFolder))
+        return;
+    // A script that was just written and is about to start is younger than this.
+    constexpr time_t kScriptAgeSeconds = 60;
+    const QString exe = GetProgramPath();
+    if (exe.startsWith(u'/')) {
+        const int folder = ::open(QFile::encodeName(ExtractFileDir(exe)).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            QStringList targets{ExtractFileName(exe), QString::fromLatin1(UpdateHelperName),
+                                QString::fromLatin1(UpdateLibraryName)};
+            for (const char* ext : {".jpn", ".chm", ".hlp", ".cnt", ".txt"})
+                targets.append(ExtractFileName(ChangeFileExt(exe, QString::fromLatin1(ext))));
+            for (const QString& target : targets)
+                RemoveOwnLeftover(folder, QFile::encodeName(target + QString::fromLatin1(UpdateCopySuffix)), 0);
+            ::close(folder);
+        }
+    }
+    DIR* temp = ::opendir(tempFolder.constData());
+    if (temp == nullptr)
+        return;
+    std::vector<QByteArray> scripts;
+    while (const dirent* entry = ::readdir(temp))
+        if (IsUpdateScriptName(QByteArray(entry->d_name)))
+            scripts.emplace_back(entry->d_name);
+    for (const QByteArray& name : scripts)
+        RemoveOwnLeftover(::dirfd(temp), name, kScriptAgeSeconds);
+    ::closedir(temp);
 }

@@ -107,3 +107,11 @@ QString ShareCopyProblem(const QString& copy, const QString& share, uid_t progra
 // Every message (the question, a failure, a script that cannot start) goes to `messages`; a
 // question nobody answers declines.
 bool UpdateFromShare(const QString& productFolder, bool restart, bool copyHelpFiles, TMessageSink* messages);
+
+// Clears what an update script that was killed left behind: the copies it made beside the
+// program (the program, its companion files, the helper and the library, each with ".kvupdate"
+// appended) and update scripts ("$$update" + ten hexadecimal digits + ".sh") in the temporary
+// folder that are a minute old. Only regular files of this user under exactly those names go,
+// never through a link, and nothing at all while a process of this user runs an update script
+// of the temporary folder: its copies are its work in progress then.
+void RemoveUpdateLeftovers();

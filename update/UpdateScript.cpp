@@ -178,6 +178,11 @@ QString UpdateScriptText(const TUpdatePlan& plan)
     return s;
 }
 
+QString UpdateScriptFolderProblem()
+{
+    return TrustedPathProblem(GetTempDir() + QStringLiteral("$$update.sh"), true);
+}
+
 QString WriteUpdateScript(TUpdatePlan& plan)
 {
     const QString path = MakeTempFileName(QStringLiteral("$$update"), QStringLiteral(".sh"));

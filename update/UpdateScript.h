@@ -74,6 +74,12 @@ QString ShellQuote(const QString& text);
 // The script's whole text.
 QString UpdateScriptText(const TUpdatePlan& plan);
 
+// Why the temporary folder may not hold the update script; empty when it may. The script runs
+// as the user from its path, so nobody else may be able to put another file in its place: the
+// folder and every folder above it belong to root or to the user, and others may change them
+// only when they are sticky (as /tmp); no link on the way lies in a folder others may change.
+QString UpdateScriptFolderProblem();
+
 // Creates the script in the temporary folder ("$$update" + ten hexadecimal digits + ".sh",
 // created exclusively, readable and runnable by the owner only) with the plan's steps and
 // returns its path; empty when it could not be written (nothing is left behind then).

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -18,6 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+bool OthersMayChangeFolder(const struct stat& folder, uid_t user)
+{
+    if (folder.st_uid != 0 && folder.st_uid != user)
+        return true;
+    return (folder.st_mode & S_IWOTH) != 0 || ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != ::getegid());
+}
 
 namespace {
 
@@ -270,10 +278,11 @@ int CreateSibling(const QByteArray& target, QByteArray& name)
     return -1;
 }
 
-// The kernel's rule for links in shared folders, applied where the program itself follows a
-// link: in a world-writable sticky folder (/tmp) a link is followed only when it belongs to
-// the user or to the folder's owner. Another user's link there could aim a save at any file
-// the user may write.
+// Links are followed only where nobody else could have put them. A folder that another user
+// may change (theirs, or open to others for writing, sticky or not) is shared, and a link there
+// is followed only when it belongs to the user or to root: anyone else's link could aim a save
+// at any file the user may write. This is stricter than the kernel's rule for sticky folders,
+// which also trusts the folder's owner and ignores folders without the sticky bit.
 long FollowerUidOverride = -1;
 
 uid_t LinkFollowerUid()
@@ -290,8 +299,8 @@ bool MayFollowLink(const QByteArray& link, const struct stat& linkStat)
     };
     if (::stat(folder.constData(), &dir) != 0)
         return false;
-    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-    return !shared || linkStat.st_uid == LinkFollowerUid() || linkStat.st_uid == dir.st_uid;
+    const uid_t me = LinkFollowerUid();
+    return !OthersMayChangeFolder(dir, me) || linkStat.st_uid == me || linkStat.st_uid == 0;
 }
 
 // The path that a save replaces: the file a link names, followed link by link through every
@@ -853,4 +862,79 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error, bool 
         return false;
     }
     return true;
+}
+
+QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file is named.");
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const uid_t me = ::geteuid();
+    const auto reason = [](const QString& at) {
+        return QStringLiteral("%1 cannot be looked at (%2).").arg(at, SystemReason(errno));
+    };
+    const auto withSlash = [](const QString& folder) { return IncludeTrailingPathDelimiter(folder); };
+    // Links on the way, each judged by the folder it lies in as that folder is reached.
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString at = QStringLiteral("/");
+    QString existing = at;
+    for (const QString& part : parts) {
+        struct stat folder
+        {
+        };
+        if (::stat(Native(at).constData(), &folder) != 0)
+            return reason(at);
+        const QString next = withSlash(at) + part;
+        struct stat entry
+        {
+        };
+        if (::lstat(Native(next).constData(), &entry) != 0) {
+            if (errno == ENOENT)
+                break; // made by the program itself later, in a folder checked below
+            return reason(next);
+        }
+        if (S_ISLNK(entry.st_mode) && OthersMayChangeFolder(folder, me))
+            return QStringLiteral("%1 is a link in %2, a folder that other users can change.").arg(next, at);
+        at = next;
+        if (next != absolute)
+            existing = next;
+    }
+    // The folders the file really lies in, from its own up to the root.
+    char* real = ::realpath(Native(existing).constData(), nullptr);
+    if (real == nullptr)
+        return reason(existing);
+    QString folder = QFile::decodeName(real);
+    std::free(real);
+    bool own = true;
+    for (;;) {
+        struct stat st
+        {
+        };
+        if (::stat(Native(folder).constData(), &st) != 0)
+            return reason(folder);
+        if (st.st_uid != 0 && st.st_uid != me)
+            return QStringLiteral("%1 belongs to another user.").arg(folder);
+        const bool sticky = (st.st_mode & S_ISVTX) != 0;
+        if (OthersMayChangeFolder(st, me) && (!sticky || (own && !stickyFolderAllowed)))
+            return QStringLiteral("%1 is a folder that other users can change.").arg(folder);
+        own = false;
+        if (folder == QStringLiteral("/"))
+            break;
+        folder = ExtractFileDir(folder);
+    }
+    return QString();
+}
+
+bool ForceTrustedDirectories(const QString& fileName, QString* problem)
+{
+    // Looked at before the folders are made (making them would follow a link planted on the
+    // way, or put them in a folder of someone else) and again once they are there.
+    QString why = TrustedPathProblem(fileName);
+    if (why.isEmpty() && !ForceDirectories(QFileInfo(fileName).absolutePath()))
+        why = QStringLiteral("the folder of %1 cannot be made (%2).").arg(fileName, SystemReason(errno));
+    if (why.isEmpty())
+        why = TrustedPathProblem(fileName);
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
 }

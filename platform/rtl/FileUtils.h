@@ -3,7 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <sys/types.h>
+
 class QFile;
+struct stat;
 
 // Path texts. The program writes paths with "/", but paths read from files written on Windows
 // use "\", so the splitting functions treat both characters as folder separators.
@@ -48,13 +51,32 @@ bool CopyFile(const QString& source, const QString& destination, bool overwrite)
 // Moves (renames, or copies and deletes across file systems); fails when destination exists.
 bool MoveFile(const QString& source, const QString& destination);
 
+// True when a user other than `user` and root may change the entries of the folder: it belongs
+// to someone else, or its mode lets others (or a group that is not the process's own) write it,
+// sticky or not.
+bool OthersMayChangeFolder(const struct stat& folder, uid_t user);
+
+// Why another user could choose what is read from or written to the file at `path`; empty when
+// nobody but the user and root can. Every folder on the way belongs to root or to the user and
+// may be changed by others only when it is sticky and above the file's own folder; the file's
+// own folder (or the nearest one that exists, where the rest is still to be made) may be changed
+// by nobody else; no link on the way lies in a folder that another user may change. The
+// reason names the path: "<folder> belongs to another user.", "<folder> is a folder that other
+// users can change.", "<path> is a link in <folder>, a folder that other users can change.".
+// With stickyFolderAllowed the file's own folder may be a sticky one that others may add to (as
+// /tmp) for a file that the caller creates itself: others cannot rename or remove it there.
+QString TrustedPathProblem(const QString& path, bool stickyFolderAllowed = false);
+// Makes the missing folders of the file at `path` once TrustedPathProblem allows it, and looks
+// again afterwards; false with the reason in *problem when it does not allow the file there.
+bool ForceTrustedDirectories(const QString& path, QString* problem = nullptr);
+
 // Every save of the program ends here. The bytes replace the whole content of the file, or
 // nothing changes: they go to a fresh file beside it, written without buffering, each write
 // checked, flushed to the disk and closed, and only then renamed over the old file. A full
 // disk, a write error or a missing permission leaves the old file whole, removes the partial
 // one and gives false with the reason in *error. A link is followed and the file it names is
-// replaced, except another user's link in a world-writable sticky folder (as /tmp), which is
-// refused as the kernel refuses opening through it; a new file gets the old one's permissions.
+// replaced, except a link that neither the user nor root made in a folder that another user
+// may change (OthersMayChangeFolder), which is refused; a new file gets the old one's permissions.
 // A path holding something else than a regular file (a folder, a named pipe, a device) is
 // refused. Temporary files that killed saves of the same file left behind are removed.
 bool SaveFileBytes(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);

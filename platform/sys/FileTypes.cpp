@@ -69,11 +69,14 @@ QString DesktopValue(const QString& text)
     return out;
 }
 
+// The files are written as the settings are: never through a link or into a folder that
+// another user could have chosen, and no folder is made in a place that others may change.
 bool Save(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    QString problem;
+    if (!ForceTrustedDirectories(path, &problem)) {
         if (error)
-            *error = QStringLiteral("Cannot create the folder of %1.").arg(path);
+            *error = QStringLiteral("%1 is not written: %2").arg(path, problem);
         return false;
     }
     return SaveFileBytes(path, bytes, error);
@@ -176,6 +179,24 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
     const QString mime = FileTypeMimeName(r.ProgId);
     const QString data = BaseFolder("XDG_DATA_HOME", ".local/share");
     const QString config = BaseFolder("XDG_CONFIG_HOME", ".config");
+    const QString listPath = config + QStringLiteral("/mimeapps.list");
+    const QString packagePath = data + QStringLiteral("/mime/packages/") + id + QStringLiteral(".xml");
+    const QString entryPath = data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop");
+    const QString iconPath = data + QStringLiteral("/icons/hicolor/scalable/apps/") + r.IconName + QStringLiteral(".svg");
+    // Nothing is written unless every file may be: a registration stopped half-way by a folder
+    // of someone else would leave a type that opens with nothing.
+    const bool withIcon = !r.IconSvg.isEmpty() && IsPlainName(r.IconName, false);
+    QStringList targets{packagePath, entryPath, listPath};
+    if (withIcon)
+        targets.append(iconPath);
+    for (const QString& path : targets) {
+        const QString problem = TrustedPathProblem(path);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("%1 is not written: %2").arg(path, problem);
+            return false;
+        }
+    }
 
     const QString package = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -185,13 +206,12 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
                                            "  </mime-type>\n"
                                            "</mime-info>\n")
                                 .arg(mime, XmlEscaped(r.Description), extension);
-    if (!Save(data + QStringLiteral("/mime/packages/") + id + QStringLiteral(".xml"), package.toUtf8(), error))
+    if (!Save(packagePath, package.toUtf8(), error))
         return false;
 
     QString iconLine;
-    if (!r.IconSvg.isEmpty() && IsPlainName(r.IconName, false)) {
-        const QString icon = data + QStringLiteral("/icons/hicolor/scalable/apps/") + r.IconName;
-        if (!Save(icon + QStringLiteral(".svg"), r.IconSvg, error))
+    if (withIcon) {
+        if (!Save(iconPath, r.IconSvg, error))
             return false;
         iconLine = QStringLiteral("Icon=") + r.IconName + u'\n';
     }
@@ -206,10 +226,9 @@ bool RegisterFileType(const TFileTypeRegistration& r, QString* error)
                               .arg(DesktopValue(r.Description), DesktopExecForProgram(r.ProgramPath), mime,
                                    iconLine);
     const QString entryName = id + QStringLiteral(".desktop");
-    if (!Save(data + QStringLiteral("/applications/") + entryName, entry.toUtf8(), error))
+    if (!Save(entryPath, entry.toUtf8(), error))
         return false;
 
-    const QString listPath = config + QStringLiteral("/mimeapps.list");
     QByteArray old;
     QFile list(listPath);
     if (QFileInfo::exists(listPath) && !QFileInfo(listPath).isFile()) {

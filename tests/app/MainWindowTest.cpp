@@ -1315,11 +1315,16 @@ TEST_F(MainWindow, TheRegistrationQuestionComesOncePerRun)
 TEST_F(MainWindow, FailedRegistrationIsReported)
 {
     // The data folder is a file: nothing can be made below it.
-    kvtest::ScopedEnv data("XDG_DATA_HOME", Dir.Write(QStringLiteral("not-a-folder"), "x"));
+    const QString notAFolder = Dir.Write(QStringLiteral("not-a-folder"), "x");
+    kvtest::ScopedEnv data("XDG_DATA_HOME", notAFolder);
     kvtest::ScopedEnv config("XDG_CONFIG_HOME", Dir.File(QStringLiteral("xdg-config")));
     Start();
     Form->Actions.associateEXT1->trigger();
-    EXPECT_EQ(DialogSeam::ShownTexts(), QStringList{QStringLiteral("error!!  associate FileExt(kvx)")});
+    // The reason follows on a line of its own, naming the file that was not written.
+    ASSERT_EQ(DialogSeam::ShownTexts().size(), 1);
+    const QString text = DialogSeam::ShownTexts()[0];
+    EXPECT_TRUE(text.startsWith(QStringLiteral("error!!  associate FileExt(kvx)\n") + notAFolder + u'/'))
+        << text.toStdString();
     ASSERT_EQ(DialogSeam::Shown().size(), 1u);
     EXPECT_EQ(DialogSeam::Shown()[0].Kind, mtError);
 }

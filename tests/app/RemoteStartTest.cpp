@@ -19,11 +19,17 @@
 #include <QSet>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -118,6 +124,40 @@ TEST(RemoteStart, FailedWritesAreAnsweredAndSaid)
     EXPECT_TRUE(program.Running());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
+}
+
+// Another user's folder that every user may write, without the sticky bit, holds their link
+// graph.png to the user's notes. A remote export there answers 0 and leaves the notes and the
+// link as they were; a file of the export's own in the same folder is written.
+TEST(RemoteStart, AnExportDoesNotWriteThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to give a folder and a link to another user";
+    kvtest::TempDir projects;
+    const QString sample = kvtest::CopySamples(projects);
+    const QByteArray notes = "the user's notes\n";
+    const QString victim = projects.Write(QStringLiteral("notes.txt"), notes);
+    const QString drop = projects.File(QStringLiteral("drop"));
+    ASSERT_TRUE(QDir().mkpath(drop));
+    const QString link = drop + QStringLiteral("/graph.png");
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(drop).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(drop).constData(), 0777), 0);
+
+    kvtest::TRunningKurvex program;
+    ASSERT_TRUE(program.Start({sample}, "offscreen", nullptr, {QStringLiteral("QT_LOGGING_RULES=*.warning=false")}))
+        << program.Failure().toStdString();
+    ASSERT_TRUE(program.WaitForSocket()) << program.Failure().toStdString();
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(link)), 0);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notes);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    const QString own = drop + QStringLiteral("/own.png");
+    EXPECT_EQ(kvtest::SendRemoteCommand(program.Socket(), 1100, Utf16(own)), 1);
+    EXPECT_FALSE(QImage(own).isNull());
 }
 
 // A remote open that fails answers 0 at once and says why on the error output: this platform
@@ -262,6 +302,160 @@ TEST(RemoteScript, WaitsForRoomAndSaysWhatItWaitsFor)
     said += QString::fromUtf8(script.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("waiting for the window"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("whether to drop the project's changes"))) << said.toStdString();
+}
+
+// A listener as another user would run one where a sender looks for the window: it takes every
+// connection, keeps what arrives and answers 1.
+class TForeignListener
+{
+public:
+    explicit TForeignListener(const QString& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_ok = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+               ::chmod(name.constData(), 0777) == 0 && ::listen(m_fd, 16) == 0;
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TForeignListener()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    bool Listening() const { return m_ok; }
+    int Connections() const { return m_connections; }
+    QByteArray Received() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            pollfd incoming{m_fd, POLLIN, 0};
+            if (::poll(&incoming, 1, 50) != 1)
+                continue;
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            ++m_connections;
+            // The sender either sends its message or closes: both arrive at once.
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_received.append(buffer, n);
+                const char yes[4] = {1, 0, 0, 0};
+                ::send(fd, yes, sizeof yes, MSG_NOSIGNAL);
+            }
+            ::close(fd);
+        }
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    QByteArray m_received;
+    std::thread m_thread;
+};
+
+// scripts/remote run by a user whose window's socket another user has taken over: a listener
+// of another user at the socket named, or the fallback folder /tmp/kurvex-<uid> made by another
+// user and open to all (with XDG_RUNTIME_DIR unset or open to others). The script sends
+// nothing there, prints no answer and says why; the other user's listener gets no byte.
+TEST(RemoteScript, SendsNothingToAnotherUsersListenerOrFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to run the script as another user";
+    kvtest::TempDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
+    const QString secret = dir.Write(QStringLiteral("secret.csv"), "x,y\n1,2\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("out"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QStringLiteral("out"))).constData(), 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.File(QStringLiteral("open"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QStringLiteral("open"))).constData(), 0777), 0);
+    const std::string script = (kvtest::SourceDir() + QStringLiteral("/scripts/remote")).toStdString();
+    const std::string output = dir.File(QStringLiteral("out/said")).toStdString();
+
+    // The script as the other user, with its output in a file; its exit status.
+    const auto runAsOther = [&](const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        std::vector<std::string> words{"/usr/bin/python3", script};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envWords{"PATH=/usr/bin:/bin", "HOME=/", "LC_ALL=C.UTF-8"};
+        envWords.insert(envWords.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& w : envWords)
+            envp.push_back(w.data());
+        envp.push_back(nullptr);
+        return kvtest::AsAnotherUser([&] {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0)
+                return 125;
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            return 126;
+        });
+    };
+    const auto said = [&] {
+        QFile f(QString::fromStdString(output));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    {
+        SCOPED_TRACE("a listener of another user at the socket named");
+        const QString path = dir.File(QStringLiteral("open/kurvex.sock"));
+        TForeignListener theirs(path);
+        ASSERT_TRUE(theirs.Listening());
+        const int status =
+            runAsOther({"--socket", path.toStdString(), "--timeout", "600", "text", secret.toStdString()}, {});
+        EXPECT_EQ(status, 2) << said().toStdString();
+        EXPECT_TRUE(said().contains(QStringLiteral("is served by another user (uid 0), who gets nothing")))
+            << said().toStdString();
+        EXPECT_FALSE(said().contains(QStringLiteral("\n1\n")));
+        EXPECT_EQ(theirs.Received(), QByteArray());
+    }
+    {
+        SCOPED_TRACE("the fallback folder made by another user and open to all");
+        const QString folder = QStringLiteral("/tmp/kurvex-%1").arg(kvtest::kOtherUser);
+        if (QFileInfo::exists(folder)) {
+            ADD_FAILURE() << folder.toStdString() << " is there already; that case is not tried";
+        } else {
+            ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0777), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            int status = -1;
+            int connections = -1;
+            {
+                TForeignListener theirs(folder + QStringLiteral("/kurvex.sock"));
+                EXPECT_TRUE(theirs.Listening());
+                // The run-time folder open to others is passed over as well.
+                for (const std::vector<std::string>& env :
+                     {std::vector<std::string>{}, {"XDG_RUNTIME_DIR=" + dir.File(QStringLiteral("open")).toStdString()}}) {
+                    status = runAsOther({"--timeout", "600", "text", secret.toStdString()}, env);
+                    EXPECT_EQ(status, 2) << said().toStdString();
+                    EXPECT_TRUE(said().contains(QStringLiteral("no private folder for the socket")))
+                        << said().toStdString();
+                }
+                connections = theirs.Connections();
+            }
+            ::unlink(QFile::encodeName(folder + QStringLiteral("/kurvex.sock")).constData());
+            ::rmdir(QFile::encodeName(folder).constData());
+            EXPECT_EQ(connections, 0);
+        }
+    }
 }
 
 // The process behind a program's socket, as the system tells it to a connected peer.

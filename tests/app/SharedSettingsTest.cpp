@@ -159,6 +159,67 @@ TEST_F(SharedSettings, ASettingsFileBehindALinkInAFolderOthersCanChangeIsNeither
         << status.toStdString();
 }
 
+// Another user made a configuration folder of theirs, in a folder every user may add to, with
+// the desktop's list of default programs as a link to the user's book; the user starts the
+// program with that folder as XDG_CONFIG_HOME. The settings are neither read nor saved, and the
+// first start's question about the project file type, answered Yes, writes nothing through
+// the link: the message says which folder was refused. A configuration folder that does not
+// exist yet is not made in such a place either.
+TEST_F(SharedSettings, TheFileTypeQuestionWritesNothingIntoAFolderAnotherUserCouldChoose)
+{
+    const QString shared = Dir.File(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(Dir.File(QStringLiteral("run"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(Dir.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Dir.File(QStringLiteral("run"))).constData(), 0700), 0);
+    const QByteArray book = "PK\3\4 the user's own book";
+    const QString victim = Dir.Write(QStringLiteral("home/victim.xlsx"), book);
+    const QByteArray theirs = QFile::encodeName(shared + QStringLiteral("/cfgB"));
+    const QByteArray victimName = QFile::encodeName(victim);
+    const int planted = kvtest::AsAnotherUser([&] {
+        if (::mkdir(theirs.constData(), 0755) != 0)
+            return 1;
+        return ::symlink(victimName.constData(), (theirs + "/mimeapps.list").constData()) == 0 ? 0 : 2;
+    });
+    if (planted < 0)
+        GTEST_SKIP() << "another user's part needs the superuser's rights";
+    ASSERT_EQ(planted, 0);
+
+    const QString question = QStringLiteral("FileExt(kvx) associate to Kurvex?");
+    struct Case
+    {
+        QString config;
+        QString told;
+    };
+    const Case cases[] = {
+        {QString::fromLocal8Bit(theirs), QString::fromLocal8Bit(theirs) + QStringLiteral("/mimeapps.list is a link in ")},
+        {shared + QStringLiteral("/cfgNew"), shared + QStringLiteral(" is a folder that other users can change.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config.toStdString());
+        kvtest::ScopedEnv config("XDG_CONFIG_HOME", c.config.toLocal8Bit().constData());
+        DialogSeam::Reset();
+        DialogSeam::PushAnswer(mrYes);
+        QStringList shown;
+        QString status;
+        Serve([&](TFormMain& main) {
+            shown = DialogSeam::ShownTexts();
+            status = main.StatusPanels[0]->text();
+        });
+        EXPECT_TRUE(status.startsWith(QStringLiteral("The settings are neither read nor saved: ")))
+            << status.toStdString();
+        ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown[0], question);
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("error!!  associate FileExt(kvx)\n")));
+        EXPECT_TRUE(shown[1].contains(c.told)) << shown[1].toStdString();
+        EXPECT_EQ(ReadAll(victim), book);
+        EXPECT_TRUE(QFileInfo(QString::fromLocal8Bit(theirs) + QStringLiteral("/mimeapps.list")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/cfgNew")));
+        EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("data/applications/kurvexprojectfile.desktop"))));
+    }
+}
+
 // Remote commands that cannot be served are said on the status bar as well, not only on an
 // error output that nobody may read.
 TEST_F(SharedSettings, RemoteCommandsThatAreOffAreSaidOnTheStatusBar)

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +235,31 @@ TEST_F(StartUp, LeftoverFileBesideTheProgramIsDeleted)
     EXPECT_EQ(RunStartUp(start), ContinueStart);
     SetProgramPathOverride(QString());
     EXPECT_FALSE(QFile::exists(leftover));
+    ReleaseEquationLibrary(start);
+}
+
+// An update script killed while it copied the new program left its copy beside the program and
+// itself in the temporary folder: the next start clears both, and what is not theirs stays.
+TEST_F(StartUp, WhatAKilledUpdateLeftIsClearedAtTheNextStart)
+{
+    kvtest::TempDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.File(QStringLiteral("tmp"))));
+    kvtest::ScopedEnv tmp("TMPDIR", folder.File(QStringLiteral("tmp")).toLocal8Bit().constData());
+    const QString copy = folder.Write(QStringLiteral("Kurvex.kvupdate"), QByteArray(1 << 20, 'k'));
+    const QString script = folder.Write(QStringLiteral("tmp/$$update0012ABCD3F.sh"), "#!/bin/sh\n");
+    const QString other = folder.Write(QStringLiteral("tmp/$$update-notes.sh"), "mine");
+    // Written a while ago, by the start that was killed afterwards.
+    const timespec before[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+    for (const QString& path : {copy, script, other})
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), before, 0), 0);
+    SetProgramPathOverride(folder.File(QStringLiteral("Kurvex")));
+    TStartUp start = HermeticStart();
+    start.ProgramDir = kvtest::BinDir();
+    EXPECT_EQ(RunStartUp(start), ContinueStart);
+    SetProgramPathOverride(QString());
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFile::exists(script));
+    EXPECT_TRUE(QFile::exists(other));
     ReleaseEquationLibrary(start);
 }
 

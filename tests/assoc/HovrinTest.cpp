@@ -8,7 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
+
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +133,112 @@ TEST_F(Registration, DescriptionIsEscapedForBothFiles)
     ASSERT_EQ(HovrinMain(args), 1);
     EXPECT_TRUE(Package().contains(QLatin1String("<comment>&lt;Kurvex&gt; &amp; &quot;friends&quot; line</comment>")));
     EXPECT_TRUE(Entry().contains(QLatin1String("Name=<Kurvex> & \"friends\"\\nline\n")));
+}
+
+// The folders the registration writes into are judged as the settings folder is: another user
+// could have chosen one of them, or put a link in it to a file of the user's. Nothing is
+// written, no folder is made, the file behind a link keeps its bytes, and the reason names the
+// folder.
+TEST_F(Registration, FoldersAnotherUserCouldChooseAreNeitherWrittenNorMade)
+{
+    const bool root = ::geteuid() == 0;
+    const QByteArray victimBytes = "PK\3\4 the user's book";
+    struct Case
+    {
+        const char* what;
+        const char* config; // XDG_CONFIG_HOME below the test's folder; null: unset
+        const char* data;   // XDG_DATA_HOME likewise
+        const char* home;   // HOME likewise; null: kept
+        std::function<void(const kvtest::TempDir&, const QString& victim)> spoil;
+        const char* told;
+        bool needsRoot;
+    };
+    const auto chown = [](const QString& path) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    };
+    const auto folder = [](const kvtest::TempDir& dir, const char* name, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromLatin1(name))));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.File(QString::fromLatin1(name))).constData(), mode), 0);
+    };
+    const Case cases[] = {
+        {"another user's configuration folder with the list as a link to the user's book", "theirs", "data",
+         nullptr,
+         [&](const kvtest::TempDir& dir, const QString& victim) {
+             folder(dir, "theirs", 0755);
+             ASSERT_TRUE(QFile::link(victim, dir.File(QStringLiteral("theirs/mimeapps.list"))));
+             chown(dir.File(QStringLiteral("theirs/mimeapps.list")));
+             chown(dir.File(QStringLiteral("theirs")));
+         },
+         "/theirs/mimeapps.list is a link in ", true},
+        {"a configuration folder open to all with the list as a link", "open", "data", nullptr,
+         [&](const kvtest::TempDir& dir, const QString& victim) {
+             folder(dir, "open", 0777);
+             ASSERT_TRUE(QFile::link(victim, dir.File(QStringLiteral("open/mimeapps.list"))));
+         },
+         "/open/mimeapps.list is a link in ", false},
+        {"a new configuration folder in a sticky folder open to all", "sticky/cfgNew", "data", nullptr,
+         [&](const kvtest::TempDir& dir, const QString&) { folder(dir, "sticky", 01777); },
+         "/sticky is a folder that other users can change.", false},
+        {"another user's data folder", "config", "theirs", nullptr,
+         [&](const kvtest::TempDir& dir, const QString&) {
+             folder(dir, "theirs", 0755);
+             chown(dir.File(QStringLiteral("theirs")));
+         },
+         "/theirs belongs to another user.", true},
+        {"a home of another user below which both folders lie", nullptr, nullptr, "theirs",
+         [&](const kvtest::TempDir& dir, const QString&) {
+             folder(dir, "theirs", 0755);
+             chown(dir.File(QStringLiteral("theirs")));
+         },
+         "/theirs belongs to another user.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root)
+            continue;
+        kvtest::TempDir dir;
+        const QString victim = dir.Write(QStringLiteral("victim.xlsx"), victimBytes);
+        const auto at = [&dir](const char* name) {
+            return name ? std::optional<QString>(dir.File(QString::fromLatin1(name))) : std::nullopt;
+        };
+        kvtest::ScopedEnv config("XDG_CONFIG_HOME", at(c.config));
+        kvtest::ScopedEnv data("XDG_DATA_HOME", at(c.data));
+        kvtest::ScopedEnv home("HOME", c.home ? at(c.home)
+                                              : qEnvironmentVariableIsSet("HOME")
+                                                  ? std::optional<QString>(qEnvironmentVariable("HOME"))
+                                                  : std::nullopt);
+        c.spoil(dir, victim);
+        const QStringList before = [&dir] {
+            QStringList all;
+            for (QDirIterator it(dir.Path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();)
+                all << it.next();
+            return all;
+        }();
+
+        TFileTypeRegistration r;
+        r.ProgramPath = QStringLiteral("/opt/kv/Kurvex");
+        r.Extension = QStringLiteral(".kvx");
+        r.ProgId = QStringLiteral("KurvexProjectFile");
+        r.Description = QStringLiteral("Kurvex project file");
+        r.IconName = QStringLiteral("kurvex");
+        r.IconSvg = "<svg/>";
+        QString error;
+        EXPECT_FALSE(RegisterFileType(r, &error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.told))) << error.toStdString();
+        EXPECT_EQ(HovrinMain(Args(QStringLiteral("Associations"), QStringLiteral(".kvx"))), 0);
+
+        QFile book(victim);
+        ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+        EXPECT_EQ(book.readAll(), victimBytes);
+        QStringList after;
+        for (QDirIterator it(dir.Path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            after << it.next();
+        EXPECT_EQ(after, before) << "nothing written, no folder made";
+    }
 }
 
 // The real program: its only answer is the exit code, and it prints nothing.

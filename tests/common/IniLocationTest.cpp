@@ -206,6 +206,21 @@ TEST_F(IniLocationTest, SettingsPathProblemRefusesWhatOthersCouldChoose)
                        0);
          },
          " belongs to another user.", true},
+        {"the maker's folder a link, in a folder of another user that only they may write",
+         [](const kvtest::TempDir& dir) {
+             ASSERT_TRUE(QDir().mkpath(dir.File("mine")));
+             dir.Write(QStringLiteral("mine/Kurvex.ini"), "[a]\n");
+             QFile::remove(dir.File("cfg/VESTRA/Kurvex.ini"));
+             ASSERT_TRUE(QDir().rmdir(dir.File("cfg/VESTRA")));
+             ASSERT_TRUE(QFile::link(dir.File("mine"), dir.File("cfg/VESTRA")));
+             ASSERT_EQ(::lchown(QFile::encodeName(dir.File("cfg/VESTRA")).constData(), kvtest::kOtherUser,
+                                kvtest::kOtherUser),
+                       0);
+             ASSERT_EQ(::chown(QFile::encodeName(dir.File("cfg")).constData(), kvtest::kOtherUser,
+                               kvtest::kOtherUser),
+                       0);
+         },
+         "/cfg/VESTRA is a link in ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -99,6 +102,8 @@ protected:
         services.ProgramFolders = [this] { return QStringList{m_dir.File(u"opt"_qs)}; };
         services.Parameters = [] { return QStringList{u"my file.kvx"_qs}; };
         services.Start = [this](const QStringList& argv, bool elevated) {
+            if (BeforeStart)
+                BeforeStart(argv.value(1));
             Starts.append({argv, elevated, ReadText(argv.value(1))});
             return m_startWorks;
         };
@@ -152,6 +157,8 @@ protected:
         QString Script;
     };
     QList<TStart> Starts;
+    // What happens to the script between its writing and its start (another user's doing).
+    std::function<void(const QString& script)> BeforeStart;
     // Shows what the update tells as the main window does, so the seam answers it.
     kvtest::TSeamSink m_sink;
     bool m_elevation = false;
@@ -249,6 +256,165 @@ TEST_F(ShareUpdate, StartsNothingWithoutServerOrFromANetworkDriveOrAfterAFailedU
     }
     EXPECT_TRUE(Starts.isEmpty());
     EXPECT_EQ(ScriptsLeft().size(), 1) << "only the first start's script";
+}
+
+// The update script runs as the user from its path in the temporary folder. Another user who
+// may rename entries there renames a file of theirs over the script once it is written: where
+// the folder allows that (open to all without the sticky bit, or theirs) the update does not
+// start and the user is told why; in a sticky folder (as /tmp) or a private one the rename
+// fails and the program's own script is the one started.
+TEST_F(ShareUpdate, TheScriptIsKeptOnlyWhereNoOtherUserCanPutAFileInItsPlace)
+{
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.Path()).constData(), 0755), 0);
+    const QString tmp = m_dir.File(u"tmp"_qs);
+    const QByteArray planted = QFile::encodeName(tmp + u"/planted.sh"_qs);
+    const QByteArray ran = QFile::encodeName(m_dir.File(u"planted-ran"_qs));
+    // Renamed over the script by the other user where the test can be another user.
+    int renamed = -1;
+    BeforeStart = [&](const QString& script) {
+        const QByteArray target = QFile::encodeName(script);
+        renamed = kvtest::AsAnotherUser([&] {
+            const int fd = ::open(planted.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+            if (fd < 0)
+                return 3;
+            const QByteArray body = "#!/bin/sh\ntouch " + ran + "\n";
+            const bool written = ::write(fd, body.constData(), size_t(body.size())) == body.size();
+            ::close(fd);
+            if (!written)
+                return 3;
+            if (::rename(planted.constData(), target.constData()) == 0)
+                return 0;
+            ::unlink(planted.constData());
+            return 1;
+        });
+    };
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        bool theirs;
+        const char* told; // "": the update starts
+    };
+    const Case cases[] = {
+        {"open to all without the sticky bit", 0777, false, " is a folder that other users can change."},
+        {"a folder of another user", 0755, true, " belongs to another user."},
+        {"open to all but sticky, as /tmp", 01777, false, ""},
+        {"the user's own", 0700, false, ""},
+    };
+    Put(Product() + u"Kurvex.ex$"_qs, At(12, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.theirs && !root)
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), c.theirs ? kvtest::kOtherUser : ::geteuid(),
+                          c.theirs ? kvtest::kOtherUser : ::getegid()),
+                  0);
+        ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), c.mode), 0);
+        Starts.clear();
+        DialogSeam::Reset();
+        SetFailedShareUpdate(QString());
+        renamed = -1;
+        const bool started = Update();
+        const QString told = QString::fromLatin1(c.told);
+        if (!told.isEmpty()) {
+            EXPECT_FALSE(started);
+            EXPECT_TRUE(Starts.isEmpty());
+            EXPECT_TRUE(ScriptsLeft().isEmpty());
+            EXPECT_EQ(DialogSeam::ShownTexts(),
+                      QStringList{u"The update from the file server failed: the temporary folder cannot keep the "
+                                  "update script safe: "_qs +
+                                  tmp + told +
+                                  u"\n\nKurvex goes on with the version it has and does not try this update again."_qs});
+        } else {
+            EXPECT_TRUE(started);
+            ASSERT_EQ(Starts.size(), 1);
+            if (root)
+                EXPECT_TRUE(renamed == 1 || renamed == 3) << "the other user put no file in the script's place";
+            EXPECT_TRUE(Starts[0].Script.startsWith(u"#!/bin/sh\n# Brings Kurvex up to date"_qs));
+            QFile::remove(Starts[0].Argv.value(1));
+        }
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(ran)));
+        ::unlink(planted.constData());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(tmp).constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 0755), 0);
+}
+
+// An update script killed while it copied leaves its copies beside the program (one of the
+// program's size) and itself in the temporary folder. They go at the next start, but only
+// they: files under other names, links, another user's files and a script too young to have
+// been started stay, and nothing goes while a script of the temporary folder still runs.
+TEST_F(ShareUpdate, WhatAKilledUpdateLeftGoesButNothingElse)
+{
+    const QString tmp = m_dir.File(u"tmp/"_qs);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-300);
+    const auto leave = [&](const QString& path) {
+        Put(path, old);
+        return path;
+    };
+    const QStringList left = {
+        leave(ProgramDir() + u"Kurvex.kvupdate"_qs),
+        leave(ProgramDir() + u"libZantor.so.kvupdate"_qs),
+        leave(ProgramDir() + u"Hovrin.kvupdate"_qs),
+        leave(ProgramDir() + u"Kurvex.txt.kvupdate"_qs),
+        leave(tmp + u"$$update0012ABCD3F.sh"_qs),
+    };
+    const QString victim = leave(m_dir.File(u"victim.txt"_qs));
+    QStringList kept = {
+        leave(ProgramDir() + u"notes.kvupdate"_qs),
+        leave(ProgramDir() + u"Kurvex.kvupdate.bak"_qs),
+        leave(tmp + u"$$update0012abcd3f.sh"_qs),
+        leave(tmp + u"$$update0012ABCD3F.bat"_qs),
+        leave(tmp + u"$$update0012ABCD3.sh"_qs),
+        victim,
+    };
+    const QString link = ProgramDir() + u"Kurvex.chm.kvupdate"_qs;
+    ASSERT_TRUE(QFile::link(victim, link));
+    kept << link;
+    // Just written by a program that is about to start it.
+    Put(tmp + u"$$update0012ABCD40.sh"_qs, QDateTime::currentDateTime());
+    kept << tmp + u"$$update0012ABCD40.sh"_qs;
+    if (::geteuid() == 0) {
+        kept << leave(ProgramDir() + u"Kurvex.cnt.kvupdate"_qs);
+        ASSERT_EQ(::chown(QFile::encodeName(kept.back()).constData(), kvtest::kOtherUser, kvtest::kOtherUser), 0);
+    }
+    const auto there = [](const QStringList& paths) {
+        QStringList found;
+        for (const QString& path : paths)
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                found << path;
+        return found;
+    };
+
+    // An update that still runs: its script is the one in the temporary folder.
+    const QString running = tmp + u"$$update00000000AA.sh"_qs;
+    {
+        QFile f(running);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("while :; do sleep 0.1; done\n");
+    }
+    Stamp(running, old);
+    QProcess script;
+    script.start(u"/bin/sh"_qs, {running});
+    ASSERT_TRUE(script.waitForStarted(kvtest::CeilingMs));
+    // Until the shell has taken its arguments over, the system shows those of the test.
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(script.processId()));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("update00000000AA");
+    }));
+    RemoveUpdateLeftovers();
+    EXPECT_EQ(there(left), left) << "nothing goes while an update runs";
+    script.kill();
+    ASSERT_TRUE(script.waitForFinished(kvtest::CeilingMs));
+
+    RemoveUpdateLeftovers();
+    EXPECT_EQ(there(left + QStringList{running}), QStringList());
+    EXPECT_EQ(there(kept), kept);
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("x"));
+    EXPECT_TRUE(QFileInfo::exists(Program()));
 }
 
 TEST_F(ShareUpdate, AScriptThatDoesNotStartIsRemoved)

@@ -440,9 +440,10 @@ TEST(SaveFileBytes, ReplacesOnlyRegularFiles)
     EXPECT_EQ(FileBytes(made), QByteArray("2"));
 }
 
-// Another user's link in a world-writable sticky folder (as /tmp) must not aim a save at a file
-// of this user: the save is refused as the kernel refuses opening through such a link. Links of
-// the user, of the folder's owner, and links in other folders are followed as before.
+// A link that another user could have put in a folder must not aim a save at a file of this
+// user: in any folder another user may change (theirs, or open to others, sticky or not) only
+// the user's own links and root's are followed. Links in folders only root and the user may
+// change are followed as before.
 TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
 {
     if (::geteuid() != 0)
@@ -456,13 +457,18 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
         uid_t folderOwner;
         uid_t linkOwner;
         bool refused;
+        gid_t folderGroup = 0;
     };
     const std::vector<Case> cases = {
         {"another user's link in a sticky shared folder", 01777, 0, other, true},
         {"the user's own link there", 01777, 0, 0, false},
-        {"the folder owner's link", 01777, other, other, false},
-        {"another user's link in a shared folder without the sticky bit", 0777, 0, other, false},
+        {"the link of the folder's owner, another user", 01777, other, other, true},
+        {"another user's link in a shared folder without the sticky bit", 0777, 0, other, true},
+        {"another user's link in a folder of theirs that only they may write", 0755, other, other, true},
+        {"another user's link in a folder another group may write", 0775, 0, other, true, other},
+        {"the user's own link in a folder of another user", 0777, other, 0, false},
         {"another user's link in a sticky folder only its owner may write", 01755, 0, other, false},
+        {"another user's link in a folder only the user may write", 0755, 0, other, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -473,7 +479,7 @@ TEST(SaveFileBytes, OtherUsersLinksInSharedFoldersAreRefused)
         const QString link = folder + "/out.png";
         ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(link).constData()), 0);
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.folderOwner, c.folderGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         QString error;
         EXPECT_EQ(SaveFileBytes(link, "image", &error), !c.refused);
