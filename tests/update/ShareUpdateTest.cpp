@@ -329,8 +329,9 @@ TEST_F(ShareUpdate, TheScriptIsKeptOnlyWhereNoOtherUserCanPutAFileInItsPlace)
         } else {
             EXPECT_TRUE(started);
             ASSERT_EQ(Starts.size(), 1);
-            if (root)
+            if (root) {
                 EXPECT_TRUE(renamed == 1 || renamed == 3) << "the other user put no file in the script's place";
+            }
             EXPECT_TRUE(Starts[0].Script.startsWith(u"#!/bin/sh\n# Brings Kurvex up to date"_qs));
             QFile::remove(Starts[0].Argv.value(1));
         }
