@@ -393,7 +393,10 @@ TEST_F(ShareUpdate, WhatAKilledUpdateLeftGoesButNothingElse)
     {
         QFile f(running);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("while :; do sleep 0.1; done\n");
+        // Waits on its input without starting another process: a child forked for a command
+        // carries the script's name until it has started that command, and could outlive the
+        // kill below.
+        f.write("read line\n");
     }
     Stamp(running, old);
     QProcess script;
