@@ -36,15 +36,6 @@ namespace {
 
 using kvtest::ProgramRun;
 
-TLegendWindow* LegendWindowOf(TFormMain& main)
-{
-    for (QDockWidget* dock : main.findChildren<QDockWidget*>()) {
-        if (auto* window = dynamic_cast<TLegendWindow*>(dock))
-            return window;
-    }
-    return nullptr;
-}
-
 // Double click on a data row of the window's page, as the user does it.
 void DoubleClickRow(TKvStrGrid& grid, int row)
 {
@@ -60,7 +51,7 @@ TEST_F(ProgramRun, AnAddedAnnotationIsUsableAtOnceOnItsPage)
 {
     Run([&](TFormMain& main) {
         main.Actions.ActionLegendWindow->trigger();
-        TLegendWindow* window = LegendWindowOf(main);
+        TLegendWindow* window = AnnotationWindow;
         ASSERT_NE(window, nullptr);
         // The text page is shown while it has no row: it is disabled until a row comes.
         window->PageControl1->setCurrentIndex(int(TLegendKind::Text));
