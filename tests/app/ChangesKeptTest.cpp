@@ -224,6 +224,8 @@ TEST_F(ChangesKept, ACellTypedIntoADocumentGrid)
                 {"layout title", [&] { TypeIntoCell(selectPage(2), TDrawFormatRow::Title, 1, "LAYOUT EDIT"); }, true},
                 {"a tag typed", [&] { TypeIntoCell(selectPage(1), TBlockRow::TagName, 1, "CUT ME"); }, true},
                 {"Ctrl+X in cell editing", [&] { cellKey(Qt::Key_X); }, true},
+                {"Ctrl+Z in cell editing takes the cut back", [&] { cellKey(Qt::Key_Z); }, true},
+                {"Ctrl+Z again cuts it again", [&] { cellKey(Qt::Key_Z); }, true},
                 {"Ctrl+X on an empty cell", [&] { cellKey(Qt::Key_X); }, false},
             });
         const QByteArray saved = FileBytes(Dir.File(ProjectName));
